@@ -1,0 +1,290 @@
+// The JSON codec against RapidJSON (DOM parse and writer), on a feed-like corpus of users and videos, a numbers
+// corpus and a strings corpus. Prints MB/s per benchmark and, at the end, the codec's speed as a ratio of
+// RapidJSON's.
+
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codecs/json/JSONCodec.h"
+
+namespace {
+
+class Corpus {
+public:
+    explicit Corpus(uint32_t seed) : mRandom(seed) {}
+
+    // The server's feed replies: videos with their users, praise lists and first comments.
+    std::string feed(std::size_t targetBytes) {
+        std::string out = "{\"response_header\":{\"status\":0},\"response\":{\"successInfo\":\"ok\",\"videoList\":[";
+        for (int i = 0; out.size() < targetBytes; i++) {
+            if (i) out += ',';
+            video(out, i);
+        }
+        out += "]}}";
+        return out;
+    }
+
+    std::string numbers(std::size_t targetBytes) {
+        std::string out = "[";
+        char text[64];
+        for (int i = 0; out.size() < targetBytes; i++) {
+            if (i) out += ',';
+            switch (i % 5) {
+            case 0:
+                std::snprintf(text, sizeof text, "%u", pick(100000));
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "%lld", -static_cast<long long>(mRandom() * 1000003ULL));
+                break;
+            case 2:
+                std::snprintf(text, sizeof text, "%.6f", 121.0 + pick(1000000) / 1e6);
+                break;
+            case 3:
+                std::snprintf(text, sizeof text, "%.17g", pick(1u << 30) * 1.1e-3);
+                break;
+            default:
+                std::snprintf(text, sizeof text, "%u.%ue%d", pick(10), pick(1000), static_cast<int>(pick(40)) - 20);
+            }
+            out += text;
+        }
+        out += "]";
+        return out;
+    }
+
+    std::string strings(std::size_t targetBytes) {
+        static const char* const pieces[] = {
+            "plain words ",
+            "\\n",
+            "\\\"quoted\\\"",
+            "\\\\",
+            "\\t",
+            "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97",
+            "\xE8\xA7\x86\xE9\xA2\x91",
+            "\\u4e2d\\u6587",
+            "\\ud83d\\ude00",
+            "\xF0\x9F\x98\x80",
+            "caf\xC3\xA9 ",
+            "\\/path\\/to",
+            "http://img.example.com/a/b.jpg ",
+        };
+        std::string out = "[";
+        for (int i = 0; out.size() < targetBytes; i++) {
+            if (i) out += ',';
+            out += '"';
+            for (uint32_t n = 2 + pick(10); n > 0; n--)
+                out += pieces[pick(sizeof pieces / sizeof *pieces)];
+            out += '"';
+        }
+        out += "]";
+        return out;
+    }
+
+private:
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(mRandom); }
+
+    std::string name() {
+        static const char* const parts[] = {"\xE5\xB0\x8F", "\xE6\x98\x8E", "\xE7\xBE\x8E", "\xE4\xB8\xBD",
+                                            "Kim",          "Lee",          "_x",           "\xF0\x9F\x8C\xB8"};
+        std::string s;
+        for (uint32_t n = 1 + pick(4); n > 0; n--)
+            s += parts[pick(8)];
+        return s;
+    }
+
+    void field(std::string& out, const char* key, const std::string& value, bool quoted = true) {
+        if (out.back() != '{') out += ',';
+        out += '"';
+        out += key;
+        out += "\":";
+        if (quoted) out += '"';
+        out += value;
+        if (quoted) out += '"';
+    }
+    void number(std::string& out, const char* key, long long value) { field(out, key, std::to_string(value), false); }
+    void real(std::string& out, const char* key, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", value);
+        field(out, key, text, false);
+    }
+
+    void user(std::string& out) {
+        const uint32_t id = 100000 + pick(900000);
+        out += '{';
+        number(out, "userId", id);
+        field(out, "petName", name());
+        number(out, "sex", pick(2));
+        number(out, "age", 16 + pick(40));
+        field(out, "pic", "http://img.example.com/head/" + std::to_string(id) + ".jpg");
+        field(out, "signature", pick(3) ? name() + " \\u2764 " + name() : "");
+        number(out, "fans", pick(100000));
+        number(out, "attentions", pick(1000));
+        number(out, "charmValue", pick(50000));
+        number(out, "relation", pick(4));
+        number(out, "isblack", 0);
+        real(out, "lat", 31.0 + pick(1000000) / 1e6);
+        real(out, "lon", 121.0 + pick(1000000) / 1e6);
+        field(out, "loginDate",
+              "2015-06-" + std::to_string(10 + pick(20)) + " 12:3" + std::to_string(pick(10)) + ":00");
+        field(out, "backgroundUrl", "http://img.example.com/bg/" + std::to_string(id) + ".jpg");
+        number(out, "invisible", 0);
+        out += '}';
+    }
+
+    void video(std::string& out, int index) {
+        const uint32_t id = 5000000 + static_cast<uint32_t>(index);
+        out += '{';
+        number(out, "videoId", id);
+        out += ",\"user\":";
+        user(out);
+        field(out, "title", name() + " #" + std::to_string(pick(100)) + " \\\"" + name() + "\\\"");
+        field(out, "url", "http://video.example.com/v/" + std::to_string(id) + ".mp4");
+        field(out, "videoPic", "http://img.example.com/v/" + std::to_string(id) + ".jpg");
+        field(out, "frame", "0,0,480,480");
+        field(out, "vframe", "0,0,480,640");
+        number(out, "praiseNum", pick(10000));
+        number(out, "play_total", pick(1000000));
+        number(out, "forward_total", pick(1000));
+        number(out, "reply_total", pick(500));
+        number(out, "flowerNum", pick(100));
+        number(out, "badReviewNum", pick(10));
+        number(out, "flower_state", pick(2));
+        number(out, "badreview_state", 0);
+        field(out, "update_time", "2015-06-12 08:00:00");
+        real(out, "distance", pick(100000) / 10.0);
+        out += ",\"flowerList\":[";
+        for (uint32_t n = pick(4), i = 0; i < n; i++) {
+            if (i) out += ',';
+            user(out);
+        }
+        out += "],\"replyList\":[";
+        for (uint32_t n = pick(3), i = 0; i < n; i++) {
+            if (i) out += ',';
+            out += '{';
+            number(out, "userId", 100000 + pick(900000));
+            field(out, "petName", name());
+            field(out, "content", name() + " " + name());
+            field(out, "update_time", "2015-06-12 09:00:00");
+            out += '}';
+        }
+        out += "]}";
+    }
+
+    std::mt19937 mRandom;
+};
+
+const std::string& corpus(int which) {
+    static const std::string corpora[3] = {Corpus(1).feed(4 << 20), Corpus(2).numbers(2 << 20),
+                                           Corpus(3).strings(2 << 20)};
+    return corpora[which];
+}
+const char* const kCorpusNames[3] = {"feed", "numbers", "strings"};
+
+void BM_Decode_JSONCodec(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto decoder = JSONDecoder::decoder();
+        pf::Id object = decoder->objectWithUTF8String(text.data(), text.size());
+        if (!object) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(object);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+void BM_Decode_RapidJSON(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        if (document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+void BM_Encode_JSONCodec(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
+    std::size_t written = 0;
+    for (auto _ : state) {
+        // What JSONData on the array or dictionary does.
+        auto data = pf::as<pf::Data>(JCSerializer::serializeObject(
+            object, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr, nullptr, nullptr, nullptr));
+        written = data ? data->length() : 0;
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+void BM_Encode_RapidJSON(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    std::size_t written = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        written = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+BENCHMARK(BM_Decode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Keeps every run's throughput to print the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end()) mSpeeds[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        std::printf("\nJSON codec speed as a ratio of RapidJSON's (MB/s):\n");
+        for (const char* op : {"Decode", "Encode"}) {
+            for (int i = 0; i < 3; i++) {
+                const std::string suffix = "/" + std::to_string(i);
+                auto ours = mSpeeds.find(std::string("BM_") + op + "_JSONCodec" + suffix);
+                auto theirs = mSpeeds.find(std::string("BM_") + op + "_RapidJSON" + suffix);
+                if (ours == mSpeeds.end() || theirs == mSpeeds.end() || theirs->second == 0) continue;
+                std::printf("  %s %-8s  codec %8.1f   RapidJSON %8.1f   ratio %.2f\n", op, kCorpusNames[i],
+                            ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> mSpeeds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

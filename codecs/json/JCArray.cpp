@@ -1,0 +1,136 @@
+#include "codecs/json/JCArray.h"
+
+#include <new>
+#include <vector>
+
+#include "platform/foundation/Exception.h"
+
+template <class Copy>
+std::shared_ptr<JCArrayT<Copy>> JCArrayT<Copy>::_JCArrayCreate(pf::Id* objects, uint32_t count, bool isMutable) {
+    JC_PRECONDITION(Copy, (objects != nullptr) || (count == 0U));
+    std::shared_ptr<JCArrayT> array;
+    try {
+        array = std::make_shared<JCArrayT>(PrivateKey{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (count != 0) {
+        array->objects = new (std::nothrow) pf::Id[count];
+        if (array->objects == nullptr) return nullptr;
+        for (uint32_t i = 0; i < count; i++)
+            array->objects[i] = std::move(objects[i]);
+    }
+    array->jc::JCArrayStorage::count = count;
+    array->jc::JCArrayStorage::capacity = count;
+    array->jc::JCArrayStorage::mutations = isMutable ? 1 : 0;
+    return array;
+}
+
+template <class Copy> void JCArrayT<Copy>::allocWithZone() {
+    pf::raise(pf::kInvalidArgumentException,
+              (std::string("*** - [%@ %@]: The %@ class is private to ") + Copy::names.codecName +
+               " and should not be used in this fashion.")
+                  .c_str(),
+              Copy::names.arrayClass, "allocWithZone:", Copy::names.arrayClass);
+}
+
+template <class Copy> JCArrayT<Copy>::~JCArrayT() {
+    delete[] objects;
+}
+
+template <class Copy> pf::Id JCArrayT<Copy>::objectAtIndex(std::size_t index) const {
+    if (index >= jc::JCArrayStorage::count) raiseIndexBeyondBounds("objectAtIndex:", index, jc::JCArrayStorage::count);
+    return objects[index];
+}
+
+template <class Copy> void JCArrayT<Copy>::getObjects(pf::Id* buffer, pf::Range range) const {
+    const std::size_t end = range.location + range.length;
+    if (buffer == nullptr && end != 0)
+        pf::raise(pf::kRangeException, "*** -[%@ %@]: pointer to objects array is NULL but range length is %lu",
+                  className(), "getObjects:range:", static_cast<unsigned long>(end));
+    if (range.location > jc::JCArrayStorage::count || end > jc::JCArrayStorage::count || end < range.location)
+        raiseIndexBeyondBounds("getObjects:range:", end, jc::JCArrayStorage::count);
+    for (std::size_t i = 0; i < range.length; i++)
+        buffer[i] = objects[range.location + i];
+}
+
+template <class Copy>
+std::size_t JCArrayT<Copy>::countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer, std::size_t len) const {
+    if (state.state == 0) {
+        state.state = 1;
+        state.itemsPtr = buffer;
+        state.mutationsPtr = &(jc::JCArrayStorage::mutations);
+        state.extra[0] = 0;
+    }
+    std::size_t copied = 0;
+    std::size_t index = state.extra[0];
+    while (copied < len && index < jc::JCArrayStorage::count)
+        buffer[copied++] = objects[index++];
+    state.extra[0] = index;
+    return copied;
+}
+
+template <class Copy> void JCArrayT<Copy>::checkMutable(const char* selector) const {
+    if (jc::JCArrayStorage::mutations == 0)
+        pf::raise(pf::kInternalInconsistencyException, "*** -[%@ %@]: mutating method sent to immutable object",
+                  className(), selector);
+}
+
+template <class Copy> void JCArrayT<Copy>::insertObjectAtIndex(pf::Id object, std::size_t index) {
+    static constexpr const char* selector = "insertObject:atIndex:";
+    checkMutable(selector);
+    if (!object) pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil", className(), selector);
+    uint32_t& n = jc::JCArrayStorage::count;
+    uint32_t& cap = jc::JCArrayStorage::capacity;
+    if (index > n) raiseIndexBeyondBounds(selector, index, static_cast<std::size_t>(n) + 1);
+    if (n + 1 >= cap) {
+        if (cap > UINT32_MAX - 16) pf::raise(pf::kMallocException, "Unable to resize objects array.");
+        auto* grown = new (std::nothrow) pf::Id[cap + 16];
+        if (grown == nullptr) pf::raise(pf::kMallocException, "Unable to resize objects array.");
+        for (uint32_t i = 0; i < n; i++)
+            grown[i] = std::move(objects[i]);
+        delete[] objects;
+        objects = grown;
+        cap += 16;
+    }
+    for (std::size_t i = n; i > index; i--)
+        objects[i] = std::move(objects[i - 1]);
+    objects[index] = std::move(object);
+    n++;
+    jc::JCArrayStorage::mutations = jc::jk_nextMutation(jc::JCArrayStorage::mutations);
+}
+
+template <class Copy> void JCArrayT<Copy>::removeObjectAtIndex(std::size_t index) {
+    static constexpr const char* selector = "removeObjectAtIndex:";
+    checkMutable(selector);
+    uint32_t& n = jc::JCArrayStorage::count;
+    if (index >= n) raiseIndexBeyondBounds(selector, index, n);
+    objects[index].reset();
+    for (std::size_t i = index; i + 1 < n; i++)
+        objects[i] = std::move(objects[i + 1]);
+    objects[n - 1].reset();
+    n--;
+    jc::JCArrayStorage::mutations = jc::jk_nextMutation(jc::JCArrayStorage::mutations);
+}
+
+template <class Copy> void JCArrayT<Copy>::replaceObjectAtIndex(std::size_t index, pf::Id object) {
+    static constexpr const char* selector = "replaceObjectAtIndex:withObject:";
+    checkMutable(selector);
+    if (!object) pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil", className(), selector);
+    if (index >= jc::JCArrayStorage::count) raiseIndexBeyondBounds(selector, index, jc::JCArrayStorage::count);
+    objects[index] = std::move(object);
+    jc::JCArrayStorage::mutations = jc::jk_nextMutation(jc::JCArrayStorage::mutations);
+}
+
+template <class Copy> pf::Id JCArrayT<Copy>::copy() const {
+    if (jc::JCArrayStorage::mutations == 0) return self();
+    return pf::Array::create(std::vector<pf::Id>(objects, objects + jc::JCArrayStorage::count));
+}
+
+template <class Copy> pf::Id JCArrayT<Copy>::mutableCopy() const {
+    return pf::MutableArray::create(std::vector<pf::Id>(objects, objects + jc::JCArrayStorage::count));
+}
+
+template class JCArrayT<JCUnprefixedCopy>;
+template class JCArrayT<JCZXCopy>;
+template class JCArrayT<JCSocialCopy>;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "codecs/json/JCCodecNames.h"
+#include "platform/foundation/MutableArray.h"
+
+namespace jc {
+
+// The storage of the codec's arrays, shared by the three copies (the serializer reads it directly).
+struct JCArrayStorage {
+    pf::Id* objects = nullptr; // each non-null entry holds one reference
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    // 0 marks an immutable instance; a mutable one starts at 1 and never returns to 0.
+    unsigned long mutations = 0;
+
+    virtual ~JCArrayStorage() = default;
+};
+
+// The mutation count after one more mutation: wraps from 4,294,967,295 to 1.
+inline unsigned long jk_nextMutation(unsigned long mutations) {
+    return mutations >= 0xFFFFFFFFul ? 1ul : mutations + 1;
+}
+
+} // namespace jc
+
+// The array in which parsed JSON arrives: one contiguous block of objects, made in one step at its final size
+// by the decoder, either immutable for life or mutable. Only the decoder makes instances. One class per copy
+// of the codec (JCArray, ZXJCArray, VDSOCIALJCArray).
+template <class Copy> class JCArrayT final : public pf::MutableArray, public jc::JCArrayStorage {
+    struct PrivateKey {
+        explicit PrivateKey() = default;
+    };
+
+public:
+    // A new array holding the given objects in order, moved out of the caller's buffer. Null when memory
+    // cannot be had.
+    static std::shared_ptr<JCArrayT> _JCArrayCreate(pf::Id* objects, uint32_t count, bool isMutable);
+    static pf::Id create(pf::Id* objects, uint32_t count, bool isMutable) {
+        return _JCArrayCreate(objects, count, isMutable);
+    }
+    // Instances cannot be made any other way: raises NSInvalidArgumentException.
+    [[noreturn]] static void allocWithZone();
+
+    explicit JCArrayT(PrivateKey) {}
+    ~JCArrayT() override;
+
+    std::size_t count() const override { return jc::JCArrayStorage::count; }
+    pf::Id objectAtIndex(std::size_t index) const override;
+    void getObjects(pf::Id* buffer, pf::Range range) const override;
+    std::size_t countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer, std::size_t len) const override;
+
+    void insertObjectAtIndex(pf::Id object, std::size_t index) override;
+    void removeObjectAtIndex(std::size_t index) override;
+    void replaceObjectAtIndex(std::size_t index, pf::Id object) override;
+
+    const char* className() const override { return Copy::names.arrayClass; }
+    pf::Id copy() const override;
+    pf::Id mutableCopy() const override;
+
+    uint32_t capacity() const { return jc::JCArrayStorage::capacity; }
+    unsigned long mutations() const { return jc::JCArrayStorage::mutations; }
+    bool isMutable() const { return jc::JCArrayStorage::mutations != 0; }
+
+private:
+    void checkMutable(const char* selector) const;
+};
+
+extern template class JCArrayT<JCUnprefixedCopy>;
+extern template class JCArrayT<JCZXCopy>;
+extern template class JCArrayT<JCSocialCopy>;

@@ -1,0 +1,282 @@
+#include "codecs/json/JCDictionary.h"
+
+#include "codecs/json/JCArray.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/String.h"
+
+namespace jc {
+
+const uint32_t JCDictionaryCapacities[40] = {
+    0,       3,        7,        13,       23,       41,       71,        127,       191,       251,
+    383,     631,      1087,     1723,     2803,     4523,     7351,      11959,     19447,     31231,
+    50683,   81919,    132607,   214519,   346607,   561109,   907759,    1468927,   2376191,   3845119,
+    6221311, 10066421, 16287743, 26354171, 42641881, 68996069, 111638519, 180634607, 292272623, 472907251};
+
+JCDictionaryTable::~JCDictionaryTable() {
+    delete[] entry;
+}
+
+uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
+    const double target = static_cast<double>(std::lround(std::floor(static_cast<double>(count) * 1.33)));
+    std::size_t low = 0, high = 40;
+    while (low < high) {
+        std::size_t middle = (low + high) / 2;
+        if (static_cast<double>(JCDictionaryCapacities[middle]) < target)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < 40 ? JCDictionaryCapacities[low] : 0;
+}
+
+static inline uint32_t keyHashOf(const pf::Object& key) {
+    return static_cast<uint32_t>(key.hash());
+}
+
+JCHashTableEntry* _JCDictionaryHashTableEntryForKey(const JCDictionaryTable& table, const pf::Object* key) {
+    if (key == nullptr || table.capacity == 0) return nullptr;
+    const uint32_t h = keyHashOf(*key);
+    const uint32_t home = h % table.capacity;
+    for (uint32_t i = 0; i < table.capacity; i++) {
+        JCHashTableEntry* slot = &table.entry[(home + i) % table.capacity];
+        if (!slot->key) return nullptr;
+        if (slot->keyHash == h && (slot->key.get() == key || slot->key->isEqual(*key))) return slot;
+    }
+    return nullptr;
+}
+
+JCHashTableEntry* _JCDictionaryHashTableEntryForStringKey(const JCDictionaryTable& table, std::string_view key) {
+    if (table.capacity == 0) return nullptr;
+    const uint32_t h = static_cast<uint32_t>(pf::String::hashOfUtf8(key));
+    const uint32_t home = h % table.capacity;
+    for (uint32_t i = 0; i < table.capacity; i++) {
+        JCHashTableEntry* slot = &table.entry[(home + i) % table.capacity];
+        if (!slot->key) return nullptr;
+        if (slot->keyHash != h) continue;
+        const auto* text = dynamic_cast<const pf::String*>(slot->key.get());
+        if (text != nullptr && text->utf8() == key) return slot;
+    }
+    return nullptr;
+}
+
+static bool placeEntry(JCDictionaryTable& table, JCHashTableEntry&& moving) {
+    const uint32_t home = moving.keyHash % table.capacity;
+    for (uint32_t i = 0; i < table.capacity; i++) {
+        JCHashTableEntry& slot = table.entry[(home + i) % table.capacity];
+        if (!slot.key) {
+            slot = std::move(moving);
+            return true;
+        }
+    }
+    return false;
+}
+
+void _JCDictionaryAddObject(JCDictionaryTable& table, uint32_t keyHash, pf::Id key, pf::Id object) {
+    if (table.capacity == 0 || !key) return;
+    const uint32_t home = keyHash % table.capacity;
+    for (uint32_t i = 0; i < table.capacity; i++) {
+        JCHashTableEntry* slot = &table.entry[(home + i) % table.capacity];
+        if (!slot->key) break;
+        if (slot->keyHash == keyHash && (slot->key == key || slot->key->isEqual(*key))) {
+            _JCDictionaryRemoveObjectWithEntry(table, slot);
+            break;
+        }
+    }
+    JCHashTableEntry entry{keyHash, std::move(key), std::move(object)};
+    if (placeEntry(table, std::move(entry))) table.count++;
+    // Without a free slot the entry (and so its key and object) is released here.
+}
+
+void _JCDictionaryRemoveObjectWithEntry(JCDictionaryTable& table, JCHashTableEntry* slot) {
+    *slot = JCHashTableEntry{};
+    table.count--;
+    const uint32_t start = static_cast<uint32_t>(slot - table.entry);
+    for (uint32_t i = 1; i < table.capacity; i++) {
+        JCHashTableEntry& next = table.entry[(start + i) % table.capacity];
+        if (!next.key) break;
+        JCHashTableEntry moving = std::move(next);
+        next = JCHashTableEntry{};
+        placeEntry(table, std::move(moving));
+    }
+}
+
+void _JCDictionaryResizeIfNeccessary(JCDictionaryTable& table) {
+    const uint32_t needed = _JCDictionaryCapacityForCount(static_cast<std::size_t>(table.count) + 1);
+    if (needed == 0) pf::raise(pf::kMallocException, "Unable to allocate memory for hash table.");
+    if (table.capacity >= needed) return;
+    auto* grown = new (std::nothrow) JCHashTableEntry[needed];
+    if (grown == nullptr) pf::raise(pf::kMallocException, "Unable to allocate memory for hash table.");
+    JCHashTableEntry* old = table.entry;
+    const uint32_t oldCapacity = table.capacity;
+    table.entry = grown;
+    table.capacity = needed;
+    table.count = 0;
+    for (uint32_t i = 0; i < oldCapacity; i++) {
+        if (old[i].key) _JCDictionaryAddObject(table, old[i].keyHash, std::move(old[i].key), std::move(old[i].object));
+    }
+    delete[] old;
+}
+
+} // namespace jc
+
+template <class Copy>
+std::shared_ptr<JCDictionaryT<Copy>> JCDictionaryT<Copy>::_JCDictionaryCreate(pf::Id* keys, const uint32_t* keyHashes,
+                                                                              pf::Id* objects, uint32_t count,
+                                                                              bool isMutable) {
+    JC_PRECONDITION(Copy, ((keys != nullptr) && (keyHashes != nullptr) && (objects != nullptr)) || (count == 0U));
+    std::shared_ptr<JCDictionaryT> dictionary;
+    try {
+        dictionary = std::make_shared<JCDictionaryT>(PrivateKey{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const uint32_t capacity = jc::_JCDictionaryCapacityForCount(count);
+    if (capacity == 0 && count != 0) return nullptr;
+    if (capacity != 0) {
+        dictionary->entry = new (std::nothrow) jc::JCHashTableEntry[capacity];
+        if (dictionary->entry == nullptr) return nullptr;
+    }
+    dictionary->jc::JCDictionaryTable::capacity = capacity;
+    for (uint32_t i = 0; i < count; i++)
+        jc::_JCDictionaryAddObject(*dictionary, keyHashes[i], std::move(keys[i]), std::move(objects[i]));
+    dictionary->jc::JCDictionaryTable::mutations = isMutable ? 1 : 0;
+    return dictionary;
+}
+
+template <class Copy> void JCDictionaryT<Copy>::allocWithZone() {
+    pf::raise(pf::kInvalidArgumentException,
+              (std::string("*** - [%@ %@]: The %@ class is private to ") + Copy::names.codecName +
+               " and should not be used in this fashion.")
+                  .c_str(),
+              Copy::names.dictionaryClass, "allocWithZone:", Copy::names.dictionaryClass);
+}
+
+template <class Copy> pf::Id JCDictionaryT<Copy>::objectForKey(const pf::Id& key) const {
+    jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForKey(*this, key.get());
+    return slot != nullptr ? slot->object : nullptr;
+}
+
+template <class Copy> pf::Id JCDictionaryT<Copy>::objectForStringKey(std::string_view key) const {
+    jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForStringKey(*this, key);
+    return slot != nullptr ? slot->object : nullptr;
+}
+
+template <class Copy> std::shared_ptr<pf::Enumerator> JCDictionaryT<Copy>::keyEnumerator() const {
+    return JCDictionaryEnumeratorT<Copy>::initWithJCDictionary(
+        std::static_pointer_cast<const JCDictionaryT>(shared_from_this()));
+}
+
+template <class Copy> void JCDictionaryT<Copy>::getObjectsAndKeys(pf::Id* objects, pf::Id* keys) const {
+    std::size_t n = 0;
+    for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++) {
+        const jc::JCHashTableEntry& slot = entry[i];
+        if (!slot.key) continue;
+        if (objects != nullptr) objects[n] = slot.object;
+        if (keys != nullptr) keys[n] = slot.key;
+        n++;
+    }
+}
+
+template <class Copy>
+std::size_t JCDictionaryT<Copy>::countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer,
+                                                    std::size_t len) const {
+    if (state.state == 0) {
+        state.state = 1;
+        state.itemsPtr = buffer;
+        state.mutationsPtr = &(jc::JCDictionaryTable::mutations);
+        state.extra[0] = 0;
+    }
+    std::size_t copied = 0;
+    std::size_t index = state.extra[0];
+    while (copied < len && index < jc::JCDictionaryTable::capacity) {
+        const jc::JCHashTableEntry& slot = entry[index++];
+        if (slot.key) buffer[copied++] = slot.key;
+    }
+    state.extra[0] = index;
+    return copied;
+}
+
+template <class Copy> void JCDictionaryT<Copy>::checkMutable(const char* selector) const {
+    if (jc::JCDictionaryTable::mutations == 0)
+        pf::raise(pf::kInternalInconsistencyException, "*** -[%@ %@]: mutating method sent to immutable object",
+                  className(), selector);
+}
+
+template <class Copy> void JCDictionaryT<Copy>::setObject(pf::Id object, const pf::Id& key) {
+    static constexpr const char* selector = "setObject:forKey:";
+    checkMutable(selector);
+    if (!key)
+        pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil key", className(), selector);
+    if (!object)
+        pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil value (key: %@)", className(),
+                  selector, key);
+    jc::_JCDictionaryResizeIfNeccessary(*this);
+    pf::Id keyCopy = key->copy();
+    const uint32_t keyHash = static_cast<uint32_t>(keyCopy->hash());
+    jc::_JCDictionaryAddObject(*this, keyHash, std::move(keyCopy), std::move(object));
+    jc::JCDictionaryTable::mutations = jc::jk_nextMutation(jc::JCDictionaryTable::mutations);
+}
+
+template <class Copy> void JCDictionaryT<Copy>::removeObjectForKey(const pf::Id& key) {
+    static constexpr const char* selector = "removeObjectForKey:";
+    checkMutable(selector);
+    if (!key)
+        pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to remove nil key", className(), selector);
+    if (jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForKey(*this, key.get())) {
+        jc::_JCDictionaryRemoveObjectWithEntry(*this, slot);
+        jc::JCDictionaryTable::mutations = jc::jk_nextMutation(jc::JCDictionaryTable::mutations);
+    }
+}
+
+template <class Copy> pf::Id JCDictionaryT<Copy>::copy() const {
+    if (jc::JCDictionaryTable::mutations == 0) return self();
+    std::vector<std::pair<pf::Id, pf::Id>> pairs;
+    pairs.reserve(jc::JCDictionaryTable::count);
+    for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++)
+        if (entry[i].key) pairs.emplace_back(entry[i].key, entry[i].object);
+    return pf::Dictionary::create(std::move(pairs));
+}
+
+template <class Copy> pf::Id JCDictionaryT<Copy>::mutableCopy() const {
+    std::vector<std::pair<pf::Id, pf::Id>> pairs;
+    pairs.reserve(jc::JCDictionaryTable::count);
+    for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++)
+        if (entry[i].key) pairs.emplace_back(entry[i].key, entry[i].object);
+    return pf::MutableDictionary::create(std::move(pairs));
+}
+
+template <class Copy>
+std::shared_ptr<JCDictionaryEnumeratorT<Copy>>
+JCDictionaryEnumeratorT<Copy>::initWithJCDictionary(std::shared_ptr<const JCDictionaryT<Copy>> dictionary) {
+    if (!dictionary) return nullptr;
+    return std::make_shared<JCDictionaryEnumeratorT>(std::move(dictionary));
+}
+
+template <class Copy> pf::Id JCDictionaryEnumeratorT<Copy>::nextObject() {
+    const jc::JCDictionaryTable& table = *mCollection;
+    while (mNextObject < table.capacity) {
+        const jc::JCHashTableEntry& slot = table.entry[mNextObject++];
+        if (slot.key) return slot.key;
+    }
+    return nullptr;
+}
+
+template <class Copy> std::shared_ptr<pf::Array> JCDictionaryEnumeratorT<Copy>::allObjects() {
+    std::vector<pf::Id> keys;
+    while (pf::Id key = nextObject())
+        keys.push_back(std::move(key));
+    return pf::Array::create(std::move(keys));
+}
+
+template class JCDictionaryT<JCUnprefixedCopy>;
+template class JCDictionaryT<JCZXCopy>;
+template class JCDictionaryT<JCSocialCopy>;
+template class JCDictionaryEnumeratorT<JCUnprefixedCopy>;
+template class JCDictionaryEnumeratorT<JCZXCopy>;
+template class JCDictionaryEnumeratorT<JCSocialCopy>;

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "codecs/json/JCManagedBuffer.h"
+#include "codecs/json/JCOptions.h"
+
+namespace pf {
+class Object;
+}
+
+// The decoder's working record and the routines that read JSON text with it. Shared by the three copies
+// of the codec: a copy supplies the factories that make its own container classes and turns the recorded
+// failure into an error object of its own domain.
+namespace jc {
+
+using Id = std::shared_ptr<pf::Object>;
+
+// Deepest nesting of arrays and objects a document may have; deeper input fails with
+// "Nesting depth exceeds the maximum of 512." instead of exhausting the thread's stack.
+inline constexpr uint32_t JCMaxNestingDepth = 512;
+
+// Token types.
+enum : uint32_t {
+    JCTokenTypeInvalid = 0,
+    JCTokenTypeNumber = 1,
+    JCTokenTypeString = 2,
+    JCTokenTypeObjectBegin = 3,
+    JCTokenTypeObjectEnd = 4,
+    JCTokenTypeArrayBegin = 5,
+    JCTokenTypeArrayEnd = 6,
+    JCTokenTypeSeparator = 7,
+    JCTokenTypeComma = 8,
+    JCTokenTypeTrue = 9,
+    JCTokenTypeFalse = 10,
+    JCTokenTypeNull = 11,
+};
+
+// Value types; they also take part in the cache's probe step.
+enum : uint32_t {
+    JCValueTypeNone = 0,
+    JCValueTypeString = 5,
+    JCValueTypeLongLong = 7,
+    JCValueTypeUnsignedLongLong = 11,
+    JCValueTypeDouble = 13,
+};
+
+struct JCTokenCacheItem {
+    Id object;                // null when the slot is free
+    uint32_t hash = 0;        // value hash
+    uint32_t cfHash = 0;      // platform hash of the object, 0 until first needed
+    uint32_t size = 0;        // value size in bytes
+    uint8_t* bytes = nullptr; // owned copy of the value bytes
+    uint32_t type = 0;
+};
+
+struct JCTokenValue {
+    const uint8_t* ptr = nullptr;
+    uint32_t length = 0;
+    uint32_t type = JCValueTypeNone;
+    uint32_t hash = 0;
+    union {
+        long long longLongValue;
+        unsigned long long unsignedLongLongValue;
+        double doubleValue;
+    } number{};
+    JCTokenCacheItem* cacheItem = nullptr;
+};
+
+struct JCParseToken {
+    const uint8_t* tokenPtr = nullptr;
+    uint32_t tokenLength = 0;
+    uint32_t type = JCTokenTypeInvalid;
+    JCTokenValue value;
+    JCManagedBuffer tokenBuffer;
+};
+
+inline constexpr uint32_t JCObjectStackOnStack = 1;
+inline constexpr uint32_t JCObjectStackOnHeap = 2;
+inline constexpr uint32_t JCObjectStackLocationMask = 3;
+inline constexpr uint32_t JCObjectStackMustFree = 4;
+
+struct JCObjectStack {
+    Id* objects = nullptr;
+    Id* keys = nullptr;
+    uint32_t* cfHashes = nullptr;
+    uint32_t count = 0; // capacity
+    uint32_t index = 0; // fill
+    uint32_t roundSizeUpToMultipleOf = 0;
+    uint32_t flags = 0;
+};
+
+struct JCTokenCache {
+    JCTokenCacheItem* items = nullptr;
+    uint8_t* age = nullptr;
+    uint32_t count = 0; // always a power of two
+    uint32_t prng_lfsr = 0;
+};
+
+// Makes a container of the copy's own class from the decoder's scratch arrays, taking over (moving out)
+// the given references. Null when memory cannot be had.
+using JCArrayFactory = Id (*)(Id* objects, uint32_t count, bool isMutable);
+using JCDictionaryFactory = Id (*)(Id* keys, const uint32_t* keyHashes, Id* objects, uint32_t count, bool isMutable);
+
+struct JCParseState {
+    uint32_t parseOptionFlags = 0;
+    const uint8_t* inputPtr = nullptr;
+    uint32_t inputLength = 0;
+    uint32_t atIndex = 0;
+    uint32_t lineNumber = 1;
+    uint32_t lineStartIndex = 0;
+    uint32_t prev_atIndex = 0;
+    uint32_t prev_lineNumber = 1;
+    uint32_t prev_lineStartIndex = 0;
+    JCParseToken token;
+    JCObjectStack objectStack;
+    JCTokenCache cache;
+    JCArrayFactory makeArray = nullptr;
+    JCDictionaryFactory makeDictionary = nullptr;
+    bool checksPreconditions = false;
+    // The first error of the current parse.
+    bool hasError = false;
+    std::string errorMessage;
+    uint32_t errorAtIndex = 0;
+    uint32_t errorLineNumber = 0;
+    bool mutableCollections = false;
+    uint32_t depth = 0;
+};
+
+inline constexpr uint32_t JCTokenCacheSlots = 1024;
+
+// Allocates the cache and sets the state up for the options; false when memory cannot be had.
+bool jk_parseState_init(JCParseState& state, uint32_t options, JCArrayFactory makeArray,
+                        JCDictionaryFactory makeDictionary, bool checksPreconditions);
+// Frees everything the state owns (heap token buffer, object stack, cache).
+void jk_parseState_release(JCParseState& state);
+// Empties the value cache.
+void jk_clearCache(JCParseState& state);
+
+// One parse of a whole document; null on failure, with the first error recorded in the state.
+Id _JCParseUTF8String(JCParseState& state, bool mutableCollections, const uint8_t* bytes, std::size_t length);
+
+// Records a failure; only the first one of a parse is kept.
+void jk_error(JCParseState& state, std::string message);
+
+// Scanners of string and number tokens; true on success.
+bool jk_parse_string(JCParseState& state);
+bool jk_parse_number(JCParseState& state);
+
+// Names the source file in internal-error messages.
+inline constexpr const char* JCSourceFile = "codecs/json/JCParser.cpp";
+
+} // namespace jc

@@ -1,0 +1,636 @@
+// The decoder's one-pass reader: tokens, white space and comments, the value cache, arrays and objects.
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "codecs/json/JCCodecNames.h"
+#include "codecs/json/JCParseState.h"
+#include "codecs/json/JCUnicode.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+namespace jc {
+
+namespace {
+
+constexpr uint32_t kStackObjects = 1024;
+constexpr uint32_t kStackTokenBuffer = 2048;
+constexpr uint32_t kTokenBufferGranularity = 4096;
+constexpr uint32_t kObjectStackGranularity = 2048;
+
+const char* const kUnexpectedToken =
+    "Unexpected token, wanted '{', '}', '[', ']', ',', ':', 'true', 'false', 'null', '\"STRING\"', 'NUMBER'.";
+
+void internalError(JCParseState& s, const char* format, int line) {
+    jk_error(s, pf::stringWithFormat(format, JCSourceFile, static_cast<long>(line)));
+}
+
+#define JC_CHECK(s, condition)                                                                                         \
+    do {                                                                                                               \
+        if ((s).checksPreconditions && !(condition))                                                                   \
+            JCPreconditionFailed(#condition, __func__, JCSourceFile, __LINE__);                                        \
+    } while (0)
+
+} // namespace
+
+void jk_error(JCParseState& s, std::string message) {
+    if (s.hasError) return;
+    s.hasError = true;
+    s.errorMessage = std::move(message);
+    s.errorAtIndex = s.atIndex;
+    s.errorLineNumber = s.lineNumber;
+}
+
+// ---- Object stack ----
+
+static void jk_objectStack_release(JCObjectStack& stack) {
+    if (stack.objects != nullptr) {
+        for (uint32_t i = 0; i < stack.count; i++) {
+            stack.objects[i].reset();
+            stack.keys[i].reset();
+        }
+    }
+    if ((stack.flags & JCObjectStackMustFree) != 0) {
+        delete[] stack.objects;
+        delete[] stack.keys;
+        delete[] stack.cfHashes;
+    }
+    stack.objects = nullptr;
+    stack.keys = nullptr;
+    stack.cfHashes = nullptr;
+    stack.count = 0;
+    stack.index = 0;
+    stack.flags &= ~(JCObjectStackLocationMask | JCObjectStackMustFree);
+}
+
+static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, Id* objects, Id* keys, uint32_t* cfHashes,
+                                            uint32_t count) {
+    jk_objectStack_release(stack);
+    stack.objects = objects;
+    stack.keys = keys;
+    stack.cfHashes = cfHashes;
+    stack.count = count;
+    stack.index = 0;
+    stack.flags = (stack.flags & ~(JCObjectStackLocationMask | JCObjectStackMustFree)) | JCObjectStackOnStack;
+}
+
+static bool jk_objectStack_resize(JCObjectStack& stack, std::size_t size) {
+    std::size_t rounded = jk_roundUp(size, stack.roundSizeUpToMultipleOf);
+    if (rounded == 0 || rounded > UINT32_MAX / sizeof(Id)) return false;
+    if (rounded <= stack.count) return true;
+    Id* objects = new (std::nothrow) Id[rounded];
+    Id* keys = new (std::nothrow) Id[rounded];
+    auto* hashes = new (std::nothrow) uint32_t[rounded]();
+    if (objects == nullptr || keys == nullptr || hashes == nullptr) {
+        delete[] objects;
+        delete[] keys;
+        delete[] hashes;
+        return false;
+    }
+    for (uint32_t i = 0; i < stack.count; i++) {
+        objects[i] = std::move(stack.objects[i]);
+        keys[i] = std::move(stack.keys[i]);
+        hashes[i] = stack.cfHashes[i];
+    }
+    if ((stack.flags & JCObjectStackMustFree) != 0) {
+        delete[] stack.objects;
+        delete[] stack.keys;
+        delete[] stack.cfHashes;
+    }
+    stack.objects = objects;
+    stack.keys = keys;
+    stack.cfHashes = hashes;
+    stack.count = static_cast<uint32_t>(rounded);
+    stack.flags = (stack.flags & ~JCObjectStackLocationMask) | JCObjectStackOnHeap | JCObjectStackMustFree;
+    return true;
+}
+
+// ---- State ----
+
+bool jk_parseState_init(JCParseState& s, uint32_t options, JCArrayFactory makeArray, JCDictionaryFactory makeDictionary,
+                        bool checksPreconditions) {
+    s.parseOptionFlags = options;
+    s.token.tokenBuffer.roundSizeUpToMultipleOf = kTokenBufferGranularity;
+    s.objectStack.roundSizeUpToMultipleOf = kObjectStackGranularity;
+    s.makeArray = makeArray;
+    s.makeDictionary = makeDictionary;
+    s.checksPreconditions = checksPreconditions;
+    s.cache.count = JCTokenCacheSlots;
+    s.cache.prng_lfsr = 1;
+    s.cache.items = new (std::nothrow) JCTokenCacheItem[JCTokenCacheSlots];
+    s.cache.age = new (std::nothrow) uint8_t[JCTokenCacheSlots]();
+    if (s.cache.items == nullptr || s.cache.age == nullptr) {
+        delete[] s.cache.items;
+        delete[] s.cache.age;
+        s.cache.items = nullptr;
+        s.cache.age = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void jk_clearCache(JCParseState& s) {
+    if (s.cache.items == nullptr) return;
+    for (uint32_t i = 0; i < s.cache.count; i++) {
+        JCTokenCacheItem& item = s.cache.items[i];
+        item.object.reset();
+        std::free(item.bytes);
+        item = JCTokenCacheItem{};
+        s.cache.age[i] = 0;
+    }
+}
+
+void jk_parseState_release(JCParseState& s) {
+    jk_managedBuffer_release(s.token.tokenBuffer);
+    jk_objectStack_release(s.objectStack);
+    jk_clearCache(s);
+    delete[] s.cache.items;
+    delete[] s.cache.age;
+    s.cache.items = nullptr;
+    s.cache.age = nullptr;
+    s.cache.count = 0;
+}
+
+// ---- White space and tokens ----
+
+// Length of the line break at p, 0 for none.
+static inline uint32_t jk_parse_is_newline(const JCParseState& s, const uint8_t* p) {
+    const uint8_t* end = s.inputPtr + s.inputLength;
+    const uint8_t c = *p;
+    if (c == '\n') return 1;
+    if (c == '\r') return (p + 1 < end && p[1] == '\n') ? 2 : 1;
+    if ((s.parseOptionFlags & JCParseOptionUnicodeLineBreaks) != 0) {
+        if (c == 0xE2 && p + 2 < end && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) return 3;
+        if (c == 0xC2 && p + 1 < end && p[1] == 0x85) return 2;
+    }
+    return 0;
+}
+
+static void jk_parse_skip_whitespace(JCParseState& s) {
+    const uint8_t* const input = s.inputPtr;
+    const uint8_t* const end = input + s.inputLength;
+    const uint8_t* p = input + s.atIndex;
+    const bool comments = (s.parseOptionFlags & JCParseOptionAllowComments) != 0;
+    auto newLine = [&](const uint8_t* after) {
+        s.lineNumber++;
+        s.lineStartIndex = static_cast<uint32_t>(after - input);
+    };
+    while (p < end) {
+        const uint8_t c = *p;
+        if (c == ' ' || c == '\t') {
+            p++;
+            continue;
+        }
+        if (uint32_t n = jk_parse_is_newline(s, p)) {
+            p += n;
+            newLine(p);
+            continue;
+        }
+        if (c == '/' && comments && p + 1 < end) {
+            if (p[1] == '*') {
+                p += 2;
+                while (p < end) {
+                    if (*p == '*' && p + 1 < end && p[1] == '/') {
+                        p += 2;
+                        break;
+                    }
+                    if (uint32_t n = jk_parse_is_newline(s, p)) {
+                        p += n;
+                        newLine(p);
+                    } else {
+                        p++;
+                    }
+                }
+                if (p >= end) break;
+                continue;
+            }
+            if (p[1] == '/') {
+                p += 2;
+                while (p < end) {
+                    if (uint32_t n = jk_parse_is_newline(s, p)) {
+                        p += n;
+                        newLine(p);
+                        break;
+                    }
+                    p++;
+                }
+                continue;
+            }
+        }
+        break;
+    }
+    s.atIndex = static_cast<uint32_t>(p - input);
+}
+
+static bool jk_parse_next_token(JCParseState& s) {
+    s.prev_atIndex = s.atIndex;
+    s.prev_lineNumber = s.lineNumber;
+    s.prev_lineStartIndex = s.lineStartIndex;
+
+    jk_parse_skip_whitespace(s);
+    if (s.atIndex >= s.inputLength) {
+        jk_error(s, kUnexpectedToken);
+        return false;
+    }
+    const uint8_t* p = s.inputPtr + s.atIndex;
+    const uint32_t remaining = s.inputLength - s.atIndex;
+    uint32_t type = JCTokenTypeInvalid;
+    uint32_t length = 1;
+    switch (*p) {
+    case '"':
+        if (jk_parse_string(s)) return true;
+        jk_error(s, "Invalid string.");
+        jk_error(s, kUnexpectedToken);
+        return false;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        if (jk_parse_number(s)) return true;
+        jk_error(s, kUnexpectedToken);
+        return false;
+    case '{':
+        type = JCTokenTypeObjectBegin;
+        break;
+    case '}':
+        type = JCTokenTypeObjectEnd;
+        break;
+    case '[':
+        type = JCTokenTypeArrayBegin;
+        break;
+    case ']':
+        type = JCTokenTypeArrayEnd;
+        break;
+    case ':':
+        type = JCTokenTypeSeparator;
+        break;
+    case ',':
+        type = JCTokenTypeComma;
+        break;
+    case 't':
+        if (remaining > 4 && std::memcmp(p, "true", 4) == 0) type = JCTokenTypeTrue, length = 4;
+        break;
+    case 'f':
+        if (remaining > 5 && std::memcmp(p, "false", 5) == 0) type = JCTokenTypeFalse, length = 5;
+        break;
+    case 'n':
+        if (remaining > 4 && std::memcmp(p, "null", 4) == 0) type = JCTokenTypeNull, length = 4;
+        break;
+    default:
+        break;
+    }
+    if (type == JCTokenTypeInvalid) {
+        jk_error(s, kUnexpectedToken);
+        return false;
+    }
+    s.token.tokenPtr = p;
+    s.token.tokenLength = length;
+    s.token.type = type;
+    s.atIndex += length;
+    return true;
+}
+
+// ---- Value objects and the cache ----
+
+static Id jk_makeValueObject(JCParseState& s, const JCTokenValue& v) {
+    switch (v.type) {
+    case JCValueTypeString:
+        return std::make_shared<pf::String>(std::string(reinterpret_cast<const char*>(v.ptr), v.length));
+    case JCValueTypeLongLong:
+        return std::make_shared<pf::Number>(pf::Number::Type::LongLong, v.number.longLongValue);
+    case JCValueTypeUnsignedLongLong:
+        if (v.number.unsignedLongLongValue > static_cast<unsigned long long>(LLONG_MAX))
+            return std::make_shared<pf::Number>(pf::Number::Type::ULongLong, v.number.unsignedLongLongValue);
+        return std::make_shared<pf::Number>(pf::Number::Type::LongLong,
+                                            static_cast<long long>(v.number.unsignedLongLongValue));
+    case JCValueTypeDouble:
+        return std::make_shared<pf::Number>(pf::Number::Type::Double, v.number.doubleValue);
+    default:
+        internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
+        return nullptr;
+    }
+}
+
+static Id jk_cachedObjects(JCParseState& s) {
+    JCTokenValue& v = s.token.value;
+    JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
+    if (v.type == JCValueTypeString && v.length == 0) return pf::String::empty();
+
+    const uint32_t mask = s.cache.count - 1;
+    JCTokenCacheItem* chosen = nullptr;
+    JCTokenCacheItem* firstOccupied = nullptr;
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t slot = (v.hash + i * (v.length + v.type + 3)) & mask;
+        JCTokenCacheItem* item = &s.cache.items[slot];
+        if (!item->object) {
+            chosen = item;
+            break;
+        }
+        if (item->hash == v.hash && item->size == v.length && item->type == v.type && item->bytes != nullptr &&
+            std::memcmp(item->bytes, v.ptr, v.length) == 0) {
+            v.cacheItem = item;
+            return item->object;
+        }
+        if (firstOccupied == nullptr) firstOccupied = item;
+    }
+    if (chosen == nullptr) chosen = firstOccupied;
+
+    Id object = jk_makeValueObject(s, v);
+    if (!object) return nullptr;
+    chosen->object.reset();
+    auto* bytes = static_cast<uint8_t*>(std::realloc(chosen->bytes, v.length == 0 ? 1 : v.length));
+    if (bytes == nullptr) {
+        std::free(chosen->bytes);
+        *chosen = JCTokenCacheItem{};
+        return object;
+    }
+    std::memcpy(bytes, v.ptr, v.length);
+    chosen->bytes = bytes;
+    chosen->object = object;
+    chosen->hash = v.hash;
+    chosen->cfHash = 0;
+    chosen->size = v.length;
+    chosen->type = v.type;
+    v.cacheItem = chosen;
+    return object;
+}
+
+// ---- Values, arrays and objects ----
+
+static Id json_parse_it(JCParseState& s);
+
+static void jk_releaseSince(JCParseState& s, uint32_t start) {
+    JCObjectStack& stack = s.objectStack;
+    for (uint32_t i = start; i < stack.index && i < stack.count; i++) {
+        stack.objects[i].reset();
+        stack.keys[i].reset();
+    }
+    stack.index = start;
+}
+
+static inline bool jk_beginsValue(uint32_t type) {
+    return type == JCTokenTypeNumber || type == JCTokenTypeString || type == JCTokenTypeObjectBegin ||
+           type == JCTokenTypeArrayBegin || type == JCTokenTypeTrue || type == JCTokenTypeFalse ||
+           type == JCTokenTypeNull;
+}
+
+// "Expected a value, a comma, or a ']', not '...'" in its one-, two- and three-name forms.
+static void jk_expectedError(JCParseState& s, bool first, bool comma, bool close, const char* firstName,
+                             const char* closeName) {
+    const char* names[3];
+    int n = 0;
+    if (first) names[n++] = firstName;
+    if (comma) names[n++] = "a comma";
+    if (close) names[n++] = closeName;
+    std::string token(reinterpret_cast<const char*>(s.token.tokenPtr), s.token.tokenLength);
+    std::string message = "Expected ";
+    if (n == 1) {
+        message += names[0];
+        message += ", not '" + token + "'";
+    } else if (n == 2) {
+        message += std::string(names[0]) + " or " + names[1] + ", not '" + token + "'";
+    } else if (n == 3) {
+        message += std::string(names[0]) + ", " + names[1] + ", or " + names[2] + ", not '" + token;
+    }
+    jk_error(s, std::move(message));
+}
+
+static bool jk_growObjectStackIfNeeded(JCParseState& s, const char* format, int line) {
+    JCObjectStack& stack = s.objectStack;
+    if (stack.index > stack.count - 4) {
+        if (!jk_objectStack_resize(stack, static_cast<std::size_t>(stack.count) + 128)) {
+            jk_error(s, pf::stringWithFormat(format, static_cast<std::size_t>(stack.count - 4), JCSourceFile,
+                                             static_cast<long>(line)));
+            return false;
+        }
+    }
+    return true;
+}
+
+static Id jk_parse_array(JCParseState& s) {
+    JCObjectStack& stack = s.objectStack;
+    const uint32_t start = stack.index;
+    bool allowValue = true, allowComma = false, allowClose = true;
+    while (s.atIndex < s.inputLength) {
+        if (!jk_growObjectStackIfNeeded(s, "Internal error: [array] objectsIndex > %zu, resize failed? %@ line %#ld",
+                                        __LINE__))
+            break;
+        if (!jk_parse_next_token(s)) break;
+        const uint32_t type = s.token.type;
+        if (jk_beginsValue(type)) {
+            if (!allowValue) {
+                jk_error(s, "Unexpected value.");
+                break;
+            }
+            Id object = json_parse_it(s);
+            if (!object) {
+                internalError(s, "Internal error: Object == NULL", __LINE__);
+                break;
+            }
+            stack.objects[stack.index++] = std::move(object);
+            allowValue = false, allowComma = true, allowClose = true;
+        } else if (type == JCTokenTypeArrayEnd) {
+            if (!allowClose) {
+                jk_error(s, "Unexpected ']'.");
+                break;
+            }
+            Id array = s.makeArray(stack.objects + start, stack.index - start, s.mutableCollections);
+            jk_releaseSince(s, start);
+            return array;
+        } else if (type == JCTokenTypeComma) {
+            if (!allowComma) {
+                jk_error(s, "Unexpected ','.");
+                break;
+            }
+            allowValue = true, allowComma = false, allowClose = false;
+        } else {
+            jk_expectedError(s, allowValue, allowComma, allowClose, "a value", "a ']'");
+            break;
+        }
+    }
+    jk_releaseSince(s, start);
+    return nullptr;
+}
+
+static Id jk_parse_dictionary(JCParseState& s) {
+    JCObjectStack& stack = s.objectStack;
+    const uint32_t start = stack.index;
+    bool allowKey = true, allowComma = false, allowClose = true;
+    while (s.atIndex < s.inputLength) {
+        if (!jk_growObjectStackIfNeeded(
+                s, "Internal error: [dictionary] objectsIndex > %zu, resize failed? %@ line #%ld", __LINE__))
+            break;
+        const uint32_t entry = stack.index++;
+        stack.keys[entry].reset();
+        stack.objects[entry].reset();
+        if (!jk_parse_next_token(s)) break;
+        const uint32_t type = s.token.type;
+        if (type == JCTokenTypeObjectEnd) {
+            stack.index--;
+            if (!allowClose) {
+                jk_error(s, "Unexpected '}'.");
+                break;
+            }
+            Id dictionary = s.makeDictionary(stack.keys + start, stack.cfHashes + start, stack.objects + start,
+                                             stack.index - start, s.mutableCollections);
+            jk_releaseSince(s, start);
+            return dictionary;
+        }
+        if (type == JCTokenTypeComma) {
+            stack.index--;
+            if (!allowComma) {
+                jk_error(s, "Unexpected ','.");
+                break;
+            }
+            allowKey = true, allowComma = false, allowClose = false;
+            continue;
+        }
+        if (type != JCTokenTypeString) {
+            jk_expectedError(s, allowKey, allowComma, allowClose, "a \"STRING\"", "a '}'");
+            break;
+        }
+        if (!allowKey) {
+            jk_error(s, "Unexpected string.");
+            break;
+        }
+        Id key = json_parse_it(s);
+        if (!key) {
+            internalError(s, "Internal error: Key == NULL.", __LINE__);
+            break;
+        }
+        uint32_t keyHash = 0;
+        JCTokenCacheItem* slot = s.token.value.cacheItem;
+        if (slot != nullptr && slot->cfHash != 0) {
+            keyHash = slot->cfHash;
+        } else {
+            keyHash = static_cast<uint32_t>(key->hash());
+            if (slot != nullptr) slot->cfHash = keyHash;
+        }
+        stack.keys[entry] = std::move(key);
+        stack.cfHashes[entry] = keyHash;
+
+        if (!jk_parse_next_token(s)) break;
+        if (s.token.type != JCTokenTypeSeparator) {
+            jk_error(s, "Expected ':'.");
+            break;
+        }
+        if (!jk_parse_next_token(s)) break;
+        if (!jk_beginsValue(s.token.type)) {
+            jk_expectedError(s, allowKey, allowComma, allowClose, "a value", "a '}'");
+            break;
+        }
+        Id object = json_parse_it(s);
+        if (!object) {
+            internalError(s, "Internal error: Object == NULL.", __LINE__);
+            break;
+        }
+        stack.objects[entry] = std::move(object);
+        allowKey = false, allowComma = true, allowClose = true;
+    }
+    jk_releaseSince(s, start);
+    return nullptr;
+}
+
+static Id json_parse_it(JCParseState& s) {
+    s.token.value.cacheItem = nullptr;
+    switch (s.token.type) {
+    case JCTokenTypeNumber:
+    case JCTokenTypeString:
+        return jk_cachedObjects(s);
+    case JCTokenTypeArrayBegin:
+    case JCTokenTypeObjectBegin: {
+        if (s.depth >= JCMaxNestingDepth) {
+            jk_error(s, pf::stringWithFormat("Nesting depth exceeds the maximum of %u.", JCMaxNestingDepth));
+            return nullptr;
+        }
+        s.depth++;
+        Id container = s.token.type == JCTokenTypeArrayBegin ? jk_parse_array(s) : jk_parse_dictionary(s);
+        s.depth--;
+        return container;
+    }
+    case JCTokenTypeTrue:
+        return pf::Number::trueValue();
+    case JCTokenTypeFalse:
+        return pf::Number::falseValue();
+    case JCTokenTypeNull:
+        return pf::Null::null();
+    default:
+        internalError(s, "Internal error: Unknown token type. %@ line #%ld", __LINE__);
+        return nullptr;
+    }
+}
+
+// ---- One parse ----
+
+Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* bytes, std::size_t length) {
+    JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
+    s.inputPtr = bytes;
+    s.inputLength = static_cast<uint32_t>(length);
+    s.atIndex = 0;
+    s.lineNumber = 1;
+    s.lineStartIndex = 0;
+    s.prev_atIndex = 0;
+    s.prev_lineNumber = 1;
+    s.prev_lineStartIndex = 0;
+    s.hasError = false;
+    s.errorMessage.clear();
+    s.mutableCollections = mutableCollections;
+    s.depth = 0;
+    s.token = JCParseToken{.tokenPtr = nullptr,
+                           .tokenLength = 0,
+                           .type = JCTokenTypeInvalid,
+                           .value = {},
+                           .tokenBuffer = s.token.tokenBuffer};
+
+    uint8_t stackTokenBuffer[kStackTokenBuffer];
+    Id stackObjects[kStackObjects];
+    Id stackKeys[kStackObjects];
+    uint32_t stackHashes[kStackObjects];
+    jk_managedBuffer_setToStackBuffer(s.token.tokenBuffer, stackTokenBuffer, sizeof stackTokenBuffer);
+    jk_objectStack_setToStackBuffer(s.objectStack, stackObjects, stackKeys, stackHashes, kStackObjects);
+
+    Id result;
+    if (length > UINT32_MAX) {
+        // Offsets are 32-bit: refuse input they cannot address rather than read a part of it.
+        jk_error(s, "The input is too long to parse.");
+    } else if (s.atIndex >= s.inputLength || !jk_parse_next_token(s)) {
+        if (s.atIndex == s.inputLength) jk_error(s, "Reached the end of the buffer.");
+        jk_error(s, "Unable to parse JSON.");
+    } else if (s.token.type != JCTokenTypeArrayBegin && s.token.type != JCTokenTypeObjectBegin) {
+        jk_error(s, "Expected either '[' or '{'.");
+    } else {
+        result = json_parse_it(s);
+        if (!result) {
+            if (s.atIndex == s.inputLength) jk_error(s, "Reached the end of the buffer.");
+            jk_error(s, "Unable to parse JSON.");
+        } else if (s.atIndex < s.inputLength) {
+            jk_parse_skip_whitespace(s);
+            if (s.atIndex < s.inputLength && (s.parseOptionFlags & JCParseOptionAllowTrailingText) == 0) {
+                jk_error(s, "A valid JSON object was parsed but there were additional non-white-space characters "
+                            "remaining.");
+                result.reset();
+            }
+        }
+    }
+
+    jk_managedBuffer_release(s.token.tokenBuffer);
+    jk_objectStack_release(s.objectStack);
+    s.inputPtr = nullptr;
+    s.inputLength = 0;
+    s.mutableCollections = false;
+    s.token.value = JCTokenValue{};
+    return result;
+}
+
+} // namespace jc

@@ -1,0 +1,384 @@
+// Scanners of the decoder's string and number tokens.
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "codecs/json/JCParseState.h"
+#include "codecs/json/JCUnicode.h"
+#include "platform/foundation/Format.h"
+
+namespace jc {
+
+namespace {
+
+constexpr uint32_t kTokenBufferGrowth = 1024;
+
+inline int hexValue(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Outcome of reading the four digits of a \u escape.
+enum class HexResult { Ok, EndOfInput, BadDigit };
+
+HexResult readHex4(JCParseState& s, const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; i++) {
+        if (p >= end) return HexResult::EndOfInput;
+        int digit = hexValue(*p);
+        if (digit < 0) {
+            s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("Unexpected character found in \\u Unicode escape sequence.  Found "
+                                             "'%c', expected [0-9a-fA-F].",
+                                             static_cast<char>(*p)));
+            return HexResult::BadDigit;
+        }
+        value = (value << 4) | static_cast<uint32_t>(digit);
+        p++;
+    }
+    return HexResult::Ok;
+}
+
+void internalError(JCParseState& s, const char* what, int line) {
+    jk_error(s, pf::stringWithFormat(what, JCSourceFile, static_cast<long>(line)));
+}
+
+// Fails a string at the given position with a message (none for an unterminated string).
+bool failString(JCParseState& s, const uint8_t* at, const char* message) {
+    s.atIndex = static_cast<uint32_t>(at - s.inputPtr);
+    if (message != nullptr) jk_error(s, message);
+    return false;
+}
+
+} // namespace
+
+bool jk_parse_string(JCParseState& s) {
+    const uint8_t* const start = s.inputPtr + s.atIndex; // the opening quotation mark
+    const uint8_t* const end = s.inputPtr + s.inputLength;
+    const uint8_t* p = start + 1;
+    uint32_t hash = JCHashInitial;
+
+    // Fast scan: no escapes and well-formed UTF-8 leave the value in the input, uncopied.
+    for (;;) {
+        if (p >= end) return failString(s, end, nullptr);
+        const uint8_t c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            hash = jk_hashStep(hash, c);
+            p++;
+            continue;
+        }
+        if (c == '"') {
+            s.token.value.ptr = start + 1;
+            s.token.value.length = static_cast<uint32_t>(p - start - 1);
+            s.token.value.type = JCValueTypeString;
+            s.token.value.hash = hash;
+            s.token.tokenPtr = start;
+            s.token.tokenLength = static_cast<uint32_t>(p + 1 - start);
+            s.token.type = JCTokenTypeString;
+            s.atIndex = static_cast<uint32_t>(p + 1 - s.inputPtr);
+            return true;
+        }
+        if (c < 0x20) {
+            s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("Invalid character < 0x20 found in string: 0x%2.2x.", c));
+            return false;
+        }
+        if (c == '\\') break;
+        const uint8_t* next = nullptr;
+        uint32_t codePoint = 0;
+        if (ConvertSingleCodePointInUTF8(p, end, &next, &codePoint) != JCUTF8WellFormed) break;
+        for (; p < next; p++)
+            hash = jk_hashStep(hash, *p);
+    }
+
+    // Decoding scan into the token buffer.
+    JCManagedBuffer& buffer = s.token.tokenBuffer;
+    const bool replace = (s.parseOptionFlags & JCParseOptionReplaceBadUnicode) != 0;
+    std::size_t written = static_cast<std::size_t>(p - start - 1);
+    if (buffer.length < written + 16 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
+        internalError(s, "Internal error: Unable to resize temporary buffer. %@ line #%ld", __LINE__);
+        return false;
+    }
+    if (written != 0) std::memcpy(buffer.ptr, start + 1, written);
+
+    auto emit = [&](uint32_t codePoint) {
+        int n = jk_encodeUTF8(codePoint, buffer.ptr + written);
+        for (int i = 0; i < n; i++)
+            hash = jk_hashStep(hash, buffer.ptr[written + i]);
+        written += static_cast<std::size_t>(n);
+    };
+
+    for (;;) {
+        if (p >= end) return failString(s, end, nullptr);
+        if (buffer.length - written < 16 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
+            s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
+            internalError(s, "Internal error: Unable to resize temporary buffer. %@ line #%ld", __LINE__);
+            return false;
+        }
+        const uint8_t c = *p;
+        if (c == '"') break;
+        if (c < 0x20) {
+            s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("Invalid character < 0x20 found in string: 0x%2.2x.", c));
+            return false;
+        }
+        if (c >= 0x80) {
+            const uint8_t* next = nullptr;
+            uint32_t codePoint = 0;
+            int result = ConvertSingleCodePointInUTF8(p, end, &next, &codePoint);
+            if (result == JCUTF8RunsPastEnd)
+                return failString(s, p, "End of buffer reached while parsing UTF8 in \"\" string.");
+            if (result == JCUTF8IllFormed) {
+                if (!replace) return failString(s, p, "Illegal UTF8 sequence found in \"\" string.");
+                emit(JCReplacementCharacter);
+            } else {
+                for (const uint8_t* q = p; q < next; q++) {
+                    buffer.ptr[written++] = *q;
+                    hash = jk_hashStep(hash, *q);
+                }
+            }
+            p = next;
+            continue;
+        }
+        if (c != '\\') {
+            buffer.ptr[written++] = c;
+            hash = jk_hashStep(hash, c);
+            p++;
+            continue;
+        }
+
+        // Escape.
+        const uint8_t* escape = p;
+        p++;
+        if (p >= end) return failString(s, end, nullptr);
+        uint8_t decoded = 0;
+        switch (*p) {
+        case '"':
+            decoded = 0x22;
+            break;
+        case '\\':
+            decoded = 0x5C;
+            break;
+        case '/':
+            decoded = 0x2F;
+            break;
+        case 'b':
+            decoded = 0x08;
+            break;
+        case 'f':
+            decoded = 0x0C;
+            break;
+        case 'n':
+            decoded = 0x0A;
+            break;
+        case 'r':
+            decoded = 0x0D;
+            break;
+        case 't':
+            decoded = 0x09;
+            break;
+        case 'u':
+            break;
+        default:
+            return failString(s, p, "Invalid escape sequence found in \"\" string.");
+        }
+        if (*p != 'u') {
+            buffer.ptr[written++] = decoded;
+            hash = jk_hashStep(hash, decoded);
+            p++;
+            continue;
+        }
+
+        p++;
+        uint32_t u = 0;
+        HexResult hex = readHex4(s, p, end, u);
+        if (hex == HexResult::EndOfInput) return failString(s, end, nullptr);
+        if (hex == HexResult::BadDigit) return false;
+
+        uint32_t codePoint = u;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (p >= end) return failString(s, end, nullptr);
+            const bool hasBackslash = *p == '\\';
+            if (hasBackslash && p + 1 >= end) return failString(s, end, nullptr);
+            if (!hasBackslash || p[1] != 'u') {
+                if (!replace)
+                    return failString(s, escape,
+                                      "Required a second \\u Unicode escape sequence following a surrogate \\u "
+                                      "Unicode escape sequence.");
+                emit(JCReplacementCharacter); // resumes at the byte that is not the second escape
+                continue;
+            }
+            p += 2;
+            uint32_t v = 0;
+            hex = readHex4(s, p, end, v);
+            if (hex == HexResult::EndOfInput) return failString(s, end, nullptr);
+            if (hex == HexResult::BadDigit) return false;
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                codePoint = ((u - 0xD800) << 10) + (v - 0xDC00) + 0x10000;
+            } else {
+                if (!replace) return failString(s, escape, "Illegal \\u Unicode escape sequence.");
+                emit(JCReplacementCharacter);
+                continue;
+            }
+        }
+        if (jk_isIllegalCodePoint(codePoint)) {
+            if (!replace) return failString(s, escape, "Illegal \\u Unicode escape sequence.");
+            codePoint = JCReplacementCharacter;
+        }
+        emit(codePoint);
+    }
+
+    s.token.value.ptr = buffer.ptr;
+    s.token.value.length = static_cast<uint32_t>(written);
+    s.token.value.type = JCValueTypeString;
+    s.token.value.hash = hash;
+    s.token.tokenPtr = start;
+    s.token.tokenLength = static_cast<uint32_t>(p + 1 - start);
+    s.token.type = JCTokenTypeString;
+    s.atIndex = static_cast<uint32_t>(p + 1 - s.inputPtr);
+    return true;
+}
+
+namespace {
+
+inline bool isDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+bool failNumber(JCParseState& s, const uint8_t* at) {
+    s.atIndex = static_cast<uint32_t>(at - s.inputPtr);
+    jk_error(s, "Invalid number.");
+    return false;
+}
+
+inline uint32_t numberHash(uint32_t start, const void* bytes) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    uint32_t h = start;
+    // Memory order of the 8-byte field (the platforms this runs on are little-endian).
+    for (int i = 0; i < 8; i++)
+        h = jk_hashStep(h, b[i]);
+    return h;
+}
+
+} // namespace
+
+bool jk_parse_number(JCParseState& s) {
+    const uint8_t* const start = s.inputPtr + s.atIndex;
+    const uint8_t* const end = s.inputPtr + s.inputLength;
+    const uint8_t* p = start;
+    bool negative = false;
+    bool isDouble = false;
+
+    if (*p == '-') {
+        negative = true;
+        p++;
+    }
+    if (p >= end || !isDigit(*p)) return failNumber(s, p);
+    if (*p == '0') {
+        p++;
+    } else {
+        while (p < end && isDigit(*p))
+            p++;
+    }
+    if (p < end && *p == '.') {
+        isDouble = true;
+        p++;
+        if (p >= end || !isDigit(*p)) return failNumber(s, p);
+        while (p < end && isDigit(*p))
+            p++;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        isDouble = true;
+        p++;
+        if (p < end && (*p == '+' || *p == '-')) p++;
+        if (p >= end || !isDigit(*p)) return failNumber(s, p);
+        while (p < end && isDigit(*p))
+            p++;
+    }
+    // A number must be followed by some byte.
+    if (p >= end) return failNumber(s, p);
+
+    const std::size_t length = static_cast<std::size_t>(p - start);
+    const char* text = reinterpret_cast<const char*>(start);
+    JCTokenValue& value = s.token.value;
+    if (isDouble || (negative && length == 2 && start[1] == '0')) {
+        double d = 0;
+        auto result = std::from_chars(text, text + length, d);
+        if (result.ec == std::errc::result_out_of_range) {
+            // 0 from underflow, infinity from overflow. Subnormal values are representable and accepted.
+            std::string token(text, length);
+            double clamped = std::strtod(token.c_str(), nullptr);
+            s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("The value '%s' could not be represented as a 'double' due to %s.", token,
+                                             clamped == 0 ? "underflow" : "overflow"));
+            return failNumber(s, start);
+        }
+        if (result.ec != std::errc() || result.ptr != text + length) {
+            s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
+            jk_error(s, "The conversion function did not consume all of the number tokens characters.");
+            return failNumber(s, start);
+        }
+        value.type = JCValueTypeDouble;
+        value.number.doubleValue = d;
+        value.hash = numberHash(JCHashInitial + JCValueTypeDouble, &value.number);
+    } else if (negative) {
+        // Magnitude up to 2^63.
+        unsigned long long magnitude = 0;
+        bool overflow = false;
+        for (const uint8_t* q = start + 1; q < p; q++) {
+            unsigned digit = *q - '0';
+            if (magnitude > (static_cast<unsigned long long>(LLONG_MAX) + 1 - digit) / 10) {
+                overflow = true;
+                break;
+            }
+            magnitude = magnitude * 10 + digit;
+        }
+        if (overflow) {
+            s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("The value '%s' exceeded the minimum value that could be represented: "
+                                             "%lld.",
+                                             std::string(text, length), LLONG_MIN));
+            return failNumber(s, start);
+        }
+        value.type = JCValueTypeLongLong;
+        value.number.longLongValue = static_cast<long long>(0ULL - magnitude);
+        value.hash = numberHash(JCHashInitial + JCValueTypeLongLong + static_cast<uint32_t>(value.number.longLongValue),
+                                &value.number);
+    } else {
+        unsigned long long v = 0;
+        bool overflow = false;
+        for (const uint8_t* q = start; q < p; q++) {
+            unsigned digit = *q - '0';
+            if (v > (ULLONG_MAX - digit) / 10) {
+                overflow = true;
+                break;
+            }
+            v = v * 10 + digit;
+        }
+        if (overflow) {
+            s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
+            jk_error(s, pf::stringWithFormat("The value '%s' exceeded the maximum value that could be represented: "
+                                             "%llu.",
+                                             std::string(text, length), ULLONG_MAX));
+            return failNumber(s, start);
+        }
+        value.type = JCValueTypeUnsignedLongLong;
+        value.number.unsignedLongLongValue = v;
+        value.hash = numberHash(JCHashInitial + JCValueTypeUnsignedLongLong + static_cast<uint32_t>(v), &value.number);
+    }
+    value.ptr = reinterpret_cast<const uint8_t*>(&value.number);
+    value.length = sizeof value.number;
+    s.token.tokenPtr = start;
+    s.token.tokenLength = static_cast<uint32_t>(length);
+    s.token.type = JCTokenTypeNumber;
+    s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
+    return true;
+}
+
+} // namespace jc

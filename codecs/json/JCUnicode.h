@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace jc {
+
+// Results of checking one UTF-8 sequence.
+inline constexpr int JCUTF8WellFormed = 0;
+inline constexpr int JCUTF8RunsPastEnd = 1;
+inline constexpr int JCUTF8IllFormed = 3;
+
+inline constexpr uint32_t JCReplacementCharacter = 0xFFFD;
+
+// Checks the UTF-8 sequence at `start` (input ends at `end`). Sets `next` past the bytes it consumed and
+// `codePoint` to the decoded code point, or U+FFFD for a sequence that is ill formed or decodes to 0, a
+// surrogate or a noncharacter.
+int ConvertSingleCodePointInUTF8(const uint8_t* start, const uint8_t* end, const uint8_t** next, uint32_t* codePoint);
+
+// True for code points that may not appear in decoded strings: 0, surrogates, U+FDD0..U+FDEF and any
+// code point whose low 16 bits are FFFE or FFFF.
+inline bool jk_isIllegalCodePoint(uint32_t c) {
+    return c == 0 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEu) == 0xFFFEu;
+}
+
+// Value hash of the decoder's cache.
+inline constexpr uint32_t JCHashInitial = 1402737925u; // 0x539C1505
+inline uint32_t jk_hashStep(uint32_t h, uint8_t c) {
+    return ((h * 33u) + c - 29u) ^ (h >> 19);
+}
+
+// Length of the well-formed UTF-8 sequence at p (surrogates excluded, noncharacters allowed), 0 when ill
+// formed or cut short by `end`.
+inline std::size_t jk_utf8SequenceLength(const uint8_t* p, const uint8_t* end) {
+    const uint8_t lead = p[0];
+    std::size_t n;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    else
+        return 0;
+    if (static_cast<std::size_t>(end - p) < n) return 0;
+    for (std::size_t i = 1; i < n; i++)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    const uint8_t second = p[1];
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return n;
+}
+
+// True when the bytes are well-formed UTF-8 text.
+bool jk_isValidUTF8(std::string_view bytes);
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string jk_wellFormedUTF8(std::string_view bytes);
+
+// Writes the code point as 1 to 4 UTF-8 bytes and returns their count.
+int jk_encodeUTF8(uint32_t codePoint, uint8_t* out);
+
+} // namespace jc

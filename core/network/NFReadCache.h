@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/network/NFCache.h"
+
+#include <string>
+#include <string_view>
+
+class NFReadStream;
+
+// The incoming buffer of a stream socket. It always begins with the start of a frame; decoded frames are
+// removed from the front. Frame lengths outside 12..65536 empty the buffer.
+class NFReadCache : public NFCache {
+public:
+    static constexpr std::uint32_t kMinPacketLength = 12;
+    static constexpr std::uint32_t kMaxPacketLength = 65536;
+
+    // Appends all available bytes: 2 when a whole frame is buffered or the stream offered nothing,
+    // 1 when bytes arrived and the frame is still incomplete.
+    int readFromStream(NFReadStream& stream);
+    // Reads the frame length from the first 4 bytes: 0 accepted, 1 rejected (the buffer is emptied).
+    int parseExpectedPacketLength();
+    bool canDecode() const { return mPacketLength >= kMinPacketLength && mLength >= mPacketLength; }
+
+    void beginDecoding();
+    // The parse operations read at the cursor and advance it. A read that would pass the end of the frame
+    // reads nothing, leaves the cursor and answers false.
+    bool parseInt8(std::uint8_t& value);
+    bool parseInt16(std::uint16_t& value);
+    bool parseInt32(std::uint32_t& value);
+    bool parseInt64(std::uint64_t& value);
+    bool parseBytes(void* bytes, std::uint32_t length);
+    // A view of the bytes at the cursor, valid until finishDecoding().
+    bool parseData(std::string_view& data, std::uint32_t length);
+    bool parseString(std::string& value);
+    void finishDecoding();
+
+    bool isParsed() const { return mBytesParsed >= mPacketLength; }
+    std::uint32_t packetLength() const { return mPacketLength; }
+    std::uint32_t bytesParsed() const { return mBytesParsed; }
+
+private:
+    bool canRead(std::uint32_t count) const;
+    std::uint64_t readLittleEndian(int width);
+
+    std::uint32_t mBytesParsed = 0;
+    std::uint32_t mPacketLength = 0;
+};

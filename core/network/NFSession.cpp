@@ -1,0 +1,422 @@
+#include "core/network/NFSession.h"
+
+#include "core/network/NFReadCache.h"
+#include "core/network/NFStreamSocket.h"
+#include "core/packets/ZRPacketAutoLoginSend.h"
+#include "core/packets/ZRPacketCheckAccountSend.h"
+#include "core/packets/ZRPacketCheckUserSend.h"
+#include "core/packets/ZRPacketCheckVersionSend.h"
+#include "core/packets/ZRPacketHeartbeatSend.h"
+#include "core/packets/ZRPacketLoginSend.h"
+#include "core/packets/ZRPacketLogoutSend.h"
+#include "core/packets/ZRPacketRecvBase.h"
+#include "core/packets/ZRPacketRegisterSend.h"
+#include "core/packets/ZRPacketRegistry.h"
+#include "core/packets/ZRPacketRetrievePasswordSend.h"
+#include "core/packets/ZRPacketThirdPartyLoginSend.h"
+#include "core/packets/ZRPacketValues.h"
+#include "core/services/ZRAlertInterface.h"
+#include "core/services/ZRClientHubInterface.h"
+#include "core/services/ZRCoreServices.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kLargestRequestId = 2147483647u;
+std::uint32_t gNextRequestId = NFSession::kFirstRequestId;
+
+bool isSignInCommand(std::uint32_t command) { return command == 1 || command == 2 || command == 31 || command == 39; }
+
+// Sign-in refusals that end the session: 200, 201, 202 and 206.
+bool isSignOutRefusal(std::uint32_t status) {
+    return status >= 200 && status <= 206 && ((0x47u >> (status - 200)) & 1u) != 0;
+}
+
+bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+double nowSince1970() { return pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate; }
+
+} // namespace
+
+std::uint32_t NFSession::nextRequestId() { return gNextRequestId; }
+void NFSession::setNextRequestId(std::uint32_t rid) { gNextRequestId = rid; }
+
+bool NFSession::classForReceivedPacketWithType(std::uint32_t command) {
+    return ZRPacketRegistry::hasReplyClass(command);
+}
+
+NFSession::NFSession() = default;
+NFSession::~NFSession() = default;
+
+std::shared_ptr<NFSession> NFSession::initWithAuthorizationInfo(const std::shared_ptr<pf::Dictionary>& info) {
+    auto session = std::shared_ptr<NFSession>(new NFSession());
+    session->mAuthorizationInfo =
+        info ? std::static_pointer_cast<pf::Dictionary>(info->copy()) : pf::Dictionary::create();
+    if (auto date = pf::as<pf::Date>(pf::UserDefaults::standard()->objectForKey(kLastCheckVersionDateKey)))
+        session->mLastCheckVersionTime = date->timeIntervalSince1970();
+    session->generateClientID();
+    return session;
+}
+
+void NFSession::generateClientID() {
+    if (!mClientID.empty())
+        return;
+    const std::string path = pf::FileUtil::join(ZRCoreServices::libraryPath(), kDeviceIDFileName);
+    if (auto stored = pf::FileUtil::readFile(path); stored && stored->size() == 36) {
+        mClientID = *stored;
+        return;
+    }
+    std::string id;
+    if (auto fromDefaults = pf::UserDefaults::standard()->stringForKey(kDeviceIDDefaultsKey);
+        fromDefaults && fromDefaults->utf8().size() == 36)
+        id = fromDefaults->utf8();
+    else
+        id = pf::Uuid::randomString();
+    mClientID = id;
+    pf::FileUtil::writeFileAtomically(path, id);
+}
+
+void NFSession::signUp() {
+    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0)
+        return;
+    mType = kTypeSignUp;
+    mState = kStateSigningIn;
+    auto packet = ZRPacketRegisterSend::create();
+    packet->setAuthorizationInfo(mAuthorizationInfo);
+    packet->setClientID(mClientID);
+    sendPacket(packet);
+}
+
+void NFSession::signIn() {
+    if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0)
+        return;
+    mType = kTypeSignIn;
+    mState = kStateSigningIn;
+    if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
+        hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMPassword"))) {
+        auto packet = ZRPacketLoginSend::create();
+        packet->setAuthorizationInfo(mAuthorizationInfo);
+        packet->setClientID(mClientID);
+        sendPacket(packet);
+    } else {
+        auto packet = ZRPacketThirdPartyLoginSend::create();
+        packet->setAuthorizationInfo(mAuthorizationInfo);
+        packet->setClientId(mClientID);
+        sendPacket(packet);
+    }
+}
+
+void NFSession::autoSignIn() {
+    if (mClientID.empty())
+        return;
+    auto hub = ZRCoreServices::clientHub();
+    if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo))
+        return;
+    mType = kTypeSignIn;
+    mState = kStateSigningIn;
+    if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
+        hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMPassword"))) {
+        auto packet = ZRPacketAutoLoginSend::create();
+        packet->setAuthorizationInfo(mAuthorizationInfo);
+        packet->setClientID(mClientID);
+        sendPacket(packet);
+    } else {
+        auto packet = ZRPacketThirdPartyLoginSend::create();
+        packet->setAuthorizationInfo(mAuthorizationInfo);
+        packet->setClientId(mClientID);
+        sendPacket(packet);
+    }
+}
+
+void NFSession::checkAccount() {
+    const auto account = ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount");
+    const auto nickName = ZRPacketValues::stringForKey(mAuthorizationInfo, "username");
+    if (hasText(account) && hasText(nickName)) {
+        auto packet = ZRPacketCheckAccountSend::create();
+        packet->setAccount(account);
+        packet->setNickName(nickName);
+        sendPacket(packet);
+    } else if (hasText(account) || hasText(nickName)) {
+        auto packet = ZRPacketCheckUserSend::create();
+        packet->setType(hasText(account) ? 1 : 2);
+        packet->setName(hasText(account) ? account : nickName);
+        sendPacket(packet);
+    }
+}
+
+void NFSession::retrievePassword() {
+    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0)
+        return;
+    auto packet = ZRPacketRetrievePasswordSend::create();
+    packet->setAccount(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount"));
+    sendPacket(packet);
+}
+
+void NFSession::checkVersion() { sendPacket(ZRPacketCheckVersionSend::create()); }
+
+void NFSession::signOut() {
+    auto keep = shared();
+    const bool nested = mSigningOut;
+    mSigningOut = true;
+    mType = kTypeNone;
+    mState = kStateSignedOut;
+    // Every waiting request is answered once, unsent ones first.
+    auto unsent = std::move(mUnsentPackets);
+    auto routing = std::move(mRoutingPackets);
+    mUnsentPackets.clear();
+    mRoutingPackets.clear();
+    for (const auto& packet : unsent)
+        handleTimeoutPacket(packet);
+    for (const auto& packet : routing)
+        handleTimeoutPacket(packet);
+    if (mStreamSocket && mStreamSocket->isWritable())
+        mStreamSocket->writePacket(ZRPacketLogoutSend::create());
+    mUnsentPackets.clear();
+    mRoutingPackets.clear();
+    mAuthorizationInfo = pf::Dictionary::create();
+    mHeartbeat.reset();
+    mSigningOut = nested;
+}
+
+void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    if (!packet)
+        return;
+    auto keep = shared();
+    const auto matches = [&packet](const std::shared_ptr<ZRPacketSendBase>& waiting) {
+        return waiting == packet || waiting->isEqual(*packet);
+    };
+    const bool duplicate = std::any_of(mUnsentPackets.begin(), mUnsentPackets.end(), matches) ||
+                           std::any_of(mRoutingPackets.begin(), mRoutingPackets.end(), matches);
+    if (!duplicate) {
+        bool written = false;
+        if ((!packet->authorizationRequired() || mState == kStateSignedIn) && mUnsentPackets.empty() &&
+            mStreamSocket && mStreamSocket->isWritable())
+            written = doWritePacket(packet) == 2;
+        if (!written) {
+            if (packet->isKey())
+                mUnsentPackets.push_front(packet);
+            else
+                mUnsentPackets.push_back(packet);
+        }
+    }
+    if (mStreamSocket && mStreamSocket->isWritable())
+        writeUnsentPacket();
+}
+
+bool NFSession::writeUnsentPacket() {
+    if (mUnsentPackets.empty())
+        return false;
+    auto head = mUnsentPackets.front();
+    if (doWritePacket(head) != 2)
+        return false;
+    if (!mUnsentPackets.empty() && mUnsentPackets.front() == head)
+        mUnsentPackets.pop_front();
+    return true;
+}
+
+int NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    if (!packet)
+        return 0;
+    const bool authorized = packet->authorizationRequired();
+    if (authorized && mState != kStateSignedIn)
+        return 0;
+    packet->setRid(authorized ? gNextRequestId : 0);
+    const int result = mStreamSocket ? mStreamSocket->writePacket(packet) : 0;
+    if (result != 2)
+        return result;
+    if (authorized)
+        gNextRequestId = gNextRequestId >= kLargestRequestId ? kFirstRequestId : gNextRequestId + 1;
+    if (packet->isResponsible())
+        mRoutingPackets.push_back(packet);
+    return 2;
+}
+
+void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    auto reply =
+        ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
+    if (reply)
+        reply->setOutPacket(packet);
+    handleInPacket(reply, packet);
+}
+
+void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {
+    // Answering one request may sign the session out, which empties the lists: work from a snapshot and skip
+    // the requests that have left the list meanwhile.
+    const std::vector<std::shared_ptr<ZRPacketSendBase>> snapshot(packets.begin(), packets.end());
+    for (const auto& packet : snapshot) {
+        auto at = std::find(packets.begin(), packets.end(), packet);
+        if (at == packets.end())
+            continue;
+        if (!packet->checkTimeout())
+            continue;
+        packets.erase(at);
+        handleTimeoutPacket(packet);
+    }
+}
+
+int NFSession::checkRoutine() {
+    auto keep = shared();
+    checkTimeoutForPackets(mRoutingPackets);
+    checkTimeoutForPackets(mUnsentPackets);
+    if (mStreamSocket && mStreamSocket->isWritable())
+        writeUnsentPacket();
+    return mState;
+}
+
+void NFSession::heartbeat() {
+    if (writeUnsentPacket())
+        return;
+    if (mHeartbeat)
+        doWritePacket(mHeartbeat);
+}
+
+std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(const NFPacketHeader& header) {
+    for (auto it = mRoutingPackets.begin(); it != mRoutingPackets.end(); ++it) {
+        if ((*it)->correspondsToHeader(header)) {
+            auto packet = *it;
+            mRoutingPackets.erase(it);
+            return packet;
+        }
+    }
+    return nullptr;
+}
+
+void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
+                               const std::shared_ptr<ZRPacketSendBase>& outPacket) {
+    auto keep = shared();
+    std::shared_ptr<ZRPacketRecvBase> reply = packet;
+    std::uint32_t status = reply ? reply->status() : 0;
+    const std::uint32_t command = outPacket ? outPacket->commandId() : mReadHeader.command;
+    bool signOutAfter = false;
+
+    if (outPacket && isSignInCommand(command)) {
+        if (!reply) {
+            // An unreadable answer to a sign-in is a refusal: the failure is announced through a local reply, the
+            // delegate hears nil.
+            status = ZRPacketRecvBase::kLocalFailureStatus;
+        }
+        if (status == 0) {
+            mState = kStateSignedIn;
+            if (nowSince1970() - mLastCheckVersionTime >= kCheckVersionInterval)
+                checkVersion();
+            if (!mHeartbeat)
+                mHeartbeat = ZRPacketHeartbeatSend::create();
+        } else {
+            if (mState != kStateSignedOut)
+                mState = kStateNone;
+            signOutAfter = isSignOutRefusal(status);
+        }
+    } else if (outPacket && outPacket->isKey() && !mSigningOut &&
+               (mState == kStateNone || mState == kStateSignedOut)) {
+        signOut();
+    }
+
+    if (reply && status == 0 && command == 37) {
+        mLastCheckVersionTime = nowSince1970();
+        pf::UserDefaults::standard()->setObject(
+            pf::Date::dateWithTimeIntervalSince1970(mLastCheckVersionTime), kLastCheckVersionDateKey);
+    }
+
+    if (outPacket) {
+        auto request = outPacket;
+        pf::performOnMainThread([request, reply] { request->didReceiveResponse(reply); }, false);
+    }
+    std::shared_ptr<ZRPacketRecvBase> announced = reply;
+    if (!announced && outPacket && isSignInCommand(command)) {
+        announced = ZRPacketRegistry::replyWithStatusCode(command, status, outPacket);
+        if (announced)
+            announced->setOutPacket(outPacket);
+    }
+    if (announced)
+        announced->postNotification();
+
+    if (!mSigningOut && (signOutAfter || status == 301 || status == 303)) {
+        signOut();
+        postSignOut(status);
+    }
+}
+
+void NFSession::postSignOut(std::uint32_t status) {
+    pf::DispatchQueue::main()->async([status] {
+        pf::NotificationCenter::defaultCenter().postNotification(kDidSignOut);
+        if (status != 301)
+            return;
+        if (auto alert = ZRCoreServices::alertPresenter()) {
+            auto bundle = pf::Bundle::main();
+            alert->showAlert(bundle->localizedString("RELOGIN_PROMPT"), "", bundle->localizedString("OK"));
+        }
+    });
+}
+
+void NFSession::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
+    if (!socket || socket == mStreamSocket || !socket->isConnected())
+        return;
+    mStreamSocket = socket;
+    if (mType == kTypeSignIn)
+        autoSignIn();
+}
+
+void NFSession::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
+    if (!socket || socket != mStreamSocket)
+        return;
+    mStreamSocket.reset();
+    if (mState != kStateSignedOut)
+        mState = kStateNone;
+}
+
+void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
+    if (!socket || socket != mStreamSocket)
+        return;
+    auto keep = shared();
+    auto holdSocket = socket;
+    while (cache.canDecode())
+        decodeFrame(cache);
+}
+
+void NFSession::decodeFrame(NFReadCache& cache) {
+    const std::uint32_t length = cache.packetLength();
+    cache.beginDecoding();
+    mReadHeader.length = length;
+    mReadHeader.command = 0;
+    mReadHeader.rid = 0;
+    cache.parseInt32(mReadHeader.command);
+    cache.parseInt32(mReadHeader.rid);
+    std::shared_ptr<ZRPacketRecvBase> reply;
+    if (length >= 13 && ZRPacketRegistry::hasReplyClass(mReadHeader.command)) {
+        std::string_view body;
+        if (cache.parseData(body, length - 12)) {
+            auto dict = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(body));
+            if (dict)
+                reply = ZRPacketRegistry::replyWithDictionary(mReadHeader.command, dict);
+        }
+    }
+    const NFPacketHeader header = mReadHeader;
+    auto request = dequeueRouteingRequestForHeader(header);
+    if (reply)
+        reply->setOutPacket(request);
+    handleInPacket(reply, request);
+    cache.finishDecoding();
+}
+
+void NFSession::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
+                                           const std::shared_ptr<ZRPacketSendBase>& packet) {
+    if (!socket || socket != mStreamSocket)
+        return;
+    if (packet)
+        packet->didSendToNetwork();
+    writeUnsentPacket();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class NFReadStream;
+class NFWriteStream;
+
+// A read and a write stream over one non-blocking TCP connection to a host and port. The connection starts when
+// either stream is opened; events reach each stream's client on the run loop the streams are scheduled on. The
+// socket is closed when both streams are closed (or gone).
+class NFSocketStreamPair {
+public:
+    // Answers false (and no streams) when the host cannot be resolved.
+    static bool createPair(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& readStream,
+                           std::shared_ptr<NFWriteStream>& writeStream);
+};

@@ -1,0 +1,210 @@
+#include "core/network/NFStreamSocket.h"
+
+#include "core/network/NFReadCache.h"
+#include "core/network/NFSocketStreamPair.h"
+#include "core/network/NFStream.h"
+#include "core/network/NFStreamSocketDelegate.h"
+#include "core/network/NFWriteCache.h"
+#include "core/packets/ZRPacketSendBase.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<NFStreamSocket::StreamMaker> gStreamMaker{&NFSocketStreamPair::createPair};
+
+} // namespace
+
+void NFStreamSocket::setStreamMaker(StreamMaker maker) {
+    gStreamMaker = maker ? maker : &NFSocketStreamPair::createPair;
+}
+
+NFStreamSocket::NFStreamSocket() : mReadCache(new NFReadCache), mWriteCache(new NFWriteCache) {}
+
+std::shared_ptr<NFStreamSocket> NFStreamSocket::create() {
+    return std::shared_ptr<NFStreamSocket>(new NFStreamSocket());
+}
+
+NFStreamSocket::~NFStreamSocket() {
+    // Closing here reports nothing to the delegate: the socket is already gone for everyone.
+    mDelegate.reset();
+    close();
+}
+
+bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) {
+    if (mReadStream && mWriteStream)
+        return false;
+    std::shared_ptr<NFReadStream> readStream;
+    std::shared_ptr<NFWriteStream> writeStream;
+    gStreamMaker.load()(host, port, readStream, writeStream);
+    mReadStream = readStream;
+    mWriteStream = writeStream;
+    if (!mReadStream || !mWriteStream) {
+        close();
+        return false;
+    }
+    // The callbacks do not keep the socket alive; each keeps it for its own duration.
+    std::weak_ptr<NFStreamSocket> weak = shared();
+    const bool readClient = mReadStream->setClient([weak](NFStream* stream, NFStreamEvent event) {
+        if (!stream)
+            return;
+        if (auto socket = weak.lock())
+            socket->readStreamHandleEvent(stream, event);
+    });
+    const bool writeClient = mWriteStream->setClient([weak](NFStream* stream, NFStreamEvent event) {
+        if (!stream)
+            return;
+        if (auto socket = weak.lock())
+            socket->writeStreamHandleEvent(stream, event);
+    });
+    if (!readClient || !writeClient) {
+        close();
+        return false;
+    }
+    auto loop = pf::RunLoop::current();
+    mRunLoop = loop;
+    mReadStream->scheduleInRunLoop(loop.get());
+    mWriteStream->scheduleInRunLoop(loop.get());
+    mStreamFlags = kOpening;
+    mIdleTimeInterval = kIdleReset;
+    mReadStream->open();
+    mWriteStream->open();
+    return true;
+}
+
+void NFStreamSocket::close() {
+    auto loop = mRunLoop.lock();
+    if (auto stream = std::move(mReadStream)) {
+        if (loop)
+            stream->unscheduleFromRunLoop(loop.get());
+        stream->setClient(nullptr);
+        stream->close();
+    }
+    if (auto stream = std::move(mWriteStream)) {
+        if (loop)
+            stream->unscheduleFromRunLoop(loop.get());
+        stream->setClient(nullptr);
+        stream->close();
+    }
+    if (mStreamFlags != 0) {
+        mStreamFlags = 0;
+        if (auto delegate = mDelegate.lock())
+            delegate->streamSocketDidClose(shared());
+    }
+}
+
+void NFStreamSocket::readIfHasBytesAvaible() {
+    if (!mReadStream)
+        return;
+    if (mReadCache->readFromStream(*mReadStream) == 2) {
+        if (auto delegate = mDelegate.lock())
+            delegate->streamSocketDidReadCache(shared(), *mReadCache);
+    }
+}
+
+void NFStreamSocket::packetDidFinishWriting(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    if (auto delegate = mDelegate.lock())
+        delegate->streamSocketDidWritePacket(shared(), packet);
+}
+
+int NFStreamSocket::writeIfCanAcceptBytes() {
+    if (mWriteCache->isWritten() || !mWriteStream)
+        return 0;
+    const int result = mWriteCache->writeToStream(*mWriteStream);
+    if (result != 2)
+        return result;
+    auto packet = std::move(mWritingPacket);
+    mWritingPacket.reset();
+    if (packet && packet->commandId() == 0)
+        mIdleTimeInterval = kIdleReset;
+    // The delegate hears of the completion on a later pass of the run loop, never inside this call.
+    if (auto loop = mRunLoop.lock()) {
+        auto self = shared();
+        loop->performAfterDelay([self, packet] { self->packetDidFinishWriting(packet); }, 0,
+                                {pf::kRunLoopCommonModes}, this);
+    }
+    return 2;
+}
+
+bool NFStreamSocket::isWritable() const {
+    return !mWritingPacket && isConnected() && mWriteCache->isWritten();
+}
+
+int NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    int result = 0;
+    if (packet && isWritable()) {
+        mWritingPacket = packet;
+        packet->encodeToCache(*mWriteCache);
+        result = 2;
+    }
+    writeIfCanAcceptBytes();
+    return result;
+}
+
+void NFStreamSocket::handleStreamOpened() {
+    if ((mStreamFlags & 7) != 7)
+        return;
+    mStreamFlags = kReadOpen | kWriteOpen;
+    if (auto delegate = mDelegate.lock())
+        delegate->streamSocketDidOpen(shared());
+}
+
+void NFStreamSocket::readStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
+    if (stream != mReadStream.get())
+        return;
+    switch (event) {
+    case NFStreamEvent::OpenCompleted:
+        mStreamFlags |= kReadOpen;
+        handleStreamOpened();
+        break;
+    case NFStreamEvent::HasBytesAvailable:
+        readIfHasBytesAvaible();
+        break;
+    case NFStreamEvent::ErrorOccurred:
+    case NFStreamEvent::EndEncountered:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
+    if (stream != mWriteStream.get())
+        return;
+    switch (event) {
+    case NFStreamEvent::OpenCompleted:
+        mStreamFlags |= kWriteOpen;
+        handleStreamOpened();
+        break;
+    case NFStreamEvent::CanAcceptBytes:
+        writeIfCanAcceptBytes();
+        break;
+    case NFStreamEvent::ErrorOccurred:
+    case NFStreamEvent::EndEncountered:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+int NFStreamSocket::checkTimeout() {
+    if (mStreamFlags == 0)
+        return 0;
+    mIdleTimeInterval += kIdleStep;
+    if (mIdleTimeInterval >= kGiveUp)
+        return 2;
+    if (isConnected() && !mWriteCache->isWritten())
+        writeIfCanAcceptBytes();
+    return mIdleTimeInterval >= kHeartbeatDue ? 1 : 0;
+}
+
+std::string NFStreamSocket::description() const {
+    char text[160];
+    std::snprintf(text, sizeof text, " flags: %u | writable: %s | idle time: %f", static_cast<unsigned>(mStreamFlags),
+                  isWritable() ? "YES" : "NO", mIdleTimeInterval);
+    return pf::Object::description() + text;
+}

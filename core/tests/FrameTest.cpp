@@ -1,0 +1,310 @@
+#include "core/network/NFReadCache.h"
+#include "core/network/NFStream.h"
+#include "core/network/NFWriteCache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes le32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes frame(std::uint32_t command, std::uint32_t rid, const std::string& body = {}) {
+    Bytes out = le32(static_cast<std::uint32_t>(12 + body.size()));
+    for (auto part : {le32(command), le32(rid)})
+        out.insert(out.end(), part.begin(), part.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// Delivers one queued chunk per readFromStream call, as separate arrivals on a socket would.
+class ChunkReadStream : public NFReadStream {
+public:
+    std::deque<Bytes> chunks;
+    bool offered = false;
+
+    void open() override {}
+    void close() override {}
+    NFStreamStatus status() const override { return NFStreamStatus::Open; }
+    int error() const override { return 0; }
+    bool setClient(Client) override { return true; }
+    void scheduleInRunLoop(pf::RunLoop*) override {}
+    void unscheduleFromRunLoop(pf::RunLoop*) override {}
+    bool hasBytesAvailable() override { return !offered && !chunks.empty(); }
+    long read(std::uint8_t* buffer, std::size_t max) override {
+        if (chunks.empty())
+            return 0;
+        Bytes& c = chunks.front();
+        const std::size_t n = std::min(max, c.size());
+        std::memcpy(buffer, c.data(), n);
+        c.erase(c.begin(), c.begin() + static_cast<long>(n));
+        if (c.empty()) {
+            chunks.pop_front();
+            offered = true;
+        }
+        return static_cast<long>(n);
+    }
+    int readNext(NFReadCache& cache) {
+        offered = false;
+        return cache.readFromStream(*this);
+    }
+};
+
+// Takes at most `budget` bytes in total until refilled.
+class BudgetWriteStream : public NFWriteStream {
+public:
+    std::size_t budget = 0;
+    Bytes taken;
+
+    void open() override {}
+    void close() override {}
+    NFStreamStatus status() const override { return NFStreamStatus::Open; }
+    int error() const override { return 0; }
+    bool setClient(Client) override { return true; }
+    void scheduleInRunLoop(pf::RunLoop*) override {}
+    void unscheduleFromRunLoop(pf::RunLoop*) override {}
+    bool hasSpaceAvailable() override { return budget > 0; }
+    long write(const std::uint8_t* buffer, std::size_t length) override {
+        const std::size_t n = std::min(length, budget);
+        taken.insert(taken.end(), buffer, buffer + n);
+        budget -= n;
+        return static_cast<long>(n);
+    }
+};
+
+struct Header {
+    std::uint32_t length = 0, command = 0, rid = 0;
+    std::string body;
+};
+
+Header decodeOne(NFReadCache& cache) {
+    Header h;
+    h.length = cache.packetLength();
+    cache.beginDecoding();
+    EXPECT_TRUE(cache.parseInt32(h.command));
+    EXPECT_TRUE(cache.parseInt32(h.rid));
+    std::string_view body;
+    if (h.length > 12 && cache.parseData(body, h.length - 12))
+        h.body = std::string(body);
+    EXPECT_TRUE(cache.isParsed());
+    cache.finishDecoding();
+    return h;
+}
+
+} // namespace
+
+TEST(Frame, BodilessFrameIsTheBareHeader) {
+    NFWriteCache cache;
+    cache.beginEncoding();
+    cache.appendInt32(16);
+    cache.appendInt32(0);
+    cache.finishEncoding();
+    const Bytes expected = {0x0C, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Bytes(cache.bytes(), cache.bytes() + cache.length()), expected);
+    EXPECT_EQ(cache.description(), "<0c000000 10000000 00000000>");
+}
+
+TEST(Frame, IntegersAreLittleEndianLowWordFirst) {
+    NFWriteCache cache;
+    cache.appendInt8(0x01);
+    cache.appendInt16(0x0302);
+    cache.appendInt64(0x0b0a090807060504ULL);
+    const Bytes expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(Bytes(cache.bytes(), cache.bytes() + cache.length()), expected);
+}
+
+TEST(Frame, StringPrefixCountsUtf8Bytes) {
+    struct Case {
+        std::string text;
+        Bytes prefix;
+    } cases[] = {
+        {"ab", {0x02, 0x00}},
+        {"\xC3\xA9\xC3\xA8", {0x04, 0x00}},          // two 2-byte characters
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80", {0x07, 0x00}}, // CJK + emoji
+    };
+    for (const auto& c : cases) {
+        NFWriteCache w;
+        w.beginEncoding();
+        w.appendString(c.text);
+        w.finishEncoding();
+        ASSERT_EQ(w.length(), 4 + 2 + c.text.size());
+        EXPECT_EQ(Bytes(w.bytes() + 4, w.bytes() + 6), c.prefix) << c.text;
+
+        // Read it back in a 12-byte-or-larger frame: pad with a header-sized frame wrapper.
+        ChunkReadStream in;
+        Bytes f = le32(static_cast<std::uint32_t>(12 + 2 + c.text.size()));
+        Bytes rest = le32(0);
+        f.insert(f.end(), rest.begin(), rest.end());
+        f.insert(f.end(), rest.begin(), rest.end());
+        f.insert(f.end(), w.bytes() + 4, w.bytes() + w.length());
+        in.chunks.push_back(f);
+        NFReadCache r;
+        EXPECT_EQ(in.readNext(r), 2);
+        r.beginDecoding();
+        std::uint32_t skip = 0;
+        r.parseInt32(skip);
+        r.parseInt32(skip);
+        std::string back;
+        EXPECT_TRUE(r.parseString(back));
+        EXPECT_EQ(back, c.text);
+        EXPECT_TRUE(r.isParsed());
+    }
+}
+
+TEST(Frame, OverlongStringIsCutOnACharacterBoundary) {
+    std::string text(65534, 'a');
+    text += "\xE4\xB8\xAD"; // 65537 bytes, the last character straddles the limit
+    NFWriteCache w;
+    w.appendString(text);
+    ASSERT_EQ(w.length(), 2u + 65534u);
+    EXPECT_EQ(w.bytes()[0], 0xFE);
+    EXPECT_EQ(w.bytes()[1], 0xFF);
+}
+
+TEST(Frame, ReceivedLengthLimits) {
+    struct Case {
+        std::uint32_t length;
+        bool accepted;
+    } cases[] = {{11, false}, {12, true}, {65536, true}, {65537, false}, {0, false}, {0xffffffffu, false}};
+    for (const auto& c : cases) {
+        ChunkReadStream in;
+        Bytes bytes = le32(c.length);
+        bytes.resize(std::max<std::size_t>(12, std::min<std::uint32_t>(c.length, 70000)), 0);
+        in.chunks.push_back(bytes);
+        NFReadCache cache;
+        in.readNext(cache);
+        if (c.accepted) {
+            EXPECT_EQ(cache.packetLength(), c.length);
+            EXPECT_TRUE(cache.canDecode());
+            EXPECT_EQ(decodeOne(cache).length, c.length);
+            EXPECT_EQ(cache.length(), 0u);
+        } else {
+            EXPECT_EQ(cache.packetLength(), 0u) << c.length;
+            EXPECT_EQ(cache.length(), 0u) << c.length;
+            EXPECT_FALSE(cache.canDecode());
+        }
+    }
+}
+
+TEST(Frame, TwoFramesInOneReadDecodeInTurn) {
+    ChunkReadStream in;
+    Bytes both = frame(1, 0, R"({"a":1})");
+    Bytes second = frame(7, 101);
+    both.insert(both.end(), second.begin(), second.end());
+    in.chunks.push_back(both);
+    NFReadCache cache;
+    EXPECT_EQ(in.readNext(cache), 2);
+    ASSERT_TRUE(cache.canDecode());
+    Header a = decodeOne(cache);
+    EXPECT_EQ(a.command, 1u);
+    EXPECT_EQ(a.body, R"({"a":1})");
+    ASSERT_TRUE(cache.canDecode());
+    Header b = decodeOne(cache);
+    EXPECT_EQ(b.command, 7u);
+    EXPECT_EQ(b.rid, 101u);
+    EXPECT_EQ(b.length, 12u);
+    EXPECT_TRUE(b.body.empty());
+    EXPECT_FALSE(cache.canDecode());
+    EXPECT_EQ(cache.length(), 0u);
+}
+
+TEST(Frame, FrameSplitOverThreeReadsDecodesWhenComplete) {
+    const Bytes whole = frame(5, 123, R"({"response":{}})");
+    ChunkReadStream in;
+    in.chunks.push_back(Bytes(whole.begin(), whole.begin() + 2)); // not even the length yet
+    in.chunks.push_back(Bytes(whole.begin() + 2, whole.begin() + 14));
+    in.chunks.push_back(Bytes(whole.begin() + 14, whole.end()));
+    NFReadCache cache;
+    EXPECT_EQ(in.readNext(cache), 1);
+    EXPECT_FALSE(cache.canDecode());
+    EXPECT_EQ(in.readNext(cache), 1);
+    EXPECT_EQ(cache.packetLength(), whole.size());
+    EXPECT_FALSE(cache.canDecode());
+    EXPECT_EQ(in.readNext(cache), 2);
+    ASSERT_TRUE(cache.canDecode());
+    Header h = decodeOne(cache);
+    EXPECT_EQ(h.rid, 123u);
+    EXPECT_EQ(h.body, R"({"response":{}})");
+    // A stream that offers nothing answers 2; nothing is decodable.
+    EXPECT_EQ(in.readNext(cache), 2);
+    EXPECT_FALSE(cache.canDecode());
+}
+
+TEST(Frame, ReadBufferGrowsForLargeFrames) {
+    const Bytes big = frame(6, 1, std::string(65536 - 12, 'x'));
+    ChunkReadStream in;
+    in.chunks.push_back(big);
+    NFReadCache cache;
+    EXPECT_EQ(in.readNext(cache), 2);
+    EXPECT_GE(cache.capacity(), 65536u);
+    EXPECT_EQ(decodeOne(cache).body.size(), 65536u - 12);
+}
+
+TEST(Frame, ParseNeverReadsPastTheFrame) {
+    Bytes bytes = frame(3, 4);
+    Bytes next = frame(9, 9);
+    bytes.insert(bytes.end(), next.begin(), next.end());
+    ChunkReadStream in;
+    in.chunks.push_back(bytes);
+    NFReadCache cache;
+    in.readNext(cache);
+    cache.beginDecoding();
+    std::uint32_t v = 0;
+    EXPECT_TRUE(cache.parseInt32(v));
+    EXPECT_TRUE(cache.parseInt32(v));
+    std::uint8_t byte = 0;
+    std::string text;
+    std::string_view view;
+    EXPECT_FALSE(cache.parseInt8(byte));
+    EXPECT_FALSE(cache.parseString(text));
+    EXPECT_FALSE(cache.parseData(view, 1));
+    cache.finishDecoding();
+    EXPECT_EQ(cache.packetLength(), 12u);
+}
+
+TEST(Frame, WriteResultsFollowTheStreamsAppetite) {
+    NFWriteCache cache;
+    BudgetWriteStream out;
+    EXPECT_EQ(cache.writeToStream(out), 0); // empty buffer counts as written
+    cache.beginEncoding();
+    cache.appendInt32(2);
+    cache.appendInt32(0);
+    cache.appendBytes("{}", 2);
+    cache.finishEncoding();
+    EXPECT_FALSE(cache.isWritten());
+    EXPECT_EQ(cache.writeToStream(out), 0); // the stream takes nothing
+    out.budget = 7;
+    EXPECT_EQ(cache.writeToStream(out), 1);
+    EXPECT_EQ(cache.bytesWritten(), 7u);
+    out.budget = 100;
+    EXPECT_EQ(cache.writeToStream(out), 2);
+    EXPECT_TRUE(cache.isWritten());
+    EXPECT_EQ(cache.length(), 0u);
+    EXPECT_EQ(out.taken, frame(2, 0, "{}"));
+    EXPECT_EQ(cache.writeToStream(out), 0);
+}
+
+TEST(Frame, WriteBufferGrowsInSteps) {
+    struct Case {
+        std::uint32_t extra;
+        std::uint32_t capacity;
+    } cases[] = {{5, 16384}, {100, 16384 + 8192}, {9000, 16384 + 12288}, {20000, 16384 + 20480}};
+    for (const auto& c : cases) {
+        NFWriteCache cache;
+        const std::string fill(16384 - 10, 'a');
+        cache.appendBytes(fill.data(), static_cast<std::uint32_t>(fill.size()));
+        cache.increaseCapacityForExtraLength(c.extra);
+        EXPECT_EQ(cache.capacity(), c.capacity) << c.extra;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(cache.bytes()), cache.length()), fill);
+    }
+}

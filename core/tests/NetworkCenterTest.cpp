@@ -1,0 +1,342 @@
+#include "core/network/NFNetworkCenter.h"
+#include "core/network/NFReachability.h"
+#include "core/network/NFSession.h"
+#include "core/network/NFStreamSocket.h"
+#include "core/packets/ZRPacketLoginSend.h"
+#include "core/tests/support/RecordingServices.h"
+#include "core/tests/support/SessionTestKit.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Literals.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/ReachabilitySource.h"
+#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/NotificationRecorder.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr pf::ReachabilityFlags kReachable = pf::kReachabilityFlagsReachable;
+
+std::shared_ptr<pf::Dictionary> account(const char* name = "13800000000") {
+    return pf::dict({{"KMAccount", pf::str(name)}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}});
+}
+
+class NetworkCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services = std::make_unique<RecordingServices>();
+        recorder = std::make_unique<pf::NotificationRecorder>(std::vector<std::string>{});
+        pf::UserDefaults::standard()->setObject(
+            pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600), "ZRLastCheckVersionDate");
+        reachability = std::make_shared<pf::InjectedReachabilitySource>(kReachable);
+        pf::ReachabilitySource::setShared(reachability);
+        NFNetworkCenter::setServerPortForTesting(server.port());
+        NFSession::setNextRequestId(NFSession::kFirstRequestId);
+        start = driver.now();
+        center = NFNetworkCenter::alloc();
+        ASSERT_TRUE(center);
+        driver.waitUntilIdle();
+    }
+    void TearDown() override {
+        driver.waitUntilIdle();
+        center.reset();
+        driver.drainMain();
+        NFNetworkCenter::setServerPortForTesting(0);
+        pf::ReachabilitySource::setShared(nullptr);
+    }
+
+    // Reads the centre's state on its thread.
+    template <class T> T onNetworkThread(const std::function<T(NFNetworkCenter&)>& read) {
+        T value{};
+        center->performAndWait([&](NFNetworkCenter& c) { value = read(c); });
+        return value;
+    }
+    bool hasSocket() {
+        return onNetworkThread<bool>([](NFNetworkCenter& c) { return c.streamSocket() != nullptr; });
+    }
+    std::shared_ptr<NFSession> session() {
+        return onNetworkThread<std::shared_ptr<NFSession>>([](NFNetworkCenter& c) { return c.session(); });
+    }
+    void signIn(const std::shared_ptr<pf::Dictionary>& info = account()) {
+        server.setReply(1, envelope(0, R"({"userInfo":{"userId":7}})"));
+        server.setReply(31, envelope(0, R"({"userInfo":{"userId":7}})"));
+        const std::size_t before = recorder->count("kLoginOK");
+        center->signInWithAuthorizationInfo(info);
+        ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginOK") > before; }));
+        driver.waitUntilIdle();
+    }
+    std::shared_ptr<TestSend> request() {
+        auto packet = TestSend::create();
+        packet->setDelegate(packetDelegate);
+        return packet;
+    }
+
+    pf::RunLoopDriver driver;
+    pf::TempHome home;
+    std::unique_ptr<RecordingServices> services;
+    std::unique_ptr<pf::NotificationRecorder> recorder;
+    TestReplyClass testReplies;
+    std::shared_ptr<pf::InjectedReachabilitySource> reachability;
+    pf::FakeAppServer server;
+    std::shared_ptr<NFNetworkCenter> center;
+    std::shared_ptr<RecordingPacketDelegate> packetDelegate = std::make_shared<RecordingPacketDelegate>();
+    double start = 0;
+};
+
+} // namespace
+
+TEST_F(NetworkCenterTest, OneInstanceAtATime) {
+    EXPECT_FALSE(NFNetworkCenter::alloc());
+    EXPECT_EQ(NFNetworkCenter::sharedCenter(), center);
+    EXPECT_EQ(center->networkThread()->name(), "com.kemmo.network");
+}
+
+TEST_F(NetworkCenterTest, WithoutASessionARequestIsOnlyAnnounced) {
+    auto packet = request();
+    center->sendPacket(packet);
+    center->sendPacket(ZRPacketLoginSend::create()); // key requests are never sent for a caller
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestFailed") == 1; }));
+    driver.waitUntilIdle();
+    auto reply = pf::as<ZRPacketRecvBase>(recorder->last("kTestFailed")->object);
+    EXPECT_EQ(reply->status(), 302u);
+    EXPECT_EQ(reply->outPacket(), packet);
+    EXPECT_EQ(packetDelegate->count(), 0u);
+    EXPECT_EQ(recorder->count("kLoginFailed"), 0u);
+    // Without a session nothing ever connects.
+    driver.advance(100);
+    EXPECT_EQ(server.acceptedCount(), 0);
+}
+
+TEST_F(NetworkCenterTest, SignInRequestReplyAndPush) {
+    auto log = std::make_shared<EventLog>();
+    packetDelegate->log = log;
+    signIn();
+    ASSERT_EQ(server.frames(1).size(), 1u);
+    EXPECT_TRUE(recorder->last("kLoginOK")->onMainThread);
+    ASSERT_EQ(services->hub->authorizedCount(), 1u);
+    EXPECT_TRUE(services->hub->authorizedOnMain[0]);
+
+    server.setReply(kTestCommand, envelope(0, R"({"successInfo":"done"})"));
+    auto packet = request();
+    center->sendPacket(packet);
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestOK") == 1; }));
+    ASSERT_EQ(packetDelegate->count(), 1u);
+    const auto delivery = packetDelegate->all()[0];
+    EXPECT_TRUE(delivery.onMain);
+    EXPECT_EQ(pf::stringValue(delivery.reply->responseInfo()), "done");
+    EXPECT_EQ(server.frames(kTestCommand)[0].rid, 100u);
+    EXPECT_TRUE(recorder->last("kTestOK")->onMainThread);
+
+    server.push(kTestCommand, 0, envelope(0)); // a push: announced, delivered to nobody
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestOK") == 2; }));
+    EXPECT_EQ(packetDelegate->count(), 1u);
+}
+
+TEST_F(NetworkCenterTest, CallsRunInCallOrder) {
+    server.setHoldReplies(true);
+    center->signInWithAuthorizationInfo(account());
+    auto packet = request();
+    center->sendPacket(packet); // reaches the session before the sign-out below
+    center->signOut();
+    ASSERT_TRUE(driver.runMainUntil([&] { return packetDelegate->count() == 1; }));
+    EXPECT_EQ(packetDelegate->all()[0].reply->status(), 302u);
+    EXPECT_FALSE(session());
+}
+
+TEST_F(NetworkCenterTest, HeartbeatAtThe19thTick) {
+    signIn();
+    driver.advance(90); // ticks 1..18
+    EXPECT_TRUE(server.frames(0).empty());
+    driver.advance(5); // tick 19
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(0).size() == 1; }));
+    EXPECT_EQ(server.frames(0)[0].time, start + 95);
+    EXPECT_NE(server.frames(0)[0].rid, 0u);
+    driver.waitUntilIdle();
+    driver.advance(90); // a written heartbeat resets the idle clock
+    EXPECT_EQ(server.frames(0).size(), 1u);
+    driver.advance(5);
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(0).size() == 2; }));
+    EXPECT_EQ(server.openConnectionCount(), 1);
+}
+
+TEST_F(NetworkCenterTest, SilentConnectionIsGivenUpAtThe25thTickThenReconnectedSevenTicksLater) {
+    server.setHoldReplies(true); // the login is never answered: no heartbeat can be written
+    center->signInWithAuthorizationInfo(account());
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(1).size() == 1; }));
+    driver.waitUntilIdle();
+    driver.advance(30); // the login times out at the sixth tick, without a sign-out
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginFailed") == 1; }));
+    EXPECT_EQ(recorder->count("kDidSignOut"), 0u);
+    driver.advance(90); // tick 24
+    EXPECT_EQ(server.openConnectionCount(), 1);
+    driver.advance(5); // tick 25
+    ASSERT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 0; }));
+    ASSERT_TRUE(driver.runMainUntil([&] { return services->hub->unauthorized == 1; }));
+    EXPECT_FALSE(services->hub->unauthorizedOffMain);
+    EXPECT_FALSE(hasSocket());
+    server.setHoldReplies(false);
+    server.releaseHeldReplies();
+    driver.advance(25); // ticks 26..30
+    EXPECT_EQ(server.acceptedCount(), 1);
+    server.setReply(31, envelope(0));
+    driver.advance(5); // tick 31: the seventh without a socket
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(31).size() == 1; }));
+    EXPECT_EQ(server.acceptedCount(), 2);
+    EXPECT_EQ(server.frames(31)[0].time, start + 155);
+}
+
+TEST_F(NetworkCenterTest, FailingServerSeesAnAttemptEvery35Seconds) {
+    server.setCloseOnAccept(true);
+    center->signInWithAuthorizationInfo(account());
+    std::vector<double> attempts;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(driver.runMainUntil([&] { return server.acceptedCount() == attempt; }, 60));
+        attempts.push_back(driver.now());
+        ASSERT_TRUE(driver.runMainUntil([&] { return !hasSocket(); }));
+    }
+    EXPECT_EQ(attempts[1] - attempts[0], 35);
+    EXPECT_EQ(attempts[2] - attempts[1], 35);
+}
+
+TEST_F(NetworkCenterTest, AfterAManualDisconnectReachabilityOnlyDisconnects) {
+    signIn();
+    center->disconnect();
+    ASSERT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 0; }));
+    driver.advance(100);
+    reachability->setFlags(kReachable | pf::kReachabilityFlagsIsWWAN);
+    driver.waitUntilIdle();
+    reachability->setFlags(0);
+    driver.waitUntilIdle();
+    reachability->setFlags(kReachable);
+    driver.advance(100);
+    EXPECT_EQ(server.acceptedCount(), 1);
+    EXPECT_TRUE(onNetworkThread<bool>([](NFNetworkCenter& c) { return c.disconnectedManually(); }));
+    // The next sign-in connects again (same dictionary: the same session signs in on the new socket).
+    const auto before = session();
+    signIn();
+    EXPECT_EQ(server.acceptedCount(), 2);
+    EXPECT_EQ(session(), before);
+}
+
+TEST_F(NetworkCenterTest, ReachabilityDrivesTheConnection) {
+    signIn();
+    reachability->setFlags(0);
+    ASSERT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 0; }));
+    driver.waitUntilIdle();
+    reachability->setFlags(kReachable);
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(31).size() == 1; }));
+    EXPECT_EQ(server.acceptedCount(), 2);
+}
+
+TEST_F(NetworkCenterTest, SocketClosesOneSecondAfterTheSignOut) {
+    signIn();
+    center->signOut();
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(16).size() == 1; }));
+    driver.waitUntilIdle();
+    EXPECT_FALSE(session());
+    EXPECT_FALSE(hasSocket());
+    driver.advance(0.9);
+    EXPECT_EQ(server.openConnectionCount(), 1);
+    driver.advance(0.1);
+    ASSERT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 0; }));
+    EXPECT_EQ(server.frames(16)[0].time, start);
+}
+
+TEST_F(NetworkCenterTest, SameAuthorizationKeepsTheSessionAnotherSignsItOutFirst) {
+    signIn();
+    const auto first = session();
+    server.setHoldReplies(true);
+    auto waiting = request();
+    center->sendPacket(waiting);
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(kTestCommand).size() == 1; }));
+    driver.waitUntilIdle();
+
+    center->signInWithAuthorizationInfo(account()); // an equal dictionary
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(1).size() == 2; }));
+    driver.waitUntilIdle();
+    EXPECT_EQ(session(), first);
+    EXPECT_EQ(first->routingPackets().size(), 2u); // the request and the new login
+    EXPECT_EQ(packetDelegate->count(), 0u);
+
+    center->signInWithAuthorizationInfo(account("13900000000"));
+    ASSERT_TRUE(driver.runMainUntil([&] { return packetDelegate->count() == 1; }));
+    EXPECT_EQ(packetDelegate->all()[0].reply->status(), 302u);
+    driver.waitUntilIdle();
+    EXPECT_NE(session(), first);
+    EXPECT_EQ(first->state(), NFSession::kStateSignedOut);
+    EXPECT_EQ(server.frames(16).size(), 1u);
+}
+
+TEST_F(NetworkCenterTest, DroppedConnectionReconnectsAndSignsInAgain) {
+    signIn();
+    server.closeConnections();
+    ASSERT_TRUE(driver.runMainUntil([&] { return services->hub->unauthorized == 1; }));
+    driver.waitUntilIdle();
+    EXPECT_EQ(session()->state(), NFSession::kStateNone);
+    driver.advance(35);
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginOK") == 2; }));
+    EXPECT_EQ(server.frames(31).size(), 1u);
+    EXPECT_EQ(server.acceptedCount(), 2);
+    driver.waitUntilIdle();
+    EXPECT_EQ(session()->state(), NFSession::kStateSignedIn);
+}
+
+TEST_F(NetworkCenterTest, AccountCheckOnATemporarySession) {
+    server.setReply(40, envelope(0));
+    center->checkAccount(std::string("a@b.c"), std::string("Nick"));
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.acceptedCount() == 1; }));
+    driver.waitUntilIdle();
+    EXPECT_TRUE(server.frames(40).empty()); // waits for the next tick
+    driver.advance(5);
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kCheckAccountOK") == 1; }));
+    EXPECT_EQ(server.frames(40)[0].body, R"({"userName":"a@b.c","petName":"Nick"})");
+    driver.waitUntilIdle();
+    driver.advance(5); // the signed-out temporary session is dropped at the next tick
+    EXPECT_FALSE(session());
+    ASSERT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 0; }));
+    EXPECT_EQ(recorder->count("kDidSignOut"), 0u);
+}
+
+TEST_F(NetworkCenterTest, RequestsToASignedOutSessionAreAnsweredAtOnce) {
+    signIn();
+    server.setReply(kTestCommand, envelope(301));
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kDidSignOut") == 1; }));
+    EXPECT_EQ(services->alert->count(), 1u);
+    // Until the next tick drops it, the signed-out session takes no requests: they are answered locally.
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestFailed") == 1; })); // the 301 itself
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestFailed") == 2; }));
+    EXPECT_EQ(pf::as<ZRPacketRecvBase>(recorder->last("kTestFailed")->object)->status(), 302u);
+    EXPECT_EQ(packetDelegate->count(), 1u);
+    driver.advance(5);
+    EXPECT_FALSE(session());
+}
+
+TEST(NFReachabilityRules, FlagsToStatus) {
+    using namespace pf;
+    struct Case {
+        ReachabilityFlags flags;
+        std::int32_t status;
+    } cases[] = {
+        {0, 0},
+        {kReachabilityFlagsReachable, 1},
+        {kReachabilityFlagsReachable | kReachabilityFlagsConnectionRequired, 0},
+        {kReachabilityFlagsReachable | kReachabilityFlagsConnectionRequired | kReachabilityFlagsConnectionOnDemand, 1},
+        {kReachabilityFlagsReachable | kReachabilityFlagsConnectionRequired | kReachabilityFlagsConnectionOnTraffic, 1},
+        {kReachabilityFlagsReachable | kReachabilityFlagsConnectionRequired | kReachabilityFlagsConnectionOnTraffic |
+             kReachabilityFlagsInterventionRequired,
+         0},
+        {kReachabilityFlagsReachable | kReachabilityFlagsIsWWAN, 2},
+        {kReachabilityFlagsReachable | kReachabilityFlagsConnectionRequired | kReachabilityFlagsIsWWAN, 2},
+        {kReachabilityFlagsIsWWAN, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NFReachability::networkStatusForFlags(c.flags), c.status) << c.flags;
+    EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsReachable | kReachabilityFlagsIsDirect), 1);
+    EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsReachable), 0);
+    EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsIsDirect), 0);
+}

@@ -1,0 +1,8 @@
+file(GLOB fuzz_json_codec_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codecs/json/*.cpp)
+add_executable(fuzz_json_decoder json_decoder.cpp ${fuzz_json_codec_srcs})
+target_include_directories(fuzz_json_decoder PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fuzz_json_decoder PRIVATE pf_foundation)
+target_link_options(fuzz_json_decoder PRIVATE -fsanitize=fuzzer)
+add_executable(fuzz_trace_json trace_json.cpp)
+target_link_libraries(fuzz_trace_json PRIVATE codecs)
+target_link_options(fuzz_trace_json PRIVATE -fsanitize=fuzzer)

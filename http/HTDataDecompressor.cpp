@@ -1,0 +1,183 @@
+#include "http/HTDataDecompressor.h"
+
+#include "http/HTRequestErrors.h"
+#include "platform/foundation/Error.h"
+#include "platform/net/NetErrors.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+struct HTDataDecompressor::Stream {
+    z_stream z{};
+};
+
+namespace {
+constexpr size_t kFileChunk = 262144;
+std::atomic<uint64_t> gMaximumInflatedSize{64ull * 1024 * 1024};
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+uint64_t HTDataDecompressor::maximumInflatedSize() { return gMaximumInflatedSize.load(); }
+void HTDataDecompressor::setMaximumInflatedSize(uint64_t bytes) { gMaximumInflatedSize.store(bytes); }
+
+HTDataDecompressor::HTDataDecompressor() : mStream(std::make_unique<Stream>()) {}
+
+HTDataDecompressor::~HTDataDecompressor() {
+    if (mStreamReady) closeStream();
+}
+
+std::shared_ptr<HTDataDecompressor> HTDataDecompressor::decompressor() {
+    std::shared_ptr<HTDataDecompressor> d(new HTDataDecompressor());
+    d->setupStream();
+    return d;
+}
+
+std::shared_ptr<pf::Error> HTDataDecompressor::inflateErrorWithCode(int code) {
+    return makeRequestError(HTCompressionError, "Decompression of data failed with code " + std::to_string(code));
+}
+
+std::shared_ptr<pf::Error> HTDataDecompressor::setupStream() {
+    if (mStreamReady) return nullptr;
+    mStream->z = z_stream{};
+    int status = inflateInit2(&mStream->z, 47);
+    if (status != Z_OK) return inflateErrorWithCode(status);
+    mStreamReady = true;
+    mProduced = 0;
+    return nullptr;
+}
+
+std::shared_ptr<pf::Error> HTDataDecompressor::closeStream() {
+    if (!mStreamReady) return nullptr;
+    mStreamReady = false;
+    int status = inflateEnd(&mStream->z);
+    if (status != Z_OK) return inflateErrorWithCode(status);
+    return nullptr;
+}
+
+std::string HTDataDecompressor::uncompressBytes(const uint8_t* bytes, size_t length, std::shared_ptr<pf::Error>* error,
+                                                bool* ok) {
+    if (ok) *ok = true;
+    if (length == 0) return {};
+    if (!mStreamReady) {
+        if (error) *error = inflateErrorWithCode(Z_STREAM_ERROR);
+        if (ok) *ok = false;
+        return {};
+    }
+    auto& z = mStream->z;
+    const uint64_t cap = maximumInflatedSize();
+    size_t growth = std::max<size_t>(length / 2, 1024);
+    size_t first = length + length / 2;
+    if (mProduced + first > cap) first = static_cast<size_t>(std::max<uint64_t>(cap - std::min(cap, mProduced), 1));
+    std::string out(std::max<size_t>(first, 64), '\0');
+    z.next_in = const_cast<Bytef*>(bytes);
+    z.avail_in = static_cast<uInt>(length);
+    uLong start = z.total_out;
+    auto failWith = [&](int code) {
+        if (error) *error = inflateErrorWithCode(code);
+        if (ok) *ok = false;
+        return std::string();
+    };
+    for (;;) {
+        size_t produced = z.total_out - start;
+        if (mProduced + produced > cap) return failWith(Z_MEM_ERROR);
+        if (produced >= out.size()) out.resize(out.size() + growth);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) break;
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break; // nothing more to do with this chunk
+        if (status != Z_OK) return failWith(status);
+        if (z.avail_out > 0) break;
+    }
+    size_t produced = z.total_out - start;
+    if (mProduced + produced > cap) return failWith(Z_MEM_ERROR);
+    mProduced += produced;
+    out.resize(produced);
+    return out;
+}
+
+std::string HTDataDecompressor::uncompressData(const std::string& bytes, std::shared_ptr<pf::Error>* error, bool* ok) {
+    if (ok) *ok = true;
+    if (bytes.empty()) return {};
+    auto d = decompressor();
+    return d->uncompressBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error, ok);
+}
+
+bool HTDataDecompressor::uncompressDataFromFile(const std::string& source, const std::string& destination,
+                                                std::shared_ptr<pf::Error>* error) {
+    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        if (error)
+            *error = makeRequestError(HTCompressionError, "Decompression of " + source +
+                                                              " failed because we were to create a file at " +
+                                                              destination);
+        return false;
+    }
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0) {
+        ::close(out);
+        if (error)
+            *error = makeRequestError(HTCompressionError, "Decompression of " + source + " failed the file does not exist");
+        return false;
+    }
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    auto d = decompressor();
+    std::vector<uint8_t> buf(kFileChunk);
+    bool ok = true;
+    while (d->streamReady()) {
+        ssize_t n = in < 0 ? -1 : ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (error)
+                *error = makeRequestError(HTCompressionError,
+                                          "Decompression of " + source +
+                                              " failed because we were unable to read from the source data file",
+                                          pf::posixError(in < 0 ? ENOENT : errno));
+            d->closeStream();
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        bool chunkOk = true;
+        std::string produced = d->uncompressBytes(buf.data(), static_cast<size_t>(n), error, &chunkOk);
+        if (!chunkOk) {
+            d->closeStream();
+            ok = false;
+            break;
+        }
+        if (!writeAll(out, produced)) {
+            if (error)
+                *error = makeRequestError(HTCompressionError,
+                                          "Decompression of " + source +
+                                              " failed because we were unable to write to the destination data file at " +
+                                              destination,
+                                          pf::posixError(errno));
+            d->closeStream();
+            ok = false;
+            break;
+        }
+    }
+    if (in >= 0) ::close(in);
+    ::close(out);
+    if (!ok) return false;
+    if (auto e = d->closeStream()) {
+        if (error) *error = e;
+        return false;
+    }
+    return true;
+}

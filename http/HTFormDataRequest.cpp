@@ -1,0 +1,296 @@
+#include "http/HTFormDataRequest.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/net/URL.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Names and file names stand inside quotation marks in the part heads: a quotation mark or a line break would
+// end them early or start a new header, so those three are percent-encoded. Everything else stays as it is.
+std::string escapeQuotedName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out;
+}
+
+bool fileContains(const std::string& path, const std::string& needle) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool found = false;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        size_t size = static_cast<size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::madvise(map, size, MADV_SEQUENTIAL);
+            found = ::memmem(map, size, needle.data(), needle.size()) != nullptr;
+            ::munmap(map, size);
+        } else {
+            // Not mappable: read it in pieces, keeping an overlap so no match is split.
+            std::string window;
+            std::vector<char> buf(1 << 20);
+            for (;;) {
+                ssize_t n = ::read(fd, buf.data(), buf.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                window.append(buf.data(), static_cast<size_t>(n));
+                if (window.find(needle) != std::string::npos) {
+                    found = true;
+                    break;
+                }
+                if (window.size() > needle.size()) window.erase(0, window.size() - needle.size() + 1);
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+} // namespace
+
+std::shared_ptr<HTFormDataRequest> HTFormDataRequest::requestWithURL(const std::shared_ptr<pf::URL>& url) {
+    auto r = makeRequest<HTFormDataRequest>();
+    r->initWithURL(url);
+    return r;
+}
+
+void HTFormDataRequest::initWithURL(const std::shared_ptr<pf::URL>& url) {
+    HTRequest::initWithURL(url);
+    mPostFormat = HTURLEncodedPostFormat;
+    mStringEncoding = pf::TextEncoding::utf8();
+}
+
+std::shared_ptr<HTRequest> HTFormDataRequest::makeEmpty() const { return makeRequest<HTFormDataRequest>(); }
+
+std::shared_ptr<HTRequest> HTFormDataRequest::copy() const {
+    auto r = std::static_pointer_cast<HTFormDataRequest>(HTRequest::copy());
+    r->mPostData = mPostData;
+    r->mFileData = mFileData;
+    r->mPostFormat = mPostFormat;
+    r->mStringEncoding = mStringEncoding;
+    r->setRequestMethod(requestMethod());
+    return r;
+}
+
+void HTFormDataRequest::addPostValue(const std::string& value, const std::string& key) {
+    if (!mPostData) mPostData.emplace();
+    mPostData->push_back({key, value});
+}
+
+void HTFormDataRequest::addPostValue(const std::shared_ptr<pf::Object>& value, const std::string& key) {
+    std::string text;
+    if (auto s = pf::as<pf::String>(value))
+        text = s->utf8();
+    else if (value)
+        text = value->description();
+    addPostValue(text, key);
+}
+
+void HTFormDataRequest::setPostValue(const std::string& value, const std::string& key) {
+    if (mPostData)
+        mPostData->erase(std::remove_if(mPostData->begin(), mPostData->end(),
+                                        [&](const FieldEntry& e) { return e.key == key; }),
+                         mPostData->end());
+    addPostValue(value, key);
+}
+
+void HTFormDataRequest::setPostValue(const std::shared_ptr<pf::Object>& value, const std::string& key) {
+    if (mPostData)
+        mPostData->erase(std::remove_if(mPostData->begin(), mPostData->end(),
+                                        [&](const FieldEntry& e) { return e.key == key; }),
+                         mPostData->end());
+    addPostValue(value, key);
+}
+
+void HTFormDataRequest::addFile(const std::string& path, const std::string& key) {
+    addFile(path, std::nullopt, std::nullopt, key);
+}
+
+void HTFormDataRequest::addFile(const std::string& path, const std::optional<std::string>& fileName,
+                                const std::optional<std::string>& contentType, const std::string& key) {
+    if (!mFileData) mFileData.emplace();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        failWithError(makeRequestError(HTInternalErrorWhileBuildingRequestType, "No file exists at " + path));
+        return;
+    }
+    FileEntry e;
+    e.isPath = true;
+    e.path = path;
+    if (fileName) {
+        e.fileName = *fileName;
+    } else {
+        auto slash = path.rfind('/');
+        e.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    e.contentType = contentType ? *contentType : mimeTypeForFileAtPath(path);
+    if (e.contentType.empty()) e.contentType = "application/octet-stream";
+    e.key = key;
+    mFileData->push_back(std::move(e));
+}
+
+void HTFormDataRequest::setFile(const std::string& path, const std::string& key) {
+    setFile(path, std::nullopt, std::nullopt, key);
+}
+
+void HTFormDataRequest::setFile(const std::string& path, const std::optional<std::string>& fileName,
+                                const std::optional<std::string>& contentType, const std::string& key) {
+    if (mFileData)
+        mFileData->erase(std::remove_if(mFileData->begin(), mFileData->end(),
+                                        [&](const FileEntry& e) { return e.key == key; }),
+                         mFileData->end());
+    addFile(path, fileName, contentType, key);
+}
+
+void HTFormDataRequest::addData(const std::string& data, const std::string& key) {
+    addData(data, std::string("file"), std::nullopt, key);
+}
+
+void HTFormDataRequest::addData(const std::string& data, const std::optional<std::string>& fileName,
+                                const std::optional<std::string>& contentType, const std::string& key) {
+    if (!mFileData) mFileData.emplace();
+    FileEntry e;
+    e.isPath = false;
+    e.data = std::make_shared<const std::string>(data);
+    e.fileName = fileName ? *fileName : std::string("file");
+    e.contentType = contentType ? *contentType : std::string("application/octet-stream");
+    e.key = key;
+    mFileData->push_back(std::move(e));
+}
+
+void HTFormDataRequest::setData(const std::string& data, const std::string& key) {
+    setData(data, std::string("file"), std::nullopt, key);
+}
+
+void HTFormDataRequest::setData(const std::string& data, const std::optional<std::string>& fileName,
+                                const std::optional<std::string>& contentType, const std::string& key) {
+    if (mFileData)
+        mFileData->erase(std::remove_if(mFileData->begin(), mFileData->end(),
+                                        [&](const FileEntry& e) { return e.key == key; }),
+                         mFileData->end());
+    addData(data, fileName, contentType, key);
+}
+
+void HTFormDataRequest::buildPostBody() {
+    if (haveBuiltPostBody()) return;
+    if (!mPostData && !mFileData) {
+        HTRequest::buildPostBody();
+        return;
+    }
+    if (mFileData && !mFileData->empty()) setShouldStreamPostDataFromDisk(true);
+    if (mPostFormat == HTURLEncodedPostFormat)
+        buildURLEncodedPostBody();
+    else
+        buildMultipartFormDataPostBody();
+    HTRequest::buildPostBody();
+}
+
+std::string HTFormDataRequest::charsetName() const {
+    std::string name = mStringEncoding.ianaName();
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+void HTFormDataRequest::buildURLEncodedPostBody() {
+    if (mFileData && !mFileData->empty()) {
+        mPostFormat = HTMultipartFormDataPostFormat;
+        buildMultipartFormDataPostBody();
+        return;
+    }
+    addRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
+    if (!mPostData) return;
+    size_t n = mPostData->size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& e = (*mPostData)[i];
+        appendPostString(encodeURL(e.key) + "=" + encodeURL(e.value) + (i + 1 < n ? "&" : ""));
+    }
+}
+
+bool HTFormDataRequest::contentContains(const std::string& text) const {
+    if (mPostData) {
+        for (auto& e : *mPostData) {
+            if (e.key.find(text) != std::string::npos || e.value.find(text) != std::string::npos) return true;
+        }
+    }
+    if (mFileData) {
+        for (auto& e : *mFileData) {
+            if (e.key.find(text) != std::string::npos || e.fileName.find(text) != std::string::npos ||
+                e.contentType.find(text) != std::string::npos)
+                return true;
+            if (e.isPath ? fileContains(e.path, text) : e.data->find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+void HTFormDataRequest::buildMultipartFormDataPostBody() {
+    // The fixed boundary serves unless the content holds it; then a longer one is chosen until none is found.
+    mBoundary = kDefaultBoundary;
+    while (contentContains(mBoundary)) mBoundary = std::string(kDefaultBoundary) + "-" + pf::Uuid::randomString();
+    addRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + mBoundary);
+    appendPostString("--" + mBoundary + "\r\n");
+    const std::string separator = "\r\n--" + mBoundary + "\r\n";
+    bool noFiles = !mFileData || mFileData->empty();
+    if (mPostData) {
+        for (size_t i = 0; i < mPostData->size(); ++i) {
+            const auto& e = (*mPostData)[i];
+            appendPostString("Content-Disposition: form-data; name=\"" + escapeQuotedName(e.key) + "\"\r\n\r\n");
+            appendPostString(e.value);
+            if (i + 1 < mPostData->size() || !noFiles) appendPostString(separator);
+        }
+    }
+    if (mFileData) {
+        for (size_t i = 0; i < mFileData->size(); ++i) {
+            const auto& e = (*mFileData)[i];
+            appendPostString("Content-Disposition: form-data; name=\"" + escapeQuotedName(e.key) + "\"; filename=\"" +
+                             escapeQuotedName(e.fileName) + "\"\r\n");
+            appendPostString("Content-Type: " + e.contentType + "\r\n\r\n");
+            if (e.isPath)
+                appendPostDataFromFile(e.path);
+            else
+                appendPostData(*e.data);
+            if (i + 1 < mFileData->size()) appendPostString(separator);
+        }
+    }
+    appendPostString("\r\n--" + mBoundary + "--\r\n");
+}
+
+void HTFormDataRequest::appendPostString(const std::string& text) {
+    std::string bytes;
+    if (mStringEncoding.encode(text, &bytes)) appendPostData(bytes);
+}
+
+std::string HTFormDataRequest::encodeURL(const std::string& text) const {
+    std::string bytes;
+    if (!mStringEncoding.encode(text, &bytes)) return {};
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}

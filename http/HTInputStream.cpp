@@ -1,0 +1,33 @@
+#include "http/HTInputStream.h"
+
+#include "http/HTRequest.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<unsigned long long> gBytesRead{0};
+}
+
+std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithFileAtPath(const std::string& path,
+                                                                        const std::shared_ptr<HTRequest>& request) {
+    auto s = std::make_shared<HTInputStream>();
+    s->mStream = pf::FileInputStream::create(path);
+    s->mRequest = request;
+    return s;
+}
+
+std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithData(std::shared_ptr<const std::string> bytes,
+                                                                  const std::shared_ptr<HTRequest>& request) {
+    auto s = std::make_shared<HTInputStream>();
+    s->mStream = pf::DataInputStream::create(std::move(bytes));
+    s->mRequest = request;
+    return s;
+}
+
+long HTInputStream::read(uint8_t* buffer, size_t length) {
+    // The length asked for is what counts as used, not what the wrapped stream gives.
+    gBytesRead += length;
+    return mStream->read(buffer, length);
+}
+
+unsigned long long HTInputStream::bytesRead() { return gBytesRead.load(); }

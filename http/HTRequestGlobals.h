@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/net/HTTPCookie.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pf {
+class Error;
+class HTTPReadStream;
+class OperationQueue;
+class Thread;
+} // namespace pf
+
+class HTCacheDelegate;
+
+// One entry of the persistent-connection pool.
+struct HTConnectionRecord {
+    long id = 0;
+    std::string host;
+    int port = 0;
+    std::string scheme;
+    bool hasRequest = false;
+    long request = 0;
+    std::shared_ptr<pf::HTTPReadStream> stream;
+    double expires = NAN; // absent while NaN
+};
+
+// The class-wide state of HTRequest, made once on first use.
+struct HTRequestGlobals {
+    std::recursive_mutex connectionsLock;
+    std::recursive_mutex progressLock;
+    std::mutex bandwidthLock;
+    std::recursive_mutex sessionCookiesLock;
+    std::recursive_mutex sessionCredentialsLock;
+    std::recursive_mutex delegateAuthenticationLock;
+    std::vector<std::shared_ptr<HTConnectionRecord>> pool; // connectionsLock
+    long nextConnectionNumber = 0;                          // connectionsLock
+    long nextRequestNumber = 0;                             // connectionsLock
+    long runningRequestCount = 0;                           // connectionsLock
+    bool shouldUpdateNetworkActivityIndicator = true;       // connectionsLock
+    bool indicatorVisible = false;                          // main thread
+    std::shared_ptr<pf::Error> timedOutError, authenticationError, cancelledError, unableToCreateError,
+        tooMuchRedirectionError;
+    std::shared_ptr<pf::OperationQueue> sharedQueue;
+    std::vector<pf::HTTPCookie> sessionCookies; // sessionCookiesLock
+    std::mutex defaultsLock;
+    std::shared_ptr<HTCacheDelegate> defaultCache; // defaultsLock
+    double defaultTimeOutSeconds = 10.0;          // defaultsLock
+    std::once_flag threadOnce;
+    std::shared_ptr<pf::Thread> networkThread;
+
+    static HTRequestGlobals& get();
+};

@@ -1,0 +1,163 @@
+// Progress reports of a request to its queue, progress delegates and blocks, always on the main thread.
+#include "http/HTRequest.h"
+#include "http/HTRequestGlobals.h"
+#include "platform/foundation/Thread.h"
+
+void HTRequest::deliverProgress(bool upload, std::function<void(HTProgressDelegate&, HTRequest&)> call) {
+    auto me = self();
+    pf::performOnMainThread(
+        [me, upload, call] {
+            // The places are read again at delivery: a delegate cleared meanwhile hears nothing.
+            if (auto q = std::dynamic_pointer_cast<HTProgressDelegate>(me->queue())) call(*q, *me);
+            auto d = upload ? me->uploadProgressDelegate() : me->downloadProgressDelegate();
+            if (d) call(*d, *me);
+        },
+        pf::Thread::isMainThread());
+}
+
+void HTRequest::deliverFraction(bool upload, unsigned long long progress, unsigned long long total) {
+    auto& g = HTRequestGlobals::get();
+    float fraction;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.progressLock);
+        fraction = total == 0 ? 0.0f : static_cast<float>(static_cast<double>(progress) / static_cast<double>(total));
+    }
+    auto me = self();
+    pf::performOnMainThread(
+        [me, upload, fraction] {
+            auto d = upload ? me->uploadProgressDelegate() : me->downloadProgressDelegate();
+            if (d && d->respondsToSetProgress()) d->setProgress(fraction);
+        },
+        pf::Thread::isMainThread());
+}
+
+void HTRequest::updateProgressIndicators() {
+    if (mainRequest()) return;
+    if (mShowAccurateProgress || (mComplete && !mUpdatedProgress)) {
+        updateUploadProgress();
+        updateDownloadProgress();
+    }
+}
+
+void HTRequest::updateUploadProgress() {
+    if (isCancelled() || mTotalBytesSent == 0) return;
+    if (mUploadBufferSize == 0 && mTotalBytesSent != mPostLength) {
+        mUploadBufferSize = mTotalBytesSent;
+        incrementUploadSizeBy(-static_cast<long long>(mUploadBufferSize));
+    }
+    long long amount;
+    if (mShowAccurateProgress) {
+        if (mTotalBytesSent != mPostLength && mLastBytesSent == 0) return;
+        amount = static_cast<long long>(mTotalBytesSent - mLastBytesSent);
+    } else {
+        amount = 1;
+        mUpdatedProgress = true;
+    }
+    if (amount == 0) return;
+    deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
+    unsigned long long sent = mTotalBytesSent, buffer = mUploadBufferSize, length = mPostLength;
+    deliverFraction(true, sent - std::min(sent, buffer), length - std::min(length, buffer));
+    ProgressBlock block;
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        block = mBytesSentBlock;
+    }
+    if (block) {
+        auto me = self();
+        unsigned long long total = mPostLength;
+        pf::performOnMainThread(
+            [me, amount, total] {
+                ProgressBlock b;
+                {
+                    std::lock_guard<std::mutex> l(me->mBlocksLock);
+                    b = me->mBytesSentBlock;
+                }
+                if (b) b(static_cast<unsigned long long>(amount), total);
+            },
+            pf::Thread::isMainThread());
+    }
+}
+
+void HTRequest::updateDownloadProgress() {
+    if (!responseHeaders() || mNeedsRedirect || (mContentLength == 0 && !mComplete)) return;
+    unsigned long long soFar = mTotalBytesRead + mPartialDownloadSize;
+    long long amount;
+    if (mShowAccurateProgress && mContentLength > 0) {
+        amount = static_cast<long long>(soFar) - static_cast<long long>(mLastBytesRead.load());
+        if (amount == 0) return;
+    } else {
+        amount = 1;
+        mUpdatedProgress = true;
+    }
+    deliverProgress(false, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidReceiveBytes(r, amount); });
+    deliverFraction(false, soFar, mContentLength + mPartialDownloadSize);
+    ProgressBlock block;
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        block = mBytesReceivedBlock;
+    }
+    if (block) {
+        auto me = self();
+        unsigned long long total = mContentLength + mPartialDownloadSize;
+        pf::performOnMainThread(
+            [me, amount, total] {
+                ProgressBlock b;
+                {
+                    std::lock_guard<std::mutex> l(me->mBlocksLock);
+                    b = me->mBytesReceivedBlock;
+                }
+                if (b) b(static_cast<unsigned long long>(amount), total);
+            },
+            pf::Thread::isMainThread());
+    }
+    mLastBytesRead = soFar;
+}
+
+void HTRequest::incrementUploadSizeBy(long long amount) {
+    deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementUploadSizeBy(r, amount); });
+    auto me = self();
+    pf::performOnMainThread(
+        [me, amount] {
+            SizeBlock b;
+            {
+                std::lock_guard<std::mutex> l(me->mBlocksLock);
+                b = me->mUploadSizeIncrementedBlock;
+            }
+            if (b) b(amount);
+        },
+        pf::Thread::isMainThread());
+}
+
+void HTRequest::incrementDownloadSizeBy(long long amount) {
+    deliverProgress(false,
+                    [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementDownloadSizeBy(r, amount); });
+    auto me = self();
+    pf::performOnMainThread(
+        [me, amount] {
+            SizeBlock b;
+            {
+                std::lock_guard<std::mutex> l(me->mBlocksLock);
+                b = me->mDownloadSizeIncrementedBlock;
+            }
+            if (b) b(amount);
+        },
+        pf::Thread::isMainThread());
+}
+
+void HTRequest::removeUploadProgressSoFar() {
+    long long amount = -static_cast<long long>(mTotalBytesSent.load());
+    deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
+    deliverFraction(true, 0, mPostLength);
+    auto me = self();
+    unsigned long long total = mPostLength;
+    pf::performOnMainThread(
+        [me, amount, total] {
+            ProgressBlock b;
+            {
+                std::lock_guard<std::mutex> l(me->mBlocksLock);
+                b = me->mBytesSentBlock;
+            }
+            if (b) b(static_cast<unsigned long long>(amount), total);
+        },
+        pf::Thread::isMainThread());
+}

@@ -1,0 +1,534 @@
+// Reading the response: stream events, the head (status, headers, cookies, encoding, length, keep-alive,
+// redirects), the body into memory or files, the end of the stream, redirects and the cached response.
+#include "http/HTDataDecompressor.h"
+#include "http/HTRequest.h"
+#include "http/HTRequestGlobals.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/net/InputStream.h"
+#include "platform/net/HTTPResponse.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/URL.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string temporaryFilePath() {
+    std::string dir = pf::Paths::temporaryDirectory();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + pf::Uuid::randomString();
+}
+
+// A Content-Length value: decimal digits only (leading white space allowed); anything else reads as the digits
+// before it, and no digit at all as 0.
+unsigned long long parseContentLength(const std::string& text) {
+    unsigned long long v = 0;
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        unsigned d = static_cast<unsigned>(text[i] - '0');
+        if (v > (~0ull - d) / 10) return ~0ull;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// "timeout=T ... max=M": "timeout=" is read at the start only, then anything up to "max="; words without regard to
+// case, spaces skipped, a missing number reads as 0.
+void parseKeepAlive(const std::string& value, long* timeout, long* max) {
+    std::string v = lower(value);
+    size_t pos = 0;
+    auto skipSpaces = [&] {
+        while (pos < v.size() && std::isspace(static_cast<unsigned char>(v[pos]))) ++pos;
+    };
+    auto readNumber = [&]() -> long {
+        skipSpaces();
+        long n = 0;
+        while (pos < v.size() && std::isdigit(static_cast<unsigned char>(v[pos])) && n < 100000000)
+            n = n * 10 + (v[pos++] - '0');
+        return n;
+    };
+    *timeout = 0;
+    *max = 0;
+    skipSpaces();
+    if (v.compare(pos, 8, "timeout=") == 0) {
+        pos += 8;
+        *timeout = readNumber();
+    }
+    size_t m = v.find("max=", pos);
+    if (m == std::string::npos) return;
+    pos = m + 4;
+    *max = readNumber();
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void HTRequest::handleNetworkEvent(unsigned event) {
+    auto me = self();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+        if (mComplete || isCancelled()) return;
+        switch (event) {
+        case pf::HTTPReadStream::kEventEndEncountered: handleStreamComplete(); break;
+        case pf::HTTPReadStream::kEventErrorOccurred: handleStreamError(); break;
+        case pf::HTTPReadStream::kEventHasBytesAvailable: handleBytesAvailable(); break;
+        default: break;
+        }
+        performThrottling();
+    }
+    if (mDownloadComplete && mNeedsRedirect) {
+        bool ask = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+            auto d = delegate();
+            if (d && willRedirectSelector && d->respondsToWillRedirectToURL()) ask = true;
+            if (auto q = queue(); q && q->respondsToWillRedirectToURL()) ask = true;
+        }
+        if (ask) {
+            auto target = mRedirectURL;
+            mRedirectURL.reset();
+            requestWillRedirectToURL(target);
+        } else {
+            performRedirect();
+        }
+    } else if (mDownloadComplete && mAuthenticationNeeded != 0) {
+        attemptToApplyCredentialsAndResume();
+    }
+}
+
+void HTRequest::readResponseHeaders() {
+    mAuthenticationNeeded = 0;
+    auto response = mReadStream ? mReadStream->responseHeader() : nullptr;
+    if (!response) return;
+    auto headers = std::make_shared<pf::HTTPHeaders>(response->allHeaderFields());
+    {
+        std::lock_guard<std::mutex> lock(mPropertyLock);
+        mResponseHeaders = headers;
+        mResponseStatusMessage = response->statusLine();
+    }
+    mResponseStatusCode = response->statusCode();
+    if (mDownloadCache && mDownloadCache->canUseCachedDataForRequest(*this)) {
+        useDataFromCache();
+        mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
+        return;
+    }
+    int status = response->statusCode();
+    if (status == 401) mAuthenticationNeeded = 1;
+    else if (status == 407) mAuthenticationNeeded = 2;
+    parseStringEncodingFromHeaders();
+    auto u = url();
+    auto cookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(response->headerLines(), u);
+    {
+        std::lock_guard<std::mutex> lock(mPropertyLock);
+        mResponseCookies = cookies;
+    }
+    if (mUseCookiePersistence) {
+        pf::HTTPCookieStorage::shared().setCookies(cookies);
+        for (auto& c : cookies) addSessionCookie(c);
+    }
+    // Redirects
+    auto location = headers->find("Location");
+    if (mShouldRedirect && location && (status == 301 || status == 302 || status == 303 || status == 307)) {
+        requestRedirected();
+        auto target = pf::URL::create(*location, u);
+        bool keepMethod = status == 307 || (mShouldUseRFC2616RedirectBehaviour && status != 303);
+        if (keepMethod) {
+            // The method, body and headers go along. To another host, the credentials stay behind and the
+            // cookies are those of the new address.
+            bool otherHost = target && lower(target->host()) != lower(u ? u->host() : std::string());
+            if (otherHost) {
+                mRequestHeaders.remove("Authorization");
+                mRequestHeaders.remove("Cookie");
+                mRequestCookies.clear();
+                {
+                    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+                    std::swap(mURL, target);
+                    applyCookieHeader();
+                    std::swap(mURL, target);
+                }
+            } else {
+                applyCookieHeader();
+            }
+        } else {
+            mRequestMethod = "GET";
+            mPostBody.reset();
+            mPostLength = 0;
+            std::string userAgent = mRequestHeaders.get("User-Agent");
+            std::string accept = mRequestHeaders.get("Accept");
+            bool hadUA = mRequestHeaders.has("User-Agent"), hadAccept = mRequestHeaders.has("Accept");
+            mRequestHeaders.clear();
+            if (hadUA) mRequestHeaders.set("User-Agent", userAgent);
+            if (hadAccept) mRequestHeaders.set("Accept", accept);
+            mHaveBuiltRequestHeaders = false;
+        }
+        mRedirectURL = target;
+        mNeedsRedirect = target != nullptr;
+        mRequestCookies.clear();
+    } else {
+        auto main = mainRequest();
+        HTRequest& counting = main ? *main : *this;
+        if (auto cl = headers->find("Content-Length")) {
+            unsigned long long length = parseContentLength(*cl);
+            if (main && mAllowCompressedResponse && length == 20 && mShowAccurateProgress &&
+                mShouldResetDownloadProgress) {
+                main->mShowAccurateProgress = false;
+                main->incrementDownloadSizeBy(1);
+            } else {
+                counting.mContentLength = length;
+                if (mShowAccurateProgress && mShouldResetDownloadProgress)
+                    counting.incrementDownloadSizeBy(
+                        static_cast<long long>(counting.mContentLength + counting.mPartialDownloadSize));
+            }
+        } else if (mShowAccurateProgress && mShouldResetDownloadProgress) {
+            counting.mShowAccurateProgress = false;
+            counting.incrementDownloadSizeBy(1);
+        }
+    }
+    // Keeping the connection
+    if (mShouldAttemptPersistentConnection) {
+        std::string connection = lower(headers->get("Connection"));
+        bool http10 = response->versionMajor() == 1 && response->versionMinor() == 0;
+        if ((!http10 || connection == "keep-alive") && connection != "close") {
+            if (auto keepAlive = headers->find("Keep-Alive")) {
+                long timeout = 0, max = 0;
+                parseKeepAlive(*keepAlive, &timeout, &max);
+                if (max > 5) {
+                    mConnectionCanBeReused = true;
+                    mPersistentConnectionTimeoutSeconds = static_cast<double>(timeout);
+                }
+            } else {
+                mConnectionCanBeReused = true;
+            }
+        }
+    }
+    requestReceivedResponseHeaders(*headers);
+}
+
+void HTRequest::parseStringEncodingFromHeaders() {
+    auto headers = responseHeaders();
+    std::string mime;
+    pf::TextEncoding encoding = mDefaultResponseEncoding;
+    if (headers) {
+        if (auto ct = headers->find("Content-Type")) parseMimeType(&mime, &encoding, *ct);
+    }
+    mResponseEncoding = encoding;
+}
+
+void HTRequest::parseMimeType(std::string* mimeType, pf::TextEncoding* encoding, const std::string& contentType) {
+    if (contentType.empty()) return;
+    auto semi = contentType.find(';');
+    if (semi == std::string::npos || semi == 0) {
+        if (mimeType) *mimeType = trim(contentType);
+        return;
+    }
+    if (mimeType) *mimeType = trim(contentType.substr(0, semi));
+    std::string rest = contentType.substr(semi + 1);
+    std::string low = lower(rest);
+    auto at = low.find("charset=");
+    if (at == std::string::npos || at + 8 >= rest.size()) return;
+    std::string name = rest.substr(at + 8);
+    auto end = name.find(';');
+    if (end != std::string::npos) name = name.substr(0, end);
+    name = trim(name);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (auto e = pf::TextEncoding::fromIANAName(name)) {
+        if (encoding) *encoding = *e;
+    }
+}
+
+void HTRequest::handleBytesAvailable() {
+    if (!responseHeaders()) readResponseHeaders();
+    if (mComplete || !mReadStream || !mReadStream->hasBytesAvailable()) return;
+    size_t bufferSize = 16384;
+    if (mContentLength > 262144) bufferSize = 262144;
+    else if (mContentLength > 65536) bufferSize = 65536;
+    std::string buffer(bufferSize, '\0');
+    long n = mReadStream->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
+    if (n < 0) {
+        handleStreamError();
+        return;
+    }
+    if (n == 0) return;
+    buffer.resize(static_cast<size_t>(n));
+    std::string inflated;
+    bool inflating = isResponseCompressed() && !mShouldWaitToInflateCompressedResponses;
+    if (inflating) {
+        if (!mDataDecompressor) mDataDecompressor = HTDataDecompressor::decompressor();
+        std::shared_ptr<pf::Error> err;
+        bool ok = true;
+        inflated = mDataDecompressor->uncompressBytes(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(),
+                                                      &err, &ok);
+        if (!ok) {
+            failWithError(err);
+            return;
+        }
+    }
+    mTotalBytesRead += static_cast<unsigned long long>(n);
+    mLastActivityTime = pf::Clock::currentTime();
+    if (mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads) return;
+    bool dataDelegate = false;
+    if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (mDataReceivedBlock) dataDelegate = true;
+    }
+    const std::string& bytes = inflating ? inflated : buffer;
+    if (dataDelegate) {
+        passOnReceivedData(bytes);
+        return;
+    }
+    if (!mDownloadDestinationPath.empty()) {
+        if (mFileDownloadFd < 0) {
+            bool append = false;
+            if (mTemporaryFileDownloadPath.empty()) {
+                mTemporaryFileDownloadPath = temporaryFilePath();
+            } else if (mAllowResumeForFileDownloads && mRequestHeaders.has("Range")) {
+                auto headers = responseHeaders();
+                if (headers && headers->has("Content-Range")) {
+                    append = true;
+                } else {
+                    incrementDownloadSizeBy(-static_cast<long long>(mPartialDownloadSize.load()));
+                    mPartialDownloadSize = 0;
+                }
+            }
+            mFileDownloadFd = ::open(mTemporaryFileDownloadPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+            if (inflating && mInflatedFileDownloadFd < 0) {
+                if (mTemporaryUncompressedDataDownloadPath.empty())
+                    mTemporaryUncompressedDataDownloadPath = temporaryFilePath();
+                mInflatedFileDownloadFd = ::open(mTemporaryUncompressedDataDownloadPath.c_str(),
+                                                 O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+            }
+        }
+        if (mFileDownloadFd >= 0) writeAll(mFileDownloadFd, buffer);
+        if (inflating && mInflatedFileDownloadFd >= 0) writeAll(mInflatedFileDownloadFd, inflated);
+    } else {
+        std::lock_guard<std::mutex> lock(mPropertyLock);
+        if (!mRawResponseData) mRawResponseData = std::make_shared<std::string>();
+        mRawResponseData->append(bytes);
+    }
+}
+
+void HTRequest::handleStreamComplete() {
+    auto& g = HTRequestGlobals::get();
+    setStatusTimer(nullptr);
+    mDownloadComplete = true;
+    if (!responseHeaders()) readResponseHeaders();
+    std::shared_ptr<pf::Error> fileError;
+    {
+        std::lock_guard<std::recursive_mutex> progress(g.progressLock);
+        mLastBytesSent = mTotalBytesSent.load();
+        if (mReadStream) mTotalBytesSent = mReadStream->requestBytesWritten();
+        mComplete = true;
+        if (mContentLength == 0) mContentLength = mTotalBytesRead.load();
+        updateProgressIndicators();
+        if (mPostBodyReadStream) {
+            mPostBodyReadStream->close();
+            mPostBodyReadStream.reset();
+        }
+        mDataDecompressor.reset();
+        if (mDidCreateTemporaryPostDataFile && mAuthenticationNeeded == 0) {
+            removeTemporaryUploadFile();
+            removeTemporaryCompressedUploadFile();
+        }
+        if (!mTemporaryFileDownloadPath.empty()) {
+            if (mFileDownloadFd >= 0) ::close(mFileDownloadFd);
+            if (mInflatedFileDownloadFd >= 0) ::close(mInflatedFileDownloadFd);
+            mFileDownloadFd = mInflatedFileDownloadFd = -1;
+            if (!(mShouldRedirect && mNeedsRedirect && mAllowResumeForFileDownloads)) {
+                if (isResponseCompressed()) {
+                    if (mShouldWaitToInflateCompressedResponses) {
+                        std::shared_ptr<pf::Error> err;
+                        if (!HTDataDecompressor::uncompressDataFromFile(mTemporaryFileDownloadPath,
+                                                                        mDownloadDestinationPath, &err))
+                            fileError = err;
+                    } else {
+                        if (::rename(mTemporaryUncompressedDataDownloadPath.c_str(), mDownloadDestinationPath.c_str()) !=
+                            0) {
+                            fileError = makeRequestError(HTFileManagementError,
+                                                         "Failed to move file from '" +
+                                                             mTemporaryUncompressedDataDownloadPath + "' to '" +
+                                                             mDownloadDestinationPath + "'",
+                                                         pf::posixError(errno));
+                        }
+                        mTemporaryUncompressedDataDownloadPath.clear();
+                    }
+                    removeTemporaryDownloadFile();
+                } else {
+                    std::shared_ptr<pf::Error> err;
+                    if (!removeFileAtPath(mDownloadDestinationPath, &err)) {
+                        fileError = err;
+                    } else {
+                        if (::rename(mTemporaryFileDownloadPath.c_str(), mDownloadDestinationPath.c_str()) != 0) {
+                            fileError = makeRequestError(HTFileManagementError,
+                                                         "Failed to move file from '" + mTemporaryFileDownloadPath +
+                                                             "' to '" + mDownloadDestinationPath + "'",
+                                                         pf::posixError(errno));
+                        }
+                        mTemporaryFileDownloadPath.clear();
+                    }
+                }
+            }
+        }
+        if (mDownloadCache && !mDidUseCachedResponse) mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
+        if (!mConnectionCanBeReused) unscheduleReadStream();
+        if (mConnectionInfo) {
+            mConnectionInfo->hasRequest = false;
+            mConnectionInfo->expires = pf::Clock::currentTime() + mPersistentConnectionTimeoutSeconds;
+        }
+    }
+    if (mAuthenticationNeeded == 0) destroyReadStream();
+    if (!mNeedsRedirect && mAuthenticationNeeded == 0 && !mDidUseCachedResponse) {
+        if (fileError)
+            failWithError(fileError);
+        else
+            requestFinished();
+        markAsFinished();
+    } else if (mAuthenticationNeeded != 0) {
+        pf::RunLoop::current()->stop();
+    }
+}
+
+void HTRequest::redirectToURL(const std::shared_ptr<pf::URL>& newURL) {
+    mRedirectURL = newURL;
+    auto me = self();
+    performOnRequestThread([me] { me->performRedirect(); });
+}
+
+void HTRequest::performRedirect() {
+    auto me = self();
+    setURL(mRedirectURL);
+    mComplete = true;
+    mNeedsRedirect = false;
+    ++mRedirectCount;
+    if (mRedirectCount > 5) {
+        failWithError(HTRequestGlobals::get().tooMuchRedirectionError);
+        mComplete = true;
+    } else {
+        main();
+    }
+}
+
+void HTRequest::attemptToApplyCredentialsAndResume() {
+    // Credentials are not sought here: without them the challenge fails the request, keeping its connection.
+    if (error() || isCancelled()) return;
+    cancelLoad();
+    failWithError(HTRequestGlobals::get().authenticationError);
+}
+
+void HTRequest::useDataFromCache() {
+    auto u = url();
+    auto main = mainRequest();
+    HTRequest& target = main ? *main : *this;
+    auto headers = mDownloadCache ? mDownloadCache->cachedResponseHeadersForURL(u) : nullptr;
+    std::string path = mDownloadCache ? mDownloadCache->pathToCachedResponseDataForURL(u) : std::string();
+    if (headers && !path.empty()) {
+        target.mResponseStatusCode = 200;
+        target.mDidUseCachedResponse = true;
+        {
+            std::lock_guard<std::mutex> lock(target.mPropertyLock);
+            target.mResponseHeaders = headers;
+        }
+        if (!target.mDownloadDestinationPath.empty()) {
+            target.mDownloadDestinationPath = path;
+        } else if (auto data = mDownloadCache->cachedResponseDataForURL(u)) {
+            std::lock_guard<std::mutex> lock(target.mPropertyLock);
+            target.mRawResponseData = std::make_shared<std::string>(*data);
+        }
+        target.mContentLength = parseContentLength(headers->get("Content-Length"));
+        target.mTotalBytesRead = target.mContentLength.load();
+        target.parseStringEncodingFromHeaders();
+        std::lock_guard<std::mutex> lock(target.mPropertyLock);
+        target.mResponseCookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(*headers, u);
+    }
+    target.mComplete = true;
+    target.mDownloadComplete = true;
+    if (target.mRedirectCount == 0) {
+        std::lock_guard<std::recursive_mutex> lock(target.mCancelledLock);
+        target.mOriginalURL = target.mURL;
+    }
+    target.updateProgressIndicators();
+    target.requestFinished();
+    target.markAsFinished();
+    if (main) {
+        mComplete = true;
+        markAsFinished();
+    }
+}
+
+bool HTRequest::isResponseCompressed() const {
+    auto headers = responseHeaders();
+    if (!headers) return false;
+    auto enc = headers->find("Content-Encoding");
+    return enc && enc->find("gzip") != std::string::npos;
+}
+
+std::string HTRequest::responseData(bool* present) const {
+    std::shared_ptr<std::string> raw;
+    {
+        std::lock_guard<std::mutex> lock(mPropertyLock);
+        raw = mRawResponseData;
+    }
+    if (present) *present = raw != nullptr;
+    if (!raw) return {};
+    if (isResponseCompressed() && mShouldWaitToInflateCompressedResponses) {
+        bool ok = true;
+        std::string out = HTDataDecompressor::uncompressData(*raw, nullptr, &ok);
+        if (!ok) {
+            if (present) *present = false;
+            return {};
+        }
+        return out;
+    }
+    return *raw;
+}
+
+std::string HTRequest::responseString(bool* present) const {
+    bool has = false;
+    std::string data = responseData(&has);
+    std::string text;
+    if (!has || !mResponseEncoding.decode(data, &text)) {
+        if (present) *present = false;
+        return {};
+    }
+    if (present) *present = true;
+    return text;
+}

@@ -1,0 +1,244 @@
+#include "platform/foundation/FileUtil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace pf {
+
+namespace {
+
+void setError(std::string* error, const std::string& what, const std::string& path, int code) {
+    if (error) *error = what + " " + path + ": " + std::strerror(code);
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+std::string randomSuffix() {
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        // Uniqueness comes from O_EXCL; the suffix only has to differ most of the time.
+        static unsigned counter = 0;
+        unsigned value = unsigned(getpid()) * 2654435761u + ++counter;
+        std::memcpy(bytes, &value, sizeof value);
+        bytes[4] = bytes[5] = 0;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool fsyncDirectory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int rc = ::fsync(fd);
+    ::close(fd);
+    return rc == 0 || errno == EINVAL; // some file systems cannot sync directories
+}
+
+bool removeTree(const std::string& path, std::string* error) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        setError(error, "cannot remove", path, errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) {
+            setError(error, "cannot open directory", path, errno);
+            return false;
+        }
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const auto& name : names) {
+            if (!removeTree(FileUtil::join(path, name), error)) return false;
+        }
+        if (::rmdir(path.c_str()) != 0) {
+            setError(error, "cannot remove", path, errno);
+            return false;
+        }
+        return true;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        setError(error, "cannot remove", path, errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileUtil::exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileUtil::isDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtil::isRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileUtil::createDirectories(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "cannot create a directory with an empty path";
+        return false;
+    }
+    if (isDirectory(path)) return true;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string prefix = path.substr(0, pos);
+        if (prefix.empty() || isDirectory(prefix)) continue;
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            setError(error, "cannot create directory", prefix, errno);
+            return false;
+        }
+    }
+    if (!isDirectory(path)) {
+        setError(error, "cannot create directory", path, ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+bool FileUtil::remove(const std::string& path, std::string* error) {
+    if (path.empty() || path == "/") {
+        if (error) *error = "refusing to remove \"" + path + "\"";
+        return false;
+    }
+    return removeTree(path, error);
+}
+
+bool FileUtil::move(const std::string& from, const std::string& to, std::string* error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    int code = errno;
+    if (code != EXDEV || !isRegularFile(from)) {
+        setError(error, "cannot move " + from + " to", to, code);
+        return false;
+    }
+    auto contents = readFile(from, error);
+    if (!contents) return false;
+    auto mode = permissions(from);
+    if (!writeFileAtomically(to, *contents, mode, error)) return false;
+    return removeTree(from, error);
+}
+
+std::optional<std::string> FileUtil::readFile(const std::string& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open", path, errno);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        setError(error, "cannot read", path, EISDIR);
+        return std::nullopt;
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            setError(error, "cannot read", path, code);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        out.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool FileUtil::writeFileAtomically(const std::string& path, std::string_view contents, std::optional<unsigned> mode,
+                                   std::string* error) {
+    if (path.empty() || path.back() == '/') {
+        if (error) *error = "cannot write a file at \"" + path + "\"";
+        return false;
+    }
+    std::string directory = directoryOf(path);
+    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = join(directory, "." + base + ".tmp-" + randomSuffix());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? *mode : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        setError(error, "cannot create a temporary file for", path, errno);
+        return false;
+    }
+    int code = 0;
+    if (mode && ::fchmod(fd, *mode) != 0) code = errno;
+    if (code == 0 && !writeAll(fd, contents.data(), contents.size())) code = errno;
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        setError(error, "cannot write", path, code);
+        return false;
+    }
+    fsyncDirectory(directory);
+    return true;
+}
+
+std::optional<unsigned> FileUtil::permissions(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return unsigned(st.st_mode & 07777);
+}
+
+std::string FileUtil::join(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    if (name.empty()) return directory;
+    bool slashEnd = directory.back() == '/';
+    bool slashStart = name.front() == '/';
+    if (slashEnd && slashStart) return directory + name.substr(1);
+    if (slashEnd || slashStart) return directory + name;
+    return directory + "/" + name;
+}
+
+std::string FileUtil::directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+} // namespace pf

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+// Small file helpers for plain code. Failures answer false / nullopt and, when `error` is given, a text
+// naming the path and the system's reason.
+class FileUtil {
+public:
+    FileUtil() = delete;
+
+    static bool exists(const std::string& path);
+    static bool isDirectory(const std::string& path);
+    static bool isRegularFile(const std::string& path);
+
+    // mkdir -p with mode 0755; true when the directory exists afterwards.
+    static bool createDirectories(const std::string& path, std::string* error = nullptr);
+    // Removes a file, or a directory with everything in it. A missing path is an error.
+    static bool remove(const std::string& path, std::string* error = nullptr);
+    // Renames, replacing a file at `to`; across file systems a regular file is copied atomically, then removed.
+    static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+    static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+    // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the
+    // directory: readers, and a crash at any moment, see the old contents or the new ones, never a part.
+    // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask.
+    static bool writeFileAtomically(const std::string& path, std::string_view contents,
+                                    std::optional<unsigned> mode = std::nullopt, std::string* error = nullptr);
+
+    // Permission bits of an existing path; nullopt when it cannot be read.
+    static std::optional<unsigned> permissions(const std::string& path);
+
+    // "dir" + "/" + "name", without doubling the slash; an empty side gives the other.
+    static std::string join(const std::string& directory, const std::string& name);
+    // The part before the last "/" ("." for a bare name, "/" for a top-level entry).
+    static std::string directoryOf(const std::string& path);
+};
+
+} // namespace pf

@@ -1,0 +1,345 @@
+#include "platform/foundation/PlatformJson.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/DecimalNumber.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/MutableArray.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/MutableString.h"
+#include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Utf16.h"
+
+namespace pf {
+
+namespace {
+
+void setError(std::shared_ptr<Error>* error, std::string message) {
+    if (error) *error = Error::createWithDescription(kCocoaErrorDomain, PlatformJson::kErrorCode, std::move(message));
+}
+
+// Builds objects from the reader's events.
+class Builder {
+public:
+    explicit Builder(unsigned options) : mOptions(options) {}
+
+    bool Null() { return add(Null::null()); }
+    bool Bool(bool b) { return add(Number::numberWithBool(b)); }
+    bool Int(int i) { return add(Number::numberWithLongLong(i)); }
+    bool Uint(unsigned u) { return add(Number::numberWithLongLong(u)); }
+    bool Int64(int64_t i) { return add(Number::numberWithLongLong(i)); }
+    bool Uint64(uint64_t u) {
+        if (u <= static_cast<uint64_t>(std::numeric_limits<long long>::max()))
+            return add(Number::numberWithLongLong(static_cast<long long>(u)));
+        return add(Number::numberWithUnsignedLongLong(u));
+    }
+    bool Double(double d) { return add(Number::numberWithDouble(d)); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType length, bool) {
+        std::string text(s, length);
+        if (mOptions & PlatformJson::kReadingMutableLeaves) return add(MutableString::create(std::move(text)));
+        return add(String::create(std::move(text)));
+    }
+    bool StartObject() { return push(true); }
+    bool Key(const char* s, rapidjson::SizeType length, bool) {
+        mFrames.back().key = String::create(std::string(s, length));
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        Frame frame = std::move(mFrames.back());
+        mFrames.pop_back();
+        Id object;
+        if (mOptions & PlatformJson::kReadingMutableContainers)
+            object = MutableDictionary::create(std::move(frame.pairs));
+        else
+            object = Dictionary::create(std::move(frame.pairs));
+        return add(std::move(object));
+    }
+    bool StartArray() { return push(false); }
+    bool EndArray(rapidjson::SizeType) {
+        Frame frame = std::move(mFrames.back());
+        mFrames.pop_back();
+        Id object;
+        if (mOptions & PlatformJson::kReadingMutableContainers)
+            object = MutableArray::create(std::move(frame.items));
+        else
+            object = Array::create(std::move(frame.items));
+        return add(std::move(object));
+    }
+
+    bool tooDeep() const { return mTooDeep; }
+    Id result() const { return mRoot; }
+
+private:
+    struct Frame {
+        bool isObject;
+        std::vector<Id> items;
+        std::vector<std::pair<Id, Id>> pairs;
+        Id key;
+    };
+
+    bool push(bool isObject) {
+        if (mFrames.size() >= PlatformJson::kMaxDepth) {
+            mTooDeep = true;
+            return false;
+        }
+        mFrames.push_back(Frame{isObject, {}, {}, nullptr});
+        return true;
+    }
+
+    bool add(Id value) {
+        if (mFrames.empty()) {
+            mRoot = std::move(value);
+            return true;
+        }
+        Frame& frame = mFrames.back();
+        if (frame.isObject)
+            frame.pairs.emplace_back(std::move(frame.key), std::move(value));
+        else
+            frame.items.push_back(std::move(value));
+        return true;
+    }
+
+    unsigned mOptions;
+    std::vector<Frame> mFrames;
+    Id mRoot;
+    bool mTooDeep = false;
+};
+
+class Writer {
+public:
+    Writer(unsigned options, std::shared_ptr<Error>* error) : mOptions(options), mError(error) {}
+
+    bool write(const Object& object, std::size_t depth) {
+        if (const auto* string = dynamic_cast<const String*>(&object)) {
+            writeString(string->utf8());
+            return true;
+        }
+        if (const auto* number = dynamic_cast<const Number*>(&object)) return writeNumber(*number);
+        if (dynamic_cast<const Null*>(&object)) {
+            mOut += "null";
+            return true;
+        }
+        if (const auto* array = dynamic_cast<const Array*>(&object)) return writeArray(*array, depth);
+        if (const auto* dictionary = dynamic_cast<const Dictionary*>(&object))
+            return writeDictionary(*dictionary, depth);
+        return fail(std::string("Invalid type in JSON write (") + object.className() + ")");
+    }
+
+    std::string& text() { return mOut; }
+
+private:
+    bool fail(std::string message) {
+        setError(mError, std::move(message));
+        return false;
+    }
+
+    bool pretty() const { return (mOptions & PlatformJson::kWritingPrettyPrinted) != 0; }
+
+    void newline(std::size_t depth) {
+        if (!pretty()) return;
+        mOut += '\n';
+        mOut.append(depth * 2, ' ');
+    }
+
+    void writeString(const std::string& text) {
+        static const char* hex = "0123456789abcdef";
+        bool escapeSlash = (mOptions & PlatformJson::kWritingWithoutEscapingSlashes) == 0;
+        mOut += '"';
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            unsigned char c = static_cast<unsigned char>(text[pos]);
+            if (c >= 0x80) {
+                // Copies well-formed sequences; an ill-formed byte becomes U+FFFD.
+                std::size_t start = pos;
+                char32_t cp = decodeUtf8(text, pos);
+                if (cp == 0xFFFD && pos - start == 1)
+                    appendUtf8(mOut, 0xFFFD);
+                else
+                    mOut.append(text, start, pos - start);
+                continue;
+            }
+            ++pos;
+            switch (c) {
+            case '"':
+                mOut += "\\\"";
+                break;
+            case '\\':
+                mOut += "\\\\";
+                break;
+            case '/':
+                mOut += escapeSlash ? "\\/" : "/";
+                break;
+            case '\b':
+                mOut += "\\b";
+                break;
+            case '\f':
+                mOut += "\\f";
+                break;
+            case '\n':
+                mOut += "\\n";
+                break;
+            case '\r':
+                mOut += "\\r";
+                break;
+            case '\t':
+                mOut += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    mOut += "\\u00";
+                    mOut += hex[c >> 4];
+                    mOut += hex[c & 15];
+                } else {
+                    mOut += static_cast<char>(c);
+                }
+            }
+        }
+        mOut += '"';
+    }
+
+    bool writeNumber(const Number& number) {
+        if (const auto* decimal = dynamic_cast<const DecimalNumber*>(&number)) {
+            if (decimal->isNaN()) return fail("Invalid number value (NaN) in JSON write");
+            mOut += decimal->description();
+            return true;
+        }
+        if (number.isBoolean()) {
+            mOut += number.boolValue() ? "true" : "false";
+            return true;
+        }
+        if (number.isFloatingPoint()) {
+            double d = number.doubleValue();
+            if (std::isnan(d)) return fail("Invalid number value (NaN) in JSON write");
+            if (std::isinf(d)) return fail("Invalid number value (infinite) in JSON write");
+        }
+        mOut += number.description();
+        return true;
+    }
+
+    bool writeArray(const Array& array, std::size_t depth) {
+        if (depth >= PlatformJson::kMaxDepth) return fail("JSON write nests deeper than 512 levels");
+        std::vector<Id> items = array.allObjects();
+        mOut += '[';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) mOut += ',';
+            newline(depth + 1);
+            if (!write(*items[i], depth + 1)) return false;
+        }
+        if (!items.empty()) newline(depth);
+        mOut += ']';
+        return true;
+    }
+
+    bool writeDictionary(const Dictionary& dictionary, std::size_t depth) {
+        if (depth >= PlatformJson::kMaxDepth) return fail("JSON write nests deeper than 512 levels");
+        std::size_t n = dictionary.count();
+        std::vector<Id> keys(n), values(n);
+        dictionary.getObjectsAndKeys(values.data(), keys.data());
+        if (mOptions & PlatformJson::kWritingSortedKeys) {
+            keys = dictionary.keysSortedUtf16();
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                values[i] = dictionary.objectForKey(keys[i]);
+        }
+        mOut += '{';
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto* key = dynamic_cast<const String*>(keys[i].get());
+            if (!key) return fail("Invalid (non-string) key in JSON dictionary");
+            if (!values[i]) return fail("Invalid value in JSON dictionary");
+            if (i) mOut += ',';
+            newline(depth + 1);
+            writeString(key->utf8());
+            mOut += pretty() ? " : " : ":";
+            if (!write(*values[i], depth + 1)) return false;
+        }
+        if (n) newline(depth);
+        mOut += '}';
+        return true;
+    }
+
+    unsigned mOptions;
+    std::shared_ptr<Error>* mError;
+    std::string mOut;
+};
+
+} // namespace
+
+Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std::shared_ptr<Error>* error) {
+    if (error) *error = nullptr;
+    if (utf8.empty()) {
+        setError(error, "Unable to parse empty data.");
+        return nullptr;
+    }
+    rapidjson::MemoryStream stream(utf8.data(), utf8.size());
+    rapidjson::Reader reader;
+    Builder builder(options);
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (!result) {
+        if (builder.tooDeep()) {
+            setError(error,
+                     "JSON text nests deeper than 512 levels (at offset " + std::to_string(result.Offset()) + ").");
+        } else {
+            setError(error, std::string("JSON text is not valid: ") + rapidjson::GetParseError_En(result.Code()) +
+                                " (at offset " + std::to_string(result.Offset()) + ").");
+        }
+        return nullptr;
+    }
+    // The reader takes a zero byte for the end of the text: anything after it is garbage.
+    if (stream.Tell() < utf8.size()) {
+        setError(error, "JSON text is not valid: garbage at end (at offset " + std::to_string(stream.Tell()) + ").");
+        return nullptr;
+    }
+    Id root = builder.result();
+    if (!(options & kReadingAllowFragments) && !is<Array>(root) && !is<Dictionary>(root)) {
+        setError(error, "JSON text did not start with array or object and option to allow fragments not set.");
+        return nullptr;
+    }
+    return root;
+}
+
+Id PlatformJson::JSONObjectWithData(const Data& data, unsigned options, std::shared_ptr<Error>* error) {
+    return JSONObjectWithData(data.view(), options, error);
+}
+
+std::optional<std::string> PlatformJson::stringWithJSONObject(const Id& object, unsigned options,
+                                                              std::shared_ptr<Error>* error) {
+    if (error) *error = nullptr;
+    if (!object) {
+        setError(error, "Invalid top-level type in JSON write (nil)");
+        return std::nullopt;
+    }
+    if (!(options & kWritingFragmentsAllowed) && !is<Array>(object) && !is<Dictionary>(object)) {
+        setError(error, "Invalid top-level type in JSON write");
+        return std::nullopt;
+    }
+    Writer writer(options, error);
+    if (!writer.write(*object, 0)) return std::nullopt;
+    return std::move(writer.text());
+}
+
+std::shared_ptr<Data> PlatformJson::dataWithJSONObject(const Id& object, unsigned options,
+                                                       std::shared_ptr<Error>* error) {
+    auto text = stringWithJSONObject(object, options, error);
+    if (!text) return nullptr;
+    std::string bytes = std::move(*text);
+    return Data::create(bytes);
+}
+
+bool PlatformJson::isValidJSONObject(const Id& object) {
+    return stringWithJSONObject(object).has_value();
+}
+
+} // namespace pf

@@ -1,0 +1,94 @@
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/testing/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pf {
+namespace {
+
+class BundleTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const char* name :
+             {"KM_INFO_ZRServerPort", "KM_INFO_CFBundleName", "KM_INFO_ZRNewKey", "KM_RESOURCES_DIR"})
+            ::unsetenv(name);
+        Bundle::resetMain();
+    }
+};
+
+TEST_F(BundleTest, MainBundleReadsTheRepositoryResources) {
+    auto bundle = Bundle::main();
+    EXPECT_EQ(bundle, Bundle::main());
+    EXPECT_FALSE(bundle->bundleIdentifier().empty());
+    for (const char* key : {"CFBundleName", "CFBundleDisplayName", "CFBundleShortVersionString", "CFBundleVersion"})
+        EXPECT_FALSE(bundle->infoString(key).empty()) << key;
+    EXPECT_EQ(bundle->infoString(Bundle::kServerHostKey), "127.0.0.1");
+    auto port = as<Number>(bundle->objectForInfoDictionaryKey(Bundle::kServerPortKey));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->longLongValue(), 8013);
+
+    EXPECT_EQ(bundle->localizedString("OK"), "OK");
+    EXPECT_EQ(bundle->localizedString("NO_SUCH_KEY"), "NO_SUCH_KEY");
+    EXPECT_EQ(bundle->localizedString("NO_SUCH_KEY", "fallback"), "fallback");
+    EXPECT_EQ(bundle->localizedString("OK", "", "NoSuchTable"), "OK");
+    EXPECT_EQ(localizedString("Cellular"), "Cellular");
+    EXPECT_EQ(bundle->pathForResource("Info", "plist"), FileUtil::join(bundle->resourcePath(), "Info.plist"));
+    EXPECT_EQ(bundle->pathForResource("sms-received1", "caf"), "");
+}
+
+TEST_F(BundleTest, EnvironmentOverridesInfoKeysKeepingTheirType) {
+    ::setenv("KM_INFO_ZRServerPort", "9100", 1);
+    ::setenv("KM_INFO_CFBundleName", "Test Build", 1);
+    ::setenv("KM_INFO_ZRNewKey", "42", 1);
+    Bundle::resetMain();
+    auto bundle = Bundle::main();
+    auto port = as<Number>(bundle->objectForInfoDictionaryKey("ZRServerPort"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->longLongValue(), 9100);
+    EXPECT_EQ(bundle->infoString("CFBundleName"), "Test Build");
+    EXPECT_TRUE(is<String>(bundle->objectForInfoDictionaryKey("ZRNewKey"))); // no type to follow: text
+
+    ::setenv("KM_INFO_ZRServerPort", "not a port", 1);
+    Bundle::resetMain();
+    EXPECT_EQ(Bundle::main()->infoString("ZRServerPort"), "not a port");
+}
+
+TEST_F(BundleTest, OtherResourceDirectories) {
+    TempHome home;
+    std::string dir = home.file("res");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/Info.plist", "<plist><dict><key>CFBundleDisplayName</key>"));
+    auto broken = Bundle::bundleWithPath(dir);
+    EXPECT_EQ(broken->infoDictionary()->count(), 0u);
+    EXPECT_EQ(broken->bundleIdentifier(), "");
+    EXPECT_EQ(broken->localizedString("OK"), "OK");
+
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/Info.plist",
+                                              "<plist><dict><key>CFBundleIdentifier</key><string>com.example.t</string>"
+                                              "<key>CFBundleDisplayName</key><string>Plain</string></dict></plist>"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(
+        dir + "/InfoPlist.strings",
+        "<plist><dict><key>CFBundleDisplayName</key><string>Localized</string></dict></plist>"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/RatingPromptLocalizable.strings",
+                                              "<plist><dict><key>RATE</key><string>Rate it</string></dict></plist>"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/Localizable.strings", "garbage"));
+    ::setenv("KM_RESOURCES_DIR", dir.c_str(), 1);
+    Bundle::resetMain();
+    auto bundle = Bundle::main();
+    EXPECT_EQ(bundle->resourcePath(), dir);
+    EXPECT_EQ(bundle->bundleIdentifier(), "com.example.t");
+    EXPECT_EQ(bundle->infoDictionary()->textForKey("CFBundleDisplayName"), "Plain");
+    EXPECT_EQ(bundle->localizedInfoDictionary()->textForKey("CFBundleDisplayName"), "Localized");
+    EXPECT_EQ(bundle->infoString("CFBundleDisplayName"), "Localized");
+    EXPECT_EQ(bundle->localizedString("RATE", "", "RatingPromptLocalizable"), "Rate it");
+    EXPECT_EQ(bundle->localizedString("RATE"), "RATE"); // the malformed main table reads as empty
+}
+
+} // namespace
+} // namespace pf

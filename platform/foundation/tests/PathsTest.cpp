@@ -1,0 +1,106 @@
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace pf {
+namespace {
+
+TEST(PathsTest, DirectoriesLieUnderTheChosenHomeAndAreMadeOnDemand) {
+    TempHome outer;
+    std::string home = outer.file("custom/");
+    Paths::setHome(home);
+    EXPECT_EQ(Paths::homeDirectory(), outer.file("custom"));
+    const std::pair<std::string, std::string> cases[] = {
+        {Paths::libraryDirectory(), "/Library"},
+        {Paths::cachesDirectory(), "/Library/Caches"},
+        {Paths::preferencesDirectory(), "/Library/Preferences"},
+        {Paths::documentsDirectory(), "/Documents"},
+        {Paths::temporaryDirectory(), "/tmp"},
+    };
+    for (const auto& [path, tail] : cases) {
+        EXPECT_EQ(path, outer.file("custom") + tail);
+        EXPECT_TRUE(FileUtil::isDirectory(path)) << path;
+    }
+}
+
+TEST(PathsTest, TempHomeSetsUpAndCleansAway) {
+    std::string before = Paths::homeDirectory();
+    std::string made;
+    {
+        TempHome home;
+        made = home.path();
+        EXPECT_EQ(Paths::homeDirectory(), made);
+        for (const std::string& dir : {home.library(), home.caches(), home.documents(), home.tmp()})
+            EXPECT_TRUE(FileUtil::isDirectory(dir)) << dir;
+        EXPECT_EQ(UserDefaults::standard()->path().rfind(made, 0), 0u);
+        {
+            TempHome inner;
+            EXPECT_EQ(Paths::homeDirectory(), inner.path());
+        }
+        EXPECT_EQ(Paths::homeDirectory(), made);
+        ASSERT_TRUE(FileUtil::createDirectories(home.file("Documents/a")));
+        ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("Documents/a/b.txt"), "x"));
+    }
+    EXPECT_FALSE(FileUtil::exists(made));
+    EXPECT_EQ(Paths::homeDirectory(), before);
+}
+
+TEST(PathsTest, FileHelpers) {
+    TempHome home;
+    std::string dir = home.file("a/b/c");
+    EXPECT_TRUE(FileUtil::createDirectories(dir));
+    EXPECT_TRUE(FileUtil::createDirectories(dir)); // already there
+    EXPECT_TRUE(FileUtil::isDirectory(dir));
+
+    std::string file = FileUtil::join(dir, "DeviceID");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(file, "0123"));
+    EXPECT_TRUE(FileUtil::isRegularFile(file));
+    EXPECT_FALSE(FileUtil::isDirectory(file));
+    EXPECT_EQ(FileUtil::readFile(file), "0123");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(file, std::string("new\0bytes", 9)));
+    EXPECT_EQ(FileUtil::readFile(file), std::string("new\0bytes", 9));
+
+    std::string error;
+    EXPECT_FALSE(FileUtil::createDirectories(FileUtil::join(file, "below"), &error));
+    EXPECT_NE(error.find("below"), std::string::npos) << error;
+
+    std::string moved = home.file("moved");
+    EXPECT_TRUE(FileUtil::move(file, moved));
+    EXPECT_FALSE(FileUtil::exists(file));
+    EXPECT_EQ(FileUtil::readFile(moved), std::string("new\0bytes", 9));
+    EXPECT_FALSE(FileUtil::move(file, moved, &error));
+
+    EXPECT_TRUE(FileUtil::remove(home.file("a")));
+    EXPECT_FALSE(FileUtil::exists(home.file("a")));
+    EXPECT_FALSE(FileUtil::remove(home.file("a"), &error));
+    EXPECT_FALSE(FileUtil::readFile(home.file("a"), &error).has_value());
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(FileUtil::readFile(home.path()).has_value()); // a directory
+
+    // No temporary files are left behind.
+    EXPECT_TRUE(FileUtil::remove(moved));
+    EXPECT_TRUE(FileUtil::remove(home.file("Documents")));
+    EXPECT_TRUE(FileUtil::remove(home.file("Library")));
+    EXPECT_TRUE(FileUtil::remove(home.file("tmp")));
+    EXPECT_EQ(::rmdir(home.path().c_str()), 0) << "the home should be empty now";
+    ::mkdir(home.path().c_str(), 0700);
+}
+
+TEST(PathsTest, JoinAndDirectoryOf) {
+    const std::tuple<std::string, std::string, std::string> joins[] = {
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"a/", "/b", "a/b"}, {"", "b", "b"}, {"a", "", "a"},
+    };
+    for (const auto& [dir, name, expected] : joins)
+        EXPECT_EQ(FileUtil::join(dir, name), expected);
+    const std::pair<std::string, std::string> dirs[] = {{"a/b/c", "a/b"}, {"/top", "/"}, {"bare", "."}};
+    for (const auto& [path, expected] : dirs)
+        EXPECT_EQ(FileUtil::directoryOf(path), expected);
+}
+
+} // namespace
+} // namespace pf

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DecimalNumber.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Literals.h"
+#include "platform/foundation/MutableString.h"
+#include "platform/foundation/PlatformJson.h"
+
+using namespace pf;
+
+namespace {
+
+std::string write(const Id& object, unsigned options = 0) {
+    std::shared_ptr<Error> error;
+    auto text = PlatformJson::stringWithJSONObject(object, options, &error);
+    EXPECT_TRUE(text.has_value()) << (error ? error->localizedDescription() : "");
+    return text.value_or("");
+}
+
+TEST(PlatformJsonTest, RoundTrips) {
+    struct Case {
+        std::string input, output;
+    } cases[] = {
+        {R"({"a":1,"b":[true,false,null],"c":"x/y"})", R"({"a":1,"b":[true,false,null],"c":"x\/y"})"},
+        {R"( [ 1 , -2.5 , 1e2 , 0.1 , -0 , 18446744073709551615 , -9223372036854775808 ] )",
+         R"([1,-2.5,100,0.1,0,18446744073709551615,-9223372036854775808])"},
+        {R"(["\u00e9\ud83d\ude00","tab\there","\u0001","q\"b\\"])",
+         "[\"\xC3\xA9\xF0\x9F\x98\x80\",\"tab\\there\",\"\\u0001\",\"q\\\"b\\\\\"]"},
+        {R"({"k":1,"k":2,"j":3})", R"({"k":2,"j":3})"},
+        {R"({"z":{},"y":[]})", R"({"z":{},"y":[]})"},
+        {R"(["nul\u0000byte"])", R"(["nul\u0000byte"])"},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<Error> error;
+        Id object = PlatformJson::JSONObjectWithData(c.input, 0, &error);
+        ASSERT_TRUE(object) << c.input << ": " << (error ? error->localizedDescription() : "");
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(write(object), c.output) << c.input;
+        // What was written reads back as an equal object.
+        EXPECT_TRUE(isEqual(PlatformJson::JSONObjectWithData(c.output), object)) << c.output;
+    }
+}
+
+TEST(PlatformJsonTest, NumbersKeepIntegerOrDouble) {
+    auto array = as<Array>(PlatformJson::JSONObjectWithData("[1, 1.0, -5, 18446744073709551615, 1e2, true]"));
+    ASSERT_TRUE(array);
+    std::string codes;
+    for (const Id& item : *array)
+        codes += as<Number>(item)->objCType();
+    EXPECT_EQ(codes, "qdqQdc");
+    EXPECT_EQ(array->objectAtIndex(5), Number::trueValue());
+    EXPECT_TRUE(is<String>(as<Dictionary>(PlatformJson::JSONObjectWithData(R"({"s":"1"})"))->objectForKey("s")));
+}
+
+TEST(PlatformJsonTest, ReadingOptions) {
+    auto mutableResult = as<MutableDictionary>(PlatformJson::JSONObjectWithData(
+        R"({"a":[1],"s":"x"})", PlatformJson::kReadingMutableContainers | PlatformJson::kReadingMutableLeaves));
+    ASSERT_TRUE(mutableResult);
+    EXPECT_TRUE(is<MutableArray>(mutableResult->objectForKey("a")));
+    EXPECT_TRUE(is<MutableString>(mutableResult->objectForKey("s")));
+    EXPECT_FALSE(is<MutableDictionary>(PlatformJson::JSONObjectWithData("{}")));
+
+    std::shared_ptr<Error> error;
+    EXPECT_EQ(PlatformJson::JSONObjectWithData("\"abc\"", 0, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              "JSON text did not start with array or object and option to allow fragments not set.");
+    Id fragment = PlatformJson::JSONObjectWithData("\"abc\"", PlatformJson::kReadingAllowFragments, &error);
+    EXPECT_TRUE(isEqual(fragment, str("abc")));
+    EXPECT_EQ(error, nullptr);
+    Data body(std::vector<std::uint8_t>{'[', '7', ']'});
+    EXPECT_TRUE(isEqual(PlatformJson::JSONObjectWithData(body), arr({num(7)})));
+}
+
+TEST(PlatformJsonTest, MalformedTextGivesAnError) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        "[",
+        "[1,]",
+        "{\"a\"}",
+        "{1:2}",
+        "[1] x",
+        "[1]]",
+        "{\"a\":1,}",
+        "[\"\\ud800\"]",
+        "[\"\\x\"]",
+        "[\"\xFF\"]",
+        "[\"\xC0\x80\"]",
+        "[\"\xED\xA0\x80\"]",
+        "[\"a\tb\"]",
+        "[1e400]",
+        "[NaN]",
+        "[Infinity]",
+        "[01]",
+        "[.5]",
+        "// c\n[]",
+        "\xEF\xBB\xBF[]",
+        std::string("[1]\0[2]", 7),
+        std::string("[\"a\0b\"]", 7),
+        "[tru]",
+        "{\"a\":1 \"b\":2}",
+    };
+    for (const auto& text : cases) {
+        std::shared_ptr<Error> error;
+        EXPECT_EQ(PlatformJson::JSONObjectWithData(text, PlatformJson::kReadingAllowFragments, &error), nullptr)
+            << text;
+        ASSERT_TRUE(error) << text;
+        EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
+        EXPECT_EQ(error->code(), 3840);
+        EXPECT_FALSE(error->localizedDescription().empty());
+    }
+}
+
+TEST(PlatformJsonTest, DeepNestingIsLimitedNotACrash) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(PlatformJson::JSONObjectWithData(nested(PlatformJson::kMaxDepth)));
+    std::shared_ptr<Error> error;
+    EXPECT_EQ(PlatformJson::JSONObjectWithData(nested(PlatformJson::kMaxDepth + 1), 0, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("deeper than 512"), std::string::npos);
+    EXPECT_EQ(PlatformJson::JSONObjectWithData(std::string(100000, '['), 0, &error), nullptr);
+
+    // Writing: too deep, and an array that holds itself.
+    Id deep = arr();
+    for (std::size_t i = 0; i < PlatformJson::kMaxDepth + 1; ++i)
+        deep = arr({deep});
+    EXPECT_FALSE(PlatformJson::stringWithJSONObject(deep, 0, &error));
+    EXPECT_TRUE(error);
+    auto loop = mutableArr();
+    loop->addObject(loop);
+    EXPECT_FALSE(PlatformJson::stringWithJSONObject(loop, 0, &error));
+    EXPECT_TRUE(error);
+    loop->removeAllObjects(); // break the cycle so the array is freed
+}
+
+TEST(PlatformJsonTest, WritingRefusesWhatJsonCannotHold) {
+    struct Case {
+        Id object;
+        unsigned options;
+        const char* message;
+    } cases[] = {
+        {dict({{"a", num(std::numeric_limits<double>::quiet_NaN())}}), 0, "Invalid number value (NaN) in JSON write"},
+        {arr({num(std::numeric_limits<double>::infinity())}), 0, "Invalid number value (infinite) in JSON write"},
+        {arr({Date::dateWithTimeIntervalSinceReferenceDate(0)}), 0, "Invalid type in JSON write (NSDate)"},
+        {arr({DecimalNumber::notANumber()}), 0, "Invalid number value (NaN) in JSON write"},
+        {Dictionary::create({{num(1), str("x")}}), 0, "Invalid (non-string) key in JSON dictionary"},
+        {str("abc"), 0, "Invalid top-level type in JSON write"},
+        {Id(), PlatformJson::kWritingFragmentsAllowed, "Invalid top-level type in JSON write (nil)"},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<Error> error;
+        EXPECT_FALSE(PlatformJson::stringWithJSONObject(c.object, c.options, &error));
+        ASSERT_TRUE(error) << c.message;
+        EXPECT_EQ(error->localizedDescription(), c.message);
+        EXPECT_FALSE(PlatformJson::isValidJSONObject(c.object));
+    }
+    EXPECT_EQ(PlatformJson::dataWithJSONObject(arr({Data::create("x")})), nullptr);
+}
+
+TEST(PlatformJsonTest, WritingOptionsAndValues) {
+    auto body = dict({{"b", num(1)},
+                      {"a", str("http://x/y")},
+                      {"\xF0\x9F\x98\x80", boolean(false)},
+                      {"\xEF\xBD\x9E", null()},
+                      {"d", DecimalNumber::decimalNumberWithString("1.50")},
+                      {"f", num(0.1f)},
+                      {"c", Number::numberWithChar(1)}});
+    EXPECT_EQ(write(body), "{\"b\":1,\"a\":\"http:\\/\\/x\\/y\",\"\xF0\x9F\x98\x80\":false,\"\xEF\xBD\x9E\":null,"
+                           "\"d\":1.5,\"f\":0.1,\"c\":1}");
+    EXPECT_EQ(write(body, PlatformJson::kWritingSortedKeys | PlatformJson::kWritingWithoutEscapingSlashes),
+              "{\"a\":\"http://x/y\",\"b\":1,\"c\":1,\"d\":1.5,\"f\":0.1,\"\xF0\x9F\x98\x80\":false,"
+              "\"\xEF\xBD\x9E\":null}");
+    EXPECT_EQ(write(dict({{"k", arr({num(1)})}, {"e", arr()}}), PlatformJson::kWritingPrettyPrinted),
+              "{\n  \"k\" : [\n    1\n  ],\n  \"e\" : []\n}");
+    EXPECT_EQ(write(str("a\"b"), PlatformJson::kWritingFragmentsAllowed), "\"a\\\"b\"");
+    EXPECT_EQ(write(arr({str("bad\xFF")})), "[\"bad\xEF\xBF\xBD\"]");
+    auto data = PlatformJson::dataWithJSONObject(arr({num(1)}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->toString(), "[1]");
+}
+
+} // namespace

@@ -1,0 +1,894 @@
+#include "platform/net/HTTPReadStream.h"
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FdSource.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunLoopSource.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPResponse.h"
+#include "platform/net/InputStream.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/URL.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <http_parser.h>
+#include <map>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pf {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kBodyChunk = 256 * 1024;
+constexpr size_t kMaxBuffered = 1024 * 1024;
+
+std::mutex gRegistryMutex;
+std::map<long, std::weak_ptr<HTTPReadStream>> gStreamsByID;
+std::atomic<long> gConnectionsOpened{0};
+
+std::mutex gTLSMutex;
+std::vector<std::string> gTrustedRoots;
+std::map<std::string, SSL_CTX*> gContexts;
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isIPAddress(const std::string& host) {
+    unsigned char buf[16];
+    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+void freeContexts() {
+    for (auto& c : gContexts) SSL_CTX_free(c.second);
+    gContexts.clear();
+}
+
+struct ContextCache {
+    ~ContextCache() {
+        std::lock_guard<std::mutex> lock(gTLSMutex);
+        freeContexts();
+    }
+} gContextCache;
+
+// A client context for the settings; nullptr (with a reason) when the identity cannot be loaded.
+SSL_CTX* contextFor(const TLSSettings& s, std::string& why) {
+    std::string key = std::string(s.validatesCertificateChain ? "v" : "n") + "|" + s.privateKeyPem;
+    for (auto& c : s.certificateChainPem) key += "|" + c;
+    std::lock_guard<std::mutex> lock(gTLSMutex);
+    auto it = gContexts.find(key);
+    if (it != gContexts.end()) return it->second;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx) return nullptr;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (s.validatesCertificateChain) {
+        SSL_CTX_set_default_verify_paths(ctx);
+        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        for (auto& pem : gTrustedRoots) {
+            BIO* b = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+            while (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) {
+                X509_STORE_add_cert(store, x);
+                X509_free(x);
+            }
+            BIO_free(b);
+        }
+        ERR_clear_error();
+    }
+    if (!s.certificateChainPem.empty()) {
+        bool ok = false;
+        BIO* cb = BIO_new_mem_buf(s.certificateChainPem[0].data(), static_cast<int>(s.certificateChainPem[0].size()));
+        X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+        BIO_free(cb);
+        BIO* kb = BIO_new_mem_buf(s.privateKeyPem.data(), static_cast<int>(s.privateKeyPem.size()));
+        EVP_PKEY* pkey = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+        BIO_free(kb);
+        if (cert && pkey && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, pkey) == 1) {
+            ok = true;
+            for (size_t i = 1; i < s.certificateChainPem.size(); ++i) {
+                BIO* b = BIO_new_mem_buf(s.certificateChainPem[i].data(),
+                                         static_cast<int>(s.certificateChainPem[i].size()));
+                if (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) SSL_CTX_add_extra_chain_cert(ctx, x);
+                BIO_free(b);
+            }
+        }
+        X509_free(cert);
+        EVP_PKEY_free(pkey);
+        ERR_clear_error();
+        if (!ok) {
+            SSL_CTX_free(ctx);
+            why = "The client certificate identity could not be loaded";
+            return nullptr;
+        }
+    }
+    gContexts[key] = ctx;
+    return ctx;
+}
+
+std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
+    long code = errSSLProtocol;
+    std::string text = "An SSL error has occurred and a secure connection to the server cannot be made.";
+    switch (verifyResult) {
+    case X509_V_OK: code = peerClosed ? errSSLClosedAbort : errSSLProtocol; break;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        code = errSSLCertExpired;
+        text = "The certificate for this server has expired or is not yet valid.";
+        break;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        code = errSSLNoRootCert;
+        text = "The certificate for this server is self-signed and not trusted.";
+        break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        code = errSSLUnknownRootCert;
+        text = "The certificate for this server was issued by an unknown authority.";
+        break;
+    default:
+        code = errSSLXCertChainInvalid;
+        text = std::string("The certificate for this server is invalid: ") +
+               X509_verify_cert_error_string(verifyResult) + ".";
+        break;
+    }
+    return networkError(kOSStatusErrorDomain, code, text);
+}
+
+} // namespace
+
+// One network connection: a socket, optionally a proxy handshake and TLS on top.
+struct HTTPConnection {
+    enum class Stage { Connecting, ProxyWrite, ProxyRead, SocksGreetingWrite, SocksGreetingRead, SocksConnectWrite,
+                       SocksConnectRead, TLS, Ready };
+    int fd = -1;
+    SSL* ssl = nullptr;
+    std::string key;
+    Stage stage = Stage::Connecting;
+    bool needsTLS = false;
+    bool tlsWantsWrite = false;
+    std::string handshakeOut;
+    size_t handshakeOutOffset = 0;
+    std::string handshakeIn;
+    bool reusable = false;
+    ~HTTPConnection() {
+        if (ssl) {
+            SSL_free(ssl);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // The connection may carry another exchange: nothing unread is waiting and the peer has not closed it.
+    bool isAlive() const {
+        if (fd < 0 || stage != Stage::Ready) return false;
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+};
+
+struct HTTPReadStream::Parser {
+    http_parser parser;
+    http_parser_settings settings;
+    HTTPReadStream* owner = nullptr;
+    std::string field;
+    std::string value;
+    bool lastWasValue = false;
+    std::string reason;
+    HTTPHeaders lines;
+    bool isHead = false;
+    bool interim = false;
+
+    static Parser& of(http_parser* p) { return *static_cast<Parser*>(p->data); }
+
+    Parser() {
+        http_parser_init(&parser, HTTP_RESPONSE);
+        parser.data = this;
+        http_parser_settings_init(&settings);
+        settings.on_message_begin = [](http_parser* p) {
+            auto& self = of(p);
+            self.field.clear();
+            self.value.clear();
+            self.lastWasValue = false;
+            self.reason.clear();
+            self.lines.clear();
+            self.interim = false;
+            return 0;
+        };
+        settings.on_status = [](http_parser* p, const char* at, size_t len) {
+            of(p).reason.append(at, len);
+            return 0;
+        };
+        settings.on_header_field = [](http_parser* p, const char* at, size_t len) {
+            auto& self = of(p);
+            if (self.lastWasValue) {
+                self.lines.add(self.field, self.value);
+                self.field.clear();
+                self.value.clear();
+                self.lastWasValue = false;
+            }
+            self.field.append(at, len);
+            return 0;
+        };
+        settings.on_header_value = [](http_parser* p, const char* at, size_t len) {
+            auto& self = of(p);
+            self.value.append(at, len);
+            self.lastWasValue = true;
+            return 0;
+        };
+        settings.on_headers_complete = [](http_parser* p) {
+            auto& self = of(p);
+            if (!self.field.empty()) self.lines.add(self.field, self.value);
+            self.field.clear();
+            self.value.clear();
+            self.lastWasValue = false;
+            if (p->status_code >= 100 && p->status_code < 200 && p->status_code != 101) {
+                self.interim = true;
+                return 0;
+            }
+            self.owner->mResponse =
+                HTTPResponse::create(p->status_code, self.reason, p->http_major, p->http_minor, self.lines);
+            return self.isHead ? 1 : 0;
+        };
+        settings.on_body = [](http_parser* p, const char* at, size_t len) {
+            auto& self = of(p);
+            self.owner->mBodyBuffer.append(at, len);
+            return 0;
+        };
+        settings.on_message_complete = [](http_parser* p) {
+            auto& self = of(p);
+            if (self.interim) return 0;
+            self.owner->messageComplete();
+            http_parser_pause(p, 1);
+            return 0;
+        };
+    }
+};
+
+std::shared_ptr<HTTPReadStream> HTTPReadStream::create(std::shared_ptr<HTTPMessage> message,
+                                                       std::shared_ptr<InputStream> body) {
+    if (!message) return nullptr;
+    // A peer that closes while TLS writes must give an error, not end the process.
+    static std::once_flag ignorePipe;
+    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+    std::shared_ptr<HTTPReadStream> s(new HTTPReadStream());
+    s->mMessage = std::move(message);
+    s->mBody = std::move(body);
+    return s;
+}
+
+HTTPReadStream::~HTTPReadStream() {
+    detachSources();
+    mConn.reset();
+}
+
+long HTTPReadStream::connectionsOpened() { return gConnectionsOpened.load(); }
+
+void HTTPReadStream::addTrustedRootCertificate(const std::string& pem) {
+    std::lock_guard<std::mutex> lock(gTLSMutex);
+    gTrustedRoots.push_back(pem);
+    freeContexts();
+}
+
+void HTTPReadStream::removeTrustedRootCertificates() {
+    std::lock_guard<std::mutex> lock(gTLSMutex);
+    gTrustedRoots.clear();
+    freeContexts();
+}
+
+void HTTPReadStream::setTLSSettings(const TLSSettings& settings) { mTLS = settings; }
+void HTTPReadStream::setProxy(const ProxySettings& proxy) { mProxy = proxy; }
+
+void HTTPReadStream::setClient(unsigned events, Client client) {
+    mClientEvents = client ? events : 0;
+    mClient = std::move(client);
+}
+
+void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<RunLoop>& runLoop, const std::string& mode) {
+    if (!runLoop) return;
+    if (mRunLoop) removeFromRunLoop();
+    mRunLoop = runLoop;
+    mMode = mode;
+    attachSources();
+    if (mStatus != Status::NotOpen && mSignal) mSignal->signal();
+}
+
+void HTTPReadStream::removeFromRunLoop() {
+    detachSources();
+    mRunLoop.reset();
+}
+
+void HTTPReadStream::attachSources() {
+    if (!mRunLoop) return;
+    std::weak_ptr<HTTPReadStream> weak = shared_from_this();
+    if (!mSignal) {
+        mSignal = RunLoopSource::create([weak] {
+            if (auto self = weak.lock()) self->drive();
+        });
+        mRunLoop->addSource(mSignal, mMode);
+    }
+    if (!mFdSource && mConn && mConn->fd >= 0 && !mMessageComplete && mStatus != Status::Error &&
+        mStatus != Status::Closed) {
+        mFdSource = FdSource::create(mConn->fd, 0, [weak](FdSource&, unsigned events) {
+            if (auto self = weak.lock()) self->onSocket(events);
+        });
+        mRunLoop->addSource(mFdSource, mMode);
+        updateInterest();
+    }
+}
+
+void HTTPReadStream::detachSources() {
+    if (mFdSource) {
+        mFdSource->invalidate();
+        mFdSource.reset();
+    }
+    if (mSignal) {
+        mSignal->invalidate();
+        mSignal.reset();
+    }
+}
+
+bool HTTPReadStream::open() {
+    if (mStatus != Status::NotOpen || !mMessage || !mMessage->url()) return false;
+    mStatus = Status::Opening;
+    auto url = mMessage->url();
+    std::string scheme = lower(url->scheme());
+    bool https = scheme == "https";
+    bool useProxy = mProxy.type != ProxySettings::Type::None && !mProxy.host.empty() && mProxy.port > 0;
+    std::string key = scheme + "|" + lower(url->host()) + "|" + std::to_string(url->effectivePort());
+    if (useProxy) key += "|proxy" + std::to_string(static_cast<int>(mProxy.type)) + mProxy.host + ":" +
+                         std::to_string(mProxy.port);
+    if (https) {
+        key += mTLS.validatesCertificateChain ? "|v" : "|n";
+        key += "|" + mTLS.peerName + "|" + std::to_string(std::hash<std::string>()(mTLS.privateKeyPem));
+    }
+
+    if (mPersistent && mStreamID != 0) {
+        std::lock_guard<std::mutex> lock(gRegistryMutex);
+        auto it = gStreamsByID.find(mStreamID);
+        if (it != gStreamsByID.end()) {
+            auto previous = it->second.lock();
+            if (previous && previous.get() != this && previous->mConn && previous->mMessageComplete &&
+                previous->mConn->reusable && previous->mConn->key == key && previous->mConn->isAlive()) {
+                mConn = std::move(previous->mConn);
+                mConn->reusable = false;
+                mReused = true;
+            }
+        }
+        gStreamsByID[mStreamID] = weak_from_this();
+        // Forget streams that have gone.
+        for (auto i = gStreamsByID.begin(); i != gStreamsByID.end();) {
+            if (i->second.expired()) i = gStreamsByID.erase(i);
+            else ++i;
+        }
+    }
+
+    mParser = std::make_unique<Parser>();
+    mParser->owner = this;
+    mParser->isHead = mMessage->method() == "HEAD";
+    bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
+    mOut = mMessage->serializedHead(absoluteForm);
+    mOutOffset = 0;
+    mHeadBytesLeft = mOut.size();
+    mBodyDone = !mBody;
+    if (mBody) {
+        if (!mBody->open()) {
+            fail(posixError(mBody->errorNumber() ? mBody->errorNumber() : EIO));
+            return true;
+        }
+        mBodyOpened = true;
+    }
+
+    if (!mConn) {
+        mConn = std::make_shared<HTTPConnection>();
+        mConn->key = key;
+        std::string host = useProxy ? mProxy.host : url->host();
+        int port = useProxy ? mProxy.port : url->effectivePort();
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* res = nullptr;
+        if (port <= 0 || ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res) {
+            if (res) freeaddrinfo(res);
+            fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotFindHost,
+                              "A server with the specified hostname could not be found."));
+            return true;
+        }
+        int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            int e = errno;
+            freeaddrinfo(res);
+            failErrno(e);
+            return true;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        int rc = ::connect(fd, res->ai_addr, res->ai_addrlen);
+        int e = errno;
+        freeaddrinfo(res);
+        mConn->fd = fd;
+        ++gConnectionsOpened;
+        if (rc != 0 && e != EINPROGRESS) {
+            failErrno(e);
+            return true;
+        }
+        mConn->stage = HTTPConnection::Stage::Connecting;
+        mConn->needsTLS = https;
+        if (useProxy && mProxy.type == ProxySettings::Type::SOCKS) {
+            mConn->handshakeOut = std::string("\x05\x01\x00", 3);
+        } else if (useProxy && https) {
+            std::string target = url->host() + ":" + std::to_string(url->effectivePort());
+            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
+        }
+    }
+    mStatus = Status::Open;
+    attachSources();
+    if (mSignal) mSignal->signal();
+    return true;
+}
+
+void HTTPReadStream::close() {
+    if (mStatus == Status::Closed) return;
+    mStatus = Status::Closed;
+    detachSources();
+    mConn.reset();
+    if (mBody && mBodyOpened) mBody->close();
+    mBodyBuffer.clear();
+    mBodyOffset = 0;
+}
+
+bool HTTPReadStream::hasBytesAvailable() const { return mBodyBuffer.size() > mBodyOffset; }
+
+long HTTPReadStream::read(uint8_t* buffer, size_t length) {
+    if (mStatus == Status::Error) return -1;
+    size_t avail = mBodyBuffer.size() - mBodyOffset;
+    size_t n = std::min(avail, length);
+    if (n) {
+        std::memcpy(buffer, mBodyBuffer.data() + mBodyOffset, n);
+        mBodyOffset += n;
+        if (mBodyOffset == mBodyBuffer.size()) {
+            mBodyBuffer.clear();
+            mBodyOffset = 0;
+        } else if (mBodyOffset > kMaxBuffered) {
+            mBodyBuffer.erase(0, mBodyOffset);
+            mBodyOffset = 0;
+        }
+        // Reading made room: let the socket be watched again.
+        if (mSignal && !mMessageComplete) mSignal->signal();
+    }
+    return static_cast<long>(n);
+}
+
+std::shared_ptr<HTTPResponse> HTTPReadStream::responseHeader() const { return mResponse; }
+
+void HTTPReadStream::onSocket(unsigned) { drive(); }
+
+void HTTPReadStream::fail(std::shared_ptr<Error> error) {
+    if (mStatus == Status::Error) return;
+    mError = std::move(error);
+    mStatus = Status::Error;
+    if (mFdSource) {
+        mFdSource->invalidate();
+        mFdSource.reset();
+    }
+    mConn.reset();
+    if (mSignal) mSignal->signal();
+}
+
+void HTTPReadStream::failErrno(int err) {
+    if (err == ECONNRESET && !mResponse) {
+        fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
+                          "The network connection was lost."));
+        return;
+    }
+    fail(posixError(err));
+}
+
+void HTTPReadStream::drive() {
+    auto self = shared_from_this();
+    if (mStatus == Status::Open && mConn && !mMessageComplete) {
+        bool ready = mConn->stage == HTTPConnection::Stage::Ready;
+        if (!ready && mConn->stage == HTTPConnection::Stage::Connecting) ready = driveConnect();
+        if (!ready && mStatus == Status::Open && mConn && mConn->stage != HTTPConnection::Stage::TLS &&
+            mConn->stage != HTTPConnection::Stage::Connecting)
+            ready = driveProxy();
+        if (!ready && mStatus == Status::Open && mConn && mConn->stage == HTTPConnection::Stage::TLS)
+            ready = driveTLS();
+        if (ready && mStatus == Status::Open) {
+            driveWrite();
+            if (mStatus == Status::Open) driveRead();
+        }
+        updateInterest();
+    }
+    deliverPending();
+}
+
+bool HTTPReadStream::driveConnect() {
+    int err = 0;
+    socklen_t len = sizeof err;
+    ::getsockopt(mConn->fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err != 0) {
+        failErrno(err);
+        return false;
+    }
+    sockaddr_storage peer;
+    socklen_t plen = sizeof peer;
+    if (::getpeername(mConn->fd, reinterpret_cast<sockaddr*>(&peer), &plen) != 0) return false; // still connecting
+    if (!mConn->handshakeOut.empty()) {
+        mConn->stage = mProxy.type == ProxySettings::Type::SOCKS ? HTTPConnection::Stage::SocksGreetingWrite
+                                                                  : HTTPConnection::Stage::ProxyWrite;
+        return false;
+    }
+    if (mConn->needsTLS) {
+        mConn->stage = HTTPConnection::Stage::TLS;
+        return false;
+    }
+    mConn->stage = HTTPConnection::Stage::Ready;
+    return true;
+}
+
+bool HTTPReadStream::driveProxy() {
+    using Stage = HTTPConnection::Stage;
+    auto& c = *mConn;
+    for (;;) {
+        if (c.stage == Stage::ProxyWrite || c.stage == Stage::SocksGreetingWrite || c.stage == Stage::SocksConnectWrite) {
+            while (c.handshakeOutOffset < c.handshakeOut.size()) {
+                ssize_t n = ::send(c.fd, c.handshakeOut.data() + c.handshakeOutOffset,
+                                   c.handshakeOut.size() - c.handshakeOutOffset, MSG_NOSIGNAL);
+                if (n < 0) {
+                    if (errno == EAGAIN || errno == EINTR) return false;
+                    failErrno(errno);
+                    return false;
+                }
+                c.handshakeOutOffset += static_cast<size_t>(n);
+            }
+            c.handshakeOut.clear();
+            c.handshakeOutOffset = 0;
+            c.stage = c.stage == Stage::ProxyWrite           ? Stage::ProxyRead
+                      : c.stage == Stage::SocksGreetingWrite ? Stage::SocksGreetingRead
+                                                             : Stage::SocksConnectRead;
+        }
+        char buf[1024];
+        // Read one byte at a time past the handshake's end so no tunnelled byte is taken.
+        size_t want = 1;
+        if (c.stage == Stage::SocksGreetingRead) want = 2 - std::min<size_t>(2, c.handshakeIn.size());
+        ssize_t n = ::recv(c.fd, buf, want ? want : 1, 0);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) return false;
+            failErrno(errno);
+            return false;
+        }
+        if (n == 0) {
+            fail(networkError(kCFErrorDomainCFNetwork,
+                              c.stage == Stage::ProxyRead ? kCFErrorHTTPSProxyConnectionFailure
+                                                          : kCFSOCKS5ErrorBadState,
+                              "The proxy closed the connection."));
+            return false;
+        }
+        c.handshakeIn.append(buf, static_cast<size_t>(n));
+        if (c.stage == Stage::ProxyRead) {
+            if (c.handshakeIn.size() > 16384) {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
+                                  "The proxy sent an oversized answer."));
+                return false;
+            }
+            if (c.handshakeIn.size() < 4 || c.handshakeIn.compare(c.handshakeIn.size() - 4, 4, "\r\n\r\n") != 0)
+                continue;
+            int status = 0;
+            auto sp = c.handshakeIn.find(' ');
+            if (c.handshakeIn.rfind("HTTP/", 0) == 0 && sp != std::string::npos)
+                status = std::atoi(c.handshakeIn.c_str() + sp + 1);
+            if (status < 200 || status >= 300) {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
+                                  "The proxy refused the tunnel (status " + std::to_string(status) + ")."));
+                return false;
+            }
+            c.handshakeIn.clear();
+            c.stage = Stage::TLS;
+            return false;
+        }
+        if (c.stage == Stage::SocksGreetingRead) {
+            if (c.handshakeIn.size() < 2) continue;
+            if (c.handshakeIn[0] != 0x05 || c.handshakeIn[1] != 0x00) {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
+                                  "The SOCKS proxy accepts no method offered."));
+                return false;
+            }
+            c.handshakeIn.clear();
+            auto url = mMessage->url();
+            std::string host = url->host();
+            int port = url->effectivePort();
+            std::string req("\x05\x01\x00", 3);
+            if (host.size() > 255) {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState, "The host name is too long."));
+                return false;
+            }
+            req += '\x03';
+            req += static_cast<char>(host.size());
+            req += host;
+            req += static_cast<char>((port >> 8) & 0xff);
+            req += static_cast<char>(port & 0xff);
+            c.handshakeOut = req;
+            c.stage = Stage::SocksConnectWrite;
+            continue;
+        }
+        if (c.stage == Stage::SocksConnectRead) {
+            auto& in = c.handshakeIn;
+            if (in.size() < 5) continue;
+            if (in[0] != 0x05 || in[1] != 0x00) {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
+                                  "The SOCKS proxy refused the connection."));
+                return false;
+            }
+            size_t total = 0;
+            switch (in[3]) {
+            case 0x01: total = 10; break;
+            case 0x04: total = 22; break;
+            case 0x03: total = 7 + static_cast<unsigned char>(in[4]); break;
+            default:
+                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
+                                  "The SOCKS proxy sent a bad address."));
+                return false;
+            }
+            if (in.size() < total) continue;
+            in.clear();
+            if (c.needsTLS) {
+                c.stage = Stage::TLS;
+                return false;
+            }
+            c.stage = Stage::Ready;
+            return true;
+        }
+        return false;
+    }
+}
+
+bool HTTPReadStream::driveTLS() {
+    auto& c = *mConn;
+    if (!c.ssl) {
+        std::string why;
+        SSL_CTX* ctx = contextFor(mTLS, why);
+        if (!ctx) {
+            fail(networkError(kOSStatusErrorDomain, errSSLProtocol,
+                              why.empty() ? "The TLS context could not be made." : why));
+            return false;
+        }
+        c.ssl = SSL_new(ctx);
+        SSL_set_fd(c.ssl, c.fd);
+        std::string peer = mTLS.peerName.empty() ? mMessage->url()->host() : mTLS.peerName;
+        if (!isIPAddress(peer)) SSL_set_tlsext_host_name(c.ssl, peer.c_str());
+        if (mTLS.validatesCertificateChain) {
+            SSL_set_verify(c.ssl, SSL_VERIFY_PEER, nullptr);
+            X509_VERIFY_PARAM* param = SSL_get0_param(c.ssl);
+            if (isIPAddress(peer))
+                X509_VERIFY_PARAM_set1_ip_asc(param, peer.c_str());
+            else
+                X509_VERIFY_PARAM_set1_host(param, peer.c_str(), 0);
+        } else {
+            SSL_set_verify(c.ssl, SSL_VERIFY_NONE, nullptr);
+        }
+    }
+    ERR_clear_error();
+    int rc = SSL_connect(c.ssl);
+    if (rc == 1) {
+        c.stage = HTTPConnection::Stage::Ready;
+        c.tlsWantsWrite = false;
+        return true;
+    }
+    int e = SSL_get_error(c.ssl, rc);
+    if (e == SSL_ERROR_WANT_READ) {
+        c.tlsWantsWrite = false;
+        return false;
+    }
+    if (e == SSL_ERROR_WANT_WRITE) {
+        c.tlsWantsWrite = true;
+        return false;
+    }
+    long verify = SSL_get_verify_result(c.ssl);
+    bool closed = e == SSL_ERROR_SYSCALL || e == SSL_ERROR_ZERO_RETURN;
+    ERR_clear_error();
+    fail(tlsError(mTLS.validatesCertificateChain ? verify : X509_V_OK, closed));
+    return false;
+}
+
+void HTTPReadStream::driveWrite() {
+    auto& c = *mConn;
+    while (!mWriteStopped) {
+        if (mOutOffset == mOut.size()) {
+            if (mBodyDone) break;
+            mOut.resize(kBodyChunk);
+            mOutOffset = 0;
+            long n = mBody->read(reinterpret_cast<uint8_t*>(mOut.data()), mOut.size());
+            if (n < 0) {
+                mOut.clear();
+                fail(posixError(mBody->errorNumber() ? mBody->errorNumber() : EIO));
+                return;
+            }
+            if (n == 0) {
+                mOut.clear();
+                mBodyDone = true;
+                break;
+            }
+            mOut.resize(static_cast<size_t>(n));
+        }
+        const char* data = mOut.data() + mOutOffset;
+        size_t len = mOut.size() - mOutOffset;
+        long written;
+        if (c.ssl) {
+            ERR_clear_error();
+            int rc = SSL_write(c.ssl, data, static_cast<int>(std::min<size_t>(len, 1 << 30)));
+            if (rc <= 0) {
+                int e = SSL_get_error(c.ssl, rc);
+                if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) break;
+                int sys = errno;
+                ERR_clear_error();
+                failErrno(e == SSL_ERROR_SYSCALL && sys ? sys : EPIPE);
+                return;
+            }
+            written = rc;
+        } else {
+            ssize_t rc = ::send(c.fd, data, len, MSG_NOSIGNAL);
+            if (rc < 0) {
+                if (errno == EAGAIN || errno == EINTR) break;
+                failErrno(errno);
+                return;
+            }
+            written = rc;
+        }
+        size_t w = static_cast<size_t>(written);
+        size_t head = std::min(w, mHeadBytesLeft);
+        mHeadBytesLeft -= head;
+        if (w > head) mBodyBytesWritten += w - head;
+        mOutOffset += w;
+        if (mOutOffset == mOut.size()) {
+            mOut.clear();
+            mOutOffset = 0;
+        }
+    }
+}
+
+void HTTPReadStream::driveRead() {
+    auto& c = *mConn;
+    char buf[kReadChunk];
+    while (!mMessageComplete && mStatus == Status::Open && mBodyBuffer.size() - mBodyOffset < kMaxBuffered) {
+        long n;
+        if (c.ssl) {
+            ERR_clear_error();
+            int rc = SSL_read(c.ssl, buf, sizeof buf);
+            if (rc <= 0) {
+                int e = SSL_get_error(c.ssl, rc);
+                if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return;
+                int sys = errno;
+                ERR_clear_error();
+                if (e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && sys == 0)) {
+                    n = 0;
+                } else if (e == SSL_ERROR_SYSCALL) {
+                    failErrno(sys);
+                    return;
+                } else {
+                    fail(networkError(kOSStatusErrorDomain, errSSLProtocol,
+                                      "An SSL error has occurred and a secure connection to the server cannot be "
+                                      "made."));
+                    return;
+                }
+            } else {
+                n = rc;
+            }
+        } else {
+            ssize_t rc = ::recv(c.fd, buf, sizeof buf, 0);
+            if (rc < 0) {
+                if (errno == EAGAIN || errno == EINTR) return;
+                failErrno(errno);
+                return;
+            }
+            n = rc;
+        }
+        if (n > 0) mAnyResponseBytes = true;
+        size_t parsed = http_parser_execute(&mParser->parser, &mParser->settings, buf, static_cast<size_t>(n));
+        auto errnoCode = HTTP_PARSER_ERRNO(&mParser->parser);
+        if (errnoCode != HPE_OK && errnoCode != HPE_PAUSED) {
+            if (n == 0 && errnoCode == HPE_INVALID_EOF_STATE) {
+                if (!mResponse)
+                    fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
+                                      "The network connection was lost."));
+                else
+                    fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorBadServerResponse,
+                                      "The server's response ended before its body was complete."));
+            } else {
+                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotParseResponse,
+                                  std::string("The server's response could not be parsed: ") +
+                                      http_errno_description(errnoCode)));
+            }
+            return;
+        }
+        if (mMessageComplete) {
+            // Bytes after the end of the response mean the connection is not in a known state.
+            if (parsed < static_cast<size_t>(n) && mConn) mConn->reusable = false;
+            return;
+        }
+        if (n == 0) {
+            // End of stream without an error from the parser and without a complete message.
+            if (!mResponse)
+                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
+                                  "The network connection was lost."));
+            else
+                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorBadServerResponse,
+                                  "The server's response ended before its body was complete."));
+            return;
+        }
+    }
+}
+
+void HTTPReadStream::messageComplete() {
+    mMessageComplete = true;
+    if (!mBodyDone || mOutOffset < mOut.size()) mWriteStopped = true;
+    if (mConn) mConn->reusable = http_should_keep_alive(&mParser->parser) && !mWriteStopped;
+}
+
+void HTTPReadStream::updateInterest() {
+    if (!mFdSource) return;
+    if (!mConn || mStatus != Status::Open || mMessageComplete) {
+        mFdSource->invalidate();
+        mFdSource.reset();
+        return;
+    }
+    using Stage = HTTPConnection::Stage;
+    unsigned interest = 0;
+    switch (mConn->stage) {
+    case Stage::Connecting: interest = FdSource::kWritable; break;
+    case Stage::ProxyWrite:
+    case Stage::SocksGreetingWrite:
+    case Stage::SocksConnectWrite: interest = FdSource::kWritable; break;
+    case Stage::ProxyRead:
+    case Stage::SocksGreetingRead:
+    case Stage::SocksConnectRead: interest = FdSource::kReadable; break;
+    case Stage::TLS: interest = mConn->tlsWantsWrite ? FdSource::kWritable : FdSource::kReadable; break;
+    case Stage::Ready:
+        if (mBodyBuffer.size() - mBodyOffset < kMaxBuffered) interest |= FdSource::kReadable;
+        if (!mWriteStopped && (mOutOffset < mOut.size() || !mBodyDone)) interest |= FdSource::kWritable;
+        break;
+    }
+    if (mFdSource->interest() != interest) mFdSource->setInterest(interest);
+}
+
+void HTTPReadStream::deliverPending() {
+    if (!mRunLoop) return;
+    auto self = shared_from_this();
+    if (mStatus == Status::Error) {
+        if (!mErrorDelivered) {
+            mErrorDelivered = true;
+            if (mClient && (mClientEvents & kEventErrorOccurred)) mClient(*this, kEventErrorOccurred);
+        }
+        return;
+    }
+    if (mStatus != Status::Open) return;
+    if (hasBytesAvailable()) {
+        if (!mClient || !(mClientEvents & kEventHasBytesAvailable)) return;
+        mClient(*this, kEventHasBytesAvailable);
+        if (mStatus != Status::Open || !mRunLoop) return;
+        if (hasBytesAvailable()) {
+            // Not all was taken: come back in a later pass.
+            if (mSignal) mSignal->signal();
+            return;
+        }
+    }
+    if (mMessageComplete && !mEndDelivered) {
+        mEndDelivered = true;
+        mStatus = Status::AtEnd;
+        if (mClient && (mClientEvents & kEventEndEncountered)) mClient(*this, kEventEndEncountered);
+    }
+}
+
+} // namespace pf

@@ -1,0 +1,364 @@
+#include "platform/testing/FakeAppServer.h"
+
+#include "platform/foundation/Clock.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pf {
+
+namespace {
+
+std::uint32_t readLe32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+void appendLe32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const std::string& body) {
+    std::string out;
+    appendLe32(out, static_cast<std::uint32_t>(12 + body.size()));
+    appendLe32(out, command);
+    appendLe32(out, rid);
+    out += body;
+    return out;
+}
+
+FakeAppServer::FakeAppServer() {
+    mWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    openListener();
+    mThread = std::thread([this] { serve(); });
+}
+
+FakeAppServer::~FakeAppServer() {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mStopping = true;
+    }
+    wake();
+    mThread.join();
+    for (auto& [fd, connection] : mConnections)
+        ::close(fd);
+    if (mListener >= 0)
+        ::close(mListener);
+    ::close(mWakeFd);
+}
+
+bool FakeAppServer::openListener() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(mPort);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+    mListener = fd;
+    return true;
+}
+
+void FakeAppServer::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(mWakeFd, &one, sizeof one);
+}
+
+void FakeAppServer::serve() {
+    while (true) {
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            if (mStopping)
+                return;
+            fds.push_back({mWakeFd, POLLIN, 0});
+            if (mListener >= 0)
+                fds.push_back({mListener, POLLIN, 0});
+            for (int fd : mOrder)
+                fds.push_back({fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            return;
+        for (const pollfd& p : fds) {
+            if (p.revents == 0)
+                continue;
+            if (p.fd == mWakeFd) {
+                std::uint64_t value;
+                [[maybe_unused]] ssize_t n = ::read(mWakeFd, &value, sizeof value);
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (p.fd == mListener) {
+                const int client = ::accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (client < 0)
+                    continue;
+                ++mAccepted;
+                if (mCloseOnAccept) {
+                    ::close(client);
+                } else {
+                    const int one = 1;
+                    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    mConnections[client] = Connection{client, mAccepted, {}};
+                    mOrder.push_back(client);
+                }
+                mChanged.notify_all();
+                continue;
+            }
+            lock.unlock();
+            handleReadable(p.fd);
+        }
+    }
+}
+
+void FakeAppServer::handleReadable(int fd) {
+    char buffer[65536];
+    std::unique_lock<std::mutex> lock(mMutex);
+    auto found = mConnections.find(fd);
+    if (found == mConnections.end())
+        return;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        closeConnectionLocked(fd);
+        mChanged.notify_all();
+        return;
+    }
+    found->second.input.append(buffer, static_cast<std::size_t>(n));
+    while (true) {
+        auto it = mConnections.find(fd);
+        if (it == mConnections.end())
+            return;
+        Connection& connection = it->second;
+        if (connection.input.size() < 12)
+            return;
+        const std::uint32_t length = readLe32(connection.input, 0);
+        if (length < 12) {
+            // The client broke the framing: nothing after this can be read.
+            closeConnectionLocked(fd);
+            mChanged.notify_all();
+            return;
+        }
+        if (connection.input.size() < length)
+            return;
+        Frame frame;
+        frame.length = length;
+        frame.command = readLe32(connection.input, 4);
+        frame.rid = readLe32(connection.input, 8);
+        frame.body = connection.input.substr(12, length - 12);
+        frame.time = Clock::currentTime();
+        frame.connection = connection.index;
+        connection.input.erase(0, length);
+        mFrames.push_back(frame);
+        mChanged.notify_all();
+
+        if (mCloseOn[frame.command]) {
+            closeConnectionLocked(fd);
+            return;
+        }
+        std::optional<std::string> reply;
+        if (auto queued = mQueuedReplies.find(frame.command); queued != mQueuedReplies.end() && !queued->second.empty()) {
+            reply = queued->second.front();
+            queued->second.erase(queued->second.begin());
+        } else if (auto standing = mReplies.find(frame.command); standing != mReplies.end()) {
+            reply = standing->second;
+        } else if (mResponder) {
+            auto responder = mResponder;
+            lock.unlock();
+            reply = responder(frame);
+            lock.lock();
+            if (mConnections.find(fd) == mConnections.end())
+                return;
+        }
+        if (!reply)
+            continue;
+        const std::string bytes = FakeAppServer::frame(frame.command, frame.rid, *reply);
+        if (mHold)
+            mHeld.push_back({fd, bytes});
+        else
+            sendAll(fd, bytes);
+    }
+}
+
+void FakeAppServer::sendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+            continue;
+        }
+        return;
+    }
+}
+
+void FakeAppServer::closeConnectionLocked(int fd) {
+    auto it = mConnections.find(fd);
+    if (it == mConnections.end())
+        return;
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    mConnections.erase(it);
+    std::erase(mOrder, fd);
+    std::erase_if(mHeld, [fd](const Held& held) { return held.fd == fd; });
+}
+
+void FakeAppServer::setReply(std::uint32_t command, std::string body) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mReplies[command] = std::move(body);
+}
+
+void FakeAppServer::queueReply(std::uint32_t command, std::string body) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mQueuedReplies[command].push_back(std::move(body));
+}
+
+void FakeAppServer::removeReply(std::uint32_t command) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mReplies.erase(command);
+    mQueuedReplies.erase(command);
+}
+
+void FakeAppServer::setResponder(Responder responder) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mResponder = std::move(responder);
+}
+
+void FakeAppServer::setHoldReplies(bool hold) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mHold = hold;
+}
+
+void FakeAppServer::releaseHeldReplies() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    for (const Held& held : mHeld)
+        sendAll(held.fd, held.bytes);
+    mHeld.clear();
+}
+
+void FakeAppServer::setCloseOnCommand(std::uint32_t command, bool close) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mCloseOn[command] = close;
+}
+
+bool FakeAppServer::push(std::uint32_t command, std::uint32_t rid, const std::string& body) {
+    return sendRaw(frame(command, rid, body));
+}
+
+bool FakeAppServer::sendRaw(const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mOrder.empty())
+        return false;
+    sendAll(mOrder.back(), bytes);
+    return true;
+}
+
+void FakeAppServer::closeConnections() {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        while (!mOrder.empty())
+            closeConnectionLocked(mOrder.front());
+        mChanged.notify_all();
+    }
+    wake();
+}
+
+void FakeAppServer::setRefuseConnections(bool refuse) {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (refuse == mRefusing)
+            return;
+        mRefusing = refuse;
+        if (refuse) {
+            ::close(mListener);
+            mListener = -1;
+        } else {
+            openListener();
+        }
+    }
+    wake();
+}
+
+void FakeAppServer::setCloseOnAccept(bool close) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mCloseOnAccept = close;
+}
+
+int FakeAppServer::acceptedCount() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mAccepted;
+}
+
+int FakeAppServer::openConnectionCount() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return static_cast<int>(mConnections.size());
+}
+
+std::vector<FakeAppServer::Frame> FakeAppServer::frames() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mFrames;
+}
+
+std::vector<FakeAppServer::Frame> FakeAppServer::frames(std::uint32_t command) const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::vector<Frame> out;
+    for (const Frame& f : mFrames)
+        if (f.command == command)
+            out.push_back(f);
+    return out;
+}
+
+std::size_t FakeAppServer::frameCount() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mFrames.size();
+}
+
+void FakeAppServer::clearFrames() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mFrames.clear();
+}
+
+bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                             [&] { return mFrames.size() >= count; });
+}
+
+bool FakeAppServer::waitFor(const std::function<bool()>& condition, double realSeconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace pf

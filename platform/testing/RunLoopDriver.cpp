@@ -1,0 +1,132 @@
+#include "platform/testing/RunLoopDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/testing/FakeClock.h"
+
+namespace pf {
+
+namespace {
+
+// Real-time back-stop between checks, should a wake-up be missed.
+constexpr double kRecheck = 0.05;
+
+double earliestTimer() {
+    double next = kDistantFuture;
+    for (auto& loop : RunLoop::all())
+        next = std::min(next, loop->nextFireDate());
+    return next;
+}
+
+} // namespace
+
+RunLoopDriver::RunLoopDriver(double start) {
+    Thread::setMainThread();
+    mMain = RunLoop::resetCurrentForTesting();
+    mPreviousClock = Clock::shared();
+    mClock = std::make_shared<FakeClock>(start);
+    Clock::setShared(mClock);
+    RunLoop::setIdleWatcher(mMain);
+}
+
+RunLoopDriver::~RunLoopDriver() {
+    RunLoop::setIdleWatcher(nullptr);
+    Clock::setShared(mPreviousClock);
+    // Work left on the main run loop belongs to this test: drop it.
+    RunLoop::resetCurrentForTesting();
+}
+
+double RunLoopDriver::now() const {
+    return mClock->now();
+}
+
+void RunLoopDriver::pumpMain() {
+    while (mMain->runMode(kDefaultRunLoopMode, kDistantPast, true) == RunLoop::RunResult::HandledSource) {
+    }
+}
+
+void RunLoopDriver::drainMain() {
+    pumpMain();
+}
+
+bool RunLoopDriver::processIdle() {
+    if (WorkerPool::shared().isBusy()) return false;
+    for (auto& loop : RunLoop::all())
+        if (!loop->isIdle()) return false;
+    return true;
+}
+
+void RunLoopDriver::waitForActivity(double realSeconds) {
+    mMain->waitForWakeUp(realSeconds);
+}
+
+void RunLoopDriver::waitUntilIdle() {
+    const auto realStart = std::chrono::steady_clock::now();
+    for (;;) {
+        pumpMain();
+        if (processIdle()) return;
+        if (std::chrono::steady_clock::now() - realStart > std::chrono::seconds(60)) {
+            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within 60 s\n");
+            return;
+        }
+        waitForActivity(kRecheck);
+    }
+}
+
+void RunLoopDriver::advance(double seconds) {
+    const double target = mClock->now() + seconds;
+    int stuck = 0;
+    for (;;) {
+        waitUntilIdle();
+        double next = earliestTimer();
+        if (next > target) break;
+        if (next > mClock->now()) {
+            stuck = 0;
+            mClock->set(next);
+        } else if (++stuck > 1000) {
+            break; // a timer that stays due without firing: do not spin for ever
+        }
+    }
+    if (mClock->now() < target) mClock->set(target);
+    waitUntilIdle();
+}
+
+bool RunLoopDriver::runMainUntil(const std::function<bool()>& pred, double virtualTimeout, double realLimit) {
+    const double deadline = mClock->now() + virtualTimeout;
+    const auto realStart = std::chrono::steady_clock::now();
+    auto realElapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    };
+    for (;;) {
+        pumpMain();
+        if (pred()) return true;
+        if (realElapsed() > realLimit) return false;
+        if (!processIdle()) {
+            waitForActivity(kRecheck);
+            continue;
+        }
+        // Everything here is idle: give outside parties (servers on other threads) a moment.
+        waitForActivity(mIdleGrace);
+        pumpMain();
+        if (pred()) return true;
+        if (!processIdle()) continue;
+        double next = std::max(earliestTimer(), mClock->now());
+        if (next <= deadline) {
+            mClock->set(next);
+        } else if (mClock->now() < deadline) {
+            mClock->set(deadline);
+        } else if (virtualTimeout > 0) {
+            return false;
+        } else {
+            waitForActivity(kRecheck); // virtual time stays: only outside events can help now
+        }
+    }
+}
+
+} // namespace pf

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FdSource.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/Timer.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/RunLoopDriver.h"
+
+using namespace pf;
+
+namespace {
+
+struct LoopThread {
+    std::shared_ptr<Thread> thread = Thread::createRunLoopThread();
+    LoopThread() { thread->start(); }
+    ~LoopThread() {
+        thread->cancel();
+        thread->join();
+    }
+};
+
+} // namespace
+
+TEST(RunLoopDriverTest, AdvanceFiresTimersOfEveryLoopInTimeOrder) {
+    RunLoopDriver driver;
+    const double start = driver.now();
+    LoopThread one, two;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, double>> fires;
+    auto at = [&](const std::shared_ptr<Thread>& thread, std::string name, double offset, double interval) {
+        auto add = [&, name, offset, interval] {
+            auto timer = Timer::create(start + offset, interval, interval > 0, [&, name](Timer&) {
+                std::lock_guard<std::mutex> guard(mutex);
+                fires.emplace_back(name, Clock::currentTime() - start);
+            });
+            RunLoop::current()->addTimer(timer, kDefaultRunLoopMode);
+        };
+        if (thread) {
+            thread->perform(add, true);
+        } else {
+            add();
+        }
+    };
+    at(one.thread, "one", 3, 4); // 3, 7, 11
+    at(two.thread, "two", 5, 0); // 5
+    at(nullptr, "main", 4, 0);   // 4, on the main run loop
+    driver.advance(10);
+    EXPECT_EQ(driver.now(), start + 10);
+    std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_EQ(fires, (std::vector<std::pair<std::string, double>>{{"one", 3}, {"main", 4}, {"two", 5}, {"one", 7}}));
+}
+
+TEST(RunLoopDriverTest, IdleWaitKeepsTheMainLoopServingWaitingThreads) {
+    RunLoopDriver driver;
+    LoopThread network;
+    std::atomic<int> stage{0};
+    // The network thread waits for the main thread twice, as a sign-in reply does.
+    network.thread->perform([&] {
+        performOnMainThread([&] { stage = 1; }, true);
+        performOnMainThread([&] { stage = stage + 1; }, true);
+    });
+    driver.waitUntilIdle();
+    EXPECT_EQ(stage.load(), 2);
+}
+
+TEST(RunLoopDriverTest, RunMainUntilMovesVirtualTimeOnlyUpToItsTimeout) {
+    RunLoopDriver driver;
+    const double start = driver.now();
+    LoopThread worker;
+    std::atomic<bool> done{false};
+    worker.thread->perform(
+        [&] { RunLoop::current()->performAfterDelay([&] { performOnMainThread([&] { done = true; }, false); }, 7); });
+    EXPECT_FALSE(driver.runMainUntil([&] { return done.load(); }, 5));
+    EXPECT_EQ(driver.now(), start + 5);
+    EXPECT_TRUE(driver.runMainUntil([&] { return done.load(); }, 60));
+    EXPECT_EQ(driver.now(), start + 7);
+}
+
+TEST(RunLoopDriverTest, RunMainUntilWaitsForOutsideEventsWithoutMovingTime) {
+    RunLoopDriver driver;
+    const double start = driver.now();
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    // A plain server thread, outside every run loop, answers the connection.
+    std::thread server([listener] {
+        int peer = accept(listener, nullptr, nullptr);
+        char byte;
+        if (read(peer, &byte, 1) == 1) (void)!write(peer, "pong", 4);
+        close(peer);
+    });
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A timer far away must not be reached while waiting.
+    auto tick = Timer::scheduled(5, true, [](Timer&) {});
+    std::string received;
+    auto source = FdSource::create(client, FdSource::kReadable, [&](FdSource& s, unsigned) {
+        char buf[16];
+        ssize_t n = read(s.fd(), buf, sizeof buf);
+        if (n > 0)
+            received.append(buf, static_cast<size_t>(n));
+        else
+            s.invalidate();
+    });
+    RunLoop::current()->addSource(source, kDefaultRunLoopMode);
+    ASSERT_EQ(write(client, "p", 1), 1);
+    EXPECT_TRUE(driver.runMainUntil([&] { return received == "pong"; }));
+    EXPECT_EQ(driver.now(), start);
+    server.join();
+    source->invalidate();
+    tick->invalidate();
+    close(client);
+    close(listener);
+}

@@ -1,0 +1,151 @@
+#include "widgets/util/UtilFunctions.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/Uuid.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (true) {
+        const auto at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+// The leading decimal integer of a text (after optional blanks and a sign), 0 when none.
+long long leadingInteger(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (INT64_MAX - 9) / 10)
+            break;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Seconds since 1970 of a broken-down wall time in the default time zone.
+double localTimeToSince1970(const std::tm& time) {
+    std::tm copy = time;
+    copy.tm_isdst = 0;
+    const double wall = static_cast<double>(timegm(&copy));
+    const auto zone = pf::TimeZone::defaultTimeZone();
+    const double approx = wall - pf::kTimeIntervalBetween1970AndReferenceDate;
+    const int offset = zone->secondsFromGMT(approx - zone->secondsFromGMT(approx));
+    return wall - offset;
+}
+
+} // namespace
+
+std::string relativeTimeStringFromTm(const std::tm& time) {
+    const double now = pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
+    const auto d = static_cast<std::int32_t>(static_cast<long long>(now) - static_cast<long long>(localTimeToSince1970(time)));
+    int count;
+    const char* key;
+    if (d < 3600) {
+        count = d / 60;
+        key = "MINUTES_AGO";
+    } else if (d < 86400) {
+        count = d / 3600;
+        key = "HOURS_AGO";
+    } else {
+        count = d / 86400;
+        key = "DAYSAGO";
+    }
+    return std::to_string(count) + pf::Bundle::main()->localizedString(key);
+}
+
+std::string relativeTimeStringFromDateText(const std::string& text) {
+    const auto parts = split(text, ' ');
+    if (parts.size() < 2)
+        return text;
+    const auto date = split(parts[0], '-');
+    const auto clock = split(parts[1], ':');
+    if (date.size() != 3 || clock.size() != 3)
+        return text;
+    std::tm time{};
+    time.tm_year = static_cast<int>(leadingInteger(date[0]) - 1900);
+    time.tm_mon = static_cast<int>(leadingInteger(date[1]) - 1);
+    time.tm_mday = static_cast<int>(leadingInteger(date[2]));
+    time.tm_hour = static_cast<int>(leadingInteger(clock[0]));
+    time.tm_min = static_cast<int>(leadingInteger(clock[1]));
+    time.tm_sec = static_cast<int>(leadingInteger(clock[2]));
+    time.tm_isdst = 0;
+    return relativeTimeStringFromTm(time);
+}
+
+std::optional<std::string> macAddressOfEn0() {
+    std::string name = pf::Bundle::main()->infoString("ZRWiFiInterfaceName");
+    if (name.empty())
+        name = "en0";
+    if (name.size() >= IFNAMSIZ || if_nametoindex(name.c_str()) == 0)
+        return std::nullopt;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    ifreq request{};
+    std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
+    const int rc = ::ioctl(fd, SIOCGIFHWADDR, &request);
+    ::close(fd);
+    if (rc != 0)
+        return std::nullopt;
+    const auto* mac = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    if (std::strcmp(text, "02:00:00:00:00:00") == 0)
+        return std::nullopt;
+    return std::string(text);
+}
+
+std::string newUUIDHexString() {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(32);
+    const pf::Uuid uuid = pf::Uuid::random();
+    for (std::uint8_t b : uuid.bytes()) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+    }
+    return out;
+}
+
+int compareDottedVersions(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) {
+        const int c = a.value_or("").compare(b.value_or(""));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const auto fa = split(*a, '.');
+    const auto fb = split(*b, '.');
+    const std::size_t n = fa.size() < fb.size() ? fa.size() : fb.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto va = static_cast<unsigned long long>(leadingInteger(fa[i]));
+        const auto vb = static_cast<unsigned long long>(leadingInteger(fb[i]));
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+    if (fa.size() == fb.size())
+        return 0;
+    return fa.size() < fb.size() ? -1 : 1;
+}
