@@ -58,8 +58,10 @@ const std::string& uploadFile() {
         std::string p = tempDir() + "/video.mp4";
         std::ofstream out(p, std::ios::binary);
         std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131) ^ (i >> 7));
-        for (size_t written = 0; written < kUploadBytes; written += block.size()) out.write(block.data(), block.size());
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 131) ^ (i >> 7));
+        for (size_t written = 0; written < kUploadBytes; written += block.size())
+            out.write(block.data(), block.size());
         return p;
     }();
     return path;
@@ -74,7 +76,9 @@ long peakRssKiB() {
     return -1;
 }
 
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 class Waiter : public HTRequestDelegate {
 public:
@@ -89,7 +93,8 @@ bool runToEnd(const std::shared_ptr<HTRequest>& r, const std::shared_ptr<Waiter>
     r->setDelegate(w);
     r->startAsynchronous();
     auto loop = pf::RunLoop::current();
-    while (!w->done) loop->runMode(pf::kDefaultRunLoopMode, pf::Clock::currentTime() + 1.0);
+    while (!w->done)
+        loop->runMode(pf::kDefaultRunLoopMode, pf::Clock::currentTime() + 1.0);
     return w->ok;
 }
 
@@ -128,7 +133,8 @@ void BM_CurlUpload(benchmark::State& state) {
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
         curl_easy_setopt(c, CURLOPT_USERAGENT, "bench");
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+        curl_easy_setopt(
+            c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
         struct curl_slist* headers = curl_slist_append(nullptr, "Expect:");
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
         if (curl_easy_perform(c) != CURLE_OK) state.SkipWithError("curl upload failed");
@@ -159,7 +165,8 @@ void BM_CurlKeepAliveGets(benchmark::State& state) {
     for (auto _ : state) {
         CURL* c = curl_easy_init();
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+        curl_easy_setopt(
+            c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
         for (int i = 0; i < kGets; ++i) {
             if (curl_easy_perform(c) != CURLE_OK) {
@@ -180,19 +187,42 @@ template <void (*F)(benchmark::State&)> void timed(benchmark::State& state, doub
     *rate = units * static_cast<double>(state.iterations()) / seconds;
 }
 
-void OursUpload(benchmark::State& s) { timed<BM_HTFormDataUpload>(s, &gResults.oursUpload, kUploadBytes); }
-void CurlUpload(benchmark::State& s) { timed<BM_CurlUpload>(s, &gResults.curlUpload, kUploadBytes); }
-void OursGets(benchmark::State& s) { timed<BM_HTRequestKeepAliveGets>(s, &gResults.oursGets, kGets); }
-void CurlGets(benchmark::State& s) { timed<BM_CurlKeepAliveGets>(s, &gResults.curlGets, kGets); }
+void OursUpload(benchmark::State& s) {
+    timed<BM_HTFormDataUpload>(s, &gResults.oursUpload, kUploadBytes);
+}
+void CurlUpload(benchmark::State& s) {
+    timed<BM_CurlUpload>(s, &gResults.curlUpload, kUploadBytes);
+}
+void OursGets(benchmark::State& s) {
+    timed<BM_HTRequestKeepAliveGets>(s, &gResults.oursGets, kGets);
+}
+void CurlGets(benchmark::State& s) {
+    timed<BM_CurlKeepAliveGets>(s, &gResults.curlGets, kGets);
+}
 
 } // namespace
 
-BENCHMARK(OursUpload)->Name("HTFormDataRequest/multipart_upload_256MiB")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CurlUpload)->Name("libcurl/multipart_upload_256MiB")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OursGets)->Name("HTRequest/keep_alive_gets_2000")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursUpload)
+    ->Name("HTFormDataRequest/multipart_upload_256MiB")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CurlUpload)
+    ->Name("libcurl/multipart_upload_256MiB")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(OursGets)
+    ->Name("HTRequest/keep_alive_gets_2000")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CurlGets)->Name("libcurl/keep_alive_gets_2000")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                          "ALL_PROXY", "AUTO_PROXY"})
+        unsetenv(v); // both clients talk to the loopback server directly
     curl_global_init(CURL_GLOBAL_DEFAULT);
     pf::Thread::setMainThread();
     tempDir();
@@ -200,11 +230,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nupload: ours %.1f MiB/s, curl %.1f MiB/s, ratio %.2f (target >= 0.60); peak RSS during ours %.1f MiB "
-                "(target < 64)\n",
-                gResults.oursUpload / 1048576.0, gResults.curlUpload / 1048576.0,
-                gResults.curlUpload > 0 ? gResults.oursUpload / gResults.curlUpload : 0.0,
-                gResults.oursUploadPeakKiB / 1024.0);
+    std::printf(
+        "\nupload: ours %.1f MiB/s, curl %.1f MiB/s, ratio %.2f (target >= 0.60); peak RSS during ours %.1f MiB "
+        "(target < 64)\n",
+        gResults.oursUpload / 1048576.0, gResults.curlUpload / 1048576.0,
+        gResults.curlUpload > 0 ? gResults.oursUpload / gResults.curlUpload : 0.0, gResults.oursUploadPeakKiB / 1024.0);
     std::printf("keep-alive GETs: ours %.0f req/s, curl %.0f req/s, ratio %.2f (target >= 0.50)\n", gResults.oursGets,
                 gResults.curlGets, gResults.curlGets > 0 ? gResults.oursGets / gResults.curlGets : 0.0);
     std::string cleanup = "rm -rf " + tempDir();

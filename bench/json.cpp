@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "codecs/json/JSONCodec.h"
+#include "platform/foundation/PlatformJson.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ public:
     }
 
     std::string strings(std::size_t targetBytes) {
-        static const char* const pieces[] = {
+        static const char* const fragments[] = {
             "plain words ",
             "\\n",
             "\\\"quoted\\\"",
@@ -81,7 +82,7 @@ public:
             if (i) out += ',';
             out += '"';
             for (uint32_t n = 2 + pick(10); n > 0; n--)
-                out += pieces[pick(sizeof pieces / sizeof *pieces)];
+                out += fragments[pick(sizeof fragments / sizeof *fragments)];
             out += '"';
         }
         out += "]";
@@ -212,6 +213,18 @@ void BM_Decode_RapidJSON(benchmark::State& state) {
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
+// RapidJSON's DOM converted into the same object model (the platform JSON): what the object model itself costs.
+void BM_Decode_PlatformJson(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pf::Id object = pf::PlatformJson::JSONObjectWithData(text);
+        if (!object) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(object);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
 void BM_Encode_JSONCodec(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
@@ -245,6 +258,7 @@ void BM_Encode_RapidJSON(benchmark::State& state) {
 
 BENCHMARK(BM_Decode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_PlatformJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -259,17 +273,31 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Throughput of a benchmark run ("BM_<op>_<library>/<corpus>"), 0 when it did not run.
+    double speed(const char* op, const char* library, int corpus) const {
+        char name[96];
+        std::snprintf(name, sizeof name, "BM_%s_%s/%d", op, library, corpus);
+        auto it = mSpeeds.find(name);
+        return it == mSpeeds.end() ? 0 : it->second;
+    }
+
     void printRatios() const {
         std::printf("\nJSON codec speed as a ratio of RapidJSON's (MB/s):\n");
         for (const char* op : {"Decode", "Encode"}) {
             for (int i = 0; i < 3; i++) {
-                const std::string suffix = "/" + std::to_string(i);
-                auto ours = mSpeeds.find(std::string("BM_") + op + "_JSONCodec" + suffix);
-                auto theirs = mSpeeds.find(std::string("BM_") + op + "_RapidJSON" + suffix);
-                if (ours == mSpeeds.end() || theirs == mSpeeds.end() || theirs->second == 0) continue;
-                std::printf("  %s %-8s  codec %8.1f   RapidJSON %8.1f   ratio %.2f\n", op, kCorpusNames[i],
-                            ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
+                const double ours = speed(op, "JSONCodec", i), theirs = speed(op, "RapidJSON", i);
+                if (ours == 0 || theirs == 0) continue;
+                std::printf("  %s %-8s  codec %8.1f   RapidJSON %8.1f   ratio %.2f\n", op, kCorpusNames[i], ours / 1e6,
+                            theirs / 1e6, ours / theirs);
             }
+        }
+        std::printf("Decoding into the same object model: the codec as a ratio of the platform JSON (RapidJSON "
+                    "converted to objects):\n");
+        for (int i = 0; i < 3; i++) {
+            const double ours = speed("Decode", "JSONCodec", i), platform = speed("Decode", "PlatformJson", i);
+            if (ours == 0 || platform == 0) continue;
+            std::printf("  Decode %-8s  codec %8.1f   platform %8.1f   ratio %.2f\n", kCorpusNames[i], ours / 1e6,
+                        platform / 1e6, ours / platform);
         }
     }
 

@@ -107,15 +107,17 @@ bool HTDataCompressor::compressDataFromFile(const std::string& source, const std
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         if (error)
-            *error = makeRequestError(HTCompressionError, "Compression of " + source +
-                                                              " failed because we were to create a file at " +
-                                                              destination);
+            *error =
+                makeRequestError(HTCompressionError, "Compression of " + source +
+                                                         " failed because we were to create a file at " + destination);
         return false;
     }
     struct stat st;
     if (::stat(source.c_str(), &st) != 0) {
         ::close(out);
-        if (error) *error = makeRequestError(HTCompressionError, "Compression of " + source + " failed the file does not exist");
+        if (error)
+            *error =
+                makeRequestError(HTCompressionError, "Compression of " + source + " failed the file does not exist");
         return false;
     }
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -145,11 +147,11 @@ bool HTDataCompressor::compressDataFromFile(const std::string& source, const std
         }
         if (!writeAll(out, produced)) {
             if (error)
-                *error = makeRequestError(HTCompressionError,
-                                          "Compression of " + source +
-                                              " failed because we were unable to write to the destination data file at " +
-                                              destination,
-                                          pf::posixError(errno));
+                *error = makeRequestError(
+                    HTCompressionError,
+                    "Compression of " + source +
+                        " failed because we were unable to write to the destination data file at " + destination,
+                    pf::posixError(errno));
             c->closeStream();
             ok = false;
             break;

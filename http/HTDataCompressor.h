@@ -18,8 +18,8 @@ public:
     std::shared_ptr<pf::Error> setupStream();
     std::shared_ptr<pf::Error> closeStream();
     // The compressed bytes of this chunk (finishing the gzip member when asked); nullopt-like: `ok` false on failure.
-    std::string compressBytes(const uint8_t* bytes, size_t length, std::shared_ptr<pf::Error>* error,
-                              bool shouldFinish, bool* ok = nullptr);
+    std::string compressBytes(const uint8_t* bytes, size_t length, std::shared_ptr<pf::Error>* error, bool shouldFinish,
+                              bool* ok = nullptr);
     bool streamReady() const { return mStreamReady; }
 
     // The whole gzip form of the bytes; `ok` false (and the error) on failure. Empty input gives empty output.

@@ -32,8 +32,12 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 } // namespace
 
-uint64_t HTDataDecompressor::maximumInflatedSize() { return gMaximumInflatedSize.load(); }
-void HTDataDecompressor::setMaximumInflatedSize(uint64_t bytes) { gMaximumInflatedSize.store(bytes); }
+uint64_t HTDataDecompressor::maximumInflatedSize() {
+    return gMaximumInflatedSize.load();
+}
+void HTDataDecompressor::setMaximumInflatedSize(uint64_t bytes) {
+    gMaximumInflatedSize.store(bytes);
+}
 
 HTDataDecompressor::HTDataDecompressor() : mStream(std::make_unique<Stream>()) {}
 
@@ -123,16 +127,17 @@ bool HTDataDecompressor::uncompressDataFromFile(const std::string& source, const
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         if (error)
-            *error = makeRequestError(HTCompressionError, "Decompression of " + source +
-                                                              " failed because we were to create a file at " +
-                                                              destination);
+            *error =
+                makeRequestError(HTCompressionError, "Decompression of " + source +
+                                                         " failed because we were to create a file at " + destination);
         return false;
     }
     struct stat st;
     if (::stat(source.c_str(), &st) != 0) {
         ::close(out);
         if (error)
-            *error = makeRequestError(HTCompressionError, "Decompression of " + source + " failed the file does not exist");
+            *error =
+                makeRequestError(HTCompressionError, "Decompression of " + source + " failed the file does not exist");
         return false;
     }
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -162,11 +167,11 @@ bool HTDataDecompressor::uncompressDataFromFile(const std::string& source, const
         }
         if (!writeAll(out, produced)) {
             if (error)
-                *error = makeRequestError(HTCompressionError,
-                                          "Decompression of " + source +
-                                              " failed because we were unable to write to the destination data file at " +
-                                              destination,
-                                          pf::posixError(errno));
+                *error = makeRequestError(
+                    HTCompressionError,
+                    "Decompression of " + source +
+                        " failed because we were unable to write to the destination data file at " + destination,
+                    pf::posixError(errno));
             d->closeStream();
             ok = false;
             break;

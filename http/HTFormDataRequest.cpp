@@ -3,14 +3,14 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstring>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,42 +22,39 @@ namespace {
 std::string escapeQuotedName(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out;
 }
 
+// Looks for the text in a file, read in 1 MiB pieces; the last bytes of each piece are kept in front of the next
+// so that no match is split between two of them.
 bool fileContains(const std::string& path, const std::string& needle) {
+    if (needle.empty()) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
+    const size_t keep = needle.size() - 1;
+    std::vector<char> buf(keep + (1u << 20));
+    size_t carried = 0;
     bool found = false;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        size_t size = static_cast<size_t>(st.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::madvise(map, size, MADV_SEQUENTIAL);
-            found = ::memmem(map, size, needle.data(), needle.size()) != nullptr;
-            ::munmap(map, size);
-        } else {
-            // Not mappable: read it in pieces, keeping an overlap so no match is split.
-            std::string window;
-            std::vector<char> buf(1 << 20);
-            for (;;) {
-                ssize_t n = ::read(fd, buf.data(), buf.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                window.append(buf.data(), static_cast<size_t>(n));
-                if (window.find(needle) != std::string::npos) {
-                    found = true;
-                    break;
-                }
-                if (window.size() > needle.size()) window.erase(0, window.size() - needle.size() + 1);
-            }
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data() + carried, buf.size() - carried);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size_t have = carried + static_cast<size_t>(n);
+        if (::memmem(buf.data(), have, needle.data(), needle.size())) {
+            found = true;
+            break;
         }
+        carried = std::min(keep, have);
+        std::memmove(buf.data(), buf.data() + have - carried, carried);
     }
     ::close(fd);
     return found;
@@ -77,7 +74,9 @@ void HTFormDataRequest::initWithURL(const std::shared_ptr<pf::URL>& url) {
     mStringEncoding = pf::TextEncoding::utf8();
 }
 
-std::shared_ptr<HTRequest> HTFormDataRequest::makeEmpty() const { return makeRequest<HTFormDataRequest>(); }
+std::shared_ptr<HTRequest> HTFormDataRequest::makeEmpty() const {
+    return makeRequest<HTFormDataRequest>();
+}
 
 std::shared_ptr<HTRequest> HTFormDataRequest::copy() const {
     auto r = std::static_pointer_cast<HTFormDataRequest>(HTRequest::copy());
@@ -105,17 +104,17 @@ void HTFormDataRequest::addPostValue(const std::shared_ptr<pf::Object>& value, c
 
 void HTFormDataRequest::setPostValue(const std::string& value, const std::string& key) {
     if (mPostData)
-        mPostData->erase(std::remove_if(mPostData->begin(), mPostData->end(),
-                                        [&](const FieldEntry& e) { return e.key == key; }),
-                         mPostData->end());
+        mPostData->erase(
+            std::remove_if(mPostData->begin(), mPostData->end(), [&](const FieldEntry& e) { return e.key == key; }),
+            mPostData->end());
     addPostValue(value, key);
 }
 
 void HTFormDataRequest::setPostValue(const std::shared_ptr<pf::Object>& value, const std::string& key) {
     if (mPostData)
-        mPostData->erase(std::remove_if(mPostData->begin(), mPostData->end(),
-                                        [&](const FieldEntry& e) { return e.key == key; }),
-                         mPostData->end());
+        mPostData->erase(
+            std::remove_if(mPostData->begin(), mPostData->end(), [&](const FieldEntry& e) { return e.key == key; }),
+            mPostData->end());
     addPostValue(value, key);
 }
 
@@ -153,9 +152,9 @@ void HTFormDataRequest::setFile(const std::string& path, const std::string& key)
 void HTFormDataRequest::setFile(const std::string& path, const std::optional<std::string>& fileName,
                                 const std::optional<std::string>& contentType, const std::string& key) {
     if (mFileData)
-        mFileData->erase(std::remove_if(mFileData->begin(), mFileData->end(),
-                                        [&](const FileEntry& e) { return e.key == key; }),
-                         mFileData->end());
+        mFileData->erase(
+            std::remove_if(mFileData->begin(), mFileData->end(), [&](const FileEntry& e) { return e.key == key; }),
+            mFileData->end());
     addFile(path, fileName, contentType, key);
 }
 
@@ -182,9 +181,9 @@ void HTFormDataRequest::setData(const std::string& data, const std::string& key)
 void HTFormDataRequest::setData(const std::string& data, const std::optional<std::string>& fileName,
                                 const std::optional<std::string>& contentType, const std::string& key) {
     if (mFileData)
-        mFileData->erase(std::remove_if(mFileData->begin(), mFileData->end(),
-                                        [&](const FileEntry& e) { return e.key == key; }),
-                         mFileData->end());
+        mFileData->erase(
+            std::remove_if(mFileData->begin(), mFileData->end(), [&](const FileEntry& e) { return e.key == key; }),
+            mFileData->end());
     addData(data, fileName, contentType, key);
 }
 
@@ -194,17 +193,37 @@ void HTFormDataRequest::buildPostBody() {
         HTRequest::buildPostBody();
         return;
     }
-    if (mFileData && !mFileData->empty()) setShouldStreamPostDataFromDisk(true);
+    // Files are sent from where they lie, between the parts' texts, rather than copied into a body file first;
+    // a body that is to be compressed is gathered in a temporary file.
+    bool files = mFileData && !mFileData->empty();
+    mBuildingSegments = files && !shouldCompressRequestBody();
+    if (files && !mBuildingSegments) setShouldStreamPostDataFromDisk(true);
+    mSegments.clear();
+    mPendingBytes.clear();
     if (mPostFormat == HTURLEncodedPostFormat)
         buildURLEncodedPostBody();
     else
         buildMultipartFormDataPostBody();
+    if (mBuildingSegments) {
+        if (!mPendingBytes.empty()) {
+            pf::SegmentedInputStream::Segment seg;
+            seg.length = mPendingBytes.size();
+            seg.bytes = std::make_shared<const std::string>(std::move(mPendingBytes));
+            mSegments.push_back(std::move(seg));
+        }
+        mBuildingSegments = false;
+        mPendingBytes.clear();
+        setPostBodySegments(std::move(mSegments));
+        mSegments.clear();
+    }
+    if (error()) return;
     HTRequest::buildPostBody();
 }
 
 std::string HTFormDataRequest::charsetName() const {
     std::string name = mStringEncoding.ianaName();
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
 
@@ -243,7 +262,8 @@ bool HTFormDataRequest::contentContains(const std::string& text) const {
 void HTFormDataRequest::buildMultipartFormDataPostBody() {
     // The fixed boundary serves unless the content holds it; then a longer one is chosen until none is found.
     mBoundary = kDefaultBoundary;
-    while (contentContains(mBoundary)) mBoundary = std::string(kDefaultBoundary) + "-" + pf::Uuid::randomString();
+    while (contentContains(mBoundary))
+        mBoundary = std::string(kDefaultBoundary) + "-" + pf::Uuid::randomString();
     addRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + mBoundary);
     appendPostString("--" + mBoundary + "\r\n");
     const std::string separator = "\r\n--" + mBoundary + "\r\n";
@@ -263,9 +283,9 @@ void HTFormDataRequest::buildMultipartFormDataPostBody() {
                              escapeQuotedName(e.fileName) + "\"\r\n");
             appendPostString("Content-Type: " + e.contentType + "\r\n\r\n");
             if (e.isPath)
-                appendPostDataFromFile(e.path);
+                emitFile(e.path);
             else
-                appendPostData(*e.data);
+                emitBytes(*e.data);
             if (i + 1 < mFileData->size()) appendPostString(separator);
         }
     }
@@ -274,7 +294,38 @@ void HTFormDataRequest::buildMultipartFormDataPostBody() {
 
 void HTFormDataRequest::appendPostString(const std::string& text) {
     std::string bytes;
-    if (mStringEncoding.encode(text, &bytes)) appendPostData(bytes);
+    if (mStringEncoding.encode(text, &bytes)) emitBytes(bytes);
+}
+
+void HTFormDataRequest::emitBytes(const std::string& bytes) {
+    if (mBuildingSegments)
+        mPendingBytes += bytes;
+    else
+        appendPostData(bytes);
+}
+
+void HTFormDataRequest::emitFile(const std::string& path) {
+    if (!mBuildingSegments) {
+        appendPostDataFromFile(path);
+        return;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        failWithError(makeRequestError(
+            HTFileManagementError, "Failed to get attributes for file at path '" + path + "'", pf::posixError(errno)));
+        return;
+    }
+    if (!mPendingBytes.empty()) {
+        pf::SegmentedInputStream::Segment text;
+        text.length = mPendingBytes.size();
+        text.bytes = std::make_shared<const std::string>(std::move(mPendingBytes));
+        mSegments.push_back(std::move(text));
+        mPendingBytes.clear();
+    }
+    pf::SegmentedInputStream::Segment file;
+    file.path = path;
+    file.length = static_cast<uint64_t>(st.st_size);
+    mSegments.push_back(std::move(file));
 }
 
 std::string HTFormDataRequest::encodeURL(const std::string& text) const {

@@ -21,7 +21,7 @@ public:
     };
     struct FileEntry {
         bool isPath = true;
-        std::string path;                  // when isPath
+        std::string path;                        // when isPath
         std::shared_ptr<const std::string> data; // otherwise
         std::string contentType;
         std::string fileName;
@@ -78,6 +78,8 @@ protected:
 private:
     friend class HTRequest;
     bool contentContains(const std::string& text) const;
+    void emitFile(const std::string& path);
+    void emitBytes(const std::string& bytes);
     std::string charsetName() const;
 
     std::optional<std::vector<FieldEntry>> mPostData;
@@ -85,4 +87,8 @@ private:
     int mPostFormat = HTURLEncodedPostFormat;
     pf::TextEncoding mStringEncoding = pf::TextEncoding::utf8();
     std::string mBoundary = kDefaultBoundary;
+    // While building a body of pieces: the pieces so far and the text not yet made a piece.
+    bool mBuildingSegments = false;
+    std::vector<pf::SegmentedInputStream::Segment> mSegments;
+    std::string mPendingBytes;
 };

@@ -16,6 +16,14 @@ std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithFileAtPath(const st
     return s;
 }
 
+std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithStream(std::shared_ptr<pf::InputStream> stream,
+                                                                    const std::shared_ptr<HTRequest>& request) {
+    auto s = std::make_shared<HTInputStream>();
+    s->mStream = std::move(stream);
+    s->mRequest = request;
+    return s;
+}
+
 std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithData(std::shared_ptr<const std::string> bytes,
                                                                   const std::shared_ptr<HTRequest>& request) {
     auto s = std::make_shared<HTInputStream>();
@@ -30,4 +38,6 @@ long HTInputStream::read(uint8_t* buffer, size_t length) {
     return mStream->read(buffer, length);
 }
 
-unsigned long long HTInputStream::bytesRead() { return gBytesRead.load(); }
+unsigned long long HTInputStream::bytesRead() {
+    return gBytesRead.load();
+}

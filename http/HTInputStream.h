@@ -13,6 +13,8 @@ class HTInputStream : public pf::InputStream {
 public:
     static std::shared_ptr<HTInputStream> inputStreamWithFileAtPath(const std::string& path,
                                                                     const std::shared_ptr<HTRequest>& request);
+    static std::shared_ptr<HTInputStream> inputStreamWithStream(std::shared_ptr<pf::InputStream> stream,
+                                                                const std::shared_ptr<HTRequest>& request);
     static std::shared_ptr<HTInputStream> inputStreamWithData(std::shared_ptr<const std::string> bytes,
                                                               const std::shared_ptr<HTRequest>& request);
 

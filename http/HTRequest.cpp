@@ -10,8 +10,8 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/foundation/Timer.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/InputStream.h"
@@ -29,9 +29,10 @@ HTRequestGlobals& HTRequestGlobals::get() {
         g->timedOutError = makeRequestError(HTRequestTimedOutErrorType, "The request timed out");
         g->authenticationError = makeRequestError(HTAuthenticationErrorType, "Authentication needed");
         g->cancelledError = makeRequestError(HTRequestCancelledErrorType, "The request was cancelled");
-        g->unableToCreateError = makeRequestError(HTUnableToCreateRequestErrorType, "Unable to create request (bad url?)");
-        g->tooMuchRedirectionError = makeRequestError(HTTooMuchRedirectionErrorType,
-                                                      "The request failed because it redirected too many times");
+        g->unableToCreateError =
+            makeRequestError(HTUnableToCreateRequestErrorType, "Unable to create request (bad url?)");
+        g->tooMuchRedirectionError =
+            makeRequestError(HTTooMuchRedirectionErrorType, "The request failed because it redirected too many times");
         g->sharedQueue = pf::OperationQueue::create();
         g->sharedQueue->setMaxConcurrentOperationCount(4);
         return g;
@@ -39,7 +40,9 @@ HTRequestGlobals& HTRequestGlobals::get() {
     return *globals;
 }
 
-std::shared_ptr<pf::OperationQueue> HTRequest::sharedQueue() { return HTRequestGlobals::get().sharedQueue; }
+std::shared_ptr<pf::OperationQueue> HTRequest::sharedQueue() {
+    return HTRequestGlobals::get().sharedQueue;
+}
 
 std::shared_ptr<pf::Thread> HTRequest::threadForRequest(HTRequest*) {
     auto& g = HTRequestGlobals::get();
@@ -86,7 +89,9 @@ void HTRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
     g.shouldUpdateNetworkActivityIndicator = update;
 }
 
-bool HTRequest::isNetworkActivityIndicatorVisible() { return HTRequestGlobals::get().indicatorVisible; }
+bool HTRequest::isNetworkActivityIndicatorVisible() {
+    return HTRequestGlobals::get().indicatorVisible;
+}
 
 std::string HTRequest::base64forData(const std::string& bytes) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -107,7 +112,8 @@ std::string HTRequest::base64forData(const std::string& bytes) {
 double HTRequest::dateFromRFC1123String(const std::string& text) {
     std::string first = text.find(',') != std::string::npos ? "EEE, " : "";
     size_t colons = 0;
-    for (char c : text) colons += c == ':';
+    for (char c : text)
+        colons += c == ':';
     std::string second = colons == 2 ? ":ss" : "";
     pf::DateFormatter f(first + "dd MMM yyyy HH:mm" + second + " z", "en_US_POSIX", pf::TimeZone::gmt());
     auto d = f.timeIntervalFromString(text);
@@ -138,7 +144,9 @@ void HTRequest::initWithURL(const std::shared_ptr<pf::URL>& url) {
     setURL(url);
 }
 
-std::shared_ptr<HTRequest> HTRequest::makeEmpty() const { return makeRequest<HTRequest>(); }
+std::shared_ptr<HTRequest> HTRequest::makeEmpty() const {
+    return makeRequest<HTRequest>();
+}
 
 std::shared_ptr<HTRequest> HTRequest::requestWithURL(const std::shared_ptr<pf::URL>& url) {
     auto r = makeRequest<HTRequest>();
@@ -168,6 +176,7 @@ std::shared_ptr<HTRequest> HTRequest::copy() const {
     r->setDelegate(delegate());
     r->mRequestMethod = mRequestMethod;
     if (mPostBody) r->mPostBody = std::make_shared<std::string>(*mPostBody);
+    r->mPostBodySegments = mPostBodySegments;
     r->mShouldStreamPostDataFromDisk = mShouldStreamPostDataFromDisk;
     r->mPostBodyFilePath = mPostBodyFilePath;
     r->mRequestHeaders = mRequestHeaders;
@@ -356,18 +365,54 @@ bool HTRequest::isCancelled() const {
 // ---------------------------------------------------------------------------------------------------------------
 // Blocks
 
-void HTRequest::setStartedBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mStartedBlock = std::move(b); }
-void HTRequest::setHeadersReceivedBlock(HeadersBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mHeadersReceivedBlock = std::move(b); }
-void HTRequest::setCompletionBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mCompletionBlock = std::move(b); }
-void HTRequest::setFailedBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mFailureBlock = std::move(b); }
-void HTRequest::setDataReceivedBlock(DataBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mDataReceivedBlock = std::move(b); }
-void HTRequest::setRequestRedirectedBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mRequestRedirectedBlock = std::move(b); }
-void HTRequest::setBytesReceivedBlock(ProgressBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mBytesReceivedBlock = std::move(b); }
-void HTRequest::setBytesSentBlock(ProgressBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mBytesSentBlock = std::move(b); }
-void HTRequest::setDownloadSizeIncrementedBlock(SizeBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mDownloadSizeIncrementedBlock = std::move(b); }
-void HTRequest::setUploadSizeIncrementedBlock(SizeBlock b) { std::lock_guard<std::mutex> l(mBlocksLock); mUploadSizeIncrementedBlock = std::move(b); }
-void HTRequest::setAuthenticationNeededBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mAuthenticationNeededBlock = std::move(b); }
-void HTRequest::setProxyAuthenticationNeededBlock(Block b) { std::lock_guard<std::mutex> l(mBlocksLock); mProxyAuthenticationNeededBlock = std::move(b); }
+void HTRequest::setStartedBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mStartedBlock = std::move(b);
+}
+void HTRequest::setHeadersReceivedBlock(HeadersBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mHeadersReceivedBlock = std::move(b);
+}
+void HTRequest::setCompletionBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mCompletionBlock = std::move(b);
+}
+void HTRequest::setFailedBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mFailureBlock = std::move(b);
+}
+void HTRequest::setDataReceivedBlock(DataBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mDataReceivedBlock = std::move(b);
+}
+void HTRequest::setRequestRedirectedBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mRequestRedirectedBlock = std::move(b);
+}
+void HTRequest::setBytesReceivedBlock(ProgressBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mBytesReceivedBlock = std::move(b);
+}
+void HTRequest::setBytesSentBlock(ProgressBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mBytesSentBlock = std::move(b);
+}
+void HTRequest::setDownloadSizeIncrementedBlock(SizeBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mDownloadSizeIncrementedBlock = std::move(b);
+}
+void HTRequest::setUploadSizeIncrementedBlock(SizeBlock b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mUploadSizeIncrementedBlock = std::move(b);
+}
+void HTRequest::setAuthenticationNeededBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mAuthenticationNeededBlock = std::move(b);
+}
+void HTRequest::setProxyAuthenticationNeededBlock(Block b) {
+    std::lock_guard<std::mutex> l(mBlocksLock);
+    mProxyAuthenticationNeededBlock = std::move(b);
+}
 
 void HTRequest::releaseBlocksOnMainThread() {
     auto blocks = std::make_shared<std::vector<std::function<void()>>>();
@@ -401,7 +446,9 @@ void HTRequest::releaseBlocksOnMainThread() {
 // ---------------------------------------------------------------------------------------------------------------
 // Starting
 
-void HTRequest::startAsynchronous() { sharedQueue()->addOperation(shared_from_this()); }
+void HTRequest::startAsynchronous() {
+    sharedQueue()->addOperation(shared_from_this());
+}
 
 void HTRequest::start() {
     setExecuting(true);
@@ -424,7 +471,9 @@ void HTRequest::startSynchronous() {
     mInProgress = false;
 }
 
-void HTRequest::performOnRequestThread(std::function<void()> fn) { threadForRequest(this)->perform(std::move(fn)); }
+void HTRequest::performOnRequestThread(std::function<void()> fn) {
+    threadForRequest(this)->perform(std::move(fn));
+}
 
 void HTRequest::main() {
     std::unique_lock<std::recursive_mutex> lock(mCancelledLock);
@@ -466,9 +515,8 @@ void HTRequest::mainLocked() {
         if (error()) return;
     }
     if (mRequestMethod != "GET") mDownloadCache.reset();
-    mRequest = pf::HTTPMessage::createRequest(mRequestMethod, u,
-                                              mUseHTTPVersionOne ? pf::HTTPMessage::kHTTPVersion1_0
-                                                                 : pf::HTTPMessage::kHTTPVersion1_1);
+    mRequest = pf::HTTPMessage::createRequest(
+        mRequestMethod, u, mUseHTTPVersionOne ? pf::HTTPMessage::kHTTPVersion1_0 : pf::HTTPMessage::kHTTPVersion1_1);
     if (!mRequest) {
         failWithError(g.unableToCreateError);
         return;
@@ -490,7 +538,8 @@ void HTRequest::mainLocked() {
         }
     }
     applyAuthorizationHeader();
-    for (auto& f : mRequestHeaders) mRequest->setHeaderField(f.first, f.second);
+    for (auto& f : mRequestHeaders)
+        mRequest->setHeaderField(f.first, f.second);
     startRequest();
 }
 
@@ -527,9 +576,16 @@ void HTRequest::clearDelegatesAndCancel() {
 
 void HTRequest::failWithError(const std::shared_ptr<pf::Error>& theError) {
     auto& g = HTRequestGlobals::get();
-    auto me = self();
+    // A failure while the request is being destroyed (a temporary file that cannot be removed) has nobody to go to.
+    auto me = std::static_pointer_cast<HTRequest>(weak_from_this().lock());
+    if (!me) {
+        std::lock_guard<std::mutex> lock(mPropertyLock);
+        if (!mError) mError = theError;
+        return;
+    }
     mComplete = true;
-    if (theError && theError->code() != HTAuthenticationErrorType && theError->code() != HTTooMuchRedirectionErrorType) {
+    if (theError && theError->code() != HTAuthenticationErrorType &&
+        theError->code() != HTTooMuchRedirectionErrorType) {
         {
             std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
             if (mConnectionInfo) {

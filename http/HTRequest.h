@@ -7,6 +7,7 @@
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/ProxyResolver.h"
+#include "platform/net/SegmentedInputStream.h"
 #include "platform/net/TextEncoding.h"
 
 #include <atomic>
@@ -281,6 +282,11 @@ protected:
     template <class T> static std::shared_ptr<T> makeRequest() { return std::shared_ptr<T>(new T()); }
     std::shared_ptr<HTRequest> self() { return std::static_pointer_cast<HTRequest>(shared_from_this()); }
 
+    // A body made of pieces in memory and whole files, sent in order without being gathered first.
+    void setPostBodySegments(std::vector<pf::SegmentedInputStream::Segment> segments) {
+        mPostBodySegments = std::move(segments);
+    }
+
     std::shared_ptr<pf::Error> mError;
 
 private:
@@ -357,6 +363,7 @@ private:
     std::string mDownloadDestinationPath, mTemporaryFileDownloadPath, mTemporaryUncompressedDataDownloadPath;
     std::string mRequestMethod = "GET";
     std::shared_ptr<std::string> mPostBody, mCompressedPostBody;
+    std::vector<pf::SegmentedInputStream::Segment> mPostBodySegments;
     std::string mPostBodyFilePath, mCompressedPostBodyFilePath;
     int mPostBodyWriteFd = -1;
     std::shared_ptr<pf::InputStream> mPostBodyReadStream;

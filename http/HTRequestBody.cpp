@@ -42,7 +42,9 @@ bool writeAll(int fd, const char* data, size_t n) {
 
 } // namespace
 
-void HTRequest::addRequestHeader(const std::string& name, const std::string& value) { mRequestHeaders.set(name, value); }
+void HTRequest::addRequestHeader(const std::string& name, const std::string& value) {
+    mRequestHeaders.set(name, value);
+}
 
 void HTRequest::setupPostBody() {
     if (mShouldStreamPostDataFromDisk) {
@@ -122,12 +124,16 @@ void HTRequest::buildPostBody() {
             return;
         }
         mPostLength = static_cast<unsigned long long>(st.st_size);
+    } else if (!mPostBodySegments.empty()) {
+        unsigned long long total = 0;
+        for (auto& seg : mPostBodySegments)
+            total += seg.length;
+        mPostLength = total;
     } else {
         if (mShouldCompressRequestBody) {
             std::shared_ptr<pf::Error> err;
             bool ok = true;
-            std::string compressed =
-                HTDataCompressor::compressData(mPostBody ? *mPostBody : std::string(), &err, &ok);
+            std::string compressed = HTDataCompressor::compressData(mPostBody ? *mPostBody : std::string(), &err, &ok);
             if (!ok) {
                 failWithError(err);
                 return;
@@ -149,7 +155,8 @@ void HTRequest::buildRequestHeaders() {
     if (mHaveBuiltRequestHeaders) return;
     mHaveBuiltRequestHeaders = true;
     if (auto main = mainRequest()) {
-        for (auto& f : main->mRequestHeaders) mRequestHeaders.set(f.first, f.second);
+        for (auto& f : main->mRequestHeaders)
+            mRequestHeaders.set(f.first, f.second);
         return;
     }
     applyCookieHeader();
@@ -160,7 +167,8 @@ void HTRequest::buildRequestHeaders() {
     if (mAllowCompressedResponse) addRequestHeader("Accept-Encoding", "gzip");
     if (mShouldCompressRequestBody) addRequestHeader("Content-Encoding", "gzip");
     updatePartialDownloadSize();
-    if (mPartialDownloadSize > 0) addRequestHeader("Range", "bytes=" + std::to_string(mPartialDownloadSize.load()) + "-");
+    if (mPartialDownloadSize > 0)
+        addRequestHeader("Range", "bytes=" + std::to_string(mPartialDownloadSize.load()) + "-");
 }
 
 void HTRequest::applyCookieHeader() {
@@ -206,10 +214,9 @@ void HTRequest::updatePartialDownloadSize() {
         if (::stat(mTemporaryFileDownloadPath.c_str(), &st) == 0) {
             mPartialDownloadSize = static_cast<unsigned long long>(st.st_size);
         } else if (errno != ENOENT) {
-            failWithError(makeRequestError(HTFileManagementError,
-                                           "Failed to get attributes for file at path '" + mTemporaryFileDownloadPath +
-                                               "'",
-                                           pf::posixError(errno)));
+            failWithError(makeRequestError(
+                HTFileManagementError, "Failed to get attributes for file at path '" + mTemporaryFileDownloadPath + "'",
+                pf::posixError(errno)));
         }
     }
 }
@@ -241,7 +248,8 @@ std::vector<pf::HTTPCookie> HTRequest::sessionCookies() {
 void HTRequest::setSessionCookies(const std::vector<pf::HTTPCookie>& cookies) {
     auto& g = HTRequestGlobals::get();
     std::lock_guard<std::recursive_mutex> lock(g.sessionCookiesLock);
-    for (auto& c : g.sessionCookies) pf::HTTPCookieStorage::shared().deleteCookie(c);
+    for (auto& c : g.sessionCookies)
+        pf::HTTPCookieStorage::shared().deleteCookie(c);
     g.sessionCookies = cookies;
 }
 
@@ -258,7 +266,8 @@ void HTRequest::addSessionCookie(const pf::HTTPCookie& cookie) {
 
 void HTRequest::clearSession() {
     setSessionCookies({});
-    if (auto cache = defaultCache()) cache->clearCachedResponsesForStoragePolicy(HTCacheForSessionDurationCacheStoragePolicy);
+    if (auto cache = defaultCache())
+        cache->clearCachedResponsesForStoragePolicy(HTCacheForSessionDurationCacheStoragePolicy);
 }
 
 std::string HTRequest::mimeTypeForFileAtPath(const std::string& path) {

@@ -25,7 +25,8 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -38,16 +39,20 @@ void showIndicator() {
     pf::performOnMainThread([] { HTRequestGlobals::get().indicatorVisible = true; }, pf::Thread::isMainThread());
 }
 
+// One pending hide at a time: a newer request to hide replaces the older one.
+const int kHideIndicatorTarget = 0;
+
 void hideIndicatorAfterDelay() {
     pf::performOnMainThread(
         [] {
+            pf::RunLoop::current()->cancelPreviousPerformRequests(&kHideIndicatorTarget);
             pf::RunLoop::current()->performAfterDelay(
                 [] {
                     auto& g = HTRequestGlobals::get();
                     std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
                     if (g.runningRequestCount == 0) g.indicatorVisible = false;
                 },
-                0.5, {pf::kRunLoopCommonModes});
+                0.5, {pf::kRunLoopCommonModes}, &kHideIndicatorTarget);
         },
         pf::Thread::isMainThread());
 }
@@ -77,7 +82,8 @@ bool fetchScript(const std::shared_ptr<pf::URL>& url, std::string* text) {
                           if (e == pf::HTTPReadStream::kEventHasBytesAvailable) {
                               uint8_t buf[16384];
                               long n;
-                              while ((n = s.read(buf, sizeof buf)) > 0) body.append(reinterpret_cast<char*>(buf), n);
+                              while ((n = s.read(buf, sizeof buf)) > 0)
+                                  body.append(reinterpret_cast<char*>(buf), n);
                           } else {
                               failed = e == pf::HTTPReadStream::kEventErrorOccurred;
                               done = true;
@@ -166,10 +172,18 @@ bool HTRequest::configureProxies(const std::shared_ptr<pf::HTTPReadStream>& stre
             mProxyHost = first.host;
             mProxyPort = first.port;
             switch (first.kind) {
-            case pf::ProxyChoice::Kind::Direct: mProxyType.clear(); break;
-            case pf::ProxyChoice::Kind::HTTP: mProxyType = "HTTP"; break;
-            case pf::ProxyChoice::Kind::HTTPS: mProxyType = "HTTPS"; break;
-            case pf::ProxyChoice::Kind::SOCKS: mProxyType = "SOCKS"; break;
+            case pf::ProxyChoice::Kind::Direct:
+                mProxyType.clear();
+                break;
+            case pf::ProxyChoice::Kind::HTTP:
+                mProxyType = "HTTP";
+                break;
+            case pf::ProxyChoice::Kind::HTTPS:
+                mProxyType = "HTTPS";
+                break;
+            case pf::ProxyChoice::Kind::SOCKS:
+                mProxyType = "SOCKS";
+                break;
             }
         }
     }
@@ -179,9 +193,12 @@ bool HTRequest::configureProxies(const std::shared_ptr<pf::HTTPReadStream>& stre
         p.host = mProxyHost;
         p.port = mProxyPort;
         std::string t = lower(mProxyType);
-        if (t == "socks") p.type = pf::ProxySettings::Type::SOCKS;
-        else if (lower(u->scheme()) == "https") p.type = pf::ProxySettings::Type::HTTPS;
-        else p.type = pf::ProxySettings::Type::HTTP;
+        if (t == "socks")
+            p.type = pf::ProxySettings::Type::SOCKS;
+        else if (lower(u->scheme()) == "https")
+            p.type = pf::ProxySettings::Type::HTTPS;
+        else
+            p.type = pf::ProxySettings::Type::HTTP;
         stream->setProxy(p);
     }
     return true;
@@ -212,10 +229,13 @@ void HTRequest::startRequest() {
 
     // 3. The stream, with the body read through a counting stream.
     mPostBodyReadStream.reset();
-    if (mShouldStreamPostDataFromDisk && fileExists(mPostBodyFilePath)) {
-        const std::string& path =
-            (!mCompressedPostBodyFilePath.empty() && fileExists(mCompressedPostBodyFilePath)) ? mCompressedPostBodyFilePath
-                                                                                              : mPostBodyFilePath;
+    if (!mPostBodySegments.empty()) {
+        mPostBodyReadStream =
+            HTInputStream::inputStreamWithStream(pf::SegmentedInputStream::create(mPostBodySegments), me);
+    } else if (mShouldStreamPostDataFromDisk && fileExists(mPostBodyFilePath)) {
+        const std::string& path = (!mCompressedPostBodyFilePath.empty() && fileExists(mCompressedPostBodyFilePath))
+                                      ? mCompressedPostBodyFilePath
+                                      : mPostBodyFilePath;
         mPostBodyReadStream = HTInputStream::inputStreamWithFileAtPath(path, me);
     } else if (mPostBody && !mPostBody->empty()) {
         auto bytes = (mShouldCompressRequestBody && mCompressedPostBody) ? mCompressedPostBody : mPostBody;
@@ -234,7 +254,8 @@ void HTRequest::startRequest() {
         if (!mClientIdentityCertificate.empty()) {
             tls.certificateChainPem.push_back(mClientIdentityCertificate);
             tls.privateKeyPem = mClientIdentityKey;
-            for (auto& c : mClientCertificates) tls.certificateChainPem.push_back(c);
+            for (auto& c : mClientCertificates)
+                tls.certificateChainPem.push_back(c);
         }
         mReadStream->setTLSSettings(tls);
     }
@@ -500,9 +521,15 @@ bool removeAndClear(HTRequest& r, std::string& path) {
 }
 } // namespace
 
-bool HTRequest::removeTemporaryDownloadFile() { return removeAndClear(*this, mTemporaryFileDownloadPath); }
+bool HTRequest::removeTemporaryDownloadFile() {
+    return removeAndClear(*this, mTemporaryFileDownloadPath);
+}
 bool HTRequest::removeTemporaryUncompressedDownloadFile() {
     return removeAndClear(*this, mTemporaryUncompressedDataDownloadPath);
 }
-bool HTRequest::removeTemporaryUploadFile() { return removeAndClear(*this, mPostBodyFilePath); }
-bool HTRequest::removeTemporaryCompressedUploadFile() { return removeAndClear(*this, mCompressedPostBodyFilePath); }
+bool HTRequest::removeTemporaryUploadFile() {
+    return removeAndClear(*this, mPostBodyFilePath);
+}
+bool HTRequest::removeTemporaryCompressedUploadFile() {
+    return removeAndClear(*this, mCompressedPostBodyFilePath);
+}

@@ -3,8 +3,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Literals.h"
 
-
-
 std::shared_ptr<pf::Error> makeRequestError(long code, const std::string& description,
                                             std::shared_ptr<pf::Error> underlying) {
     auto info = pf::MutableDictionary::create();
@@ -12,5 +10,3 @@ std::shared_ptr<pf::Error> makeRequestError(long code, const std::string& descri
     if (underlying) info->setObject(underlying, pf::str(pf::kUnderlyingErrorKey));
     return pf::Error::create(HTRequestErrorDomain, code, info);
 }
-
-

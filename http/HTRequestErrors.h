@@ -7,8 +7,6 @@ namespace pf {
 class Error;
 }
 
-
-
 inline constexpr const char* HTRequestErrorDomain = "HTRequestErrorDomain";
 
 enum HTNetworkErrorType : long {
@@ -28,5 +26,3 @@ enum HTNetworkErrorType : long {
 // An error of HTRequestErrorDomain with the description and, when given, the underlying error.
 std::shared_ptr<pf::Error> makeRequestError(long code, const std::string& description,
                                             std::shared_ptr<pf::Error> underlying = nullptr);
-
-

@@ -38,18 +38,18 @@ struct HTRequestGlobals {
     std::recursive_mutex sessionCredentialsLock;
     std::recursive_mutex delegateAuthenticationLock;
     std::vector<std::shared_ptr<HTConnectionRecord>> pool; // connectionsLock
-    long nextConnectionNumber = 0;                          // connectionsLock
-    long nextRequestNumber = 0;                             // connectionsLock
-    long runningRequestCount = 0;                           // connectionsLock
-    bool shouldUpdateNetworkActivityIndicator = true;       // connectionsLock
-    bool indicatorVisible = false;                          // main thread
+    long nextConnectionNumber = 0;                         // connectionsLock
+    long nextRequestNumber = 0;                            // connectionsLock
+    long runningRequestCount = 0;                          // connectionsLock
+    bool shouldUpdateNetworkActivityIndicator = true;      // connectionsLock
+    bool indicatorVisible = false;                         // main thread
     std::shared_ptr<pf::Error> timedOutError, authenticationError, cancelledError, unableToCreateError,
         tooMuchRedirectionError;
     std::shared_ptr<pf::OperationQueue> sharedQueue;
     std::vector<pf::HTTPCookie> sessionCookies; // sessionCookiesLock
     std::mutex defaultsLock;
     std::shared_ptr<HTCacheDelegate> defaultCache; // defaultsLock
-    double defaultTimeOutSeconds = 10.0;          // defaultsLock
+    double defaultTimeOutSeconds = 10.0;           // defaultsLock
     std::once_flag threadOnce;
     std::shared_ptr<pf::Thread> networkThread;
 

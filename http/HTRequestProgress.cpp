@@ -4,6 +4,10 @@
 #include "platform/foundation/Thread.h"
 
 void HTRequest::deliverProgress(bool upload, std::function<void(HTProgressDelegate&, HTRequest&)> call) {
+    // Nobody to tell now: nothing is sent to the main thread (the places are read again at delivery anyway).
+    if (!std::dynamic_pointer_cast<HTProgressDelegate>(queue()) &&
+        !(upload ? uploadProgressDelegate() : downloadProgressDelegate()))
+        return;
     auto me = self();
     pf::performOnMainThread(
         [me, upload, call] {
@@ -16,6 +20,7 @@ void HTRequest::deliverProgress(bool upload, std::function<void(HTProgressDelega
 }
 
 void HTRequest::deliverFraction(bool upload, unsigned long long progress, unsigned long long total) {
+    if (!(upload ? uploadProgressDelegate() : downloadProgressDelegate())) return;
     auto& g = HTRequestGlobals::get();
     float fraction;
     {
@@ -115,6 +120,10 @@ void HTRequest::updateDownloadProgress() {
 
 void HTRequest::incrementUploadSizeBy(long long amount) {
     deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementUploadSizeBy(r, amount); });
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (!mUploadSizeIncrementedBlock) return;
+    }
     auto me = self();
     pf::performOnMainThread(
         [me, amount] {
@@ -131,6 +140,10 @@ void HTRequest::incrementUploadSizeBy(long long amount) {
 void HTRequest::incrementDownloadSizeBy(long long amount) {
     deliverProgress(false,
                     [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementDownloadSizeBy(r, amount); });
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (!mDownloadSizeIncrementedBlock) return;
+    }
     auto me = self();
     pf::performOnMainThread(
         [me, amount] {
@@ -148,6 +161,10 @@ void HTRequest::removeUploadProgressSoFar() {
     long long amount = -static_cast<long long>(mTotalBytesSent.load());
     deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
     deliverFraction(true, 0, mPostLength);
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (!mBytesSentBlock) return;
+    }
     auto me = self();
     unsigned long long total = mPostLength;
     pf::performOnMainThread(

@@ -10,8 +10,8 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
-#include "platform/net/InputStream.h"
 #include "platform/net/HTTPResponse.h"
+#include "platform/net/InputStream.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
@@ -26,14 +26,17 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -48,7 +51,8 @@ std::string temporaryFilePath() {
 unsigned long long parseContentLength(const std::string& text) {
     unsigned long long v = 0;
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         unsigned d = static_cast<unsigned>(text[i] - '0');
         if (v > (~0ull - d) / 10) return ~0ull;
@@ -63,7 +67,8 @@ void parseKeepAlive(const std::string& value, long* timeout, long* max) {
     std::string v = lower(value);
     size_t pos = 0;
     auto skipSpaces = [&] {
-        while (pos < v.size() && std::isspace(static_cast<unsigned char>(v[pos]))) ++pos;
+        while (pos < v.size() && std::isspace(static_cast<unsigned char>(v[pos])))
+            ++pos;
     };
     auto readNumber = [&]() -> long {
         skipSpaces();
@@ -104,10 +109,17 @@ void HTRequest::handleNetworkEvent(unsigned event) {
         std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
         if (mComplete || isCancelled()) return;
         switch (event) {
-        case pf::HTTPReadStream::kEventEndEncountered: handleStreamComplete(); break;
-        case pf::HTTPReadStream::kEventErrorOccurred: handleStreamError(); break;
-        case pf::HTTPReadStream::kEventHasBytesAvailable: handleBytesAvailable(); break;
-        default: break;
+        case pf::HTTPReadStream::kEventEndEncountered:
+            handleStreamComplete();
+            break;
+        case pf::HTTPReadStream::kEventErrorOccurred:
+            handleStreamError();
+            break;
+        case pf::HTTPReadStream::kEventHasBytesAvailable:
+            handleBytesAvailable();
+            break;
+        default:
+            break;
         }
         performThrottling();
     }
@@ -148,8 +160,10 @@ void HTRequest::readResponseHeaders() {
         return;
     }
     int status = response->statusCode();
-    if (status == 401) mAuthenticationNeeded = 1;
-    else if (status == 407) mAuthenticationNeeded = 2;
+    if (status == 401)
+        mAuthenticationNeeded = 1;
+    else if (status == 407)
+        mAuthenticationNeeded = 2;
     parseStringEncodingFromHeaders();
     auto u = url();
     auto cookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(response->headerLines(), u);
@@ -159,7 +173,8 @@ void HTRequest::readResponseHeaders() {
     }
     if (mUseCookiePersistence) {
         pf::HTTPCookieStorage::shared().setCookies(cookies);
-        for (auto& c : cookies) addSessionCookie(c);
+        for (auto& c : cookies)
+            addSessionCookie(c);
     }
     // Redirects
     auto location = headers->find("Location");
@@ -275,8 +290,10 @@ void HTRequest::handleBytesAvailable() {
     if (!responseHeaders()) readResponseHeaders();
     if (mComplete || !mReadStream || !mReadStream->hasBytesAvailable()) return;
     size_t bufferSize = 16384;
-    if (mContentLength > 262144) bufferSize = 262144;
-    else if (mContentLength > 65536) bufferSize = 65536;
+    if (mContentLength > 262144)
+        bufferSize = 262144;
+    else if (mContentLength > 65536)
+        bufferSize = 65536;
     std::string buffer(bufferSize, '\0');
     long n = mReadStream->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
     if (n < 0) {
@@ -378,13 +395,13 @@ void HTRequest::handleStreamComplete() {
                                                                         mDownloadDestinationPath, &err))
                             fileError = err;
                     } else {
-                        if (::rename(mTemporaryUncompressedDataDownloadPath.c_str(), mDownloadDestinationPath.c_str()) !=
-                            0) {
-                            fileError = makeRequestError(HTFileManagementError,
-                                                         "Failed to move file from '" +
-                                                             mTemporaryUncompressedDataDownloadPath + "' to '" +
-                                                             mDownloadDestinationPath + "'",
-                                                         pf::posixError(errno));
+                        if (::rename(mTemporaryUncompressedDataDownloadPath.c_str(),
+                                     mDownloadDestinationPath.c_str()) != 0) {
+                            fileError =
+                                makeRequestError(HTFileManagementError,
+                                                 "Failed to move file from '" + mTemporaryUncompressedDataDownloadPath +
+                                                     "' to '" + mDownloadDestinationPath + "'",
+                                                 pf::posixError(errno));
                         }
                         mTemporaryUncompressedDataDownloadPath.clear();
                     }

@@ -1,9 +1,28 @@
 #include "codecs/json/JCArray.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/foundation/Exception.h"
+
+namespace jc {
+
+pf::Id* jk_allocateObjects(pf::Id* from, uint32_t count, std::size_t capacity) {
+    auto* block = static_cast<pf::Id*>(::operator new(sizeof(pf::Id) * capacity, std::nothrow));
+    if (block == nullptr) return nullptr;
+    std::uninitialized_move(from, from + count, block);
+    std::uninitialized_value_construct(block + count, block + capacity);
+    return block;
+}
+
+void jk_freeObjects(pf::Id* objects, std::size_t capacity) {
+    if (objects == nullptr) return;
+    std::destroy(objects, objects + capacity);
+    ::operator delete(objects);
+}
+
+} // namespace jc
 
 template <class Copy>
 std::shared_ptr<JCArrayT<Copy>> JCArrayT<Copy>::_JCArrayCreate(pf::Id* objects, uint32_t count, bool isMutable) {
@@ -39,11 +58,15 @@ template <class Copy> JCArrayT<Copy>::~JCArrayT() {
 }
 
 template <class Copy> pf::Id JCArrayT<Copy>::objectAtIndex(std::size_t index) const {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     if (index >= jc::JCArrayStorage::count) raiseIndexBeyondBounds("objectAtIndex:", index, jc::JCArrayStorage::count);
     return objects[index];
 }
 
 template <class Copy> void JCArrayT<Copy>::getObjects(pf::Id* buffer, pf::Range range) const {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     const std::size_t end = range.location + range.length;
     if (buffer == nullptr && end != 0)
         pf::raise(pf::kRangeException, "*** -[%@ %@]: pointer to objects array is NULL but range length is %lu",
@@ -56,6 +79,8 @@ template <class Copy> void JCArrayT<Copy>::getObjects(pf::Id* buffer, pf::Range 
 
 template <class Copy>
 std::size_t JCArrayT<Copy>::countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer, std::size_t len) const {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     if (state.state == 0) {
         state.state = 1;
         state.itemsPtr = buffer;
@@ -77,6 +102,8 @@ template <class Copy> void JCArrayT<Copy>::checkMutable(const char* selector) co
 }
 
 template <class Copy> void JCArrayT<Copy>::insertObjectAtIndex(pf::Id object, std::size_t index) {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "insertObject:atIndex:";
     checkMutable(selector);
     if (!object) pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil", className(), selector);
@@ -101,6 +128,8 @@ template <class Copy> void JCArrayT<Copy>::insertObjectAtIndex(pf::Id object, st
 }
 
 template <class Copy> void JCArrayT<Copy>::removeObjectAtIndex(std::size_t index) {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "removeObjectAtIndex:";
     checkMutable(selector);
     uint32_t& n = jc::JCArrayStorage::count;
@@ -114,6 +143,8 @@ template <class Copy> void JCArrayT<Copy>::removeObjectAtIndex(std::size_t index
 }
 
 template <class Copy> void JCArrayT<Copy>::replaceObjectAtIndex(std::size_t index, pf::Id object) {
+    JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
+                              (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "replaceObjectAtIndex:withObject:";
     checkMutable(selector);
     if (!object) pf::raise(pf::kInvalidArgumentException, "*** -[%@ %@]: attempt to insert nil", className(), selector);

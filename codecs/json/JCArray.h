@@ -19,6 +19,11 @@ struct JCArrayStorage {
     virtual ~JCArrayStorage() = default;
 };
 
+// A block of `capacity` object slots holding the `count` objects moved out of `from`, the rest null; null when
+// memory cannot be had. Freed with jk_freeObjects().
+pf::Id* jk_allocateObjects(pf::Id* from, uint32_t count, std::size_t capacity);
+void jk_freeObjects(pf::Id* objects, std::size_t capacity);
+
 // The mutation count after one more mutation: wraps from 4,294,967,295 to 1.
 inline unsigned long jk_nextMutation(unsigned long mutations) {
     return mutations >= 0xFFFFFFFFul ? 1ul : mutations + 1;

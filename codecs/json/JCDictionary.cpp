@@ -158,11 +158,15 @@ template <class Copy> void JCDictionaryT<Copy>::allocWithZone() {
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::objectForKey(const pf::Id& key) const {
+    JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
+                              (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForKey(*this, key.get());
     return slot != nullptr ? slot->object : nullptr;
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::objectForStringKey(std::string_view key) const {
+    JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
+                              (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForStringKey(*this, key);
     return slot != nullptr ? slot->object : nullptr;
 }
@@ -173,6 +177,8 @@ template <class Copy> std::shared_ptr<pf::Enumerator> JCDictionaryT<Copy>::keyEn
 }
 
 template <class Copy> void JCDictionaryT<Copy>::getObjectsAndKeys(pf::Id* objects, pf::Id* keys) const {
+    JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
+                              (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     std::size_t n = 0;
     for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++) {
         const jc::JCHashTableEntry& slot = entry[i];
@@ -209,6 +215,8 @@ template <class Copy> void JCDictionaryT<Copy>::checkMutable(const char* selecto
 }
 
 template <class Copy> void JCDictionaryT<Copy>::setObject(pf::Id object, const pf::Id& key) {
+    JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
+                              (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     static constexpr const char* selector = "setObject:forKey:";
     checkMutable(selector);
     if (!key)
@@ -224,6 +232,8 @@ template <class Copy> void JCDictionaryT<Copy>::setObject(pf::Id object, const p
 }
 
 template <class Copy> void JCDictionaryT<Copy>::removeObjectForKey(const pf::Id& key) {
+    JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
+                              (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     static constexpr const char* selector = "removeObjectForKey:";
     checkMutable(selector);
     if (!key)
@@ -259,6 +269,7 @@ JCDictionaryEnumeratorT<Copy>::initWithJCDictionary(std::shared_ptr<const JCDict
 }
 
 template <class Copy> pf::Id JCDictionaryEnumeratorT<Copy>::nextObject() {
+    JC_PRECONDITION(Copy, mCollection != nullptr);
     const jc::JCDictionaryTable& table = *mCollection;
     while (mNextObject < table.capacity) {
         const jc::JCHashTableEntry& slot = table.entry[mNextObject++];

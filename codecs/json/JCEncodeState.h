@@ -62,6 +62,12 @@ struct JCEncodeState {
     // Replacements handed back by the formatter, kept until the call ends: the output cache compares
     // addresses, which must not be reused by other objects while the call runs.
     std::vector<Id> replacements;
+
+    JCEncodeState() = default;
+    JCEncodeState(const JCEncodeState&) = delete;
+    JCEncodeState& operator=(const JCEncodeState&) = delete;
+    // Frees a heap output still owned (a call ended by an exception from the formatter).
+    ~JCEncodeState() { jk_managedBuffer_release(stringBuffer); }
 };
 
 // Writes the object as JSON text under the state's options and returns a String or Data (by the encode

@@ -135,28 +135,28 @@ bool writeString(JCEncodeState& s, const pf::String& string) {
     const uint8_t* const end = p + length;
     uint8_t* out = s.stringBuffer.ptr + s.atIndex;
     if (quotes) *out++ = '"';
+    const uint8_t* run = p; // bytes copied as they are, pending
     while (p < end) {
-        const uint8_t* run = p;
-        while (p < end && plain[*p])
-            p++;
-        if (p != run) {
-            std::memcpy(out, run, static_cast<std::size_t>(p - run));
-            out += p - run;
-            if (p >= end) break;
-        }
         const uint8_t c = *p;
+        if (plain[c]) {
+            p++;
+            continue;
+        }
         if (c >= 0x80) {
+            // The string's UTF-8 form must be well formed (no unpaired surrogates).
             const std::size_t n = jk_utf8SequenceLength(p, end);
             if (n == 0) {
                 jk_encode_error(s, "An error occurred converting the contents of a NSString to UTF8.");
                 return false;
             }
             if (!escapeNonASCII) {
-                std::memcpy(out, p, n);
-                out += n;
                 p += n;
                 continue;
             }
+        }
+        std::memcpy(out, run, static_cast<std::size_t>(p - run));
+        out += p - run;
+        if (c >= 0x80) {
             const uint8_t* next = nullptr;
             uint32_t codePoint = 0;
             if (ConvertSingleCodePointInUTF8(p, end, &next, &codePoint) != JCUTF8WellFormed) {
@@ -170,6 +170,7 @@ bool writeString(JCEncodeState& s, const pf::String& string) {
                 out = writeUnicodeEscape(out, 0xDC00 + (codePoint & 0x3FF));
             }
             p = next;
+            run = p;
             continue;
         }
         *out++ = '\\';
@@ -203,7 +204,10 @@ bool writeString(JCEncodeState& s, const pf::String& string) {
             break;
         }
         p++;
+        run = p;
     }
+    std::memcpy(out, run, static_cast<std::size_t>(p - run));
+    out += p - run;
     if (quotes) *out++ = '"';
     s.atIndex = static_cast<uint32_t>(out - s.stringBuffer.ptr);
     return true;
@@ -311,11 +315,32 @@ bool enterContainer(JCEncodeState& s, const pf::Object* container) {
     return true;
 }
 
+// The storage of the codec's own containers (any copy), or null for other classes.
+const JCArrayStorage* arrayStorage(const pf::Array& array) {
+    const std::type_info& type = typeid(array);
+    if (type == typeid(JCArrayT<JCUnprefixedCopy>)) return static_cast<const JCArrayT<JCUnprefixedCopy>*>(&array);
+    if (type == typeid(JCArrayT<JCZXCopy>)) return static_cast<const JCArrayT<JCZXCopy>*>(&array);
+    if (type == typeid(JCArrayT<JCSocialCopy>)) return static_cast<const JCArrayT<JCSocialCopy>*>(&array);
+    return nullptr;
+}
+
+const JCDictionaryTable* dictionaryTable(const pf::Dictionary& dictionary) {
+    const std::type_info& type = typeid(dictionary);
+    if (type == typeid(JCDictionaryT<JCUnprefixedCopy>))
+        return static_cast<const JCDictionaryT<JCUnprefixedCopy>*>(&dictionary);
+    if (type == typeid(JCDictionaryT<JCZXCopy>)) return static_cast<const JCDictionaryT<JCZXCopy>*>(&dictionary);
+    if (type == typeid(JCDictionaryT<JCSocialCopy>))
+        return static_cast<const JCDictionaryT<JCSocialCopy>*>(&dictionary);
+    return nullptr;
+}
+
 bool writeArray(JCEncodeState& s, const pf::Array& array) {
     if (!enterContainer(s, &array)) return false;
     if (!writeStructural(s, '[', +1)) return false;
-    if (const auto* storage = dynamic_cast<const JCArrayStorage*>(&array)) {
+    if (const JCArrayStorage* storage = arrayStorage(array)) {
         for (uint32_t i = 0; i < storage->count; i++) {
+            // The elements lie scattered on the heap: ask for the next ones early.
+            if (i + 8 < storage->count) __builtin_prefetch(storage->objects[i + 8].get());
             if (i != 0 && !writeStructural(s, ',', 0)) return false;
             if (!jk_encode_add_atom_to_buffer(s, storage->objects[i].get())) return false;
         }
@@ -350,10 +375,13 @@ bool writeEntry(JCEncodeState& s, bool first, const pf::Object* key, const pf::O
 bool writeDictionary(JCEncodeState& s, const pf::Dictionary& dictionary) {
     if (!enterContainer(s, &dictionary)) return false;
     if (!writeStructural(s, '{', +1)) return false;
-    const auto* table = dynamic_cast<const JCDictionaryTable*>(&dictionary);
+    const JCDictionaryTable* table = dictionaryTable(dictionary);
     const bool pretty = (s.serializeOptionFlags & JCSerializeOptionPretty) != 0;
     if (table != nullptr && !pretty) {
         bool first = true;
+        // The values lie scattered on the heap: ask for them all before writing the first.
+        for (uint32_t i = 0; i < table->capacity; i++)
+            __builtin_prefetch(table->entry[i].object.get());
         for (uint32_t i = 0; i < table->capacity; i++) {
             const JCHashTableEntry& slot = table->entry[i];
             if (!slot.key) continue;
@@ -448,21 +476,30 @@ Id jk_encode(JCEncodeState& s, const Id& object) {
     s.stringBuffer.roundSizeUpToMultipleOf = kOutputGranularity;
     jk_managedBuffer_setToStackBuffer(s.stringBuffer, stackOutput, sizeof stackOutput);
     s.atIndex = 0;
+    struct Cleanup {
+        JCEncodeState& s;
+        ~Cleanup() {
+            jk_managedBuffer_release(s.stringBuffer);
+            s.path.clear();
+            s.replacements.clear();
+        }
+    } cleanup{s};
 
     Id result;
     bool ok = false;
-    if (!object) {
-        jk_encode_error(s, "Unable to serialize object class (null).");
-    } else if ((s.encodeOption & JCEncodeOptionCollectionObj) != 0 &&
-               dynamic_cast<const pf::Array*>(object.get()) == nullptr &&
-               dynamic_cast<const pf::Dictionary*>(object.get()) == nullptr) {
+    const char* className = object ? object->className() : "(null)";
+    if ((s.encodeOption & JCEncodeOptionCollectionObj) != 0 &&
+        dynamic_cast<const pf::Array*>(object.get()) == nullptr &&
+        dynamic_cast<const pf::Dictionary*>(object.get()) == nullptr) {
         jk_encode_error(s, pf::stringWithFormat("Unable to serialize object class %@, expected a NSArray or "
                                                 "NSDictionary.",
-                                                object->className()));
+                                                className));
     } else if ((s.encodeOption & JCEncodeOptionStringObj) != 0 &&
                dynamic_cast<const pf::String*>(object.get()) == nullptr) {
-        jk_encode_error(
-            s, pf::stringWithFormat("Unable to serialize object class %@, expected a NSString.", object->className()));
+        jk_encode_error(s,
+                        pf::stringWithFormat("Unable to serialize object class %@, expected a NSString.", className));
+    } else if (!object) {
+        jk_encode_error(s, "Unable to serialize object class (null).");
     } else {
         ok = jk_encode_add_atom_to_buffer(s, object.get());
     }
@@ -487,9 +524,6 @@ Id jk_encode(JCEncodeState& s, const Id& object) {
             break;
         }
     }
-    jk_managedBuffer_release(s.stringBuffer);
-    s.path.clear();
-    s.replacements.clear();
     return result;
 }
 

@@ -38,7 +38,7 @@ enum : uint32_t {
     JCTokenTypeNull = 11,
 };
 
-// Value types; they also take part in the cache's probe step.
+// Value types; they also enter the cache's probe step.
 enum : uint32_t {
     JCValueTypeNone = 0,
     JCValueTypeString = 5,
@@ -48,11 +48,13 @@ enum : uint32_t {
 };
 
 struct JCTokenCacheItem {
-    Id object;                // null when the slot is free
-    uint32_t hash = 0;        // value hash
-    uint32_t cfHash = 0;      // platform hash of the object, 0 until first needed
-    uint32_t size = 0;        // value size in bytes
-    uint8_t* bytes = nullptr; // owned copy of the value bytes
+    Id object;           // null when the slot is free
+    uint32_t hash = 0;   // value hash
+    uint32_t cfHash = 0; // platform hash of the object, 0 until first needed
+    uint32_t size = 0;   // value size in bytes
+    // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself,
+    // which never changes, so no copy is needed.
+    unsigned long long numberBits = 0;
     uint32_t type = 0;
 };
 
@@ -82,14 +84,19 @@ inline constexpr uint32_t JCObjectStackOnHeap = 2;
 inline constexpr uint32_t JCObjectStackLocationMask = 3;
 inline constexpr uint32_t JCObjectStackMustFree = 4;
 
+// Values (and, for objects, keys and key hashes) of the containers still open. The key arrays grow only as
+// objects need them, so long arrays do not pay for them.
 struct JCObjectStack {
     Id* objects = nullptr;
     Id* keys = nullptr;
     uint32_t* cfHashes = nullptr;
-    uint32_t count = 0; // capacity
-    uint32_t index = 0; // fill
+    uint32_t count = 0;     // capacity of objects
+    uint32_t keysCount = 0; // capacity of keys and cfHashes
+    uint32_t index = 0;     // fill
+    uint32_t highWater = 0; // highest fill reached since the stack was set up
     uint32_t roundSizeUpToMultipleOf = 0;
-    uint32_t flags = 0;
+    uint32_t flags = 0;    // location of objects
+    uint32_t keyFlags = 0; // location of keys and cfHashes
 };
 
 struct JCTokenCache {

@@ -1,5 +1,6 @@
 // The decoder's one-pass reader: tokens, white space and comments, the value cache, arrays and objects.
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +49,13 @@ void jk_error(JCParseState& s, std::string message) {
 // ---- Object stack ----
 
 static void jk_objectStack_release(JCObjectStack& stack) {
-    if (stack.objects != nullptr) {
-        for (uint32_t i = 0; i < stack.count; i++) {
-            stack.objects[i].reset();
-            stack.keys[i].reset();
-        }
-    }
-    if ((stack.flags & JCObjectStackMustFree) != 0) {
-        delete[] stack.objects;
+    const uint32_t used = std::max(stack.highWater, stack.index);
+    for (uint32_t i = 0; i < used && i < stack.count; i++)
+        stack.objects[i].reset();
+    for (uint32_t i = 0; i < used && i < stack.keysCount; i++)
+        stack.keys[i].reset();
+    if ((stack.flags & JCObjectStackMustFree) != 0) delete[] stack.objects;
+    if ((stack.keyFlags & JCObjectStackMustFree) != 0) {
         delete[] stack.keys;
         delete[] stack.cfHashes;
     }
@@ -63,8 +63,11 @@ static void jk_objectStack_release(JCObjectStack& stack) {
     stack.keys = nullptr;
     stack.cfHashes = nullptr;
     stack.count = 0;
+    stack.keysCount = 0;
     stack.index = 0;
+    stack.highWater = 0;
     stack.flags &= ~(JCObjectStackLocationMask | JCObjectStackMustFree);
+    stack.keyFlags &= ~(JCObjectStackLocationMask | JCObjectStackMustFree);
 }
 
 static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, Id* objects, Id* keys, uint32_t* cfHashes,
@@ -74,38 +77,60 @@ static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, Id* objects, I
     stack.keys = keys;
     stack.cfHashes = cfHashes;
     stack.count = count;
+    stack.keysCount = count;
     stack.index = 0;
     stack.flags = (stack.flags & ~(JCObjectStackLocationMask | JCObjectStackMustFree)) | JCObjectStackOnStack;
+    stack.keyFlags = stack.flags;
 }
 
+// Moves `count` entries into a new heap array of `size` entries; null when memory cannot be had.
+static Id* jk_growIds(Id* old, uint32_t count, std::size_t size) {
+    Id* grown = new (std::nothrow) Id[size];
+    if (grown == nullptr) return nullptr;
+    for (uint32_t i = 0; i < count; i++)
+        grown[i] = std::move(old[i]);
+    return grown;
+}
+
+// Grows the objects to hold at least `size` entries (rounded up to the granularity).
 static bool jk_objectStack_resize(JCObjectStack& stack, std::size_t size) {
     std::size_t rounded = jk_roundUp(size, stack.roundSizeUpToMultipleOf);
     if (rounded == 0 || rounded > UINT32_MAX / sizeof(Id)) return false;
     if (rounded <= stack.count) return true;
-    Id* objects = new (std::nothrow) Id[rounded];
-    Id* keys = new (std::nothrow) Id[rounded];
+    Id* objects = jk_growIds(stack.objects, stack.count, rounded);
+    if (objects == nullptr) return false;
+    if ((stack.flags & JCObjectStackMustFree) != 0) delete[] stack.objects;
+    stack.objects = objects;
+    stack.count = static_cast<uint32_t>(rounded);
+    stack.flags = (stack.flags & ~JCObjectStackLocationMask) | JCObjectStackOnHeap | JCObjectStackMustFree;
+    return true;
+}
+
+// Grows the keys and key hashes the same way; their capacity changes only when both succeed.
+static bool jk_objectStack_resizeKeys(JCObjectStack& stack, std::size_t size) {
+    std::size_t rounded = jk_roundUp(size, stack.roundSizeUpToMultipleOf);
+    if (rounded == 0 || rounded > UINT32_MAX / sizeof(Id)) return false;
+    if (rounded <= stack.keysCount) return true;
+    Id* keys = jk_growIds(stack.keys, stack.keysCount, rounded);
     auto* hashes = new (std::nothrow) uint32_t[rounded]();
-    if (objects == nullptr || keys == nullptr || hashes == nullptr) {
-        delete[] objects;
-        delete[] keys;
+    if (keys == nullptr || hashes == nullptr) {
+        if (keys != nullptr) {
+            for (uint32_t i = 0; i < stack.keysCount; i++)
+                stack.keys[i] = std::move(keys[i]);
+            delete[] keys;
+        }
         delete[] hashes;
         return false;
     }
-    for (uint32_t i = 0; i < stack.count; i++) {
-        objects[i] = std::move(stack.objects[i]);
-        keys[i] = std::move(stack.keys[i]);
-        hashes[i] = stack.cfHashes[i];
-    }
-    if ((stack.flags & JCObjectStackMustFree) != 0) {
-        delete[] stack.objects;
+    std::memcpy(hashes, stack.cfHashes, sizeof(uint32_t) * stack.keysCount);
+    if ((stack.keyFlags & JCObjectStackMustFree) != 0) {
         delete[] stack.keys;
         delete[] stack.cfHashes;
     }
-    stack.objects = objects;
     stack.keys = keys;
     stack.cfHashes = hashes;
-    stack.count = static_cast<uint32_t>(rounded);
-    stack.flags = (stack.flags & ~JCObjectStackLocationMask) | JCObjectStackOnHeap | JCObjectStackMustFree;
+    stack.keysCount = static_cast<uint32_t>(rounded);
+    stack.keyFlags = (stack.keyFlags & ~JCObjectStackLocationMask) | JCObjectStackOnHeap | JCObjectStackMustFree;
     return true;
 }
 
@@ -137,8 +162,6 @@ void jk_clearCache(JCParseState& s) {
     if (s.cache.items == nullptr) return;
     for (uint32_t i = 0; i < s.cache.count; i++) {
         JCTokenCacheItem& item = s.cache.items[i];
-        item.object.reset();
-        std::free(item.bytes);
         item = JCTokenCacheItem{};
         s.cache.age[i] = 0;
     }
@@ -231,7 +254,10 @@ static bool jk_parse_next_token(JCParseState& s) {
     s.prev_lineNumber = s.lineNumber;
     s.prev_lineStartIndex = s.lineStartIndex;
 
-    jk_parse_skip_whitespace(s);
+    // Most tokens follow the previous one directly: skip only when something to skip may be there.
+    if (s.atIndex >= s.inputLength || s.inputPtr[s.atIndex] <= ' ' || s.inputPtr[s.atIndex] == '/' ||
+        s.inputPtr[s.atIndex] >= 0xC2)
+        jk_parse_skip_whitespace(s);
     if (s.atIndex >= s.inputLength) {
         jk_error(s, kUnexpectedToken);
         return false;
@@ -303,7 +329,7 @@ static bool jk_parse_next_token(JCParseState& s) {
 
 // ---- Value objects and the cache ----
 
-static Id jk_makeValueObject(JCParseState& s, const JCTokenValue& v) {
+static Id jk_makeValueObject(JCParseState& s, const JCTokenValue& v) try {
     switch (v.type) {
     case JCValueTypeString:
         return std::make_shared<pf::String>(std::string(reinterpret_cast<const char*>(v.ptr), v.length));
@@ -320,6 +346,15 @@ static Id jk_makeValueObject(JCParseState& s, const JCTokenValue& v) {
         internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
         return nullptr;
     }
+} catch (const std::bad_alloc&) {
+    return nullptr; // the caller reports the missing object
+}
+
+// Whether the slot's value has the token value's bytes (sizes and types already equal).
+static inline bool jk_sameBytes(const JCTokenCacheItem& item, const JCTokenValue& v) {
+    if (v.type == JCValueTypeString)
+        return std::memcmp(static_cast<const pf::String*>(item.object.get())->utf8().data(), v.ptr, v.length) == 0;
+    return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
 }
 
 static Id jk_cachedObjects(JCParseState& s) {
@@ -337,8 +372,7 @@ static Id jk_cachedObjects(JCParseState& s) {
             chosen = item;
             break;
         }
-        if (item->hash == v.hash && item->size == v.length && item->type == v.type && item->bytes != nullptr &&
-            std::memcmp(item->bytes, v.ptr, v.length) == 0) {
+        if (item->hash == v.hash && item->size == v.length && item->type == v.type && jk_sameBytes(*item, v)) {
             v.cacheItem = item;
             return item->object;
         }
@@ -348,15 +382,7 @@ static Id jk_cachedObjects(JCParseState& s) {
 
     Id object = jk_makeValueObject(s, v);
     if (!object) return nullptr;
-    chosen->object.reset();
-    auto* bytes = static_cast<uint8_t*>(std::realloc(chosen->bytes, v.length == 0 ? 1 : v.length));
-    if (bytes == nullptr) {
-        std::free(chosen->bytes);
-        *chosen = JCTokenCacheItem{};
-        return object;
-    }
-    std::memcpy(bytes, v.ptr, v.length);
-    chosen->bytes = bytes;
+    if (v.type != JCValueTypeString) std::memcpy(&chosen->numberBits, v.ptr, sizeof chosen->numberBits);
     chosen->object = object;
     chosen->hash = v.hash;
     chosen->cfHash = 0;
@@ -372,10 +398,10 @@ static Id json_parse_it(JCParseState& s);
 
 static void jk_releaseSince(JCParseState& s, uint32_t start) {
     JCObjectStack& stack = s.objectStack;
-    for (uint32_t i = start; i < stack.index && i < stack.count; i++) {
+    for (uint32_t i = start; i < stack.index && i < stack.count; i++)
         stack.objects[i].reset();
+    for (uint32_t i = start; i < stack.index && i < stack.keysCount; i++)
         stack.keys[i].reset();
-    }
     stack.index = start;
 }
 
@@ -406,16 +432,25 @@ static void jk_expectedError(JCParseState& s, bool first, bool comma, bool close
     jk_error(s, std::move(message));
 }
 
-static bool jk_growObjectStackIfNeeded(JCParseState& s, const char* format, int line) {
+// Makes room before the next entry: for the values, and with `keys` for the keys and their hashes too. The
+// stack doubles, so that long arrays are read in linear time.
+static bool jk_growObjectStackIfNeeded(JCParseState& s, bool keys, const char* format, int line) {
     JCObjectStack& stack = s.objectStack;
+    if (stack.index > stack.highWater) stack.highWater = stack.index;
+    bool ok = true;
     if (stack.index > stack.count - 4) {
-        if (!jk_objectStack_resize(stack, static_cast<std::size_t>(stack.count) + 128)) {
-            jk_error(s, pf::stringWithFormat(format, static_cast<std::size_t>(stack.count - 4), JCSourceFile,
-                                             static_cast<long>(line)));
-            return false;
-        }
+        ok = jk_objectStack_resize(stack, std::max<std::size_t>(static_cast<std::size_t>(stack.count) + 128,
+                                                                static_cast<std::size_t>(stack.count) * 2));
     }
-    return true;
+    if (ok && keys && stack.index > stack.keysCount - 4) {
+        ok = jk_objectStack_resizeKeys(stack, std::max<std::size_t>(static_cast<std::size_t>(stack.keysCount) + 128,
+                                                                    static_cast<std::size_t>(stack.keysCount) * 2));
+    }
+    if (!ok) {
+        jk_error(s, pf::stringWithFormat(format, static_cast<std::size_t>(stack.count - 4), JCSourceFile,
+                                         static_cast<long>(line)));
+    }
+    return ok;
 }
 
 static Id jk_parse_array(JCParseState& s) {
@@ -423,8 +458,8 @@ static Id jk_parse_array(JCParseState& s) {
     const uint32_t start = stack.index;
     bool allowValue = true, allowComma = false, allowClose = true;
     while (s.atIndex < s.inputLength) {
-        if (!jk_growObjectStackIfNeeded(s, "Internal error: [array] objectsIndex > %zu, resize failed? %@ line %#ld",
-                                        __LINE__))
+        if (!jk_growObjectStackIfNeeded(
+                s, false, "Internal error: [array] objectsIndex > %zu, resize failed? %@ line %#ld", __LINE__))
             break;
         if (!jk_parse_next_token(s)) break;
         const uint32_t type = s.token.type;
@@ -469,7 +504,7 @@ static Id jk_parse_dictionary(JCParseState& s) {
     bool allowKey = true, allowComma = false, allowClose = true;
     while (s.atIndex < s.inputLength) {
         if (!jk_growObjectStackIfNeeded(
-                s, "Internal error: [dictionary] objectsIndex > %zu, resize failed? %@ line #%ld", __LINE__))
+                s, true, "Internal error: [dictionary] objectsIndex > %zu, resize failed? %@ line #%ld", __LINE__))
             break;
         const uint32_t entry = stack.index++;
         stack.keys[entry].reset();
@@ -599,10 +634,22 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     uint32_t stackHashes[kStackObjects];
     jk_managedBuffer_setToStackBuffer(s.token.tokenBuffer, stackTokenBuffer, sizeof stackTokenBuffer);
     jk_objectStack_setToStackBuffer(s.objectStack, stackObjects, stackKeys, stackHashes, kStackObjects);
+    // Scratch memory is given back however the parse ends (a failed precondition check raises).
+    struct Cleanup {
+        JCParseState& s;
+        ~Cleanup() {
+            jk_managedBuffer_release(s.token.tokenBuffer);
+            jk_objectStack_release(s.objectStack);
+            s.inputPtr = nullptr;
+            s.inputLength = 0;
+            s.mutableCollections = false;
+            s.token.value = JCTokenValue{};
+        }
+    } cleanup{s};
 
     Id result;
     if (length > UINT32_MAX) {
-        // Offsets are 32-bit: refuse input they cannot address rather than read a part of it.
+        // Offsets are 32-bit: refuse input they cannot address rather than read only its beginning.
         jk_error(s, "The input is too long to parse.");
     } else if (s.atIndex >= s.inputLength || !jk_parse_next_token(s)) {
         if (s.atIndex == s.inputLength) jk_error(s, "Reached the end of the buffer.");
@@ -624,12 +671,6 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
         }
     }
 
-    jk_managedBuffer_release(s.token.tokenBuffer);
-    jk_objectStack_release(s.objectStack);
-    s.inputPtr = nullptr;
-    s.inputLength = 0;
-    s.mutableCollections = false;
-    s.token.value = JCTokenValue{};
     return result;
 }
 

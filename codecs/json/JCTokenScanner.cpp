@@ -17,6 +17,17 @@ namespace {
 
 constexpr uint32_t kTokenBufferGrowth = 1024;
 
+// Bytes a string holds as they are: printable ASCII other than the quotation mark and the backslash.
+struct PlainStringBytes {
+    bool table[256];
+    constexpr PlainStringBytes() : table() {
+        for (int c = 0x20; c < 0x80; c++)
+            table[c] = c != '"' && c != '\\';
+    }
+    bool operator[](uint8_t c) const { return table[c]; }
+};
+constexpr PlainStringBytes kPlainStringByte;
+
 inline int hexValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -66,13 +77,10 @@ bool jk_parse_string(JCParseState& s) {
 
     // Fast scan: no escapes and well-formed UTF-8 leave the value in the input, uncopied.
     for (;;) {
+        while (p < end && kPlainStringByte[*p])
+            hash = jk_hashStep(hash, *p++);
         if (p >= end) return failString(s, end, nullptr);
         const uint8_t c = *p;
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            hash = jk_hashStep(hash, c);
-            p++;
-            continue;
-        }
         if (c == '"') {
             s.token.value.ptr = start + 1;
             s.token.value.length = static_cast<uint32_t>(p - start - 1);
@@ -115,6 +123,23 @@ bool jk_parse_string(JCParseState& s) {
     };
 
     for (;;) {
+        // A run of bytes that are copied as they are.
+        const uint8_t* run = p;
+        while (p < end && kPlainStringByte[*p])
+            p++;
+        if (p != run) {
+            const std::size_t n = static_cast<std::size_t>(p - run);
+            if (buffer.length - written < n + 16 &&
+                !jk_managedBuffer_resize(buffer, written + n + kTokenBufferGrowth)) {
+                s.atIndex = static_cast<uint32_t>(run - s.inputPtr);
+                internalError(s, "Internal error: Unable to resize temporary buffer. %@ line #%ld", __LINE__);
+                return false;
+            }
+            std::memcpy(buffer.ptr + written, run, n);
+            written += n;
+            for (const uint8_t* q = run; q < p; q++)
+                hash = jk_hashStep(hash, *q);
+        }
         if (p >= end) return failString(s, end, nullptr);
         if (buffer.length - written < 16 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
             s.atIndex = static_cast<uint32_t>(p - s.inputPtr);

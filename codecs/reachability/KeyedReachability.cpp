@@ -48,7 +48,9 @@ std::shared_ptr<pf::ReachabilityTarget> KeyedReachability::targetWithAddress(std
     return pf::ReachabilityTarget::createWithAddress(record);
 }
 
-std::uint32_t KeyedReachability::addressOf(const sockaddr_in& address) { return address.sin_addr.s_addr; }
+std::uint32_t KeyedReachability::addressOf(const sockaddr_in& address) {
+    return address.sin_addr.s_addr;
+}
 
 bool KeyedReachability::startNotifier() {
     return mReachabilityRef && ReachabilityNotifier::start(*mReachabilityRef, weak_from_this(), mNames.callback);
@@ -126,8 +128,8 @@ KeyedReachability::NetworkStatus KeyedReachability::networkStatusForFlags(std::u
     if (flags & pf::kReachabilityFlagsIsWWAN) {
         return ReachableViaWWAN;
     }
-    std::uint32_t rest =
-        flags & ~(pf::kReachabilityFlagsReachable | pf::kReachabilityFlagsIsLocalAddress | pf::kReachabilityFlagsIsDirect);
+    std::uint32_t rest = flags & ~(pf::kReachabilityFlagsReachable | pf::kReachabilityFlagsIsLocalAddress |
+                                   pf::kReachabilityFlagsIsDirect);
     if (rest == (pf::kReachabilityFlagsTransientConnection | pf::kReachabilityFlagsConnectionRequired)) {
         return NotReachable;
     }
@@ -173,7 +175,9 @@ bool KeyedReachability::isConnectionRequired() const {
     return readFlags(flags) && (flags & pf::kReachabilityFlagsConnectionRequired);
 }
 
-bool KeyedReachability::connectionRequired() const { return isConnectionRequired(); }
+bool KeyedReachability::connectionRequired() const {
+    return isConnectionRequired();
+}
 
 bool KeyedReachability::isConnectionOnDemand() const {
     require("isConnectionIsOnDemand called with NULL reachabilityRef");

@@ -76,8 +76,9 @@ protected:
                            const char* wrongClassText);
 
     // Factories shared by the copies.
-    template <class T> static std::shared_ptr<T> withTarget(std::shared_ptr<pf::ReachabilityTarget> target,
-                                                            std::shared_ptr<pf::String> key) {
+    template <class T>
+    static std::shared_ptr<T> withTarget(std::shared_ptr<pf::ReachabilityTarget> target,
+                                         std::shared_ptr<pf::String> key) {
         if (!target) {
             return nullptr;
         }

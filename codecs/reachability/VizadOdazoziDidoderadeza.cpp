@@ -38,11 +38,13 @@ VizadOdazoziDidoderadeza::~VizadOdazoziDidoderadeza() {
     mReachabilityRef.reset();
 }
 
-std::shared_ptr<VizadOdazoziDidoderadeza> VizadOdazoziDidoderadeza::reachabilityWithHostName(const std::string& hostName) {
+std::shared_ptr<VizadOdazoziDidoderadeza>
+VizadOdazoziDidoderadeza::reachabilityWithHostName(const std::string& hostName) {
     return monitorFor(pf::ReachabilityTarget::createWithName(hostName), false);
 }
 
-std::shared_ptr<VizadOdazoziDidoderadeza> VizadOdazoziDidoderadeza::reachabilityWithAddress(const sockaddr_in& hostAddress) {
+std::shared_ptr<VizadOdazoziDidoderadeza>
+VizadOdazoziDidoderadeza::reachabilityWithAddress(const sockaddr_in& hostAddress) {
     return monitorFor(pf::ReachabilityTarget::createWithAddress(hostAddress), false);
 }
 

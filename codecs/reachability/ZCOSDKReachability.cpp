@@ -13,7 +13,8 @@ const KeyedReachabilityNames kNames{"ZCOSDKReachability", ZCOSDKReachability::kC
 ZCOSDKReachability::ZCOSDKReachability(std::shared_ptr<pf::ReachabilityTarget> reachabilityRef)
     : KeyedReachability(kNames, localWiFiConnectionKey(), std::move(reachabilityRef)) {}
 
-std::shared_ptr<ZCOSDKReachability> ZCOSDKReachability::create(std::shared_ptr<pf::ReachabilityTarget> reachabilityRef) {
+std::shared_ptr<ZCOSDKReachability>
+ZCOSDKReachability::create(std::shared_ptr<pf::ReachabilityTarget> reachabilityRef) {
     return std::make_shared<ZCOSDKReachability>(std::move(reachabilityRef));
 }
 
@@ -33,7 +34,7 @@ std::shared_ptr<ZCOSDKReachability> ZCOSDKReachability::reachabilityWithHostName
 
 std::shared_ptr<ZCOSDKReachability> ZCOSDKReachability::reachabilityWithAddress(const sockaddr_in& hostAddress) {
     return withTarget<ZCOSDKReachability>(targetWithAddress(hostAddress),
-                                    pf::String::create(makeAddressKey(addressOf(hostAddress))));
+                                          pf::String::create(makeAddressKey(addressOf(hostAddress))));
 }
 
 std::shared_ptr<ZCOSDKReachability> ZCOSDKReachability::reachabilityForInternetConnection() {

@@ -42,7 +42,8 @@ ZTA4QCReachability::~ZTA4QCReachability() {
     mUnreachableBlock = nullptr;
 }
 
-std::shared_ptr<ZTA4QCReachability> ZTA4QCReachability::create(std::shared_ptr<pf::ReachabilityTarget> reachabilityRef) {
+std::shared_ptr<ZTA4QCReachability>
+ZTA4QCReachability::create(std::shared_ptr<pf::ReachabilityTarget> reachabilityRef) {
     return std::make_shared<ZTA4QCReachability>(std::move(reachabilityRef));
 }
 
@@ -143,7 +144,9 @@ std::uint32_t ZTA4QCReachability::currentFlags() const {
     return flags;
 }
 
-bool ZTA4QCReachability::isReachable() const { return isReachableWithFlags(currentFlags()); }
+bool ZTA4QCReachability::isReachable() const {
+    return isReachableWithFlags(currentFlags());
+}
 
 bool ZTA4QCReachability::isReachableViaWWAN() const {
     std::uint32_t flags = currentFlags();
@@ -159,7 +162,9 @@ bool ZTA4QCReachability::isConnectionRequired() const {
     return (currentFlags() & pf::kReachabilityFlagsConnectionRequired) != 0;
 }
 
-bool ZTA4QCReachability::connectionRequired() const { return isConnectionRequired(); }
+bool ZTA4QCReachability::connectionRequired() const {
+    return isConnectionRequired();
+}
 
 bool ZTA4QCReachability::isConnectionOnDemand() const {
     std::uint32_t flags = currentFlags();
@@ -182,7 +187,9 @@ ZTA4QCReachability::NetworkStatus ZTA4QCReachability::currentReachabilityStatus(
     return ReachableViaWWAN;
 }
 
-std::uint32_t ZTA4QCReachability::reachabilityFlags() const { return currentFlags(); }
+std::uint32_t ZTA4QCReachability::reachabilityFlags() const {
+    return currentFlags();
+}
 
 std::string ZTA4QCReachability::currentReachabilityString() const {
     switch (currentReachabilityStatus()) {

@@ -74,7 +74,7 @@ private:
     }
 
     void string(std::string& out) {
-        static const char* const pieces[] = {
+        static const char* const fragments[] = {
             "a",
             "Z",
             " ",
@@ -99,7 +99,7 @@ private:
         };
         out += '"';
         for (uint32_t n = pick(12); n > 0; n--)
-            out += pieces[pick(sizeof pieces / sizeof *pieces)];
+            out += fragments[pick(sizeof fragments / sizeof *fragments)];
         out += '"';
     }
 

@@ -239,3 +239,26 @@ TEST(JsonSerializer, ZXCopyChecksItsPreconditions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonSerializer, FormatterThatRaisesLeavesNothingBehind) {
+    auto serializer = JCSerializer::serializer();
+    auto array = pf::arr({pf::str(std::string(10000, 'x')), pf::Date::date()});
+    const JCSerializeFormatter raising = [](const pf::Id&) -> pf::Id {
+        pf::raise(pf::kGenericException, "formatter failed");
+    };
+    EXPECT_EQ(raised([&] {
+                  serializer->serialize(array, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, raising, nullptr,
+                                        nullptr, nullptr);
+              }),
+              "NSGenericException: formatter failed");
+    // The same serializer serves the next call.
+    auto data = pf::as<pf::Data>(serializer->serialize(pf::arr({pf::num(1)}), 0,
+                                                       JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr,
+                                                       nullptr, nullptr, nullptr));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->toString(), "[1]");
+}
+
+} // namespace

@@ -14,9 +14,13 @@ std::shared_ptr<pf::Array> SRJsonBase::errorTrace() const {
     return mErrorTrace;
 }
 
-std::uint32_t SRJsonBase::maxDepth() const { return mMaxDepth.load(); }
+std::uint32_t SRJsonBase::maxDepth() const {
+    return mMaxDepth.load();
+}
 
-void SRJsonBase::setMaxDepth(std::uint32_t maxDepth) { mMaxDepth.store(maxDepth); }
+void SRJsonBase::setMaxDepth(std::uint32_t maxDepth) {
+    mMaxDepth.store(maxDepth);
+}
 
 void SRJsonBase::addErrorWithCode(unsigned code, std::string_view description) {
     willChangeTrace();
@@ -34,7 +38,9 @@ void SRJsonBase::addErrorWithCode(unsigned code, std::string_view description) {
     didChangeTrace();
 }
 
-void SRJsonBase::clearErrorTrace() { setErrorTrace(nullptr); }
+void SRJsonBase::clearErrorTrace() {
+    setErrorTrace(nullptr);
+}
 
 void SRJsonBase::setErrorTrace(std::shared_ptr<pf::MutableArray> trace) {
     willChangeTrace();
@@ -82,4 +88,6 @@ bool SRJsonBase::enterContainer() {
     return true;
 }
 
-void SRJsonBase::leaveContainer() { --mDepth; }
+void SRJsonBase::leaveContainer() {
+    --mDepth;
+}

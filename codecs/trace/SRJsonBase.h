@@ -15,8 +15,6 @@ class Array;
 class MutableArray;
 } // namespace pf
 
-
-
 // The error domain of the error-tracing JSON codec, shared by all its copies.
 inline constexpr const char* kSRJsonErrorDomain = "org.kemmo.SRJson.ErrorDomain";
 
@@ -77,5 +75,3 @@ public:
     virtual ~SRJsonProxy() = default;
     virtual pf::Id proxyForJson() const = 0;
 };
-
-

@@ -16,9 +16,13 @@
 namespace {
 
 // U+0000 to U+001F, the quotation mark and the backslash.
-bool needsEscape(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
+bool needsEscape(unsigned char b) {
+    return b < 0x20 || b == '"' || b == '\\';
+}
 
-const SRJsonProxy* proxyOf(const pf::Id& value) { return dynamic_cast<const SRJsonProxy*>(value.get()); }
+const SRJsonProxy* proxyOf(const pf::Id& value) {
+    return dynamic_cast<const SRJsonProxy*>(value.get());
+}
 
 } // namespace
 
@@ -80,8 +84,8 @@ void SRJsonEmitter::appendNumber(const pf::Number& number, std::string& into) {
 }
 
 [[gnu::noinline]] bool SRJsonEmitter::failUnsupported(const pf::Object* value) {
-    mOwner.addErrorWithCode(1, pf::stringWithFormat("JSON serialisation not supported for %s",
-                                                    value ? value->className() : "(null)"));
+    mOwner.addErrorWithCode(
+        1, pf::stringWithFormat("JSON serialisation not supported for %s", value ? value->className() : "(null)"));
     return false;
 }
 

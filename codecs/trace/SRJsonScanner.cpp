@@ -26,9 +26,13 @@ const char* stopSet() {
     return set.c_str();
 }
 
-bool isWhitespace(char b) { return b == ' ' || (b >= 0x09 && b <= 0x0d); }
+bool isWhitespace(char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0d);
+}
 
-bool isDigit(char b) { return b >= '0' && b <= '9'; }
+bool isDigit(char b) {
+    return b >= '0' && b <= '9';
+}
 
 int hexValue(char b) {
     if (b >= '0' && b <= '9') {
@@ -102,7 +106,8 @@ pf::Id SRJsonScanner::objectWithString(const std::shared_ptr<pf::String>& text) 
 }
 
 [[gnu::noinline]] bool SRJsonScanner::failWithByte(unsigned code, const char* format, char byte) {
-    mOwner.addErrorWithCode(code, pf::stringWithFormat(format, static_cast<unsigned>(static_cast<unsigned char>(byte))));
+    mOwner.addErrorWithCode(code,
+                            pf::stringWithFormat(format, static_cast<unsigned>(static_cast<unsigned char>(byte))));
     return false;
 }
 
@@ -442,7 +447,8 @@ bool SRJsonScanner::scanNumber(pf::Id& value) {
             ++c;
         }
     }
-    auto number = pf::DecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)));
+    auto number =
+        pf::DecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)));
     if (!number) {
         mOwner.addErrorWithCode(2, "Failed creating decimal instance");
         return false;

@@ -4,8 +4,7 @@
 #include "platform/foundation/MutableArray.h"
 #include "platform/foundation/String.h"
 
-ZCOSDKSRJSON::ZCOSDKSRJSON()
-    : mJsonWriter(ZCOSDKSRJSONWriter::create()), mJsonParser(ZCOSDKSRJSONParser::create()) {
+ZCOSDKSRJSON::ZCOSDKSRJSON() : mJsonWriter(ZCOSDKSRJSONWriter::create()), mJsonParser(ZCOSDKSRJSONParser::create()) {
     mJsonWriter->setMaxDepth(kDefaultMaxDepth);
     mJsonParser->setMaxDepth(kDefaultMaxDepth);
 }
@@ -37,7 +36,8 @@ std::shared_ptr<pf::String> ZCOSDKSRJSON::stringWithFragmentError(const pf::Id& 
     return stringWithObjectAllowScalarError(value, true, error);
 }
 
-std::shared_ptr<pf::String> ZCOSDKSRJSON::stringWithObjectError(const pf::Id& value, std::shared_ptr<pf::Error>* error) {
+std::shared_ptr<pf::String> ZCOSDKSRJSON::stringWithObjectError(const pf::Id& value,
+                                                                std::shared_ptr<pf::Error>* error) {
     return stringWithObjectAllowScalarError(value, false, error);
 }
 
@@ -63,17 +63,27 @@ pf::Id ZCOSDKSRJSON::objectWithStringError(const std::shared_ptr<pf::String>& te
     return objectWithStringAllowScalarError(text, false, error);
 }
 
-std::uint32_t ZCOSDKSRJSON::maxDepth() const { return mJsonParser->maxDepth(); }
+std::uint32_t ZCOSDKSRJSON::maxDepth() const {
+    return mJsonParser->maxDepth();
+}
 
 void ZCOSDKSRJSON::setMaxDepth(std::uint32_t maxDepth) {
     mJsonParser->setMaxDepth(maxDepth);
     mJsonWriter->setMaxDepth(maxDepth);
 }
 
-bool ZCOSDKSRJSON::humanReadable() const { return mJsonWriter->humanReadable(); }
+bool ZCOSDKSRJSON::humanReadable() const {
+    return mJsonWriter->humanReadable();
+}
 
-void ZCOSDKSRJSON::setHumanReadable(bool on) { mJsonWriter->setHumanReadable(on); }
+void ZCOSDKSRJSON::setHumanReadable(bool on) {
+    mJsonWriter->setHumanReadable(on);
+}
 
-bool ZCOSDKSRJSON::sortKeys() const { return mJsonWriter->sortKeys(); }
+bool ZCOSDKSRJSON::sortKeys() const {
+    return mJsonWriter->sortKeys();
+}
 
-void ZCOSDKSRJSON::setSortKeys(bool on) { mJsonWriter->setSortKeys(on); }
+void ZCOSDKSRJSON::setSortKeys(bool on) {
+    mJsonWriter->setSortKeys(on);
+}

@@ -58,11 +58,17 @@ std::string SlotUDIDProvider::word(const char* text) const {
     return result;
 }
 
-std::string SlotUDIDProvider::key(const char* suffix) const { return std::string(mNames.storageWord) + suffix; }
+std::string SlotUDIDProvider::key(const char* suffix) const {
+    return std::string(mNames.storageWord) + suffix;
+}
 
-std::string SlotUDIDProvider::pasteboardType() const { return std::string("org.") + mNames.storageWord; }
+std::string SlotUDIDProvider::pasteboardType() const {
+    return std::string("org.") + mNames.storageWord;
+}
 
-std::string SlotUDIDProvider::slotName(int slot) const { return pasteboardType() + ".slot." + std::to_string(slot); }
+std::string SlotUDIDProvider::slotName(int slot) const {
+    return pasteboardType() + ".slot." + std::to_string(slot);
+}
 
 bool SlotUDIDProvider::isIdentifier(const std::string& text) {
     if (text.size() != 40) {

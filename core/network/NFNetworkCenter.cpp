@@ -41,8 +41,7 @@ std::atomic<std::uint32_t> gPortOverride{0};
 std::shared_ptr<NFNetworkCenter> NFNetworkCenter::alloc() {
     pf::LockGuard guard(pf::ClassLock<NFNetworkCenter>::mutex());
     Singleton& s = singleton();
-    if (!s.gate.claim())
-        return nullptr;
+    if (!s.gate.claim()) return nullptr;
     auto center = std::shared_ptr<NFNetworkCenter>(new NFNetworkCenter());
     s.current = center;
     center->start();
@@ -52,8 +51,7 @@ std::shared_ptr<NFNetworkCenter> NFNetworkCenter::alloc() {
 std::shared_ptr<NFNetworkCenter> NFNetworkCenter::sharedCenter() {
     pf::LockGuard guard(pf::ClassLock<NFNetworkCenter>::mutex());
     Singleton& s = singleton();
-    if (auto live = s.current.lock())
-        return live;
+    if (auto live = s.current.lock()) return live;
     s.held = alloc();
     return s.held;
 }
@@ -63,8 +61,7 @@ NFNetworkCenter::NFNetworkCenter() = default;
 NFNetworkCenter::~NFNetworkCenter() {
     if (mNetworkThread) {
         auto teardown = [this] {
-            if (mTimer)
-                mTimer->invalidate();
+            if (mTimer) mTimer->invalidate();
             if (mInternetReachability) {
                 mInternetReachability->stopNotifier();
                 mInternetReachability.reset();
@@ -91,8 +88,7 @@ NFNetworkCenter::~NFNetworkCenter() {
 void NFNetworkCenter::start() {
     std::weak_ptr<NFNetworkCenter> weak = shared();
     mNetworkThread = pf::Thread::create([weak] {
-        if (auto center = weak.lock())
-            center->networkRoutine();
+        if (auto center = weak.lock()) center->networkRoutine();
         pf::RunLoop::current()->run();
     });
     mNetworkThread->setName("com.kemmo.network");
@@ -106,24 +102,28 @@ void NFNetworkCenter::perform(std::function<void(NFNetworkCenter&)> fn) {
     pf::performOnThread(
         mNetworkThread,
         [weak, fn = std::move(fn)] {
-            if (auto center = weak.lock())
-                fn(*center);
+            if (auto center = weak.lock()) fn(*center);
         },
         false);
 }
 
 void NFNetworkCenter::performAndWait(const std::function<void(NFNetworkCenter&)>& fn) {
-    pf::performOnThread(mNetworkThread, [this, &fn] { fn(*this); }, true);
+    pf::performOnThread(
+        mNetworkThread, [this, &fn] { fn(*this); }, true);
 }
 
-std::string NFNetworkCenter::serverHost() { return pf::Bundle::main()->infoString(pf::Bundle::kServerHostKey); }
+std::string NFNetworkCenter::serverHost() {
+    return pf::Bundle::main()->infoString(pf::Bundle::kServerHostKey);
+}
 
 std::uint32_t NFNetworkCenter::serverPort() {
     const std::uint32_t port = gPortOverride.load();
     return port != 0 ? port : kServerPort;
 }
 
-void NFNetworkCenter::setServerPortForTesting(std::uint32_t port) { gPortOverride = port; }
+void NFNetworkCenter::setServerPortForTesting(std::uint32_t port) {
+    gPortOverride = port;
+}
 
 // --- Public calls: handed to the network thread in call order, never waiting.
 
@@ -146,10 +146,8 @@ void NFNetworkCenter::signInWithAuthorizationInfo(const std::shared_ptr<pf::Dict
 void NFNetworkCenter::checkAccount(const std::optional<std::string>& account,
                                    const std::optional<std::string>& nickName) {
     auto info = pf::MutableDictionary::create();
-    if (account)
-        info->setObject(pf::String::create(*account), "KMAccount");
-    if (nickName)
-        info->setObject(pf::String::create(*nickName), "username");
+    if (account) info->setObject(pf::String::create(*account), "KMAccount");
+    if (nickName) info->setObject(pf::String::create(*nickName), "username");
     std::shared_ptr<pf::Dictionary> frozen = std::static_pointer_cast<pf::Dictionary>(info->copy());
     perform([frozen](NFNetworkCenter& c) { c.doCheckAccount(frozen); });
 }
@@ -176,8 +174,7 @@ void NFNetworkCenter::networkRoutine() {
     std::weak_ptr<NFNetworkCenter> weak = shared();
     // A first fire date in the past: the first tick comes at once, then every 5 seconds.
     mTimer = pf::Timer::create(pf::Clock::currentTime() - kTickInterval, kTickInterval, true, [weak](pf::Timer&) {
-        if (auto center = weak.lock())
-            center->checkRoutine();
+        if (auto center = weak.lock()) center->checkRoutine();
     });
     pf::RunLoop::current()->addTimer(mTimer, pf::kRunLoopCommonModes);
 }
@@ -185,16 +182,13 @@ void NFNetworkCenter::networkRoutine() {
 void NFNetworkCenter::setupNetworkCenter() {
     if (!mInternetReachability) {
         mInternetReachability = NFReachability::initForInternetConnection();
-        if (mInternetReachability)
-            mInternetReachability->setDelegate(shared());
+        if (mInternetReachability) mInternetReachability->setDelegate(shared());
     }
-    if (mInternetReachability)
-        mInternetReachability->startNotifier();
+    if (mInternetReachability) mInternetReachability->startNotifier();
 }
 
 void NFNetworkCenter::checkRoutine() {
-    if (mDisconnectedManually)
-        return;
+    if (mDisconnectedManually) return;
     auto keep = shared();
     if (auto session = mSession) {
         if (session->checkRoutine() == NFSession::kStateSignedOut) {
@@ -205,16 +199,14 @@ void NFNetworkCenter::checkRoutine() {
     if (auto socket = mStreamSocket) {
         const int result = socket->checkTimeout();
         if (result == 1) {
-            if (mSession)
-                mSession->heartbeat();
+            if (mSession) mSession->heartbeat();
         } else if (result == 2) {
             doDisconnect();
         }
     }
     if (!mStreamSocket) {
         mIdleTimeInterval += kTickInterval;
-        if (mIdleTimeInterval > kReconnectAfter)
-            doConnect();
+        if (mIdleTimeInterval > kReconnectAfter) doConnect();
     }
 }
 
@@ -226,8 +218,7 @@ void NFNetworkCenter::reachabilityDidChangeStatus(const std::shared_ptr<NFReacha
 }
 
 void NFNetworkCenter::doConnect() {
-    if (!mSession)
-        return;
+    if (!mSession) return;
     mDisconnectedManually = false;
     mIdleTimeInterval = 0;
     if (mStreamSocket) {
@@ -239,14 +230,12 @@ void NFNetworkCenter::doConnect() {
     mStreamSocket = socket;
     if (!socket->connectToHost(serverHost(), serverPort())) {
         // A socket that could not even start connecting is dropped at once, so the reconnect count resumes.
-        if (mStreamSocket == socket)
-            mStreamSocket.reset();
+        if (mStreamSocket == socket) mStreamSocket.reset();
     }
 }
 
 void NFNetworkCenter::doDisconnect() {
-    if (auto socket = mStreamSocket)
-        socket->close();
+    if (auto socket = mStreamSocket) socket->close();
     mStreamSocket.reset();
 }
 
@@ -259,8 +248,7 @@ void NFNetworkCenter::setupSessionWithAuthorizationInfo(const std::shared_ptr<pf
     if (mSession && !pf::isEqual(std::static_pointer_cast<pf::Object>(mSession->authorizationInfo()),
                                  std::static_pointer_cast<pf::Object>(info)))
         doSignOut();
-    if (!mSession)
-        mSession = NFSession::initWithAuthorizationInfo(info);
+    if (!mSession) mSession = NFSession::initWithAuthorizationInfo(info);
     if (mStreamSocket && mStreamSocket->isConnected())
         mSession->streamSocketDidOpen(mStreamSocket);
     else
@@ -287,16 +275,14 @@ void NFNetworkCenter::doCheckAccount(const std::shared_ptr<pf::Dictionary>& info
 void NFNetworkCenter::doRetrievePasswordByAccount(const std::optional<std::string>& account) {
     doSignOut();
     auto info = pf::MutableDictionary::create();
-    if (account)
-        info->setObject(pf::String::create(*account), "KMAccount");
+    if (account) info->setObject(pf::String::create(*account), "KMAccount");
     mSession = NFSession::initWithAuthorizationInfo(info);
     doConnect();
     mSession->retrievePassword();
 }
 
 void NFNetworkCenter::doCheckVersion() {
-    if (mSession)
-        mSession->checkVersion();
+    if (mSession) mSession->checkVersion();
 }
 
 void NFNetworkCenter::doSignOut() {
@@ -313,8 +299,7 @@ void NFNetworkCenter::doSignOut() {
 }
 
 void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (!packet || packet->isKey())
-        return;
+    if (!packet || packet->isKey()) return;
     // A session that signed itself out waits only for the tick that drops it: requests meanwhile are answered
     // as if there were no session, instead of waiting in a queue that is about to be dropped.
     if (mSession && mSession->state() != NFSession::kStateSignedOut) {
@@ -329,35 +314,28 @@ void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& pack
 }
 
 void NFNetworkCenter::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
-    if (socket != mStreamSocket)
-        return;
-    if (mSession)
-        mSession->streamSocketDidOpen(socket);
+    if (socket != mStreamSocket) return;
+    if (mSession) mSession->streamSocketDidOpen(socket);
 }
 
 void NFNetworkCenter::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
-    if (socket != mStreamSocket)
-        return;
+    if (socket != mStreamSocket) return;
     pf::DispatchQueue::main()->async([] {
-        if (auto hub = ZRCoreServices::clientHub())
-            hub->setCurrentUserUnauthorized();
+        if (auto hub = ZRCoreServices::clientHub()) hub->setCurrentUserUnauthorized();
     });
-    if (mSession)
-        mSession->streamSocketDidClose(socket);
+    if (mSession) mSession->streamSocketDidClose(socket);
     mStreamSocket.reset();
 }
 
 void NFNetworkCenter::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
-    if (socket != mStreamSocket || !mSession)
-        return;
+    if (socket != mStreamSocket || !mSession) return;
     auto session = mSession;
     session->streamSocketDidReadCache(socket, cache);
 }
 
 void NFNetworkCenter::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
                                                  const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (socket != mStreamSocket || !mSession)
-        return;
+    if (socket != mStreamSocket || !mSession) return;
     auto session = mSession;
     session->streamSocketDidWritePacket(socket, packet);
 }

@@ -14,7 +14,7 @@ namespace pf {
 class Dictionary;
 class Thread;
 class Timer;
-}
+} // namespace pf
 class NFReachability;
 class NFSession;
 class NFStreamSocket;

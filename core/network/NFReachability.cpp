@@ -21,11 +21,12 @@ sockaddr_in ipv4(std::uint32_t hostOrderAddress) {
 NFReachability::NFReachability(std::shared_ptr<pf::ReachabilityTarget> target, bool localWiFi)
     : mReachabilityRef(std::move(target)), mLocalWiFi(localWiFi) {}
 
-NFReachability::~NFReachability() { stopNotifier(); }
+NFReachability::~NFReachability() {
+    stopNotifier();
+}
 
 std::shared_ptr<NFReachability> NFReachability::make(std::shared_ptr<pf::ReachabilityTarget> target, bool localWiFi) {
-    if (!target)
-        return nullptr;
+    if (!target) return nullptr;
     return std::shared_ptr<NFReachability>(new NFReachability(std::move(target), localWiFi));
 }
 
@@ -37,7 +38,9 @@ std::shared_ptr<NFReachability> NFReachability::initWithAddress(const sockaddr_i
     return make(pf::ReachabilityTarget::createWithAddress(address), false);
 }
 
-std::shared_ptr<NFReachability> NFReachability::initForInternetConnection() { return initWithAddress(ipv4(0)); }
+std::shared_ptr<NFReachability> NFReachability::initForInternetConnection() {
+    return initWithAddress(ipv4(0));
+}
 
 std::shared_ptr<NFReachability> NFReachability::initForLocalWiFi() {
     return make(pf::ReachabilityTarget::createWithAddress(ipv4(0xA9FE0000u)), true);
@@ -52,13 +55,14 @@ std::shared_ptr<NFReachability> NFReachability::reachabilityWithAddress(const so
 std::shared_ptr<NFReachability> NFReachability::reachabilityForInternetConnection() {
     return initForInternetConnection();
 }
-std::shared_ptr<NFReachability> NFReachability::reachabilityForLocalWiFi() { return initForLocalWiFi(); }
+std::shared_ptr<NFReachability> NFReachability::reachabilityForLocalWiFi() {
+    return initForLocalWiFi();
+}
 
 bool NFReachability::startNotifier() {
     std::weak_ptr<NFReachability> weak = std::static_pointer_cast<NFReachability>(self());
     if (!mReachabilityRef->setCallback([weak](pf::ReachabilityTarget&, pf::ReachabilityFlags flags) {
-            if (auto monitor = weak.lock())
-                monitor->callbackWithFlags(flags);
+            if (auto monitor = weak.lock()) monitor->callbackWithFlags(flags);
         }))
         return false;
     auto loop = pf::RunLoop::current();
@@ -72,39 +76,32 @@ bool NFReachability::startNotifier() {
 }
 
 void NFReachability::stopNotifier() {
-    if (!mScheduled)
-        return;
+    if (!mScheduled) return;
     mScheduled = false;
-    if (auto loop = mRunLoop.lock())
-        mReachabilityRef->unscheduleFromRunLoop(loop, pf::kRunLoopCommonModes);
+    if (auto loop = mRunLoop.lock()) mReachabilityRef->unscheduleFromRunLoop(loop, pf::kRunLoopCommonModes);
     mReachabilityRef->setCallback(nullptr);
 }
 
 std::int32_t NFReachability::currentReachabilityStatus() const {
     pf::ReachabilityFlags flags = 0;
-    if (!mReachabilityRef->getFlags(flags))
-        return kNotReachable;
+    if (!mReachabilityRef->getFlags(flags)) return kNotReachable;
     return mLocalWiFi ? localWiFiStatusForFlags(flags) : networkStatusForFlags(flags);
 }
 
 bool NFReachability::connectionRequired() const {
     pf::ReachabilityFlags flags = 0;
-    if (!mReachabilityRef->getFlags(flags))
-        return false;
+    if (!mReachabilityRef->getFlags(flags)) return false;
     return (flags & pf::kReachabilityFlagsConnectionRequired) != 0;
 }
 
 std::int32_t NFReachability::networkStatusForFlags(std::uint32_t flags) {
-    if ((flags & pf::kReachabilityFlagsReachable) == 0)
-        return kNotReachable;
+    if ((flags & pf::kReachabilityFlagsReachable) == 0) return kNotReachable;
     std::int32_t status = kNotReachable;
-    if ((flags & pf::kReachabilityFlagsConnectionRequired) == 0)
-        status = kReachableViaWiFi;
+    if ((flags & pf::kReachabilityFlagsConnectionRequired) == 0) status = kReachableViaWiFi;
     if ((flags & (pf::kReachabilityFlagsConnectionOnDemand | pf::kReachabilityFlagsConnectionOnTraffic)) != 0 &&
         (flags & pf::kReachabilityFlagsInterventionRequired) == 0)
         status = kReachableViaWiFi;
-    if ((flags & pf::kReachabilityFlagsIsWWAN) != 0)
-        status = kReachableViaWWAN;
+    if ((flags & pf::kReachabilityFlagsIsWWAN) != 0) status = kReachableViaWWAN;
     return status;
 }
 

@@ -10,7 +10,7 @@ struct sockaddr_in;
 namespace pf {
 class ReachabilityTarget;
 class RunLoop;
-}
+} // namespace pf
 class NFReachabilityDelegate;
 
 // Watches whether a host, an address, the internet or the link-local network is reachable and tells its delegate

@@ -7,23 +7,18 @@
 int NFReadCache::readFromStream(NFReadStream& stream) {
     int result = 2;
     while (stream.hasBytesAvailable()) {
-        if (mLength >= mCapacity)
-            increaseCapacityBy(65536);
+        if (mLength >= mCapacity) increaseCapacityBy(65536);
         const std::uint32_t room = mCapacity - mLength;
         const long n = stream.read(mBuffer.get() + mLength, room);
         if (n >= 1) {
             mLength += static_cast<std::uint32_t>(n);
             result = 1;
         }
-        if (n < static_cast<long>(room))
-            break;
+        if (n < static_cast<long>(room)) break;
     }
-    if (mLength < 4)
-        return result;
-    if (mPacketLength == 0)
-        parseExpectedPacketLength();
-    if (result != 0 && mLength >= mPacketLength)
-        return 2;
+    if (mLength < 4) return result;
+    if (mPacketLength == 0) parseExpectedPacketLength();
+    if (result != 0 && mLength >= mPacketLength) return 2;
     return result;
 }
 
@@ -68,29 +63,25 @@ std::uint64_t NFReadCache::readLittleEndian(int width) {
 }
 
 bool NFReadCache::parseInt8(std::uint8_t& value) {
-    if (!canRead(1))
-        return false;
+    if (!canRead(1)) return false;
     value = static_cast<std::uint8_t>(readLittleEndian(1));
     return true;
 }
 
 bool NFReadCache::parseInt16(std::uint16_t& value) {
-    if (!canRead(2))
-        return false;
+    if (!canRead(2)) return false;
     value = static_cast<std::uint16_t>(readLittleEndian(2));
     return true;
 }
 
 bool NFReadCache::parseInt32(std::uint32_t& value) {
-    if (!canRead(4))
-        return false;
+    if (!canRead(4)) return false;
     value = static_cast<std::uint32_t>(readLittleEndian(4));
     return true;
 }
 
 bool NFReadCache::parseInt64(std::uint64_t& value) {
-    if (!canRead(8))
-        return false;
+    if (!canRead(8)) return false;
     const std::uint64_t low = readLittleEndian(4);
     const std::uint64_t high = readLittleEndian(4);
     value = low | (high << 32);
@@ -98,17 +89,14 @@ bool NFReadCache::parseInt64(std::uint64_t& value) {
 }
 
 bool NFReadCache::parseBytes(void* bytes, std::uint32_t length) {
-    if (!canRead(length) || (!bytes && length > 0))
-        return false;
-    if (length > 0)
-        std::memcpy(bytes, mBuffer.get() + mBytesParsed, length);
+    if (!canRead(length) || (!bytes && length > 0)) return false;
+    if (length > 0) std::memcpy(bytes, mBuffer.get() + mBytesParsed, length);
     mBytesParsed += length;
     return true;
 }
 
 bool NFReadCache::parseData(std::string_view& data, std::uint32_t length) {
-    if (!canRead(length))
-        return false;
+    if (!canRead(length)) return false;
     data = std::string_view(reinterpret_cast<const char*>(mBuffer.get()) + mBytesParsed, length);
     mBytesParsed += length;
     return true;
@@ -117,8 +105,7 @@ bool NFReadCache::parseData(std::string_view& data, std::uint32_t length) {
 bool NFReadCache::parseString(std::string& value) {
     const std::uint32_t start = mBytesParsed;
     std::uint16_t count = 0;
-    if (!parseInt16(count))
-        return false;
+    if (!parseInt16(count)) return false;
     if (!canRead(count)) {
         mBytesParsed = start;
         return false;
@@ -129,11 +116,9 @@ bool NFReadCache::parseString(std::string& value) {
 }
 
 void NFReadCache::finishDecoding() {
-    if (mPacketLength == 0 || mLength < mPacketLength)
-        return;
+    if (mPacketLength == 0 || mLength < mPacketLength) return;
     mLength -= mPacketLength;
-    if (mLength > 0)
-        std::memmove(mBuffer.get(), mBuffer.get() + mPacketLength, mLength);
+    if (mLength > 0) std::memmove(mBuffer.get(), mBuffer.get() + mPacketLength, mLength);
     mBytesParsed = 0;
     if (mLength > 3)
         parseExpectedPacketLength();

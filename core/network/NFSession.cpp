@@ -39,21 +39,31 @@ namespace {
 constexpr std::uint32_t kLargestRequestId = 2147483647u;
 std::uint32_t gNextRequestId = NFSession::kFirstRequestId;
 
-bool isSignInCommand(std::uint32_t command) { return command == 1 || command == 2 || command == 31 || command == 39; }
+bool isSignInCommand(std::uint32_t command) {
+    return command == 1 || command == 2 || command == 31 || command == 39;
+}
 
 // Sign-in refusals that end the session: 200, 201, 202 and 206.
 bool isSignOutRefusal(std::uint32_t status) {
     return status >= 200 && status <= 206 && ((0x47u >> (status - 200)) & 1u) != 0;
 }
 
-bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool hasText(const std::optional<std::string>& value) {
+    return value && !value->empty();
+}
 
-double nowSince1970() { return pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate; }
+double nowSince1970() {
+    return pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
+}
 
 } // namespace
 
-std::uint32_t NFSession::nextRequestId() { return gNextRequestId; }
-void NFSession::setNextRequestId(std::uint32_t rid) { gNextRequestId = rid; }
+std::uint32_t NFSession::nextRequestId() {
+    return gNextRequestId;
+}
+void NFSession::setNextRequestId(std::uint32_t rid) {
+    gNextRequestId = rid;
+}
 
 bool NFSession::classForReceivedPacketWithType(std::uint32_t command) {
     return ZRPacketRegistry::hasReplyClass(command);
@@ -73,8 +83,7 @@ std::shared_ptr<NFSession> NFSession::initWithAuthorizationInfo(const std::share
 }
 
 void NFSession::generateClientID() {
-    if (!mClientID.empty())
-        return;
+    if (!mClientID.empty()) return;
     const std::string path = pf::FileUtil::join(ZRCoreServices::libraryPath(), kDeviceIDFileName);
     if (auto stored = pf::FileUtil::readFile(path); stored && stored->size() == 36) {
         mClientID = *stored;
@@ -91,8 +100,7 @@ void NFSession::generateClientID() {
 }
 
 void NFSession::signUp() {
-    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0)
-        return;
+    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignUp;
     mState = kStateSigningIn;
     auto packet = ZRPacketRegisterSend::create();
@@ -102,8 +110,7 @@ void NFSession::signUp() {
 }
 
 void NFSession::signIn() {
-    if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0)
-        return;
+    if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
     if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
@@ -121,11 +128,9 @@ void NFSession::signIn() {
 }
 
 void NFSession::autoSignIn() {
-    if (mClientID.empty())
-        return;
+    if (mClientID.empty()) return;
     auto hub = ZRCoreServices::clientHub();
-    if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo))
-        return;
+    if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo)) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
     if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
@@ -159,14 +164,15 @@ void NFSession::checkAccount() {
 }
 
 void NFSession::retrievePassword() {
-    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0)
-        return;
+    if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     auto packet = ZRPacketRetrievePasswordSend::create();
     packet->setAccount(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount"));
     sendPacket(packet);
 }
 
-void NFSession::checkVersion() { sendPacket(ZRPacketCheckVersionSend::create()); }
+void NFSession::checkVersion() {
+    sendPacket(ZRPacketCheckVersionSend::create());
+}
 
 void NFSession::signOut() {
     auto keep = shared();
@@ -183,8 +189,7 @@ void NFSession::signOut() {
         handleTimeoutPacket(packet);
     for (const auto& packet : routing)
         handleTimeoutPacket(packet);
-    if (mStreamSocket && mStreamSocket->isWritable())
-        mStreamSocket->writePacket(ZRPacketLogoutSend::create());
+    if (mStreamSocket && mStreamSocket->isWritable()) mStreamSocket->writePacket(ZRPacketLogoutSend::create());
     mUnsentPackets.clear();
     mRoutingPackets.clear();
     mAuthorizationInfo = pf::Dictionary::create();
@@ -193,8 +198,7 @@ void NFSession::signOut() {
 }
 
 void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (!packet)
-        return;
+    if (!packet) return;
     auto keep = shared();
     const auto matches = [&packet](const std::shared_ptr<ZRPacketSendBase>& waiting) {
         return waiting == packet || waiting->isEqual(*packet);
@@ -203,8 +207,8 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
                            std::any_of(mRoutingPackets.begin(), mRoutingPackets.end(), matches);
     if (!duplicate) {
         bool written = false;
-        if ((!packet->authorizationRequired() || mState == kStateSignedIn) && mUnsentPackets.empty() &&
-            mStreamSocket && mStreamSocket->isWritable())
+        if ((!packet->authorizationRequired() || mState == kStateSignedIn) && mUnsentPackets.empty() && mStreamSocket &&
+            mStreamSocket->isWritable())
             written = doWritePacket(packet) == 2;
         if (!written) {
             if (packet->isKey())
@@ -213,43 +217,33 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
                 mUnsentPackets.push_back(packet);
         }
     }
-    if (mStreamSocket && mStreamSocket->isWritable())
-        writeUnsentPacket();
+    if (mStreamSocket && mStreamSocket->isWritable()) writeUnsentPacket();
 }
 
 bool NFSession::writeUnsentPacket() {
-    if (mUnsentPackets.empty())
-        return false;
+    if (mUnsentPackets.empty()) return false;
     auto head = mUnsentPackets.front();
-    if (doWritePacket(head) != 2)
-        return false;
-    if (!mUnsentPackets.empty() && mUnsentPackets.front() == head)
-        mUnsentPackets.pop_front();
+    if (doWritePacket(head) != 2) return false;
+    if (!mUnsentPackets.empty() && mUnsentPackets.front() == head) mUnsentPackets.pop_front();
     return true;
 }
 
 int NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (!packet)
-        return 0;
+    if (!packet) return 0;
     const bool authorized = packet->authorizationRequired();
-    if (authorized && mState != kStateSignedIn)
-        return 0;
+    if (authorized && mState != kStateSignedIn) return 0;
     packet->setRid(authorized ? gNextRequestId : 0);
     const int result = mStreamSocket ? mStreamSocket->writePacket(packet) : 0;
-    if (result != 2)
-        return result;
-    if (authorized)
-        gNextRequestId = gNextRequestId >= kLargestRequestId ? kFirstRequestId : gNextRequestId + 1;
-    if (packet->isResponsible())
-        mRoutingPackets.push_back(packet);
+    if (result != 2) return result;
+    if (authorized) gNextRequestId = gNextRequestId >= kLargestRequestId ? kFirstRequestId : gNextRequestId + 1;
+    if (packet->isResponsible()) mRoutingPackets.push_back(packet);
     return 2;
 }
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
     auto reply =
         ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
-    if (reply)
-        reply->setOutPacket(packet);
+    if (reply) reply->setOutPacket(packet);
     handleInPacket(reply, packet);
 }
 
@@ -259,10 +253,8 @@ void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBa
     const std::vector<std::shared_ptr<ZRPacketSendBase>> snapshot(packets.begin(), packets.end());
     for (const auto& packet : snapshot) {
         auto at = std::find(packets.begin(), packets.end(), packet);
-        if (at == packets.end())
-            continue;
-        if (!packet->checkTimeout())
-            continue;
+        if (at == packets.end()) continue;
+        if (!packet->checkTimeout()) continue;
         packets.erase(at);
         handleTimeoutPacket(packet);
     }
@@ -272,16 +264,13 @@ int NFSession::checkRoutine() {
     auto keep = shared();
     checkTimeoutForPackets(mRoutingPackets);
     checkTimeoutForPackets(mUnsentPackets);
-    if (mStreamSocket && mStreamSocket->isWritable())
-        writeUnsentPacket();
+    if (mStreamSocket && mStreamSocket->isWritable()) writeUnsentPacket();
     return mState;
 }
 
 void NFSession::heartbeat() {
-    if (writeUnsentPacket())
-        return;
-    if (mHeartbeat)
-        doWritePacket(mHeartbeat);
+    if (writeUnsentPacket()) return;
+    if (mHeartbeat) doWritePacket(mHeartbeat);
 }
 
 std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(const NFPacketHeader& header) {
@@ -311,24 +300,21 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
         }
         if (status == 0) {
             mState = kStateSignedIn;
-            if (nowSince1970() - mLastCheckVersionTime >= kCheckVersionInterval)
-                checkVersion();
-            if (!mHeartbeat)
-                mHeartbeat = ZRPacketHeartbeatSend::create();
+            if (nowSince1970() - mLastCheckVersionTime >= kCheckVersionInterval) checkVersion();
+            if (!mHeartbeat) mHeartbeat = ZRPacketHeartbeatSend::create();
         } else {
-            if (mState != kStateSignedOut)
-                mState = kStateNone;
+            if (mState != kStateSignedOut) mState = kStateNone;
             signOutAfter = isSignOutRefusal(status);
         }
-    } else if (outPacket && outPacket->isKey() && !mSigningOut &&
-               (mState == kStateNone || mState == kStateSignedOut)) {
+    } else if (outPacket && outPacket->isKey() && !mSigningOut && (mState == kStateNone || mState == kStateSignedOut)) {
         signOut();
     }
 
     if (reply && status == 0 && command == 37) {
         mLastCheckVersionTime = nowSince1970();
-        pf::UserDefaults::standard()->setObject(
-            pf::Date::dateWithTimeIntervalSince1970(mLastCheckVersionTime), kLastCheckVersionDateKey);
+        auto defaults = pf::UserDefaults::standard();
+        defaults->setObject(pf::Date::dateWithTimeIntervalSince1970(mLastCheckVersionTime), kLastCheckVersionDateKey);
+        defaults->synchronize();
     }
 
     if (outPacket) {
@@ -338,11 +324,9 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
     std::shared_ptr<ZRPacketRecvBase> announced = reply;
     if (!announced && outPacket && isSignInCommand(command)) {
         announced = ZRPacketRegistry::replyWithStatusCode(command, status, outPacket);
-        if (announced)
-            announced->setOutPacket(outPacket);
+        if (announced) announced->setOutPacket(outPacket);
     }
-    if (announced)
-        announced->postNotification();
+    if (announced) announced->postNotification();
 
     if (!mSigningOut && (signOutAfter || status == 301 || status == 303)) {
         signOut();
@@ -353,8 +337,7 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
 void NFSession::postSignOut(std::uint32_t status) {
     pf::DispatchQueue::main()->async([status] {
         pf::NotificationCenter::defaultCenter().postNotification(kDidSignOut);
-        if (status != 301)
-            return;
+        if (status != 301) return;
         if (auto alert = ZRCoreServices::alertPresenter()) {
             auto bundle = pf::Bundle::main();
             alert->showAlert(bundle->localizedString("RELOGIN_PROMPT"), "", bundle->localizedString("OK"));
@@ -363,24 +346,19 @@ void NFSession::postSignOut(std::uint32_t status) {
 }
 
 void NFSession::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
-    if (!socket || socket == mStreamSocket || !socket->isConnected())
-        return;
+    if (!socket || socket == mStreamSocket || !socket->isConnected()) return;
     mStreamSocket = socket;
-    if (mType == kTypeSignIn)
-        autoSignIn();
+    if (mType == kTypeSignIn) autoSignIn();
 }
 
 void NFSession::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
-    if (!socket || socket != mStreamSocket)
-        return;
+    if (!socket || socket != mStreamSocket) return;
     mStreamSocket.reset();
-    if (mState != kStateSignedOut)
-        mState = kStateNone;
+    if (mState != kStateSignedOut) mState = kStateNone;
 }
 
 void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
-    if (!socket || socket != mStreamSocket)
-        return;
+    if (!socket || socket != mStreamSocket) return;
     auto keep = shared();
     auto holdSocket = socket;
     while (cache.canDecode())
@@ -400,23 +378,19 @@ void NFSession::decodeFrame(NFReadCache& cache) {
         std::string_view body;
         if (cache.parseData(body, length - 12)) {
             auto dict = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(body));
-            if (dict)
-                reply = ZRPacketRegistry::replyWithDictionary(mReadHeader.command, dict);
+            if (dict) reply = ZRPacketRegistry::replyWithDictionary(mReadHeader.command, dict);
         }
     }
     const NFPacketHeader header = mReadHeader;
     auto request = dequeueRouteingRequestForHeader(header);
-    if (reply)
-        reply->setOutPacket(request);
+    if (reply) reply->setOutPacket(request);
     handleInPacket(reply, request);
     cache.finishDecoding();
 }
 
 void NFSession::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
                                            const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (!socket || socket != mStreamSocket)
-        return;
-    if (packet)
-        packet->didSendToNetwork();
+    if (!socket || socket != mStreamSocket) return;
+    if (packet) packet->didSendToNetwork();
     writeUnsentPacket();
 }

@@ -56,7 +56,8 @@ public:
     int checkRoutine();
     void heartbeat();
     std::shared_ptr<ZRPacketSendBase> dequeueRouteingRequestForHeader(const NFPacketHeader& header);
-    void handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet, const std::shared_ptr<ZRPacketSendBase>& outPacket);
+    void handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
+                        const std::shared_ptr<ZRPacketSendBase>& outPacket);
 
     void streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) override;
     void streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) override;

@@ -62,8 +62,7 @@ public:
     explicit TcpStreamBase(std::shared_ptr<Connection> connection) : mConnection(std::move(connection)) {}
 
     void emit(NFStream* stream, NFStreamEvent event) {
-        if (mClosed || !mClient)
-            return;
+        if (mClosed || !mClient) return;
         auto client = mClient; // the client may replace itself or close the stream while it runs
         client(stream, event);
     }
@@ -80,26 +79,22 @@ public:
     using TcpStreamBase::TcpStreamBase;
     ~TcpReadStream() override {
         mConnection->reader = nullptr;
-        if (!mClosed)
-            mConnection->streamClosed();
+        if (!mClosed) mConnection->streamClosed();
     }
 
     void open() override {
-        if (mOpened || mClosed)
-            return;
+        if (mOpened || mClosed) return;
         mOpened = true;
         mConnection->open();
     }
     void close() override {
-        if (mClosed)
-            return;
+        if (mClosed) return;
         mClosed = true;
         mClient = nullptr;
         mConnection->streamClosed();
     }
     NFStreamStatus status() const override {
-        if (mClosed)
-            return NFStreamStatus::Closed;
+        if (mClosed) return NFStreamStatus::Closed;
         return mOpened ? mConnection->status() : NFStreamStatus::NotOpen;
     }
     int error() const override { return mConnection->error(); }
@@ -111,8 +106,7 @@ public:
     void unscheduleFromRunLoop(pf::RunLoop* runLoop) override { mConnection->unschedule(runLoop); }
 
     bool hasBytesAvailable() override {
-        if (mClosed || mConnection->status() != NFStreamStatus::Open)
-            return false;
+        if (mClosed || mConnection->status() != NFStreamStatus::Open) return false;
         pollfd p{mConnection->fd(), POLLIN, 0};
         return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }
@@ -121,16 +115,13 @@ public:
             return mConnection->status() == NFStreamStatus::Error ? -1 : 0;
         while (true) {
             const ssize_t n = ::recv(mConnection->fd(), buffer, maxLength, 0);
-            if (n > 0)
-                return static_cast<long>(n);
+            if (n > 0) return static_cast<long>(n);
             if (n == 0) {
                 mConnection->reachedEnd();
                 return 0;
             }
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return 0;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
             mConnection->fail(errno);
             return -1;
         }
@@ -142,26 +133,22 @@ public:
     using TcpStreamBase::TcpStreamBase;
     ~TcpWriteStream() override {
         mConnection->writer = nullptr;
-        if (!mClosed)
-            mConnection->streamClosed();
+        if (!mClosed) mConnection->streamClosed();
     }
 
     void open() override {
-        if (mOpened || mClosed)
-            return;
+        if (mOpened || mClosed) return;
         mOpened = true;
         mConnection->open();
     }
     void close() override {
-        if (mClosed)
-            return;
+        if (mClosed) return;
         mClosed = true;
         mClient = nullptr;
         mConnection->streamClosed();
     }
     NFStreamStatus status() const override {
-        if (mClosed)
-            return NFStreamStatus::Closed;
+        if (mClosed) return NFStreamStatus::Closed;
         return mOpened ? mConnection->status() : NFStreamStatus::NotOpen;
     }
     int error() const override { return mConnection->error(); }
@@ -173,23 +160,19 @@ public:
     void unscheduleFromRunLoop(pf::RunLoop* runLoop) override { mConnection->unschedule(runLoop); }
 
     bool hasSpaceAvailable() override {
-        if (mClosed || mConnection->status() != NFStreamStatus::Open)
-            return false;
+        if (mClosed || mConnection->status() != NFStreamStatus::Open) return false;
         pollfd p{mConnection->fd(), POLLOUT, 0};
         return ::poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
     }
     long write(const std::uint8_t* buffer, std::size_t length) override {
-        if (mClosed || mConnection->status() != NFStreamStatus::Open)
-            return -1;
+        if (mClosed || mConnection->status() != NFStreamStatus::Open) return -1;
         while (true) {
             const ssize_t n = ::send(mConnection->fd(), buffer, length, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n >= 0) {
-                if (static_cast<std::size_t>(n) < length)
-                    mConnection->wantWritable();
+                if (static_cast<std::size_t>(n) < length) mConnection->wantWritable();
                 return static_cast<long>(n);
             }
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 mConnection->wantWritable();
                 return 0;
@@ -201,8 +184,7 @@ public:
 };
 
 void Connection::open() {
-    if (mStatus != NFStreamStatus::NotOpen)
-        return;
+    if (mStatus != NFStreamStatus::NotOpen) return;
     mStatus = NFStreamStatus::Opening;
     mFd = ::socket(mAddress.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (mFd < 0) {
@@ -222,22 +204,19 @@ void Connection::open() {
     if (auto loop = mRunLoop.lock()) {
         std::weak_ptr<Connection> weak = weak_from_this();
         mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
-            if (auto self = weak.lock())
-                self->handleEvents(events);
+            if (auto self = weak.lock()) self->handleEvents(events);
         });
         loop->addSource(mSource, pf::kRunLoopCommonModes);
     }
 }
 
 void Connection::schedule(pf::RunLoop* runLoop) {
-    if (!runLoop || !mRunLoop.expired())
-        return;
+    if (!runLoop || !mRunLoop.expired()) return;
     mRunLoop = runLoop->shared_from_this();
     if (mFd >= 0 && !mSource && mStatus == NFStreamStatus::Opening) {
         std::weak_ptr<Connection> weak = weak_from_this();
         mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
-            if (auto self = weak.lock())
-                self->handleEvents(events);
+            if (auto self = weak.lock()) self->handleEvents(events);
         });
         runLoop->addSource(mSource, pf::kRunLoopCommonModes);
     }
@@ -245,8 +224,7 @@ void Connection::schedule(pf::RunLoop* runLoop) {
 
 void Connection::unschedule(pf::RunLoop* runLoop) {
     auto loop = mRunLoop.lock();
-    if (!loop || loop.get() != runLoop)
-        return;
+    if (!loop || loop.get() != runLoop) return;
     if (mSource) {
         mSource->invalidate();
         mSource.reset();
@@ -258,40 +236,31 @@ void Connection::deliverLater(std::function<void()> fn) {
     if (auto loop = mRunLoop.lock()) {
         std::weak_ptr<Connection> weak = weak_from_this();
         loop->perform([weak, fn = std::move(fn)] {
-            if (weak.lock())
-                fn();
+            if (weak.lock()) fn();
         });
     }
 }
 
 void Connection::fail(int error) {
-    if (mStatus == NFStreamStatus::Error || mStatus == NFStreamStatus::Closed)
-        return;
+    if (mStatus == NFStreamStatus::Error || mStatus == NFStreamStatus::Closed) return;
     mStatus = NFStreamStatus::Error;
     mError = error ? error : EIO;
-    if (mSource)
-        mSource->setInterest(0);
+    if (mSource) mSource->setInterest(0);
     // Reported on a later pass, never inside the caller's read or write.
     deliverLater([this] {
-        if (writer)
-            writer->emit(writer, NFStreamEvent::ErrorOccurred);
-        if (reader)
-            reader->emit(reader, NFStreamEvent::ErrorOccurred);
+        if (writer) writer->emit(writer, NFStreamEvent::ErrorOccurred);
+        if (reader) reader->emit(reader, NFStreamEvent::ErrorOccurred);
     });
 }
 
 void Connection::reachedEnd() {
-    if (mStatus != NFStreamStatus::Open || mEndReported)
-        return;
+    if (mStatus != NFStreamStatus::Open || mEndReported) return;
     mEndReported = true;
     mStatus = NFStreamStatus::AtEnd;
-    if (mSource)
-        mSource->setInterest(0);
+    if (mSource) mSource->setInterest(0);
     deliverLater([this] {
-        if (reader)
-            reader->emit(reader, NFStreamEvent::EndEncountered);
-        if (writer)
-            writer->emit(writer, NFStreamEvent::EndEncountered);
+        if (reader) reader->emit(reader, NFStreamEvent::EndEncountered);
+        if (writer) writer->emit(writer, NFStreamEvent::EndEncountered);
     });
 }
 
@@ -302,15 +271,11 @@ void Connection::wantWritable() {
 
 void Connection::completeOpen() {
     mStatus = NFStreamStatus::Open;
-    if (mSource)
-        mSource->setInterest(pf::FdSource::kReadable);
+    if (mSource) mSource->setInterest(pf::FdSource::kReadable);
     auto keep = shared_from_this();
-    if (writer)
-        writer->emit(writer, NFStreamEvent::OpenCompleted);
-    if (reader && mStatus == NFStreamStatus::Open)
-        reader->emit(reader, NFStreamEvent::OpenCompleted);
-    if (writer && mStatus == NFStreamStatus::Open)
-        writer->emit(writer, NFStreamEvent::CanAcceptBytes);
+    if (writer) writer->emit(writer, NFStreamEvent::OpenCompleted);
+    if (reader && mStatus == NFStreamStatus::Open) reader->emit(reader, NFStreamEvent::OpenCompleted);
+    if (writer && mStatus == NFStreamStatus::Open) writer->emit(writer, NFStreamEvent::CanAcceptBytes);
 }
 
 void Connection::handleEvents(unsigned events) {
@@ -318,18 +283,15 @@ void Connection::handleEvents(unsigned events) {
     if (mStatus == NFStreamStatus::Opening) {
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(mFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            error = errno;
+        if (::getsockopt(mFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
         if (error != 0) {
             fail(error);
             return;
         }
-        if (events & (pf::FdSource::kWritable | pf::FdSource::kReadable))
-            completeOpen();
+        if (events & (pf::FdSource::kWritable | pf::FdSource::kReadable)) completeOpen();
         return;
     }
-    if (mStatus != NFStreamStatus::Open)
-        return;
+    if (mStatus != NFStreamStatus::Open) return;
     if (events & pf::FdSource::kError) {
         int error = 0;
         socklen_t length = sizeof error;
@@ -340,20 +302,16 @@ void Connection::handleEvents(unsigned events) {
         }
     }
     if (events & pf::FdSource::kWritable) {
-        if (mSource)
-            mSource->setInterest(pf::FdSource::kReadable);
-        if (writer)
-            writer->emit(writer, NFStreamEvent::CanAcceptBytes);
+        if (mSource) mSource->setInterest(pf::FdSource::kReadable);
+        if (writer) writer->emit(writer, NFStreamEvent::CanAcceptBytes);
     }
     if (mStatus == NFStreamStatus::Open && (events & (pf::FdSource::kReadable | pf::FdSource::kHangUp)) && reader)
         reader->emit(reader, NFStreamEvent::HasBytesAvailable);
 }
 
 void Connection::streamClosed() {
-    if (reader && reader->status() != NFStreamStatus::Closed)
-        return;
-    if (writer && writer->status() != NFStreamStatus::Closed)
-        return;
+    if (reader && reader->status() != NFStreamStatus::Closed) return;
+    if (writer && writer->status() != NFStreamStatus::Closed) return;
     shutdown();
 }
 
@@ -366,8 +324,7 @@ void Connection::shutdown() {
         ::close(mFd);
         mFd = -1;
     }
-    if (mStatus != NFStreamStatus::Error)
-        mStatus = NFStreamStatus::Closed;
+    if (mStatus != NFStreamStatus::Error) mStatus = NFStreamStatus::Closed;
 }
 
 } // namespace
@@ -377,15 +334,13 @@ bool NFSocketStreamPair::createPair(const std::string& host, std::uint32_t port,
                                     std::shared_ptr<NFWriteStream>& writeStream) {
     readStream.reset();
     writeStream.reset();
-    if (host.empty() || port == 0 || port > 65535)
-        return false;
+    if (host.empty() || port == 0 || port > 65535) return false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        return false;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return false;
     sockaddr_storage address{};
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
     const socklen_t length = found->ai_addrlen;

@@ -34,8 +34,7 @@ NFStreamSocket::~NFStreamSocket() {
 }
 
 bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) {
-    if (mReadStream && mWriteStream)
-        return false;
+    if (mReadStream && mWriteStream) return false;
     std::shared_ptr<NFReadStream> readStream;
     std::shared_ptr<NFWriteStream> writeStream;
     gStreamMaker.load()(host, port, readStream, writeStream);
@@ -48,16 +47,12 @@ bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) 
     // The callbacks do not keep the socket alive; each keeps it for its own duration.
     std::weak_ptr<NFStreamSocket> weak = shared();
     const bool readClient = mReadStream->setClient([weak](NFStream* stream, NFStreamEvent event) {
-        if (!stream)
-            return;
-        if (auto socket = weak.lock())
-            socket->readStreamHandleEvent(stream, event);
+        if (!stream) return;
+        if (auto socket = weak.lock()) socket->readStreamHandleEvent(stream, event);
     });
     const bool writeClient = mWriteStream->setClient([weak](NFStream* stream, NFStreamEvent event) {
-        if (!stream)
-            return;
-        if (auto socket = weak.lock())
-            socket->writeStreamHandleEvent(stream, event);
+        if (!stream) return;
+        if (auto socket = weak.lock()) socket->writeStreamHandleEvent(stream, event);
     });
     if (!readClient || !writeClient) {
         close();
@@ -77,53 +72,44 @@ bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) 
 void NFStreamSocket::close() {
     auto loop = mRunLoop.lock();
     if (auto stream = std::move(mReadStream)) {
-        if (loop)
-            stream->unscheduleFromRunLoop(loop.get());
+        if (loop) stream->unscheduleFromRunLoop(loop.get());
         stream->setClient(nullptr);
         stream->close();
     }
     if (auto stream = std::move(mWriteStream)) {
-        if (loop)
-            stream->unscheduleFromRunLoop(loop.get());
+        if (loop) stream->unscheduleFromRunLoop(loop.get());
         stream->setClient(nullptr);
         stream->close();
     }
     if (mStreamFlags != 0) {
         mStreamFlags = 0;
-        if (auto delegate = mDelegate.lock())
-            delegate->streamSocketDidClose(shared());
+        if (auto delegate = mDelegate.lock()) delegate->streamSocketDidClose(shared());
     }
 }
 
 void NFStreamSocket::readIfHasBytesAvaible() {
-    if (!mReadStream)
-        return;
+    if (!mReadStream) return;
     if (mReadCache->readFromStream(*mReadStream) == 2) {
-        if (auto delegate = mDelegate.lock())
-            delegate->streamSocketDidReadCache(shared(), *mReadCache);
+        if (auto delegate = mDelegate.lock()) delegate->streamSocketDidReadCache(shared(), *mReadCache);
     }
 }
 
 void NFStreamSocket::packetDidFinishWriting(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (auto delegate = mDelegate.lock())
-        delegate->streamSocketDidWritePacket(shared(), packet);
+    if (auto delegate = mDelegate.lock()) delegate->streamSocketDidWritePacket(shared(), packet);
 }
 
 int NFStreamSocket::writeIfCanAcceptBytes() {
-    if (mWriteCache->isWritten() || !mWriteStream)
-        return 0;
+    if (mWriteCache->isWritten() || !mWriteStream) return 0;
     const int result = mWriteCache->writeToStream(*mWriteStream);
-    if (result != 2)
-        return result;
+    if (result != 2) return result;
     auto packet = std::move(mWritingPacket);
     mWritingPacket.reset();
-    if (packet && packet->commandId() == 0)
-        mIdleTimeInterval = kIdleReset;
+    if (packet && packet->commandId() == 0) mIdleTimeInterval = kIdleReset;
     // The delegate hears of the completion on a later pass of the run loop, never inside this call.
     if (auto loop = mRunLoop.lock()) {
         auto self = shared();
-        loop->performAfterDelay([self, packet] { self->packetDidFinishWriting(packet); }, 0,
-                                {pf::kRunLoopCommonModes}, this);
+        loop->performAfterDelay([self, packet] { self->packetDidFinishWriting(packet); }, 0, {pf::kRunLoopCommonModes},
+                                this);
     }
     return 2;
 }
@@ -144,16 +130,13 @@ int NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase>& packet)
 }
 
 void NFStreamSocket::handleStreamOpened() {
-    if ((mStreamFlags & 7) != 7)
-        return;
+    if ((mStreamFlags & 7) != 7) return;
     mStreamFlags = kReadOpen | kWriteOpen;
-    if (auto delegate = mDelegate.lock())
-        delegate->streamSocketDidOpen(shared());
+    if (auto delegate = mDelegate.lock()) delegate->streamSocketDidOpen(shared());
 }
 
 void NFStreamSocket::readStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
-    if (stream != mReadStream.get())
-        return;
+    if (stream != mReadStream.get()) return;
     switch (event) {
     case NFStreamEvent::OpenCompleted:
         mStreamFlags |= kReadOpen;
@@ -172,8 +155,7 @@ void NFStreamSocket::readStreamHandleEvent(NFStream* stream, NFStreamEvent event
 }
 
 void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
-    if (stream != mWriteStream.get())
-        return;
+    if (stream != mWriteStream.get()) return;
     switch (event) {
     case NFStreamEvent::OpenCompleted:
         mStreamFlags |= kWriteOpen;
@@ -192,13 +174,10 @@ void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent even
 }
 
 int NFStreamSocket::checkTimeout() {
-    if (mStreamFlags == 0)
-        return 0;
+    if (mStreamFlags == 0) return 0;
     mIdleTimeInterval += kIdleStep;
-    if (mIdleTimeInterval >= kGiveUp)
-        return 2;
-    if (isConnected() && !mWriteCache->isWritten())
-        writeIfCanAcceptBytes();
+    if (mIdleTimeInterval >= kGiveUp) return 2;
+    if (isConnected() && !mWriteCache->isWritten()) writeIfCanAcceptBytes();
     return mIdleTimeInterval >= kHeartbeatDue ? 1 : 0;
 }
 

@@ -5,8 +5,7 @@
 #include <cstring>
 
 void NFWriteCache::increaseCapacityForExtraLength(std::uint32_t extra) {
-    if (static_cast<std::uint64_t>(mLength) + extra <= mCapacity)
-        return;
+    if (static_cast<std::uint64_t>(mLength) + extra <= mCapacity) return;
     if (extra < 8192)
         increaseCapacityBy(8192);
     else
@@ -43,16 +42,14 @@ void NFWriteCache::appendInt64(std::uint64_t value) {
 }
 
 void NFWriteCache::appendBytes(const void* bytes, std::uint32_t length) {
-    if (!bytes || length == 0)
-        return;
+    if (!bytes || length == 0) return;
     increaseCapacityForExtraLength(length);
     std::memcpy(mBuffer.get() + mLength, bytes, length);
     mLength += length;
 }
 
 void NFWriteCache::appendString(std::string_view utf8) {
-    if (utf8.empty())
-        return;
+    if (utf8.empty()) return;
     std::size_t size = utf8.size();
     if (size > 0xffff) {
         size = 0xffff;
@@ -89,13 +86,11 @@ int NFWriteCache::writeToStream(NFWriteStream& stream) {
     bool wroteAny = false;
     while (mBytesWritten < mLength && stream.hasSpaceAvailable()) {
         const long taken = stream.write(mBuffer.get() + mBytesWritten, mLength - mBytesWritten);
-        if (taken <= 0)
-            break;
+        if (taken <= 0) break;
         mBytesWritten += static_cast<std::uint32_t>(taken);
         wroteAny = true;
     }
-    if (mBytesWritten < mLength)
-        return wroteAny ? 1 : 0;
+    if (mBytesWritten < mLength) return wroteAny ? 1 : 0;
     empty();
     return wroteAny ? 2 : 0;
 }

@@ -5,7 +5,9 @@
 // Check version (command 37): a bare header.
 class ZRPacketCheckVersionSend : public ZRPacketSendBase {
 public:
-    static std::shared_ptr<ZRPacketCheckVersionSend> create() { return std::shared_ptr<ZRPacketCheckVersionSend>(new ZRPacketCheckVersionSend()); }
+    static std::shared_ptr<ZRPacketCheckVersionSend> create() {
+        return std::shared_ptr<ZRPacketCheckVersionSend>(new ZRPacketCheckVersionSend());
+    }
     const char* className() const override { return "ZRPacketCheckVersionSend"; }
 
 protected:

@@ -5,15 +5,13 @@
 #include "platform/foundation/Dictionary.h"
 
 bool ZRPacketLoginRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
-    if (!ZRPacketRecvBase::initWithDictionary(dict))
-        return false;
+    if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
     handleResponse(responseDictionary());
     return true;
 }
 
 void ZRPacketLoginRecv::handleResponse(const std::shared_ptr<pf::Dictionary>& response) {
-    if (!response)
-        return;
+    if (!response) return;
     // Only an accepted login may mark the user authorized.
     if (auto userInfo = response->dictionaryForKey("userInfo"); userInfo && userInfo->count() > 0 && status() == 0)
         ZRSignInReplyActions::setAuthorizedWithUserInfo(userInfo);

@@ -5,7 +5,9 @@
 // Logout (command 16): a bare header written straight to the socket at sign-out; no reply is expected.
 class ZRPacketLogoutSend : public ZRPacketSendBase {
 public:
-    static std::shared_ptr<ZRPacketLogoutSend> create() { return std::shared_ptr<ZRPacketLogoutSend>(new ZRPacketLogoutSend()); }
+    static std::shared_ptr<ZRPacketLogoutSend> create() {
+        return std::shared_ptr<ZRPacketLogoutSend>(new ZRPacketLogoutSend());
+    }
     const char* className() const override { return "ZRPacketLogoutSend"; }
 
 protected:

@@ -23,8 +23,7 @@ public:
     // A reply of class T read from the envelope; null when the envelope is unusable (see initWithDictionary).
     template <class T> static std::shared_ptr<T> createWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
         auto reply = std::shared_ptr<T>(new T());
-        if (!dict || !reply->initWithDictionary(dict))
-            return nullptr;
+        if (!dict || !reply->initWithDictionary(dict)) return nullptr;
         return reply;
     }
     // A reply of class T made locally with a status, no response info and no request.

@@ -58,8 +58,7 @@ bool lookup(std::uint32_t command, Entry& out) {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.entries.find(command);
-    if (it == t.entries.end())
-        return false;
+    if (it == t.entries.end()) return false;
     out = it->second;
     return true;
 }
@@ -86,15 +85,14 @@ bool ZRPacketRegistry::hasReplyClass(std::uint32_t command) {
 std::shared_ptr<ZRPacketRecvBase> ZRPacketRegistry::replyWithDictionary(std::uint32_t command,
                                                                         const std::shared_ptr<pf::Dictionary>& dict) {
     Entry entry;
-    if (!dict || !lookup(command, entry) || !entry.fromDictionary)
-        return nullptr;
+    if (!dict || !lookup(command, entry) || !entry.fromDictionary) return nullptr;
     return entry.fromDictionary(dict);
 }
 
-std::shared_ptr<ZRPacketRecvBase> ZRPacketRegistry::replyWithStatusCode(std::uint32_t command, std::uint32_t status,
-                                                                        const std::shared_ptr<ZRPacketSendBase>& request) {
+std::shared_ptr<ZRPacketRecvBase>
+ZRPacketRegistry::replyWithStatusCode(std::uint32_t command, std::uint32_t status,
+                                      const std::shared_ptr<ZRPacketSendBase>& request) {
     Entry entry;
-    if (!lookup(command, entry) || !entry.withStatus)
-        return nullptr;
+    if (!lookup(command, entry) || !entry.withStatus) return nullptr;
     return entry.withStatus(status, request);
 }

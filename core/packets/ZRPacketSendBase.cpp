@@ -12,9 +12,13 @@ ZRPacketSendBase::ZRPacketSendBase(std::uint32_t commandId, std::uint32_t flags)
 
 ZRPacketSendBase::~ZRPacketSendBase() = default;
 
-const char* ZRPacketSendBase::className() const { return "ZRPacketSendBase"; }
+const char* ZRPacketSendBase::className() const {
+    return "ZRPacketSendBase";
+}
 
-std::shared_ptr<pf::Dictionary> ZRPacketSendBase::packetBody() const { return nullptr; }
+std::shared_ptr<pf::Dictionary> ZRPacketSendBase::packetBody() const {
+    return nullptr;
+}
 
 void ZRPacketSendBase::encodeToCache(NFWriteCache& cache) const {
     cache.beginEncoding();
@@ -28,23 +32,20 @@ void ZRPacketSendBase::encodeToCache(NFWriteCache& cache) const {
 }
 
 bool ZRPacketSendBase::isEqual(const pf::Object& other) const {
-    if (&other == this)
-        return true;
+    if (&other == this) return true;
     const auto* packet = dynamic_cast<const ZRPacketSendBase*>(&other);
-    if (!packet)
-        return false;
-    if (isKey() && packet->isKey())
-        return true;
-    if (mCommandId != packet->mCommandId)
-        return false;
-    if (mRid == packet->mRid)
-        return true;
+    if (!packet) return false;
+    if (isKey() && packet->isKey()) return true;
+    if (mCommandId != packet->mCommandId) return false;
+    if (mRid == packet->mRid) return true;
     return isExclusive();
 }
 
 // Equality is not symmetric in the exclusive flag and ignores the command for key requests, so every
 // request shares one hash.
-std::size_t ZRPacketSendBase::hash() const { return 0; }
+std::size_t ZRPacketSendBase::hash() const {
+    return 0;
+}
 
 bool ZRPacketSendBase::checkTimeout() {
     mRoutingTime += kTickStep;

@@ -3,11 +3,9 @@
 #include "platform/foundation/Dictionary.h"
 
 bool ZRPacketThirdPartyLoginRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
-    if (!ZRPacketRecvBase::initWithDictionary(dict))
-        return false;
+    if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
     if (const auto& response = responseDictionary())
-        if (auto userInfo = response->dictionaryForKey("userInfo"))
-            mIsNewUser = userInfo->boolForKey("isRegit");
+        if (auto userInfo = response->dictionaryForKey("userInfo")) mIsNewUser = userInfo->boolForKey("isRegit");
     handleResponse(responseDictionary());
     return true;
 }

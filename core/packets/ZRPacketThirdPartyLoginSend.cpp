@@ -17,8 +17,7 @@ std::shared_ptr<ZRPacketThirdPartyLoginSend> ZRPacketThirdPartyLoginSend::create
 }
 
 std::uint32_t ZRPacketThirdPartyLoginSend::ageFromBirthday(long long birthdaySince1970) {
-    if (birthdaySince1970 <= 0)
-        return 20;
+    if (birthdaySince1970 <= 0) return 20;
     const auto zone = pf::TimeZone::defaultTimeZone();
     const double birth = static_cast<double>(birthdaySince1970) - pf::kTimeIntervalBetween1970AndReferenceDate;
     const pf::DateComponents b = pf::Calendar::components(birth, *zone);

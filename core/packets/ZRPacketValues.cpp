@@ -6,10 +6,8 @@
 namespace ZRPacketValues {
 
 std::optional<std::string> stringForKey(const std::shared_ptr<pf::Dictionary>& dict, const char* key) {
-    if (!dict)
-        return std::nullopt;
-    if (auto text = dict->stringForKey(key))
-        return text->utf8();
+    if (!dict) return std::nullopt;
+    if (auto text = dict->stringForKey(key)) return text->utf8();
     return std::nullopt;
 }
 

@@ -8,10 +8,8 @@
 namespace ZRSignInDeviceKeys {
 
 void appendTo(pf::MutableDictionary& body) {
-    if (auto mac = macAddressOfEn0())
-        body.setObject(pf::String::create(*mac), "mac");
-    if (auto idfa = ZRCoreServices::vendorIdentifier())
-        body.setObject(pf::String::create(*idfa), "idfa");
+    if (auto mac = macAddressOfEn0()) body.setObject(pf::String::create(*mac), "mac");
+    if (auto idfa = ZRCoreServices::vendorIdentifier()) body.setObject(pf::String::create(*idfa), "idfa");
 }
 
 } // namespace ZRSignInDeviceKeys

@@ -9,15 +9,13 @@ namespace ZRSignInReplyActions {
 
 void setAuthorizedWithUserInfo(const std::shared_ptr<pf::Dictionary>& userInfo) {
     auto hub = ZRCoreServices::clientHub();
-    if (!hub)
-        return;
+    if (!hub) return;
     pf::performOnMainThread([hub, userInfo] { hub->setAuthorizedWithUserInfo(userInfo); }, true);
 }
 
 void setExternalMusicListInfo(const std::shared_ptr<pf::Array>& musicList) {
     auto manager = ZRCoreServices::musicManager();
-    if (!manager)
-        return;
+    if (!manager) return;
     pf::performOnMainThread([manager, musicList] { manager->setExternalMusicListInfo(musicList); }, true);
 }
 

@@ -5,7 +5,7 @@
 namespace pf {
 class Array;
 class Dictionary;
-}
+} // namespace pf
 
 // The changes sign-in replies make on the main thread while the network thread waits.
 namespace ZRSignInReplyActions {

@@ -38,15 +38,23 @@ template <class T> void write(T Registry::*field, T value) {
 
 } // namespace
 
-std::shared_ptr<ZRClientHubInterface> ZRCoreServices::clientHub() { return read(&Registry::hub); }
-void ZRCoreServices::setClientHub(std::shared_ptr<ZRClientHubInterface> hub) { write(&Registry::hub, std::move(hub)); }
+std::shared_ptr<ZRClientHubInterface> ZRCoreServices::clientHub() {
+    return read(&Registry::hub);
+}
+void ZRCoreServices::setClientHub(std::shared_ptr<ZRClientHubInterface> hub) {
+    write(&Registry::hub, std::move(hub));
+}
 
-std::shared_ptr<ZRMusicManagerInterface> ZRCoreServices::musicManager() { return read(&Registry::music); }
+std::shared_ptr<ZRMusicManagerInterface> ZRCoreServices::musicManager() {
+    return read(&Registry::music);
+}
 void ZRCoreServices::setMusicManager(std::shared_ptr<ZRMusicManagerInterface> manager) {
     write(&Registry::music, std::move(manager));
 }
 
-std::shared_ptr<ZRAlertInterface> ZRCoreServices::alertPresenter() { return read(&Registry::alert); }
+std::shared_ptr<ZRAlertInterface> ZRCoreServices::alertPresenter() {
+    return read(&Registry::alert);
+}
 void ZRCoreServices::setAlertPresenter(std::shared_ptr<ZRAlertInterface> presenter) {
     write(&Registry::alert, std::move(presenter));
 }
@@ -55,15 +63,21 @@ std::string ZRCoreServices::libraryPath() {
     std::string path = read(&Registry::libraryPath);
     return path.empty() ? pf::Paths::libraryDirectory() : path;
 }
-void ZRCoreServices::setLibraryPath(std::string path) { write(&Registry::libraryPath, std::move(path)); }
+void ZRCoreServices::setLibraryPath(std::string path) {
+    write(&Registry::libraryPath, std::move(path));
+}
 
 std::string ZRCoreServices::cachesPath() {
     std::string path = read(&Registry::cachesPath);
     return path.empty() ? pf::Paths::cachesDirectory() : path;
 }
-void ZRCoreServices::setCachesPath(std::string path) { write(&Registry::cachesPath, std::move(path)); }
+void ZRCoreServices::setCachesPath(std::string path) {
+    write(&Registry::cachesPath, std::move(path));
+}
 
-std::optional<std::string> ZRCoreServices::vendorIdentifier() { return read(&Registry::vendorIdentifier); }
+std::optional<std::string> ZRCoreServices::vendorIdentifier() {
+    return read(&Registry::vendorIdentifier);
+}
 void ZRCoreServices::setVendorIdentifier(std::optional<std::string> identifier) {
     write(&Registry::vendorIdentifier, std::move(identifier));
 }

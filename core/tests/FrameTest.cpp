@@ -42,8 +42,7 @@ public:
     void unscheduleFromRunLoop(pf::RunLoop*) override {}
     bool hasBytesAvailable() override { return !offered && !chunks.empty(); }
     long read(std::uint8_t* buffer, std::size_t max) override {
-        if (chunks.empty())
-            return 0;
+        if (chunks.empty()) return 0;
         Bytes& c = chunks.front();
         const std::size_t n = std::min(max, c.size());
         std::memcpy(buffer, c.data(), n);
@@ -94,8 +93,7 @@ Header decodeOne(NFReadCache& cache) {
     EXPECT_TRUE(cache.parseInt32(h.command));
     EXPECT_TRUE(cache.parseInt32(h.rid));
     std::string_view body;
-    if (h.length > 12 && cache.parseData(body, h.length - 12))
-        h.body = std::string(body);
+    if (h.length > 12 && cache.parseData(body, h.length - 12)) h.body = std::string(body);
     EXPECT_TRUE(cache.isParsed());
     cache.finishDecoding();
     return h;
@@ -129,7 +127,7 @@ TEST(Frame, StringPrefixCountsUtf8Bytes) {
         Bytes prefix;
     } cases[] = {
         {"ab", {0x02, 0x00}},
-        {"\xC3\xA9\xC3\xA8", {0x04, 0x00}},          // two 2-byte characters
+        {"\xC3\xA9\xC3\xA8", {0x04, 0x00}},             // two 2-byte characters
         {"\xE4\xB8\xAD\xF0\x9F\x98\x80", {0x07, 0x00}}, // CJK + emoji
     };
     for (const auto& c : cases) {

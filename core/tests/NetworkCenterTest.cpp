@@ -1,10 +1,12 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFReachability.h"
 #include "core/network/NFSession.h"
+#include "core/network/NFSocketStreamPair.h"
 #include "core/network/NFStreamSocket.h"
 #include "core/packets/ZRPacketLoginSend.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,8 +31,8 @@ protected:
     void SetUp() override {
         services = std::make_unique<RecordingServices>();
         recorder = std::make_unique<pf::NotificationRecorder>(std::vector<std::string>{});
-        pf::UserDefaults::standard()->setObject(
-            pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600), "ZRLastCheckVersionDate");
+        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
+                                                "ZRLastCheckVersionDate");
         reachability = std::make_shared<pf::InjectedReachabilitySource>(kReachable);
         pf::ReachabilitySource::setShared(reachability);
         NFNetworkCenter::setServerPortForTesting(server.port());
@@ -188,17 +190,49 @@ TEST_F(NetworkCenterTest, SilentConnectionIsGivenUpAtThe25thTickThenReconnectedS
     EXPECT_EQ(server.frames(31)[0].time, start + 155);
 }
 
+namespace {
+
+// Notes the virtual time of every connection attempt, then connects for real.
+std::mutex gAttemptsLock;
+std::vector<double> gAttempts;
+
+bool recordingStreams(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& r,
+                      std::shared_ptr<NFWriteStream>& w) {
+    {
+        std::lock_guard<std::mutex> guard(gAttemptsLock);
+        gAttempts.push_back(pf::Clock::currentTime());
+    }
+    return NFSocketStreamPair::createPair(host, port, r, w);
+}
+
+std::vector<double> attempts() {
+    std::lock_guard<std::mutex> guard(gAttemptsLock);
+    return gAttempts;
+}
+
+} // namespace
+
 TEST_F(NetworkCenterTest, FailingServerSeesAnAttemptEvery35Seconds) {
+    {
+        std::lock_guard<std::mutex> guard(gAttemptsLock);
+        gAttempts.clear();
+    }
+    NFStreamSocket::setStreamMaker(&recordingStreams);
     server.setCloseOnAccept(true);
     center->signInWithAuthorizationInfo(account());
-    std::vector<double> attempts;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(driver.runMainUntil([&] { return server.acceptedCount() == attempt; }, 60));
-        attempts.push_back(driver.now());
-        ASSERT_TRUE(driver.runMainUntil([&] { return !hasSocket(); }));
+    driver.waitUntilIdle();
+    // Tick by tick; after each attempt the closed connection is given time (real time) to be noticed.
+    std::size_t seen = 0;
+    for (int tick = 0; tick <= 15; ++tick) {
+        if (tick > 0) driver.advance(5);
+        if (attempts().size() > seen) {
+            seen = attempts().size();
+            ASSERT_TRUE(server.waitFor([&] { return server.acceptedCount() == static_cast<int>(seen); }));
+            ASSERT_TRUE(driver.runMainUntil([&] { return !hasSocket(); }));
+        }
     }
-    EXPECT_EQ(attempts[1] - attempts[0], 35);
-    EXPECT_EQ(attempts[2] - attempts[1], 35);
+    NFStreamSocket::setStreamMaker(nullptr);
+    EXPECT_EQ(attempts(), (std::vector<double>{start, start + 35, start + 70}));
 }
 
 TEST_F(NetworkCenterTest, AfterAManualDisconnectReachabilityOnlyDisconnects) {
@@ -267,7 +301,7 @@ TEST_F(NetworkCenterTest, SameAuthorizationKeepsTheSessionAnotherSignsItOutFirst
     driver.waitUntilIdle();
     EXPECT_NE(session(), first);
     EXPECT_EQ(first->state(), NFSession::kStateSignedOut);
-    EXPECT_EQ(server.frames(16).size(), 1u);
+    EXPECT_TRUE(server.waitFor([&] { return server.frames(16).size() == 1; }));
 }
 
 TEST_F(NetworkCenterTest, DroppedConnectionReconnectsAndSignsInAgain) {

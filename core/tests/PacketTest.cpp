@@ -70,8 +70,8 @@ TEST(Packet, FlagsOfTheSessionsOwnCommands) {
         std::shared_ptr<ZRPacketSendBase> packet;
         std::uint32_t command, flags;
     } cases[] = {
-        {ZRPacketHeartbeatSend::create(), 0, 2},  {ZRPacketLoginSend::create(), 1, 9},
-        {ZRPacketLogoutSend::create(), 16, 8},    {ZRPacketAutoLoginSend::create(), 31, 9},
+        {ZRPacketHeartbeatSend::create(), 0, 2},     {ZRPacketLoginSend::create(), 1, 9},
+        {ZRPacketLogoutSend::create(), 16, 8},       {ZRPacketAutoLoginSend::create(), 31, 9},
         {ZRPacketCheckVersionSend::create(), 37, 3}, {ZRPacketRetrievePasswordSend::create(), 3, 9},
         {ZRPacketCheckUserSend::create(), 56, 5},
     };
@@ -148,8 +148,7 @@ TEST(Packet, ReadsTheEnvelope) {
     for (const auto& c : cases) {
         auto reply = ZRPacketRecvBase::createWithDictionary<ZRPacketErrorConditionRecv>(json(c.text));
         ASSERT_EQ(reply != nullptr, c.built) << c.text;
-        if (!reply)
-            continue;
+        if (!reply) continue;
         EXPECT_EQ(reply->status(), c.status) << c.text;
         EXPECT_EQ(pf::stringValue(reply->responseInfo()), c.info) << c.text;
     }
@@ -183,11 +182,12 @@ TEST(Packet, RegistryKnowsTheSessionsCommandsAndTakesMore) {
 
     std::shared_ptr<ZRPacketSendBase> seen;
     ZRPacketRegistry::registerReplyClass(
-        9999, [](const std::shared_ptr<pf::Dictionary>& d) -> std::shared_ptr<ZRPacketRecvBase> {
+        9999,
+        [](const std::shared_ptr<pf::Dictionary>& d) -> std::shared_ptr<ZRPacketRecvBase> {
             return ZRPacketRecvBase::createWithDictionary<NamedRecv>(d);
         },
-        [&seen](std::uint32_t status, const std::shared_ptr<ZRPacketSendBase>& request)
-            -> std::shared_ptr<ZRPacketRecvBase> {
+        [&seen](std::uint32_t status,
+                const std::shared_ptr<ZRPacketSendBase>& request) -> std::shared_ptr<ZRPacketRecvBase> {
             seen = request;
             return ZRPacketRecvBase::createWithStatusCode<NamedRecv>(status);
         });

@@ -20,7 +20,8 @@
 namespace {
 
 std::shared_ptr<pf::Dictionary> account() {
-    return pf::dict({{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}});
+    return pf::dict(
+        {{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}});
 }
 
 // The session driven on the test's own thread: its socket runs on the main run loop, and the test calls the
@@ -32,8 +33,8 @@ protected:
         recorder = std::make_unique<pf::NotificationRecorder>(std::vector<std::string>{});
         NFSession::setNextRequestId(NFSession::kFirstRequestId);
         // A version check made an hour ago: sign-ins send no check of their own unless a test says otherwise.
-        pf::UserDefaults::standard()->setObject(
-            pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600), "ZRLastCheckVersionDate");
+        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
+                                                "ZRLastCheckVersionDate");
     }
     void TearDown() override {
         if (socket) {
@@ -56,7 +57,8 @@ protected:
     void signIn(int status = 0) {
         server.queueReply(1, envelope(status, R"({"userInfo":{"userId":7}})"));
         session->signIn();
-        ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginOK") + recorder->count("kLoginFailed") > 0; }));
+        ASSERT_TRUE(
+            driver.runMainUntil([&] { return recorder->count("kLoginOK") + recorder->count("kLoginFailed") > 0; }));
     }
     std::shared_ptr<TestSend> request(std::uint32_t flags = ZRPacketSendBase::kResponsible |
                                                             ZRPacketSendBase::kAuthorizationRequired) {
@@ -149,11 +151,9 @@ TEST_F(SessionTest, RequestIdsWrapAfterTheLargestSignedValue) {
 TEST_F(SessionTest, RepliesAreRoutedByCommandAndRidThenDeliveredAndAnnounced) {
     auto log = std::make_shared<EventLog>();
     packetDelegate->log = log;
-    auto token = pf::NotificationCenter::defaultCenter().addObserver(
-        {}, "", nullptr, [log](const pf::Notification& n) {
-            if (n.name().rfind("kTest", 0) == 0)
-                log->add("note " + n.name());
-        });
+    auto token = pf::NotificationCenter::defaultCenter().addObserver({}, "", nullptr, [log](const pf::Notification& n) {
+        if (n.name().rfind("kTest", 0) == 0) log->add("note " + n.name());
+    });
     makeSession();
     connect();
     signIn();
@@ -211,9 +211,8 @@ TEST_F(SessionTest, SignInStatusRules) {
         int status;
         bool signsOut;
         bool alert;
-    } cases[] = {{201, true, false}, {200, true, false}, {202, true, false}, {206, true, false},
-                 {203, false, false}, {207, false, false}, {300, false, false}, {301, true, true},
-                 {303, true, false}};
+    } cases[] = {{201, true, false},  {200, true, false},  {202, true, false}, {206, true, false}, {203, false, false},
+                 {207, false, false}, {300, false, false}, {301, true, true},  {303, true, false}};
     for (const auto& c : cases) {
         services.reset();
         services = std::make_unique<RecordingServices>();
@@ -269,8 +268,8 @@ TEST_F(SessionTest, SignOutAnswersEveryWaitingRequestOnceUnsentFirst) {
     server.closeConnections(); // the session keeps its queues without a socket
     ASSERT_TRUE(driver.runMainUntil([&] { return session->streamSocket() == nullptr; }));
     EXPECT_EQ(session->state(), NFSession::kStateNone);
-    auto unsent = TestSend::create(ZRPacketSendBase::kResponsible | ZRPacketSendBase::kAuthorizationRequired,
-                                   kTestCommand + 2);
+    auto unsent =
+        TestSend::create(ZRPacketSendBase::kResponsible | ZRPacketSendBase::kAuthorizationRequired, kTestCommand + 2);
     unsent->setDelegate(packetDelegate);
     session->sendPacket(unsent);
     ASSERT_EQ(session->routingPackets().size(), 1u);
@@ -295,8 +294,8 @@ TEST_F(SessionTest, SignOutAnswersEveryWaitingRequestOnceUnsentFirst) {
 TEST_F(SessionTest, KeyRequestsGoToTheHeadAndEqualRequestsAreDropped) {
     makeSession(); // no socket: everything waits
     auto a = request();
-    auto b = TestSend::create(ZRPacketSendBase::kResponsible | ZRPacketSendBase::kAuthorizationRequired,
-                              kTestCommand + 1);
+    auto b =
+        TestSend::create(ZRPacketSendBase::kResponsible | ZRPacketSendBase::kAuthorizationRequired, kTestCommand + 1);
     session->sendPacket(a);
     session->sendPacket(b);
     session->sendPacket(request()); // equal to a (same command, both unsent)
@@ -316,8 +315,8 @@ TEST_F(SessionTest, KeyRequestsGoToTheHeadAndEqualRequestsAreDropped) {
 
 TEST_F(SessionTest, VersionIsCheckedAtMostDaily) {
     for (double age : {86400.0, 86399.0}) {
-        pf::UserDefaults::standard()->setObject(
-            pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - age), "ZRLastCheckVersionDate");
+        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - age),
+                                                "ZRLastCheckVersionDate");
         server.clearFrames();
         server.setReply(37, envelope(0, R"({"version":"2.0","description":"d"})"));
         recorder->clear();
@@ -380,7 +379,8 @@ TEST_F(SessionTest, BadInputNeverWedgesTheConnection) {
     server.push(kTestCommand, sent[2]->rid(), R"({"response_header":{"status":{"deep":[1]}},"response":"text"})");
     server.push(kTestCommand, 777777, envelope(5)); // nobody waits for it
     server.push(kTestCommand, 0, std::string("\xff\xfe\x00", 3));
-    ASSERT_TRUE(driver.runMainUntil([&] { return packetDelegate->count() == 3 && recorder->count("kTestFailed") == 1; }));
+    ASSERT_TRUE(
+        driver.runMainUntil([&] { return packetDelegate->count() == 3 && recorder->count("kTestFailed") == 1; }));
     auto deliveries = packetDelegate->all();
     EXPECT_FALSE(deliveries[0].reply);
     EXPECT_FALSE(deliveries[1].reply);

@@ -78,8 +78,8 @@ TEST_F(SignInPackets, AccountBodies) {
         std::string body;
     } cases[] = {
         {pf::dict({{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC39")}}), true,
-         std::string(R"({"userName":"13800000000","pwd":"E10ADC39","deviceId":")") + kClientId +
-             R"(","agreeId":3,)" + kDevice + "}"},
+         std::string(R"({"userName":"13800000000","pwd":"E10ADC39","deviceId":")") + kClientId + R"(","agreeId":3,)" +
+             kDevice + "}"},
         {pf::dict({{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC39")}}), false,
          R"({"userName":"13800000000","pwd":"E10ADC39",)" + kDevice + "}"},
         {pf::dict({{"KMPassword", pf::str("E10ADC39")}}), true, "{" + kDevice + "}"},
@@ -87,10 +87,10 @@ TEST_F(SignInPackets, AccountBodies) {
     };
     for (const auto& c : cases) {
         for (std::shared_ptr<ZRPacketLoginSend> packet :
-             {ZRPacketLoginSend::create(), std::static_pointer_cast<ZRPacketLoginSend>(ZRPacketAutoLoginSend::create())}) {
+             {ZRPacketLoginSend::create(),
+              std::static_pointer_cast<ZRPacketLoginSend>(ZRPacketAutoLoginSend::create())}) {
             packet->setAuthorizationInfo(c.info);
-            if (c.withClientId)
-                packet->setClientID(std::string(kClientId));
+            if (c.withClientId) packet->setClientID(std::string(kClientId));
             EXPECT_EQ(bodyOf(*packet), c.body) << packet->commandId();
         }
     }
@@ -116,8 +116,9 @@ TEST_F(SignInPackets, RegisterBodies) {
     auto packet = ZRPacketRegisterSend::create();
     packet->setAuthorizationInfo(full);
     packet->setClientID(std::string(kClientId));
-    EXPECT_EQ(bodyOf(*packet), std::string(R"({"userName":"a@b.c","pwd":"P","petName":"Nick","pic":"http:\/\/x\/a.png",)") +
-                                   R"("sex":2,"deviceId":")" + kClientId + R"(","agreeId":3,)" + kDevice + "}");
+    EXPECT_EQ(bodyOf(*packet),
+              std::string(R"({"userName":"a@b.c","pwd":"P","petName":"Nick","pic":"http:\/\/x\/a.png",)") +
+                  R"("sex":2,"deviceId":")" + kClientId + R"(","agreeId":3,)" + kDevice + "}");
     // Without an avatar the list ends after the nick name: sex, the device id and agreeId go too.
     auto noAvatar = ZRPacketRegisterSend::create();
     noAvatar->setAuthorizationInfo(
@@ -139,8 +140,9 @@ TEST_F(SignInPackets, OtherPlatformBodies) {
     packet->setClientId(std::string(kClientId));
     EXPECT_EQ(packet->nickName(), "a|bc|");
     EXPECT_EQ(packet->age(), 23u);
-    EXPECT_EQ(bodyOf(*packet), std::string(R"({"userName":"UID9","userType":"qq","petName":"a|bc|","pic":"http:\/\/h",)") +
-                                   R"("sex":1,"age":23,"deviceId":")" + kClientId + R"(","agreeId":3,)" + kDevice + "}");
+    EXPECT_EQ(bodyOf(*packet),
+              std::string(R"({"userName":"UID9","userType":"qq","petName":"a|bc|","pic":"http:\/\/h",)") +
+                  R"("sex":1,"age":23,"deviceId":")" + kClientId + R"(","agreeId":3,)" + kDevice + "}");
 
     auto nameless = ZRPacketThirdPartyLoginSend::create();
     nameless->setAuthorizationInfo(pf::dict({{"userType", pf::str("sina")}, {"media_uid", pf::str("U")}}));

@@ -22,8 +22,7 @@ struct HandStream {
     bool opened = false, closed = false;
     NFStream* self = nullptr;
     void emit(NFStreamEvent event) {
-        if (client)
-            client(self, event);
+        if (client) client(self, event);
     }
 };
 
@@ -77,7 +76,8 @@ public:
 std::shared_ptr<HandReadStream> gRead;
 std::shared_ptr<HandWriteStream> gWrite;
 
-bool handStreams(const std::string&, std::uint32_t, std::shared_ptr<NFReadStream>& r, std::shared_ptr<NFWriteStream>& w) {
+bool handStreams(const std::string&, std::uint32_t, std::shared_ptr<NFReadStream>& r,
+                 std::shared_ptr<NFWriteStream>& w) {
     r = gRead;
     w = gWrite;
     return gRead && gWrite;
@@ -163,7 +163,8 @@ TEST_F(StreamSocketTest, OneFrameInFlightAndTheCompletionComesOnALaterPass) {
     EXPECT_EQ(socket->writePacket(first), 2);
     EXPECT_EQ(gWrite->taken.size(), 5u);
     EXPECT_FALSE(socket->isWritable());
-    const std::string inBuffer(reinterpret_cast<const char*>(socket->writeCache().bytes()), socket->writeCache().length());
+    const std::string inBuffer(reinterpret_cast<const char*>(socket->writeCache().bytes()),
+                               socket->writeCache().length());
     EXPECT_EQ(socket->writePacket(ZRPacketCheckVersionSend::create()), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(socket->writeCache().bytes()), socket->writeCache().length()),
               inBuffer);

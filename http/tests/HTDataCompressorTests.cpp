@@ -74,8 +74,7 @@ TEST(HTGzipTest, StreamStopsAfterTheEndOfTheMember) {
     std::string packed = HTDataCompressor::compressData("first", nullptr);
     auto d = HTDataDecompressor::decompressor();
     bool ok = false;
-    std::string out =
-        d->uncompressBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), nullptr, &ok);
+    std::string out = d->uncompressBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), nullptr, &ok);
     EXPECT_EQ(out, "first");
     out = d->uncompressBytes(reinterpret_cast<const uint8_t*>("trailing"), 8, nullptr, &ok);
     EXPECT_EQ(out, "");

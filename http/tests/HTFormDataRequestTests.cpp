@@ -2,8 +2,8 @@
 #include "http/tests/HTTestSupport.h"
 #include "platform/foundation/Literals.h"
 
-#include <fstream>
 #include <dirent.h>
+#include <fstream>
 #include <sys/stat.h>
 
 using pf::FakeHttpServer;
@@ -16,7 +16,8 @@ class HTFormDataRequestTest : public HTTestBase {
 protected:
     void SetUp() override {
         HTTestBase::SetUp();
-        server.setDefaultHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(200, "ok"); });
+        server.setDefaultHandler(
+            [](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(200, "ok"); });
     }
     std::shared_ptr<HTFormDataRequest> form() { return make<HTFormDataRequest>("/upload"); }
     std::string writeFile(const std::string& name, const std::string& bytes) {
@@ -33,7 +34,8 @@ protected:
     static int filesIn(const std::string& dir) {
         int n = 0;
         if (DIR* d = ::opendir(dir.c_str())) {
-            while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+            while (dirent* e = ::readdir(d))
+                n += e->d_name[0] != '.';
             ::closedir(d);
         }
         return n;
@@ -47,8 +49,8 @@ TEST_F(HTFormDataRequestTest, FieldAndFileGiveTheExactMultipartBody) {
     r->addPostValue("T0KEN", "token");
     r->addFile(video, "file");
     auto req = sendAndGet(r);
-    std::string expected = "--" + B + "\r\n" +
-                           "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T0KEN" + "\r\n--" + B + "\r\n" +
+    std::string expected = "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T0KEN" +
+                           "\r\n--" + B + "\r\n" +
                            "Content-Disposition: form-data; name=\"file\"; filename=\"clip.mp4\"\r\n" +
                            "Content-Type: video/mp4\r\n\r\n" + std::string("VIDEO\0DATA", 10) + "\r\n--" + B + "--\r\n";
     EXPECT_EQ(req.method, "POST");
@@ -57,9 +59,32 @@ TEST_F(HTFormDataRequestTest, FieldAndFileGiveTheExactMultipartBody) {
     EXPECT_EQ(req.headers.get("Content-Length"), std::to_string(expected.size()));
     EXPECT_EQ(req.headers.get("User-Agent"), "Uploader");
     EXPECT_EQ(r->postFormat(), HTFormDataRequest::HTMultipartFormDataPostFormat);
+    // The file went out from where it lies: no copy of the body was made.
+    EXPECT_FALSE(r->didCreateTemporaryPostDataFile());
+    EXPECT_EQ(filesIn(home.tmp()), 0);
+}
+
+TEST_F(HTFormDataRequestTest, CompressedMultipartGoesThroughATemporaryFileThatIsRemoved) {
+    std::string file = writeFile("c.txt", std::string(50000, 'c'));
+    auto r = form();
+    r->setShouldCompressRequestBody(true);
+    r->addFile(file, "file");
+    auto req = sendAndGet(r);
+    EXPECT_EQ(req.headers.get("Content-Encoding"), "gzip");
+    EXPECT_EQ(req.headers.get("Content-Length"), std::to_string(req.bodySize));
     EXPECT_TRUE(r->didCreateTemporaryPostDataFile());
-    EXPECT_TRUE(r->postBodyFilePath().empty());
-    EXPECT_EQ(filesIn(home.tmp()), 0) << "the temporary body file is removed with the request";
+    EXPECT_EQ(filesIn(home.tmp()), 0) << "the temporary body files are removed with the request";
+}
+
+TEST_F(HTFormDataRequestTest, FileThatShrinksBeforeSendingFailsTheRequest) {
+    std::string file = writeFile("shrinks.bin", std::string(100000, 's'));
+    auto r = form();
+    r->addFile(file, "file");
+    r->buildPostBody();
+    writeFile("shrinks.bin", "short");
+    EXPECT_TRUE(run(r));
+    EXPECT_TRUE(delegate->failed);
+    EXPECT_EQ(errorCode(r), HTConnectionFailureErrorType);
 }
 
 TEST_F(HTFormDataRequestTest, MultipartLayouts) {
@@ -76,8 +101,7 @@ TEST_F(HTFormDataRequestTest, MultipartLayouts) {
          },
          "--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--" + B +
              "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n--" + B + "--\r\n"},
-        {"one buffer part, no fields",
-         [](HTFormDataRequest& r) { r.addData("bytes", "blob"); },
+        {"one buffer part, no fields", [](HTFormDataRequest& r) { r.addData("bytes", "blob"); },
          "--" + B + "\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"file\"\r\n" +
              "Content-Type: application/octet-stream\r\n\r\nbytes\r\n--" + B + "--\r\n"},
         {"setData replaces a part of the same key",
@@ -125,7 +149,12 @@ TEST_F(HTFormDataRequestTest, UrlEncodedBodies) {
         std::function<void(HTFormDataRequest&)> fill;
         std::string body;
     } cases[] = {
-        {"two fields", [](HTFormDataRequest& r) { r.addPostValue("1", "a"); r.addPostValue("2", "b"); }, "a=1&b=2"},
+        {"two fields",
+         [](HTFormDataRequest& r) {
+             r.addPostValue("1", "a");
+             r.addPostValue("2", "b");
+         },
+         "a=1&b=2"},
         {"escaping", [](HTFormDataRequest& r) { r.addPostValue("1/2", "a b"); }, "a%20b=1%2F2"},
         {"always escaped", [](HTFormDataRequest& r) { r.addPostValue("~!*'()&=+$,;:@?#[]<>\"%{}|\\^`", "k-._"); },
          "k-._=%7E%21%2A%27%28%29%26%3D%2B%24%2C%3B%3A%40%3F%23%5B%5D%3C%3E%22%25%7B%7D%7C%5C%5E%60"},

@@ -213,13 +213,14 @@ TEST_F(HTRequestConnectionTest, ProxyAutoConfiguration) {
     FakeHttpServer::Options po;
     po.proxy = true;
     FakeHttpServer proxy(po);
-    proxy.setDefaultHandler([](const FakeHttpServer::Request& r) {
-        return FakeHttpServer::Response::text(200, "proxied " + r.target);
-    });
+    proxy.setDefaultHandler(
+        [](const FakeHttpServer::Request& r) { return FakeHttpServer::Response::text(200, "proxied " + r.target); });
     FakeHttpServer scripts;
-    scripts.route("/good.pac", FakeHttpServer::Response::text(200, "function FindProxyForURL(u, h) { return 'PROXY 127.0.0.1:" +
-                                                                       std::to_string(proxy.port()) + "'; }"));
-    scripts.route("/bad.pac", FakeHttpServer::Response::text(200, "function FindProxyForURL(u, h) { return nosuch(); }"));
+    scripts.route("/good.pac",
+                  FakeHttpServer::Response::text(200, "function FindProxyForURL(u, h) { return 'PROXY 127.0.0.1:" +
+                                                          std::to_string(proxy.port()) + "'; }"));
+    scripts.route("/bad.pac",
+                  FakeHttpServer::Response::text(200, "function FindProxyForURL(u, h) { return nosuch(); }"));
     FakeHttpServer closed;
     std::string unreachable = closed.url("/gone.pac");
     closed.stop();

@@ -16,7 +16,8 @@ class HTRequestHeadersTest : public HTTestBase {
 protected:
     void SetUp() override {
         HTTestBase::SetUp();
-        server.setDefaultHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(200, "ok"); });
+        server.setDefaultHandler(
+            [](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(200, "ok"); });
     }
     FakeHttpServer::Request sent(size_t i = 0) {
         auto reqs = server.requests();
@@ -32,8 +33,8 @@ TEST_F(HTRequestHeadersTest, BodyDecidesMethodAndContentLength) {
         const char* sentMethod;
         const char* length; // "" = no header
     } cases[] = {
-        {"GET", "abc", "POST", "3"},   {"DELETE", "abcd", "POST", "4"}, {"HEAD", "a", "POST", "1"},
-        {"PUT", "abcde", "PUT", "5"},  {"GET", "", "GET", ""},          {"POST", "", "POST", ""},
+        {"GET", "abc", "POST", "3"},  {"DELETE", "abcd", "POST", "4"}, {"HEAD", "a", "POST", "1"},
+        {"PUT", "abcde", "PUT", "5"}, {"GET", "", "GET", ""},          {"POST", "", "POST", ""},
     };
     size_t i = 0;
     for (const auto& c : cases) {
@@ -93,8 +94,8 @@ TEST_F(HTRequestHeadersTest, UserAgentFromTheBundleUnlessTheCallerSetsOne) {
         } else {
             auto device = pf::DeviceInfo::current();
             EXPECT_EQ(req.headers.get("User-Agent"), c.expectedPrefix + device.model + "; " + device.systemName + " " +
-                                                         device.systemVersion + "; " +
-                                                         pf::Locale::currentIdentifier() + ")");
+                                                         device.systemVersion + "; " + pf::Locale::currentIdentifier() +
+                                                         ")");
         }
     }
     delegate = std::make_shared<RecordingDelegate>();

@@ -65,9 +65,8 @@ TEST_F(HTRequestResponseTest, RedirectMatrix) {
         const char* method;
         bool keepsBody;
     } cases[] = {
-        {301, false, "GET", false}, {302, false, "GET", false}, {303, false, "GET", false},
-        {307, false, "POST", true}, {301, true, "POST", true},  {302, true, "POST", true},
-        {303, true, "GET", false},
+        {301, false, "GET", false}, {302, false, "GET", false}, {303, false, "GET", false}, {307, false, "POST", true},
+        {301, true, "POST", true},  {302, true, "POST", true},  {303, true, "GET", false},
     };
     size_t seen = 0;
     for (const auto& c : cases) {
@@ -84,8 +83,8 @@ TEST_F(HTRequestResponseTest, RedirectMatrix) {
         ASSERT_EQ(reqs.size(), seen + 2);
         EXPECT_EQ(reqs[seen + 1].method, c.method);
         EXPECT_EQ(reqs[seen + 1].body, c.keepsBody ? "body!" : "");
-        EXPECT_EQ(delegate->events, (std::vector<std::string>{"started", "redirected", "headers", "started",
-                                                              "headers", "finished"}));
+        EXPECT_EQ(delegate->events,
+                  (std::vector<std::string>{"started", "redirected", "headers", "started", "headers", "finished"}));
         seen = reqs.size();
     }
 }
@@ -198,7 +197,8 @@ TEST_F(HTRequestResponseTest, KeepAliveHeadersDecideReuse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeHttpServer::Response resp = FakeHttpServer::Response::text(200, "k");
-        for (auto& f : c.headers) resp.headers.set(f.first, f.second);
+        for (auto& f : c.headers)
+            resp.headers.set(f.first, f.second);
         resp.http10 = c.http10;
         server.route("/ka", resp);
         delegate = std::make_shared<RecordingDelegate>();
@@ -319,7 +319,8 @@ TEST_F(HTRequestResponseTest, BrokenRepliesFailWithAConnectionError) {
         long underlying;
     } cases[] = {
         {"truncated", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", pf::kCFURLErrorBadServerResponse},
-        {"broken chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", pf::kCFURLErrorCannotParseResponse},
+        {"broken chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n",
+         pf::kCFURLErrorCannotParseResponse},
         {"garbage head", "\x01\x02garbage\r\n\r\n", pf::kCFURLErrorCannotParseResponse},
     };
     for (const auto& c : cases) {

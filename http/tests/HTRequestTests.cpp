@@ -37,7 +37,8 @@ TEST_F(HTRequestTest, BlocksFollowTheDelegateInOrder) {
     auto r = make("/b");
     std::vector<std::string> order;
     r->setStartedBlock([&] { order.push_back("startedBlock"); });
-    r->setHeadersReceivedBlock([&](const pf::HTTPHeaders& h) { order.push_back("headersBlock:" + h.get("Content-Length")); });
+    r->setHeadersReceivedBlock(
+        [&](const pf::HTTPHeaders& h) { order.push_back("headersBlock:" + h.get("Content-Length")); });
     r->setCompletionBlock([&] { order.push_back("completionBlock"); });
     r->setFailedBlock([&] { order.push_back("failedBlock"); });
     ASSERT_TRUE(run(r));
@@ -61,6 +62,8 @@ TEST_F(HTRequestTest, CancellingReportsCode4OnceAndNothingAfter) {
     auto r = make("/stall");
     r->startAsynchronous();
     ASSERT_TRUE(server.waitForRequests(1));
+    // The started event is dropped if it reaches the main thread after a failure; let it arrive first.
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->events.empty(); }, 0, 20));
     r->cancel();
     ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
     r->cancel();
@@ -132,12 +135,15 @@ TEST_F(HTRequestTest, AtMostFourRequestsRunAtOnce) {
     EXPECT_FALSE(requests[4]->inProgress());
     requests[0]->cancel();
     ASSERT_TRUE(server.waitForRequests(5));
-    for (auto& r : requests) r->cancel();
-    ASSERT_TRUE(driver.runMainUntil([&] {
-        for (auto& r : requests)
-            if (!r->isFinished()) return false;
-        return true;
-    }, 0, 20));
+    for (auto& r : requests)
+        r->cancel();
+    ASSERT_TRUE(driver.runMainUntil(
+        [&] {
+            for (auto& r : requests)
+                if (!r->isFinished()) return false;
+            return true;
+        },
+        0, 20));
 }
 
 TEST_F(HTRequestTest, UtilityFormats) {
@@ -145,7 +151,8 @@ TEST_F(HTRequestTest, UtilityFormats) {
         std::string in;
         std::string out;
     } cases[] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"user:pass", "dXNlcjpwYXNz"}};
-    for (auto& c : cases) EXPECT_EQ(HTRequest::base64forData(c.in), c.out);
+    for (auto& c : cases)
+        EXPECT_EQ(HTRequest::base64forData(c.in), c.out);
     double withSeconds = HTRequest::dateFromRFC1123String("Sun, 06 Nov 1994 08:49:37 GMT");
     double withoutDay = HTRequest::dateFromRFC1123String("06 Nov 1994 08:49 GMT");
     EXPECT_DOUBLE_EQ(withSeconds, 784111777.0 - 978307200.0);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ protected:
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 
     void SetUp() override {
+        // Requests here go straight to the loopback servers, whatever the machine's proxy settings say.
+        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                              "ALL_PROXY", "AUTO_PROXY"})
+            unsetenv(v);
         HTRequest::resetPersistentConnectionsForTesting();
         pf::HTTPCookieStorage::shared().removeAllCookies();
         HTRequest::setSessionCookies({});

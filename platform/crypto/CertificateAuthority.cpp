@@ -22,7 +22,9 @@ namespace {
 
 std::atomic<long> gSerial{1000};
 
-EVP_PKEY* makeKey() { return EVP_EC_gen("P-256"); }
+EVP_PKEY* makeKey() {
+    return EVP_EC_gen("P-256");
+}
 
 std::string keyPem(EVP_PKEY* key) {
     BIO* bio = BIO_new(BIO_s_mem());
@@ -77,8 +79,10 @@ X509* makeCert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* iss
     }
     addExt(cert, iss, NID_subject_key_identifier, "hash");
     std::string san;
-    for (auto& d : dns) san += (san.empty() ? "" : ",") + std::string("DNS:") + d;
-    for (auto& i : ips) san += (san.empty() ? "" : ",") + std::string("IP:") + i;
+    for (auto& d : dns)
+        san += (san.empty() ? "" : ",") + std::string("DNS:") + d;
+    for (auto& i : ips)
+        san += (san.empty() ? "" : ",") + std::string("IP:") + i;
     if (!san.empty()) addExt(cert, iss, NID_subject_alt_name, san);
     if (!X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256())) {
         X509_free(cert);

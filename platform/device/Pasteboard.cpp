@@ -66,7 +66,9 @@ void Pasteboard::setDirectory(const std::string& path) {
     gRegistry.clear();
 }
 
-std::string Pasteboard::pathForName(const std::string& name) { return FileUtil::join(directory(), fileNameOf(name)); }
+std::string Pasteboard::pathForName(const std::string& name) {
+    return FileUtil::join(directory(), fileNameOf(name));
+}
 
 std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithName(const std::string& name, bool create) {
     if (name.empty()) {

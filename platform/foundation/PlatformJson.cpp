@@ -1,6 +1,9 @@
 #include "platform/foundation/PlatformJson.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -45,7 +48,30 @@ public:
         return add(Number::numberWithUnsignedLongLong(u));
     }
     bool Double(double d) { return add(Number::numberWithDouble(d)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    // Numbers arrive as their text and are converted here: the reader's own full-precision conversion reads
+    // outside its power table for long mantissas with large negative exponents.
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+        std::string text(s, length);
+        if (text.find_first_of(".eE") == std::string::npos) {
+            errno = 0;
+            char* end = nullptr;
+            if (text[0] == '-') {
+                long long v = std::strtoll(text.c_str(), &end, 10);
+                if (errno == 0 && end == text.c_str() + text.size()) return add(Number::numberWithLongLong(v));
+            } else {
+                unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+                if (errno == 0 && end == text.c_str() + text.size()) return Uint64(v);
+            }
+        }
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        errno = 0;
+        double d = strtod_l(text.c_str(), nullptr, cLocale);
+        if (errno == ERANGE && std::isinf(d)) {
+            mNumberTooBig = true;
+            return false;
+        }
+        return add(Number::numberWithDouble(d));
+    }
     bool String(const char* s, rapidjson::SizeType length, bool) {
         std::string text(s, length);
         if (mOptions & PlatformJson::kReadingMutableLeaves) return add(MutableString::create(std::move(text)));
@@ -79,6 +105,7 @@ public:
     }
 
     bool tooDeep() const { return mTooDeep; }
+    bool numberTooBig() const { return mNumberTooBig; }
     Id result() const { return mRoot; }
 
 private:
@@ -115,6 +142,7 @@ private:
     std::vector<Frame> mFrames;
     Id mRoot;
     bool mTooDeep = false;
+    bool mNumberTooBig = false;
 };
 
 class Writer {
@@ -285,12 +313,16 @@ Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std
     rapidjson::Reader reader;
     Builder builder(options);
     constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (!result) {
         if (builder.tooDeep()) {
             setError(error,
                      "JSON text nests deeper than 512 levels (at offset " + std::to_string(result.Offset()) + ").");
+        } else if (builder.numberTooBig()) {
+            setError(error, std::string("JSON text is not valid: ") +
+                                rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig) + " (at offset " +
+                                std::to_string(result.Offset()) + ").");
         } else {
             setError(error, std::string("JSON text is not valid: ") + rapidjson::GetParseError_En(result.Code()) +
                                 " (at offset " + std::to_string(result.Offset()) + ").");

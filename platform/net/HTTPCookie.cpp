@@ -15,13 +15,16 @@ namespace {
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -159,8 +162,7 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& c) {
     std::lock_guard<std::mutex> lock(mMutex);
     mCookies.erase(std::remove_if(mCookies.begin(), mCookies.end(),
                                   [&](const HTTPCookie& o) {
-                                      return o.name == c.name && lower(o.domain) == lower(c.domain) &&
-                                             o.path == c.path;
+                                      return o.name == c.name && lower(o.domain) == lower(c.domain) && o.path == c.path;
                                   }),
                    mCookies.end());
 }

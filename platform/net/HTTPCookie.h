@@ -26,7 +26,7 @@ struct HTTPCookie {
     bool isSessionOnly() const { return std::isnan(expiresDate); }
     // The cookies the response's Set-Cookie lines set for the URL (lines that do not parse are skipped).
     static std::vector<HTTPCookie> cookiesWithResponseHeaderLines(const HTTPHeaders& lines,
-                                                                 const std::shared_ptr<URL>& url);
+                                                                  const std::shared_ptr<URL>& url);
 };
 
 // The process's shared cookie storage.

@@ -6,7 +6,8 @@
 namespace pf {
 
 HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) {
-    for (auto& f : fields) set(f.first, f.second);
+    for (auto& f : fields)
+        set(f.first, f.second);
 }
 
 bool HTTPHeaders::equalNames(std::string_view a, std::string_view b) {
@@ -45,9 +46,9 @@ void HTTPHeaders::add(std::string_view name, std::string_view value) {
 }
 
 void HTTPHeaders::remove(std::string_view name) {
-    mFields.erase(std::remove_if(mFields.begin(), mFields.end(),
-                                 [&](const Field& f) { return equalNames(f.first, name); }),
-                  mFields.end());
+    mFields.erase(
+        std::remove_if(mFields.begin(), mFields.end(), [&](const Field& f) { return equalNames(f.first, name); }),
+        mFields.end());
 }
 
 } // namespace pf

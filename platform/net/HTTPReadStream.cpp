@@ -33,7 +33,7 @@ namespace pf {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr size_t kBodyChunk = 256 * 1024;
+constexpr size_t kBodyChunk = 512 * 1024;
 constexpr size_t kMaxBuffered = 1024 * 1024;
 
 std::mutex gRegistryMutex;
@@ -45,7 +45,8 @@ std::vector<std::string> gTrustedRoots;
 std::map<std::string, SSL_CTX*> gContexts;
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -55,7 +56,8 @@ bool isIPAddress(const std::string& host) {
 }
 
 void freeContexts() {
-    for (auto& c : gContexts) SSL_CTX_free(c.second);
+    for (auto& c : gContexts)
+        SSL_CTX_free(c.second);
     gContexts.clear();
 }
 
@@ -69,7 +71,8 @@ struct ContextCache {
 // A client context for the settings; nullptr (with a reason) when the identity cannot be loaded.
 SSL_CTX* contextFor(const TLSSettings& s, std::string& why) {
     std::string key = std::string(s.validatesCertificateChain ? "v" : "n") + "|" + s.privateKeyPem;
-    for (auto& c : s.certificateChainPem) key += "|" + c;
+    for (auto& c : s.certificateChainPem)
+        key += "|" + c;
     std::lock_guard<std::mutex> lock(gTLSMutex);
     auto it = gContexts.find(key);
     if (it != gContexts.end()) return it->second;
@@ -100,8 +103,8 @@ SSL_CTX* contextFor(const TLSSettings& s, std::string& why) {
         if (cert && pkey && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, pkey) == 1) {
             ok = true;
             for (size_t i = 1; i < s.certificateChainPem.size(); ++i) {
-                BIO* b = BIO_new_mem_buf(s.certificateChainPem[i].data(),
-                                         static_cast<int>(s.certificateChainPem[i].size()));
+                BIO* b =
+                    BIO_new_mem_buf(s.certificateChainPem[i].data(), static_cast<int>(s.certificateChainPem[i].size()));
                 if (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) SSL_CTX_add_extra_chain_cert(ctx, x);
                 BIO_free(b);
             }
@@ -123,7 +126,9 @@ std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
     long code = errSSLProtocol;
     std::string text = "An SSL error has occurred and a secure connection to the server cannot be made.";
     switch (verifyResult) {
-    case X509_V_OK: code = peerClosed ? errSSLClosedAbort : errSSLProtocol; break;
+    case X509_V_OK:
+        code = peerClosed ? errSSLClosedAbort : errSSLProtocol;
+        break;
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
         code = errSSLCertExpired;
@@ -152,8 +157,17 @@ std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
 
 // One network connection: a socket, optionally a proxy handshake and TLS on top.
 struct HTTPConnection {
-    enum class Stage { Connecting, ProxyWrite, ProxyRead, SocksGreetingWrite, SocksGreetingRead, SocksConnectWrite,
-                       SocksConnectRead, TLS, Ready };
+    enum class Stage {
+        Connecting,
+        ProxyWrite,
+        ProxyRead,
+        SocksGreetingWrite,
+        SocksGreetingRead,
+        SocksConnectWrite,
+        SocksConnectRead,
+        TLS,
+        Ready
+    };
     int fd = -1;
     SSL* ssl = nullptr;
     std::string key;
@@ -274,7 +288,9 @@ HTTPReadStream::~HTTPReadStream() {
     mConn.reset();
 }
 
-long HTTPReadStream::connectionsOpened() { return gConnectionsOpened.load(); }
+long HTTPReadStream::connectionsOpened() {
+    return gConnectionsOpened.load();
+}
 
 void HTTPReadStream::addTrustedRootCertificate(const std::string& pem) {
     std::lock_guard<std::mutex> lock(gTLSMutex);
@@ -288,8 +304,12 @@ void HTTPReadStream::removeTrustedRootCertificates() {
     freeContexts();
 }
 
-void HTTPReadStream::setTLSSettings(const TLSSettings& settings) { mTLS = settings; }
-void HTTPReadStream::setProxy(const ProxySettings& proxy) { mProxy = proxy; }
+void HTTPReadStream::setTLSSettings(const TLSSettings& settings) {
+    mTLS = settings;
+}
+void HTTPReadStream::setProxy(const ProxySettings& proxy) {
+    mProxy = proxy;
+}
 
 void HTTPReadStream::setClient(unsigned events, Client client) {
     mClientEvents = client ? events : 0;
@@ -348,8 +368,9 @@ bool HTTPReadStream::open() {
     bool https = scheme == "https";
     bool useProxy = mProxy.type != ProxySettings::Type::None && !mProxy.host.empty() && mProxy.port > 0;
     std::string key = scheme + "|" + lower(url->host()) + "|" + std::to_string(url->effectivePort());
-    if (useProxy) key += "|proxy" + std::to_string(static_cast<int>(mProxy.type)) + mProxy.host + ":" +
-                         std::to_string(mProxy.port);
+    if (useProxy)
+        key +=
+            "|proxy" + std::to_string(static_cast<int>(mProxy.type)) + mProxy.host + ":" + std::to_string(mProxy.port);
     if (https) {
         key += mTLS.validatesCertificateChain ? "|v" : "|n";
         key += "|" + mTLS.peerName + "|" + std::to_string(std::hash<std::string>()(mTLS.privateKeyPem));
@@ -370,8 +391,10 @@ bool HTTPReadStream::open() {
         gStreamsByID[mStreamID] = weak_from_this();
         // Forget streams that have gone.
         for (auto i = gStreamsByID.begin(); i != gStreamsByID.end();) {
-            if (i->second.expired()) i = gStreamsByID.erase(i);
-            else ++i;
+            if (i->second.expired())
+                i = gStreamsByID.erase(i);
+            else
+                ++i;
         }
     }
 
@@ -381,7 +404,6 @@ bool HTTPReadStream::open() {
     bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
     mOut = mMessage->serializedHead(absoluteForm);
     mOutOffset = 0;
-    mHeadBytesLeft = mOut.size();
     mBodyDone = !mBody;
     if (mBody) {
         if (!mBody->open()) {
@@ -449,7 +471,9 @@ void HTTPReadStream::close() {
     mBodyOffset = 0;
 }
 
-bool HTTPReadStream::hasBytesAvailable() const { return mBodyBuffer.size() > mBodyOffset; }
+bool HTTPReadStream::hasBytesAvailable() const {
+    return mBodyBuffer.size() > mBodyOffset;
+}
 
 long HTTPReadStream::read(uint8_t* buffer, size_t length) {
     if (mStatus == Status::Error) return -1;
@@ -471,9 +495,13 @@ long HTTPReadStream::read(uint8_t* buffer, size_t length) {
     return static_cast<long>(n);
 }
 
-std::shared_ptr<HTTPResponse> HTTPReadStream::responseHeader() const { return mResponse; }
+std::shared_ptr<HTTPResponse> HTTPReadStream::responseHeader() const {
+    return mResponse;
+}
 
-void HTTPReadStream::onSocket(unsigned) { drive(); }
+void HTTPReadStream::onSocket(unsigned) {
+    drive();
+}
 
 void HTTPReadStream::fail(std::shared_ptr<Error> error) {
     if (mStatus == Status::Error) return;
@@ -528,7 +556,7 @@ bool HTTPReadStream::driveConnect() {
     if (::getpeername(mConn->fd, reinterpret_cast<sockaddr*>(&peer), &plen) != 0) return false; // still connecting
     if (!mConn->handshakeOut.empty()) {
         mConn->stage = mProxy.type == ProxySettings::Type::SOCKS ? HTTPConnection::Stage::SocksGreetingWrite
-                                                                  : HTTPConnection::Stage::ProxyWrite;
+                                                                 : HTTPConnection::Stage::ProxyWrite;
         return false;
     }
     if (mConn->needsTLS) {
@@ -543,7 +571,8 @@ bool HTTPReadStream::driveProxy() {
     using Stage = HTTPConnection::Stage;
     auto& c = *mConn;
     for (;;) {
-        if (c.stage == Stage::ProxyWrite || c.stage == Stage::SocksGreetingWrite || c.stage == Stage::SocksConnectWrite) {
+        if (c.stage == Stage::ProxyWrite || c.stage == Stage::SocksGreetingWrite ||
+            c.stage == Stage::SocksConnectWrite) {
             while (c.handshakeOutOffset < c.handshakeOut.size()) {
                 ssize_t n = ::send(c.fd, c.handshakeOut.data() + c.handshakeOutOffset,
                                    c.handshakeOut.size() - c.handshakeOutOffset, MSG_NOSIGNAL);
@@ -571,10 +600,10 @@ bool HTTPReadStream::driveProxy() {
             return false;
         }
         if (n == 0) {
-            fail(networkError(kCFErrorDomainCFNetwork,
-                              c.stage == Stage::ProxyRead ? kCFErrorHTTPSProxyConnectionFailure
-                                                          : kCFSOCKS5ErrorBadState,
-                              "The proxy closed the connection."));
+            fail(
+                networkError(kCFErrorDomainCFNetwork,
+                             c.stage == Stage::ProxyRead ? kCFErrorHTTPSProxyConnectionFailure : kCFSOCKS5ErrorBadState,
+                             "The proxy closed the connection."));
             return false;
         }
         c.handshakeIn.append(buf, static_cast<size_t>(n));
@@ -634,9 +663,15 @@ bool HTTPReadStream::driveProxy() {
             }
             size_t total = 0;
             switch (in[3]) {
-            case 0x01: total = 10; break;
-            case 0x04: total = 22; break;
-            case 0x03: total = 7 + static_cast<unsigned char>(in[4]); break;
+            case 0x01:
+                total = 10;
+                break;
+            case 0x04:
+                total = 22;
+                break;
+            case 0x03:
+                total = 7 + static_cast<unsigned char>(in[4]);
+                break;
             default:
                 fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
                                   "The SOCKS proxy sent a bad address."));
@@ -706,25 +741,28 @@ bool HTTPReadStream::driveTLS() {
 void HTTPReadStream::driveWrite() {
     auto& c = *mConn;
     while (!mWriteStopped) {
-        if (mOutOffset == mOut.size()) {
+        const char* data;
+        size_t len;
+        bool head = mOutOffset < mOut.size();
+        if (head) {
+            data = mOut.data() + mOutOffset;
+            len = mOut.size() - mOutOffset;
+        } else if (mChunkOffset < mChunkLength) {
+            data = mChunk.data() + mChunkOffset;
+            len = mChunkLength - mChunkOffset;
+        } else {
             if (mBodyDone) break;
-            mOut.resize(kBodyChunk);
-            mOutOffset = 0;
-            long n = mBody->read(reinterpret_cast<uint8_t*>(mOut.data()), mOut.size());
+            if (mChunk.size() < kBodyChunk) mChunk.resize(kBodyChunk);
+            long n = mBody->read(reinterpret_cast<uint8_t*>(mChunk.data()), mChunk.size());
             if (n < 0) {
-                mOut.clear();
                 fail(posixError(mBody->errorNumber() ? mBody->errorNumber() : EIO));
                 return;
             }
-            if (n == 0) {
-                mOut.clear();
-                mBodyDone = true;
-                break;
-            }
-            mOut.resize(static_cast<size_t>(n));
+            mChunkOffset = 0;
+            mChunkLength = static_cast<size_t>(n);
+            if (n == 0) mBodyDone = true;
+            continue;
         }
-        const char* data = mOut.data() + mOutOffset;
-        size_t len = mOut.size() - mOutOffset;
         long written;
         if (c.ssl) {
             ERR_clear_error();
@@ -748,13 +786,15 @@ void HTTPReadStream::driveWrite() {
             written = rc;
         }
         size_t w = static_cast<size_t>(written);
-        size_t head = std::min(w, mHeadBytesLeft);
-        mHeadBytesLeft -= head;
-        if (w > head) mBodyBytesWritten += w - head;
-        mOutOffset += w;
-        if (mOutOffset == mOut.size()) {
-            mOut.clear();
-            mOutOffset = 0;
+        if (head) {
+            mOutOffset += w;
+            if (mOutOffset == mOut.size()) {
+                mOut.clear();
+                mOutOffset = 0;
+            }
+        } else {
+            mChunkOffset += w;
+            mBodyBytesWritten += w;
         }
     }
 }
@@ -833,7 +873,7 @@ void HTTPReadStream::driveRead() {
 
 void HTTPReadStream::messageComplete() {
     mMessageComplete = true;
-    if (!mBodyDone || mOutOffset < mOut.size()) mWriteStopped = true;
+    if (!mBodyDone || mOutOffset < mOut.size() || mChunkOffset < mChunkLength) mWriteStopped = true;
     if (mConn) mConn->reusable = http_should_keep_alive(&mParser->parser) && !mWriteStopped;
 }
 
@@ -847,17 +887,26 @@ void HTTPReadStream::updateInterest() {
     using Stage = HTTPConnection::Stage;
     unsigned interest = 0;
     switch (mConn->stage) {
-    case Stage::Connecting: interest = FdSource::kWritable; break;
+    case Stage::Connecting:
+        interest = FdSource::kWritable;
+        break;
     case Stage::ProxyWrite:
     case Stage::SocksGreetingWrite:
-    case Stage::SocksConnectWrite: interest = FdSource::kWritable; break;
+    case Stage::SocksConnectWrite:
+        interest = FdSource::kWritable;
+        break;
     case Stage::ProxyRead:
     case Stage::SocksGreetingRead:
-    case Stage::SocksConnectRead: interest = FdSource::kReadable; break;
-    case Stage::TLS: interest = mConn->tlsWantsWrite ? FdSource::kWritable : FdSource::kReadable; break;
+    case Stage::SocksConnectRead:
+        interest = FdSource::kReadable;
+        break;
+    case Stage::TLS:
+        interest = mConn->tlsWantsWrite ? FdSource::kWritable : FdSource::kReadable;
+        break;
     case Stage::Ready:
         if (mBodyBuffer.size() - mBodyOffset < kMaxBuffered) interest |= FdSource::kReadable;
-        if (!mWriteStopped && (mOutOffset < mOut.size() || !mBodyDone)) interest |= FdSource::kWritable;
+        if (!mWriteStopped && (mOutOffset < mOut.size() || mChunkOffset < mChunkLength || !mBodyDone))
+            interest |= FdSource::kWritable;
         break;
     }
     if (mFdSource->interest() != interest) mFdSource->setInterest(interest);

@@ -139,9 +139,11 @@ private:
     bool mEndDelivered = false;
 
     // Writing
-    std::string mOut;          // bytes queued for the socket
+    std::string mOut; // the head, until written
     size_t mOutOffset = 0;
-    size_t mHeadBytesLeft = 0; // bytes at the front of mOut that belong to the head
+    std::vector<char> mChunk; // the piece of the body being written
+    size_t mChunkOffset = 0;
+    size_t mChunkLength = 0;
     bool mBodyDone = true;
     bool mBodyOpened = false;
     std::atomic<uint64_t> mBodyBytesWritten{0};

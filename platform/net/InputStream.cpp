@@ -14,7 +14,9 @@ std::shared_ptr<FileInputStream> FileInputStream::create(const std::string& path
     return s;
 }
 
-FileInputStream::~FileInputStream() { close(); }
+FileInputStream::~FileInputStream() {
+    close();
+}
 
 bool FileInputStream::open() {
     if (mFd >= 0) return true;
@@ -63,7 +65,9 @@ bool DataInputStream::open() {
     return true;
 }
 
-void DataInputStream::close() { mStatus = Status::Closed; }
+void DataInputStream::close() {
+    mStatus = Status::Closed;
+}
 
 long DataInputStream::read(uint8_t* buffer, size_t length) {
     if (mStatus == Status::Closed) return -1;

@@ -7,22 +7,47 @@ namespace pf {
 
 std::string mimeTypeForExtension(const std::string& extension) {
     static const std::map<std::string, std::string> types = {
-        {"3gp", "video/3gpp"},        {"aac", "audio/aac"},         {"avi", "video/avi"},
-        {"bmp", "image/bmp"},         {"caf", "audio/x-caf"},       {"css", "text/css"},
-        {"csv", "text/csv"},          {"doc", "application/msword"}, {"gif", "image/gif"},
-        {"gz", "application/x-gzip"}, {"heic", "image/heic"},       {"htm", "text/html"},
-        {"html", "text/html"},        {"ico", "image/vnd.microsoft.icon"}, {"jpeg", "image/jpeg"},
-        {"jpg", "image/jpeg"},        {"js", "application/javascript"}, {"json", "application/json"},
-        {"m4a", "audio/x-m4a"},       {"m4v", "video/x-m4v"},       {"mov", "video/quicktime"},
-        {"mp3", "audio/mpeg"},        {"mp4", "video/mp4"},         {"mpeg", "video/mpeg"},
-        {"mpg", "video/mpeg"},        {"pdf", "application/pdf"},   {"plist", "application/x-plist"},
-        {"png", "image/png"},         {"rtf", "text/rtf"},          {"svg", "image/svg+xml"},
-        {"tif", "image/tiff"},        {"tiff", "image/tiff"},       {"txt", "text/plain"},
-        {"wav", "audio/wav"},         {"webp", "image/webp"},       {"xml", "text/xml"},
+        {"3gp", "video/3gpp"},
+        {"aac", "audio/aac"},
+        {"avi", "video/avi"},
+        {"bmp", "image/bmp"},
+        {"caf", "audio/x-caf"},
+        {"css", "text/css"},
+        {"csv", "text/csv"},
+        {"doc", "application/msword"},
+        {"gif", "image/gif"},
+        {"gz", "application/x-gzip"},
+        {"heic", "image/heic"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"ico", "image/vnd.microsoft.icon"},
+        {"jpeg", "image/jpeg"},
+        {"jpg", "image/jpeg"},
+        {"js", "application/javascript"},
+        {"json", "application/json"},
+        {"m4a", "audio/x-m4a"},
+        {"m4v", "video/x-m4v"},
+        {"mov", "video/quicktime"},
+        {"mp3", "audio/mpeg"},
+        {"mp4", "video/mp4"},
+        {"mpeg", "video/mpeg"},
+        {"mpg", "video/mpeg"},
+        {"pdf", "application/pdf"},
+        {"plist", "application/x-plist"},
+        {"png", "image/png"},
+        {"rtf", "text/rtf"},
+        {"svg", "image/svg+xml"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"txt", "text/plain"},
+        {"wav", "audio/wav"},
+        {"webp", "image/webp"},
+        {"xml", "text/xml"},
         {"zip", "application/zip"},
     };
     std::string e;
-    for (char c : extension) e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : extension)
+        e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto it = types.find(e);
     return it == types.end() ? std::string() : it->second;
 }

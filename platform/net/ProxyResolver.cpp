@@ -14,14 +14,17 @@ namespace pf {
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -29,14 +32,16 @@ std::string env(const char* name) {
     const char* v = std::getenv(name);
     if (v && *v) return v;
     std::string upper;
-    for (const char* p = name; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; ++p)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     v = std::getenv(upper.c_str());
     return v ? v : "";
 }
 
 bool splitHostPort(const std::string& text, int defaultPort, std::string* host, int* port) {
     std::string t = text;
-    while (!t.empty() && t.back() == '/') t.pop_back();
+    while (!t.empty() && t.back() == '/')
+        t.pop_back();
     auto colon = t.rfind(':');
     auto bracket = t.rfind(']');
     if (colon == std::string::npos || (bracket != std::string::npos && bracket > colon)) {
@@ -63,8 +68,10 @@ std::optional<ProxyChoice> choiceFromEnvironment(const std::string& value, Proxy
     if (scheme != std::string::npos) {
         std::string s = lower(v.substr(0, scheme));
         rest = v.substr(scheme + 3);
-        if (s.rfind("socks", 0) == 0) c.kind = ProxyChoice::Kind::SOCKS;
-        else if (s != "http" && s != "https") return std::nullopt;
+        if (s.rfind("socks", 0) == 0)
+            c.kind = ProxyChoice::Kind::SOCKS;
+        else if (s != "http" && s != "https")
+            return std::nullopt;
     }
     auto at = rest.rfind('@');
     if (at != std::string::npos) rest = rest.substr(at + 1);
@@ -190,12 +197,17 @@ std::vector<ProxyChoice> ProxyResolver::systemProxiesForURL(const URL& url, std:
         return {};
     }
     std::string scheme = lower(url.scheme());
-    if (bypassed(url.host())) return {ProxyChoice{}};
+    // Loopback addresses never go through a proxy named by the environment.
+    std::string host = lower(url.host());
+    if (host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1" || bypassed(host)) return {ProxyChoice{}};
     std::optional<ProxyChoice> c;
-    if (scheme == "https") c = choiceFromEnvironment(env("https_proxy"), ProxyChoice::Kind::HTTPS);
-    else if (scheme == "http") c = choiceFromEnvironment(env("http_proxy"), ProxyChoice::Kind::HTTP);
-    if (!c) c = choiceFromEnvironment(env("all_proxy"), scheme == "https" ? ProxyChoice::Kind::HTTPS
-                                                                           : ProxyChoice::Kind::HTTP);
+    if (scheme == "https")
+        c = choiceFromEnvironment(env("https_proxy"), ProxyChoice::Kind::HTTPS);
+    else if (scheme == "http")
+        c = choiceFromEnvironment(env("http_proxy"), ProxyChoice::Kind::HTTP);
+    if (!c)
+        c = choiceFromEnvironment(env("all_proxy"),
+                                  scheme == "https" ? ProxyChoice::Kind::HTTPS : ProxyChoice::Kind::HTTP);
     if (!c) return {ProxyChoice{}};
     return {*c};
 }

@@ -20,7 +20,7 @@ struct ProxyChoice {
 // The system's proxy settings and proxy auto-configuration scripts.
 // Settings come from the environment: http_proxy / https_proxy / all_proxy (also upper case; "socks5://" and
 // "socks://" values name SOCKS proxies), no_proxy (comma-separated host suffixes, "*" for all), and auto_proxy
-// (the URL of an auto-configuration script).
+// (the URL of an auto-configuration script). Loopback hosts always go direct.
 class ProxyResolver {
 public:
     // The choices for the URL; when an auto-configuration script is configured, `pacURL` receives its URL and

@@ -45,9 +45,15 @@ bool convert(const std::string& from, const std::string& to, const std::string& 
 
 } // namespace
 
-TextEncoding TextEncoding::utf8() { return TextEncoding("UTF-8", "UTF-8"); }
-TextEncoding TextEncoding::isoLatin1() { return TextEncoding("ISO-8859-1", "ISO-8859-1"); }
-TextEncoding TextEncoding::ascii() { return TextEncoding("US-ASCII", "US-ASCII"); }
+TextEncoding TextEncoding::utf8() {
+    return TextEncoding("UTF-8", "UTF-8");
+}
+TextEncoding TextEncoding::isoLatin1() {
+    return TextEncoding("ISO-8859-1", "ISO-8859-1");
+}
+TextEncoding TextEncoding::ascii() {
+    return TextEncoding("US-ASCII", "US-ASCII");
+}
 
 std::optional<TextEncoding> TextEncoding::fromIANAName(const std::string& name) {
     if (name.empty() || name.size() > 64) return std::nullopt;

@@ -8,7 +8,8 @@ namespace pf {
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -218,7 +219,8 @@ std::shared_ptr<URL> URL::create(const std::string& text, const std::shared_ptr<
                     merged = "/" + ref->mPath;
                 } else {
                     auto slash = base->mPath.rfind('/');
-                    merged = (slash == std::string::npos ? std::string() : base->mPath.substr(0, slash + 1)) + ref->mPath;
+                    merged =
+                        (slash == std::string::npos ? std::string() : base->mPath.substr(0, slash + 1)) + ref->mPath;
                 }
                 t->mPath = removeDotSegments(merged);
             }
@@ -254,7 +256,8 @@ std::string URL::hostHeaderValue() const {
 
 std::string URL::lastPathComponent() const {
     std::string p = mPath;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : (p.size() == 1 ? p : p.substr(slash + 1));
 }

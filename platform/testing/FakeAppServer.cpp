@@ -54,15 +54,13 @@ FakeAppServer::~FakeAppServer() {
     mThread.join();
     for (auto& [fd, connection] : mConnections)
         ::close(fd);
-    if (mListener >= 0)
-        ::close(mListener);
+    if (mListener >= 0) ::close(mListener);
     ::close(mWakeFd);
 }
 
 bool FakeAppServer::openListener() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
@@ -90,19 +88,15 @@ void FakeAppServer::serve() {
         std::vector<pollfd> fds;
         {
             std::lock_guard<std::mutex> guard(mMutex);
-            if (mStopping)
-                return;
+            if (mStopping) return;
             fds.push_back({mWakeFd, POLLIN, 0});
-            if (mListener >= 0)
-                fds.push_back({mListener, POLLIN, 0});
+            if (mListener >= 0) fds.push_back({mListener, POLLIN, 0});
             for (int fd : mOrder)
                 fds.push_back({fd, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-            return;
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
-            if (p.revents == 0)
-                continue;
+            if (p.revents == 0) continue;
             if (p.fd == mWakeFd) {
                 std::uint64_t value;
                 [[maybe_unused]] ssize_t n = ::read(mWakeFd, &value, sizeof value);
@@ -111,8 +105,7 @@ void FakeAppServer::serve() {
             std::unique_lock<std::mutex> lock(mMutex);
             if (p.fd == mListener) {
                 const int client = ::accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (client < 0)
-                    continue;
+                if (client < 0) continue;
                 ++mAccepted;
                 if (mCloseOnAccept) {
                     ::close(client);
@@ -135,12 +128,10 @@ void FakeAppServer::handleReadable(int fd) {
     char buffer[65536];
     std::unique_lock<std::mutex> lock(mMutex);
     auto found = mConnections.find(fd);
-    if (found == mConnections.end())
-        return;
+    if (found == mConnections.end()) return;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) {
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
         closeConnectionLocked(fd);
         mChanged.notify_all();
         return;
@@ -148,11 +139,9 @@ void FakeAppServer::handleReadable(int fd) {
     found->second.input.append(buffer, static_cast<std::size_t>(n));
     while (true) {
         auto it = mConnections.find(fd);
-        if (it == mConnections.end())
-            return;
+        if (it == mConnections.end()) return;
         Connection& connection = it->second;
-        if (connection.input.size() < 12)
-            return;
+        if (connection.input.size() < 12) return;
         const std::uint32_t length = readLe32(connection.input, 0);
         if (length < 12) {
             // The client broke the framing: nothing after this can be read.
@@ -160,8 +149,7 @@ void FakeAppServer::handleReadable(int fd) {
             mChanged.notify_all();
             return;
         }
-        if (connection.input.size() < length)
-            return;
+        if (connection.input.size() < length) return;
         Frame frame;
         frame.length = length;
         frame.command = readLe32(connection.input, 4);
@@ -173,12 +161,9 @@ void FakeAppServer::handleReadable(int fd) {
         mFrames.push_back(frame);
         mChanged.notify_all();
 
-        if (mCloseOn[frame.command]) {
-            closeConnectionLocked(fd);
-            return;
-        }
         std::optional<std::string> reply;
-        if (auto queued = mQueuedReplies.find(frame.command); queued != mQueuedReplies.end() && !queued->second.empty()) {
+        if (auto queued = mQueuedReplies.find(frame.command);
+            queued != mQueuedReplies.end() && !queued->second.empty()) {
             reply = queued->second.front();
             queued->second.erase(queued->second.begin());
         } else if (auto standing = mReplies.find(frame.command); standing != mReplies.end()) {
@@ -188,11 +173,9 @@ void FakeAppServer::handleReadable(int fd) {
             lock.unlock();
             reply = responder(frame);
             lock.lock();
-            if (mConnections.find(fd) == mConnections.end())
-                return;
+            if (mConnections.find(fd) == mConnections.end()) return;
         }
-        if (!reply)
-            continue;
+        if (!reply) continue;
         const std::string bytes = FakeAppServer::frame(frame.command, frame.rid, *reply);
         if (mHold)
             mHeld.push_back({fd, bytes});
@@ -220,8 +203,7 @@ void FakeAppServer::sendAll(int fd, const std::string& bytes) {
 
 void FakeAppServer::closeConnectionLocked(int fd) {
     auto it = mConnections.find(fd);
-    if (it == mConnections.end())
-        return;
+    if (it == mConnections.end()) return;
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     mConnections.erase(it);
@@ -262,19 +244,13 @@ void FakeAppServer::releaseHeldReplies() {
     mHeld.clear();
 }
 
-void FakeAppServer::setCloseOnCommand(std::uint32_t command, bool close) {
-    std::lock_guard<std::mutex> guard(mMutex);
-    mCloseOn[command] = close;
-}
-
 bool FakeAppServer::push(std::uint32_t command, std::uint32_t rid, const std::string& body) {
     return sendRaw(frame(command, rid, body));
 }
 
 bool FakeAppServer::sendRaw(const std::string& bytes) {
     std::lock_guard<std::mutex> guard(mMutex);
-    if (mOrder.empty())
-        return false;
+    if (mOrder.empty()) return false;
     sendAll(mOrder.back(), bytes);
     return true;
 }
@@ -292,8 +268,7 @@ void FakeAppServer::closeConnections() {
 void FakeAppServer::setRefuseConnections(bool refuse) {
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        if (refuse == mRefusing)
-            return;
+        if (refuse == mRefusing) return;
         mRefusing = refuse;
         if (refuse) {
             ::close(mListener);
@@ -329,8 +304,7 @@ std::vector<FakeAppServer::Frame> FakeAppServer::frames(std::uint32_t command) c
     std::lock_guard<std::mutex> guard(mMutex);
     std::vector<Frame> out;
     for (const Frame& f : mFrames)
-        if (f.command == command)
-            out.push_back(f);
+        if (f.command == command) out.push_back(f);
     return out;
 }
 
@@ -346,15 +320,13 @@ void FakeAppServer::clearFrames() {
 
 bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mChanged.wait_for(lock, std::chrono::duration<double>(realSeconds),
-                             [&] { return mFrames.size() >= count; });
+    return mChanged.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return mFrames.size() >= count; });
 }
 
 bool FakeAppServer::waitFor(const std::function<bool()>& condition, double realSeconds) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::unique_lock<std::mutex> lock(mMutex);
         mChanged.wait_for(lock, std::chrono::milliseconds(5));
     }

@@ -15,7 +15,7 @@ namespace pf {
 // A real app server on 127.0.0.1 for tests, speaking the frame protocol: a 12-byte header of three little-endian
 // unsigned 32-bit integers (length of the whole frame, command, request id) and an optional JSON body.
 // It answers frames with scripted replies (same command and request id), sends pushes and raw bytes, holds replies
-// until released, closes connections on a command or on accepting, refuses connections, and records every frame
+// until released, closes connections on request or on accepting, refuses connections, and records every frame
 // it received with the shared clock's time. One thread serves every connection; everything else is guarded by a
 // lock.
 class FakeAppServer {
@@ -49,8 +49,6 @@ public:
     // While held, replies are kept instead of sent; releasing sends them in order.
     void setHoldReplies(bool hold);
     void releaseHeldReplies();
-    // A frame of the command makes the server close that connection without answering.
-    void setCloseOnCommand(std::uint32_t command, bool close);
 
     // --- Pushes and raw bytes, to the newest open connection; false when there is none.
     bool push(std::uint32_t command, std::uint32_t rid, const std::string& body);
@@ -108,7 +106,6 @@ private:
     std::vector<int> mOrder;                // descriptors in accept order
     std::map<std::uint32_t, std::string> mReplies;
     std::map<std::uint32_t, std::vector<std::string>> mQueuedReplies;
-    std::map<std::uint32_t, bool> mCloseOn;
     Responder mResponder;
     bool mHold = false;
     std::vector<Held> mHeld;

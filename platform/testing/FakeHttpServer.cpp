@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -37,22 +37,38 @@ namespace {
 
 const char* reasonFor(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -248,7 +264,8 @@ void FakeHttpServer::stop() {
         }
         threads.swap(mThreads);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     mLive.clear();
     if (mListenFd >= 0) ::close(mListenFd);
     mListenFd = -1;
@@ -365,7 +382,8 @@ bool FakeHttpServer::serveHttp(Connection& c) {
             size_t colon = h.find(':');
             if (colon != std::string::npos) {
                 std::string v = h.substr(colon + 1);
-                while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+                while (!v.empty() && v.front() == ' ')
+                    v.erase(0, 1);
                 req.headers.add(h.substr(0, colon), v);
             }
             pos = e + 2;
@@ -474,7 +492,8 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         h.set("Content-Length", std::to_string(body.size()));
     }
     if (resp.close || resp.noContentLength) h.set("Connection", "close");
-    for (auto& f : h) out += f.first + ": " + f.second + "\r\n";
+    for (auto& f : h)
+        out += f.first + ": " + f.second + "\r\n";
     out += "\r\n";
     if (!bodyless) {
         if (resp.chunked) {

@@ -27,21 +27,21 @@ public:
         std::string path;   // target without the query (or the path of an absolute target)
         std::string version;
         HTTPHeaders headers;
-        std::string body;     // empty when bodies are not kept
-        uint64_t bodySize = 0; // bytes of the body as received (after de-chunking)
-        int connection = 0;   // 1 for the first accepted connection, then 2, ...
+        std::string body;          // empty when bodies are not kept
+        uint64_t bodySize = 0;     // bytes of the body as received (after de-chunking)
+        int connection = 0;        // 1 for the first accepted connection, then 2, ...
         int indexOnConnection = 0; // 1 for the first request on its connection
         bool tls = false;
         std::string clientCertificateSubject; // with TLS and a client certificate
     };
 
     enum class Action {
-        Reply,      // send the response
-        Stall,      // read on but never answer (the connection stays open until the server stops)
-        StallHead,  // send the head (and `body` as given) but never finish the body
-        Close,      // close the connection without answering
-        Reset,      // reset the connection (RST) without answering
-        Raw,        // write `raw` verbatim, then close
+        Reply,     // send the response
+        Stall,     // read on but never answer (the connection stays open until the server stops)
+        StallHead, // send the head (and `body` as given) but never finish the body
+        Close,     // close the connection without answering
+        Reset,     // reset the connection (RST) without answering
+        Raw,       // write `raw` verbatim, then close
     };
 
     struct Response {
@@ -50,12 +50,12 @@ public:
         HTTPHeaders headers;
         std::string body;
         Action action = Action::Reply;
-        bool chunked = false;      // send the body in chunks of `chunkSize`
+        bool chunked = false; // send the body in chunks of `chunkSize`
         size_t chunkSize = 7;
-        bool gzip = false;         // gzip the body and add "Content-Encoding: gzip"
-        bool close = false;        // add "Connection: close" and close after the reply
-        bool closeSilently = false; // close after the reply without saying so
-        bool http10 = false;       // answer with HTTP/1.0
+        bool gzip = false;            // gzip the body and add "Content-Encoding: gzip"
+        bool close = false;           // add "Connection: close" and close after the reply
+        bool closeSilently = false;   // close after the reply without saying so
+        bool http10 = false;          // answer with HTTP/1.0
         bool noContentLength = false; // body ends with the connection (implies close)
         std::string raw;
         static Response text(int status, const std::string& body);
@@ -68,9 +68,9 @@ public:
         bool tls = false;
         std::string certificatePem; // server identity for TLS
         std::string privateKeyPem;
-        std::string clientCAPem;    // when set, clients must present a certificate issued by it
-        bool keepBodies = true;     // false: count body bytes only (large uploads)
-        bool proxy = false;         // accept CONNECT and SOCKS5 and tunnel to 127.0.0.1 targets
+        std::string clientCAPem; // when set, clients must present a certificate issued by it
+        bool keepBodies = true;  // false: count body bytes only (large uploads)
+        bool proxy = false;      // accept CONNECT and SOCKS5 and tunnel to 127.0.0.1 targets
     };
 
     FakeHttpServer();

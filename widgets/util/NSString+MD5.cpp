@@ -2,13 +2,11 @@
 
 #include <openssl/evp.h>
 
-
 namespace NSString_MD5 {
 
 std::string md5String(std::string_view text) {
     const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int size = 0;
     EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);

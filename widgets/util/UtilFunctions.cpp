@@ -22,8 +22,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     while (true) {
         const auto at = text.find(separator, start);
         parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            break;
+        if (at == std::string::npos) break;
         start = at + 1;
     }
     return parts;
@@ -35,12 +34,10 @@ long long leadingInteger(const std::string& text) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10)
-            break;
+        if (value > (INT64_MAX - 9) / 10) break;
         value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
@@ -61,7 +58,8 @@ double localTimeToSince1970(const std::tm& time) {
 
 std::string relativeTimeStringFromTm(const std::tm& time) {
     const double now = pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
-    const auto d = static_cast<std::int32_t>(static_cast<long long>(now) - static_cast<long long>(localTimeToSince1970(time)));
+    const auto d =
+        static_cast<std::int32_t>(static_cast<long long>(now) - static_cast<long long>(localTimeToSince1970(time)));
     int count;
     const char* key;
     if (d < 3600) {
@@ -79,12 +77,10 @@ std::string relativeTimeStringFromTm(const std::tm& time) {
 
 std::string relativeTimeStringFromDateText(const std::string& text) {
     const auto parts = split(text, ' ');
-    if (parts.size() < 2)
-        return text;
+    if (parts.size() < 2) return text;
     const auto date = split(parts[0], '-');
     const auto clock = split(parts[1], ':');
-    if (date.size() != 3 || clock.size() != 3)
-        return text;
+    if (date.size() != 3 || clock.size() != 3) return text;
     std::tm time{};
     time.tm_year = static_cast<int>(leadingInteger(date[0]) - 1900);
     time.tm_mon = static_cast<int>(leadingInteger(date[1]) - 1);
@@ -98,24 +94,19 @@ std::string relativeTimeStringFromDateText(const std::string& text) {
 
 std::optional<std::string> macAddressOfEn0() {
     std::string name = pf::Bundle::main()->infoString("ZRWiFiInterfaceName");
-    if (name.empty())
-        name = "en0";
-    if (name.size() >= IFNAMSIZ || if_nametoindex(name.c_str()) == 0)
-        return std::nullopt;
+    if (name.empty()) name = "en0";
+    if (name.size() >= IFNAMSIZ || if_nametoindex(name.c_str()) == 0) return std::nullopt;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     ifreq request{};
     std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
     const int rc = ::ioctl(fd, SIOCGIFHWADDR, &request);
     ::close(fd);
-    if (rc != 0)
-        return std::nullopt;
+    if (rc != 0) return std::nullopt;
     const auto* mac = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
     char text[18];
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    if (std::strcmp(text, "02:00:00:00:00:00") == 0)
-        return std::nullopt;
+    if (std::strcmp(text, "02:00:00:00:00:00") == 0) return std::nullopt;
     return std::string(text);
 }
 
@@ -142,10 +133,8 @@ int compareDottedVersions(const std::optional<std::string>& a, const std::option
     for (std::size_t i = 0; i < n; ++i) {
         const auto va = static_cast<unsigned long long>(leadingInteger(fa[i]));
         const auto vb = static_cast<unsigned long long>(leadingInteger(fb[i]));
-        if (va != vb)
-            return va < vb ? -1 : 1;
+        if (va != vb) return va < vb ? -1 : 1;
     }
-    if (fa.size() == fb.size())
-        return 0;
+    if (fa.size() == fb.size()) return 0;
     return fa.size() < fb.size() ? -1 : 1;
 }

@@ -24,8 +24,7 @@ public:
     static std::optional<Bytes> webSafeEncodeData(const Bytes& data, bool padded);
     static std::optional<Bytes> webSafeEncodeBytes(const void* bytes, std::size_t length, bool padded);
     static std::optional<std::string> stringByWebSafeEncodingData(const Bytes& data, bool padded);
-    static std::optional<std::string> stringByWebSafeEncodingBytes(const void* bytes, std::size_t length,
-                                                                   bool padded);
+    static std::optional<std::string> stringByWebSafeEncodingBytes(const void* bytes, std::size_t length, bool padded);
     static std::optional<Bytes> webSafeDecodeData(const Bytes& data);
     static std::optional<Bytes> webSafeDecodeBytes(const void* bytes, std::size_t length);
     static std::optional<Bytes> webSafeDecodeString(std::string_view text);

@@ -31,8 +31,7 @@ struct RecordingHub : ZRClientHubInterface {
         authorizedOnMain.push_back(pf::Thread::isMainThread());
     }
     void setCurrentUserUnauthorized() override {
-        if (!pf::Thread::isMainThread())
-            unauthorizedOffMain = true;
+        if (!pf::Thread::isMainThread()) unauthorizedOffMain = true;
         ++unauthorized;
     }
     std::size_t authorizedCount() {

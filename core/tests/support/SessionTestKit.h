@@ -82,7 +82,6 @@ struct RecordingPacketDelegate : ZRPacketSendDelegate {
 
 inline std::string envelope(int status, const std::string& response = {}) {
     std::string text = R"({"response_header":{"status":)" + std::to_string(status) + R"(,"errorInfo":"e"})";
-    if (!response.empty())
-        text += R"(,"response":)" + response;
+    if (!response.empty()) text += R"(,"response":)" + response;
     return text + "}";
 }

@@ -57,6 +57,34 @@ TEST(PlatformJsonTest, NumbersKeepIntegerOrDouble) {
     EXPECT_TRUE(is<String>(as<Dictionary>(PlatformJson::JSONObjectWithData(R"({"s":"1"})"))->objectForKey("s")));
 }
 
+TEST(PlatformJsonTest, LongMantissasAndExtremeExponentsConvertExactly) {
+    // A long mantissa with a large negative exponent once read outside the reader's power table.
+    std::string longFraction = "[3." + std::string(60, '3') + "e-330, 3." + std::string(400, '0') + "163996]";
+    auto array = as<Array>(PlatformJson::JSONObjectWithData(longFraction));
+    ASSERT_TRUE(array);
+    EXPECT_EQ(as<Number>(array->objectAtIndex(1))->doubleValue(), 3.0);
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"[0.1]", 0.1},
+        {"[2.2250738585072014e-308]", 2.2250738585072014e-308},
+        {"[1.7976931348623157e308]", 1.7976931348623157e308},
+        {"[-0.0]", -0.0},
+        {"[1e-400]", 0.0},
+        {"[123456789012345678901234567890]", 123456789012345678901234567890.0},
+    };
+    for (const auto& c : cases) {
+        auto parsed = as<Array>(PlatformJson::JSONObjectWithData(c.text));
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(as<Number>(parsed->objectAtIndex(0))->doubleValue(), c.value) << c.text;
+    }
+    std::shared_ptr<Error> error;
+    EXPECT_EQ(PlatformJson::JSONObjectWithData("[1.5e309]", 0, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("too big"), std::string::npos);
+}
+
 TEST(PlatformJsonTest, ReadingOptions) {
     auto mutableResult = as<MutableDictionary>(PlatformJson::JSONObjectWithData(
         R"({"a":[1],"s":"x"})", PlatformJson::kReadingMutableContainers | PlatformJson::kReadingMutableLeaves));

@@ -30,11 +30,13 @@ protected:
     pf::RunLoopDriver driver;
     FakeHttpServer server;
 
-    std::shared_ptr<Exchange> start(const std::string& method, const std::string& url, std::shared_ptr<pf::InputStream> body = nullptr,
-                                    long streamID = 0, pf::HTTPHeaders headers = {}) {
+    std::shared_ptr<Exchange> start(const std::string& method, const std::string& url,
+                                    std::shared_ptr<pf::InputStream> body = nullptr, long streamID = 0,
+                                    pf::HTTPHeaders headers = {}) {
         auto x = std::make_shared<Exchange>();
         auto m = pf::HTTPMessage::createRequest(method, pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
-        for (auto& f : headers) m->setHeaderField(f.first, f.second);
+        for (auto& f : headers)
+            m->setHeaderField(f.first, f.second);
         x->stream = HTTPReadStream::create(m, body);
         if (streamID) {
             x->stream->setPersistent(true);
@@ -47,7 +49,8 @@ protected:
                                  if (e == HTTPReadStream::kEventHasBytesAvailable) {
                                      uint8_t buf[4096];
                                      long n;
-                                     while ((n = s.read(buf, sizeof buf)) > 0) raw->body.append((char*)buf, n);
+                                     while ((n = s.read(buf, sizeof buf)) > 0)
+                                         raw->body.append((char*)buf, n);
                                  } else if (e == HTTPReadStream::kEventEndEncountered) {
                                      raw->ended = true;
                                  } else {
@@ -90,8 +93,7 @@ TEST_F(HTTPReadStreamTest, MalformedRepliesFailWithAClearError) {
         {"chunked cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab",
          pf::kCFErrorDomainCFNetwork, pf::kCFURLErrorBadServerResponse},
         {"garbage head", "garbage\r\n\r\n", pf::kCFErrorDomainCFNetwork, pf::kCFURLErrorCannotParseResponse},
-        {"bad status line", "HTTP/1.1 abc OK\r\n\r\n", pf::kCFErrorDomainCFNetwork,
-         pf::kCFURLErrorCannotParseResponse},
+        {"bad status line", "HTTP/1.1 abc OK\r\n\r\n", pf::kCFErrorDomainCFNetwork, pf::kCFURLErrorCannotParseResponse},
         {"closed before the head", "", pf::kCFErrorDomainCFNetwork, pf::kCFURLErrorNetworkConnectionLost},
     };
     for (const auto& c : cases) {
@@ -185,13 +187,15 @@ TEST_F(HTTPReadStreamTest, RepeatedSetCookieLinesStayApart) {
     auto x = start("GET", server.url("/c"));
     ASSERT_TRUE(finish(x));
     int lines = 0;
-    for (auto& f : x->response->headerLines()) lines += pf::HTTPHeaders::equalNames(f.first, "Set-Cookie");
+    for (auto& f : x->response->headerLines())
+        lines += pf::HTTPHeaders::equalNames(f.first, "Set-Cookie");
     EXPECT_EQ(lines, 2);
 }
 
 TEST_F(HTTPReadStreamTest, BodyIsPulledFromTheInputStreamAndCounted) {
     std::string body(300000, 'x');
-    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>('a' + i % 26);
     server.route("/up", FakeHttpServer::Response::text(200, "ok"));
     auto x = start("POST", server.url("/up"), pf::DataInputStream::create(std::make_shared<std::string>(body)), 0,
                    {{"Content-Length", std::to_string(body.size())}});

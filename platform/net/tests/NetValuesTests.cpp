@@ -16,12 +16,9 @@ TEST(URLTest, ResolvesReferencesAgainstABase) {
         const char* ref;
         const char* expected;
     } cases[] = {
-        {"/x", "http://h.example:8080/x"},
-        {"d", "http://h.example:8080/a/b/d"},
-        {"../d?z", "http://h.example:8080/a/d?z"},
-        {"?y=2", "http://h.example:8080/a/b/c?y=2"},
-        {"//other/p", "http://other/p"},
-        {"https://s.example/", "https://s.example/"},
+        {"/x", "http://h.example:8080/x"},         {"d", "http://h.example:8080/a/b/d"},
+        {"../d?z", "http://h.example:8080/a/d?z"}, {"?y=2", "http://h.example:8080/a/b/c?y=2"},
+        {"//other/p", "http://other/p"},           {"https://s.example/", "https://s.example/"},
         {"./", "http://h.example:8080/a/b/"},
     };
     for (const auto& c : cases) {
@@ -63,11 +60,12 @@ TEST(HTTPCookieTest, StorageSelectsByDomainPathAndScheme) {
     lines.add("Set-Cookie", "noequals");
     auto cookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(lines, url);
     ASSERT_EQ(cookies.size(), 5u); // the foreign domain and the malformed line are refused
-    storage.setCookies(cookies);  // the expired one deletes rather than stores
+    storage.setCookies(cookies);   // the expired one deletes rather than stores
 
     auto names = [&](const char* u) {
         std::string out;
-        for (auto& c : storage.cookiesForURL(pf::URL::create(u))) out += c.name + ",";
+        for (auto& c : storage.cookiesForURL(pf::URL::create(u)))
+            out += c.name + ",";
         return out;
     };
     EXPECT_EQ(names("http://www.example.com/app/x"), "deep,session,wide,");
@@ -137,12 +135,16 @@ TEST(ProxyResolverTest, EnvironmentSettings) {
               (std::vector<pf::ProxyChoice>{{K::HTTP, "127.0.0.1", 3128}}));
     EXPECT_EQ(pf::ProxyResolver::systemProxiesForURL(*pf::URL::create("https://a.test/"), &pac),
               (std::vector<pf::ProxyChoice>{{K::SOCKS, "127.0.0.1", 1080}}));
-    EXPECT_EQ(pf::ProxyResolver::systemProxiesForURL(*pf::URL::create("http://x.skip.test/"), &pac),
-              (std::vector<pf::ProxyChoice>{{K::Direct, "", 0}}));
+    for (const char* direct : {"http://x.skip.test/", "http://127.0.0.1:8080/", "http://localhost/"}) {
+        EXPECT_EQ(pf::ProxyResolver::systemProxiesForURL(*pf::URL::create(direct), &pac),
+                  (std::vector<pf::ProxyChoice>{{K::Direct, "", 0}}))
+            << direct;
+    }
     setenv("auto_proxy", "http://127.0.0.1:1/proxy.pac", 1);
     EXPECT_TRUE(pf::ProxyResolver::systemProxiesForURL(*pf::URL::create("http://a.test/"), &pac).empty());
     EXPECT_EQ(pac, "http://127.0.0.1:1/proxy.pac");
-    for (const char* v : {"http_proxy", "https_proxy", "no_proxy", "auto_proxy"}) unsetenv(v);
+    for (const char* v : {"http_proxy", "https_proxy", "no_proxy", "auto_proxy"})
+        unsetenv(v);
 }
 
 } // namespace

@@ -105,9 +105,8 @@ TEST_F(TLSTest, ProxiesCarryPlainAndTunnelledExchanges) {
     proxyOptions.proxy = true;
     FakeHttpServer proxy(proxyOptions);
     // A plain HTTP proxy is asked with the whole URL and answers itself.
-    proxy.setDefaultHandler([](const FakeHttpServer::Request& r) {
-        return FakeHttpServer::Response::text(200, "via proxy " + r.target);
-    });
+    proxy.setDefaultHandler(
+        [](const FakeHttpServer::Request& r) { return FakeHttpServer::Response::text(200, "via proxy " + r.target); });
 
     struct Case {
         const char* name;

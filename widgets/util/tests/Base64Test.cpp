@@ -8,8 +8,7 @@
 namespace {
 
 std::optional<std::string> text(const std::optional<ZRBase64::Bytes>& bytes) {
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -26,8 +25,8 @@ TEST(Base64, EncodingLengthsAndPadding) {
         bool padded;
         std::string out;
     } cases[] = {
-        {"A", false, "QQ"},   {"A", true, "QQ=="},   {"AB", false, "QUI"},   {"AB", true, "QUI="},
-        {"ABC", true, "QUJD"}, {"\xfb\xff", true, "-_8="},
+        {"A", false, "QQ"},   {"A", true, "QQ=="},   {"AB", false, "QUI"},
+        {"AB", true, "QUI="}, {"ABC", true, "QUJD"}, {"\xfb\xff", true, "-_8="},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZRBase64::stringByWebSafeEncodingBytes(c.in.data(), c.in.size(), c.padded), c.out) << c.out;

@@ -35,7 +35,9 @@ protected:
     std::shared_ptr<pf::FakeClock> clock;
 };
 
-std::string unit(const char* key) { return pf::Bundle::main()->localizedString(key); }
+std::string unit(const char* key) {
+    return pf::Bundle::main()->localizedString(key);
+}
 
 } // namespace
 
@@ -45,9 +47,8 @@ TEST_F(UtilFunctions, RelativeTimeUnitsAndCounts) {
         int count;
         const char* key;
     } cases[] = {
-        {59, 0, "MINUTES_AGO"},        {3599, 59, "MINUTES_AGO"}, {3600, 1, "HOURS_AGO"},
-        {86399, 23, "HOURS_AGO"},      {86400, 1, "DAYSAGO"},     {2 * 86400 - 1, 1, "DAYSAGO"},
-        {-120, -2, "MINUTES_AGO"}, // a time in the future
+        {59, 0, "MINUTES_AGO"}, {3599, 59, "MINUTES_AGO"},     {3600, 1, "HOURS_AGO"},    {86399, 23, "HOURS_AGO"},
+        {86400, 1, "DAYSAGO"},  {2 * 86400 - 1, 1, "DAYSAGO"}, {-120, -2, "MINUTES_AGO"}, // a time in the future
     };
     for (const auto& c : cases) {
         setNowAfterNoon(c.elapsed);
@@ -84,7 +85,7 @@ TEST(UtilFunctionsPlain, DottedVersionsCompareAsNumbers) {
         std::optional<std::string> a, b;
         int result;
     } cases[] = {
-        {"10.0", "9.9", 1}, {"7.0.1", "7.0", 1}, {"7.0", "7.0.0", -1}, {"6.1.3", "7.0", -1},
+        {"10.0", "9.9", 1}, {"7.0.1", "7.0", 1}, {"7.0", "7.0.0", -1},      {"6.1.3", "7.0", -1},
         {"7.0", "7.0", 0},  {"1.2", "1.10", -1}, {std::nullopt, "7.0", -1}, {std::nullopt, std::nullopt, 0},
     };
     for (const auto& c : cases)

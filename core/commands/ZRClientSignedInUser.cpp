@@ -1,0 +1,47 @@
+#include "core/commands/ZRClientSignedInUser.h"
+
+#include "core/client/ZRClient.h"
+#include "core/client/ZRClientUserInterface.h"
+#include "core/commands/ZRCommandServices.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+
+namespace {
+
+void setNumber(ZRClientUserInterface& user, const char* key, std::int64_t value) {
+    user.updateValuesFromDictionary(pf::Dictionary::create({{key, pf::Number::numberWithLongLong(value)}}));
+}
+
+} // namespace
+
+void ZRClientSignedInUser::install() {
+    ZRCommandServices::setSignedInUserProvider([]() -> std::shared_ptr<ZRSignedInUserInterface> {
+        auto client = ZRClient::sharedClient();
+        auto user = client->currentUser();
+        if (!user) return nullptr;
+        return std::make_shared<ZRClientSignedInUser>(client, user);
+    });
+}
+
+bool ZRClientSignedInUser::isAuthorized() const {
+    return mUser->isAuthorized();
+}
+
+void ZRClientSignedInUser::setFollowCount(std::int64_t count) {
+    setNumber(*mUser, "attentions", count);
+}
+
+void ZRClientSignedInUser::setFansCount(std::int64_t count) {
+    setNumber(*mUser, "fans", count);
+}
+
+void ZRClientSignedInUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& dictionary) {
+    mUser->updateValuesFromDictionary(dictionary);
+}
+
+void ZRClientSignedInUser::increaseNoticeCountBy(std::uint32_t count) {
+    const auto info = mUser->infoDictionary();
+    const std::int64_t current = info ? info->longLongForKey("noticeCount") : 0;
+    setNumber(*mUser, "noticeCount", current + count);
+    if (mClient) mClient->save();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Names of the notifications that the replies of the command catalogue post, the reply as their object.
+// Spelled as observers expect them, irregular ones included.
+namespace ZRNotificationName {
+
+inline constexpr char kNearByUsersOK[] = "kNearByUsersOK";
+inline constexpr char kNearByUsersFailed[] = "kNearByUsersFailed";
+inline constexpr char kUserActivitiesOK[] = "kUserActivitiesOK";
+inline constexpr char kUserActivitiesFailed[] = "kUserActivitiesFailed";
+inline constexpr char kVideoCommentsOK[] = "kVideoCommentsOK";
+inline constexpr char kVideoCommentsFailed[] = "kVideoCommentsFailed";
+inline constexpr char kPraiseStatisticsOK[] = "kPraiseStatisticsOK";
+inline constexpr char kPraiseStatisticsFailed[] = "kPraiseStatisticsFailed";
+inline constexpr char kGetNearbyVideoOK[] = "kGetNearbyVideoOK";
+inline constexpr char kGetNearbyVideoFailed[] = "kGetNearbyVideoFailed";
+inline constexpr char kFindUserOK[] = "kFindUserOK";
+inline constexpr char kFindUserFail[] = "kFindUserFail";
+inline constexpr char kFollowedActivitiesOK[] = "kFollowedActivitiesOK";
+inline constexpr char kFollowedActivitiesFailed[] = "kFollowedActivitiesFailed";
+inline constexpr char kBlackListOK[] = "kBlackListOK";
+inline constexpr char kBlackListFailed[] = "kBlackListFailed";
+inline constexpr char kGetNoticesOK[] = "kGetNoticesOK";
+inline constexpr char kGetNoticesFailed[] = "kGetNoticesFailed";
+inline constexpr char kGetPersonalVideosOK[] = "kGetPersonalVideosOK";
+inline constexpr char kGetPersonalVideosFailed[] = "kGetPersonalVideosFailed";
+inline constexpr char kPopActivitiesOK[] = "kPopActivitiesOK";
+inline constexpr char kPopActivitiesFailed[] = "kPopActivitiesFailed";
+inline constexpr char kUserPraiseStatisticsOK[] = "kUserPraiseStatisticsOK";
+inline constexpr char kUserPraiseStatisticsFailed[] = "kUserPraiseStatisticsFailed";
+inline constexpr char kFollowListOK[] = "kFollowListOK";
+inline constexpr char kFollowListFail[] = "kFollowListFail";
+inline constexpr char kFansListOK[] = "kFansListOK";
+inline constexpr char kFansListFail[] = "kFansListFail";
+inline constexpr char kEncounterActivitiesOK[] = "kEncounterActivitiesOK";
+inline constexpr char kEncounterActivitiesFailed[] = "kEncounterActivitiesFailed";
+inline constexpr char kGetCampaignOK[] = "kGetCampaignOK";
+inline constexpr char kGetCampaignFailed[] = "kGetCampaignFailed";
+inline constexpr char kGivePraiseOK[] = "kGivePraiseOK";
+inline constexpr char kGivePraiseFailed[] = "kGivePraiseFailed";
+inline constexpr char kCancelPraiseOK[] = "kCancelPraiseOK";
+inline constexpr char kCancelPraiseFailed[] = "kCancelPraiseFailed";
+inline constexpr char kGiveDislikeOK[] = "kGiveDislikeOK";
+inline constexpr char kGiveDislikeFailed[] = "kGiveDislikeFailed";
+inline constexpr char kSubmitCommentOK[] = "kSubmitCommentOK";
+inline constexpr char kSubmitCommentFailed[] = "kSubmitCommentFailed";
+inline constexpr char kVideoPlayTimesOK[] = "kVideoPlayTimesOK";
+inline constexpr char kVideoPlayTimesFailed[] = "kVideoPlayTimesFailed";
+inline constexpr char kVideoTransmitTimesOK[] = "kVideoTransmitTimesOK";
+inline constexpr char kVideoTransmitTimesFailed[] = "kVideoTransmitTimesFailed";
+inline constexpr char kUploadVideoOK[] = "kUploadVideoOK";
+inline constexpr char kUploadVideoFail[] = "kUploadVideoFail";
+inline constexpr char kDeleteMovieOK[] = "kDeleteMovieOK";
+inline constexpr char kDeleteMovieFailed[] = "kDeleteMovieFailed";
+inline constexpr char kUploadPersonalVideoOK[] = "kUploadPersonalVideoOK";
+inline constexpr char kUploadPersonalVideoFailed[] = "kUploadPersonalVideoFailed";
+inline constexpr char kDeletePersonalVideoOK[] = "kDeletePersonalVideoOK";
+inline constexpr char kDeletePersonalVideoFailed[] = "kDeletePersonalVideoFailed";
+inline constexpr char kGetUserInfoOK[] = "kGetUserInfoOK";
+inline constexpr char kGetUserInfoFailed[] = "kGetUserInfoFailed";
+inline constexpr char kAddFollowOK[] = "kAddFollowOK";
+inline constexpr char kAddFollowFail[] = "kAddFollowFail";
+inline constexpr char kCancelFollowOK[] = "kCancelFollowOK";
+inline constexpr char kCancelFollowFail[] = "kCancelFollowFail";
+inline constexpr char kFollowFansCountOK[] = "kFollowFansCountOK";
+inline constexpr char kAddToBlackListOK[] = "kAddToBlackListOK";
+inline constexpr char kAddToBlackListFailed[] = "kAddToBlackListFailed";
+inline constexpr char kCancelBlackListOK[] = "kCancelBlackListOK";
+inline constexpr char kCancelBlackListFailed[] = "kCancelBlackListFailed";
+inline constexpr char blackStateOK[] = "blackStateOK";
+inline constexpr char kBlackStateFailed[] = "kBlackStateFailed";
+inline constexpr char userAttentionStateOK[] = "userAttentionStateOK";
+inline constexpr char userAttentionStateFailed[] = "userAttentionStateFailed";
+inline constexpr char kSendCharmOK[] = "kSendCharmOK";
+inline constexpr char kSendCharmFailed[] = "kSendCharmFailed";
+inline constexpr char kCancelCharmOK[] = "kCancelCharmOK";
+inline constexpr char kCancelCharmFailed[] = "kCancelCharmFailed";
+inline constexpr char kGetCharmOK[] = "kGetCharmOK";
+inline constexpr char kGetCharmFailed[] = "kGetCharmFailed";
+inline constexpr char kSearchByNameOK[] = "kSearchByNameOK";
+inline constexpr char kSearchByNameFailed[] = "kSearchByNameFailed";
+inline constexpr char kDiscoverUserOK[] = "kDiscoverUserOK";
+inline constexpr char kDiscoverUserFailed[] = "kDiscoverUserFailed";
+inline constexpr char kReportOK[] = "kReportOK";
+inline constexpr char kReportFailed[] = "kReportFailed";
+inline constexpr char kModifyInfoResult[] = "kModifyInfoResult";
+inline constexpr char kModifyPasswordOK[] = "kModifyPasswordOK";
+inline constexpr char kModifyPasswordFail[] = "kModifyPasswordFail";
+inline constexpr char kSetPrivacyOK[] = "kSetPrivacyOK";
+inline constexpr char kSetPrivacyFailed[] = "kSetPrivacyFailed";
+inline constexpr char kBlockStrangerMsgOK[] = "kBlockStrangerMsgOK";
+inline constexpr char kBlockStrangerMsgFailed[] = "kBlockStrangerMsgFailed";
+inline constexpr char kUserFeedbackOK[] = "kUserFeedbackOK";
+inline constexpr char kUserFeedbackFailed[] = "kUserFeedbackFailed";
+inline constexpr char kLocationFail[] = "kLocationFail";
+inline constexpr char kUploadDeviceTokenResponse[] = "kUploadDeviceTokenResponse";
+inline constexpr char kDeleteNoticeOK[] = "kDeleteNoticeOK";
+inline constexpr char kDeleteNoticeFailed[] = "kDeleteNoticeFailed";
+inline constexpr char noticeCount[] = "noticeCount";
+// The update-location reply announces success under the empty name.
+inline constexpr char kUpdateLocationOK[] = "";
+
+} // namespace ZRNotificationName

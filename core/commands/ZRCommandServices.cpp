@@ -1,0 +1,94 @@
+#include "core/commands/ZRCommandServices.h"
+
+#include "core/commands/ZRPositionSource.h"
+#include "core/commands/ZRRecordFactory.h"
+#include "core/commands/ZRSignedInUserInterface.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/Thread.h"
+
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::shared_ptr<ZRPositionSource> position;
+    std::shared_ptr<ZRRecordFactory> records;
+    ZRCommandServices::SignedInUserProvider user;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+} // namespace
+
+std::shared_ptr<ZRPositionSource> ZRCommandServices::positionSource() {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    return registry().position;
+}
+
+void ZRCommandServices::setPositionSource(std::shared_ptr<ZRPositionSource> source) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().position = std::move(source);
+}
+
+std::shared_ptr<ZRRecordFactory> ZRCommandServices::recordFactory() {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    return registry().records;
+}
+
+void ZRCommandServices::setRecordFactory(std::shared_ptr<ZRRecordFactory> factory) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().records = std::move(factory);
+}
+
+void ZRCommandServices::setSignedInUserProvider(SignedInUserProvider provider) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().user = std::move(provider);
+}
+
+std::shared_ptr<ZRSignedInUserInterface> ZRCommandServices::signedInUser() {
+    SignedInUserProvider provider;
+    {
+        std::lock_guard<std::mutex> guard(registry().lock);
+        provider = registry().user;
+    }
+    return provider ? provider() : nullptr;
+}
+
+ZRCoordinate ZRCommandServices::latestLocation(ZRCoordinate fallback) {
+    auto source = positionSource();
+    return source ? source->latestLocation() : fallback;
+}
+
+pf::Id ZRCommandServices::recordWithDictionary(ZRRecordKind kind, const std::shared_ptr<pf::Dictionary>& dictionary) {
+    if (!dictionary) return nullptr;
+    if (auto factory = recordFactory()) return factory->recordWithDictionary(kind, dictionary);
+    if (kind == ZRRecordKind::ZRUser) return dictionary->mutableCopy();
+    return dictionary;
+}
+
+void ZRCommandServices::setVideosOfUser(const pf::Id& user, const std::vector<pf::Id>& movies) {
+    if (!user) return;
+    if (auto factory = recordFactory()) {
+        factory->setVideosOfUser(user, movies);
+        return;
+    }
+    if (auto dictionary = pf::as<pf::MutableDictionary>(user))
+        dictionary->setObject(pf::Array::create(movies), "videoList");
+}
+
+void ZRCommandServices::applyOnMainThread(std::function<void()> fn) {
+    pf::performOnMainThread(std::move(fn), true);
+}
+
+void ZRCommandServices::reset() {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().position.reset();
+    registry().records.reset();
+    registry().user = nullptr;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// A position in degrees, latitude then longitude. The invalid coordinate lies outside the valid ranges and stands
+// for "no position known".
+struct ZRCoordinate {
+    double latitude = -180.0;
+    double longitude = -180.0;
+
+    static constexpr ZRCoordinate invalid() { return ZRCoordinate{-180.0, -180.0}; }
+    constexpr bool isValid() const {
+        return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
+    }
+};

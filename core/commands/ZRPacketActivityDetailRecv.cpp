@@ -1,0 +1,20 @@
+#include "core/commands/ZRPacketActivityDetailRecv.h"
+
+#include "core/commands/ZRCommandServices.h"
+#include "core/commands/ZRReplyValues.h"
+#include "platform/foundation/Dictionary.h"
+
+bool ZRPacketActivityDetailRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
+    // The envelope is read here rather than by the paged algorithm.
+    if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
+    if (!ZRReplyValues::dictionaryForKey(dict, "response_header") || status() != 0) return true;
+    const auto videoInfo = ZRReplyValues::dictionaryForKey(responseDictionary(), recordKey());
+    if (!videoInfo) return true;
+    auto user = ZRCommandServices::recordWithDictionary(ZRRecordKind::ZRUser, videoInfo);
+    if (!user) return true;
+    setPageValues(1, 1, 1);
+    if (auto movie = ZRCommandServices::recordWithDictionary(ZRRecordKind::ZRMovie, videoInfo))
+        ZRCommandServices::setVideosOfUser(user, {movie});
+    setRecords({user});
+    return true;
+}

@@ -1,0 +1,8 @@
+#include "core/commands/ZRPacketAddToBlackListSend.h"
+
+#include "core/commands/ZRPacketBodyBuilder.h"
+#include "platform/foundation/Dictionary.h"
+
+std::shared_ptr<pf::Dictionary> ZRPacketAddToBlackListSend::packetBody() const {
+    return ZRPacketBodyBuilder().addInt("friendId", static_cast<std::int32_t>(mPeerUserId)).body();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/packets/ZRPacketSendBase.h"
+
+#include <memory>
+
+// The signed-in user's follow and fans counts (command 18).
+class ZRPacketFollowFansCountSend : public ZRPacketSendBase {
+public:
+    static std::shared_ptr<ZRPacketFollowFansCountSend> create() {
+        return std::shared_ptr<ZRPacketFollowFansCountSend>(new ZRPacketFollowFansCountSend());
+    }
+    const char* className() const override { return "ZRPacketFollowFansCountSend"; }
+
+protected:
+    ZRPacketFollowFansCountSend() : ZRPacketSendBase(18, kResponsible | kAuthorizationRequired) {}
+};

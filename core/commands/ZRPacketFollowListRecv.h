@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketQueryRecordsRecv.h"
+
+// Reply class of the follow list that no command is routed to.
+class ZRPacketFollowListRecv : public ZRPacketQueryRecordsRecv {
+public:
+    std::optional<std::string> notificationName() const override {
+        return status() == 0 ? ZRNotificationName::kFollowListOK : ZRNotificationName::kFollowListFail;
+    }
+    ZRRecordKind classForRecord() const override { return ZRRecordKind::ZRUser; }
+    const char* className() const override { return "ZRPacketFollowListRecv"; }
+};

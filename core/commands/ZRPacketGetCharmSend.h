@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/packets/ZRPacketSendBase.h"
+
+#include <memory>
+
+// The signed-in user's charm (command 78).
+class ZRPacketGetCharmSend : public ZRPacketSendBase {
+public:
+    static std::shared_ptr<ZRPacketGetCharmSend> create() {
+        return std::shared_ptr<ZRPacketGetCharmSend>(new ZRPacketGetCharmSend());
+    }
+    const char* className() const override { return "ZRPacketGetCharmSend"; }
+
+protected:
+    ZRPacketGetCharmSend() : ZRPacketSendBase(78, kResponsible | kAuthorizationRequired) {}
+};

@@ -1,0 +1,13 @@
+#include "core/commands/ZRPacketNearbyActivitiesSend.h"
+
+#include "core/commands/ZRPacketBodyBuilder.h"
+#include "platform/foundation/Dictionary.h"
+
+std::shared_ptr<pf::Dictionary> ZRPacketNearbyActivitiesSend::packetBody() const {
+    return ZRPacketBodyBuilder()
+        .addPageKeys(page(), pageSize())
+        .addInt("sex", mGender)
+        .addCoordinateKeys(coordinate())
+        .addInt("type", mType)
+        .body();
+}

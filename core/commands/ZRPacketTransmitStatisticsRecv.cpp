@@ -1,0 +1,12 @@
+#include "core/commands/ZRPacketTransmitStatisticsRecv.h"
+
+#include "core/commands/ZRReplyValues.h"
+#include "platform/foundation/Dictionary.h"
+
+bool ZRPacketTransmitStatisticsRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
+    if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
+    const auto echo = ZRReplyValues::echoDictionary(dict, status());
+    mMovieId = static_cast<std::int32_t>(ZRReplyValues::integerForKey(echo, "videoId"));
+    mForward = static_cast<std::int32_t>(ZRReplyValues::integerForKey(responseDictionary(), "forward"));
+    return true;
+}
