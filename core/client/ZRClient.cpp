@@ -1,5 +1,8 @@
 #include "core/client/ZRClient.h"
 
+#include "core/commands/ZRCommandCatalogue.h"
+#include "core/devicetoken/ZRDeviceTokenModel.h"
+
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClientHubAdapter.h"
 #include "core/client/ZRClientNetworkInterface.h"
@@ -119,6 +122,9 @@ std::shared_ptr<ZRClient> ZRClient::sharedClient() {
     static std::shared_ptr<ZRClient>* shared = [] {
         auto client = create();
         ZRCoreServices::setClientHub(std::make_shared<ZRClientHubAdapter>(client));
+        // The app's hub also wires the replies of every server command and the push token binding.
+        ZRCommandCatalogue::registerCommandCatalogue();
+        ZRDeviceTokenModel::registerWithClient();
         return new std::shared_ptr<ZRClient>(client);
     }();
     return *shared;

@@ -1,6 +1,8 @@
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientHubAdapter.h"
+#include "core/client/ZRClientServices.h"
+#include "core/packets/ZRPacketRegistry.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "core/tests/client/ClientFakes.h"
@@ -429,4 +431,15 @@ TEST_F(ClientHubTest, WorkerThreads) {
     }
     ZRClient::initialize(); // once only
     EXPECT_EQ(ZRClient::coreThread(), cases[0].thread);
+}
+
+TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) {
+    pf::TempHome home;
+    EXPECT_FALSE(ZRPacketRegistry::hasReplyClass(5));
+    ZRClientServices::setDeviceTokenBinding(nullptr);
+    auto client = ZRClient::sharedClient();
+    ASSERT_TRUE(client);
+    for (std::uint32_t command : {4u, 5u, 18u, 24u, 48u, 57u, 92u})
+        EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
+    EXPECT_TRUE(ZRClientServices::deviceTokenBinding());
 }
