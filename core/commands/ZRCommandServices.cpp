@@ -3,20 +3,19 @@
 #include "core/commands/ZRPositionSource.h"
 #include "core/commands/ZRRecordFactory.h"
 #include "core/commands/ZRSignedInUserInterface.h"
+#include "core/services/ZRServiceSlot.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Thread.h"
 
-#include <mutex>
 
 namespace {
 
 struct Registry {
-    std::mutex lock;
-    std::shared_ptr<ZRPositionSource> position;
-    std::shared_ptr<ZRRecordFactory> records;
-    ZRCommandServices::SignedInUserProvider user;
+    ZRServiceSlot<std::shared_ptr<ZRPositionSource>> position;
+    ZRServiceSlot<std::shared_ptr<ZRRecordFactory>> records;
+    ZRServiceSlot<ZRCommandServices::SignedInUserProvider> user;
 };
 
 Registry& registry() {
@@ -27,36 +26,27 @@ Registry& registry() {
 } // namespace
 
 std::shared_ptr<ZRPositionSource> ZRCommandServices::positionSource() {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    return registry().position;
+    return registry().position.get();
 }
 
 void ZRCommandServices::setPositionSource(std::shared_ptr<ZRPositionSource> source) {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    registry().position = std::move(source);
+    registry().position.set(std::move(source));
 }
 
 std::shared_ptr<ZRRecordFactory> ZRCommandServices::recordFactory() {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    return registry().records;
+    return registry().records.get();
 }
 
 void ZRCommandServices::setRecordFactory(std::shared_ptr<ZRRecordFactory> factory) {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    registry().records = std::move(factory);
+    registry().records.set(std::move(factory));
 }
 
 void ZRCommandServices::setSignedInUserProvider(SignedInUserProvider provider) {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    registry().user = std::move(provider);
+    registry().user.set(std::move(provider));
 }
 
 std::shared_ptr<ZRSignedInUserInterface> ZRCommandServices::signedInUser() {
-    SignedInUserProvider provider;
-    {
-        std::lock_guard<std::mutex> guard(registry().lock);
-        provider = registry().user;
-    }
+    SignedInUserProvider provider = registry().user.get();
     return provider ? provider() : nullptr;
 }
 
@@ -87,8 +77,7 @@ void ZRCommandServices::applyOnMainThread(std::function<void()> fn) {
 }
 
 void ZRCommandServices::reset() {
-    std::lock_guard<std::mutex> guard(registry().lock);
     registry().position.reset();
     registry().records.reset();
-    registry().user = nullptr;
+    registry().user.reset();
 }

@@ -52,6 +52,23 @@ bool hasText(const std::optional<std::string>& value) {
     return value && !value->empty();
 }
 
+// An account with a password signs in with the app's own command; any other authorization is another platform's.
+template <class AccountPacket>
+std::shared_ptr<ZRPacketSendBase> makeSignInPacket(const std::shared_ptr<pf::Dictionary>& info,
+                                                   const std::string& clientID) {
+    if (hasText(ZRPacketValues::stringForKey(info, "KMAccount")) &&
+        hasText(ZRPacketValues::stringForKey(info, "KMPassword"))) {
+        auto packet = AccountPacket::create();
+        packet->setAuthorizationInfo(info);
+        packet->setClientID(clientID);
+        return packet;
+    }
+    auto packet = ZRPacketThirdPartyLoginSend::create();
+    packet->setAuthorizationInfo(info);
+    packet->setClientId(clientID);
+    return packet;
+}
+
 double nowSince1970() {
     return pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
 }
@@ -113,18 +130,7 @@ void NFSession::signIn() {
     if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
-    if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
-        hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMPassword"))) {
-        auto packet = ZRPacketLoginSend::create();
-        packet->setAuthorizationInfo(mAuthorizationInfo);
-        packet->setClientID(mClientID);
-        sendPacket(packet);
-    } else {
-        auto packet = ZRPacketThirdPartyLoginSend::create();
-        packet->setAuthorizationInfo(mAuthorizationInfo);
-        packet->setClientId(mClientID);
-        sendPacket(packet);
-    }
+    sendPacket(makeSignInPacket<ZRPacketLoginSend>(mAuthorizationInfo, mClientID));
 }
 
 void NFSession::autoSignIn() {
@@ -133,18 +139,7 @@ void NFSession::autoSignIn() {
     if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo)) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
-    if (hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount")) &&
-        hasText(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMPassword"))) {
-        auto packet = ZRPacketAutoLoginSend::create();
-        packet->setAuthorizationInfo(mAuthorizationInfo);
-        packet->setClientID(mClientID);
-        sendPacket(packet);
-    } else {
-        auto packet = ZRPacketThirdPartyLoginSend::create();
-        packet->setAuthorizationInfo(mAuthorizationInfo);
-        packet->setClientId(mClientID);
-        sendPacket(packet);
-    }
+    sendPacket(makeSignInPacket<ZRPacketAutoLoginSend>(mAuthorizationInfo, mClientID));
 }
 
 void NFSession::checkAccount() {

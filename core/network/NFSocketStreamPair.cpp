@@ -57,29 +57,15 @@ private:
     bool mEndReported = false;
 };
 
-class TcpStreamBase {
+// What the read and the write stream of one connection share: opening, closing, status, client and scheduling.
+template <class Interface> class TcpStream : public Interface {
 public:
-    explicit TcpStreamBase(std::shared_ptr<Connection> connection) : mConnection(std::move(connection)) {}
+    explicit TcpStream(std::shared_ptr<Connection> connection) : mConnection(std::move(connection)) {}
 
-    void emit(NFStream* stream, NFStreamEvent event) {
+    void emit(NFStreamEvent event) {
         if (mClosed || !mClient) return;
         auto client = mClient; // the client may replace itself or close the stream while it runs
-        client(stream, event);
-    }
-
-protected:
-    std::shared_ptr<Connection> mConnection;
-    NFStream::Client mClient;
-    bool mClosed = false;
-    bool mOpened = false;
-};
-
-class TcpReadStream : public NFReadStream, public TcpStreamBase {
-public:
-    using TcpStreamBase::TcpStreamBase;
-    ~TcpReadStream() override {
-        mConnection->reader = nullptr;
-        if (!mClosed) mConnection->streamClosed();
+        client(this, event);
     }
 
     void open() override {
@@ -98,12 +84,27 @@ public:
         return mOpened ? mConnection->status() : NFStreamStatus::NotOpen;
     }
     int error() const override { return mConnection->error(); }
-    bool setClient(Client client) override {
+    bool setClient(NFStream::Client client) override {
         mClient = std::move(client);
         return true;
     }
     void scheduleInRunLoop(pf::RunLoop* runLoop) override { mConnection->schedule(runLoop); }
     void unscheduleFromRunLoop(pf::RunLoop* runLoop) override { mConnection->unschedule(runLoop); }
+
+protected:
+    std::shared_ptr<Connection> mConnection;
+    NFStream::Client mClient;
+    bool mClosed = false;
+    bool mOpened = false;
+};
+
+class TcpReadStream : public TcpStream<NFReadStream> {
+public:
+    using TcpStream::TcpStream;
+    ~TcpReadStream() override {
+        mConnection->reader = nullptr;
+        if (!mClosed) mConnection->streamClosed();
+    }
 
     bool hasBytesAvailable() override {
         if (mClosed || mConnection->status() != NFStreamStatus::Open) return false;
@@ -128,36 +129,13 @@ public:
     }
 };
 
-class TcpWriteStream : public NFWriteStream, public TcpStreamBase {
+class TcpWriteStream : public TcpStream<NFWriteStream> {
 public:
-    using TcpStreamBase::TcpStreamBase;
+    using TcpStream::TcpStream;
     ~TcpWriteStream() override {
         mConnection->writer = nullptr;
         if (!mClosed) mConnection->streamClosed();
     }
-
-    void open() override {
-        if (mOpened || mClosed) return;
-        mOpened = true;
-        mConnection->open();
-    }
-    void close() override {
-        if (mClosed) return;
-        mClosed = true;
-        mClient = nullptr;
-        mConnection->streamClosed();
-    }
-    NFStreamStatus status() const override {
-        if (mClosed) return NFStreamStatus::Closed;
-        return mOpened ? mConnection->status() : NFStreamStatus::NotOpen;
-    }
-    int error() const override { return mConnection->error(); }
-    bool setClient(Client client) override {
-        mClient = std::move(client);
-        return true;
-    }
-    void scheduleInRunLoop(pf::RunLoop* runLoop) override { mConnection->schedule(runLoop); }
-    void unscheduleFromRunLoop(pf::RunLoop* runLoop) override { mConnection->unschedule(runLoop); }
 
     bool hasSpaceAvailable() override {
         if (mClosed || mConnection->status() != NFStreamStatus::Open) return false;
@@ -248,8 +226,8 @@ void Connection::fail(int error) {
     if (mSource) mSource->setInterest(0);
     // Reported on a later pass, never inside the caller's read or write.
     deliverLater([this] {
-        if (writer) writer->emit(writer, NFStreamEvent::ErrorOccurred);
-        if (reader) reader->emit(reader, NFStreamEvent::ErrorOccurred);
+        if (writer) writer->emit(NFStreamEvent::ErrorOccurred);
+        if (reader) reader->emit(NFStreamEvent::ErrorOccurred);
     });
 }
 
@@ -259,8 +237,8 @@ void Connection::reachedEnd() {
     mStatus = NFStreamStatus::AtEnd;
     if (mSource) mSource->setInterest(0);
     deliverLater([this] {
-        if (reader) reader->emit(reader, NFStreamEvent::EndEncountered);
-        if (writer) writer->emit(writer, NFStreamEvent::EndEncountered);
+        if (reader) reader->emit(NFStreamEvent::EndEncountered);
+        if (writer) writer->emit(NFStreamEvent::EndEncountered);
     });
 }
 
@@ -273,9 +251,9 @@ void Connection::completeOpen() {
     mStatus = NFStreamStatus::Open;
     if (mSource) mSource->setInterest(pf::FdSource::kReadable);
     auto keep = shared_from_this();
-    if (writer) writer->emit(writer, NFStreamEvent::OpenCompleted);
-    if (reader && mStatus == NFStreamStatus::Open) reader->emit(reader, NFStreamEvent::OpenCompleted);
-    if (writer && mStatus == NFStreamStatus::Open) writer->emit(writer, NFStreamEvent::CanAcceptBytes);
+    if (writer) writer->emit(NFStreamEvent::OpenCompleted);
+    if (reader && mStatus == NFStreamStatus::Open) reader->emit(NFStreamEvent::OpenCompleted);
+    if (writer && mStatus == NFStreamStatus::Open) writer->emit(NFStreamEvent::CanAcceptBytes);
 }
 
 void Connection::handleEvents(unsigned events) {
@@ -303,10 +281,10 @@ void Connection::handleEvents(unsigned events) {
     }
     if (events & pf::FdSource::kWritable) {
         if (mSource) mSource->setInterest(pf::FdSource::kReadable);
-        if (writer) writer->emit(writer, NFStreamEvent::CanAcceptBytes);
+        if (writer) writer->emit(NFStreamEvent::CanAcceptBytes);
     }
     if (mStatus == NFStreamStatus::Open && (events & (pf::FdSource::kReadable | pf::FdSource::kHangUp)) && reader)
-        reader->emit(reader, NFStreamEvent::HasBytesAvailable);
+        reader->emit(NFStreamEvent::HasBytesAvailable);
 }
 
 void Connection::streamClosed() {

@@ -3,20 +3,19 @@
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRMusicManagerInterface.h"
+#include "core/services/ZRServiceSlot.h"
 #include "platform/foundation/Paths.h"
 
-#include <mutex>
 
 namespace {
 
 struct Registry {
-    std::mutex lock;
-    std::shared_ptr<ZRClientHubInterface> hub;
-    std::shared_ptr<ZRMusicManagerInterface> music;
-    std::shared_ptr<ZRAlertInterface> alert;
-    std::string libraryPath;
-    std::string cachesPath;
-    std::optional<std::string> vendorIdentifier;
+    ZRServiceSlot<std::shared_ptr<ZRClientHubInterface>> hub;
+    ZRServiceSlot<std::shared_ptr<ZRMusicManagerInterface>> music;
+    ZRServiceSlot<std::shared_ptr<ZRAlertInterface>> alert;
+    ZRServiceSlot<std::string> libraryPath;
+    ZRServiceSlot<std::string> cachesPath;
+    ZRServiceSlot<std::optional<std::string>> vendorIdentifier;
 };
 
 Registry& registry() {
@@ -24,71 +23,58 @@ Registry& registry() {
     return *r;
 }
 
-template <class T> T read(T Registry::*field) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.*field;
-}
-
-template <class T> void write(T Registry::*field, T value) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.*field = std::move(value);
-}
-
 } // namespace
 
 std::shared_ptr<ZRClientHubInterface> ZRCoreServices::clientHub() {
-    return read(&Registry::hub);
+    return registry().hub.get();
 }
 void ZRCoreServices::setClientHub(std::shared_ptr<ZRClientHubInterface> hub) {
-    write(&Registry::hub, std::move(hub));
+    registry().hub.set(std::move(hub));
 }
 
 std::shared_ptr<ZRMusicManagerInterface> ZRCoreServices::musicManager() {
-    return read(&Registry::music);
+    return registry().music.get();
 }
 void ZRCoreServices::setMusicManager(std::shared_ptr<ZRMusicManagerInterface> manager) {
-    write(&Registry::music, std::move(manager));
+    registry().music.set(std::move(manager));
 }
 
 std::shared_ptr<ZRAlertInterface> ZRCoreServices::alertPresenter() {
-    return read(&Registry::alert);
+    return registry().alert.get();
 }
 void ZRCoreServices::setAlertPresenter(std::shared_ptr<ZRAlertInterface> presenter) {
-    write(&Registry::alert, std::move(presenter));
+    registry().alert.set(std::move(presenter));
 }
 
 std::string ZRCoreServices::libraryPath() {
-    std::string path = read(&Registry::libraryPath);
+    std::string path = registry().libraryPath.get();
     return path.empty() ? pf::Paths::libraryDirectory() : path;
 }
 void ZRCoreServices::setLibraryPath(std::string path) {
-    write(&Registry::libraryPath, std::move(path));
+    registry().libraryPath.set(std::move(path));
 }
 
 std::string ZRCoreServices::cachesPath() {
-    std::string path = read(&Registry::cachesPath);
+    std::string path = registry().cachesPath.get();
     return path.empty() ? pf::Paths::cachesDirectory() : path;
 }
 void ZRCoreServices::setCachesPath(std::string path) {
-    write(&Registry::cachesPath, std::move(path));
+    registry().cachesPath.set(std::move(path));
 }
 
 std::optional<std::string> ZRCoreServices::vendorIdentifier() {
-    return read(&Registry::vendorIdentifier);
+    return registry().vendorIdentifier.get();
 }
 void ZRCoreServices::setVendorIdentifier(std::optional<std::string> identifier) {
-    write(&Registry::vendorIdentifier, std::move(identifier));
+    registry().vendorIdentifier.set(std::move(identifier));
 }
 
 void ZRCoreServices::reset() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
     r.hub.reset();
     r.music.reset();
     r.alert.reset();
-    r.libraryPath.clear();
-    r.cachesPath.clear();
+    r.libraryPath.reset();
+    r.cachesPath.reset();
     r.vendorIdentifier.reset();
 }
