@@ -55,6 +55,7 @@ FakeAppServer::~FakeAppServer() {
     for (auto& [fd, connection] : mConnections)
         ::close(fd);
     if (mListener >= 0) ::close(mListener);
+    if (mReserved >= 0) ::close(mReserved);
     ::close(mWakeFd);
 }
 
@@ -76,6 +77,24 @@ bool FakeAppServer::openListener() {
     mPort = ntohs(address.sin_port);
     mListener = fd;
     return true;
+}
+
+// While refusing, the port stays bound by a socket that does not listen: connections to it are refused, and no
+// other listener (another test's server running at the same time) can take the port over.
+void FakeAppServer::reservePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(mPort);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return;
+    }
+    mReserved = fd;
 }
 
 void FakeAppServer::wake() {
@@ -273,7 +292,10 @@ void FakeAppServer::setRefuseConnections(bool refuse) {
         if (refuse) {
             ::close(mListener);
             mListener = -1;
+            reservePort();
         } else {
+            if (mReserved >= 0) ::close(mReserved);
+            mReserved = -1;
             openListener();
         }
     }

@@ -86,6 +86,7 @@ private:
     };
 
     bool openListener();
+    void reservePort();
     void serve();
     void wake();
     void handleReadable(int fd);
@@ -96,6 +97,7 @@ private:
     mutable std::condition_variable mChanged;
     std::thread mThread;
     int mListener = -1;
+    int mReserved = -1; // holds the port while connections are refused
     int mWakeFd = -1;
     std::uint16_t mPort = 0;
     bool mStopping = false;
