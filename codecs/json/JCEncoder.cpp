@@ -110,6 +110,16 @@ Kind classify(JCEncodeState& s, const pf::Object* object) {
     return Kind::Other;
 }
 
+// Whether any of the eight bytes may need escaping or checking (never false when one does).
+inline bool hasSpecialByte(uint64_t word, bool slashIsPlain) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    uint64_t special = ((word - ones * 0x20) | word) & highs; // below 0x20, or 0x80 and above
+    special |= zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'));
+    if (!slashIsPlain) special |= zeroByte(word ^ (ones * '/'));
+    return special != 0;
+}
+
 inline uint8_t* writeUnicodeEscape(uint8_t* out, uint32_t unit) {
     out[0] = '\\';
     out[1] = 'u';
@@ -136,7 +146,17 @@ bool writeString(JCEncodeState& s, const pf::String& string) {
     uint8_t* out = s.stringBuffer.ptr + s.atIndex;
     if (quotes) *out++ = '"';
     const uint8_t* run = p; // bytes copied as they are, pending
+    const bool slashIsPlain = plain['/'];
     while (p < end) {
+        // Eight bytes at a time while none of them needs a look: no control byte, quotation mark, backslash,
+        // slash (when escaped) or byte of a multi-byte sequence.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (hasSpecialByte(word, slashIsPlain)) break;
+            p += 8;
+        }
+        if (p >= end) break;
         const uint8_t c = *p;
         if (plain[c]) {
             p++;

@@ -262,3 +262,30 @@ TEST(JsonSerializer, FormatterThatRaisesLeavesNothingBehind) {
 }
 
 } // namespace
+
+// Long plain runs are copied in blocks: a character that needs escaping must be caught at every offset.
+TEST(JsonSerializer, EscapesAreFoundAtEveryOffsetOfALongRun) {
+    const struct {
+        std::string raw;
+        std::string written;
+        JCSerializeOptionFlags options;
+    } specials[] = {
+        {"\"", "\\\"", 0},
+        {"\\", "\\\\", 0},
+        {"\n", "\\n", 0},
+        {std::string(1, '\x1f'), "\\u001f", 0},
+        {"/", "\\/", JCSerializeOptionEscapeSlash},
+        {"/", "/", 0},
+        {"中", "中", 0},
+        {"中", "\\u4e2d", JCSerializeOptionEscapeNonASCII},
+    };
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string raw = std::string(at, 'a') + special.raw + std::string(19 - at, 'b');
+            Written w = write(pf::arr({pf::str(raw)}), special.options);
+            ASSERT_TRUE(w.ok) << at;
+            EXPECT_EQ(w.text, "[\"" + std::string(at, 'a') + special.written + std::string(19 - at, 'b') + "\"]")
+                << special.raw << " at " << at;
+        }
+    }
+}
