@@ -49,6 +49,9 @@ std::shared_ptr<pf::Thread> HTRequest::threadForRequest(HTRequest*) {
     std::call_once(g.threadOnce, [&g] {
         g.networkThread = pf::Thread::createRunLoopThread();
         g.networkThread->start();
+        // The main thread hears of a request's events once per pass of the network thread, after that pass has
+        // sent and read what it could.
+        g.networkThread->perform([] { pf::RunLoop::setHoldsWakeUps(true); });
     });
     return g.networkThread;
 }
@@ -288,42 +291,42 @@ std::shared_ptr<pf::URL> HTRequest::originalURL() const {
 }
 
 std::shared_ptr<HTRequestDelegate> HTRequest::delegate() const {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     return mDelegate.lock();
 }
 
 void HTRequest::setDelegate(const std::shared_ptr<HTRequestDelegate>& delegate) {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     mDelegate = delegate;
 }
 
 std::shared_ptr<HTRequestDelegate> HTRequest::queue() const {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     return mQueue;
 }
 
 void HTRequest::setQueue(const std::shared_ptr<HTRequestDelegate>& queue) {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     mQueue = queue;
 }
 
 std::shared_ptr<HTProgressDelegate> HTRequest::uploadProgressDelegate() const {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     return mUploadProgressDelegate.lock();
 }
 
 void HTRequest::setUploadProgressDelegate(const std::shared_ptr<HTProgressDelegate>& d) {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     mUploadProgressDelegate = d;
 }
 
 std::shared_ptr<HTProgressDelegate> HTRequest::downloadProgressDelegate() const {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     return mDownloadProgressDelegate.lock();
 }
 
 void HTRequest::setDownloadProgressDelegate(const std::shared_ptr<HTProgressDelegate>& d) {
-    std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+    std::lock_guard<std::mutex> lock(mDelegateLock);
     mDownloadProgressDelegate = d;
 }
 
@@ -564,7 +567,7 @@ void HTRequest::cancelOnRequestThread() {
 
 void HTRequest::clearDelegatesAndCancel() {
     {
-        std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
+        std::lock_guard<std::mutex> lock(mDelegateLock);
         mDelegate.reset();
         mQueue.reset();
         mDownloadProgressDelegate.reset();

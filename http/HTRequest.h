@@ -350,6 +350,9 @@ private:
     // Per-request lock
     mutable std::recursive_mutex mCancelledLock;
     mutable std::mutex mPropertyLock;
+    // The delegates and the queue object: read on the main thread for every callback, so they do not wait for the
+    // request thread's work under mCancelledLock.
+    mutable std::mutex mDelegateLock;
 
     std::shared_ptr<pf::URL> mURL, mOriginalURL, mRedirectURL, mPACurl;
     std::weak_ptr<HTRequestDelegate> mDelegate;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/OperationState.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerPool.h"
 
 namespace pf {
@@ -95,6 +96,7 @@ std::function<void()> Operation::completionBlock() const {
 }
 
 void Operation::waitUntilFinished() {
+    RunLoop::sendHeldWakeUps();
     std::unique_lock<std::mutex> lock(operationMutex());
     operationCondition().wait(lock, [&] { return mFinished.load(); });
 }

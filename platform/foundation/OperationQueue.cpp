@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationState.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerPool.h"
 
 namespace pf {
@@ -104,6 +105,7 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
+    RunLoop::sendHeldWakeUps();
     std::unique_lock<std::mutex> lock(operationMutex());
     operationCondition().wait(lock, [&] { return d->operations.empty(); });
 }

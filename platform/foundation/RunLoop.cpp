@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -26,6 +27,12 @@ namespace pf {
 namespace {
 
 constexpr uint64_t kWakeId = 0;
+
+// The run loop whose passes are in progress on this thread (the innermost run).
+thread_local RunLoop* tRunningLoop = nullptr;
+// Whether this thread holds wake-ups of other loops back while its loop runs, and those held back.
+thread_local bool tHoldsWakeUps = false;
+thread_local std::vector<std::weak_ptr<RunLoop>> tHeldWakeUps;
 
 struct Registry {
     std::mutex mutex;
@@ -96,6 +103,9 @@ struct RunLoop::Impl {
     std::string syncedMode; // mode the epoll set was last synchronised for
     bool stopRequested = false;
     bool sleeping = false;
+    // Set by the first wakeUp() after the last drain: further wake-ups find the eventfd readable already and skip
+    // the write.
+    std::atomic<bool> wakePending{false};
     bool dead = false;
     std::weak_ptr<Thread> owner;
 
@@ -167,11 +177,11 @@ struct RunLoop::Impl {
         fds.erase(it);
     }
 
-    void drainWake() {
-        uint64_t value;
-        while (read(evfd, &value, sizeof value) > 0) {
-        }
-    }
+    // The eventfd is watched edge-triggered: every write is one event, so nothing needs reading back (the counter
+    // only grows by one per wake-up sent, see wakePending). The pending flag is cleared once the event is taken:
+    // a wake-up that comes just before the clear skips its write, but what it announced is seen by the pass that
+    // follows.
+    void drainWake() { wakePending.store(false); }
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -180,7 +190,7 @@ RunLoop::RunLoop() : d(std::make_unique<Impl>()) {
     d->epfd = epoll_create1(EPOLL_CLOEXEC);
     d->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
-    ev.events = EPOLLIN;
+    ev.events = EPOLLIN | EPOLLET;
     ev.data.u64 = kWakeId;
     epoll_ctl(d->epfd, EPOLL_CTL_ADD, d->evfd, &ev);
 }
@@ -454,6 +464,7 @@ bool RunLoop::performAndWait(std::function<void()> fn, const RunLoopModes& modes
             },
             modes);
     }
+    sendHeldWakeUps();
     std::unique_lock<std::mutex> lock(state->mutex);
     state->cv.wait(lock, [&] { return state->done; });
     return state->ran;
@@ -561,6 +572,37 @@ void RunLoop::stop() {
 }
 
 void RunLoop::wakeUp() {
+    // On the loop's own thread, during a run, the loop looks at its queues, timers and sources again before it
+    // waits: nothing to interrupt.
+    if (tRunningLoop == this) return;
+    if (d->wakePending.load()) return;
+    if (tHoldsWakeUps && tRunningLoop) {
+        std::weak_ptr<RunLoop> weak = weak_from_this();
+        if (!weak.expired()) {
+            for (const auto& held : tHeldWakeUps)
+                if (!held.owner_before(weak) && !weak.owner_before(held)) return;
+            tHeldWakeUps.push_back(std::move(weak));
+            return;
+        }
+    }
+    signalWakeUp();
+}
+
+void RunLoop::setHoldsWakeUps(bool hold) {
+    if (!hold) sendHeldWakeUps();
+    tHoldsWakeUps = hold;
+}
+
+void RunLoop::sendHeldWakeUps() {
+    if (tHeldWakeUps.empty()) return;
+    std::vector<std::weak_ptr<RunLoop>> held;
+    held.swap(tHeldWakeUps);
+    for (auto& weak : held)
+        if (auto loop = weak.lock()) loop->signalWakeUp();
+}
+
+void RunLoop::signalWakeUp() {
+    if (d->wakePending.exchange(true)) return;
     uint64_t one = 1;
     ssize_t n = write(d->evfd, &one, sizeof one);
     (void)n;
@@ -587,6 +629,14 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             d->modeStack.pop_back();
         }
     } pop{d.get()};
+    struct Running {
+        RunLoop* previous;
+        explicit Running(RunLoop* loop) : previous(tRunningLoop) { tRunningLoop = loop; }
+        ~Running() {
+            tRunningLoop = previous;
+            sendHeldWakeUps();
+        }
+    } running{this};
 
     auto stopOrCancel = [&]() -> bool {
         if (honourCancel && owner && owner->isCancelled()) return true;
@@ -695,6 +745,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             d->sleeping = timeoutMs != 0;
         }
         if (timeoutMs != 0) notifyIdleWatcher();
+        sendHeldWakeUps();
         int n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
         {
             std::lock_guard<std::mutex> guard(d->mutex);
@@ -790,6 +841,7 @@ void RunLoop::notifyIdleWatcher() {
 }
 
 void RunLoop::waitForWakeUp(double realSeconds) {
+    sendHeldWakeUps();
     epoll_event events[16];
     int ms = realSeconds <= 0 ? 0 : static_cast<int>(std::ceil(realSeconds * 1000.0));
     int n = epoll_wait(d->epfd, events, 16, ms);

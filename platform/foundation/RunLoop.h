@@ -97,6 +97,12 @@ public:
     void stop();
     // Interrupts the loop's wait so it looks again at the clock and its queues. Safe from any thread.
     void wakeUp();
+    // On a thread that holds wake-ups back (setHoldsWakeUps), work done inside a run of its own loop wakes other
+    // loops only when that run is about to wait or returns, so several hand-offs to one loop made in one pass cost
+    // one wake-up, sent after the pass's own I/O. What is queued is queued at once; only the interruption waits.
+    static void setHoldsWakeUps(bool hold);
+    // Sends the wake-ups held back on the calling thread (before it blocks on something another thread must do).
+    static void sendHeldWakeUps();
 
     // --- For test drivers (platform/testing)
     // Wakes every run loop of the process (after the virtual clock moved).
@@ -143,6 +149,7 @@ private:
     void setOwner(const std::shared_ptr<Thread>& owner);
     RunResult runPasses(const std::string& mode, double limitDate, bool returnAfterSourceHandled, bool honourCancel);
     bool hasRunnablePerforms(const std::string& mode) const;
+    void signalWakeUp();
     void dropInvalidSources();
 
     std::unique_ptr<Impl> d;

@@ -138,6 +138,7 @@ void Thread::cancel() {
 }
 
 void Thread::join() {
+    RunLoop::sendHeldWakeUps();
     std::unique_lock<std::mutex> lock(mMutex);
     mFinishedCv.wait(lock, [&] { return mState.load() != State::Executing; });
 }

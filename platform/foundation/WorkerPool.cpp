@@ -1,10 +1,31 @@
 #include "platform/foundation/WorkerPool.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
+
+namespace {
+
+std::atomic_ref<int> word(int& w) {
+    return std::atomic_ref<int>(w);
+}
+
+void futexWait(int* addr, int expected) {
+    syscall(SYS_futex, addr, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futexWake(int* addr) {
+    syscall(SYS_futex, addr, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+} // namespace
 
 WorkerPool& WorkerPool::shared() {
     static WorkerPool* pool = new WorkerPool; // never destroyed: workers outlive static destruction
@@ -13,19 +34,29 @@ WorkerPool& WorkerPool::shared() {
 
 void WorkerPool::submit(std::function<void()> job) {
     if (!job) return;
+    Idle* worker = nullptr;
     bool spawn = false;
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        mJobs.push_back(std::move(job));
-        if (static_cast<int>(mJobs.size()) > mIdle && mThreads < kMaxThreads) {
-            ++mThreads;
-            spawn = true;
+        if (!mIdle.empty()) {
+            // The worker that went idle last is the one most likely still warm.
+            worker = mIdle.back();
+            mIdle.pop_back();
+            worker->job = std::move(job);
+            ++mRunning;
+        } else {
+            mJobs.push_back(std::move(job));
+            if (mThreads < kMaxThreads) {
+                ++mThreads;
+                spawn = true;
+            }
         }
     }
-    if (spawn) {
+    if (worker) {
+        word(worker->ready).store(1, std::memory_order_release);
+        futexWake(&worker->ready);
+    } else if (spawn) {
         std::thread([this] { workerLoop(); }).detach();
-    } else {
-        mCv.notify_one();
     }
 }
 
@@ -35,15 +66,24 @@ bool WorkerPool::isBusy() const {
 }
 
 void WorkerPool::workerLoop() {
+    Idle me;
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-        ++mIdle;
-        mCv.wait(lock, [&] { return !mJobs.empty(); });
-        --mIdle;
-        auto job = std::move(mJobs.front());
-        mJobs.pop_front();
-        ++mRunning;
-        lock.unlock();
+        std::function<void()> job;
+        if (!mJobs.empty()) {
+            job = std::move(mJobs.front());
+            mJobs.pop_front();
+            ++mRunning;
+            lock.unlock();
+        } else {
+            word(me.ready).store(0, std::memory_order_relaxed);
+            mIdle.push_back(&me);
+            lock.unlock();
+            while (word(me.ready).load(std::memory_order_acquire) == 0)
+                futexWait(&me.ready, 0);
+            job = std::move(me.job);
+            me.job = nullptr;
+        }
         job();
         job = nullptr;
         lock.lock();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace pf {
 
@@ -20,15 +20,20 @@ public:
     bool isBusy() const;
 
 private:
+    // A worker waiting for a job: the job is handed to it directly and its own word wakes it.
+    struct Idle {
+        int ready = 0; // futex word: 1 once `job` is set
+        std::function<void()> job;
+    };
+
     WorkerPool() = default;
     void workerLoop();
 
     mutable std::mutex mMutex;
-    std::condition_variable mCv;
-    std::deque<std::function<void()>> mJobs;
+    std::deque<std::function<void()>> mJobs; // waiting for a worker
+    std::vector<Idle*> mIdle;                 // the most recently idle last
     int mThreads = 0;
-    int mIdle = 0;
-    int mRunning = 0;
+    int mRunning = 0; // jobs handed to a worker and not yet done
 };
 
 } // namespace pf

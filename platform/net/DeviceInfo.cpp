@@ -5,13 +5,17 @@
 namespace pf {
 
 DeviceInfo DeviceInfo::current() {
-    DeviceInfo info;
-    utsname u{};
-    if (uname(&u) == 0) {
-        info.model = u.machine;
-        info.systemName = u.sysname;
-        info.systemVersion = u.release;
-    }
+    // The machine, system and kernel release stay the same for the life of the process: asked once.
+    static const DeviceInfo info = [] {
+        DeviceInfo i;
+        utsname u{};
+        if (uname(&u) == 0) {
+            i.model = u.machine;
+            i.systemName = u.sysname;
+            i.systemVersion = u.release;
+        }
+        return i;
+    }();
     return info;
 }
 
