@@ -282,6 +282,18 @@ bool failNumber(JCParseState& s, const uint8_t* at) {
     return false;
 }
 
+// Reads the decimal digits [begin, end) as a value no larger than limit; false when they exceed it.
+bool digitsWithin(const uint8_t* begin, const uint8_t* end, unsigned long long limit, unsigned long long* out) {
+    unsigned long long v = 0;
+    for (const uint8_t* q = begin; q < end; q++) {
+        const unsigned digit = *q - '0';
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *out = v;
+    return true;
+}
+
 inline uint32_t numberHash(uint32_t start, const void* bytes) {
     const auto* b = static_cast<const uint8_t*>(bytes);
     uint32_t h = start;
@@ -355,16 +367,7 @@ bool jk_parse_number(JCParseState& s) {
     } else if (negative) {
         // Magnitude up to 2^63.
         unsigned long long magnitude = 0;
-        bool overflow = false;
-        for (const uint8_t* q = start + 1; q < p; q++) {
-            unsigned digit = *q - '0';
-            if (magnitude > (static_cast<unsigned long long>(LLONG_MAX) + 1 - digit) / 10) {
-                overflow = true;
-                break;
-            }
-            magnitude = magnitude * 10 + digit;
-        }
-        if (overflow) {
+        if (!digitsWithin(start + 1, p, static_cast<unsigned long long>(LLONG_MAX) + 1, &magnitude)) {
             s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
             jk_error(s, pf::stringWithFormat("The value '%s' exceeded the minimum value that could be represented: "
                                              "%lld.",
@@ -377,16 +380,7 @@ bool jk_parse_number(JCParseState& s) {
                                 &value.number);
     } else {
         unsigned long long v = 0;
-        bool overflow = false;
-        for (const uint8_t* q = start; q < p; q++) {
-            unsigned digit = *q - '0';
-            if (v > (ULLONG_MAX - digit) / 10) {
-                overflow = true;
-                break;
-            }
-            v = v * 10 + digit;
-        }
-        if (overflow) {
+        if (!digitsWithin(start, p, ULLONG_MAX, &v)) {
             s.atIndex = static_cast<uint32_t>(start - s.inputPtr);
             jk_error(s, pf::stringWithFormat("The value '%s' exceeded the maximum value that could be represented: "
                                              "%llu.",
