@@ -2,6 +2,7 @@
 
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/net/NetErrors.h"
 
 #include <cerrno>
@@ -19,16 +20,6 @@ struct HTDataCompressor::Stream {
 namespace {
 constexpr size_t kFileChunk = 262144;
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 HTDataCompressor::HTDataCompressor() : mStream(std::make_unique<Stream>()) {}
@@ -145,7 +136,7 @@ bool HTDataCompressor::compressDataFromFile(const std::string& source, const std
             ok = false;
             break;
         }
-        if (!writeAll(out, produced)) {
+        if (!pf::FileUtil::writeAll(out, produced)) {
             if (error)
                 *error = makeRequestError(
                     HTCompressionError,

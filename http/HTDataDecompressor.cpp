@@ -2,6 +2,7 @@
 
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/net/NetErrors.h"
 
 #include <atomic>
@@ -20,16 +21,6 @@ namespace {
 constexpr size_t kFileChunk = 262144;
 std::atomic<uint64_t> gMaximumInflatedSize{64ull * 1024 * 1024};
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 uint64_t HTDataDecompressor::maximumInflatedSize() {
@@ -165,7 +156,7 @@ bool HTDataDecompressor::uncompressDataFromFile(const std::string& source, const
             ok = false;
             break;
         }
-        if (!writeAll(out, produced)) {
+        if (!pf::FileUtil::writeAll(out, produced)) {
             if (error)
                 *error = makeRequestError(
                     HTCompressionError,

@@ -1,9 +1,11 @@
 // Request headers and body: gathering the body in memory or in a temporary file, compressing and measuring it,
 // and building the headers (cookies, user agent, compression, range, length, authorization).
 #include "http/HTDataCompressor.h"
+
 #include "http/HTRequest.h"
 #include "http/HTRequestGlobals.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Uuid.h"
@@ -27,17 +29,6 @@ std::string temporaryFilePath() {
     std::string dir = pf::Paths::temporaryDirectory();
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir + pf::Uuid::randomString();
-}
-
-bool writeAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 } // namespace
@@ -64,7 +55,7 @@ void HTRequest::appendPostData(const std::string& bytes) {
     setupPostBody();
     if (bytes.empty()) return;
     if (mShouldStreamPostDataFromDisk) {
-        if (mPostBodyWriteFd >= 0) writeAll(mPostBodyWriteFd, bytes.data(), bytes.size());
+        if (mPostBodyWriteFd >= 0) pf::FileUtil::writeAll(mPostBodyWriteFd, bytes);
     } else {
         mPostBody->append(bytes);
     }
@@ -92,7 +83,8 @@ void HTRequest::appendPostDataFromFile(const std::string& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (mShouldStreamPostDataFromDisk) {
-            if (mPostBodyWriteFd >= 0) writeAll(mPostBodyWriteFd, buf.data(), static_cast<size_t>(n));
+            if (mPostBodyWriteFd >= 0)
+                pf::FileUtil::writeAll(mPostBodyWriteFd, std::string_view(buf.data(), static_cast<size_t>(n)));
         } else {
             mPostBody->append(buf.data(), static_cast<size_t>(n));
         }

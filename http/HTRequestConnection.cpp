@@ -1,8 +1,10 @@
 // Opening the connection and watching it: read streams, TLS and proxy settings, the persistent-connection pool,
 // the status timer with the idle time-out and its retries, stream errors and temporary files.
 #include "http/HTInputStream.h"
+
 #include "http/HTRequest.h"
 #include "http/HTRequestGlobals.h"
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,12 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool fileExists(const std::string& path) {
     struct stat st;
@@ -59,7 +55,7 @@ void hideIndicatorAfterDelay() {
 
 // Fetches a proxy auto-configuration script; false when it cannot be had.
 bool fetchScript(const std::shared_ptr<pf::URL>& url, std::string* text) {
-    std::string scheme = lower(url->scheme());
+    std::string scheme = pf::asciiLowercase(url->scheme());
     if (scheme == "file") {
         std::ifstream in(url->path(), std::ios::binary);
         if (!in) return false;
@@ -192,10 +188,10 @@ bool HTRequest::configureProxies(const std::shared_ptr<pf::HTTPReadStream>& stre
         pf::ProxySettings p;
         p.host = mProxyHost;
         p.port = mProxyPort;
-        std::string t = lower(mProxyType);
+        std::string t = pf::asciiLowercase(mProxyType);
         if (t == "socks")
             p.type = pf::ProxySettings::Type::SOCKS;
-        else if (lower(u->scheme()) == "https")
+        else if (pf::asciiLowercase(u->scheme()) == "https")
             p.type = pf::ProxySettings::Type::HTTPS;
         else
             p.type = pf::ProxySettings::Type::HTTP;
@@ -248,7 +244,7 @@ void HTRequest::startRequest() {
     }
     auto u = url();
     // 4. TLS
-    if (lower(u->scheme()) == "https") {
+    if (pf::asciiLowercase(u->scheme()) == "https") {
         pf::TLSSettings tls;
         tls.validatesCertificateChain = mValidatesSecureCertificate;
         if (!mClientIdentityCertificate.empty()) {

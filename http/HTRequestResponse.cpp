@@ -1,8 +1,11 @@
 // Reading the response: stream events, the head (status, headers, cookies, encoding, length, keep-alive,
 // redirects), the body into memory or files, the end of the stream, redirects and the cached response.
 #include "http/HTDataDecompressor.h"
+#include "platform/foundation/FileUtil.h"
+
 #include "http/HTRequest.h"
 #include "http/HTRequestGlobals.h"
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Paths.h"
@@ -24,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string temporaryFilePath() {
     std::string dir = pf::Paths::temporaryDirectory();
@@ -64,7 +52,7 @@ unsigned long long parseContentLength(const std::string& text) {
 // "timeout=T ... max=M": "timeout=" is read at the start only, then anything up to "max="; words without regard to
 // case, spaces skipped, a missing number reads as 0.
 void parseKeepAlive(const std::string& value, long* timeout, long* max) {
-    std::string v = lower(value);
+    std::string v = pf::asciiLowercase(value);
     size_t pos = 0;
     auto skipSpaces = [&] {
         while (pos < v.size() && std::isspace(static_cast<unsigned char>(v[pos])))
@@ -88,17 +76,6 @@ void parseKeepAlive(const std::string& value, long* timeout, long* max) {
     if (m == std::string::npos) return;
     pos = m + 4;
     *max = readNumber();
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -185,7 +162,8 @@ void HTRequest::readResponseHeaders() {
         if (keepMethod) {
             // The method, body and headers go along. To another host, the credentials stay behind and the
             // cookies are those of the new address.
-            bool otherHost = target && lower(target->host()) != lower(u ? u->host() : std::string());
+            bool otherHost =
+                target && pf::asciiLowercase(target->host()) != pf::asciiLowercase(u ? u->host() : std::string());
             if (otherHost) {
                 mRequestHeaders.remove("Authorization");
                 mRequestHeaders.remove("Cookie");
@@ -236,7 +214,7 @@ void HTRequest::readResponseHeaders() {
     }
     // Keeping the connection
     if (mShouldAttemptPersistentConnection) {
-        std::string connection = lower(headers->get("Connection"));
+        std::string connection = pf::asciiLowercase(headers->get("Connection"));
         bool http10 = response->versionMajor() == 1 && response->versionMinor() == 0;
         if ((!http10 || connection == "keep-alive") && connection != "close") {
             if (auto keepAlive = headers->find("Keep-Alive")) {
@@ -268,18 +246,18 @@ void HTRequest::parseMimeType(std::string* mimeType, pf::TextEncoding* encoding,
     if (contentType.empty()) return;
     auto semi = contentType.find(';');
     if (semi == std::string::npos || semi == 0) {
-        if (mimeType) *mimeType = trim(contentType);
+        if (mimeType) *mimeType = pf::trimAsciiWhitespace(contentType);
         return;
     }
-    if (mimeType) *mimeType = trim(contentType.substr(0, semi));
+    if (mimeType) *mimeType = pf::trimAsciiWhitespace(contentType.substr(0, semi));
     std::string rest = contentType.substr(semi + 1);
-    std::string low = lower(rest);
+    std::string low = pf::asciiLowercase(rest);
     auto at = low.find("charset=");
     if (at == std::string::npos || at + 8 >= rest.size()) return;
     std::string name = rest.substr(at + 8);
     auto end = name.find(';');
     if (end != std::string::npos) name = name.substr(0, end);
-    name = trim(name);
+    name = pf::trimAsciiWhitespace(name);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (auto e = pf::TextEncoding::fromIANAName(name)) {
         if (encoding) *encoding = *e;
@@ -352,8 +330,8 @@ void HTRequest::handleBytesAvailable() {
                                                  O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
             }
         }
-        if (mFileDownloadFd >= 0) writeAll(mFileDownloadFd, buffer);
-        if (inflating && mInflatedFileDownloadFd >= 0) writeAll(mInflatedFileDownloadFd, inflated);
+        if (mFileDownloadFd >= 0) pf::FileUtil::writeAll(mFileDownloadFd, buffer);
+        if (inflating && mInflatedFileDownloadFd >= 0) pf::FileUtil::writeAll(mInflatedFileDownloadFd, inflated);
     } else {
         std::lock_guard<std::mutex> lock(mPropertyLock);
         if (!mRawResponseData) mRawResponseData = std::make_shared<std::string>();

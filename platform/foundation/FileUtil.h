@@ -32,6 +32,8 @@ public:
 
     // Permission bits of an existing path; nullopt when it cannot be read.
     static std::optional<unsigned> permissions(const std::string& path);
+    // Writes every byte to the descriptor, retrying after signals and short writes.
+    static bool writeAll(int fd, std::string_view bytes);
 
     // "dir" + "/" + "name", without doubling the slash; an empty side gives the other.
     static std::string join(const std::string& directory, const std::string& name);

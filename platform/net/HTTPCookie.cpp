@@ -1,5 +1,6 @@
 #include "platform/net/HTTPCookie.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/TimeZone.h"
@@ -13,24 +14,9 @@ namespace pf {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool domainMatches(const HTTPCookie& c, const std::string& host) {
-    std::string h = lower(host);
-    std::string d = lower(c.domain);
+    std::string h = asciiLowercase(host);
+    std::string d = asciiLowercase(c.domain);
     if (!d.empty() && d[0] == '.') d.erase(0, 1);
     if (c.hostOnly) return h == d;
     return h == d || (h.size() > d.size() && h.compare(h.size() - d.size(), d.size(), d) == 0 &&
@@ -74,8 +60,8 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithResponseHeaderLines(const HTTPHea
             std::string part = line.substr(pos, semi - pos);
             pos = semi + 1;
             size_t eq = part.find('=');
-            std::string key = trim(eq == std::string::npos ? part : part.substr(0, eq));
-            std::string value = eq == std::string::npos ? std::string() : trim(part.substr(eq + 1));
+            std::string key = trimAsciiWhitespace(eq == std::string::npos ? part : part.substr(0, eq));
+            std::string value = eq == std::string::npos ? std::string() : trimAsciiWhitespace(part.substr(eq + 1));
             if (first) {
                 first = false;
                 if (eq == std::string::npos || key.empty()) {
@@ -86,7 +72,7 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithResponseHeaderLines(const HTTPHea
                 c.value = value;
                 continue;
             }
-            std::string k = lower(key);
+            std::string k = asciiLowercase(key);
             if (k == "domain" && !value.empty()) {
                 c.domain = value[0] == '.' ? value : "." + value;
                 c.hostOnly = false;
@@ -107,7 +93,7 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithResponseHeaderLines(const HTTPHea
         if (!ok) continue;
         if (!std::isnan(maxAge)) c.expiresDate = Clock::currentTime() + maxAge;
         if (c.domain.empty()) {
-            c.domain = lower(url->host());
+            c.domain = asciiLowercase(url->host());
         } else if (!domainMatches(HTTPCookie{c.name, c.value, c.domain, c.path, NAN, false, false, false},
                                   url->host())) {
             continue; // a server may not set cookies for another domain
@@ -133,7 +119,8 @@ void HTTPCookieStorage::setCookies(const std::vector<HTTPCookie>& cookies) {
     for (auto& c : cookies) {
         mCookies.erase(std::remove_if(mCookies.begin(), mCookies.end(),
                                       [&](const HTTPCookie& o) {
-                                          return o.name == c.name && lower(o.domain) == lower(c.domain) &&
+                                          return o.name == c.name &&
+                                                 asciiLowercase(o.domain) == asciiLowercase(c.domain) &&
                                                  o.path == c.path;
                                       }),
                        mCookies.end());
@@ -146,7 +133,7 @@ std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const std::shared_ptr<U
     if (!url) return out;
     std::lock_guard<std::mutex> lock(mMutex);
     double now = Clock::currentTime();
-    bool https = lower(url->scheme()) == "https";
+    bool https = asciiLowercase(url->scheme()) == "https";
     for (auto& c : mCookies) {
         if (!c.isSessionOnly() && c.expiresDate <= now) continue;
         if (c.secure && !https) continue;
@@ -162,7 +149,8 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& c) {
     std::lock_guard<std::mutex> lock(mMutex);
     mCookies.erase(std::remove_if(mCookies.begin(), mCookies.end(),
                                   [&](const HTTPCookie& o) {
-                                      return o.name == c.name && lower(o.domain) == lower(c.domain) && o.path == c.path;
+                                      return o.name == c.name && asciiLowercase(o.domain) == asciiLowercase(c.domain) &&
+                                             o.path == c.path;
                                   }),
                    mCookies.end());
 }

@@ -1,5 +1,6 @@
 #include "platform/net/HTTPReadStream.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FdSource.h"
 #include "platform/foundation/RunLoop.h"
@@ -43,12 +44,6 @@ std::atomic<long> gConnectionsOpened{0};
 std::mutex gTLSMutex;
 std::vector<std::string> gTrustedRoots;
 std::map<std::string, SSL_CTX*> gContexts;
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool isIPAddress(const std::string& host) {
     unsigned char buf[16];
@@ -364,10 +359,10 @@ bool HTTPReadStream::open() {
     if (mStatus != Status::NotOpen || !mMessage || !mMessage->url()) return false;
     mStatus = Status::Opening;
     auto url = mMessage->url();
-    std::string scheme = lower(url->scheme());
+    std::string scheme = asciiLowercase(url->scheme());
     bool https = scheme == "https";
     bool useProxy = mProxy.type != ProxySettings::Type::None && !mProxy.host.empty() && mProxy.port > 0;
-    std::string key = scheme + "|" + lower(url->host()) + "|" + std::to_string(url->effectivePort());
+    std::string key = scheme + "|" + asciiLowercase(url->host()) + "|" + std::to_string(url->effectivePort());
     if (useProxy)
         key +=
             "|proxy" + std::to_string(static_cast<int>(mProxy.type)) + mProxy.host + ":" + std::to_string(mProxy.port);

@@ -1,5 +1,6 @@
 #include "platform/net/ProxyResolver.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/net/URL.h"
 
 #include <arpa/inet.h>
@@ -12,21 +13,6 @@
 namespace pf {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -59,14 +45,14 @@ bool splitHostPort(const std::string& text, int defaultPort, std::string* host, 
 }
 
 std::optional<ProxyChoice> choiceFromEnvironment(const std::string& value, ProxyChoice::Kind httpKind) {
-    std::string v = trim(value);
+    std::string v = trimAsciiWhitespace(value);
     if (v.empty()) return std::nullopt;
     ProxyChoice c;
     c.kind = httpKind;
     std::string rest = v;
     auto scheme = v.find("://");
     if (scheme != std::string::npos) {
-        std::string s = lower(v.substr(0, scheme));
+        std::string s = asciiLowercase(v.substr(0, scheme));
         rest = v.substr(scheme + 3);
         if (s.rfind("socks", 0) == 0)
             c.kind = ProxyChoice::Kind::SOCKS;
@@ -83,12 +69,12 @@ std::optional<ProxyChoice> choiceFromEnvironment(const std::string& value, Proxy
 
 bool bypassed(const std::string& host) {
     std::string list = env("no_proxy");
-    std::string h = lower(host);
+    std::string h = asciiLowercase(host);
     size_t pos = 0;
     while (pos <= list.size()) {
         size_t comma = list.find(',', pos);
         if (comma == std::string::npos) comma = list.size();
-        std::string entry = lower(trim(list.substr(pos, comma - pos)));
+        std::string entry = asciiLowercase(trimAsciiWhitespace(list.substr(pos, comma - pos)));
         pos = comma + 1;
         if (entry.empty()) continue;
         if (entry == "*") return true;
@@ -164,12 +150,12 @@ std::vector<ProxyChoice> ProxyResolver::parseScriptResult(const std::string& res
     while (pos <= result.size()) {
         size_t semi = result.find(';', pos);
         if (semi == std::string::npos) semi = result.size();
-        std::string entry = trim(result.substr(pos, semi - pos));
+        std::string entry = trimAsciiWhitespace(result.substr(pos, semi - pos));
         pos = semi + 1;
         if (entry.empty()) continue;
         auto space = entry.find_first_of(" \t");
-        std::string kind = lower(entry.substr(0, space));
-        std::string rest = space == std::string::npos ? std::string() : trim(entry.substr(space));
+        std::string kind = asciiLowercase(entry.substr(0, space));
+        std::string rest = space == std::string::npos ? std::string() : trimAsciiWhitespace(entry.substr(space));
         ProxyChoice c;
         if (kind == "direct") {
             c.kind = ProxyChoice::Kind::Direct;
@@ -196,9 +182,9 @@ std::vector<ProxyChoice> ProxyResolver::systemProxiesForURL(const URL& url, std:
         if (pacURL) *pacURL = pac;
         return {};
     }
-    std::string scheme = lower(url.scheme());
+    std::string scheme = asciiLowercase(url.scheme());
     // Loopback addresses never go through a proxy named by the environment.
-    std::string host = lower(url.host());
+    std::string host = asciiLowercase(url.host());
     if (host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1" || bypassed(host)) return {ProxyChoice{}};
     std::optional<ProxyChoice> c;
     if (scheme == "https")

@@ -1,17 +1,12 @@
 #include "platform/net/URL.h"
 
+#include "platform/foundation/AsciiText.h"
 #include <cctype>
 #include <vector>
 
 namespace pf {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // RFC 3986 5.2.4
 std::string removeDotSegments(const std::string& path) {
@@ -236,7 +231,7 @@ std::shared_ptr<URL> URL::create(const std::string& text, const std::shared_ptr<
 
 int URL::effectivePort() const {
     if (mPort != 0 || !mPortText.empty()) return mPort;
-    std::string s = lower(mScheme);
+    std::string s = asciiLowercase(mScheme);
     if (s == "http" || s == "ws") return 80;
     if (s == "https" || s == "wss") return 443;
     return 0;
