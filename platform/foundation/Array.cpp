@@ -6,28 +6,16 @@
 #include "platform/foundation/Enumerator.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/MutableArray.h"
+#include "platform/foundation/VectorArray.h"
 
 namespace pf {
 
 namespace {
 
 // The concrete immutable array.
-class ConcreteArray final : public Array {
+class ConcreteArray final : public VectorArray<Array> {
 public:
-    explicit ConcreteArray(std::vector<Id> objects) : mObjects(std::move(objects)) {}
-
-    std::size_t count() const override { return mObjects.size(); }
-
-    Id objectAtIndex(std::size_t index) const override {
-        if (index >= mObjects.size()) raiseIndexBeyondBounds("objectAtIndex:", index, mObjects.size());
-        return mObjects[index];
-    }
-
-    void getObjects(Id* buffer, Range range) const override {
-        if (range.location > mObjects.size() || range.length > mObjects.size() - range.location)
-            raiseIndexBeyondBounds("getObjects:range:", range.location + range.length, mObjects.size());
-        std::copy_n(mObjects.begin() + static_cast<std::ptrdiff_t>(range.location), range.length, buffer);
-    }
+    using VectorArray::VectorArray;
 
     std::size_t countByEnumerating(FastEnumerationState& state, Id*, std::size_t) const override {
         // Nothing can change: hand out the storage itself, all at once.
@@ -39,9 +27,6 @@ public:
     }
 
     Id copy() const override { return self(); }
-
-private:
-    std::vector<Id> mObjects;
 };
 
 class ArrayEnumerator final : public Enumerator {

@@ -10,7 +10,7 @@
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/OrderedTable.h"
-#include "platform/foundation/OrderedTableEnumerator.h"
+#include "platform/foundation/OrderedTableDictionary.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
 
@@ -19,33 +19,11 @@ namespace pf {
 namespace {
 
 // The concrete immutable dictionary.
-class ConcreteDictionary final : public Dictionary {
+class ConcreteDictionary final : public OrderedTableDictionary<Dictionary> {
 public:
-    explicit ConcreteDictionary(OrderedTable table) : mTable(std::move(table)) {}
+    explicit ConcreteDictionary(OrderedTable table) { mTable = std::move(table); }
 
-    std::size_t count() const override { return mTable.count(); }
-    Id objectForKey(const Id& key) const override { return key ? mTable.find(*key) : nullptr; }
-    Id objectForStringKey(std::string_view key) const override { return mTable.findString(key); }
-    std::shared_ptr<Enumerator> keyEnumerator() const override {
-        return std::make_shared<OrderedTableEnumerator>(self(), &mTable, false);
-    }
-    std::shared_ptr<Enumerator> objectEnumerator() const override {
-        return std::make_shared<OrderedTableEnumerator>(self(), &mTable, true);
-    }
-    void getObjectsAndKeys(Id* objects, Id* keys) const override {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < mTable.slotCount(); ++i) {
-            const auto& entry = mTable.slot(i);
-            if (!entry.key) continue;
-            if (objects) objects[out] = entry.value;
-            if (keys) keys[out] = entry.key;
-            ++out;
-        }
-    }
     Id copy() const override { return self(); }
-
-private:
-    OrderedTable mTable;
 };
 
 } // namespace

@@ -3,28 +3,16 @@
 #include <algorithm>
 
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/VectorArray.h"
 
 namespace pf {
 
 namespace {
 
 // The concrete mutable array: a vector and a mutation counter.
-class ConcreteMutableArray final : public MutableArray {
+class ConcreteMutableArray final : public VectorArray<MutableArray> {
 public:
-    explicit ConcreteMutableArray(std::vector<Id> objects) : mObjects(std::move(objects)) {}
-
-    std::size_t count() const override { return mObjects.size(); }
-
-    Id objectAtIndex(std::size_t index) const override {
-        if (index >= mObjects.size()) raiseIndexBeyondBounds("objectAtIndex:", index, mObjects.size());
-        return mObjects[index];
-    }
-
-    void getObjects(Id* buffer, Range range) const override {
-        if (range.location > mObjects.size() || range.length > mObjects.size() - range.location)
-            raiseIndexBeyondBounds("getObjects:range:", range.location + range.length, mObjects.size());
-        std::copy_n(mObjects.begin() + static_cast<std::ptrdiff_t>(range.location), range.length, buffer);
-    }
+    using VectorArray::VectorArray;
 
     std::size_t countByEnumerating(FastEnumerationState& state, Id* buffer, std::size_t len) const override {
         std::size_t batch = Array::countByEnumerating(state, buffer, len);
@@ -66,7 +54,6 @@ public:
     void reserve(std::size_t capacity) { mObjects.reserve(capacity); }
 
 private:
-    std::vector<Id> mObjects;
     unsigned long mMutations = 1;
 };
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/Enumerator.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/OrderedTable.h"
-#include "platform/foundation/OrderedTableEnumerator.h"
+#include "platform/foundation/OrderedTableDictionary.h"
 #include "platform/foundation/String.h"
 
 namespace pf {
@@ -11,27 +11,8 @@ namespace pf {
 namespace {
 
 // The concrete mutable dictionary: insertion order and a mutation counter.
-class ConcreteMutableDictionary final : public MutableDictionary {
+class ConcreteMutableDictionary final : public OrderedTableDictionary<MutableDictionary> {
 public:
-    std::size_t count() const override { return mTable.count(); }
-    Id objectForKey(const Id& key) const override { return key ? mTable.find(*key) : nullptr; }
-    Id objectForStringKey(std::string_view key) const override { return mTable.findString(key); }
-    std::shared_ptr<Enumerator> keyEnumerator() const override {
-        return std::make_shared<OrderedTableEnumerator>(self(), &mTable, false);
-    }
-    std::shared_ptr<Enumerator> objectEnumerator() const override {
-        return std::make_shared<OrderedTableEnumerator>(self(), &mTable, true);
-    }
-    void getObjectsAndKeys(Id* objects, Id* keys) const override {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < mTable.slotCount(); ++i) {
-            const auto& entry = mTable.slot(i);
-            if (!entry.key) continue;
-            if (objects) objects[out] = entry.value;
-            if (keys) keys[out] = entry.key;
-            ++out;
-        }
-    }
     std::size_t countByEnumerating(FastEnumerationState& state, Id* buffer, std::size_t len) const override {
         if (state.state == 0) {
             state.state = 1;
@@ -75,7 +56,6 @@ public:
     }
 
 private:
-    OrderedTable mTable;
     unsigned long mMutations = 1;
 };
 
