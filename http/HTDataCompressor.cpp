@@ -1,26 +1,18 @@
 #include "http/HTDataCompressor.h"
 
+#include "http/HTFileCodec.h"
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/FileUtil.h"
 #include "platform/net/NetErrors.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 struct HTDataCompressor::Stream {
     z_stream z{};
 };
-
-namespace {
-constexpr size_t kFileChunk = 262144;
-
-} // namespace
 
 HTDataCompressor::HTDataCompressor() : mStream(std::make_unique<Stream>()) {}
 
@@ -95,66 +87,11 @@ std::string HTDataCompressor::compressData(const std::string& bytes, std::shared
 
 bool HTDataCompressor::compressDataFromFile(const std::string& source, const std::string& destination,
                                             std::shared_ptr<pf::Error>* error) {
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        if (error)
-            *error =
-                makeRequestError(HTCompressionError, "Compression of " + source +
-                                                         " failed because we were to create a file at " + destination);
-        return false;
-    }
-    struct stat st;
-    if (::stat(source.c_str(), &st) != 0) {
-        ::close(out);
-        if (error)
-            *error =
-                makeRequestError(HTCompressionError, "Compression of " + source + " failed the file does not exist");
-        return false;
-    }
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     auto c = compressor();
-    std::vector<uint8_t> buf(kFileChunk);
-    bool ok = true;
-    while (c->streamReady()) {
-        ssize_t n = in < 0 ? -1 : ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (error)
-                *error = makeRequestError(HTCompressionError,
-                                          "Compression of " + source +
-                                              " failed because we were unable to read from the source data file",
-                                          pf::posixError(in < 0 ? ENOENT : errno));
-            c->closeStream();
-            ok = false;
-            break;
-        }
-        bool last = static_cast<size_t>(n) < kFileChunk;
-        bool chunkOk = true;
-        std::string produced = c->compressBytes(buf.data(), static_cast<size_t>(n), error, last, &chunkOk);
-        if (!chunkOk) {
-            c->closeStream();
-            ok = false;
-            break;
-        }
-        if (!pf::FileUtil::writeAll(out, produced)) {
-            if (error)
-                *error = makeRequestError(
-                    HTCompressionError,
-                    "Compression of " + source +
-                        " failed because we were unable to write to the destination data file at " + destination,
-                    pf::posixError(errno));
-            c->closeStream();
-            ok = false;
-            break;
-        }
-        if (last) break;
-    }
-    if (in >= 0) ::close(in);
-    ::close(out);
-    if (!ok) return false;
-    if (auto e = c->closeStream()) {
-        if (error) *error = e;
-        return false;
-    }
-    return true;
+    HTFileCodec codec{"Compression", true, [&] { return c->streamReady(); },
+                      [&](const uint8_t* bytes, size_t length, bool last, std::shared_ptr<pf::Error>* e, bool* ok) {
+                          return c->compressBytes(bytes, length, e, last, ok);
+                      },
+                      [&] { return c->closeStream(); }};
+    return codec.run(source, destination, error);
 }

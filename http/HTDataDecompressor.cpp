@@ -1,15 +1,12 @@
 #include "http/HTDataDecompressor.h"
 
+#include "http/HTFileCodec.h"
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/FileUtil.h"
 #include "platform/net/NetErrors.h"
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -18,9 +15,7 @@ struct HTDataDecompressor::Stream {
 };
 
 namespace {
-constexpr size_t kFileChunk = 262144;
 std::atomic<uint64_t> gMaximumInflatedSize{64ull * 1024 * 1024};
-
 } // namespace
 
 uint64_t HTDataDecompressor::maximumInflatedSize() {
@@ -115,65 +110,11 @@ std::string HTDataDecompressor::uncompressData(const std::string& bytes, std::sh
 
 bool HTDataDecompressor::uncompressDataFromFile(const std::string& source, const std::string& destination,
                                                 std::shared_ptr<pf::Error>* error) {
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        if (error)
-            *error =
-                makeRequestError(HTCompressionError, "Decompression of " + source +
-                                                         " failed because we were to create a file at " + destination);
-        return false;
-    }
-    struct stat st;
-    if (::stat(source.c_str(), &st) != 0) {
-        ::close(out);
-        if (error)
-            *error =
-                makeRequestError(HTCompressionError, "Decompression of " + source + " failed the file does not exist");
-        return false;
-    }
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     auto d = decompressor();
-    std::vector<uint8_t> buf(kFileChunk);
-    bool ok = true;
-    while (d->streamReady()) {
-        ssize_t n = in < 0 ? -1 : ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (error)
-                *error = makeRequestError(HTCompressionError,
-                                          "Decompression of " + source +
-                                              " failed because we were unable to read from the source data file",
-                                          pf::posixError(in < 0 ? ENOENT : errno));
-            d->closeStream();
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        bool chunkOk = true;
-        std::string produced = d->uncompressBytes(buf.data(), static_cast<size_t>(n), error, &chunkOk);
-        if (!chunkOk) {
-            d->closeStream();
-            ok = false;
-            break;
-        }
-        if (!pf::FileUtil::writeAll(out, produced)) {
-            if (error)
-                *error = makeRequestError(
-                    HTCompressionError,
-                    "Decompression of " + source +
-                        " failed because we were unable to write to the destination data file at " + destination,
-                    pf::posixError(errno));
-            d->closeStream();
-            ok = false;
-            break;
-        }
-    }
-    if (in >= 0) ::close(in);
-    ::close(out);
-    if (!ok) return false;
-    if (auto e = d->closeStream()) {
-        if (error) *error = e;
-        return false;
-    }
-    return true;
+    HTFileCodec codec{"Decompression", false, [&] { return d->streamReady(); },
+                      [&](const uint8_t* bytes, size_t length, bool, std::shared_ptr<pf::Error>* e, bool* ok) {
+                          return d->uncompressBytes(bytes, length, e, ok);
+                      },
+                      [&] { return d->closeStream(); }};
+    return codec.run(source, destination, error);
 }

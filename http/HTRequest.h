@@ -458,5 +458,6 @@ private:
     HeadersBlock mHeadersReceivedBlock;
     DataBlock mDataReceivedBlock;
     ProgressBlock mBytesReceivedBlock, mBytesSentBlock;
+    void deliverSizeIncrement(SizeBlock HTRequest::*block, long long amount);
     SizeBlock mDownloadSizeIncrementedBlock, mUploadSizeIncrementedBlock;
 };

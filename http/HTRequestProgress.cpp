@@ -120,37 +120,28 @@ void HTRequest::updateDownloadProgress() {
 
 void HTRequest::incrementUploadSizeBy(long long amount) {
     deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementUploadSizeBy(r, amount); });
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        if (!mUploadSizeIncrementedBlock) return;
-    }
-    auto me = self();
-    pf::performOnMainThread(
-        [me, amount] {
-            SizeBlock b;
-            {
-                std::lock_guard<std::mutex> l(me->mBlocksLock);
-                b = me->mUploadSizeIncrementedBlock;
-            }
-            if (b) b(amount);
-        },
-        pf::Thread::isMainThread());
+    deliverSizeIncrement(&HTRequest::mUploadSizeIncrementedBlock, amount);
 }
 
 void HTRequest::incrementDownloadSizeBy(long long amount) {
     deliverProgress(false,
                     [amount](HTProgressDelegate& d, HTRequest& r) { d.requestIncrementDownloadSizeBy(r, amount); });
+    deliverSizeIncrement(&HTRequest::mDownloadSizeIncrementedBlock, amount);
+}
+
+// Hands a size change to the block (read again on the main thread, where it may have been replaced).
+void HTRequest::deliverSizeIncrement(SizeBlock HTRequest::*block, long long amount) {
     {
         std::lock_guard<std::mutex> l(mBlocksLock);
-        if (!mDownloadSizeIncrementedBlock) return;
+        if (!(this->*block)) return;
     }
     auto me = self();
     pf::performOnMainThread(
-        [me, amount] {
+        [me, block, amount] {
             SizeBlock b;
             {
                 std::lock_guard<std::mutex> l(me->mBlocksLock);
-                b = me->mDownloadSizeIncrementedBlock;
+                b = me.get()->*block;
             }
             if (b) b(amount);
         },
