@@ -22,6 +22,70 @@ void jk_freeObjects(pf::Id* objects, std::size_t capacity) {
     ::operator delete(objects);
 }
 
+JCArrayStorage::~JCArrayStorage() {
+    if (pending != nullptr) pending->release();
+}
+
+void JCArrayStorage::materializePending() const {
+    JCPendingValues* values = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(jk_pendingLock(this));
+        values = pending;
+        if (values == nullptr) return;
+        std::unique_ptr<pf::Id[]> made(new pf::Id[count]);
+        {
+            std::lock_guard<std::mutex> documentGuard(values->document()->lock);
+            for (uint32_t i = 0; i < count; i++)
+                made[i] = values->objectForRef(values->refs()[i]);
+        }
+        objects = made.release();
+        pending = nullptr;
+        hasPending.store(false, std::memory_order_release);
+    }
+    values->release();
+}
+
+} // namespace jc
+
+template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& read) {
+    std::shared_ptr<JCArrayT> array;
+    try {
+        array = std::make_shared<JCArrayT>(PrivateKey{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const uint32_t count = read.count;
+    if (!read.hasAtoms) {
+        // Only nested containers and literals: the objects are at hand.
+        if (count != 0) {
+            array->objects = new (std::nothrow) pf::Id[count];
+            if (array->objects == nullptr) return nullptr;
+            for (uint32_t i = 0; i < count; i++) {
+                const uint32_t ref = read.refs[i];
+                if (jc::jk_refIsChild(ref))
+                    array->objects[i] = std::move(read.children[ref - jc::JCRefChild - read.childBase]);
+                else
+                    array->objects[i] = jc::jk_literalObject(ref);
+            }
+        }
+    } else {
+        jc::JCPendingValues* values = jc::JCPendingValues::create(*read.document, count, 0, read.childCount);
+        if (values == nullptr) return nullptr;
+        for (uint32_t i = 0; i < read.childCount; i++)
+            values->children()[i] = std::move(read.children[i]);
+        for (uint32_t i = 0; i < count; i++)
+            values->refs()[i] = jc::jk_localRef(read.refs[i], read.childBase);
+        array->pending = values;
+        array->hasPending.store(true, std::memory_order_relaxed);
+    }
+    array->jc::JCArrayStorage::count = count;
+    array->jc::JCArrayStorage::capacity = count;
+    array->jc::JCArrayStorage::mutations = read.isMutable ? 1 : 0;
+    return array;
+}
+
+namespace jc {
+
 } // namespace jc
 
 template <class Copy>
@@ -58,6 +122,7 @@ template <class Copy> JCArrayT<Copy>::~JCArrayT() {
 }
 
 template <class Copy> pf::Id JCArrayT<Copy>::objectAtIndex(std::size_t index) const {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     if (index >= jc::JCArrayStorage::count) raiseIndexBeyondBounds("objectAtIndex:", index, jc::JCArrayStorage::count);
@@ -65,6 +130,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::objectAtIndex(std::size_t index) co
 }
 
 template <class Copy> void JCArrayT<Copy>::getObjects(pf::Id* buffer, pf::Range range) const {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     const std::size_t end = range.location + range.length;
@@ -79,6 +145,7 @@ template <class Copy> void JCArrayT<Copy>::getObjects(pf::Id* buffer, pf::Range 
 
 template <class Copy>
 std::size_t JCArrayT<Copy>::countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer, std::size_t len) const {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     if (state.state == 0) {
@@ -102,6 +169,7 @@ template <class Copy> void JCArrayT<Copy>::checkMutable(const char* selector) co
 }
 
 template <class Copy> void JCArrayT<Copy>::insertObjectAtIndex(pf::Id object, std::size_t index) {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "insertObject:atIndex:";
@@ -128,6 +196,7 @@ template <class Copy> void JCArrayT<Copy>::insertObjectAtIndex(pf::Id object, st
 }
 
 template <class Copy> void JCArrayT<Copy>::removeObjectAtIndex(std::size_t index) {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "removeObjectAtIndex:";
@@ -143,6 +212,7 @@ template <class Copy> void JCArrayT<Copy>::removeObjectAtIndex(std::size_t index
 }
 
 template <class Copy> void JCArrayT<Copy>::replaceObjectAtIndex(std::size_t index, pf::Id object) {
+    materialize();
     JC_PRECONDITION(Copy, ((objects != nullptr) || (jc::JCArrayStorage::capacity == 0U)) &&
                               (jc::JCArrayStorage::count <= jc::JCArrayStorage::capacity));
     static constexpr const char* selector = "replaceObjectAtIndex:withObject:";
@@ -154,11 +224,13 @@ template <class Copy> void JCArrayT<Copy>::replaceObjectAtIndex(std::size_t inde
 }
 
 template <class Copy> pf::Id JCArrayT<Copy>::copy() const {
+    materialize();
     if (jc::JCArrayStorage::mutations == 0) return self();
     return pf::Array::create(std::vector<pf::Id>(objects, objects + jc::JCArrayStorage::count));
 }
 
 template <class Copy> pf::Id JCArrayT<Copy>::mutableCopy() const {
+    materialize();
     return pf::MutableArray::create(std::vector<pf::Id>(objects, objects + jc::JCArrayStorage::count));
 }
 

@@ -4,19 +4,54 @@
 #include <memory>
 
 #include "codecs/json/JCCodecNames.h"
+#include "codecs/json/JCDocument.h"
 #include "platform/foundation/MutableArray.h"
 
 namespace jc {
 
-// The storage of the codec's arrays, shared by the three copies (the serializer reads it directly).
-struct JCArrayStorage {
-    pf::Id* objects = nullptr; // each non-null entry holds one reference
+// What the decoder hands over to make a container: the references of its values (and, for an object, of its
+// keys with their platform hashes), the nested containers they refer to and the document of the parse.
+// Nested containers are referred to by JCRefChild + their index in the decoder's stack of them; the first
+// one handed over has index `childBase`.
+struct JCReadContainer {
+    const std::shared_ptr<JCDocument>* document = nullptr;
+    const uint32_t* refs = nullptr;
+    const uint32_t* keyRefs = nullptr;
+    const uint32_t* keyHashes = nullptr;
     uint32_t count = 0;
-    uint32_t capacity = 0;
+    Id* children = nullptr; // moved out
+    uint32_t childCount = 0;
+    uint32_t childBase = 0;
+    bool hasAtoms = false; // whether any value or key refers to the document
+    bool isMutable = false;
+};
+
+// The reference of a value as a container keeps it: nested containers counted from the container's first.
+inline uint32_t jk_localRef(uint32_t ref, uint32_t childBase) {
+    return jk_refIsChild(ref) ? ref - childBase : ref;
+}
+
+// The storage of the codec's arrays, shared by the three copies (the serializer reads it directly). An array
+// the decoder made keeps its values as references into the parse's document until it is first read.
+struct JCArrayStorage {
+    mutable pf::Id* objects = nullptr; // each non-null entry holds one reference
+    uint32_t count = 0;
+    mutable uint32_t capacity = 0;
     // 0 marks an immutable instance; a mutable one starts at 1 and never returns to 0.
     unsigned long mutations = 0;
+    // The values not yet made into objects (guarded by jk_pendingLock(this)), and whether there are any.
+    mutable JCPendingValues* pending = nullptr;
+    mutable std::atomic<bool> hasPending{false};
 
-    virtual ~JCArrayStorage() = default;
+    // Makes the pending values into objects. Throws std::bad_alloc.
+    void materialize() const {
+        if (hasPending.load(std::memory_order_acquire)) materializePending();
+    }
+
+    virtual ~JCArrayStorage();
+
+private:
+    void materializePending() const;
 };
 
 // A block of `capacity` object slots holding the `count` objects moved out of `from`, the rest null; null when
@@ -43,9 +78,8 @@ public:
     // A new array holding the given objects in order, moved out of the caller's buffer. Null when memory
     // cannot be had.
     static std::shared_ptr<JCArrayT> _JCArrayCreate(pf::Id* objects, uint32_t count, bool isMutable);
-    static pf::Id create(pf::Id* objects, uint32_t count, bool isMutable) {
-        return _JCArrayCreate(objects, count, isMutable);
-    }
+    // The array of values the decoder has read. Null when memory cannot be had.
+    static pf::Id createRead(jc::JCReadContainer& read);
     // Instances cannot be made any other way: raises NSInvalidArgumentException.
     [[noreturn]] static void allocWithZone();
 

@@ -2,7 +2,9 @@
 
 #include "codecs/json/JCArray.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,6 +22,86 @@ const uint32_t JCDictionaryCapacities[40] = {
 
 JCDictionaryTable::~JCDictionaryTable() {
     delete[] entry;
+    if (pending != nullptr) pending->release();
+}
+
+void JCDictionaryTable::materializePending() const {
+    JCPendingValues* values = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(jk_pendingLock(this));
+        values = pending;
+        if (values == nullptr) return;
+        std::unique_ptr<JCHashTableEntry[]> made(new JCHashTableEntry[capacity]);
+        {
+            std::lock_guard<std::mutex> documentGuard(values->document()->lock);
+            const uint32_t* refs = values->refs();
+            for (uint32_t i = 0; i < capacity; i++) {
+                if (refs[2 * i] == JCRefNone) continue;
+                made[i].keyHash = values->hashes()[i];
+                made[i].key = values->objectForRef(refs[2 * i]);
+                made[i].object = values->objectForRef(refs[2 * i + 1]);
+            }
+        }
+        entry = made.release();
+        pending = nullptr;
+        hasPending.store(false, std::memory_order_release);
+    }
+    values->release();
+}
+
+// Whether two key references of one document name equal keys.
+static bool jk_sameKey(const JCDocument& document, uint32_t a, uint32_t b) {
+    if (a == b) return true;
+    if (!jk_refIsAtom(a) || !jk_refIsAtom(b)) return false; // the empty string is never an atom
+    const JCAtom& x = document.atom(a);
+    const JCAtom& y = document.atom(b);
+    return x.length == y.length && std::memcmp(x.bytes(), y.bytes(), x.length) == 0;
+}
+
+// The first free slot of the search from the hash's home, or `capacity` when there is none.
+static uint32_t jk_pendingFreeSlot(const uint32_t* refs, uint32_t capacity, uint32_t keyHash) {
+    uint32_t slot = keyHash % capacity;
+    for (uint32_t i = 0; i < capacity; i++) {
+        if (refs[2 * slot] == JCRefNone) return slot;
+        if (++slot == capacity) slot = 0;
+    }
+    return capacity;
+}
+
+// _JCDictionaryAddObject on references: an equal key is removed first (the entries after it moving back
+// towards their homes), then the first free slot of the search takes the entry. True when the count grows.
+static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, uint32_t capacity, uint32_t keyHash,
+                          uint32_t keyRef, uint32_t valueRef) {
+    uint32_t* refs = values.refs();
+    uint32_t* hashes = values.hashes();
+    bool replaced = false;
+    uint32_t slot = keyHash % capacity;
+    for (uint32_t i = 0; i < capacity; i++) {
+        if (refs[2 * slot] == JCRefNone) break;
+        if (hashes[slot] == keyHash && jk_sameKey(document, refs[2 * slot], keyRef)) {
+            refs[2 * slot] = JCRefNone;
+            replaced = true;
+            uint32_t next = slot;
+            for (uint32_t j = 1; j < capacity; j++) {
+                if (++next == capacity) next = 0;
+                if (refs[2 * next] == JCRefNone) break;
+                const uint32_t movingKey = refs[2 * next], movingValue = refs[2 * next + 1], movingHash = hashes[next];
+                refs[2 * next] = JCRefNone;
+                const uint32_t to = jk_pendingFreeSlot(refs, capacity, movingHash);
+                refs[2 * to] = movingKey;
+                refs[2 * to + 1] = movingValue;
+                hashes[to] = movingHash;
+            }
+            break;
+        }
+        if (++slot == capacity) slot = 0;
+    }
+    const uint32_t to = jk_pendingFreeSlot(refs, capacity, keyHash);
+    if (to == capacity) return false;
+    refs[2 * to] = keyRef;
+    refs[2 * to + 1] = valueRef;
+    hashes[to] = keyHash;
+    return !replaced;
 }
 
 uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
@@ -149,6 +231,46 @@ std::shared_ptr<JCDictionaryT<Copy>> JCDictionaryT<Copy>::_JCDictionaryCreate(pf
     return dictionary;
 }
 
+template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer& read) {
+    if (!read.hasAtoms) {
+        // Only empty-string keys and values at hand: made as the platform would.
+        std::vector<pf::Id> keys(read.count), objects(read.count);
+        for (uint32_t i = 0; i < read.count; i++) {
+            keys[i] = jc::jk_literalObject(read.keyRefs[i]);
+            const uint32_t ref = read.refs[i];
+            objects[i] = jc::jk_refIsChild(ref) ? std::move(read.children[ref - jc::JCRefChild - read.childBase])
+                                                : jc::jk_literalObject(ref);
+        }
+        return _JCDictionaryCreate(keys.data(), read.keyHashes, objects.data(), read.count, read.isMutable);
+    }
+    std::shared_ptr<JCDictionaryT> dictionary;
+    try {
+        dictionary = std::make_shared<JCDictionaryT>(PrivateKey{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const uint32_t capacity = jc::_JCDictionaryCapacityForCount(read.count);
+    if (capacity == 0) return nullptr;
+    jc::JCPendingValues* values = jc::JCPendingValues::create(*read.document, 2 * capacity, capacity, read.childCount);
+    if (values == nullptr) return nullptr;
+    dictionary->pending = values;
+    dictionary->hasPending.store(true, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < read.childCount; i++)
+        values->children()[i] = std::move(read.children[i]);
+    std::fill(values->refs(), values->refs() + 2 * capacity, jc::JCRefNone);
+    const jc::JCDocument& document = **read.document;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < read.count; i++) {
+        if (jc::jk_pendingAdd(document, *values, capacity, read.keyHashes[i], read.keyRefs[i],
+                              jc::jk_localRef(read.refs[i], read.childBase)))
+            count++;
+    }
+    dictionary->jc::JCDictionaryTable::count = count;
+    dictionary->jc::JCDictionaryTable::capacity = capacity;
+    dictionary->jc::JCDictionaryTable::mutations = read.isMutable ? 1 : 0;
+    return dictionary;
+}
+
 template <class Copy> void JCDictionaryT<Copy>::allocWithZone() {
     pf::raise(pf::kInvalidArgumentException,
               (std::string("*** - [%@ %@]: The %@ class is private to ") + Copy::names.codecName +
@@ -158,6 +280,7 @@ template <class Copy> void JCDictionaryT<Copy>::allocWithZone() {
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::objectForKey(const pf::Id& key) const {
+    materialize();
     JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
                               (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForKey(*this, key.get());
@@ -165,6 +288,7 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::objectForKey(const pf::Id& key
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::objectForStringKey(std::string_view key) const {
+    materialize();
     JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
                               (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     jc::JCHashTableEntry* slot = jc::_JCDictionaryHashTableEntryForStringKey(*this, key);
@@ -177,6 +301,7 @@ template <class Copy> std::shared_ptr<pf::Enumerator> JCDictionaryT<Copy>::keyEn
 }
 
 template <class Copy> void JCDictionaryT<Copy>::getObjectsAndKeys(pf::Id* objects, pf::Id* keys) const {
+    materialize();
     JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
                               (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     std::size_t n = 0;
@@ -192,6 +317,7 @@ template <class Copy> void JCDictionaryT<Copy>::getObjectsAndKeys(pf::Id* object
 template <class Copy>
 std::size_t JCDictionaryT<Copy>::countByEnumerating(pf::FastEnumerationState& state, pf::Id* buffer,
                                                     std::size_t len) const {
+    materialize();
     if (state.state == 0) {
         state.state = 1;
         state.itemsPtr = buffer;
@@ -215,6 +341,7 @@ template <class Copy> void JCDictionaryT<Copy>::checkMutable(const char* selecto
 }
 
 template <class Copy> void JCDictionaryT<Copy>::setObject(pf::Id object, const pf::Id& key) {
+    materialize();
     JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
                               (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     static constexpr const char* selector = "setObject:forKey:";
@@ -232,6 +359,7 @@ template <class Copy> void JCDictionaryT<Copy>::setObject(pf::Id object, const p
 }
 
 template <class Copy> void JCDictionaryT<Copy>::removeObjectForKey(const pf::Id& key) {
+    materialize();
     JC_PRECONDITION(Copy, ((entry != nullptr) || (jc::JCDictionaryTable::capacity == 0U)) &&
                               (jc::JCDictionaryTable::count <= jc::JCDictionaryTable::capacity));
     static constexpr const char* selector = "removeObjectForKey:";
@@ -245,6 +373,7 @@ template <class Copy> void JCDictionaryT<Copy>::removeObjectForKey(const pf::Id&
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::copy() const {
+    materialize();
     if (jc::JCDictionaryTable::mutations == 0) return self();
     std::vector<std::pair<pf::Id, pf::Id>> pairs;
     pairs.reserve(jc::JCDictionaryTable::count);
@@ -254,6 +383,7 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::copy() const {
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::mutableCopy() const {
+    materialize();
     std::vector<std::pair<pf::Id, pf::Id>> pairs;
     pairs.reserve(jc::JCDictionaryTable::count);
     for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++)
@@ -271,6 +401,7 @@ JCDictionaryEnumeratorT<Copy>::initWithJCDictionary(std::shared_ptr<const JCDict
 template <class Copy> pf::Id JCDictionaryEnumeratorT<Copy>::nextObject() {
     JC_PRECONDITION(Copy, mCollection != nullptr);
     const jc::JCDictionaryTable& table = *mCollection;
+    table.materialize();
     while (mNextObject < table.capacity) {
         const jc::JCHashTableEntry& slot = table.entry[mNextObject++];
         if (slot.key) return slot.key;

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "codecs/json/JCArray.h"
 #include "codecs/json/JCCodecNames.h"
+#include "codecs/json/JCDocument.h"
 #include "platform/foundation/Enumerator.h"
 #include "platform/foundation/MutableDictionary.h"
 
@@ -17,14 +19,29 @@ struct JCHashTableEntry {
     pf::Id object;
 };
 
-// The hash table of the codec's dictionaries, shared by the three copies (the serializer reads it directly).
+// The hash table of the codec's dictionaries, shared by the three copies (the serializer reads it directly). A
+// dictionary the decoder made keeps its keys and values as references into the parse's document until it is
+// first read: slot i of the table then has its key hash in the pending hashes and its key and value
+// references at 2i and 2i + 1 of the pending references (JCRefNone for a free slot).
 struct JCDictionaryTable {
-    JCHashTableEntry* entry = nullptr;
+    mutable JCHashTableEntry* entry = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0; // always a value of the capacity table
     unsigned long mutations = 0;
+    // The keys and values not yet made into objects (guarded by jk_pendingLock(this)), and whether there are any.
+    mutable JCPendingValues* pending = nullptr;
+    mutable std::atomic<bool> hasPending{false};
+
+    // Makes the pending keys and values into objects, each in the slot its references had. Throws
+    // std::bad_alloc.
+    void materialize() const {
+        if (hasPending.load(std::memory_order_acquire)) materializePending();
+    }
 
     virtual ~JCDictionaryTable();
+
+private:
+    void materializePending() const;
 };
 
 // The 40 table sizes, ascending.
@@ -61,9 +78,9 @@ public:
     // earlier one. Null when memory cannot be had.
     static std::shared_ptr<JCDictionaryT> _JCDictionaryCreate(pf::Id* keys, const uint32_t* keyHashes, pf::Id* objects,
                                                               uint32_t count, bool isMutable);
-    static pf::Id create(pf::Id* keys, const uint32_t* keyHashes, pf::Id* objects, uint32_t count, bool isMutable) {
-        return _JCDictionaryCreate(keys, keyHashes, objects, count, isMutable);
-    }
+    // The dictionary of keys and values the decoder has read; a later equal key replaces an earlier one. Null
+    // when memory cannot be had.
+    static pf::Id createRead(jc::JCReadContainer& read);
     // Instances cannot be made any other way: raises NSInvalidArgumentException.
     [[noreturn]] static void allocWithZone();
 

@@ -130,8 +130,7 @@ inline uint8_t* writeUnicodeEscape(uint8_t* out, uint32_t unit) {
     return out + 6;
 }
 
-bool writeString(JCEncodeState& s, const pf::String& string) {
-    const std::string& text = string.utf8();
+bool writeString(JCEncodeState& s, std::string_view text) {
     const std::size_t length = text.size();
     const bool quotes = (s.encodeOption & JCEncodeOptionStringObjTrimQuotes) == 0;
     // Each byte becomes at most six ("\u001f"; a four-byte sequence becomes twelve).
@@ -245,6 +244,26 @@ bool writeUnsigned(JCEncodeState& s, unsigned long long value, bool negative) {
     return jk_encode_writen(s, p, static_cast<std::size_t>(end - p));
 }
 
+bool writeDouble(JCEncodeState& s, double value) {
+    if (!std::isfinite(value)) {
+        jk_encode_error(s, "Floating point values must be finite.  JSON does not support NaN or Infinity.");
+        return false;
+    }
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    if (result.ec != std::errc()) {
+        jk_encode_error(s, "Unable to get floating point value from number object.");
+        return false;
+    }
+    return jk_encode_writen(s, text, static_cast<std::size_t>(result.ptr - text));
+}
+
+bool writeSigned(JCEncodeState& s, long long value) {
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    return writeUnsigned(s, magnitude, value < 0);
+}
+
 bool writeNumber(JCEncodeState& s, const pf::Number& number) {
     if (&number == pf::Number::trueValue().get()) return jk_encode_writen(s, "true", 4);
     if (&number == pf::Number::falseValue().get()) return jk_encode_writen(s, "false", 5);
@@ -254,12 +273,8 @@ bool writeNumber(JCEncodeState& s, const pf::Number& number) {
     case 'i':
     case 's':
     case 'l':
-    case 'q': {
-        const long long value = number.longLongValue();
-        const unsigned long long magnitude =
-            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-        return writeUnsigned(s, magnitude, value < 0);
-    }
+    case 'q':
+        return writeSigned(s, number.longLongValue());
     case 'B':
     case 'C':
     case 'I':
@@ -268,20 +283,8 @@ bool writeNumber(JCEncodeState& s, const pf::Number& number) {
     case 'Q':
         return writeUnsigned(s, number.unsignedLongLongValue(), false);
     case 'd':
-    case 'f': {
-        const double value = number.doubleValue();
-        if (!std::isfinite(value)) {
-            jk_encode_error(s, "Floating point values must be finite.  JSON does not support NaN or Infinity.");
-            return false;
-        }
-        char text[64];
-        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-        if (result.ec != std::errc()) {
-            jk_encode_error(s, "Unable to get floating point value from number object.");
-            return false;
-        }
-        return jk_encode_writen(s, text, static_cast<std::size_t>(result.ptr - text));
-    }
+    case 'f':
+        return writeDouble(s, number.doubleValue());
     default:
         jk_encode_error(s, pf::stringWithFormat("NSNumber conversion error, unknown type.  Type: '%c' / 0x%2.2x", type,
                                                 static_cast<unsigned>(static_cast<unsigned char>(type))));
@@ -354,10 +357,62 @@ const JCDictionaryTable* dictionaryTable(const pf::Dictionary& dictionary) {
     return nullptr;
 }
 
+// Holds a container's pending values while they are written, should another thread read the container.
+struct PendingHold {
+    JCPendingValues* values;
+    ~PendingHold() {
+        if (values != nullptr) values->release();
+    }
+};
+
+// A value a container has not made into an object yet, written as its object would be.
+bool writeRef(JCEncodeState& s, const JCPendingValues& values, uint32_t ref) {
+    if (jk_refIsAtom(ref)) {
+        const JCDocument& document = *values.document();
+        const JCAtom& atom = document.atom(ref);
+        switch (atom.type()) {
+        case JCValueTypeString:
+            return writeString(s, document.text(atom));
+        case JCValueTypeLongLong:
+            return writeSigned(s, static_cast<long long>(atom.bits));
+        case JCValueTypeUnsignedLongLong:
+            return writeUnsigned(s, atom.bits, false);
+        case JCValueTypeDouble: {
+            double value = 0;
+            std::memcpy(&value, &atom.bits, sizeof value);
+            return writeDouble(s, value);
+        }
+        default:
+            return false;
+        }
+    }
+    if (jk_refIsChild(ref)) return jk_encode_add_atom_to_buffer(s, values.children()[ref - JCRefChild].get());
+    switch (ref) {
+    case JCRefEmptyString:
+        return writeString(s, {});
+    case JCRefTrue:
+        return jk_encode_writen(s, "true", 4);
+    case JCRefFalse:
+        return jk_encode_writen(s, "false", 5);
+    case JCRefNull:
+        return jk_encode_writen(s, "null", 4);
+    default:
+        return false;
+    }
+}
+
 bool writeArray(JCEncodeState& s, const pf::Array& array) {
     if (!enterContainer(s, &array)) return false;
     if (!writeStructural(s, '[', +1)) return false;
-    if (const JCArrayStorage* storage = arrayStorage(array)) {
+    const JCArrayStorage* storage = arrayStorage(array);
+    PendingHold hold{storage != nullptr ? jk_retainPending(storage, storage->pending, storage->hasPending) : nullptr};
+    if (hold.values != nullptr) {
+        const uint32_t* refs = hold.values->refs();
+        for (uint32_t i = 0; i < storage->count; i++) {
+            if (i != 0 && !writeStructural(s, ',', 0)) return false;
+            if (!writeRef(s, *hold.values, refs[i])) return false;
+        }
+    } else if (storage != nullptr) {
         for (uint32_t i = 0; i < storage->count; i++) {
             // The elements lie scattered on the heap: ask for the next ones early.
             if (i + 8 < storage->count) __builtin_prefetch(storage->objects[i + 8].get());
@@ -397,7 +452,21 @@ bool writeDictionary(JCEncodeState& s, const pf::Dictionary& dictionary) {
     if (!writeStructural(s, '{', +1)) return false;
     const JCDictionaryTable* table = dictionaryTable(dictionary);
     const bool pretty = (s.serializeOptionFlags & JCSerializeOptionPretty) != 0;
-    if (table != nullptr && !pretty) {
+    PendingHold hold{table != nullptr && !pretty ? jk_retainPending(table, table->pending, table->hasPending)
+                                                 : nullptr};
+    if (hold.values != nullptr) {
+        const uint32_t* refs = hold.values->refs();
+        bool first = true;
+        for (uint32_t i = 0; i < table->capacity; i++) {
+            const uint32_t key = refs[2 * i];
+            if (key == JCRefNone) continue;
+            if (!first && !writeStructural(s, ',', 0)) return false;
+            first = false;
+            if (!writeRef(s, *hold.values, key)) return false;
+            if (!writeStructural(s, ':', 0)) return false;
+            if (!writeRef(s, *hold.values, refs[2 * i + 1])) return false;
+        }
+    } else if (table != nullptr && !pretty) {
         bool first = true;
         // The values lie scattered on the heap: ask for them all before writing the first.
         for (uint32_t i = 0; i < table->capacity; i++)
@@ -437,7 +506,7 @@ bool writeKind(JCEncodeState& s, const pf::Object* object, Kind kind) {
     const uint32_t start = s.atIndex;
     switch (kind) {
     case Kind::String:
-        if (!writeString(s, static_cast<const pf::String&>(*object))) return false;
+        if (!writeString(s, static_cast<const pf::String&>(*object).utf8())) return false;
         break;
     case Kind::Number:
         if (!writeNumber(s, static_cast<const pf::Number&>(*object))) return false;

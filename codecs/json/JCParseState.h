@@ -4,19 +4,17 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "codecs/json/JCArray.h"
+#include "codecs/json/JCDocument.h"
 #include "codecs/json/JCManagedBuffer.h"
 #include "codecs/json/JCOptions.h"
-
-namespace pf {
-class Object;
-}
 
 // The decoder's working record and the routines that read JSON text with it. Shared by the three copies
 // of the codec: a copy supplies the factories that make its own container classes and turns the recorded
 // failure into an error object of its own domain.
 namespace jc {
-
-using Id = std::shared_ptr<pf::Object>;
 
 // Deepest nesting of arrays and objects a document may have; deeper input fails with
 // "Nesting depth exceeds the maximum of 512." instead of exhausting the thread's stack.
@@ -38,24 +36,19 @@ enum : uint32_t {
     JCTokenTypeNull = 11,
 };
 
-// Value types; they also enter the cache's probe step.
-enum : uint32_t {
-    JCValueTypeNone = 0,
-    JCValueTypeString = 5,
-    JCValueTypeLongLong = 7,
-    JCValueTypeUnsignedLongLong = 11,
-    JCValueTypeDouble = 13,
-};
-
+// One slot of the value cache. Between parses a slot holds the value object; during a parse a slot filled
+// by that parse holds the document entry of its value instead (the object is made when the parse ends).
 struct JCTokenCacheItem {
-    Id object;           // null when the slot is free
+    Id object;          // the value's object from an earlier parse, or null
     uint32_t hash = 0;   // value hash
     uint32_t cfHash = 0; // platform hash of the object, 0 until first needed
     uint32_t size = 0;   // value size in bytes
-    // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself,
-    // which never changes, so no copy is needed.
+    uint32_t type = 0;  // value type
+    uint32_t parse = 0; // serial of the parse whose document `atom` belongs to, 0 for none
+    uint32_t atom = 0;
+    // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself
+    // (or of its document entry), which never change, so no copy is needed.
     unsigned long long numberBits = 0;
-    uint32_t type = 0;
 };
 
 struct JCTokenValue {
@@ -84,11 +77,11 @@ inline constexpr uint32_t JCObjectStackOnHeap = 2;
 inline constexpr uint32_t JCObjectStackLocationMask = 3;
 inline constexpr uint32_t JCObjectStackMustFree = 4;
 
-// Values (and, for objects, keys and key hashes) of the containers still open. The key arrays grow only as
-// objects need them, so long arrays do not pay for them.
+// References of the values (and, for objects, keys and key hashes) of the containers still open. The key
+// arrays grow only as objects need them, so long arrays do not pay for them.
 struct JCObjectStack {
-    Id* objects = nullptr;
-    Id* keys = nullptr;
+    uint32_t* objects = nullptr;
+    uint32_t* keys = nullptr;
     uint32_t* cfHashes = nullptr;
     uint32_t count = 0;     // capacity of objects
     uint32_t keysCount = 0; // capacity of keys and cfHashes
@@ -106,10 +99,10 @@ struct JCTokenCache {
     uint32_t prng_lfsr = 0;
 };
 
-// Makes a container of the copy's own class from the decoder's scratch arrays, taking over (moving out)
-// the given references. Null when memory cannot be had.
-using JCArrayFactory = Id (*)(Id* objects, uint32_t count, bool isMutable);
-using JCDictionaryFactory = Id (*)(Id* keys, const uint32_t* keyHashes, Id* objects, uint32_t count, bool isMutable);
+// Makes a container of the copy's own class from what the decoder has read, taking over (moving out) its
+// nested containers. Null when memory cannot be had.
+using JCArrayFactory = Id (*)(JCReadContainer& read);
+using JCDictionaryFactory = Id (*)(JCReadContainer& read);
 
 struct JCParseState {
     uint32_t parseOptionFlags = 0;
@@ -124,6 +117,11 @@ struct JCParseState {
     JCParseToken token;
     JCObjectStack objectStack;
     JCTokenCache cache;
+    // The document of the current parse, the nested containers read but not yet handed to their parent, and
+    // the serial of the parse (never 0).
+    std::shared_ptr<JCDocument> document;
+    std::vector<Id> children;
+    uint32_t parseSerial = 0;
     JCArrayFactory makeArray = nullptr;
     JCDictionaryFactory makeDictionary = nullptr;
     bool checksPreconditions = false;

@@ -49,11 +49,6 @@ void jk_error(JCParseState& s, std::string message) {
 // ---- Object stack ----
 
 static void jk_objectStack_release(JCObjectStack& stack) {
-    const uint32_t used = std::max(stack.highWater, stack.index);
-    for (uint32_t i = 0; i < used && i < stack.count; i++)
-        stack.objects[i].reset();
-    for (uint32_t i = 0; i < used && i < stack.keysCount; i++)
-        stack.keys[i].reset();
     if ((stack.flags & JCObjectStackMustFree) != 0) delete[] stack.objects;
     if ((stack.keyFlags & JCObjectStackMustFree) != 0) {
         delete[] stack.keys;
@@ -70,8 +65,8 @@ static void jk_objectStack_release(JCObjectStack& stack) {
     stack.keyFlags &= ~(JCObjectStackLocationMask | JCObjectStackMustFree);
 }
 
-static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, Id* objects, Id* keys, uint32_t* cfHashes,
-                                            uint32_t count) {
+static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, uint32_t* objects, uint32_t* keys,
+                                            uint32_t* cfHashes, uint32_t count) {
     jk_objectStack_release(stack);
     stack.objects = objects;
     stack.keys = keys;
@@ -83,12 +78,11 @@ static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, Id* objects, I
     stack.keyFlags = stack.flags;
 }
 
-// Moves `count` entries into a new heap array of `size` entries; null when memory cannot be had.
-static Id* jk_growIds(Id* old, uint32_t count, std::size_t size) {
-    Id* grown = new (std::nothrow) Id[size];
+// Copies `count` entries into a new heap array of `size` entries; null when memory cannot be had.
+static uint32_t* jk_growRefs(const uint32_t* old, uint32_t count, std::size_t size) {
+    auto* grown = new (std::nothrow) uint32_t[size];
     if (grown == nullptr) return nullptr;
-    for (uint32_t i = 0; i < count; i++)
-        grown[i] = std::move(old[i]);
+    if (count != 0) std::memcpy(grown, old, sizeof(uint32_t) * count);
     return grown;
 }
 
@@ -97,7 +91,7 @@ static bool jk_objectStack_resize(JCObjectStack& stack, std::size_t size) {
     std::size_t rounded = jk_roundUp(size, stack.roundSizeUpToMultipleOf);
     if (rounded == 0 || rounded > UINT32_MAX / sizeof(Id)) return false;
     if (rounded <= stack.count) return true;
-    Id* objects = jk_growIds(stack.objects, stack.count, rounded);
+    uint32_t* objects = jk_growRefs(stack.objects, stack.count, rounded);
     if (objects == nullptr) return false;
     if ((stack.flags & JCObjectStackMustFree) != 0) delete[] stack.objects;
     stack.objects = objects;
@@ -111,18 +105,13 @@ static bool jk_objectStack_resizeKeys(JCObjectStack& stack, std::size_t size) {
     std::size_t rounded = jk_roundUp(size, stack.roundSizeUpToMultipleOf);
     if (rounded == 0 || rounded > UINT32_MAX / sizeof(Id)) return false;
     if (rounded <= stack.keysCount) return true;
-    Id* keys = jk_growIds(stack.keys, stack.keysCount, rounded);
-    auto* hashes = new (std::nothrow) uint32_t[rounded]();
+    uint32_t* keys = jk_growRefs(stack.keys, stack.keysCount, rounded);
+    uint32_t* hashes = jk_growRefs(stack.cfHashes, stack.keysCount, rounded);
     if (keys == nullptr || hashes == nullptr) {
-        if (keys != nullptr) {
-            for (uint32_t i = 0; i < stack.keysCount; i++)
-                stack.keys[i] = std::move(keys[i]);
-            delete[] keys;
-        }
+        delete[] keys;
         delete[] hashes;
         return false;
     }
-    std::memcpy(hashes, stack.cfHashes, sizeof(uint32_t) * stack.keysCount);
     if ((stack.keyFlags & JCObjectStackMustFree) != 0) {
         delete[] stack.keys;
         delete[] stack.cfHashes;
@@ -327,40 +316,84 @@ static bool jk_parse_next_token(JCParseState& s) {
     return true;
 }
 
+// Token types of the bytes that are one-byte tokens by themselves, 0 for the rest.
+struct StructuralTokens {
+    uint8_t type[256];
+    constexpr StructuralTokens() : type() {
+        type['{'] = JCTokenTypeObjectBegin;
+        type['}'] = JCTokenTypeObjectEnd;
+        type['['] = JCTokenTypeArrayBegin;
+        type[']'] = JCTokenTypeArrayEnd;
+        type[':'] = JCTokenTypeSeparator;
+        type[','] = JCTokenTypeComma;
+    }
+};
+constexpr StructuralTokens kStructuralTokens;
+
+// jk_parse_next_token, with the common cases (a structural byte or a string directly after the previous
+// token) read here.
+static inline bool jk_nextToken(JCParseState& s) {
+    if (s.atIndex < s.inputLength) {
+        const uint8_t* p = s.inputPtr + s.atIndex;
+        if (const uint32_t type = kStructuralTokens.type[*p]) {
+            s.prev_atIndex = s.atIndex;
+            s.prev_lineNumber = s.lineNumber;
+            s.prev_lineStartIndex = s.lineStartIndex;
+            s.token.tokenPtr = p;
+            s.token.tokenLength = 1;
+            s.token.type = type;
+            s.atIndex++;
+            return true;
+        }
+    }
+    return jk_parse_next_token(s);
+}
+
 // ---- Value objects and the cache ----
 
-static Id jk_makeValueObject(JCParseState& s, const JCTokenValue& v) try {
-    switch (v.type) {
-    case JCValueTypeString:
-        return std::make_shared<pf::String>(std::string(reinterpret_cast<const char*>(v.ptr), v.length));
-    case JCValueTypeLongLong:
-        return std::make_shared<pf::Number>(pf::Number::Type::LongLong, v.number.longLongValue);
-    case JCValueTypeUnsignedLongLong:
-        if (v.number.unsignedLongLongValue > static_cast<unsigned long long>(LLONG_MAX))
-            return std::make_shared<pf::Number>(pf::Number::Type::ULongLong, v.number.unsignedLongLongValue);
-        return std::make_shared<pf::Number>(pf::Number::Type::LongLong,
-                                            static_cast<long long>(v.number.unsignedLongLongValue));
-    case JCValueTypeDouble:
-        return std::make_shared<pf::Number>(pf::Number::Type::Double, v.number.doubleValue);
-    default:
-        internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
-        return nullptr;
-    }
-} catch (const std::bad_alloc&) {
-    return nullptr; // the caller reports the missing object
-}
-
 // Whether the slot's value has the token value's bytes (sizes and types already equal).
-static inline bool jk_sameBytes(const JCTokenCacheItem& item, const JCTokenValue& v) {
-    if (v.type == JCValueTypeString)
-        return std::memcmp(static_cast<const pf::String*>(item.object.get())->utf8().data(), v.ptr, v.length) == 0;
-    return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
+static inline bool jk_sameBytes(const JCParseState& s, const JCTokenCacheItem& item, const JCTokenValue& v) {
+    if (v.type != JCValueTypeString) return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
+    const uint8_t* bytes = item.parse == s.parseSerial
+                               ? s.document->atom(item.atom).bytes()
+                               : reinterpret_cast<const uint8_t*>(
+                                     static_cast<const pf::String*>(item.object.get())->utf8().data());
+    if (v.length <= 16) {
+        // Keys and short values: two overlapping 8-byte reads when they fit, else byte by byte.
+        if (v.length >= 8) {
+            uint64_t a0, b0, a1, b1;
+            std::memcpy(&a0, bytes, 8);
+            std::memcpy(&b0, v.ptr, 8);
+            std::memcpy(&a1, bytes + v.length - 8, 8);
+            std::memcpy(&b1, v.ptr + v.length - 8, 8);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
+        for (uint32_t i = 0; i < v.length; i++)
+            if (bytes[i] != v.ptr[i]) return false;
+        return true;
+    }
+    return std::memcmp(bytes, v.ptr, v.length) == 0;
 }
 
-static Id jk_cachedObjects(JCParseState& s) {
+// A new document entry for the token's value. Throws std::bad_alloc or std::length_error.
+static uint32_t jk_newAtom(JCParseState& s, const JCTokenValue& v) {
+    if (v.type == JCValueTypeString) return s.document->addString(v.ptr, v.length);
+    uint64_t bits;
+    std::memcpy(&bits, v.ptr, sizeof bits);
+    return s.document->addNumber(v.type, bits);
+}
+
+// The reference of a string or number token's value: a document entry, the one the cache recognises for
+// equal bytes when it has one. JCRefNone when memory cannot be had.
+static uint32_t jk_cachedObjects(JCParseState& s) try {
     JCTokenValue& v = s.token.value;
     JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
-    if (v.type == JCValueTypeString && v.length == 0) return pf::String::empty();
+    if (v.type == JCValueTypeString && v.length == 0) return JCRefEmptyString;
+    if (v.type != JCValueTypeString && v.type != JCValueTypeLongLong && v.type != JCValueTypeUnsignedLongLong &&
+        v.type != JCValueTypeDouble) {
+        internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
+        return JCRefNone;
+    }
 
     const uint32_t mask = s.cache.count - 1;
     JCTokenCacheItem* chosen = nullptr;
@@ -368,41 +401,69 @@ static Id jk_cachedObjects(JCParseState& s) {
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t slot = (v.hash + i * (v.length + v.type + 3)) & mask;
         JCTokenCacheItem* item = &s.cache.items[slot];
-        if (!item->object) {
+        const bool current = item->parse == s.parseSerial;
+        if (!current && !item->object) {
             chosen = item;
             break;
         }
-        if (item->hash == v.hash && item->size == v.length && item->type == v.type && jk_sameBytes(*item, v)) {
+        if (item->hash == v.hash && item->size == v.length && item->type == v.type && jk_sameBytes(s, *item, v)) {
             v.cacheItem = item;
-            return item->object;
+            if (current) {
+                s.document->share(item->atom);
+                return item->atom;
+            }
+            // Cached by an earlier parse: this document's entry gets that object.
+            const uint32_t atom = jk_newAtom(s, v);
+            s.document->presetObject(atom, item->object);
+            item->parse = s.parseSerial;
+            item->atom = atom;
+            return atom;
         }
         if (firstOccupied == nullptr) firstOccupied = item;
     }
     if (chosen == nullptr) chosen = firstOccupied;
 
-    Id object = jk_makeValueObject(s, v);
-    if (!object) return nullptr;
+    const uint32_t atom = jk_newAtom(s, v);
     if (v.type != JCValueTypeString) std::memcpy(&chosen->numberBits, v.ptr, sizeof chosen->numberBits);
-    chosen->object = object;
+    chosen->object.reset();
     chosen->hash = v.hash;
     chosen->cfHash = 0;
     chosen->size = v.length;
     chosen->type = v.type;
+    chosen->parse = s.parseSerial;
+    chosen->atom = atom;
     v.cacheItem = chosen;
-    return object;
+    return atom;
+} catch (const std::exception&) {
+    return JCRefNone; // out of memory or of references: the caller reports the missing value
+}
+
+// At the end of a parse the slots it filled get the objects of their values, for later parses to share.
+static void jk_cacheObjectsOfParse(JCParseState& s) {
+    if (s.cache.items == nullptr) return;
+    for (uint32_t i = 0; i < s.cache.count; i++) {
+        JCTokenCacheItem& item = s.cache.items[i];
+        if (item.parse != s.parseSerial) continue;
+        item.parse = 0;
+        try {
+            if (!item.object) {
+                s.document->share(item.atom);
+                item.object = s.document->objectForAtom(item.atom);
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        if (item.object) continue;
+        item = JCTokenCacheItem{}; // no object: the slot is free again
+    }
 }
 
 // ---- Values, arrays and objects ----
 
-static Id json_parse_it(JCParseState& s);
+static uint32_t json_parse_it(JCParseState& s);
 
-static void jk_releaseSince(JCParseState& s, uint32_t start) {
-    JCObjectStack& stack = s.objectStack;
-    for (uint32_t i = start; i < stack.index && i < stack.count; i++)
-        stack.objects[i].reset();
-    for (uint32_t i = start; i < stack.index && i < stack.keysCount; i++)
-        stack.keys[i].reset();
-    stack.index = start;
+static void jk_releaseSince(JCParseState& s, uint32_t start, std::size_t childStart) {
+    s.objectStack.index = start;
+    s.children.resize(childStart);
 }
 
 static inline bool jk_beginsValue(uint32_t type) {
@@ -436,7 +497,7 @@ static void jk_expectedError(JCParseState& s, bool first, bool comma, bool close
 // stack doubles, so that long arrays are read in linear time.
 static bool jk_growObjectStackIfNeeded(JCParseState& s, bool keys, const char* format, int line) {
     JCObjectStack& stack = s.objectStack;
-    if (stack.index > stack.highWater) stack.highWater = stack.index;
+    if (stack.index <= stack.count - 4 && (!keys || stack.index <= stack.keysCount - 4)) return true;
     bool ok = true;
     if (stack.index > stack.count - 4) {
         ok = jk_objectStack_resize(stack, std::max<std::size_t>(static_cast<std::size_t>(stack.count) + 128,
@@ -453,36 +514,56 @@ static bool jk_growObjectStackIfNeeded(JCParseState& s, bool keys, const char* f
     return ok;
 }
 
-static Id jk_parse_array(JCParseState& s) {
+// Hands a finished container to its parent: the reference of the nested container it becomes.
+static uint32_t jk_pushChild(JCParseState& s, Id container) {
+    if (!container) return JCRefNone;
+    if (s.children.size() >= JCRefLimit - JCRefChild) return JCRefNone;
+    s.children.push_back(std::move(container));
+    return JCRefChild + static_cast<uint32_t>(s.children.size() - 1);
+}
+
+static uint32_t jk_parse_array(JCParseState& s) {
     JCObjectStack& stack = s.objectStack;
     const uint32_t start = stack.index;
+    const std::size_t childStart = s.children.size();
     bool allowValue = true, allowComma = false, allowClose = true;
+    bool hasAtoms = false;
     while (s.atIndex < s.inputLength) {
         if (!jk_growObjectStackIfNeeded(
                 s, false, "Internal error: [array] objectsIndex > %zu, resize failed? %@ line %#ld", __LINE__))
             break;
-        if (!jk_parse_next_token(s)) break;
+        if (!jk_nextToken(s)) break;
         const uint32_t type = s.token.type;
         if (jk_beginsValue(type)) {
             if (!allowValue) {
                 jk_error(s, "Unexpected value.");
                 break;
             }
-            Id object = json_parse_it(s);
-            if (!object) {
+            const uint32_t ref = json_parse_it(s);
+            if (ref == JCRefNone) {
                 internalError(s, "Internal error: Object == NULL", __LINE__);
                 break;
             }
-            stack.objects[stack.index++] = std::move(object);
+            hasAtoms |= jk_refIsAtom(ref);
+            stack.objects[stack.index++] = ref;
             allowValue = false, allowComma = true, allowClose = true;
         } else if (type == JCTokenTypeArrayEnd) {
             if (!allowClose) {
                 jk_error(s, "Unexpected ']'.");
                 break;
             }
-            Id array = s.makeArray(stack.objects + start, stack.index - start, s.mutableCollections);
-            jk_releaseSince(s, start);
-            return array;
+            JCReadContainer read;
+            read.document = &s.document;
+            read.refs = stack.objects + start;
+            read.count = stack.index - start;
+            read.children = s.children.data() + childStart;
+            read.childCount = static_cast<uint32_t>(s.children.size() - childStart);
+            read.childBase = static_cast<uint32_t>(childStart);
+            read.hasAtoms = hasAtoms;
+            read.isMutable = s.mutableCollections;
+            Id array = s.makeArray(read);
+            jk_releaseSince(s, start, childStart);
+            return jk_pushChild(s, std::move(array));
         } else if (type == JCTokenTypeComma) {
             if (!allowComma) {
                 jk_error(s, "Unexpected ','.");
@@ -494,36 +575,43 @@ static Id jk_parse_array(JCParseState& s) {
             break;
         }
     }
-    jk_releaseSince(s, start);
-    return nullptr;
+    jk_releaseSince(s, start, childStart);
+    return JCRefNone;
 }
 
-static Id jk_parse_dictionary(JCParseState& s) {
+static uint32_t jk_parse_dictionary(JCParseState& s) {
     JCObjectStack& stack = s.objectStack;
     const uint32_t start = stack.index;
+    const std::size_t childStart = s.children.size();
     bool allowKey = true, allowComma = false, allowClose = true;
+    bool hasAtoms = false;
     while (s.atIndex < s.inputLength) {
         if (!jk_growObjectStackIfNeeded(
                 s, true, "Internal error: [dictionary] objectsIndex > %zu, resize failed? %@ line #%ld", __LINE__))
             break;
-        const uint32_t entry = stack.index++;
-        stack.keys[entry].reset();
-        stack.objects[entry].reset();
-        if (!jk_parse_next_token(s)) break;
+        if (!jk_nextToken(s)) break;
         const uint32_t type = s.token.type;
         if (type == JCTokenTypeObjectEnd) {
-            stack.index--;
             if (!allowClose) {
                 jk_error(s, "Unexpected '}'.");
                 break;
             }
-            Id dictionary = s.makeDictionary(stack.keys + start, stack.cfHashes + start, stack.objects + start,
-                                             stack.index - start, s.mutableCollections);
-            jk_releaseSince(s, start);
-            return dictionary;
+            JCReadContainer read;
+            read.document = &s.document;
+            read.refs = stack.objects + start;
+            read.keyRefs = stack.keys + start;
+            read.keyHashes = stack.cfHashes + start;
+            read.count = stack.index - start;
+            read.children = s.children.data() + childStart;
+            read.childCount = static_cast<uint32_t>(s.children.size() - childStart);
+            read.childBase = static_cast<uint32_t>(childStart);
+            read.hasAtoms = hasAtoms;
+            read.isMutable = s.mutableCollections;
+            Id dictionary = s.makeDictionary(read);
+            jk_releaseSince(s, start, childStart);
+            return jk_pushChild(s, std::move(dictionary));
         }
         if (type == JCTokenTypeComma) {
-            stack.index--;
             if (!allowComma) {
                 jk_error(s, "Unexpected ','.");
                 break;
@@ -539,45 +627,49 @@ static Id jk_parse_dictionary(JCParseState& s) {
             jk_error(s, "Unexpected string.");
             break;
         }
-        Id key = json_parse_it(s);
-        if (!key) {
+        const uint32_t key = json_parse_it(s);
+        if (key == JCRefNone) {
             internalError(s, "Internal error: Key == NULL.", __LINE__);
             break;
         }
-        uint32_t keyHash = 0;
+        // The platform hash of the key, computed once for each key the cache holds.
+        uint32_t keyHash;
         JCTokenCacheItem* slot = s.token.value.cacheItem;
         if (slot != nullptr && slot->cfHash != 0) {
             keyHash = slot->cfHash;
         } else {
-            keyHash = static_cast<uint32_t>(key->hash());
+            keyHash = static_cast<uint32_t>(pf::String::hashOfUtf8(
+                {reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
             if (slot != nullptr) slot->cfHash = keyHash;
         }
-        stack.keys[entry] = std::move(key);
-        stack.cfHashes[entry] = keyHash;
+        hasAtoms |= jk_refIsAtom(key);
 
-        if (!jk_parse_next_token(s)) break;
+        if (!jk_nextToken(s)) break;
         if (s.token.type != JCTokenTypeSeparator) {
             jk_error(s, "Expected ':'.");
             break;
         }
-        if (!jk_parse_next_token(s)) break;
+        if (!jk_nextToken(s)) break;
         if (!jk_beginsValue(s.token.type)) {
             jk_expectedError(s, allowKey, allowComma, allowClose, "a value", "a '}'");
             break;
         }
-        Id object = json_parse_it(s);
-        if (!object) {
+        const uint32_t object = json_parse_it(s);
+        if (object == JCRefNone) {
             internalError(s, "Internal error: Object == NULL.", __LINE__);
             break;
         }
-        stack.objects[entry] = std::move(object);
+        hasAtoms |= jk_refIsAtom(object);
+        stack.keys[stack.index] = key;
+        stack.cfHashes[stack.index] = keyHash;
+        stack.objects[stack.index++] = object;
         allowKey = false, allowComma = true, allowClose = true;
     }
-    jk_releaseSince(s, start);
-    return nullptr;
+    jk_releaseSince(s, start, childStart);
+    return JCRefNone;
 }
 
-static Id json_parse_it(JCParseState& s) {
+static uint32_t json_parse_it(JCParseState& s) {
     s.token.value.cacheItem = nullptr;
     switch (s.token.type) {
     case JCTokenTypeNumber:
@@ -587,23 +679,287 @@ static Id json_parse_it(JCParseState& s) {
     case JCTokenTypeObjectBegin: {
         if (s.depth >= JCMaxNestingDepth) {
             jk_error(s, pf::stringWithFormat("Nesting depth exceeds the maximum of %u.", JCMaxNestingDepth));
-            return nullptr;
+            return JCRefNone;
         }
         s.depth++;
-        Id container = s.token.type == JCTokenTypeArrayBegin ? jk_parse_array(s) : jk_parse_dictionary(s);
+        uint32_t container = JCRefNone;
+        try {
+            container = s.token.type == JCTokenTypeArrayBegin ? jk_parse_array(s) : jk_parse_dictionary(s);
+        } catch (const std::bad_alloc&) {
+            container = JCRefNone; // reported by the caller as a missing object
+        }
         s.depth--;
         return container;
     }
     case JCTokenTypeTrue:
-        return pf::Number::trueValue();
+        return JCRefTrue;
     case JCTokenTypeFalse:
-        return pf::Number::falseValue();
+        return JCRefFalse;
     case JCTokenTypeNull:
-        return pf::Null::null();
+        return JCRefNull;
     default:
         internalError(s, "Internal error: Unknown token type. %@ line #%ld", __LINE__);
-        return nullptr;
+        return JCRefNone;
     }
+}
+
+// ---- The fast reader ----
+//
+// Reads a well-formed document in one loop with the read position in a register. Whatever it does not expect
+// (any error, a comment, a line break the options count, a string or number it does not read itself and the
+// scanners refuse) ends it with JCRefNone; the token reader above then reads the document again from its first
+// token, so that every error keeps its message, offset and line.
+
+namespace {
+
+struct FastFrame {
+    uint32_t start;      // object stack fill at the container's start
+    uint32_t childStart; // nested containers read before it
+    uint32_t key;        // an object's key whose value is being read
+    uint32_t keyHash;
+    bool object;
+    bool hasAtoms;
+};
+
+inline bool isDigit(uint8_t c) {
+    return static_cast<uint8_t>(c - '0') < 10;
+}
+
+inline const uint8_t* skipBlanks(const uint8_t* p, const uint8_t* end) {
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        p++;
+    return p;
+}
+
+// A string without escapes, control bytes or ill-formed UTF-8, at its opening quotation mark: fills the
+// token's value and returns the byte after the closing quotation mark; null for any other string.
+inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p + 1;
+    for (;;) {
+        if (end - q >= 8) {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            const uint64_t special = jk_nonPlainBytes(word);
+            if (special == 0) {
+                q += 8;
+                continue;
+            }
+            q += __builtin_ctzll(special) >> 3;
+        } else {
+            while (q < end && jk_isPlainStringByte(*q))
+                q++;
+            if (q >= end) return nullptr;
+        }
+        const uint8_t c = *q;
+        if (c == '"') break;
+        if (c < 0x80) return nullptr; // an escape or a control byte
+        // Two-byte sequences and three-byte ones that cannot be surrogates or noncharacters pass at once.
+        if (c >= 0xC2 && c <= 0xDF && end - q >= 2 && (q[1] & 0xC0) == 0x80) {
+            q += 2;
+            continue;
+        }
+        if (c >= 0xE1 && c <= 0xEC && end - q >= 3 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80) {
+            q += 3;
+            continue;
+        }
+        const uint8_t* next = nullptr;
+        uint32_t codePoint = 0;
+        if (ConvertSingleCodePointInUTF8(q, end, &next, &codePoint) != JCUTF8WellFormed) return nullptr;
+        q = next;
+    }
+    JCTokenValue& v = s.token.value;
+    v.ptr = p + 1;
+    v.length = static_cast<uint32_t>(q - p - 1);
+    v.type = JCValueTypeString;
+    v.hash = jk_hashBytes(v.ptr, v.length);
+    return q + 1;
+}
+
+// An integer of up to 19 digits other than -0, followed by a byte that ends it: fills the token's value and
+// returns the byte after it; null for any other number.
+inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+    const bool negative = *q == '-';
+    if (negative) q++;
+    const uint8_t* const digits = q;
+    uint64_t v = 0;
+    while (q < end && isDigit(*q)) {
+        v = v * 10 + static_cast<uint64_t>(*q - '0');
+        q++;
+    }
+    const std::size_t n = static_cast<std::size_t>(q - digits);
+    if (n == 0 || n > 19 || q >= end) return nullptr;
+    if (*q == '.' || *q == 'e' || *q == 'E') return nullptr;
+    if (*digits == '0' && n > 1) return nullptr; // a zero followed by another number
+    JCTokenValue& value = s.token.value;
+    if (negative) {
+        if (v == 0 || v > static_cast<uint64_t>(LLONG_MAX)) return nullptr; // -0 and the edge of the range
+        value.type = JCValueTypeLongLong;
+        value.number.longLongValue = -static_cast<long long>(v);
+    } else {
+        value.type = JCValueTypeUnsignedLongLong;
+        value.number.unsignedLongLongValue = v;
+    }
+    value.ptr = reinterpret_cast<const uint8_t*>(&value.number);
+    value.length = sizeof value.number;
+    value.hash = jk_numberHash(value.type, value.number.unsignedLongLongValue);
+    return q;
+}
+
+} // namespace
+
+static uint32_t jk_fastParse(JCParseState& s) {
+    const uint8_t* const input = s.inputPtr;
+    const uint8_t* const end = input + s.inputLength;
+    const uint8_t* p = s.token.tokenPtr; // the document's first token, '{' or '['
+    JCObjectStack& stack = s.objectStack;
+    FastFrame frames[JCMaxNestingDepth];
+    uint32_t depth = 0;
+    uint32_t ref = JCRefNone;
+
+    // The full scanners, for the tokens the quick ones leave to them.
+    auto scanString = [&](const uint8_t* at) -> const uint8_t* {
+        if (const uint8_t* next = fastString(s, at, end)) return next;
+        s.atIndex = static_cast<uint32_t>(at - input);
+        return jk_parse_string(s) ? input + s.atIndex : nullptr;
+    };
+    auto scanNumber = [&](const uint8_t* at) -> const uint8_t* {
+        if (const uint8_t* next = fastNumber(s, at, end)) return next;
+        s.atIndex = static_cast<uint32_t>(at - input);
+        return jk_parse_number(s) ? input + s.atIndex : nullptr;
+    };
+
+open:
+    if (depth >= JCMaxNestingDepth) return JCRefNone;
+    frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.children.size()), 0, 0, *p == '{', false};
+    depth++;
+    p = skipBlanks(p + 1, end);
+    if (p >= end) return JCRefNone;
+    if (frames[depth - 1].object) {
+        if (*p == '}') goto close;
+        goto key;
+    }
+    if (*p == ']') goto close;
+    goto value;
+
+key: {
+    if (*p != '"') return JCRefNone;
+    p = scanString(p);
+    if (p == nullptr) return JCRefNone;
+    s.token.value.cacheItem = nullptr;
+    const uint32_t keyRef = jk_cachedObjects(s);
+    if (keyRef == JCRefNone) return JCRefNone;
+    uint32_t keyHash;
+    JCTokenCacheItem* slot = s.token.value.cacheItem;
+    if (slot != nullptr && slot->cfHash != 0) {
+        keyHash = slot->cfHash;
+    } else {
+        keyHash = static_cast<uint32_t>(
+            pf::String::hashOfUtf8({reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
+        if (slot != nullptr) slot->cfHash = keyHash;
+    }
+    FastFrame& frame = frames[depth - 1];
+    frame.key = keyRef;
+    frame.keyHash = keyHash;
+    frame.hasAtoms |= jk_refIsAtom(keyRef);
+    p = skipBlanks(p, end);
+    if (p >= end || *p != ':') return JCRefNone;
+    p = skipBlanks(p + 1, end);
+    if (p >= end) return JCRefNone;
+}
+
+value:
+    switch (*p) {
+    case '"':
+        p = scanString(p);
+        if (p == nullptr) return JCRefNone;
+        s.token.value.cacheItem = nullptr;
+        ref = jk_cachedObjects(s);
+        break;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        p = scanNumber(p);
+        if (p == nullptr) return JCRefNone;
+        s.token.value.cacheItem = nullptr;
+        ref = jk_cachedObjects(s);
+        break;
+    case '{':
+    case '[':
+        goto open;
+    case 't':
+        if (end - p <= 4 || std::memcmp(p, "true", 4) != 0) return JCRefNone;
+        p += 4;
+        ref = JCRefTrue;
+        break;
+    case 'f':
+        if (end - p <= 5 || std::memcmp(p, "false", 5) != 0) return JCRefNone;
+        p += 5;
+        ref = JCRefFalse;
+        break;
+    case 'n':
+        if (end - p <= 4 || std::memcmp(p, "null", 4) != 0) return JCRefNone;
+        p += 4;
+        ref = JCRefNull;
+        break;
+    default:
+        return JCRefNone;
+    }
+
+stored: {
+    if (ref == JCRefNone) return JCRefNone;
+    FastFrame& frame = frames[depth - 1];
+    if (stack.index > stack.count - 4 || (frame.object && stack.index > stack.keysCount - 4)) {
+        if (!jk_growObjectStackIfNeeded(s, frame.object, "Internal error: objectsIndex > %zu, resize failed? %@ line #%ld",
+                                        __LINE__))
+            return JCRefNone;
+    }
+    frame.hasAtoms |= jk_refIsAtom(ref);
+    if (frame.object) {
+        stack.keys[stack.index] = frame.key;
+        stack.cfHashes[stack.index] = frame.keyHash;
+    }
+    stack.objects[stack.index++] = ref;
+    p = skipBlanks(p, end);
+    if (p >= end) return JCRefNone;
+    if (*p == ',') {
+        p = skipBlanks(p + 1, end);
+        if (p >= end) return JCRefNone;
+        if (frame.object) goto key;
+        goto value;
+    }
+    if (*p != (frame.object ? '}' : ']')) return JCRefNone;
+}
+
+close: {
+    const FastFrame frame = frames[--depth];
+    p++;
+    JCReadContainer read;
+    read.document = &s.document;
+    read.refs = stack.objects + frame.start;
+    read.keyRefs = stack.keys + frame.start;
+    read.keyHashes = stack.cfHashes + frame.start;
+    read.count = stack.index - frame.start;
+    read.children = s.children.data() + frame.childStart;
+    read.childCount = static_cast<uint32_t>(s.children.size() - frame.childStart);
+    read.childBase = frame.childStart;
+    read.hasAtoms = frame.hasAtoms;
+    read.isMutable = s.mutableCollections;
+    Id container = frame.object ? s.makeDictionary(read) : s.makeArray(read);
+    jk_releaseSince(s, frame.start, frame.childStart);
+    ref = jk_pushChild(s, std::move(container));
+    if (depth != 0) goto stored;
+    s.atIndex = static_cast<uint32_t>(p - input);
+    return ref;
+}
 }
 
 // ---- One parse ----
@@ -627,10 +983,12 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                            .type = JCTokenTypeInvalid,
                            .value = {},
                            .tokenBuffer = s.token.tokenBuffer};
+    if (++s.parseSerial == 0) s.parseSerial = 1;
+    s.children.clear();
 
     uint8_t stackTokenBuffer[kStackTokenBuffer];
-    Id stackObjects[kStackObjects];
-    Id stackKeys[kStackObjects];
+    uint32_t stackObjects[kStackObjects];
+    uint32_t stackKeys[kStackObjects];
     uint32_t stackHashes[kStackObjects];
     jk_managedBuffer_setToStackBuffer(s.token.tokenBuffer, stackTokenBuffer, sizeof stackTokenBuffer);
     jk_objectStack_setToStackBuffer(s.objectStack, stackObjects, stackKeys, stackHashes, kStackObjects);
@@ -638,8 +996,12 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     struct Cleanup {
         JCParseState& s;
         ~Cleanup() {
+            if (s.document) jk_cacheObjectsOfParse(s);
             jk_managedBuffer_release(s.token.tokenBuffer);
             jk_objectStack_release(s.objectStack);
+            s.children.clear();
+            if (s.children.capacity() > 4096) s.children.shrink_to_fit();
+            s.document.reset();
             s.inputPtr = nullptr;
             s.inputLength = 0;
             s.mutableCollections = false;
@@ -657,7 +1019,42 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     } else if (s.token.type != JCTokenTypeArrayBegin && s.token.type != JCTokenTypeObjectBegin) {
         jk_error(s, "Expected either '[' or '{'.");
     } else {
-        result = json_parse_it(s);
+        try {
+            s.document = std::make_shared<JCDocument>();
+        } catch (const std::bad_alloc&) {
+            s.document.reset();
+        }
+        uint32_t ref = JCRefNone;
+        if (s.document && (s.parseOptionFlags & (JCParseOptionAllowComments | JCParseOptionUnicodeLineBreaks)) == 0) {
+            // The common case first; anything it does not take is read again by the token reader.
+            const uint32_t atIndex = s.atIndex, lineNumber = s.lineNumber, lineStartIndex = s.lineStartIndex;
+            const JCParseToken first = s.token;
+            try {
+                ref = jk_fastParse(s);
+            } catch (const std::bad_alloc&) {
+                ref = JCRefNone;
+            }
+            if (ref == JCRefNone) {
+                s.hasError = false;
+                s.errorMessage.clear();
+                s.atIndex = atIndex;
+                s.lineNumber = lineNumber;
+                s.lineStartIndex = lineStartIndex;
+                s.token.tokenPtr = first.tokenPtr;
+                s.token.tokenLength = first.tokenLength;
+                s.token.type = first.type;
+                s.objectStack.index = 0;
+                s.children.clear();
+                if (++s.parseSerial == 0) s.parseSerial = 1;
+                try {
+                    s.document = std::make_shared<JCDocument>();
+                } catch (const std::bad_alloc&) {
+                    s.document.reset();
+                }
+            }
+        }
+        if (s.document && ref == JCRefNone) ref = json_parse_it(s);
+        if (ref != JCRefNone) result = std::move(s.children[ref - JCRefChild]);
         if (!result) {
             if (s.atIndex == s.inputLength) jk_error(s, "Reached the end of the buffer.");
             jk_error(s, "Unable to parse JSON.");
@@ -669,6 +1066,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                 result.reset();
             }
         }
+        if (s.document) jk_cacheObjectsOfParse(s);
     }
 
     return result;

@@ -73,19 +73,25 @@ bool jk_parse_string(JCParseState& s) {
     const uint8_t* const start = s.inputPtr + s.atIndex; // the opening quotation mark
     const uint8_t* const end = s.inputPtr + s.inputLength;
     const uint8_t* p = start + 1;
-    uint32_t hash = JCHashInitial;
 
     // Fast scan: no escapes and well-formed UTF-8 leave the value in the input, uncopied.
     for (;;) {
+        // Eight bytes at a time while all are plain ASCII.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (jk_hasNonPlainByte(word)) break;
+            p += 8;
+        }
         while (p < end && kPlainStringByte[*p])
-            hash = jk_hashStep(hash, *p++);
+            p++;
         if (p >= end) return failString(s, end, nullptr);
         const uint8_t c = *p;
         if (c == '"') {
             s.token.value.ptr = start + 1;
             s.token.value.length = static_cast<uint32_t>(p - start - 1);
             s.token.value.type = JCValueTypeString;
-            s.token.value.hash = hash;
+            s.token.value.hash = jk_hashBytes(start + 1, s.token.value.length);
             s.token.tokenPtr = start;
             s.token.tokenLength = static_cast<uint32_t>(p + 1 - start);
             s.token.type = JCTokenTypeString;
@@ -101,8 +107,7 @@ bool jk_parse_string(JCParseState& s) {
         const uint8_t* next = nullptr;
         uint32_t codePoint = 0;
         if (ConvertSingleCodePointInUTF8(p, end, &next, &codePoint) != JCUTF8WellFormed) break;
-        for (; p < next; p++)
-            hash = jk_hashStep(hash, *p);
+        p = next;
     }
 
     // Decoding scan into the token buffer.
@@ -116,10 +121,7 @@ bool jk_parse_string(JCParseState& s) {
     if (written != 0) std::memcpy(buffer.ptr, start + 1, written);
 
     auto emit = [&](uint32_t codePoint) {
-        int n = jk_encodeUTF8(codePoint, buffer.ptr + written);
-        for (int i = 0; i < n; i++)
-            hash = jk_hashStep(hash, buffer.ptr[written + i]);
-        written += static_cast<std::size_t>(n);
+        written += static_cast<std::size_t>(jk_encodeUTF8(codePoint, buffer.ptr + written));
     };
 
     for (;;) {
@@ -137,8 +139,6 @@ bool jk_parse_string(JCParseState& s) {
             }
             std::memcpy(buffer.ptr + written, run, n);
             written += n;
-            for (const uint8_t* q = run; q < p; q++)
-                hash = jk_hashStep(hash, *q);
         }
         if (p >= end) return failString(s, end, nullptr);
         if (buffer.length - written < 16 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
@@ -163,17 +163,14 @@ bool jk_parse_string(JCParseState& s) {
                 if (!replace) return failString(s, p, "Illegal UTF8 sequence found in \"\" string.");
                 emit(JCReplacementCharacter);
             } else {
-                for (const uint8_t* q = p; q < next; q++) {
+                for (const uint8_t* q = p; q < next; q++)
                     buffer.ptr[written++] = *q;
-                    hash = jk_hashStep(hash, *q);
-                }
             }
             p = next;
             continue;
         }
         if (c != '\\') {
             buffer.ptr[written++] = c;
-            hash = jk_hashStep(hash, c);
             p++;
             continue;
         }
@@ -215,7 +212,6 @@ bool jk_parse_string(JCParseState& s) {
         }
         if (*p != 'u') {
             buffer.ptr[written++] = decoded;
-            hash = jk_hashStep(hash, decoded);
             p++;
             continue;
         }
@@ -262,7 +258,7 @@ bool jk_parse_string(JCParseState& s) {
     s.token.value.ptr = buffer.ptr;
     s.token.value.length = static_cast<uint32_t>(written);
     s.token.value.type = JCValueTypeString;
-    s.token.value.hash = hash;
+    s.token.value.hash = jk_hashBytes(buffer.ptr, written);
     s.token.tokenPtr = start;
     s.token.tokenLength = static_cast<uint32_t>(p + 1 - start);
     s.token.type = JCTokenTypeString;
@@ -294,13 +290,10 @@ bool digitsWithin(const uint8_t* begin, const uint8_t* end, unsigned long long l
     return true;
 }
 
-inline uint32_t numberHash(uint32_t start, const void* bytes) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    uint32_t h = start;
-    // Memory order of the 8-byte field (the platforms this runs on are little-endian).
-    for (int i = 0; i < 8; i++)
-        h = jk_hashStep(h, b[i]);
-    return h;
+inline uint32_t numberHash(uint32_t type, const void* bytes) {
+    uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return jk_numberHash(type, bits);
 }
 
 } // namespace
@@ -363,7 +356,7 @@ bool jk_parse_number(JCParseState& s) {
         }
         value.type = JCValueTypeDouble;
         value.number.doubleValue = d;
-        value.hash = numberHash(JCHashInitial + JCValueTypeDouble, &value.number);
+        value.hash = numberHash(JCValueTypeDouble, &value.number);
     } else if (negative) {
         // Magnitude up to 2^63.
         unsigned long long magnitude = 0;
@@ -376,8 +369,7 @@ bool jk_parse_number(JCParseState& s) {
         }
         value.type = JCValueTypeLongLong;
         value.number.longLongValue = static_cast<long long>(0ULL - magnitude);
-        value.hash = numberHash(JCHashInitial + JCValueTypeLongLong + static_cast<uint32_t>(value.number.longLongValue),
-                                &value.number);
+        value.hash = numberHash(JCValueTypeLongLong, &value.number);
     } else {
         unsigned long long v = 0;
         if (!digitsWithin(start, p, ULLONG_MAX, &v)) {
@@ -389,7 +381,7 @@ bool jk_parse_number(JCParseState& s) {
         }
         value.type = JCValueTypeUnsignedLongLong;
         value.number.unsignedLongLongValue = v;
-        value.hash = numberHash(JCHashInitial + JCValueTypeUnsignedLongLong + static_cast<uint32_t>(v), &value.number);
+        value.hash = numberHash(JCValueTypeUnsignedLongLong, &value.number);
     }
     value.ptr = reinterpret_cast<const uint8_t*>(&value.number);
     value.length = sizeof value.number;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,49 @@ inline bool jk_isIllegalCodePoint(uint32_t c) {
     return c == 0 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEu) == 0xFFFEu;
 }
 
-// Value hash of the decoder's cache.
+// Value hash of the decoder's cache: eight bytes a step, so that hashing keeps up with scanning.
 inline constexpr uint32_t JCHashInitial = 1402737925u; // 0x539C1505
-inline uint32_t jk_hashStep(uint32_t h, uint8_t c) {
-    return ((h * 33u) + c - 29u) ^ (h >> 19);
+inline uint32_t jk_hashWord(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+inline uint32_t jk_hashBytes(const uint8_t* bytes, std::size_t length) {
+    uint64_t h = JCHashInitial ^ (static_cast<uint64_t>(length) << 32);
+    while (length >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        h = ((h ^ word) * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 29;
+        bytes += 8;
+        length -= 8;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes, length);
+    return jk_hashWord(h, tail);
+}
+
+// Value hash of a number: its value type and its 8 bytes.
+inline uint32_t jk_numberHash(uint32_t type, uint64_t bits) {
+    return jk_hashWord(JCHashInitial + type, bits);
+}
+
+// The high bit of each of the eight bytes (read little-endian) that is a control byte, a quotation mark, a
+// backslash or part of a multi-byte sequence. Bytes after the first such byte may be marked falsely; the lowest
+// mark is always exact.
+inline uint64_t jk_nonPlainBytes(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    uint64_t special = ((word - ones * 0x20) | word) & highs; // below 0x20, or 0x80 and above
+    special |= zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'));
+    return special;
+}
+inline bool jk_hasNonPlainByte(uint64_t word) {
+    return jk_nonPlainBytes(word) != 0;
+}
+
+// A byte a string holds as it is: printable ASCII other than the quotation mark and the backslash.
+inline bool jk_isPlainStringByte(uint8_t c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
 // Length of the well-formed UTF-8 sequence at p (surrogates excluded, noncharacters allowed), 0 when ill

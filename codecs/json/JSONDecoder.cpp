@@ -15,8 +15,8 @@ std::shared_ptr<JSONDecoderT<Copy>> JSONDecoderT<Copy>::decoderWithParseOptions(
     if (parseOptionFlags > JCParseOptionValidFlags) pf::raise(pf::kInvalidArgumentException, "Invalid parse options.");
     auto decoder = std::make_shared<JSONDecoderT>(PrivateKey{});
     auto state = std::unique_ptr<jc::JCParseState>(new (std::nothrow) jc::JCParseState());
-    if (!state || !jc::jk_parseState_init(*state, parseOptionFlags, &JCArrayT<Copy>::create,
-                                          &JCDictionaryT<Copy>::create, Copy::names.checksPreconditions)) {
+    if (!state || !jc::jk_parseState_init(*state, parseOptionFlags, &JCArrayT<Copy>::createRead,
+                                          &JCDictionaryT<Copy>::createRead, Copy::names.checksPreconditions)) {
         if (state) jc::jk_parseState_release(*state);
         return nullptr;
     }

@@ -1,0 +1,176 @@
+#include "codecs/json/JCDocument.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+namespace jc {
+
+JCAtom& JCDocument::newAtom() {
+    if (mAtomCount >= JCRefChild) throw std::length_error("too many values");
+    if ((mAtomCount & kAtomChunkMask) == 0) {
+        mAtomChunks.reserve(mAtomChunks.size() + 1);
+        mAtomChunks.emplace_back(new JCAtom[kAtomChunkMask + 1]);
+    }
+    return mutableAtom(mAtomCount++);
+}
+
+uint32_t JCDocument::addString(const uint8_t* bytes, uint32_t length) {
+    uint8_t* copy;
+    if (length > kByteChunk / 4) {
+        mByteChunks.reserve(mByteChunks.size() + 1);
+        mByteChunks.emplace_back(new uint8_t[length]);
+        copy = mByteChunks.back().get();
+    } else {
+        if (mBytesLeft < length) {
+            mByteChunks.reserve(mByteChunks.size() + 1);
+            mByteChunks.emplace_back(new uint8_t[kByteChunk]);
+            mByteCursor = mByteChunks.back().get();
+            mBytesLeft = kByteChunk;
+        }
+        copy = mByteCursor;
+        mByteCursor += length;
+        mBytesLeft -= length;
+    }
+    std::memcpy(copy, bytes, length);
+    JCAtom& atom = newAtom();
+    atom.bits = reinterpret_cast<uintptr_t>(copy);
+    atom.length = length;
+    atom.meta = (JCAtomNotShared << 4) | JCValueTypeString;
+    return mAtomCount - 1;
+}
+
+uint32_t JCDocument::addNumber(uint32_t type, uint64_t bits) {
+    JCAtom& atom = newAtom();
+    atom.bits = bits;
+    atom.length = sizeof bits;
+    atom.meta = (JCAtomNotShared << 4) | type;
+    return mAtomCount - 1;
+}
+
+void JCDocument::shareSlow(uint32_t index) {
+    JCAtom& atom = mutableAtom(index);
+    if (atom.shared() != JCAtomNotShared || mSharedCount >= JCAtomNotShared) return;
+    atom.meta = (mSharedCount++ << 4) | atom.type();
+}
+
+static Id makeAtomObject(const JCAtom& atom) {
+    switch (atom.type()) {
+    case JCValueTypeString:
+        return std::make_shared<pf::String>(std::string(JCDocument::text(atom)));
+    case JCValueTypeLongLong:
+        return std::make_shared<pf::Number>(pf::Number::Type::LongLong, static_cast<long long>(atom.bits));
+    case JCValueTypeUnsignedLongLong:
+        if (atom.bits > static_cast<unsigned long long>(LLONG_MAX))
+            return std::make_shared<pf::Number>(pf::Number::Type::ULongLong, static_cast<unsigned long long>(atom.bits));
+        return std::make_shared<pf::Number>(pf::Number::Type::LongLong, static_cast<long long>(atom.bits));
+    case JCValueTypeDouble: {
+        double value = 0;
+        std::memcpy(&value, &atom.bits, sizeof value);
+        return std::make_shared<pf::Number>(pf::Number::Type::Double, value);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+Id JCDocument::objectForAtom(uint32_t index) {
+    const JCAtom& entry = atom(index);
+    const uint32_t shared = entry.shared();
+    if (shared == JCAtomNotShared) return makeAtomObject(entry);
+    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    Id& object = mShared[shared];
+    if (!object) object = makeAtomObject(entry);
+    return object;
+}
+
+void JCDocument::presetObject(uint32_t index, Id object) {
+    share(index);
+    const uint32_t shared = atom(index).shared();
+    if (shared == JCAtomNotShared) return; // made again from the bytes when read
+    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    mShared[shared] = std::move(object);
+}
+
+// ---- Pending values ----
+
+namespace {
+
+constexpr std::size_t alignUp(std::size_t n, std::size_t alignment) {
+    return (n + alignment - 1) / alignment * alignment;
+}
+
+} // namespace
+
+JCPendingValues* JCPendingValues::create(std::shared_ptr<JCDocument> document, uint32_t refCount, uint32_t hashCount,
+                                         uint32_t childCount) {
+    const std::size_t childrenAt = alignUp(sizeof(JCPendingValues), alignof(Id));
+    const std::size_t refsAt = childrenAt + sizeof(Id) * childCount;
+    const std::size_t hashesAt = refsAt + sizeof(uint32_t) * refCount;
+    const std::size_t size = hashesAt + sizeof(uint32_t) * hashCount;
+    void* block = ::operator new(size, std::nothrow);
+    if (block == nullptr) return nullptr;
+    auto* pending = new (block) JCPendingValues();
+    auto* bytes = static_cast<uint8_t*>(block);
+    pending->mDocument = std::move(document);
+    pending->mChildCount = childCount;
+    pending->mChildren = reinterpret_cast<Id*>(bytes + childrenAt);
+    std::uninitialized_value_construct(pending->mChildren, pending->mChildren + childCount);
+    pending->mRefs = reinterpret_cast<uint32_t*>(bytes + refsAt);
+    pending->mHashes = hashCount != 0 ? reinterpret_cast<uint32_t*>(bytes + hashesAt) : nullptr;
+    return pending;
+}
+
+JCPendingValues::~JCPendingValues() {
+    std::destroy(mChildren, mChildren + mChildCount);
+}
+
+void JCPendingValues::release() {
+    if (mReferences.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    this->~JCPendingValues();
+    ::operator delete(static_cast<void*>(this));
+}
+
+Id JCPendingValues::objectForRef(uint32_t ref) const {
+    if (jk_refIsAtom(ref)) return mDocument->objectForAtom(ref);
+    if (jk_refIsChild(ref)) return mChildren[ref - JCRefChild];
+    return jk_literalObject(ref);
+}
+
+Id jk_literalObject(uint32_t ref) {
+    switch (ref) {
+    case JCRefEmptyString:
+        return pf::String::empty();
+    case JCRefTrue:
+        return pf::Number::trueValue();
+    case JCRefFalse:
+        return pf::Number::falseValue();
+    case JCRefNull:
+        return pf::Null::null();
+    default:
+        return nullptr;
+    }
+}
+
+std::mutex& jk_pendingLock(const void* container) {
+    static std::mutex locks[64];
+    const auto address = reinterpret_cast<uintptr_t>(container);
+    return locks[((address >> 4) ^ (address >> 10)) % 64];
+}
+
+JCPendingValues* jk_retainPending(const void* container, JCPendingValues* const& pending,
+                                  const std::atomic<bool>& hasPending) {
+    if (!hasPending.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard<std::mutex> guard(jk_pendingLock(container));
+    JCPendingValues* values = pending;
+    if (values != nullptr) values->retain();
+    return values;
+}
+
+} // namespace jc

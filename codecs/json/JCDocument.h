@@ -1,0 +1,154 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace pf {
+class Object;
+}
+
+// Parsed values kept compactly until they are read. A parse puts the decoded bytes of its strings and the
+// values of its numbers into one document; the containers it makes refer to them by 32-bit references and
+// turn them into objects the first time anything reads the container. Equal tokens the decoder's cache
+// recognises share one entry, and so one object.
+namespace jc {
+
+using Id = std::shared_ptr<pf::Object>;
+
+// Value types; they also enter the decoder cache's probe step.
+enum : uint32_t {
+    JCValueTypeNone = 0,
+    JCValueTypeString = 5,
+    JCValueTypeLongLong = 7,
+    JCValueTypeUnsignedLongLong = 11,
+    JCValueTypeDouble = 13,
+};
+
+// A string or number of a document.
+struct JCAtom {
+    uint64_t bits = 0;   // string: address of its bytes (owned by the document); number: the 8-byte value
+    uint32_t length = 0; // string: byte count
+    uint32_t meta = 0;   // value type in the low 4 bits, index among the shared objects above them
+
+    uint32_t type() const { return meta & 0xF; }
+    uint32_t shared() const { return meta >> 4; }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bits)); }
+};
+
+inline constexpr uint32_t JCAtomNotShared = 0x0FFFFFFFu; // in shared(): read from one place only
+
+// References held by containers that have not been read yet. Below JCRefChild: an atom. With JCRefChild set:
+// the container's nested container of that index. The top values stand for themselves.
+inline constexpr uint32_t JCRefChild = 0x80000000u;
+inline constexpr uint32_t JCRefLimit = 0xFFFFFFF0u; // child indexes stay below this
+inline constexpr uint32_t JCRefNone = 0xFFFFFFFBu;  // a free dictionary slot, or a failed value
+inline constexpr uint32_t JCRefEmptyString = 0xFFFFFFFCu;
+inline constexpr uint32_t JCRefTrue = 0xFFFFFFFDu;
+inline constexpr uint32_t JCRefFalse = 0xFFFFFFFEu;
+inline constexpr uint32_t JCRefNull = 0xFFFFFFFFu;
+
+inline bool jk_refIsAtom(uint32_t ref) {
+    return ref < JCRefChild;
+}
+inline bool jk_refIsChild(uint32_t ref) {
+    return ref >= JCRefChild && ref < JCRefLimit;
+}
+
+class JCDocument {
+public:
+    JCDocument() = default;
+    JCDocument(const JCDocument&) = delete;
+    JCDocument& operator=(const JCDocument&) = delete;
+
+    // A new entry; a string's bytes are copied. Throws std::bad_alloc, and std::length_error when there are
+    // more entries than references can tell apart.
+    uint32_t addString(const uint8_t* bytes, uint32_t length);
+    uint32_t addNumber(uint32_t type, uint64_t bits);
+
+    uint32_t atomCount() const { return mAtomCount; }
+    const JCAtom& atom(uint32_t index) const { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
+    static std::string_view text(const JCAtom& atom) {
+        return {reinterpret_cast<const char*>(atom.bytes()), atom.length};
+    }
+
+    // Marks an atom as read from several places, so that all of them get one object. (Past 2^28 shared
+    // entries the rest stay unshared: equal, but separate objects.)
+    void share(uint32_t index) {
+        if (atom(index).shared() == JCAtomNotShared) shareSlow(index);
+    }
+    // The object of an atom: the shared one (made once) or a new one. Called with `lock` held once the
+    // document is visible to more than one thread. Throws std::bad_alloc.
+    Id objectForAtom(uint32_t index);
+    // Gives an atom an object made elsewhere (a token the decoder had cached from an earlier parse).
+    void presetObject(uint32_t index, Id object);
+
+    std::mutex lock;
+
+private:
+    static constexpr uint32_t kAtomChunkShift = 12;
+    static constexpr uint32_t kAtomChunkMask = (1u << kAtomChunkShift) - 1;
+    static constexpr std::size_t kByteChunk = 65536;
+
+    JCAtom& newAtom();
+    void shareSlow(uint32_t index);
+    JCAtom& mutableAtom(uint32_t index) { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
+
+    std::vector<std::unique_ptr<JCAtom[]>> mAtomChunks;
+    uint32_t mAtomCount = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> mByteChunks;
+    uint8_t* mByteCursor = nullptr;
+    std::size_t mBytesLeft = 0;
+    uint32_t mSharedCount = 0;
+    std::vector<Id> mShared;
+};
+
+// The references of a container not read yet, its nested containers and the document, in one block shared
+// between the container and writers that encode it without reading it.
+class JCPendingValues {
+public:
+    // Null when memory cannot be had. Dictionaries pass a hash count (their capacity); arrays pass 0.
+    static JCPendingValues* create(std::shared_ptr<JCDocument> document, uint32_t refCount, uint32_t hashCount,
+                                   uint32_t childCount);
+    void retain() { mReferences.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+
+    const std::shared_ptr<JCDocument>& document() const { return mDocument; }
+    uint32_t* refs() { return mRefs; }
+    const uint32_t* refs() const { return mRefs; }
+    uint32_t* hashes() { return mHashes; }
+    const uint32_t* hashes() const { return mHashes; }
+    Id* children() { return mChildren; }
+    const Id* children() const { return mChildren; }
+    uint32_t childCount() const { return mChildCount; }
+
+    // The object of a reference. Called with the document's lock held.
+    Id objectForRef(uint32_t ref) const;
+
+private:
+    JCPendingValues() = default;
+    ~JCPendingValues();
+
+    std::atomic<uint32_t> mReferences{1};
+    uint32_t mChildCount = 0;
+    std::shared_ptr<JCDocument> mDocument;
+    Id* mChildren = nullptr;
+    uint32_t* mRefs = nullptr;
+    uint32_t* mHashes = nullptr;
+};
+
+// The object of the empty string, true, false or null reference; null for any other.
+Id jk_literalObject(uint32_t ref);
+
+// Guards the hand-over from pending references to objects of one container: containers are read from
+// several threads, and the first reader makes the objects.
+std::mutex& jk_pendingLock(const void* container);
+
+// Takes a reference to a container's pending values when it still has them (null when it has been read).
+JCPendingValues* jk_retainPending(const void* container, JCPendingValues* const& pending,
+                                  const std::atomic<bool>& hasPending);
+
+} // namespace jc
