@@ -214,6 +214,19 @@ void BM_Decode_RapidJSON(benchmark::State& state) {
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
+// RapidJSON's DOM parse checking UTF-8, as the codec must.
+void BM_Decode_RapidJSONValidating(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+        if (document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
 // RapidJSON's DOM converted into the same object model (the platform JSON): what the object model itself costs.
 void BM_Decode_PlatformJson(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
@@ -259,6 +272,7 @@ void BM_Encode_RapidJSON(benchmark::State& state) {
 
 BENCHMARK(BM_Decode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_RapidJSONValidating)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_PlatformJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -68,19 +68,33 @@ static uint32_t jk_pendingFreeSlot(const uint32_t* refs, uint32_t capacity, uint
     return capacity;
 }
 
+// x mod d without a division, for a divisor fixed over many uses (any 32-bit x and d).
+struct FastModulo {
+    uint64_t multiplier;
+    uint32_t divisor;
+    explicit FastModulo(uint32_t d) : multiplier(UINT64_MAX / d + 1), divisor(d) {}
+    uint32_t operator()(uint32_t x) const {
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(multiplier * x) * divisor) >> 64);
+    }
+};
+
 // _JCDictionaryAddObject on references: an equal key is removed first (the entries after it moving back
 // towards their homes), then the first free slot of the search takes the entry. True when the count grows.
-static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, uint32_t capacity, uint32_t keyHash,
-                          uint32_t keyRef, uint32_t valueRef) {
+static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, const FastModulo& modulo,
+                          uint32_t keyHash, uint32_t keyRef, uint32_t valueRef) {
+    const uint32_t capacity = modulo.divisor;
     uint32_t* refs = values.refs();
     uint32_t* hashes = values.hashes();
-    bool replaced = false;
-    uint32_t slot = keyHash % capacity;
+    uint32_t slot = modulo(keyHash);
     for (uint32_t i = 0; i < capacity; i++) {
-        if (refs[2 * slot] == JCRefNone) break;
+        if (refs[2 * slot] == JCRefNone) {
+            refs[2 * slot] = keyRef;
+            refs[2 * slot + 1] = valueRef;
+            hashes[slot] = keyHash;
+            return true;
+        }
         if (hashes[slot] == keyHash && jk_sameKey(document, refs[2 * slot], keyRef)) {
             refs[2 * slot] = JCRefNone;
-            replaced = true;
             uint32_t next = slot;
             for (uint32_t j = 1; j < capacity; j++) {
                 if (++next == capacity) next = 0;
@@ -92,16 +106,15 @@ static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, u
                 refs[2 * to + 1] = movingValue;
                 hashes[to] = movingHash;
             }
-            break;
+            const uint32_t to = jk_pendingFreeSlot(refs, capacity, keyHash);
+            refs[2 * to] = keyRef;
+            refs[2 * to + 1] = valueRef;
+            hashes[to] = keyHash;
+            return false;
         }
         if (++slot == capacity) slot = 0;
     }
-    const uint32_t to = jk_pendingFreeSlot(refs, capacity, keyHash);
-    if (to == capacity) return false;
-    refs[2 * to] = keyRef;
-    refs[2 * to + 1] = valueRef;
-    hashes[to] = keyHash;
-    return !replaced;
+    return false; // no free slot: the entry is dropped
 }
 
 uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
@@ -259,9 +272,10 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
         values->children()[i] = std::move(read.children[i]);
     std::fill(values->refs(), values->refs() + 2 * capacity, jc::JCRefNone);
     const jc::JCDocument& document = **read.document;
+    const jc::FastModulo modulo(capacity);
     uint32_t count = 0;
     for (uint32_t i = 0; i < read.count; i++) {
-        if (jc::jk_pendingAdd(document, *values, capacity, read.keyHashes[i], read.keyRefs[i],
+        if (jc::jk_pendingAdd(document, *values, modulo, read.keyHashes[i], read.keyRefs[i],
                               jc::jk_localRef(read.refs[i], read.childBase)))
             count++;
     }

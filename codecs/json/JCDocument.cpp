@@ -12,46 +12,22 @@
 
 namespace jc {
 
-JCAtom& JCDocument::newAtom() {
+void JCDocument::addAtomChunk() {
     if (mAtomCount >= JCRefChild) throw std::length_error("too many values");
-    if ((mAtomCount & kAtomChunkMask) == 0) {
-        mAtomChunks.reserve(mAtomChunks.size() + 1);
-        mAtomChunks.emplace_back(new JCAtom[kAtomChunkMask + 1]);
-    }
-    return mutableAtom(mAtomCount++);
+    mAtomChunks.reserve(mAtomChunks.size() + 1);
+    mAtomChunks.emplace_back(new JCAtom[kAtomChunkMask + 1]);
 }
 
-uint32_t JCDocument::addString(const uint8_t* bytes, uint32_t length) {
-    uint8_t* copy;
+uint8_t* JCDocument::roomForBytes(uint32_t length) {
+    mByteChunks.reserve(mByteChunks.size() + 1);
     if (length > kByteChunk / 4) {
-        mByteChunks.reserve(mByteChunks.size() + 1);
         mByteChunks.emplace_back(new uint8_t[length]);
-        copy = mByteChunks.back().get();
-    } else {
-        if (mBytesLeft < length) {
-            mByteChunks.reserve(mByteChunks.size() + 1);
-            mByteChunks.emplace_back(new uint8_t[kByteChunk]);
-            mByteCursor = mByteChunks.back().get();
-            mBytesLeft = kByteChunk;
-        }
-        copy = mByteCursor;
-        mByteCursor += length;
-        mBytesLeft -= length;
+        return mByteChunks.back().get();
     }
-    std::memcpy(copy, bytes, length);
-    JCAtom& atom = newAtom();
-    atom.bits = reinterpret_cast<uintptr_t>(copy);
-    atom.length = length;
-    atom.meta = (JCAtomNotShared << 4) | JCValueTypeString;
-    return mAtomCount - 1;
-}
-
-uint32_t JCDocument::addNumber(uint32_t type, uint64_t bits) {
-    JCAtom& atom = newAtom();
-    atom.bits = bits;
-    atom.length = sizeof bits;
-    atom.meta = (JCAtomNotShared << 4) | type;
-    return mAtomCount - 1;
+    mByteChunks.emplace_back(new uint8_t[kByteChunk]);
+    mByteCursor = mByteChunks.back().get() + length;
+    mBytesLeft = kByteChunk - length;
+    return mByteChunks.back().get();
 }
 
 void JCDocument::shareSlow(uint32_t index) {

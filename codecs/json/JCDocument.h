@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,8 +67,29 @@ public:
 
     // A new entry; a string's bytes are copied. Throws std::bad_alloc, and std::length_error when there are
     // more entries than references can tell apart.
-    uint32_t addString(const uint8_t* bytes, uint32_t length);
-    uint32_t addNumber(uint32_t type, uint64_t bits);
+    uint32_t addString(const uint8_t* bytes, uint32_t length) {
+        uint8_t* copy;
+        if (length <= mBytesLeft) {
+            copy = mByteCursor;
+            mByteCursor += length;
+            mBytesLeft -= length;
+        } else {
+            copy = roomForBytes(length);
+        }
+        std::memcpy(copy, bytes, length);
+        JCAtom& atom = newAtom();
+        atom.bits = reinterpret_cast<uintptr_t>(copy);
+        atom.length = length;
+        atom.meta = (JCAtomNotShared << 4) | JCValueTypeString;
+        return mAtomCount - 1;
+    }
+    uint32_t addNumber(uint32_t type, uint64_t bits) {
+        JCAtom& atom = newAtom();
+        atom.bits = bits;
+        atom.length = sizeof bits;
+        atom.meta = (JCAtomNotShared << 4) | type;
+        return mAtomCount - 1;
+    }
 
     uint32_t atomCount() const { return mAtomCount; }
     const JCAtom& atom(uint32_t index) const { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
@@ -93,7 +115,12 @@ private:
     static constexpr uint32_t kAtomChunkMask = (1u << kAtomChunkShift) - 1;
     static constexpr std::size_t kByteChunk = 65536;
 
-    JCAtom& newAtom();
+    JCAtom& newAtom() {
+        if ((mAtomCount & kAtomChunkMask) == 0) addAtomChunk();
+        return mutableAtom(mAtomCount++);
+    }
+    void addAtomChunk();
+    uint8_t* roomForBytes(uint32_t length);
     void shareSlow(uint32_t index);
     JCAtom& mutableAtom(uint32_t index) { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
 

@@ -43,19 +43,20 @@ struct JCTokenCacheItem {
     uint32_t hash = 0;   // value hash
     uint32_t cfHash = 0; // platform hash of the object, 0 until first needed
     uint32_t size = 0;   // value size in bytes
-    uint32_t type = 0;  // value type
-    uint32_t parse = 0; // serial of the parse whose document `atom` belongs to, 0 for none
-    uint32_t atom = 0;
+    uint32_t type = 0;   // value type
+    uint32_t atom = 0;   // the document entry, while the slot's tag is the current parse's serial
     // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself
     // (or of its document entry), which never change, so no copy is needed.
     unsigned long long numberBits = 0;
 };
 
+// (The length and the type are kept apart: the scanners write them one at a time, and a single wide read of
+// both right after would have to wait for the writes to reach the memory cache.)
 struct JCTokenValue {
     const uint8_t* ptr = nullptr;
     uint32_t length = 0;
-    uint32_t type = JCValueTypeNone;
     uint32_t hash = 0;
+    uint32_t type = JCValueTypeNone;
     union {
         long long longLongValue;
         unsigned long long unsignedLongLongValue;
@@ -92,8 +93,19 @@ struct JCObjectStack {
     uint32_t keyFlags = 0; // location of keys and cfHashes
 };
 
+// What a probe of the cache looks at first, kept apart from the slots so that probing stays in the nearest
+// memory cache.
+struct JCTokenCacheProbe {
+    uint32_t hash = 0; // value hash
+    uint32_t tag = 0;  // JCCacheFree, JCCacheHoldsObject, or the serial of the parse that filled the slot
+};
+inline constexpr uint32_t JCCacheFree = 0;
+inline constexpr uint32_t JCCacheHoldsObject = 1;
+inline constexpr uint32_t JCFirstParseSerial = 2;
+
 struct JCTokenCache {
     JCTokenCacheItem* items = nullptr;
+    JCTokenCacheProbe* probes = nullptr;
     uint8_t* age = nullptr;
     uint32_t count = 0; // always a power of two
     uint32_t prng_lfsr = 0;
@@ -118,7 +130,7 @@ struct JCParseState {
     JCObjectStack objectStack;
     JCTokenCache cache;
     // The document of the current parse, the nested containers read but not yet handed to their parent, and
-    // the serial of the parse (never 0).
+    // the serial of the parse (never below JCFirstParseSerial).
     std::shared_ptr<JCDocument> document;
     std::vector<Id> children;
     uint32_t parseSerial = 0;

@@ -136,11 +136,14 @@ bool jk_parseState_init(JCParseState& s, uint32_t options, JCArrayFactory makeAr
     s.cache.count = JCTokenCacheSlots;
     s.cache.prng_lfsr = 1;
     s.cache.items = new (std::nothrow) JCTokenCacheItem[JCTokenCacheSlots];
+    s.cache.probes = new (std::nothrow) JCTokenCacheProbe[JCTokenCacheSlots];
     s.cache.age = new (std::nothrow) uint8_t[JCTokenCacheSlots]();
-    if (s.cache.items == nullptr || s.cache.age == nullptr) {
+    if (s.cache.items == nullptr || s.cache.probes == nullptr || s.cache.age == nullptr) {
         delete[] s.cache.items;
+        delete[] s.cache.probes;
         delete[] s.cache.age;
         s.cache.items = nullptr;
+        s.cache.probes = nullptr;
         s.cache.age = nullptr;
         return false;
     }
@@ -150,8 +153,8 @@ bool jk_parseState_init(JCParseState& s, uint32_t options, JCArrayFactory makeAr
 void jk_clearCache(JCParseState& s) {
     if (s.cache.items == nullptr) return;
     for (uint32_t i = 0; i < s.cache.count; i++) {
-        JCTokenCacheItem& item = s.cache.items[i];
-        item = JCTokenCacheItem{};
+        s.cache.items[i] = JCTokenCacheItem{};
+        s.cache.probes[i] = JCTokenCacheProbe{};
         s.cache.age[i] = 0;
     }
 }
@@ -161,8 +164,10 @@ void jk_parseState_release(JCParseState& s) {
     jk_objectStack_release(s.objectStack);
     jk_clearCache(s);
     delete[] s.cache.items;
+    delete[] s.cache.probes;
     delete[] s.cache.age;
     s.cache.items = nullptr;
+    s.cache.probes = nullptr;
     s.cache.age = nullptr;
     s.cache.count = 0;
 }
@@ -352,9 +357,10 @@ static inline bool jk_nextToken(JCParseState& s) {
 // ---- Value objects and the cache ----
 
 // Whether the slot's value has the token value's bytes (sizes and types already equal).
-static inline bool jk_sameBytes(const JCParseState& s, const JCTokenCacheItem& item, const JCTokenValue& v) {
+static inline bool jk_sameBytes(const JCParseState& s, const JCTokenCacheItem& item, bool current,
+                                const JCTokenValue& v) {
     if (v.type != JCValueTypeString) return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
-    const uint8_t* bytes = item.parse == s.parseSerial
+    const uint8_t* bytes = current
                                ? s.document->atom(item.atom).bytes()
                                : reinterpret_cast<const uint8_t*>(
                                      static_cast<const pf::String*>(item.object.get())->utf8().data());
@@ -396,43 +402,46 @@ static uint32_t jk_cachedObjects(JCParseState& s) try {
     }
 
     const uint32_t mask = s.cache.count - 1;
-    JCTokenCacheItem* chosen = nullptr;
-    JCTokenCacheItem* firstOccupied = nullptr;
+    const uint32_t serial = s.parseSerial;
+    uint32_t chosen = UINT32_MAX, firstOccupied = UINT32_MAX;
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t slot = (v.hash + i * (v.length + v.type + 3)) & mask;
-        JCTokenCacheItem* item = &s.cache.items[slot];
-        const bool current = item->parse == s.parseSerial;
-        if (!current && !item->object) {
-            chosen = item;
+        const JCTokenCacheProbe probe = s.cache.probes[slot];
+        const bool current = probe.tag == serial;
+        if (!current && probe.tag != JCCacheHoldsObject) {
+            chosen = slot;
             break;
         }
-        if (item->hash == v.hash && item->size == v.length && item->type == v.type && jk_sameBytes(s, *item, v)) {
-            v.cacheItem = item;
-            if (current) {
-                s.document->share(item->atom);
-                return item->atom;
+        if (probe.hash == v.hash) {
+            JCTokenCacheItem* item = &s.cache.items[slot];
+            if (item->size == v.length && item->type == v.type && jk_sameBytes(s, *item, current, v)) {
+                v.cacheItem = item;
+                if (current) {
+                    s.document->share(item->atom);
+                    return item->atom;
+                }
+                // Cached by an earlier parse: this document's entry gets that object.
+                const uint32_t atom = jk_newAtom(s, v);
+                s.document->presetObject(atom, item->object);
+                s.cache.probes[slot].tag = serial;
+                item->atom = atom;
+                return atom;
             }
-            // Cached by an earlier parse: this document's entry gets that object.
-            const uint32_t atom = jk_newAtom(s, v);
-            s.document->presetObject(atom, item->object);
-            item->parse = s.parseSerial;
-            item->atom = atom;
-            return atom;
         }
-        if (firstOccupied == nullptr) firstOccupied = item;
+        if (firstOccupied == UINT32_MAX) firstOccupied = slot;
     }
-    if (chosen == nullptr) chosen = firstOccupied;
+    if (chosen == UINT32_MAX) chosen = firstOccupied;
 
     const uint32_t atom = jk_newAtom(s, v);
-    if (v.type != JCValueTypeString) std::memcpy(&chosen->numberBits, v.ptr, sizeof chosen->numberBits);
-    chosen->object.reset();
-    chosen->hash = v.hash;
-    chosen->cfHash = 0;
-    chosen->size = v.length;
-    chosen->type = v.type;
-    chosen->parse = s.parseSerial;
-    chosen->atom = atom;
-    v.cacheItem = chosen;
+    JCTokenCacheItem* item = &s.cache.items[chosen];
+    if (v.type != JCValueTypeString) std::memcpy(&item->numberBits, v.ptr, sizeof item->numberBits);
+    if (item->object) item->object.reset();
+    item->cfHash = 0;
+    item->size = v.length;
+    item->type = v.type;
+    item->atom = atom;
+    s.cache.probes[chosen] = JCTokenCacheProbe{v.hash, serial};
+    v.cacheItem = item;
     return atom;
 } catch (const std::exception&) {
     return JCRefNone; // out of memory or of references: the caller reports the missing value
@@ -442,9 +451,9 @@ static uint32_t jk_cachedObjects(JCParseState& s) try {
 static void jk_cacheObjectsOfParse(JCParseState& s) {
     if (s.cache.items == nullptr) return;
     for (uint32_t i = 0; i < s.cache.count; i++) {
+        JCTokenCacheProbe& probe = s.cache.probes[i];
+        if (probe.tag != s.parseSerial) continue;
         JCTokenCacheItem& item = s.cache.items[i];
-        if (item.parse != s.parseSerial) continue;
-        item.parse = 0;
         try {
             if (!item.object) {
                 s.document->share(item.atom);
@@ -452,8 +461,12 @@ static void jk_cacheObjectsOfParse(JCParseState& s) {
             }
         } catch (const std::bad_alloc&) {
         }
-        if (item.object) continue;
-        item = JCTokenCacheItem{}; // no object: the slot is free again
+        if (item.object) {
+            probe.tag = JCCacheHoldsObject;
+        } else {
+            item = JCTokenCacheItem{}; // no object: the slot is free again
+            probe = JCTokenCacheProbe{};
+        }
     }
 }
 
@@ -736,32 +749,11 @@ inline const uint8_t* skipBlanks(const uint8_t* p, const uint8_t* end) {
 inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_t* end) {
     const uint8_t* q = p + 1;
     for (;;) {
-        if (end - q >= 8) {
-            uint64_t word;
-            std::memcpy(&word, q, 8);
-            const uint64_t special = jk_nonPlainBytes(word);
-            if (special == 0) {
-                q += 8;
-                continue;
-            }
-            q += __builtin_ctzll(special) >> 3;
-        } else {
-            while (q < end && jk_isPlainStringByte(*q))
-                q++;
-            if (q >= end) return nullptr;
-        }
+        q = jk_skipPlainStringBytes(q, end);
+        if (q >= end) return nullptr;
         const uint8_t c = *q;
         if (c == '"') break;
         if (c < 0x80) return nullptr; // an escape or a control byte
-        // Two-byte sequences and three-byte ones that cannot be surrogates or noncharacters pass at once.
-        if (c >= 0xC2 && c <= 0xDF && end - q >= 2 && (q[1] & 0xC0) == 0x80) {
-            q += 2;
-            continue;
-        }
-        if (c >= 0xE1 && c <= 0xEC && end - q >= 3 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80) {
-            q += 3;
-            continue;
-        }
         const uint8_t* next = nullptr;
         uint32_t codePoint = 0;
         if (ConvertSingleCodePointInUTF8(q, end, &next, &codePoint) != JCUTF8WellFormed) return nullptr;
@@ -775,8 +767,14 @@ inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_
     return q + 1;
 }
 
-// An integer of up to 19 digits other than -0, followed by a byte that ends it: fills the token's value and
-// returns the byte after it; null for any other number.
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number whose value needs no more than one exact multiplication or division: an integer of up to 19 digits
+// other than -0, or a fraction and exponent whose digits fit 2^53 with a power of ten up to 22. Fills the
+// token's value and returns the byte after it; null for any other number (the full scanner's, which converts
+// the same text to the same value).
 inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_t* end) {
     const uint8_t* q = p;
     const bool negative = *q == '-';
@@ -789,10 +787,41 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
     }
     const std::size_t n = static_cast<std::size_t>(q - digits);
     if (n == 0 || n > 19 || q >= end) return nullptr;
-    if (*q == '.' || *q == 'e' || *q == 'E') return nullptr;
     if (*digits == '0' && n > 1) return nullptr; // a zero followed by another number
     JCTokenValue& value = s.token.value;
-    if (negative) {
+    if (*q == '.' || *q == 'e' || *q == 'E') {
+        int exponent = 0;
+        std::size_t significant = n;
+        if (*q == '.') {
+            const uint8_t* const fraction = ++q;
+            while (q < end && isDigit(*q)) {
+                v = v * 10 + static_cast<uint64_t>(*q - '0');
+                q++;
+            }
+            const std::size_t f = static_cast<std::size_t>(q - fraction);
+            if (f == 0) return nullptr;
+            significant += f;
+            exponent = -static_cast<int>(f);
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) {
+            q++;
+            bool negativeExponent = false;
+            if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+            const uint8_t* const exponentDigits = q;
+            int e = 0;
+            while (q < end && isDigit(*q) && q - exponentDigits < 4) {
+                e = e * 10 + (*q - '0');
+                q++;
+            }
+            if (q == exponentDigits || (q < end && isDigit(*q))) return nullptr;
+            exponent += negativeExponent ? -e : e;
+        }
+        if (q >= end || significant > 19 || v > (1ull << 53) || exponent < -22 || exponent > 22) return nullptr;
+        double d = static_cast<double>(v);
+        d = exponent < 0 ? d / kExactPowersOfTen[-exponent] : d * kExactPowersOfTen[exponent];
+        value.type = JCValueTypeDouble;
+        value.number.doubleValue = negative ? -d : d;
+    } else if (negative) {
         if (v == 0 || v > static_cast<uint64_t>(LLONG_MAX)) return nullptr; // -0 and the edge of the range
         value.type = JCValueTypeLongLong;
         value.number.longLongValue = -static_cast<long long>(v);
@@ -983,7 +1012,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                            .type = JCTokenTypeInvalid,
                            .value = {},
                            .tokenBuffer = s.token.tokenBuffer};
-    if (++s.parseSerial == 0) s.parseSerial = 1;
+    if (++s.parseSerial < JCFirstParseSerial) s.parseSerial = JCFirstParseSerial;
     s.children.clear();
 
     uint8_t stackTokenBuffer[kStackTokenBuffer];
@@ -1045,7 +1074,17 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                 s.token.type = first.type;
                 s.objectStack.index = 0;
                 s.children.clear();
-                if (++s.parseSerial == 0) s.parseSerial = 1;
+                // The slots the abandoned reading filled go back to what they held before it.
+                for (uint32_t i = 0; i < s.cache.count; i++) {
+                    JCTokenCacheProbe& probe = s.cache.probes[i];
+                    if (probe.tag != s.parseSerial) continue;
+                    if (s.cache.items[i].object) {
+                        probe.tag = JCCacheHoldsObject;
+                    } else {
+                        s.cache.items[i] = JCTokenCacheItem{};
+                        probe = JCTokenCacheProbe{};
+                    }
+                }
                 try {
                     s.document = std::make_shared<JCDocument>();
                 } catch (const std::bad_alloc&) {

@@ -17,16 +17,6 @@ namespace {
 
 constexpr uint32_t kTokenBufferGrowth = 1024;
 
-// Bytes a string holds as they are: printable ASCII other than the quotation mark and the backslash.
-struct PlainStringBytes {
-    bool table[256];
-    constexpr PlainStringBytes() : table() {
-        for (int c = 0x20; c < 0x80; c++)
-            table[c] = c != '"' && c != '\\';
-    }
-    bool operator[](uint8_t c) const { return table[c]; }
-};
-constexpr PlainStringBytes kPlainStringByte;
 
 inline int hexValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -38,7 +28,25 @@ inline int hexValue(uint8_t c) {
 // Outcome of reading the four digits of a \u escape.
 enum class HexResult { Ok, EndOfInput, BadDigit };
 
-HexResult readHex4(JCParseState& s, const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+// Four hexadecimal digits at p.
+inline bool hex4(const uint8_t* p, uint32_t& value) {
+    int a = hexValue(p[0]), b = hexValue(p[1]), c = hexValue(p[2]), d = hexValue(p[3]);
+    if ((a | b | c | d) < 0) return false;
+    value = static_cast<uint32_t>((a << 12) | (b << 8) | (c << 4) | d);
+    return true;
+}
+
+HexResult readHex4Slow(JCParseState& s, const uint8_t*& p, const uint8_t* end, uint32_t& value);
+
+inline HexResult readHex4(JCParseState& s, const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+    if (end - p >= 4 && hex4(p, value)) {
+        p += 4;
+        return HexResult::Ok;
+    }
+    return readHex4Slow(s, p, end, value);
+}
+
+HexResult readHex4Slow(JCParseState& s, const uint8_t*& p, const uint8_t* end, uint32_t& value) {
     value = 0;
     for (int i = 0; i < 4; i++) {
         if (p >= end) return HexResult::EndOfInput;
@@ -76,15 +84,7 @@ bool jk_parse_string(JCParseState& s) {
 
     // Fast scan: no escapes and well-formed UTF-8 leave the value in the input, uncopied.
     for (;;) {
-        // Eight bytes at a time while all are plain ASCII.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (jk_hasNonPlainByte(word)) break;
-            p += 8;
-        }
-        while (p < end && kPlainStringByte[*p])
-            p++;
+        p = jk_skipPlainStringBytes(p, end);
         if (p >= end) return failString(s, end, nullptr);
         const uint8_t c = *p;
         if (c == '"') {
@@ -125,26 +125,47 @@ bool jk_parse_string(JCParseState& s) {
     };
 
     for (;;) {
-        // A run of bytes that are copied as they are.
-        const uint8_t* run = p;
-        while (p < end && kPlainStringByte[*p])
-            p++;
-        if (p != run) {
-            const std::size_t n = static_cast<std::size_t>(p - run);
-            if (buffer.length - written < n + 16 &&
-                !jk_managedBuffer_resize(buffer, written + n + kTokenBufferGrowth)) {
-                s.atIndex = static_cast<uint32_t>(run - s.inputPtr);
+        // A run of bytes copied as they are, eight at a time: each word is written whole and the position moves
+        // past its plain bytes.
+        for (;;) {
+            if (buffer.length - written < 24 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
+                s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
                 internalError(s, "Internal error: Unable to resize temporary buffer. %@ line #%ld", __LINE__);
                 return false;
             }
-            std::memcpy(buffer.ptr + written, run, n);
-            written += n;
+            if (end - p < 8) {
+                while (p < end && jk_isPlainStringByte(*p) && buffer.length - written > 16)
+                    buffer.ptr[written++] = *p++;
+                if (p < end && jk_isPlainStringByte(*p)) continue; // out of room: grow and go on
+                break;
+            }
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            std::memcpy(buffer.ptr + written, &word, 8);
+            const uint64_t special = jk_nonPlainBytes(word);
+            if (special == 0) {
+                p += 8;
+                written += 8;
+                continue;
+            }
+            const unsigned plain = static_cast<unsigned>(__builtin_ctzll(special)) >> 3;
+            p += plain;
+            written += plain;
+            break;
         }
         if (p >= end) return failString(s, end, nullptr);
-        if (buffer.length - written < 16 && !jk_managedBuffer_resize(buffer, written + kTokenBufferGrowth)) {
-            s.atIndex = static_cast<uint32_t>(p - s.inputPtr);
-            internalError(s, "Internal error: Unable to resize temporary buffer. %@ line #%ld", __LINE__);
-            return false;
+        const uint8_t lead = *p;
+        // Two- and three-byte sequences that need no check beyond their shape.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            buffer.ptr[written++] = *p++;
+            buffer.ptr[written++] = *p++;
+            continue;
+        }
+        if (lead >= 0xE1 && lead <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            buffer.ptr[written++] = *p++;
+            buffer.ptr[written++] = *p++;
+            buffer.ptr[written++] = *p++;
+            continue;
         }
         const uint8_t c = *p;
         if (c == '"') break;

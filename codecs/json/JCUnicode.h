@@ -33,18 +33,31 @@ inline uint32_t jk_hashWord(uint64_t h, uint64_t word) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 inline uint32_t jk_hashBytes(const uint8_t* bytes, std::size_t length) {
-    uint64_t h = JCHashInitial ^ (static_cast<uint64_t>(length) << 32);
-    while (length >= 8) {
+    const uint64_t h0 = JCHashInitial ^ (static_cast<uint64_t>(length) << 32);
+    if (length >= 8) {
+        uint64_t h = h0;
+        const uint8_t* const last = bytes + length - 8;
+        for (; bytes < last; bytes += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        // The last eight bytes, overlapping the word before when the length is not a multiple of eight.
         uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        h = ((h ^ word) * 0x9E3779B97F4A7C15ull);
-        h ^= h >> 29;
-        bytes += 8;
-        length -= 8;
+        std::memcpy(&word, last, 8);
+        return jk_hashWord(h, word);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, bytes, length);
-    return jk_hashWord(h, tail);
+    if (length >= 4) {
+        uint32_t first, final;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&final, bytes + length - 4, 4);
+        tail = first | (static_cast<uint64_t>(final) << 32);
+    } else if (length != 0) {
+        tail = bytes[0] | (static_cast<uint64_t>(bytes[length / 2]) << 8) | (static_cast<uint64_t>(bytes[length - 1]) << 16);
+    }
+    return jk_hashWord(h0, tail);
 }
 
 // Value hash of a number: its value type and its 8 bytes.
@@ -69,6 +82,37 @@ inline bool jk_hasNonPlainByte(uint64_t word) {
 // A byte a string holds as it is: printable ASCII other than the quotation mark and the backslash.
 inline bool jk_isPlainStringByte(uint8_t c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// Moves past the bytes a JSON string holds as they are: plain ASCII, and the two- and three-byte sequences
+// that are well formed and cannot be a surrogate, a noncharacter or zero. Stops at any other byte, or at `end`.
+inline const uint8_t* jk_skipPlainStringBytes(const uint8_t* p, const uint8_t* end) {
+    for (;;) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t special = jk_nonPlainBytes(word);
+            if (special == 0) {
+                p += 8;
+                continue;
+            }
+            p += __builtin_ctzll(special) >> 3;
+        } else {
+            while (p < end && jk_isPlainStringByte(*p))
+                p++;
+            if (p >= end) return p;
+        }
+        const uint8_t c = *p;
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
+        if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            p += 3;
+            continue;
+        }
+        return p;
+    }
 }
 
 // Length of the well-formed UTF-8 sequence at p (surrogates excluded, noncharacters allowed), 0 when ill
