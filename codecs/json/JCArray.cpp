@@ -48,13 +48,20 @@ void JCArrayStorage::materializePending() const {
 } // namespace jc
 
 template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& read) {
+    const uint32_t count = read.count;
     std::shared_ptr<JCArrayT> array;
+    void* trailing = nullptr;
     try {
-        array = std::make_shared<JCArrayT>(PrivateKey{});
+        if (!read.hasAtoms) {
+            array = std::make_shared<JCArrayT>(PrivateKey{});
+        } else {
+            // The pending values share the array's allocation.
+            const std::size_t extra = jc::JCPendingValues::sizeFor(count, 0, read.childCount);
+            array = std::allocate_shared<JCArrayT>(jc::JCTrailingAllocator<JCArrayT>(extra, &trailing), PrivateKey{});
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    const uint32_t count = read.count;
     if (!read.hasAtoms) {
         // Only nested containers and literals: the objects are at hand.
         if (count != 0) {
@@ -69,8 +76,8 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
             }
         }
     } else {
-        jc::JCPendingValues* values = jc::JCPendingValues::create(*read.document, count, 0, read.childCount);
-        if (values == nullptr) return nullptr;
+        jc::JCPendingValues* values =
+            jc::JCPendingValues::createIn(trailing, *read.document, count, 0, read.childCount);
         for (uint32_t i = 0; i < read.childCount; i++)
             values->children()[i] = std::move(read.children[i]);
         for (uint32_t i = 0; i < count; i++)

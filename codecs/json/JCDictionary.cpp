@@ -80,7 +80,8 @@ struct FastModulo {
 
 // _JCDictionaryAddObject on references: an equal key is removed first (the entries after it moving back
 // towards their homes), then the first free slot of the search takes the entry. True when the count grows.
-static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, const FastModulo& modulo,
+[[gnu::always_inline]] static inline bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values,
+                                                       const FastModulo& modulo,
                           uint32_t keyHash, uint32_t keyRef, uint32_t valueRef) {
     const uint32_t capacity = modulo.divisor;
     uint32_t* refs = values.refs();
@@ -117,7 +118,7 @@ static bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values, c
     return false; // no free slot: the entry is dropped
 }
 
-uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
+static uint32_t jk_capacityForCount(std::size_t count) {
     const double target = static_cast<double>(std::lround(std::floor(static_cast<double>(count) * 1.33)));
     std::size_t low = 0, high = 40;
     while (low < high) {
@@ -128,6 +129,22 @@ uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
             high = middle;
     }
     return low < 40 ? JCDictionaryCapacities[low] : 0;
+}
+
+// The capacities of the counts most objects have, worked out once.
+namespace {
+struct SmallCapacities {
+    uint32_t capacity[128];
+    SmallCapacities() {
+        for (std::size_t i = 0; i < 128; i++)
+            capacity[i] = jk_capacityForCount(i);
+    }
+};
+} // namespace
+
+uint32_t _JCDictionaryCapacityForCount(std::size_t count) {
+    static const SmallCapacities small;
+    return count < 128 ? small.capacity[count] : jk_capacityForCount(count);
 }
 
 static inline uint32_t keyHashOf(const pf::Object& key) {
@@ -256,16 +273,20 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
         }
         return _JCDictionaryCreate(keys.data(), read.keyHashes, objects.data(), read.count, read.isMutable);
     }
+    const uint32_t capacity = jc::_JCDictionaryCapacityForCount(read.count);
+    if (capacity == 0) return nullptr;
     std::shared_ptr<JCDictionaryT> dictionary;
+    void* trailing = nullptr;
     try {
-        dictionary = std::make_shared<JCDictionaryT>(PrivateKey{});
+        // The pending keys and values share the dictionary's allocation.
+        const std::size_t extra = jc::JCPendingValues::sizeFor(2 * capacity, capacity, read.childCount);
+        dictionary = std::allocate_shared<JCDictionaryT>(jc::JCTrailingAllocator<JCDictionaryT>(extra, &trailing),
+                                                         PrivateKey{});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    const uint32_t capacity = jc::_JCDictionaryCapacityForCount(read.count);
-    if (capacity == 0) return nullptr;
-    jc::JCPendingValues* values = jc::JCPendingValues::create(*read.document, 2 * capacity, capacity, read.childCount);
-    if (values == nullptr) return nullptr;
+    jc::JCPendingValues* values =
+        jc::JCPendingValues::createIn(trailing, *read.document, 2 * capacity, capacity, read.childCount);
     dictionary->pending = values;
     dictionary->hasPending.store(true, std::memory_order_relaxed);
     for (uint32_t i = 0; i < read.childCount; i++)

@@ -14,19 +14,22 @@ namespace jc {
 
 void JCDocument::addAtomChunk() {
     if (mAtomCount >= JCRefChild) throw std::length_error("too many values");
-    mAtomChunks.reserve(mAtomChunks.size() + 1);
-    mAtomChunks.emplace_back(new JCAtom[kAtomChunkMask + 1]);
+    const uint32_t chunk = atomChunkOf(mAtomCount);
+    mAtomChunks[chunk].reset(new JCAtom[std::size_t{1} << (chunk + kFirstAtomChunkShift)]);
+    mAtomCapacity = atomChunkStart(chunk + 1);
 }
 
 uint8_t* JCDocument::roomForBytes(uint32_t length) {
     mByteChunks.reserve(mByteChunks.size() + 1);
-    if (length > kByteChunk / 4) {
+    if (length > mNextByteChunk / 4) {
         mByteChunks.emplace_back(new uint8_t[length]);
         return mByteChunks.back().get();
     }
-    mByteChunks.emplace_back(new uint8_t[kByteChunk]);
+    const std::size_t size = mNextByteChunk;
+    if (mNextByteChunk < kLargestByteChunk) mNextByteChunk *= 2;
+    mByteChunks.emplace_back(new uint8_t[size]);
     mByteCursor = mByteChunks.back().get() + length;
-    mBytesLeft = kByteChunk - length;
+    mBytesLeft = size - length;
     return mByteChunks.back().get();
 }
 
@@ -84,22 +87,35 @@ constexpr std::size_t alignUp(std::size_t n, std::size_t alignment) {
 
 } // namespace
 
-JCPendingValues* JCPendingValues::create(std::shared_ptr<JCDocument> document, uint32_t refCount, uint32_t hashCount,
-                                         uint32_t childCount) {
-    const std::size_t childrenAt = alignUp(sizeof(JCPendingValues), alignof(Id));
-    const std::size_t refsAt = childrenAt + sizeof(Id) * childCount;
-    const std::size_t hashesAt = refsAt + sizeof(uint32_t) * refCount;
-    const std::size_t size = hashesAt + sizeof(uint32_t) * hashCount;
-    void* block = ::operator new(size, std::nothrow);
-    if (block == nullptr) return nullptr;
-    auto* pending = new (block) JCPendingValues();
-    auto* bytes = static_cast<uint8_t*>(block);
+namespace {
+
+struct PendingLayout {
+    std::size_t childrenAt, refsAt, hashesAt, size;
+    PendingLayout(uint32_t refCount, uint32_t hashCount, uint32_t childCount) {
+        childrenAt = alignUp(sizeof(JCPendingValues), alignof(Id));
+        refsAt = childrenAt + sizeof(Id) * childCount;
+        hashesAt = refsAt + sizeof(uint32_t) * refCount;
+        size = hashesAt + sizeof(uint32_t) * hashCount;
+    }
+};
+
+} // namespace
+
+std::size_t JCPendingValues::sizeFor(uint32_t refCount, uint32_t hashCount, uint32_t childCount) {
+    return PendingLayout(refCount, hashCount, childCount).size;
+}
+
+JCPendingValues* JCPendingValues::createIn(void* memory, std::shared_ptr<JCDocument> document, uint32_t refCount,
+                                           uint32_t hashCount, uint32_t childCount) {
+    const PendingLayout layout(refCount, hashCount, childCount);
+    auto* pending = new (memory) JCPendingValues();
+    auto* bytes = static_cast<uint8_t*>(memory);
     pending->mDocument = std::move(document);
     pending->mChildCount = childCount;
-    pending->mChildren = reinterpret_cast<Id*>(bytes + childrenAt);
+    pending->mChildren = reinterpret_cast<Id*>(bytes + layout.childrenAt);
     std::uninitialized_value_construct(pending->mChildren, pending->mChildren + childCount);
-    pending->mRefs = reinterpret_cast<uint32_t*>(bytes + refsAt);
-    pending->mHashes = hashCount != 0 ? reinterpret_cast<uint32_t*>(bytes + hashesAt) : nullptr;
+    pending->mRefs = reinterpret_cast<uint32_t*>(bytes + layout.refsAt);
+    pending->mHashes = hashCount != 0 ? reinterpret_cast<uint32_t*>(bytes + layout.hashesAt) : nullptr;
     return pending;
 }
 
@@ -110,7 +126,6 @@ JCPendingValues::~JCPendingValues() {
 void JCPendingValues::release() {
     if (mReferences.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     this->~JCPendingValues();
-    ::operator delete(static_cast<void*>(this));
 }
 
 Id JCPendingValues::objectForRef(uint32_t ref) const {

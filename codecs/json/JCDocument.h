@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,7 +94,10 @@ public:
     }
 
     uint32_t atomCount() const { return mAtomCount; }
-    const JCAtom& atom(uint32_t index) const { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
+    const JCAtom& atom(uint32_t index) const {
+        const uint32_t chunk = atomChunkOf(index);
+        return mAtomChunks[chunk][index - atomChunkStart(chunk)];
+    }
     static std::string_view text(const JCAtom& atom) {
         return {reinterpret_cast<const char*>(atom.bytes()), atom.length};
     }
@@ -111,21 +116,30 @@ public:
     std::mutex lock;
 
 private:
-    static constexpr uint32_t kAtomChunkShift = 12;
-    static constexpr uint32_t kAtomChunkMask = (1u << kAtomChunkShift) - 1;
-    static constexpr std::size_t kByteChunk = 65536;
+    // Entries and bytes live in blocks that double in size, so that small documents stay small and large
+    // ones need few blocks. Entry block k holds 64 << k entries.
+    static constexpr uint32_t kFirstAtomChunkShift = 6;
+    static constexpr uint32_t kAtomChunks = 27;
+    static constexpr std::size_t kFirstByteChunk = 1024;
+    static constexpr std::size_t kLargestByteChunk = 1 << 20;
+    static uint32_t atomChunkOf(uint32_t index) {
+        return static_cast<uint32_t>(std::bit_width((index >> kFirstAtomChunkShift) + 1u)) - 1;
+    }
+    static uint32_t atomChunkStart(uint32_t chunk) { return ((1u << chunk) - 1) << kFirstAtomChunkShift; }
 
     JCAtom& newAtom() {
-        if ((mAtomCount & kAtomChunkMask) == 0) addAtomChunk();
+        if (mAtomCount == mAtomCapacity) addAtomChunk();
         return mutableAtom(mAtomCount++);
     }
     void addAtomChunk();
     uint8_t* roomForBytes(uint32_t length);
     void shareSlow(uint32_t index);
-    JCAtom& mutableAtom(uint32_t index) { return mAtomChunks[index >> kAtomChunkShift][index & kAtomChunkMask]; }
+    JCAtom& mutableAtom(uint32_t index) { return const_cast<JCAtom&>(atom(index)); }
 
-    std::vector<std::unique_ptr<JCAtom[]>> mAtomChunks;
+    std::unique_ptr<JCAtom[]> mAtomChunks[kAtomChunks];
     uint32_t mAtomCount = 0;
+    uint32_t mAtomCapacity = 0;
+    std::size_t mNextByteChunk = kFirstByteChunk;
     std::vector<std::unique_ptr<uint8_t[]>> mByteChunks;
     uint8_t* mByteCursor = nullptr;
     std::size_t mBytesLeft = 0;
@@ -133,14 +147,18 @@ private:
     std::vector<Id> mShared;
 };
 
-// The references of a container not read yet, its nested containers and the document, in one block shared
-// between the container and writers that encode it without reading it.
+// The references of a container not read yet, its nested containers and the document. The block lives in the
+// container's own allocation (see JCTrailingAllocator); writers that encode the container without reading it
+// hold a reference so that the nested containers and the document stay while they write.
 class JCPendingValues {
 public:
-    // Null when memory cannot be had. Dictionaries pass a hash count (their capacity); arrays pass 0.
-    static JCPendingValues* create(std::shared_ptr<JCDocument> document, uint32_t refCount, uint32_t hashCount,
-                                   uint32_t childCount);
+    // Bytes a block needs. Dictionaries pass a hash count (their capacity); arrays pass 0.
+    static std::size_t sizeFor(uint32_t refCount, uint32_t hashCount, uint32_t childCount);
+    // Makes a block in `memory` (sizeFor bytes, suitably aligned).
+    static JCPendingValues* createIn(void* memory, std::shared_ptr<JCDocument> document, uint32_t refCount,
+                                     uint32_t hashCount, uint32_t childCount);
     void retain() { mReferences.fetch_add(1, std::memory_order_relaxed); }
+    // The last release lets go of the nested containers and the document; the memory goes with the container.
     void release();
 
     const std::shared_ptr<JCDocument>& document() const { return mDocument; }
@@ -165,6 +183,30 @@ private:
     Id* mChildren = nullptr;
     uint32_t* mRefs = nullptr;
     uint32_t* mHashes = nullptr;
+};
+
+// An allocator for std::allocate_shared that adds `extra` bytes after the object's own block and reports
+// where they start, so that a container and its pending values take one allocation.
+template <class T> struct JCTrailingAllocator {
+    using value_type = T;
+    std::size_t extra;
+    void** trailing;
+
+    JCTrailingAllocator(std::size_t extraBytes, void** trailingOut) : extra(extraBytes), trailing(trailingOut) {}
+    template <class U>
+    JCTrailingAllocator(const JCTrailingAllocator<U>& other) : extra(other.extra), trailing(other.trailing) {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t head = (n * sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                 alignof(std::max_align_t);
+        void* block = ::operator new(head + extra);
+        *trailing = static_cast<char*>(block) + head;
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) { ::operator delete(static_cast<void*>(p)); }
+    template <class U> bool operator==(const JCTrailingAllocator<U>& other) const {
+        return extra == other.extra && trailing == other.trailing;
+    }
 };
 
 // The object of the empty string, true, false or null reference; null for any other.

@@ -45,6 +45,8 @@ struct JCTokenCacheItem {
     uint32_t size = 0;   // value size in bytes
     uint32_t type = 0;   // value type
     uint32_t atom = 0;   // the document entry, while the slot's tag is the current parse's serial
+    bool atomShared = false;        // whether that entry is already marked as read from several places
+    const uint8_t* atomBytes = nullptr; // and a string entry's bytes
     // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself
     // (or of its document entry), which never change, so no copy is needed.
     unsigned long long numberBits = 0;

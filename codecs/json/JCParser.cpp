@@ -357,11 +357,10 @@ static inline bool jk_nextToken(JCParseState& s) {
 // ---- Value objects and the cache ----
 
 // Whether the slot's value has the token value's bytes (sizes and types already equal).
-static inline bool jk_sameBytes(const JCParseState& s, const JCTokenCacheItem& item, bool current,
-                                const JCTokenValue& v) {
+static inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, const JCTokenValue& v) {
     if (v.type != JCValueTypeString) return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
     const uint8_t* bytes = current
-                               ? s.document->atom(item.atom).bytes()
+                               ? item.atomBytes
                                : reinterpret_cast<const uint8_t*>(
                                      static_cast<const pf::String*>(item.object.get())->utf8().data());
     if (v.length <= 16) {
@@ -382,7 +381,7 @@ static inline bool jk_sameBytes(const JCParseState& s, const JCTokenCacheItem& i
 }
 
 // A new document entry for the token's value. Throws std::bad_alloc or std::length_error.
-static uint32_t jk_newAtom(JCParseState& s, const JCTokenValue& v) {
+[[gnu::always_inline]] static inline uint32_t jk_newAtom(JCParseState& s, const JCTokenValue& v) {
     if (v.type == JCValueTypeString) return s.document->addString(v.ptr, v.length);
     uint64_t bits;
     std::memcpy(&bits, v.ptr, sizeof bits);
@@ -391,7 +390,7 @@ static uint32_t jk_newAtom(JCParseState& s, const JCTokenValue& v) {
 
 // The reference of a string or number token's value: a document entry, the one the cache recognises for
 // equal bytes when it has one. JCRefNone when memory cannot be had.
-static uint32_t jk_cachedObjects(JCParseState& s) try {
+[[gnu::always_inline]] static inline uint32_t jk_cachedObjects(JCParseState& s) try {
     JCTokenValue& v = s.token.value;
     JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
     if (v.type == JCValueTypeString && v.length == 0) return JCRefEmptyString;
@@ -414,10 +413,13 @@ static uint32_t jk_cachedObjects(JCParseState& s) try {
         }
         if (probe.hash == v.hash) {
             JCTokenCacheItem* item = &s.cache.items[slot];
-            if (item->size == v.length && item->type == v.type && jk_sameBytes(s, *item, current, v)) {
+            if (item->size == v.length && item->type == v.type && jk_sameBytes(*item, current, v)) {
                 v.cacheItem = item;
                 if (current) {
-                    s.document->share(item->atom);
+                    if (!item->atomShared) {
+                        s.document->share(item->atom);
+                        item->atomShared = true;
+                    }
                     return item->atom;
                 }
                 // Cached by an earlier parse: this document's entry gets that object.
@@ -425,6 +427,8 @@ static uint32_t jk_cachedObjects(JCParseState& s) try {
                 s.document->presetObject(atom, item->object);
                 s.cache.probes[slot].tag = serial;
                 item->atom = atom;
+                item->atomShared = true;
+                if (v.type == JCValueTypeString) item->atomBytes = s.document->atom(atom).bytes();
                 return atom;
             }
         }
@@ -440,6 +444,8 @@ static uint32_t jk_cachedObjects(JCParseState& s) try {
     item->size = v.length;
     item->type = v.type;
     item->atom = atom;
+    item->atomShared = false;
+    if (v.type == JCValueTypeString) item->atomBytes = s.document->atom(atom).bytes();
     s.cache.probes[chosen] = JCTokenCacheProbe{v.hash, serial};
     v.cacheItem = item;
     return atom;
