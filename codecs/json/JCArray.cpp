@@ -23,7 +23,7 @@ void jk_freeObjects(pf::Id* objects, std::size_t capacity) {
 }
 
 JCArrayStorage::~JCArrayStorage() {
-    if (pending != nullptr) pending->release();
+    if (pending != nullptr) pending->releaseLast();
 }
 
 void JCArrayStorage::materializePending() const {
@@ -56,7 +56,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
             array = std::make_shared<JCArrayT>(PrivateKey{});
         } else {
             // The pending values share the array's allocation.
-            const std::size_t extra = jc::JCPendingValues::sizeFor(count, 0, read.childCount);
+            const std::size_t extra = jc::JCPendingValues::sizeFor(count, read.childCount);
             array = std::allocate_shared<JCArrayT>(jc::JCTrailingAllocator<JCArrayT>(extra, &trailing), PrivateKey{});
         }
     } catch (const std::bad_alloc&) {
@@ -77,7 +77,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
         }
     } else {
         jc::JCPendingValues* values =
-            jc::JCPendingValues::createIn(trailing, *read.document, count, 0, read.childCount);
+            jc::JCPendingValues::createIn(trailing, *read.document, count, read.childCount);
         for (uint32_t i = 0; i < read.childCount; i++)
             values->children()[i] = std::move(read.children[i]);
         for (uint32_t i = 0; i < count; i++)

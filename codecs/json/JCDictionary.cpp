@@ -22,7 +22,7 @@ const uint32_t JCDictionaryCapacities[40] = {
 
 JCDictionaryTable::~JCDictionaryTable() {
     delete[] entry;
-    if (pending != nullptr) pending->release();
+    if (pending != nullptr) pending->releaseLast();
 }
 
 void JCDictionaryTable::materializePending() const {
@@ -34,12 +34,12 @@ void JCDictionaryTable::materializePending() const {
         std::unique_ptr<JCHashTableEntry[]> made(new JCHashTableEntry[capacity]);
         {
             std::lock_guard<std::mutex> documentGuard(values->document()->lock);
-            const uint32_t* refs = values->refs();
+            const JCPendingSlot* slots = values->slots();
             for (uint32_t i = 0; i < capacity; i++) {
-                if (refs[2 * i] == JCRefNone) continue;
-                made[i].keyHash = values->hashes()[i];
-                made[i].key = values->objectForRef(refs[2 * i]);
-                made[i].object = values->objectForRef(refs[2 * i + 1]);
+                if (slots[i].key == JCRefNone) continue;
+                made[i].keyHash = slots[i].hash;
+                made[i].key = values->objectForRef(slots[i].key);
+                made[i].object = values->objectForRef(slots[i].value);
             }
         }
         entry = made.release();
@@ -59,10 +59,10 @@ static bool jk_sameKey(const JCDocument& document, uint32_t a, uint32_t b) {
 }
 
 // The first free slot of the search from the hash's home, or `capacity` when there is none.
-static uint32_t jk_pendingFreeSlot(const uint32_t* refs, uint32_t capacity, uint32_t keyHash) {
+static uint32_t jk_pendingFreeSlot(const JCPendingSlot* slots, uint32_t capacity, uint32_t keyHash) {
     uint32_t slot = keyHash % capacity;
     for (uint32_t i = 0; i < capacity; i++) {
-        if (refs[2 * slot] == JCRefNone) return slot;
+        if (slots[slot].key == JCRefNone) return slot;
         if (++slot == capacity) slot = 0;
     }
     return capacity;
@@ -80,37 +80,28 @@ struct FastModulo {
 
 // _JCDictionaryAddObject on references: an equal key is removed first (the entries after it moving back
 // towards their homes), then the first free slot of the search takes the entry. True when the count grows.
-[[gnu::always_inline]] static inline bool jk_pendingAdd(const JCDocument& document, JCPendingValues& values,
-                                                       const FastModulo& modulo,
-                          uint32_t keyHash, uint32_t keyRef, uint32_t valueRef) {
+[[gnu::always_inline]] static inline bool jk_pendingAdd(const JCDocument& document, JCPendingSlot* slots,
+                                                       const FastModulo& modulo, uint32_t keyHash, uint32_t keyRef,
+                                                       uint32_t valueRef) {
     const uint32_t capacity = modulo.divisor;
-    uint32_t* refs = values.refs();
-    uint32_t* hashes = values.hashes();
     uint32_t slot = modulo(keyHash);
     for (uint32_t i = 0; i < capacity; i++) {
-        if (refs[2 * slot] == JCRefNone) {
-            refs[2 * slot] = keyRef;
-            refs[2 * slot + 1] = valueRef;
-            hashes[slot] = keyHash;
+        JCPendingSlot& here = slots[slot];
+        if (here.key == JCRefNone) {
+            here = JCPendingSlot{keyRef, valueRef, keyHash};
             return true;
         }
-        if (hashes[slot] == keyHash && jk_sameKey(document, refs[2 * slot], keyRef)) {
-            refs[2 * slot] = JCRefNone;
+        if (here.hash == keyHash && jk_sameKey(document, here.key, keyRef)) {
+            here.key = JCRefNone;
             uint32_t next = slot;
             for (uint32_t j = 1; j < capacity; j++) {
                 if (++next == capacity) next = 0;
-                if (refs[2 * next] == JCRefNone) break;
-                const uint32_t movingKey = refs[2 * next], movingValue = refs[2 * next + 1], movingHash = hashes[next];
-                refs[2 * next] = JCRefNone;
-                const uint32_t to = jk_pendingFreeSlot(refs, capacity, movingHash);
-                refs[2 * to] = movingKey;
-                refs[2 * to + 1] = movingValue;
-                hashes[to] = movingHash;
+                if (slots[next].key == JCRefNone) break;
+                const JCPendingSlot moving = slots[next];
+                slots[next].key = JCRefNone;
+                slots[jk_pendingFreeSlot(slots, capacity, moving.hash)] = moving;
             }
-            const uint32_t to = jk_pendingFreeSlot(refs, capacity, keyHash);
-            refs[2 * to] = keyRef;
-            refs[2 * to + 1] = valueRef;
-            hashes[to] = keyHash;
+            slots[jk_pendingFreeSlot(slots, capacity, keyHash)] = JCPendingSlot{keyRef, valueRef, keyHash};
             return false;
         }
         if (++slot == capacity) slot = 0;
@@ -279,24 +270,26 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
     void* trailing = nullptr;
     try {
         // The pending keys and values share the dictionary's allocation.
-        const std::size_t extra = jc::JCPendingValues::sizeFor(2 * capacity, capacity, read.childCount);
+        const std::size_t extra = jc::JCPendingValues::sizeFor(3 * capacity, read.childCount);
         dictionary = std::allocate_shared<JCDictionaryT>(jc::JCTrailingAllocator<JCDictionaryT>(extra, &trailing),
                                                          PrivateKey{});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     jc::JCPendingValues* values =
-        jc::JCPendingValues::createIn(trailing, *read.document, 2 * capacity, capacity, read.childCount);
+        jc::JCPendingValues::createIn(trailing, *read.document, 3 * capacity, read.childCount);
     dictionary->pending = values;
     dictionary->hasPending.store(true, std::memory_order_relaxed);
     for (uint32_t i = 0; i < read.childCount; i++)
         values->children()[i] = std::move(read.children[i]);
-    std::fill(values->refs(), values->refs() + 2 * capacity, jc::JCRefNone);
+    jc::JCPendingSlot* slots = values->slots();
+    for (uint32_t i = 0; i < capacity; i++)
+        slots[i].key = jc::JCRefNone;
     const jc::JCDocument& document = **read.document;
     const jc::FastModulo modulo(capacity);
     uint32_t count = 0;
     for (uint32_t i = 0; i < read.count; i++) {
-        if (jc::jk_pendingAdd(document, *values, modulo, read.keyHashes[i], read.keyRefs[i],
+        if (jc::jk_pendingAdd(document, slots, modulo, read.keyHashes[i], read.keyRefs[i],
                               jc::jk_localRef(read.refs[i], read.childBase)))
             count++;
     }

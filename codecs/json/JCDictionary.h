@@ -21,8 +21,8 @@ struct JCHashTableEntry {
 
 // The hash table of the codec's dictionaries, shared by the three copies (the serializer reads it directly). A
 // dictionary the decoder made keeps its keys and values as references into the parse's document until it is
-// first read: slot i of the table then has its key hash in the pending hashes and its key and value
-// references at 2i and 2i + 1 of the pending references (JCRefNone for a free slot).
+// first read: slot i of the table is then slot i of the pending slots (key and value references and the key's
+// hash; a free slot has the key JCRefNone).
 struct JCDictionaryTable {
     mutable JCHashTableEntry* entry = nullptr;
     uint32_t count = 0;

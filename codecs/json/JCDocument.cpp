@@ -90,24 +90,23 @@ constexpr std::size_t alignUp(std::size_t n, std::size_t alignment) {
 namespace {
 
 struct PendingLayout {
-    std::size_t childrenAt, refsAt, hashesAt, size;
-    PendingLayout(uint32_t refCount, uint32_t hashCount, uint32_t childCount) {
+    std::size_t childrenAt, refsAt, size;
+    PendingLayout(uint32_t refCount, uint32_t childCount) {
         childrenAt = alignUp(sizeof(JCPendingValues), alignof(Id));
         refsAt = childrenAt + sizeof(Id) * childCount;
-        hashesAt = refsAt + sizeof(uint32_t) * refCount;
-        size = hashesAt + sizeof(uint32_t) * hashCount;
+        size = refsAt + sizeof(uint32_t) * refCount;
     }
 };
 
 } // namespace
 
-std::size_t JCPendingValues::sizeFor(uint32_t refCount, uint32_t hashCount, uint32_t childCount) {
-    return PendingLayout(refCount, hashCount, childCount).size;
+std::size_t JCPendingValues::sizeFor(uint32_t refCount, uint32_t childCount) {
+    return PendingLayout(refCount, childCount).size;
 }
 
 JCPendingValues* JCPendingValues::createIn(void* memory, std::shared_ptr<JCDocument> document, uint32_t refCount,
-                                           uint32_t hashCount, uint32_t childCount) {
-    const PendingLayout layout(refCount, hashCount, childCount);
+                                           uint32_t childCount) {
+    const PendingLayout layout(refCount, childCount);
     auto* pending = new (memory) JCPendingValues();
     auto* bytes = static_cast<uint8_t*>(memory);
     pending->mDocument = std::move(document);
@@ -115,7 +114,6 @@ JCPendingValues* JCPendingValues::createIn(void* memory, std::shared_ptr<JCDocum
     pending->mChildren = reinterpret_cast<Id*>(bytes + layout.childrenAt);
     std::uninitialized_value_construct(pending->mChildren, pending->mChildren + childCount);
     pending->mRefs = reinterpret_cast<uint32_t*>(bytes + layout.refsAt);
-    pending->mHashes = hashCount != 0 ? reinterpret_cast<uint32_t*>(bytes + layout.hashesAt) : nullptr;
     return pending;
 }
 

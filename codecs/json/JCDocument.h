@@ -147,25 +147,35 @@ private:
     std::vector<Id> mShared;
 };
 
+// One slot of a pending dictionary's table: key and value references and the key's platform hash. A free
+// slot has the key JCRefNone.
+struct JCPendingSlot {
+    uint32_t key;
+    uint32_t value;
+    uint32_t hash;
+};
+
 // The references of a container not read yet, its nested containers and the document. The block lives in the
 // container's own allocation (see JCTrailingAllocator); writers that encode the container without reading it
 // hold a reference so that the nested containers and the document stay while they write.
 class JCPendingValues {
 public:
-    // Bytes a block needs. Dictionaries pass a hash count (their capacity); arrays pass 0.
-    static std::size_t sizeFor(uint32_t refCount, uint32_t hashCount, uint32_t childCount);
+    // Bytes a block needs. Dictionaries pass 3 references per slot of their table.
+    static std::size_t sizeFor(uint32_t refCount, uint32_t childCount);
     // Makes a block in `memory` (sizeFor bytes, suitably aligned).
     static JCPendingValues* createIn(void* memory, std::shared_ptr<JCDocument> document, uint32_t refCount,
-                                     uint32_t hashCount, uint32_t childCount);
+                                     uint32_t childCount);
     void retain() { mReferences.fetch_add(1, std::memory_order_relaxed); }
     // The last release lets go of the nested containers and the document; the memory goes with the container.
     void release();
+    // The container's own release when it is destroyed: nothing else can hold the block then.
+    void releaseLast() { this->~JCPendingValues(); }
 
     const std::shared_ptr<JCDocument>& document() const { return mDocument; }
     uint32_t* refs() { return mRefs; }
     const uint32_t* refs() const { return mRefs; }
-    uint32_t* hashes() { return mHashes; }
-    const uint32_t* hashes() const { return mHashes; }
+    JCPendingSlot* slots() { return reinterpret_cast<JCPendingSlot*>(mRefs); }
+    const JCPendingSlot* slots() const { return reinterpret_cast<const JCPendingSlot*>(mRefs); }
     Id* children() { return mChildren; }
     const Id* children() const { return mChildren; }
     uint32_t childCount() const { return mChildCount; }
@@ -182,7 +192,6 @@ private:
     std::shared_ptr<JCDocument> mDocument;
     Id* mChildren = nullptr;
     uint32_t* mRefs = nullptr;
-    uint32_t* mHashes = nullptr;
 };
 
 // An allocator for std::allocate_shared that adds `extra` bytes after the object's own block and reports

@@ -455,16 +455,16 @@ bool writeDictionary(JCEncodeState& s, const pf::Dictionary& dictionary) {
     PendingHold hold{table != nullptr && !pretty ? jk_retainPending(table, table->pending, table->hasPending)
                                                  : nullptr};
     if (hold.values != nullptr) {
-        const uint32_t* refs = hold.values->refs();
+        const JCPendingSlot* slots = hold.values->slots();
         bool first = true;
         for (uint32_t i = 0; i < table->capacity; i++) {
-            const uint32_t key = refs[2 * i];
+            const uint32_t key = slots[i].key;
             if (key == JCRefNone) continue;
             if (!first && !writeStructural(s, ',', 0)) return false;
             first = false;
             if (!writeRef(s, *hold.values, key)) return false;
             if (!writeStructural(s, ':', 0)) return false;
-            if (!writeRef(s, *hold.values, refs[2 * i + 1])) return false;
+            if (!writeRef(s, *hold.values, slots[i].value)) return false;
         }
     } else if (table != nullptr && !pretty) {
         bool first = true;

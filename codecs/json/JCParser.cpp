@@ -1,6 +1,7 @@
 // The decoder's one-pass reader: tokens, white space and comments, the value cache, arrays and objects.
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -388,17 +389,11 @@ static inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, cons
     return s.document->addNumber(v.type, bits);
 }
 
-// The reference of a string or number token's value: a document entry, the one the cache recognises for
-// equal bytes when it has one. JCRefNone when memory cannot be had.
-[[gnu::always_inline]] static inline uint32_t jk_cachedObjects(JCParseState& s) try {
+// The reference of a string or number token's value (of a known type): a document entry, the one the cache
+// recognises for equal bytes when it has one. JCRefNone when memory cannot be had.
+[[gnu::always_inline]] static inline uint32_t jk_cachedValue(JCParseState& s) try {
     JCTokenValue& v = s.token.value;
-    JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
     if (v.type == JCValueTypeString && v.length == 0) return JCRefEmptyString;
-    if (v.type != JCValueTypeString && v.type != JCValueTypeLongLong && v.type != JCValueTypeUnsignedLongLong &&
-        v.type != JCValueTypeDouble) {
-        internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
-        return JCRefNone;
-    }
 
     const uint32_t mask = s.cache.count - 1;
     const uint32_t serial = s.parseSerial;
@@ -451,6 +446,18 @@ static inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, cons
     return atom;
 } catch (const std::exception&) {
     return JCRefNone; // out of memory or of references: the caller reports the missing value
+}
+
+// jk_cachedValue for a token of any type.
+static uint32_t jk_cachedObjects(JCParseState& s) {
+    const JCTokenValue& v = s.token.value;
+    JC_CHECK(s, (s.cache.items != nullptr) && (s.cache.prng_lfsr != 0U));
+    if (v.type != JCValueTypeString && v.type != JCValueTypeLongLong && v.type != JCValueTypeUnsignedLongLong &&
+        v.type != JCValueTypeDouble) {
+        internalError(s, "Internal error: Unknown token value type. %@ line #%ld", __LINE__);
+        return JCRefNone;
+    }
+    return jk_cachedValue(s);
 }
 
 // At the end of a parse the slots it filled get the objects of their values, for later parses to share.
@@ -822,11 +829,20 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
             if (q == exponentDigits || (q < end && isDigit(*q))) return nullptr;
             exponent += negativeExponent ? -e : e;
         }
-        if (q >= end || significant > 19 || v > (1ull << 53) || exponent < -22 || exponent > 22) return nullptr;
-        double d = static_cast<double>(v);
-        d = exponent < 0 ? d / kExactPowersOfTen[-exponent] : d * kExactPowersOfTen[exponent];
+        if (q >= end) return nullptr;
+        double d;
+        if (significant <= 19 && v <= (1ull << 53) && exponent >= -22 && exponent <= 22) {
+            d = static_cast<double>(v);
+            d = exponent < 0 ? d / kExactPowersOfTen[-exponent] : d * kExactPowersOfTen[exponent];
+            if (negative) d = -d;
+        } else {
+            // The text is a well-formed number: convert it directly (out of range goes to the full scanner for
+            // its message).
+            auto result = std::from_chars(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q), d);
+            if (result.ec != std::errc() || result.ptr != reinterpret_cast<const char*>(q)) return nullptr;
+        }
         value.type = JCValueTypeDouble;
-        value.number.doubleValue = negative ? -d : d;
+        value.number.doubleValue = d;
     } else if (negative) {
         if (v == 0 || v > static_cast<uint64_t>(LLONG_MAX)) return nullptr; // -0 and the edge of the range
         value.type = JCValueTypeLongLong;
@@ -882,7 +898,7 @@ key: {
     p = scanString(p);
     if (p == nullptr) return JCRefNone;
     s.token.value.cacheItem = nullptr;
-    const uint32_t keyRef = jk_cachedObjects(s);
+    const uint32_t keyRef = jk_cachedValue(s);
     if (keyRef == JCRefNone) return JCRefNone;
     uint32_t keyHash;
     JCTokenCacheItem* slot = s.token.value.cacheItem;
@@ -909,7 +925,7 @@ value:
         p = scanString(p);
         if (p == nullptr) return JCRefNone;
         s.token.value.cacheItem = nullptr;
-        ref = jk_cachedObjects(s);
+        ref = jk_cachedValue(s);
         break;
     case '-':
     case '0':
@@ -925,7 +941,7 @@ value:
         p = scanNumber(p);
         if (p == nullptr) return JCRefNone;
         s.token.value.cacheItem = nullptr;
-        ref = jk_cachedObjects(s);
+        ref = jk_cachedValue(s);
         break;
     case '{':
     case '[':

@@ -17,12 +17,35 @@ namespace {
 
 constexpr uint32_t kTokenBufferGrowth = 1024;
 
+// The byte each one-letter escape stands for ('u' marks the \u escape), and the value of each hexadecimal
+// digit; 0 and -1 for the rest.
+struct EscapeTables {
+    uint8_t escape[256];
+    int8_t hex[256];
+    constexpr EscapeTables() : escape(), hex() {
+        escape['"'] = 0x22;
+        escape['\\'] = 0x5C;
+        escape['/'] = 0x2F;
+        escape['b'] = 0x08;
+        escape['f'] = 0x0C;
+        escape['n'] = 0x0A;
+        escape['r'] = 0x0D;
+        escape['t'] = 0x09;
+        escape['u'] = 'u';
+        for (int c = 0; c < 256; c++)
+            hex[c] = -1;
+        for (int c = '0'; c <= '9'; c++)
+            hex[c] = static_cast<int8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; c++)
+            hex[c] = static_cast<int8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; c++)
+            hex[c] = static_cast<int8_t>(c - 'A' + 10);
+    }
+};
+constexpr EscapeTables kEscapes;
 
 inline int hexValue(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kEscapes.hex[c];
 }
 
 // Outcome of reading the four digits of a \u escape.
@@ -200,37 +223,8 @@ bool jk_parse_string(JCParseState& s) {
         const uint8_t* escape = p;
         p++;
         if (p >= end) return failString(s, end, nullptr);
-        uint8_t decoded = 0;
-        switch (*p) {
-        case '"':
-            decoded = 0x22;
-            break;
-        case '\\':
-            decoded = 0x5C;
-            break;
-        case '/':
-            decoded = 0x2F;
-            break;
-        case 'b':
-            decoded = 0x08;
-            break;
-        case 'f':
-            decoded = 0x0C;
-            break;
-        case 'n':
-            decoded = 0x0A;
-            break;
-        case 'r':
-            decoded = 0x0D;
-            break;
-        case 't':
-            decoded = 0x09;
-            break;
-        case 'u':
-            break;
-        default:
-            return failString(s, p, "Invalid escape sequence found in \"\" string.");
-        }
+        const uint8_t decoded = kEscapes.escape[*p];
+        if (decoded == 0) return failString(s, p, "Invalid escape sequence found in \"\" string.");
         if (*p != 'u') {
             buffer.ptr[written++] = decoded;
             p++;

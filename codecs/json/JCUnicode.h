@@ -26,43 +26,56 @@ inline bool jk_isIllegalCodePoint(uint32_t c) {
     return c == 0 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEu) == 0xFFFEu;
 }
 
-// Value hash of the decoder's cache: eight bytes a step, so that hashing keeps up with scanning.
+// Value hash of the decoder's cache. Strings of up to 16 bytes take one wide multiplication, longer ones one
+// per 16 bytes, so that hashing keeps up with scanning and the cache probe waits little for it.
 inline constexpr uint32_t JCHashInitial = 1402737925u; // 0x539C1505
-inline uint32_t jk_hashWord(uint64_t h, uint64_t word) {
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+inline constexpr uint64_t JCHashKey1 = 0xA0761D6478BD642Full;
+inline constexpr uint64_t JCHashKey2 = 0xE7037ED1A0B428DBull;
+
+// Both halves of the 128-bit product, folded.
+inline uint64_t jk_hashMix(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+inline uint32_t jk_hashFold(uint64_t h) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
+
 inline uint32_t jk_hashBytes(const uint8_t* bytes, std::size_t length) {
-    const uint64_t h0 = JCHashInitial ^ (static_cast<uint64_t>(length) << 32);
-    if (length >= 8) {
-        uint64_t h = h0;
-        const uint8_t* const last = bytes + length - 8;
-        for (; bytes < last; bytes += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes, 8);
-            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
+    uint64_t seed = JCHashInitial ^ (static_cast<uint64_t>(length) * JCHashKey2);
+    uint64_t a = 0, b = 0;
+    if (length <= 16) {
+        if (length >= 8) {
+            std::memcpy(&a, bytes, 8);
+            std::memcpy(&b, bytes + length - 8, 8);
+        } else if (length >= 4) {
+            uint32_t first, final;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&final, bytes + length - 4, 4);
+            a = first;
+            b = final;
+        } else if (length != 0) {
+            a = (static_cast<uint64_t>(bytes[0]) << 16) | (static_cast<uint64_t>(bytes[length / 2]) << 8) |
+                bytes[length - 1];
         }
-        // The last eight bytes, overlapping the word before when the length is not a multiple of eight.
-        uint64_t word;
-        std::memcpy(&word, last, 8);
-        return jk_hashWord(h, word);
+    } else {
+        std::size_t left = length;
+        for (; left > 16; bytes += 16, left -= 16) {
+            uint64_t x, y;
+            std::memcpy(&x, bytes, 8);
+            std::memcpy(&y, bytes + 8, 8);
+            seed = jk_hashMix(x ^ JCHashKey1, y ^ seed);
+        }
+        // The last sixteen bytes, overlapping the block before when the length is not a multiple of sixteen.
+        std::memcpy(&a, bytes + left - 16, 8);
+        std::memcpy(&b, bytes + left - 8, 8);
     }
-    uint64_t tail = 0;
-    if (length >= 4) {
-        uint32_t first, final;
-        std::memcpy(&first, bytes, 4);
-        std::memcpy(&final, bytes + length - 4, 4);
-        tail = first | (static_cast<uint64_t>(final) << 32);
-    } else if (length != 0) {
-        tail = bytes[0] | (static_cast<uint64_t>(bytes[length / 2]) << 8) | (static_cast<uint64_t>(bytes[length - 1]) << 16);
-    }
-    return jk_hashWord(h0, tail);
+    return jk_hashFold(jk_hashMix(a ^ JCHashKey1, b ^ seed));
 }
 
 // Value hash of a number: its value type and its 8 bytes.
 inline uint32_t jk_numberHash(uint32_t type, uint64_t bits) {
-    return jk_hashWord(JCHashInitial + type, bits);
+    return jk_hashFold(jk_hashMix(bits ^ JCHashKey1, (JCHashInitial + type) ^ JCHashKey2));
 }
 
 // The high bit of each of the eight bytes (read little-endian) that is a control byte, a quotation mark, a
@@ -145,6 +158,28 @@ bool jk_isValidUTF8(std::string_view bytes);
 std::string jk_wellFormedUTF8(std::string_view bytes);
 
 // Writes the code point as 1 to 4 UTF-8 bytes and returns their count.
-int jk_encodeUTF8(uint32_t codePoint, uint8_t* out);
+inline int jk_encodeUTF8(uint32_t c, uint8_t* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<uint8_t>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+        out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+    out[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 
 } // namespace jc
