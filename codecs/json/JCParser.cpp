@@ -743,9 +743,48 @@ struct FastFrame {
     uint32_t childStart; // nested containers read before it
     uint32_t key;        // an object's key whose value is being read
     uint32_t keyHash;
+    uint32_t keyIndex;   // keys of the object read so far
     bool object;
     bool hasAtoms;
 };
+
+// The key read at one position of an object at one depth. Objects of a list mostly have the same keys in the
+// same order, so the key at that position of the next object is first compared with it, which spares hashing
+// and the cache for it. Only keys without escapes are remembered: their bytes contain no quotation mark or
+// backslash, so equal bytes followed by a quotation mark are that very key.
+struct KeyMemo {
+    const uint8_t* bytes;
+    uint32_t length; // 0 for none
+    uint32_t atom;
+    uint32_t cfHash;
+};
+constexpr uint32_t kMemoDepths = 8;
+constexpr uint32_t kMemoKeys = 32;
+
+inline bool sameBytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+    if (n >= 8) {
+        uint64_t x, y;
+        for (uint32_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    for (uint32_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 inline bool isDigit(uint8_t c) {
     return static_cast<uint8_t>(c - '0') < 10;
@@ -865,6 +904,7 @@ static uint32_t jk_fastParse(JCParseState& s) {
     const uint8_t* p = s.token.tokenPtr; // the document's first token, '{' or '['
     JCObjectStack& stack = s.objectStack;
     FastFrame frames[JCMaxNestingDepth];
+    KeyMemo memos[kMemoDepths * kMemoKeys] = {};
     uint32_t depth = 0;
     uint32_t ref = JCRefNone;
 
@@ -882,7 +922,7 @@ static uint32_t jk_fastParse(JCParseState& s) {
 
 open:
     if (depth >= JCMaxNestingDepth) return JCRefNone;
-    frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.children.size()), 0, 0, *p == '{', false};
+    frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.children.size()), 0, 0, 0, *p == '{', false};
     depth++;
     p = skipBlanks(p + 1, end);
     if (p >= end) return JCRefNone;
@@ -895,21 +935,38 @@ open:
 
 key: {
     if (*p != '"') return JCRefNone;
-    p = scanString(p);
-    if (p == nullptr) return JCRefNone;
-    s.token.value.cacheItem = nullptr;
-    const uint32_t keyRef = jk_cachedValue(s);
-    if (keyRef == JCRefNone) return JCRefNone;
-    uint32_t keyHash;
-    JCTokenCacheItem* slot = s.token.value.cacheItem;
-    if (slot != nullptr && slot->cfHash != 0) {
-        keyHash = slot->cfHash;
-    } else {
-        keyHash = static_cast<uint32_t>(
-            pf::String::hashOfUtf8({reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
-        if (slot != nullptr) slot->cfHash = keyHash;
-    }
     FastFrame& frame = frames[depth - 1];
+    const uint32_t position = frame.keyIndex++;
+    KeyMemo* memo = depth <= kMemoDepths && position < kMemoKeys ? &memos[(depth - 1) * kMemoKeys + position] : nullptr;
+    uint32_t keyRef, keyHash;
+    if (memo != nullptr && memo->length != 0 && static_cast<std::size_t>(end - p) > memo->length + 2 &&
+        p[memo->length + 1] == '"' && sameBytes(p + 1, memo->bytes, memo->length)) {
+        keyRef = memo->atom;
+        keyHash = memo->cfHash;
+        p += memo->length + 2;
+    } else {
+        const uint8_t* next = fastString(s, p, end);
+        const bool plain = next != nullptr;
+        if (!plain) next = scanString(p);
+        if (next == nullptr) return JCRefNone;
+        p = next;
+        s.token.value.cacheItem = nullptr;
+        keyRef = jk_cachedValue(s);
+        if (keyRef == JCRefNone) return JCRefNone;
+        JCTokenCacheItem* slot = s.token.value.cacheItem;
+        if (slot != nullptr && slot->cfHash != 0) {
+            keyHash = slot->cfHash;
+        } else {
+            keyHash = static_cast<uint32_t>(
+                pf::String::hashOfUtf8({reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
+            if (slot != nullptr) slot->cfHash = keyHash;
+        }
+        if (memo != nullptr && plain && jk_refIsAtom(keyRef)) {
+            // The memo's later matches read this entry from more places.
+            s.document->share(keyRef);
+            *memo = KeyMemo{s.document->atom(keyRef).bytes(), s.document->atom(keyRef).length, keyRef, keyHash};
+        }
+    }
     frame.key = keyRef;
     frame.keyHash = keyHash;
     frame.hasAtoms |= jk_refIsAtom(keyRef);

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jc {
 
 // Results of checking one UTF-8 sequence.
@@ -101,7 +105,24 @@ inline bool jk_isPlainStringByte(uint8_t c) {
 // that are well formed and cannot be a surrogate, a noncharacter or zero. Stops at any other byte, or at `end`.
 inline const uint8_t* jk_skipPlainStringBytes(const uint8_t* p, const uint8_t* end) {
     for (;;) {
-        if (end - p >= 8) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            // Sixteen bytes at a time: a quotation mark, a backslash, or (compared as signed bytes) anything below
+            // 0x20, which takes in the bytes from 0x80 up.
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(mask);
+        } else
+#endif
+            if (end - p >= 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
             const uint64_t special = jk_nonPlainBytes(word);
