@@ -242,15 +242,16 @@ void BM_Decode_PlatformJson(benchmark::State& state) {
 void BM_Encode_JSONCodec(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
-    std::size_t written = 0;
     for (auto _ : state) {
         // What JSONData on the array or dictionary does.
         auto data = pf::as<pf::Data>(JCSerializer::serializeObject(
             object, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr, nullptr, nullptr, nullptr));
-        written = data ? data->length() : 0;
+        if (!data) state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(data);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    // Counted in bytes of the corpus, the same for both libraries: the codec writes doubles with 17 significant
+    // digits, RapidJSON with as few as read back the same, so their outputs differ in length.
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
@@ -258,15 +259,13 @@ void BM_Encode_RapidJSON(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
-    std::size_t written = 0;
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         document.Accept(writer);
-        written = buffer.GetSize();
         benchmark::DoNotOptimize(buffer.GetString());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 

@@ -8,9 +8,14 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/json/JCArray.h"
 #include "codecs/json/JCDictionary.h"
 #include "codecs/json/JCEncodeState.h"
+#include "codecs/json/JCNumberFormat.h"
 #include "codecs/json/JCUnicode.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Data.h"
@@ -232,16 +237,119 @@ bool writeString(JCEncodeState& s, std::string_view text) {
     return true;
 }
 
+// "00" to "99".
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; i++) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// A string whose UTF-8 is known to be well formed (a parsed document's): only the bytes that need an escape
+// are looked at, sixteen at a time.
+bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
+    if ((s.serializeOptionFlags & JCSerializeOptionEscapeNonASCII) != 0) return writeString(s, text);
+    const std::size_t length = text.size();
+    const bool quotes = (s.encodeOption & JCEncodeOptionStringObjTrimQuotes) == 0;
+    if (length > (UINT32_MAX / 8) || !reserve(s, 6 * length + 2)) {
+        jk_encode_error(s, "Unable to resize temporary buffer.");
+        return false;
+    }
+    const bool escapeSlash = (s.serializeOptionFlags & JCSerializeOptionEscapeSlash) != 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = p + length;
+    uint8_t* out = s.stringBuffer.ptr + s.atIndex;
+    if (quotes) *out++ = '"';
+    for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes are copied whole (the output has the room: six bytes reserved for each); the position
+        // moves past those that need no escape.
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)),
+                                                           _mm_set1_epi8(0x1F)));
+            if (escapeSlash) special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask == 0) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+            p += plain;
+            out += plain;
+        } else
+#endif
+        {
+            while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && !(escapeSlash && *p == '/'))
+                *out++ = *p++;
+        }
+        if (p >= end) break;
+        const uint8_t c = *p++;
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            *out++ = c;
+            break;
+        case 0x08:
+            *out++ = 'b';
+            break;
+        case 0x09:
+            *out++ = 't';
+            break;
+        case 0x0A:
+            *out++ = 'n';
+            break;
+        case 0x0C:
+            *out++ = 'f';
+            break;
+        case 0x0D:
+            *out++ = 'r';
+            break;
+        default:
+            out = writeUnicodeEscape(out - 1, c);
+            break;
+        }
+    }
+    if (quotes) *out++ = '"';
+    s.atIndex = static_cast<uint32_t>(out - s.stringBuffer.ptr);
+    return true;
+}
+
 bool writeUnsigned(JCEncodeState& s, unsigned long long value, bool negative) {
+    // Digits from the right, two at a time, into a buffer on the stack.
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+        const unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * value, 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
     if (negative) *--p = '-';
-    return jk_encode_writen(s, p, static_cast<std::size_t>(end - p));
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    if (s.atIndex + n + 4 < s.stringBuffer.length) {
+        std::memcpy(s.stringBuffer.ptr + s.atIndex, p, n);
+        s.atIndex += static_cast<uint32_t>(n);
+        return true;
+    }
+    return jk_encode_writen(s, p, n);
 }
 
 bool writeDouble(JCEncodeState& s, double value) {
@@ -250,12 +358,7 @@ bool writeDouble(JCEncodeState& s, double value) {
         return false;
     }
     char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-    if (result.ec != std::errc()) {
-        jk_encode_error(s, "Unable to get floating point value from number object.");
-        return false;
-    }
-    return jk_encode_writen(s, text, static_cast<std::size_t>(result.ptr - text));
+    return jk_encode_writen(s, text, jk_formatDouble17(value, text));
 }
 
 bool writeSigned(JCEncodeState& s, long long value) {
@@ -293,14 +396,18 @@ bool writeNumber(JCEncodeState& s, const pf::Number& number) {
 }
 
 // One structural character: compact, or pretty with its line break and indentation.
-bool writeStructural(JCEncodeState& s, char c, int depthChange) {
-    if ((s.serializeOptionFlags & JCSerializeOptionPretty) == 0) {
-        if (s.atIndex + 4 < s.stringBuffer.length) {
-            s.stringBuffer.ptr[s.atIndex++] = static_cast<uint8_t>(c);
-            return true;
-        }
-        return jk_encode_writen(s, &c, 1);
+bool writeStructuralSlow(JCEncodeState& s, char c, int depthChange);
+
+inline bool writeStructural(JCEncodeState& s, char c, int depthChange) {
+    if ((s.serializeOptionFlags & JCSerializeOptionPretty) == 0 && s.atIndex + 4 < s.stringBuffer.length) {
+        s.stringBuffer.ptr[s.atIndex++] = static_cast<uint8_t>(c);
+        return true;
     }
+    return writeStructuralSlow(s, c, depthChange);
+}
+
+bool writeStructuralSlow(JCEncodeState& s, char c, int depthChange) {
+    if ((s.serializeOptionFlags & JCSerializeOptionPretty) == 0) return jk_encode_writen(s, &c, 1);
     s.depth = static_cast<uint32_t>(static_cast<int>(s.depth) + depthChange);
     if (!reserve(s, 2 * static_cast<std::size_t>(s.depth) + 18)) return false;
     uint8_t* out = s.stringBuffer.ptr + s.atIndex;
@@ -372,7 +479,7 @@ bool writeRef(JCEncodeState& s, const JCPendingValues& values, uint32_t ref) {
         const JCAtom& atom = document.atom(ref);
         switch (atom.type()) {
         case JCValueTypeString:
-            return writeString(s, document.text(atom));
+            return writeWellFormedString(s, document.text(atom));
         case JCValueTypeLongLong:
             return writeSigned(s, static_cast<long long>(atom.bits));
         case JCValueTypeUnsignedLongLong:
@@ -389,7 +496,7 @@ bool writeRef(JCEncodeState& s, const JCPendingValues& values, uint32_t ref) {
     if (jk_refIsChild(ref)) return jk_encode_add_atom_to_buffer(s, values.children()[ref - JCRefChild].get());
     switch (ref) {
     case JCRefEmptyString:
-        return writeString(s, {});
+        return writeString(s, std::string_view("", 0));
     case JCRefTrue:
         return jk_encode_writen(s, "true", 4);
     case JCRefFalse:

@@ -819,6 +819,34 @@ inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_
     return q + 1;
 }
 
+// Whether the eight bytes at p are all decimal digits, and their value.
+inline bool eightDigits(const uint8_t* p, uint64_t& value) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+        0x3333333333333333ull)
+        return false;
+    // Pairs, then groups of four, then all eight (the first digit is the lowest byte).
+    word = (word & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    word = (word & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    value = (word & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+    return true;
+}
+
+// Reads decimal digits into v (which may wrap past 19 digits; callers count them).
+inline const uint8_t* readDigits(const uint8_t* q, const uint8_t* end, uint64_t& v) {
+    uint64_t eight;
+    while (end - q >= 8 && eightDigits(q, eight)) {
+        v = v * 100000000 + eight;
+        q += 8;
+    }
+    while (q < end && isDigit(*q)) {
+        v = v * 10 + static_cast<uint64_t>(*q - '0');
+        q++;
+    }
+    return q;
+}
+
 // Powers of ten that doubles hold exactly.
 constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -833,10 +861,7 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
     if (negative) q++;
     const uint8_t* const digits = q;
     uint64_t v = 0;
-    while (q < end && isDigit(*q)) {
-        v = v * 10 + static_cast<uint64_t>(*q - '0');
-        q++;
-    }
+    q = readDigits(q, end, v);
     const std::size_t n = static_cast<std::size_t>(q - digits);
     if (n == 0 || n > 19 || q >= end) return nullptr;
     if (*digits == '0' && n > 1) return nullptr; // a zero followed by another number
@@ -846,10 +871,7 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
         std::size_t significant = n;
         if (*q == '.') {
             const uint8_t* const fraction = ++q;
-            while (q < end && isDigit(*q)) {
-                v = v * 10 + static_cast<uint64_t>(*q - '0');
-                q++;
-            }
+            q = readDigits(q, end, v);
             const std::size_t f = static_cast<std::size_t>(q - fraction);
             if (f == 0) return nullptr;
             significant += f;
