@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "codecs/json/JSONCodec.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
 
 namespace {
 
@@ -269,12 +273,98 @@ void BM_Encode_RapidJSON(benchmark::State& state) {
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
-BENCHMARK(BM_Decode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode_RapidJSONValidating)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode_PlatformJson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode_JSONCodec)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode_RapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// Every value touched: its length or number read, as a program taking the reply apart does.
+std::size_t readAll(const pf::Id& object) {
+    if (auto array = pf::as<pf::Array>(object)) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < array->count(); i++)
+            n += readAll(array->objectAtIndex(i));
+        return n;
+    }
+    if (auto dictionary = pf::as<pf::Dictionary>(object)) {
+        std::vector<pf::Id> keys(dictionary->count()), values(dictionary->count());
+        dictionary->getObjectsAndKeys(values.data(), keys.data());
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < keys.size(); i++)
+            n += readAll(keys[i]) + readAll(values[i]);
+        return n;
+    }
+    if (auto string = pf::as<pf::String>(object)) return string->lengthOfUtf8Bytes();
+    return static_cast<std::size_t>(pf::longLongValue(object));
+}
+
+std::size_t readAll(const rapidjson::Value& value) {
+    if (value.IsArray()) {
+        std::size_t n = 0;
+        for (const auto& element : value.GetArray())
+            n += readAll(element);
+        return n;
+    }
+    if (value.IsObject()) {
+        std::size_t n = 0;
+        for (const auto& member : value.GetObject())
+            n += member.name.GetStringLength() + readAll(member.value);
+        return n;
+    }
+    if (value.IsString()) return value.GetStringLength();
+    if (value.IsInt64()) return static_cast<std::size_t>(value.GetInt64());
+    if (value.IsUint64()) return static_cast<std::size_t>(value.GetUint64());
+    if (value.IsDouble()) return static_cast<std::size_t>(static_cast<long long>(value.GetDouble()));
+    return 0;
+}
+
+// Decoding followed by reading every value: the codec makes its objects when they are first read.
+void BM_DecodeRead_JSONCodec(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
+        if (!object) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(readAll(object));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+void BM_DecodeRead_RapidJSON(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        if (document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(readAll(document));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+// Encoding objects that exist as objects: a decoded document whose values have all been read.
+void BM_EncodeRead_JSONCodec(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
+    benchmark::DoNotOptimize(readAll(object));
+    for (auto _ : state) {
+        auto data = pf::as<pf::Data>(JCSerializer::serializeObject(
+            object, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr, nullptr, nullptr, nullptr));
+        if (!data) state.SkipWithError("encoding failed");
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+// Medians of a few repetitions: the figures of a shared machine move from run to run.
+#define KM_JSON_BENCHMARK(function)                                                                                    \
+    BENCHMARK(function)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+
+KM_JSON_BENCHMARK(BM_Decode_JSONCodec);
+KM_JSON_BENCHMARK(BM_Decode_RapidJSON);
+KM_JSON_BENCHMARK(BM_Decode_RapidJSONValidating);
+KM_JSON_BENCHMARK(BM_Decode_PlatformJson);
+KM_JSON_BENCHMARK(BM_DecodeRead_JSONCodec);
+KM_JSON_BENCHMARK(BM_DecodeRead_RapidJSON);
+KM_JSON_BENCHMARK(BM_Encode_JSONCodec);
+KM_JSON_BENCHMARK(BM_EncodeRead_JSONCodec);
+KM_JSON_BENCHMARK(BM_Encode_RapidJSON);
 
 // Keeps every run's throughput to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -282,37 +372,52 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) mSpeeds[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end()) continue;
+            // "BM_x/0/repeats:3_median" is kept as "BM_x/0_median".
+            std::string name = run.benchmark_name();
+            const std::size_t repeats = name.find("/repeats:");
+            if (repeats != std::string::npos) name.erase(repeats, name.find('_', repeats) - repeats);
+            mSpeeds[name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Throughput of a benchmark run ("BM_<op>_<library>/<corpus>"), 0 when it did not run.
+    // Median throughput of a benchmark ("BM_<op>_<library>/<corpus>"), 0 when it did not run.
     double speed(const char* op, const char* library, int corpus) const {
         char name[96];
-        std::snprintf(name, sizeof name, "BM_%s_%s/%d", op, library, corpus);
+        std::snprintf(name, sizeof name, "BM_%s_%s/%d_median", op, library, corpus);
         auto it = mSpeeds.find(name);
         return it == mSpeeds.end() ? 0 : it->second;
     }
 
-    void printRatios() const {
-        std::printf("\nJSON codec speed as a ratio of RapidJSON's (MB/s):\n");
-        for (const char* op : {"Decode", "Encode"}) {
-            for (int i = 0; i < 3; i++) {
-                const double ours = speed(op, "JSONCodec", i), theirs = speed(op, "RapidJSON", i);
-                if (ours == 0 || theirs == 0) continue;
-                std::printf("  %s %-8s  codec %8.1f   RapidJSON %8.1f   ratio %.2f\n", op, kCorpusNames[i], ours / 1e6,
-                            theirs / 1e6, ours / theirs);
-            }
-        }
-        std::printf("Decoding into the same object model: the codec as a ratio of the platform JSON (RapidJSON "
-                    "converted to objects):\n");
+    void printRatio(const char* title, const char* op, const char* library, const char* otherOp,
+                    const char* otherLibrary) const {
+        bool printed = false;
         for (int i = 0; i < 3; i++) {
-            const double ours = speed("Decode", "JSONCodec", i), platform = speed("Decode", "PlatformJson", i);
-            if (ours == 0 || platform == 0) continue;
-            std::printf("  Decode %-8s  codec %8.1f   platform %8.1f   ratio %.2f\n", kCorpusNames[i], ours / 1e6,
-                        platform / 1e6, ours / platform);
+            const double ours = speed(op, library, i), theirs = speed(otherOp, otherLibrary, i);
+            if (ours == 0 || theirs == 0) continue;
+            if (!printed) std::printf("%s\n", title);
+            printed = true;
+            std::printf("  %-8s  codec %8.1f   %-18s %8.1f   ratio %.2f\n", kCorpusNames[i], ours / 1e6, otherLibrary,
+                        theirs / 1e6, ours / theirs);
         }
+    }
+
+    void printRatios() const {
+        std::printf("\nThe JSON codec's speed as a ratio of RapidJSON's (medians, MB/s of the corpus):\n");
+        printRatio("Decode (RapidJSON's DOM parse with its default flags, no UTF-8 check):", "Decode", "JSONCodec",
+                   "Decode", "RapidJSON");
+        printRatio("Decode (RapidJSON checking UTF-8, as the codec does):", "Decode", "JSONCodec", "Decode",
+                   "RapidJSONValidating");
+        printRatio("Encode (the decoded document, written before its values are read):", "Encode", "JSONCodec",
+                   "Encode", "RapidJSON");
+        printRatio("Decode and read every value (the codec makes its objects as they are read):", "DecodeRead",
+                   "JSONCodec", "DecodeRead", "RapidJSON");
+        printRatio("Encode a document whose values exist as objects:", "EncodeRead", "JSONCodec", "Encode",
+                   "RapidJSON");
+        printRatio("Decoding into the same object model: the codec against the platform JSON (RapidJSON converted "
+                   "to objects):",
+                   "DecodeRead", "JSONCodec", "Decode", "PlatformJson");
     }
 
 private:

@@ -152,8 +152,24 @@ bool writeString(JCEncodeState& s, std::string_view text) {
     const uint8_t* run = p; // bytes copied as they are, pending
     const bool slashIsPlain = plain['/'];
     while (p < end) {
-        // Eight bytes at a time while none of them needs a look: no control byte, quotation mark, backslash,
+        // Many bytes at a time while none of them needs a look: no control byte, quotation mark, backslash,
         // slash (when escaped) or byte of a multi-byte sequence.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+            // Compared as signed bytes, everything from 0x80 up is below 0x20 too.
+            special = _mm_or_si128(special, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+            if (!slashIsPlain) special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask != 0) {
+                p += __builtin_ctz(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
         while (end - p >= 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);

@@ -1,7 +1,6 @@
 #include "codecs/json/JCNumberFormat.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -58,7 +57,8 @@ std::size_t jk_formatDouble17(double value, char* out) {
     const int binaryExponent = biased - 1075; // value = mantissa * 2^binaryExponent
     const uint64_t mantissa = fraction | (1ull << 52);
     // floor(log10(value)), off by at most one: corrected below.
-    int decimalExponent = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+    // (78913 / 2^18 is log10(2) to within 2^-20; the shift rounds down for negative exponents too.)
+    int decimalExponent = ((biased - 1023) * 78913) >> 18;
     if (decimalExponent < -4 || decimalExponent > 15) return formatSlowly(value, out);
     uint64_t digits = 0;
     for (int attempt = 0;; attempt++) {
@@ -75,11 +75,14 @@ std::size_t jk_formatDouble17(double value, char* out) {
     }
     if (decimalExponent < -4 || decimalExponent > 16) return formatSlowly(value, out);
 
-    char text[17];
-    for (int i = 16; i >= 0; i--) {
-        text[i] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
+    char text[18];
+    for (int i = 15; i >= 1; i -= 2) {
+        const unsigned pair = static_cast<unsigned>(digits % 100);
+        digits /= 100;
+        text[i] = static_cast<char>('0' + pair / 10);
+        text[i + 1] = static_cast<char>('0' + pair % 10);
     }
+    text[0] = static_cast<char>('0' + digits);
     int significant = 17;
     while (significant > 1 && text[significant - 1] == '0')
         significant--;

@@ -1087,6 +1087,10 @@ close: {
     jk_releaseSince(s, frame.start, frame.childStart);
     ref = jk_pushChild(s, std::move(container));
     if (depth != 0) goto stored;
+    // Text after the document is an error that reports its line, which this reader does not count: the token
+    // reader reads such a document again.
+    const uint8_t* const after = skipBlanks(p, end);
+    if (after < end && (s.parseOptionFlags & JCParseOptionAllowTrailingText) == 0) return JCRefNone;
     s.atIndex = static_cast<uint32_t>(p - input);
     return ref;
 }

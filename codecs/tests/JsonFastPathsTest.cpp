@@ -133,6 +133,8 @@ TEST(JsonFastReader, AgreesWithTheTokenReader) {
         "[truex]",
         "[true",
         "[1] x",
+        "[\n]y",
+        "{\"a\":\n[1,\r\n2]}\n\n  z",
         "{\"x\":[{\"k\":1,\"l\":2},{\"k\":3,\"l\":4},{\"l\":5,\"k\":6},{\"k\\u0000\":7},{\"kk\":8,\"l\":9}]}",
     };
     for (const char* text : documents)
