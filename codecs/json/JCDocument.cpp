@@ -42,7 +42,7 @@ void JCDocument::shareSlow(uint32_t index) {
 static Id makeAtomObject(const JCAtom& atom) {
     switch (atom.type()) {
     case JCValueTypeString:
-        return std::make_shared<pf::String>(std::string(JCDocument::text(atom)));
+        return pf::String::createWellFormed(std::string(JCDocument::text(atom))); // checked when it was read
     case JCValueTypeLongLong:
         return std::make_shared<pf::Number>(pf::Number::Type::LongLong, static_cast<long long>(atom.bits));
     case JCValueTypeUnsignedLongLong:

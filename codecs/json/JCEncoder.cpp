@@ -135,8 +135,11 @@ inline uint8_t* writeUnicodeEscape(uint8_t* out, uint32_t unit) {
     return out + 6;
 }
 
+bool writeWellFormedString(JCEncodeState& s, std::string_view text);
+
 bool writeString(JCEncodeState& s, std::string_view text) {
     const std::size_t length = text.size();
+
     const bool quotes = (s.encodeOption & JCEncodeOptionStringObjTrimQuotes) == 0;
     // Each byte becomes at most six ("\u001f"; a four-byte sequence becomes twelve).
     if (length > (UINT32_MAX / 8) || !reserve(s, 6 * length + 2)) {
@@ -339,6 +342,15 @@ bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
     if (quotes) *out++ = '"';
     s.atIndex = static_cast<uint32_t>(out - s.stringBuffer.ptr);
     return true;
+}
+
+// A string object: one whose text is well-formed UTF-8 (it knows, having checked once or having been made from
+// checked text) goes the quick way; the rest is looked at byte by byte, which also reports what is not well
+// formed.
+bool writeStringObject(JCEncodeState& s, const pf::String& string) {
+    if ((s.serializeOptionFlags & JCSerializeOptionEscapeNonASCII) == 0 && string.isWellFormedUtf8())
+        return writeWellFormedString(s, string.utf8());
+    return writeString(s, string.utf8());
 }
 
 bool writeUnsigned(JCEncodeState& s, unsigned long long value, bool negative) {
@@ -629,7 +641,7 @@ bool writeKind(JCEncodeState& s, const pf::Object* object, Kind kind) {
     const uint32_t start = s.atIndex;
     switch (kind) {
     case Kind::String:
-        if (!writeString(s, static_cast<const pf::String&>(*object).utf8())) return false;
+        if (!writeStringObject(s, static_cast<const pf::String&>(*object))) return false;
         break;
     case Kind::Number:
         if (!writeNumber(s, static_cast<const pf::Number&>(*object))) return false;

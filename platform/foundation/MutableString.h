@@ -26,7 +26,10 @@ public:
     Id copy() const override;
 
 private:
-    void changed() { mLength16.store(static_cast<std::size_t>(-1), std::memory_order_relaxed); }
+    void changed() {
+        mLength16.store(static_cast<std::size_t>(-1), std::memory_order_relaxed);
+        mUtf8State.store(0, std::memory_order_relaxed);
+    }
 };
 
 } // namespace pf

@@ -211,6 +211,21 @@ std::size_t String::hashOfUtf8(std::string_view utf8) {
     return static_cast<std::size_t>(h);
 }
 
+bool String::isWellFormedUtf8() const {
+    uint8_t state = mUtf8State.load(std::memory_order_relaxed);
+    if (state == 0) {
+        state = isValidUtf8(mText) ? 1 : 2;
+        mUtf8State.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+std::shared_ptr<String> String::createWellFormed(std::string utf8) {
+    auto string = std::make_shared<String>(std::move(utf8));
+    string->mUtf8State.store(1, std::memory_order_relaxed);
+    return string;
+}
+
 std::size_t String::hash() const {
     return hashOfUtf8(mText);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,10 +80,17 @@ public:
     // Hash of a UTF-8 text, the same value hash() gives a String of that text.
     static std::size_t hashOfUtf8(std::string_view utf8);
 
+    // Whether the text is well-formed UTF-8 (no surrogates or overlong forms; noncharacters allowed), worked out
+    // once. A string made from text already known to be well formed says so at once.
+    bool isWellFormedUtf8() const;
+    static std::shared_ptr<String> createWellFormed(std::string utf8);
+
 protected:
     std::string mText;
     // UTF-16 length, computed on first use (strings are read from several threads).
     mutable std::atomic<std::size_t> mLength16{static_cast<std::size_t>(-1)};
+    // 0 not yet known, 1 well-formed UTF-8, 2 not.
+    mutable std::atomic<uint8_t> mUtf8State{0};
 };
 
 } // namespace pf

@@ -34,6 +34,41 @@ TEST(Utf16Test, LengthCountsUtf16Units) {
     }
 }
 
+TEST(Utf16Test, StringsKnowWhetherTheirTextIsWellFormed) {
+    struct Case {
+        std::string text;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9 \xE4\xB8\xAD", true},
+        {kGrin, true},
+        {"\xEF\xBF\xBE", true}, // a noncharacter is still well formed
+        {"\xC0\x80", false},     // overlong
+        {"\xED\xA0\x80", false}, // a surrogate
+        {"\x80", false},
+        {"\xE4\xB8", false}, // cut short
+        {"\xF4\x90\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(String::create(c.text)->isWellFormedUtf8(), c.wellFormed) << c.text;
+        // Asked twice: the remembered answer is the same.
+        auto string = String::create(c.text);
+        string->isWellFormedUtf8();
+        EXPECT_EQ(string->isWellFormedUtf8(), c.wellFormed) << c.text;
+    }
+    EXPECT_TRUE(String::createWellFormed("ok")->isWellFormedUtf8());
+
+    // A mutable string asks again after every change.
+    auto mutableString = MutableString::create("fine");
+    EXPECT_TRUE(mutableString->isWellFormedUtf8());
+    mutableString->appendString("\xFF");
+    EXPECT_FALSE(mutableString->isWellFormedUtf8());
+    mutableString->setString("fine again");
+    EXPECT_TRUE(mutableString->isWellFormedUtf8());
+}
+
 TEST(Utf16Test, RangesNeverSplitSurrogatePairs) {
     std::string grinA = std::string(kGrin) + "a";
     struct Case {
