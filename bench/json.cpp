@@ -194,85 +194,6 @@ const std::string& corpus(int which) {
 }
 const char* const kCorpusNames[3] = {"feed", "numbers", "strings"};
 
-void BM_Decode_JSONCodec(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto decoder = JSONDecoder::decoder();
-        pf::Id object = decoder->objectWithUTF8String(text.data(), text.size());
-        if (!object) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(object);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
-void BM_Decode_RapidJSON(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        if (document.HasParseError()) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
-// RapidJSON's DOM parse checking UTF-8, as the codec must.
-void BM_Decode_RapidJSONValidating(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-        if (document.HasParseError()) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
-// RapidJSON's DOM converted into the same object model (the platform JSON): what the object model itself costs.
-void BM_Decode_PlatformJson(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        pf::Id object = pf::PlatformJson::JSONObjectWithData(text);
-        if (!object) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(object);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
-void BM_Encode_JSONCodec(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
-    for (auto _ : state) {
-        // What JSONData on the array or dictionary does.
-        auto data = pf::as<pf::Data>(JCSerializer::serializeObject(
-            object, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr, nullptr, nullptr, nullptr));
-        if (!data) state.SkipWithError("encoding failed");
-        benchmark::DoNotOptimize(data);
-    }
-    // Counted in bytes of the corpus, the same for both libraries: the codec writes doubles with 17 significant
-    // digits, RapidJSON with as few as read back the same, so their outputs differ in length.
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
-void BM_Encode_RapidJSON(benchmark::State& state) {
-    const std::string& text = corpus(static_cast<int>(state.range(0)));
-    rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    for (auto _ : state) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        document.Accept(writer);
-        benchmark::DoNotOptimize(buffer.GetString());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(kCorpusNames[state.range(0)]);
-}
-
 // Every value touched: its length or number read, as a program taking the reply apart does.
 std::size_t readAll(const pf::Id& object) {
     if (auto array = pf::as<pf::Array>(object)) {
@@ -313,43 +234,104 @@ std::size_t readAll(const rapidjson::Value& value) {
     return 0;
 }
 
-// Decoding followed by reading every value: the codec makes its objects when they are first read.
-void BM_DecodeRead_JSONCodec(benchmark::State& state) {
+
+
+// RapidJSON's DOM converted into the same object model (the platform JSON): what the object model itself costs.
+void BM_Decode_PlatformJson(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pf::Id object = pf::PlatformJson::JSONObjectWithData(text);
+        if (!object) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(object);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+
+void BM_Encode_RapidJSON(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<int>(state.range(0)));
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+// Decoding (and with `read`, reading every value afterwards) with the codec, and with RapidJSON's DOM parse
+// under the given flags.
+template <bool read> void decodeWithCodec(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
         if (!object) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(readAll(object));
+        if (read) benchmark::DoNotOptimize(readAll(object));
+        benchmark::DoNotOptimize(object);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
-void BM_DecodeRead_RapidJSON(benchmark::State& state) {
+template <unsigned flags, bool read> void decodeWithRapidJSON(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         rapidjson::Document document;
-        document.Parse(text.data(), text.size());
+        document.Parse<flags>(text.data(), text.size());
         if (document.HasParseError()) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(readAll(document));
+        if (read) benchmark::DoNotOptimize(readAll(document));
+        benchmark::DoNotOptimize(document);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
-// Encoding objects that exist as objects: a decoded document whose values have all been read.
-void BM_EncodeRead_JSONCodec(benchmark::State& state) {
+void BM_Decode_JSONCodec(benchmark::State& state) {
+    decodeWithCodec<false>(state);
+}
+void BM_Decode_RapidJSON(benchmark::State& state) {
+    decodeWithRapidJSON<rapidjson::kParseDefaultFlags, false>(state);
+}
+// RapidJSON checking UTF-8, as the codec must.
+void BM_Decode_RapidJSONValidating(benchmark::State& state) {
+    decodeWithRapidJSON<rapidjson::kParseValidateEncodingFlag, false>(state);
+}
+// The codec makes its objects when they are first read.
+void BM_DecodeRead_JSONCodec(benchmark::State& state) {
+    decodeWithCodec<true>(state);
+}
+void BM_DecodeRead_RapidJSON(benchmark::State& state) {
+    decodeWithRapidJSON<rapidjson::kParseDefaultFlags, true>(state);
+}
+
+// Writing the decoded document, before its values are read (and so made into objects) or, with `readFirst`,
+// after: then it is written as objects.
+template <bool readFirst> void encodeWithCodec(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
     pf::Id object = JSONDecoder::decoder()->objectWithUTF8String(text.data(), text.size());
-    benchmark::DoNotOptimize(readAll(object));
+    if (readFirst) benchmark::DoNotOptimize(readAll(object));
     for (auto _ : state) {
+        // What JSONData on the array or dictionary does.
         auto data = pf::as<pf::Data>(JCSerializer::serializeObject(
             object, 0, JCEncodeOptionCollectionObj | JCEncodeOutputData, nullptr, nullptr, nullptr, nullptr));
         if (!data) state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(data);
     }
+    // Counted in bytes of the corpus, the same for both libraries: the codec writes doubles with 17 significant
+    // digits, RapidJSON with as few as read back the same, so their outputs differ in length.
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
+}
+
+void BM_Encode_JSONCodec(benchmark::State& state) {
+    encodeWithCodec<false>(state);
+}
+void BM_EncodeRead_JSONCodec(benchmark::State& state) {
+    encodeWithCodec<true>(state);
 }
 
 // Medians of a few repetitions: the figures of a shared machine move from run to run.

@@ -137,6 +137,37 @@ inline uint8_t* writeUnicodeEscape(uint8_t* out, uint32_t unit) {
 
 bool writeWellFormedString(JCEncodeState& s, std::string_view text);
 
+// The escape of a quotation mark, backslash, slash or control byte.
+inline uint8_t* writeEscape(uint8_t* out, uint8_t c) {
+    *out++ = '\\';
+    switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+        *out++ = c;
+        break;
+    case 0x08:
+        *out++ = 'b';
+        break;
+    case 0x09:
+        *out++ = 't';
+        break;
+    case 0x0A:
+        *out++ = 'n';
+        break;
+    case 0x0C:
+        *out++ = 'f';
+        break;
+    case 0x0D:
+        *out++ = 'r';
+        break;
+    default:
+        out = writeUnicodeEscape(out - 1, c);
+        break;
+    }
+    return out;
+}
+
 bool writeString(JCEncodeState& s, std::string_view text) {
     const std::size_t length = text.size();
 
@@ -216,36 +247,7 @@ bool writeString(JCEncodeState& s, std::string_view text) {
             run = p;
             continue;
         }
-        *out++ = '\\';
-        switch (c) {
-        case '"':
-            *out++ = '"';
-            break;
-        case '\\':
-            *out++ = '\\';
-            break;
-        case '/':
-            *out++ = '/';
-            break;
-        case 0x08:
-            *out++ = 'b';
-            break;
-        case 0x09:
-            *out++ = 't';
-            break;
-        case 0x0A:
-            *out++ = 'n';
-            break;
-        case 0x0C:
-            *out++ = 'f';
-            break;
-        case 0x0D:
-            *out++ = 'r';
-            break;
-        default:
-            out = writeUnicodeEscape(out - 1, c);
-            break;
-        }
+        out = writeEscape(out, c);
         p++;
         run = p;
     }
@@ -312,32 +314,7 @@ bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
         }
         if (p >= end) break;
         const uint8_t c = *p++;
-        *out++ = '\\';
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            *out++ = c;
-            break;
-        case 0x08:
-            *out++ = 'b';
-            break;
-        case 0x09:
-            *out++ = 't';
-            break;
-        case 0x0A:
-            *out++ = 'n';
-            break;
-        case 0x0C:
-            *out++ = 'f';
-            break;
-        case 0x0D:
-            *out++ = 'r';
-            break;
-        default:
-            out = writeUnicodeEscape(out - 1, c);
-            break;
-        }
+        out = writeEscape(out, c);
     }
     if (quotes) *out++ = '"';
     s.atIndex = static_cast<uint32_t>(out - s.stringBuffer.ptr);

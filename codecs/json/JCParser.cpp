@@ -1006,22 +1006,6 @@ value:
         s.token.value.cacheItem = nullptr;
         ref = jk_cachedValue(s);
         break;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-        p = scanNumber(p);
-        if (p == nullptr) return JCRefNone;
-        s.token.value.cacheItem = nullptr;
-        ref = jk_cachedValue(s);
-        break;
     case '{':
     case '[':
         goto open;
@@ -1041,7 +1025,12 @@ value:
         ref = JCRefNull;
         break;
     default:
-        return JCRefNone;
+        if (*p != '-' && !isDigit(*p)) return JCRefNone;
+        p = scanNumber(p);
+        if (p == nullptr) return JCRefNone;
+        s.token.value.cacheItem = nullptr;
+        ref = jk_cachedValue(s);
+        break;
     }
 
 stored: {
