@@ -59,11 +59,15 @@ FakeAppServer::~FakeAppServer() {
     ::close(mWakeFd);
 }
 
+// Every socket on the server's port shares it (SO_REUSEPORT): the listener and the socket that holds the port
+// while connections are refused hand it over to each other without a moment in which it is free, since
+// another test's server, binding port 0 at the same time, could otherwise be given it.
 bool FakeAppServer::openListener() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -86,6 +90,7 @@ void FakeAppServer::reservePort() {
     if (fd < 0) return;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -289,14 +294,15 @@ void FakeAppServer::setRefuseConnections(bool refuse) {
         std::lock_guard<std::mutex> guard(mMutex);
         if (refuse == mRefusing) return;
         mRefusing = refuse;
+        // The new holder of the port binds it before the old one lets go.
         if (refuse) {
+            reservePort();
             ::close(mListener);
             mListener = -1;
-            reservePort();
         } else {
+            openListener();
             if (mReserved >= 0) ::close(mReserved);
             mReserved = -1;
-            openListener();
         }
     }
     wake();
