@@ -234,8 +234,6 @@ std::size_t readAll(const rapidjson::Value& value) {
     return 0;
 }
 
-
-
 // RapidJSON's DOM converted into the same object model (the platform JSON): what the object model itself costs.
 void BM_Decode_PlatformJson(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));
@@ -247,7 +245,6 @@ void BM_Decode_PlatformJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
-
 
 void BM_Encode_RapidJSON(benchmark::State& state) {
     const std::string& text = corpus(static_cast<int>(state.range(0)));

@@ -24,8 +24,9 @@ std::string writeText(const pf::Id& object, JCSerializeOptionFlags options) {
 std::string describe(const std::shared_ptr<pf::Error>& error) {
     if (!error) return "no error";
     auto info = error->userInfo();
-    return error->localizedDescription() + " at " + pf::description(info->objectForKey(std::string_view("JCAtIndexKey"))) +
-           " line " + pf::description(info->objectForKey(std::string_view("JCLineNumberKey")));
+    return error->localizedDescription() + " at " +
+           pf::description(info->objectForKey(std::string_view("JCAtIndexKey"))) + " line " +
+           pf::description(info->objectForKey(std::string_view("JCLineNumberKey")));
 }
 
 } // namespace

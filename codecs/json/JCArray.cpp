@@ -76,8 +76,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
             }
         }
     } else {
-        jc::JCPendingValues* values =
-            jc::JCPendingValues::createIn(trailing, *read.document, count, read.childCount);
+        jc::JCPendingValues* values = jc::JCPendingValues::createIn(trailing, *read.document, count, read.childCount);
         for (uint32_t i = 0; i < read.childCount; i++)
             values->children()[i] = std::move(read.children[i]);
         for (uint32_t i = 0; i < count; i++)
@@ -91,9 +90,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
     return array;
 }
 
-namespace jc {
-
-} // namespace jc
+namespace jc {} // namespace jc
 
 template <class Copy>
 std::shared_ptr<JCArrayT<Copy>> JCArrayT<Copy>::_JCArrayCreate(pf::Id* objects, uint32_t count, bool isMutable) {

@@ -81,8 +81,8 @@ struct FastModulo {
 // _JCDictionaryAddObject on references: an equal key is removed first (the entries after it moving back
 // towards their homes), then the first free slot of the search takes the entry. True when the count grows.
 [[gnu::always_inline]] static inline bool jk_pendingAdd(const JCDocument& document, JCPendingSlot* slots,
-                                                       const FastModulo& modulo, uint32_t keyHash, uint32_t keyRef,
-                                                       uint32_t valueRef) {
+                                                        const FastModulo& modulo, uint32_t keyHash, uint32_t keyRef,
+                                                        uint32_t valueRef) {
     const uint32_t capacity = modulo.divisor;
     uint32_t slot = modulo(keyHash);
     for (uint32_t i = 0; i < capacity; i++) {
@@ -271,8 +271,8 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
     try {
         // The pending keys and values share the dictionary's allocation.
         const std::size_t extra = jc::JCPendingValues::sizeFor(3 * capacity, read.childCount);
-        dictionary = std::allocate_shared<JCDictionaryT>(jc::JCTrailingAllocator<JCDictionaryT>(extra, &trailing),
-                                                         PrivateKey{});
+        dictionary =
+            std::allocate_shared<JCDictionaryT>(jc::JCTrailingAllocator<JCDictionaryT>(extra, &trailing), PrivateKey{});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -47,7 +47,8 @@ static Id makeAtomObject(const JCAtom& atom) {
         return std::make_shared<pf::Number>(pf::Number::Type::LongLong, static_cast<long long>(atom.bits));
     case JCValueTypeUnsignedLongLong:
         if (atom.bits > static_cast<unsigned long long>(LLONG_MAX))
-            return std::make_shared<pf::Number>(pf::Number::Type::ULongLong, static_cast<unsigned long long>(atom.bits));
+            return std::make_shared<pf::Number>(pf::Number::Type::ULongLong,
+                                                static_cast<unsigned long long>(atom.bits));
         return std::make_shared<pf::Number>(pf::Number::Type::LongLong, static_cast<long long>(atom.bits));
     case JCValueTypeDouble: {
         double value = 0;

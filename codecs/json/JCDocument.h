@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -206,8 +206,8 @@ template <class T> struct JCTrailingAllocator {
     JCTrailingAllocator(const JCTrailingAllocator<U>& other) : extra(other.extra), trailing(other.trailing) {}
 
     T* allocate(std::size_t n) {
-        const std::size_t head = (n * sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                                 alignof(std::max_align_t);
+        const std::size_t head =
+            (n * sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
         void* block = ::operator new(head + extra);
         *trailing = static_cast<char*>(block) + head;
         return static_cast<T*>(block);

@@ -39,13 +39,13 @@ enum : uint32_t {
 // One slot of the value cache. Between parses a slot holds the value object; during a parse a slot filled
 // by that parse holds the document entry of its value instead (the object is made when the parse ends).
 struct JCTokenCacheItem {
-    Id object;          // the value's object from an earlier parse, or null
-    uint32_t hash = 0;   // value hash
-    uint32_t cfHash = 0; // platform hash of the object, 0 until first needed
-    uint32_t size = 0;   // value size in bytes
-    uint32_t type = 0;   // value type
-    uint32_t atom = 0;   // the document entry, while the slot's tag is the current parse's serial
-    bool atomShared = false;        // whether that entry is already marked as read from several places
+    Id object;                          // the value's object from an earlier parse, or null
+    uint32_t hash = 0;                  // value hash
+    uint32_t cfHash = 0;                // platform hash of the object, 0 until first needed
+    uint32_t size = 0;                  // value size in bytes
+    uint32_t type = 0;                  // value type
+    uint32_t atom = 0;                  // the document entry, while the slot's tag is the current parse's serial
+    bool atomShared = false;            // whether that entry is already marked as read from several places
     const uint8_t* atomBytes = nullptr; // and a string entry's bytes
     // The value's bytes: a number's 8 bytes are kept here; a string's are those of the cached String itself
     // (or of its document entry), which never change, so no copy is needed.

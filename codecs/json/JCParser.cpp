@@ -66,8 +66,8 @@ static void jk_objectStack_release(JCObjectStack& stack) {
     stack.keyFlags &= ~(JCObjectStackLocationMask | JCObjectStackMustFree);
 }
 
-static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, uint32_t* objects, uint32_t* keys,
-                                            uint32_t* cfHashes, uint32_t count) {
+static void jk_objectStack_setToStackBuffer(JCObjectStack& stack, uint32_t* objects, uint32_t* keys, uint32_t* cfHashes,
+                                            uint32_t count) {
     jk_objectStack_release(stack);
     stack.objects = objects;
     stack.keys = keys;
@@ -360,10 +360,9 @@ static inline bool jk_nextToken(JCParseState& s) {
 // Whether the slot's value has the token value's bytes (sizes and types already equal).
 static inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, const JCTokenValue& v) {
     if (v.type != JCValueTypeString) return std::memcmp(&item.numberBits, v.ptr, sizeof item.numberBits) == 0;
-    const uint8_t* bytes = current
-                               ? item.atomBytes
-                               : reinterpret_cast<const uint8_t*>(
-                                     static_cast<const pf::String*>(item.object.get())->utf8().data());
+    const uint8_t* bytes =
+        current ? item.atomBytes
+                : reinterpret_cast<const uint8_t*>(static_cast<const pf::String*>(item.object.get())->utf8().data());
     if (v.length <= 16) {
         // Keys and short values: two overlapping 8-byte reads when they fit, else byte by byte.
         if (v.length >= 8) {
@@ -664,8 +663,8 @@ static uint32_t jk_parse_dictionary(JCParseState& s) {
         if (slot != nullptr && slot->cfHash != 0) {
             keyHash = slot->cfHash;
         } else {
-            keyHash = static_cast<uint32_t>(pf::String::hashOfUtf8(
-                {reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
+            keyHash = static_cast<uint32_t>(
+                pf::String::hashOfUtf8({reinterpret_cast<const char*>(s.token.value.ptr), s.token.value.length}));
             if (slot != nullptr) slot->cfHash = keyHash;
         }
         hasAtoms |= jk_refIsAtom(key);
@@ -743,7 +742,7 @@ struct FastFrame {
     uint32_t childStart; // nested containers read before it
     uint32_t key;        // an object's key whose value is being read
     uint32_t keyHash;
-    uint32_t keyIndex;   // keys of the object read so far
+    uint32_t keyIndex; // keys of the object read so far
     bool object;
     bool hasAtoms;
 };
@@ -955,7 +954,7 @@ open:
     if (*p == ']') goto close;
     goto value;
 
-key: {
+key : {
     if (*p != '"') return JCRefNone;
     FastFrame& frame = frames[depth - 1];
     const uint32_t position = frame.keyIndex++;
@@ -1033,12 +1032,12 @@ value:
         break;
     }
 
-stored: {
+stored : {
     if (ref == JCRefNone) return JCRefNone;
     FastFrame& frame = frames[depth - 1];
     if (stack.index > stack.count - 4 || (frame.object && stack.index > stack.keysCount - 4)) {
-        if (!jk_growObjectStackIfNeeded(s, frame.object, "Internal error: objectsIndex > %zu, resize failed? %@ line #%ld",
-                                        __LINE__))
+        if (!jk_growObjectStackIfNeeded(s, frame.object,
+                                        "Internal error: objectsIndex > %zu, resize failed? %@ line #%ld", __LINE__))
             return JCRefNone;
     }
     frame.hasAtoms |= jk_refIsAtom(ref);
@@ -1058,7 +1057,7 @@ stored: {
     if (*p != (frame.object ? '}' : ']')) return JCRefNone;
 }
 
-close: {
+close : {
     const FastFrame frame = frames[--depth];
     p++;
     JCReadContainer read;

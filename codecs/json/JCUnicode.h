@@ -110,10 +110,9 @@ inline const uint8_t* jk_skipPlainStringBytes(const uint8_t* p, const uint8_t* e
             // Sixteen bytes at a time: a quotation mark, a backslash, or (compared as signed bytes) anything below
             // 0x20, which takes in the bytes from 0x80 up.
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i special =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
             if (mask == 0) {
                 p += 16;
@@ -201,6 +200,5 @@ inline int jk_encodeUTF8(uint32_t c, uint8_t* out) {
     out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
     return 4;
 }
-
 
 } // namespace jc

@@ -120,7 +120,8 @@ TEST(JsonFastReader, AgreesWithTheTokenReader) {
         "[1.5e+]",
         "{\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"},\"\":\"\"}",
         "{\"a\":1,\"a\":2,\"b\":3,\"a\":4}",
-        "[\"plain\",\"esc\\n\\t\\\"\\\\\\/\",\"\\u00e9\\u4e2d\\ud83d\\ude00\",\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"]",
+        "[\"plain\",\"esc\\n\\t\\\"\\\\\\/\",\"\\u00e9\\u4e2d\\ud83d\\ude00\",\"caf\xC3\xA9 \xE4\xB8\xAD "
+        "\xF0\x9F\x98\x80\"]",
         "[\"\xED\xA0\x80\"]",
         "[\"\xEF\xBF\xBE\"]",
         "[\"\xC0\x80\"]",
@@ -143,8 +144,22 @@ TEST(JsonFastReader, AgreesWithTheTokenReader) {
     // Random documents of lists of objects with repeated and reordered keys, escapes and all kinds of numbers.
     std::mt19937 random(11);
     const char* const keys[] = {"id", "name", "\\u006eame", "pic", "lat", "x", "", "a\\\"b", "\xE4\xB8\xAD"};
-    const char* const values[] = {"0", "-1", "17", "3.25", "-0.0", "1e-7", "123456789.123456789", "\"\"", "\"v\"",
-                                  "\"\\ud83d\\ude00\"", "true", "null", "[]", "{}", "[1,[2,[3]]]", "\"a/b\""};
+    const char* const values[] = {"0",
+                                  "-1",
+                                  "17",
+                                  "3.25",
+                                  "-0.0",
+                                  "1e-7",
+                                  "123456789.123456789",
+                                  "\"\"",
+                                  "\"v\"",
+                                  "\"\\ud83d\\ude00\"",
+                                  "true",
+                                  "null",
+                                  "[]",
+                                  "{}",
+                                  "[1,[2,[3]]]",
+                                  "\"a/b\""};
     for (int d = 0; d < 300; d++) {
         std::string text = "[";
         const int objects = static_cast<int>(random() % 6);
@@ -251,18 +266,21 @@ TEST(JsonLazyValues, ContainersOutliveTheirDocumentsParentAndDecoder) {
 }
 
 TEST(JsonLazyValues, WritingBeforeAndAfterReadingGivesTheSameText) {
-    const std::string text = "{\"u\":[{\"id\":1,\"s\":\"a\\\"b\\/c\\u0001\",\"d\":0.1,\"big\":18446744073709551615,"
-                             "\"neg\":-5,\"t\":true,\"f\":false,\"z\":null,\"e\":\"\",\"x\":{}}],\"w\":\"\xE4\xB8\xAD\"}";
-    for (JCSerializeOptionFlags options : {JCSerializeOptionFlags{0}, JCSerializeOptionFlags{JCSerializeOptionEscapeSlash},
-                                           JCSerializeOptionFlags{JCSerializeOptionEscapeNonASCII}}) {
+    const std::string text =
+        "{\"u\":[{\"id\":1,\"s\":\"a\\\"b\\/c\\u0001\",\"d\":0.1,\"big\":18446744073709551615,"
+        "\"neg\":-5,\"t\":true,\"f\":false,\"z\":null,\"e\":\"\",\"x\":{}}],\"w\":\"\xE4\xB8\xAD\"}";
+    for (JCSerializeOptionFlags options :
+         {JCSerializeOptionFlags{0}, JCSerializeOptionFlags{JCSerializeOptionEscapeSlash},
+          JCSerializeOptionFlags{JCSerializeOptionEscapeNonASCII}}) {
         auto unread = parse(text).result;
         auto read = parse(text).result;
         ASSERT_NE(unread, nullptr);
         // Reading every value makes them objects.
         EXPECT_FALSE(pf::description(read).empty());
         auto write = [&](const pf::Id& object) {
-            auto result = JCSerializer::serializeObject(object, options, JCEncodeOptionCollectionObj | JCEncodeOutputString,
-                                                        nullptr, nullptr, nullptr, nullptr);
+            auto result =
+                JCSerializer::serializeObject(object, options, JCEncodeOptionCollectionObj | JCEncodeOutputString,
+                                              nullptr, nullptr, nullptr, nullptr);
             return jsontest::text(result);
         };
         EXPECT_EQ(write(unread), write(read)) << options;
@@ -273,7 +291,8 @@ TEST(JsonLazyValues, WritingBeforeAndAfterReadingGivesTheSameText) {
 TEST(JsonLazyValues, ManyThreadsReadingAtOnceSeeOneObjectPerValue) {
     std::string text = "[";
     for (int i = 0; i < 200; i++)
-        text += std::string(i ? "," : "") + "{\"k\":\"v" + std::to_string(i % 7) + "\",\"n\":" + std::to_string(i) + "}";
+        text +=
+            std::string(i ? "," : "") + "{\"k\":\"v" + std::to_string(i % 7) + "\",\"n\":" + std::to_string(i) + "}";
     text += "]";
     for (int round = 0; round < 20; round++) {
         auto array = pf::as<pf::Array>(parse(text).result);
@@ -285,9 +304,9 @@ TEST(JsonLazyValues, ManyThreadsReadingAtOnceSeeOneObjectPerValue) {
             threads.emplace_back([&, t] {
                 if (t == 3) {
                     // One thread writes the document while the others read it.
-                    written[t] = jsontest::text(JCSerializer::serializeObject(
-                        array, 0, JCEncodeOptionCollectionObj | JCEncodeOutputString, nullptr, nullptr, nullptr,
-                        nullptr));
+                    written[t] = jsontest::text(
+                        JCSerializer::serializeObject(array, 0, JCEncodeOptionCollectionObj | JCEncodeOutputString,
+                                                      nullptr, nullptr, nullptr, nullptr));
                     return;
                 }
                 for (std::size_t i = 0; i < array->count(); i++) {
@@ -330,7 +349,7 @@ TEST(JsonLazyValues, ObjectTablesMatchTheEagerlyMadeOnes) {
         auto parsed = pf::as<JCDictionaryT<JCUnprefixedCopy>>(parse(text).result);
         ASSERT_NE(parsed, nullptr);
         auto made = JCDictionaryT<JCUnprefixedCopy>::_JCDictionaryCreate(keys.data(), hashes.data(), objects.data(),
-                                                                          static_cast<uint32_t>(n), false);
+                                                                         static_cast<uint32_t>(n), false);
         ASSERT_NE(made, nullptr);
         ASSERT_EQ(parsed->count(), made->count()) << text;
         ASSERT_EQ(parsed->capacity(), made->capacity());

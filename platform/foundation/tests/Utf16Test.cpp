@@ -44,7 +44,7 @@ TEST(Utf16Test, StringsKnowWhetherTheirTextIsWellFormed) {
         {"plain", true},
         {"caf\xC3\xA9 \xE4\xB8\xAD", true},
         {kGrin, true},
-        {"\xEF\xBF\xBE", true}, // a noncharacter is still well formed
+        {"\xEF\xBF\xBE", true},  // a noncharacter is still well formed
         {"\xC0\x80", false},     // overlong
         {"\xED\xA0\x80", false}, // a surrogate
         {"\x80", false},
