@@ -309,8 +309,31 @@ bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
         } else
 #endif
         {
-            while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && !(escapeSlash && *p == '/'))
-                *out++ = *p++;
+            // Eight bytes at a time (control bytes, quotation marks, backslashes and slashes to escape marked;
+            // bytes from 0x80 up are not), then one at a time.
+            constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+            while (end - p >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                std::memcpy(out, &word, 8);
+                uint64_t special = ((word - ones * 0x20) & ~word & highs) | zeroByte(word ^ (ones * '"')) |
+                                   zeroByte(word ^ (ones * '\\'));
+                if (escapeSlash) special |= zeroByte(word ^ (ones * '/'));
+                if (special == 0) {
+                    p += 8;
+                    out += 8;
+                    continue;
+                }
+                const unsigned plain = static_cast<unsigned>(__builtin_ctzll(special)) >> 3;
+                p += plain;
+                out += plain;
+                break;
+            }
+            if (end - p < 8) {
+                while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && !(escapeSlash && *p == '/'))
+                    *out++ = *p++;
+            }
         }
         if (p >= end) break;
         const uint8_t c = *p++;

@@ -75,14 +75,20 @@ std::size_t jk_formatDouble17(double value, char* out) {
     }
     if (decimalExponent < -4 || decimalExponent > 16) return formatSlowly(value, out);
 
+    // The 17 digits as a 9-digit and an 8-digit half, worked out side by side.
     char text[18];
-    for (int i = 15; i >= 1; i -= 2) {
-        const unsigned pair = static_cast<unsigned>(digits % 100);
-        digits /= 100;
-        text[i] = static_cast<char>('0' + pair / 10);
-        text[i + 1] = static_cast<char>('0' + pair % 10);
+    uint32_t high = static_cast<uint32_t>(digits / 100000000);
+    uint32_t low = static_cast<uint32_t>(digits % 100000000);
+    for (int i = 7; i >= 1; i -= 2) {
+        const uint32_t highPair = high % 100, lowPair = low % 100;
+        high /= 100;
+        low /= 100;
+        text[i] = static_cast<char>('0' + highPair / 10);
+        text[i + 1] = static_cast<char>('0' + highPair % 10);
+        text[i + 8] = static_cast<char>('0' + lowPair / 10);
+        text[i + 9] = static_cast<char>('0' + lowPair % 10);
     }
-    text[0] = static_cast<char>('0' + digits);
+    text[0] = static_cast<char>('0' + high); // what is left of the high half: its first digit
     int significant = 17;
     while (significant > 1 && text[significant - 1] == '0')
         significant--;
