@@ -925,7 +925,8 @@ static uint32_t jk_fastParse(JCParseState& s) {
     const uint8_t* p = s.token.tokenPtr; // the document's first token, '{' or '['
     JCObjectStack& stack = s.objectStack;
     FastFrame frames[JCMaxNestingDepth];
-    KeyMemo memos[kMemoDepths * kMemoKeys] = {};
+    KeyMemo memos[kMemoDepths * kMemoKeys];
+    uint32_t memoRowsReady = 0; // a bit for each depth whose memos have been cleared in this parse
     uint32_t depth = 0;
     uint32_t ref = JCRefNone;
 
@@ -944,6 +945,10 @@ static uint32_t jk_fastParse(JCParseState& s) {
 open:
     if (depth >= JCMaxNestingDepth) return JCRefNone;
     frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.children.size()), 0, 0, 0, *p == '{', false};
+    if (depth < kMemoDepths && (memoRowsReady & (1u << depth)) == 0) {
+        std::memset(static_cast<void*>(&memos[depth * kMemoKeys]), 0, sizeof(KeyMemo) * kMemoKeys);
+        memoRowsReady |= 1u << depth;
+    }
     depth++;
     p = skipBlanks(p + 1, end);
     if (p >= end) return JCRefNone;
