@@ -196,12 +196,8 @@ const char* const kCorpusNames[3] = {"feed", "numbers", "strings"};
 
 // Every value touched: its length or number read, as a program taking the reply apart does.
 std::size_t readAll(const pf::Id& object) {
-    if (auto array = pf::as<pf::Array>(object)) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < array->count(); i++)
-            n += readAll(array->objectAtIndex(i));
-        return n;
-    }
+    // Checked in the order a reply's values mostly come in: strings, then objects, lists and numbers.
+    if (auto string = pf::as<pf::String>(object)) return string->lengthOfUtf8Bytes();
     if (auto dictionary = pf::as<pf::Dictionary>(object)) {
         std::vector<pf::Id> keys(dictionary->count()), values(dictionary->count());
         dictionary->getObjectsAndKeys(values.data(), keys.data());
@@ -210,7 +206,12 @@ std::size_t readAll(const pf::Id& object) {
             n += readAll(keys[i]) + readAll(values[i]);
         return n;
     }
-    if (auto string = pf::as<pf::String>(object)) return string->lengthOfUtf8Bytes();
+    if (auto array = pf::as<pf::Array>(object)) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < array->count(); i++)
+            n += readAll(array->objectAtIndex(i));
+        return n;
+    }
     return static_cast<std::size_t>(pf::longLongValue(object));
 }
 
