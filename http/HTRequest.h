@@ -459,5 +459,6 @@ private:
     DataBlock mDataReceivedBlock;
     ProgressBlock mBytesReceivedBlock, mBytesSentBlock;
     void deliverSizeIncrement(SizeBlock HTRequest::*block, long long amount);
+    void deliverByteCount(ProgressBlock HTRequest::*block, long long amount, unsigned long long total);
     SizeBlock mDownloadSizeIncrementedBlock, mUploadSizeIncrementedBlock;
 };

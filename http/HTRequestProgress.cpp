@@ -62,25 +62,7 @@ void HTRequest::updateUploadProgress() {
     deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
     unsigned long long sent = mTotalBytesSent, buffer = mUploadBufferSize, length = mPostLength;
     deliverFraction(true, sent - std::min(sent, buffer), length - std::min(length, buffer));
-    ProgressBlock block;
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        block = mBytesSentBlock;
-    }
-    if (block) {
-        auto me = self();
-        unsigned long long total = mPostLength;
-        pf::performOnMainThread(
-            [me, amount, total] {
-                ProgressBlock b;
-                {
-                    std::lock_guard<std::mutex> l(me->mBlocksLock);
-                    b = me->mBytesSentBlock;
-                }
-                if (b) b(static_cast<unsigned long long>(amount), total);
-            },
-            pf::Thread::isMainThread());
-    }
+    deliverByteCount(&HTRequest::mBytesSentBlock, amount, mPostLength);
 }
 
 void HTRequest::updateDownloadProgress() {
@@ -96,25 +78,7 @@ void HTRequest::updateDownloadProgress() {
     }
     deliverProgress(false, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidReceiveBytes(r, amount); });
     deliverFraction(false, soFar, mContentLength + mPartialDownloadSize);
-    ProgressBlock block;
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        block = mBytesReceivedBlock;
-    }
-    if (block) {
-        auto me = self();
-        unsigned long long total = mContentLength + mPartialDownloadSize;
-        pf::performOnMainThread(
-            [me, amount, total] {
-                ProgressBlock b;
-                {
-                    std::lock_guard<std::mutex> l(me->mBlocksLock);
-                    b = me->mBytesReceivedBlock;
-                }
-                if (b) b(static_cast<unsigned long long>(amount), total);
-            },
-            pf::Thread::isMainThread());
-    }
+    deliverByteCount(&HTRequest::mBytesReceivedBlock, amount, mContentLength + mPartialDownloadSize);
     mLastBytesRead = soFar;
 }
 
@@ -148,24 +112,28 @@ void HTRequest::deliverSizeIncrement(SizeBlock HTRequest::*block, long long amou
         pf::Thread::isMainThread());
 }
 
-void HTRequest::removeUploadProgressSoFar() {
-    long long amount = -static_cast<long long>(mTotalBytesSent.load());
-    deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
-    deliverFraction(true, 0, mPostLength);
+// Hands a byte count and its total to the block (read again on the main thread, where it may have been replaced).
+void HTRequest::deliverByteCount(ProgressBlock HTRequest::*block, long long amount, unsigned long long total) {
     {
         std::lock_guard<std::mutex> l(mBlocksLock);
-        if (!mBytesSentBlock) return;
+        if (!(this->*block)) return;
     }
     auto me = self();
-    unsigned long long total = mPostLength;
     pf::performOnMainThread(
-        [me, amount, total] {
+        [me, block, amount, total] {
             ProgressBlock b;
             {
                 std::lock_guard<std::mutex> l(me->mBlocksLock);
-                b = me->mBytesSentBlock;
+                b = me.get()->*block;
             }
             if (b) b(static_cast<unsigned long long>(amount), total);
         },
         pf::Thread::isMainThread());
+}
+
+void HTRequest::removeUploadProgressSoFar() {
+    long long amount = -static_cast<long long>(mTotalBytesSent.load());
+    deliverProgress(true, [amount](HTProgressDelegate& d, HTRequest& r) { d.requestDidSendBytes(r, amount); });
+    deliverFraction(true, 0, mPostLength);
+    deliverByteCount(&HTRequest::mBytesSentBlock, amount, mPostLength);
 }

@@ -3,25 +3,9 @@
 #include "http/tests/HTTestSupport.h"
 #include "platform/net/NetErrors.h"
 
-#include <zlib.h>
-
 using pf::FakeHttpServer;
 
 namespace {
-
-std::string gzip(const std::string& in) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, in.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 FakeHttpServer::Response raw(const std::string& bytes) {
     FakeHttpServer::Response r;
@@ -268,7 +252,7 @@ TEST_F(HTRequestResponseTest, GzipBodiesThatDoNotInflate) {
     std::string zeros(200000, '\0');
     FakeHttpServer::Response bomb;
     bomb.headers.set("Content-Encoding", "gzip");
-    bomb.body = gzip(zeros);
+    bomb.body = FakeHttpServer::gzip(zeros);
     server.route("/bomb", bomb);
     uint64_t cap = HTDataDecompressor::maximumInflatedSize();
     HTDataDecompressor::setMaximumInflatedSize(100000);

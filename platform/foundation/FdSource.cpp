@@ -5,7 +5,7 @@
 namespace pf {
 
 FdSource::FdSource(int fd, unsigned interest, Callback callback)
-    : mFd(fd), mInterest(interest & (kReadable | kWritable)), mCallback(std::move(callback)) {}
+    : mFd(fd), mInterest(interest & (kReadable | kWritable)), mState(std::move(callback)) {}
 
 FdSource::~FdSource() = default;
 
@@ -15,45 +15,19 @@ std::shared_ptr<FdSource> FdSource::create(int fd, unsigned interest, Callback c
 
 void FdSource::setInterest(unsigned interest) {
     mInterest.store(interest & (kReadable | kWritable));
-    std::shared_ptr<RunLoop> loop;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        loop = mRunLoop.lock();
-    }
-    if (loop) loop->wakeUp();
+    if (auto loop = mState.runLoop()) loop->wakeUp();
 }
 
 void FdSource::fireFromRunLoop(unsigned events) {
     auto self = shared_from_this();
-    Callback* callback = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (!mValid.load() || !mCallback) return;
-        ++mFiring;
-        callback = &mCallback;
-    }
-    (*callback)(*this, events);
-    Callback released;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        --mFiring;
-        if (!mValid.load() && mFiring == 0) released = std::move(mCallback);
-    }
+    mState.fire(*this, events);
 }
 
 void FdSource::invalidate() {
     Callback released;
     std::shared_ptr<RunLoop> loop;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (!mValid.exchange(false)) return;
-        if (mFiring == 0) released = std::move(mCallback);
-        loop = mRunLoop.lock();
-    }
-    if (loop) {
-        // Take it out of the loop in every mode at once, so the descriptor leaves the epoll set now.
-        loop->dropInvalidSources();
-    }
+    // Taken out of the loop in every mode at once, so the descriptor leaves the epoll set now.
+    if (mState.invalidate(released, loop) && loop) loop->dropInvalidSources();
 }
 
 } // namespace pf

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/SourceCallback.h"
+
 namespace pf {
 
 class RunLoop;
@@ -37,7 +39,7 @@ public:
 
     // Removes the source from every run loop and releases the callback. Safe from any thread.
     void invalidate();
-    bool isValid() const { return mValid.load(); }
+    bool isValid() const { return mState.isValid(); }
 
 private:
     friend class RunLoop;
@@ -46,11 +48,7 @@ private:
 
     const int mFd;
     std::atomic<unsigned> mInterest;
-    std::atomic<bool> mValid{true};
-    mutable std::mutex mMutex;
-    Callback mCallback;              // guarded by mMutex
-    int mFiring = 0;                 // guarded by mMutex
-    std::weak_ptr<RunLoop> mRunLoop; // guarded by mMutex; the run loop it was added to
+    SourceCallback<Callback> mState;
 };
 
 } // namespace pf

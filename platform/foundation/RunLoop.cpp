@@ -319,10 +319,7 @@ bool RunLoop::addSource(const std::shared_ptr<FdSource>& source, const std::stri
         }
         d->fds.emplace(d->nextId++, Impl::FdEntry{source, {mode}, 0});
     }
-    {
-        std::lock_guard<std::mutex> guard(source->mMutex);
-        source->mRunLoop = weak_from_this();
-    }
+    source->mState.setRunLoop(weak_from_this());
     wakeUp();
     return true;
 }
@@ -356,10 +353,7 @@ void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, const std:
             addMode(it->modes, mode);
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(source->mMutex);
-        source->mRunLoop = weak_from_this();
-    }
+    source->mState.setRunLoop(weak_from_this());
     wakeUp();
 }
 

@@ -4,7 +4,7 @@
 
 namespace pf {
 
-RunLoopSource::RunLoopSource(Callback callback) : mCallback(std::move(callback)) {}
+RunLoopSource::RunLoopSource(Callback callback) : mState(std::move(callback)) {}
 
 RunLoopSource::~RunLoopSource() = default;
 
@@ -13,44 +13,20 @@ std::shared_ptr<RunLoopSource> RunLoopSource::create(Callback callback) {
 }
 
 void RunLoopSource::signal() {
-    if (!mValid.load()) return;
+    if (!mState.isValid()) return;
     mSignalled.store(true);
-    std::shared_ptr<RunLoop> loop;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        loop = mRunLoop.lock();
-    }
-    if (loop) loop->wakeUp();
+    if (auto loop = mState.runLoop()) loop->wakeUp();
 }
 
 void RunLoopSource::fireFromRunLoop() {
     auto self = shared_from_this();
-    Callback* callback = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (!mValid.load() || !mCallback) return;
-        ++mFiring;
-        callback = &mCallback;
-    }
-    (*callback)();
-    Callback released;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        --mFiring;
-        if (!mValid.load() && mFiring == 0) released = std::move(mCallback);
-    }
+    mState.fire();
 }
 
 void RunLoopSource::invalidate() {
     Callback released;
     std::shared_ptr<RunLoop> loop;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (!mValid.exchange(false)) return;
-        if (mFiring == 0) released = std::move(mCallback);
-        loop = mRunLoop.lock();
-    }
-    if (loop) loop->dropInvalidSources();
+    if (mState.invalidate(released, loop) && loop) loop->dropInvalidSources();
 }
 
 } // namespace pf

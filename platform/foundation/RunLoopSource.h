@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/SourceCallback.h"
+
 namespace pf {
 
 class RunLoop;
@@ -23,7 +25,7 @@ public:
     bool isSignalled() const { return mSignalled.load(); }
     // Removes the source from its run loop and releases the callback. Safe from any thread.
     void invalidate();
-    bool isValid() const { return mValid.load(); }
+    bool isValid() const { return mState.isValid(); }
 
 private:
     friend class RunLoop;
@@ -31,11 +33,7 @@ private:
     explicit RunLoopSource(Callback callback);
 
     std::atomic<bool> mSignalled{false};
-    std::atomic<bool> mValid{true};
-    mutable std::mutex mMutex;
-    Callback mCallback;              // guarded by mMutex
-    int mFiring = 0;                 // guarded by mMutex
-    std::weak_ptr<RunLoop> mRunLoop; // guarded by mMutex
+    SourceCallback<Callback> mState;
 };
 
 } // namespace pf

@@ -72,20 +72,6 @@ const char* reasonFor(int status) {
     }
 }
 
-std::string gzipBytes(const std::string& in) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, in.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 long ioRead(FakeHttpServer::Request*, int fd, SSL* ssl, char* buf, size_t n) {
     if (ssl) {
         int r = SSL_read(ssl, buf, static_cast<int>(n));
@@ -480,7 +466,7 @@ bool FakeHttpServer::serveHttp(Connection& c) {
     default:
         break;
     }
-    std::string body = resp.gzip ? gzipBytes(resp.body) : resp.body;
+    std::string body = resp.gzip ? FakeHttpServer::gzip(resp.body) : resp.body;
     std::string out = std::string(resp.http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(resp.status) + " " +
                       (resp.reason.empty() ? reasonFor(resp.status) : resp.reason) + "\r\n";
     HTTPHeaders h = resp.headers;
@@ -599,6 +585,20 @@ bool FakeHttpServer::serveSocks(Connection& c) {
     ioWrite(c.fd, nullptr, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10);
     tunnel(c, port, "");
     return false;
+}
+
+std::string FakeHttpServer::gzip(const std::string& in) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, in.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 } // namespace pf

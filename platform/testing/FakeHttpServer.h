@@ -21,6 +21,9 @@ namespace pf {
 // Each connection is served by a thread of its own; everything else is guarded by one lock.
 class FakeHttpServer {
 public:
+    // The bytes as one gzip member, as replies marked gzip carry them.
+    static std::string gzip(const std::string& bytes);
+
     struct Request {
         std::string method;
         std::string target; // as written in the request line
