@@ -23,14 +23,14 @@ void jk_freeObjects(pf::Id* objects, std::size_t capacity) {
 }
 
 JCArrayStorage::~JCArrayStorage() {
-    if (pending != nullptr) pending->releaseLast();
+    if (JCPendingValues* values = pending.load(std::memory_order_relaxed)) values->releaseLast();
 }
 
 void JCArrayStorage::materializePending() const {
     JCPendingValues* values = nullptr;
     {
         std::lock_guard<std::mutex> guard(jk_pendingLock(this));
-        values = pending;
+        values = pending.load(std::memory_order_relaxed);
         if (values == nullptr) return;
         std::unique_ptr<pf::Id[]> made(new pf::Id[count]);
         {
@@ -39,8 +39,7 @@ void JCArrayStorage::materializePending() const {
                 made[i] = values->objectForRef(values->refs()[i]);
         }
         objects = made.release();
-        pending = nullptr;
-        hasPending.store(false, std::memory_order_release);
+        pending.store(nullptr, std::memory_order_release);
     }
     values->release();
 }
@@ -81,8 +80,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
             values->children()[i] = std::move(read.children[i]);
         for (uint32_t i = 0; i < count; i++)
             values->refs()[i] = jc::jk_localRef(read.refs[i], read.childBase);
-        array->pending = values;
-        array->hasPending.store(true, std::memory_order_relaxed);
+        array->pending.store(values, std::memory_order_relaxed);
     }
     array->jc::JCArrayStorage::count = count;
     array->jc::JCArrayStorage::capacity = count;

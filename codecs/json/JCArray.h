@@ -39,13 +39,12 @@ struct JCArrayStorage {
     mutable uint32_t capacity = 0;
     // 0 marks an immutable instance; a mutable one starts at 1 and never returns to 0.
     unsigned long mutations = 0;
-    // The values not yet made into objects (guarded by jk_pendingLock(this)), and whether there are any.
-    mutable JCPendingValues* pending = nullptr;
-    mutable std::atomic<bool> hasPending{false};
+    // The values not yet made into objects, null once they are; replaced under jk_pendingLock(this).
+    mutable std::atomic<JCPendingValues*> pending{nullptr};
 
     // Makes the pending values into objects. Throws std::bad_alloc.
     void materialize() const {
-        if (hasPending.load(std::memory_order_acquire)) materializePending();
+        if (pending.load(std::memory_order_acquire) != nullptr) materializePending();
     }
 
     virtual ~JCArrayStorage();

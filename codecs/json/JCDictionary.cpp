@@ -22,14 +22,14 @@ const uint32_t JCDictionaryCapacities[40] = {
 
 JCDictionaryTable::~JCDictionaryTable() {
     delete[] entry;
-    if (pending != nullptr) pending->releaseLast();
+    if (JCPendingValues* values = pending.load(std::memory_order_relaxed)) values->releaseLast();
 }
 
 void JCDictionaryTable::materializePending() const {
     JCPendingValues* values = nullptr;
     {
         std::lock_guard<std::mutex> guard(jk_pendingLock(this));
-        values = pending;
+        values = pending.load(std::memory_order_relaxed);
         if (values == nullptr) return;
         std::unique_ptr<JCHashTableEntry[]> made(new JCHashTableEntry[capacity]);
         {
@@ -43,8 +43,7 @@ void JCDictionaryTable::materializePending() const {
             }
         }
         entry = made.release();
-        pending = nullptr;
-        hasPending.store(false, std::memory_order_release);
+        pending.store(nullptr, std::memory_order_release);
     }
     values->release();
 }
@@ -278,8 +277,7 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
     }
     jc::JCPendingValues* values =
         jc::JCPendingValues::createIn(trailing, *read.document, 3 * capacity, read.childCount);
-    dictionary->pending = values;
-    dictionary->hasPending.store(true, std::memory_order_relaxed);
+    dictionary->pending.store(values, std::memory_order_relaxed);
     for (uint32_t i = 0; i < read.childCount; i++)
         values->children()[i] = std::move(read.children[i]);
     jc::JCPendingSlot* slots = values->slots();

@@ -28,14 +28,13 @@ struct JCDictionaryTable {
     uint32_t count = 0;
     uint32_t capacity = 0; // always a value of the capacity table
     unsigned long mutations = 0;
-    // The keys and values not yet made into objects (guarded by jk_pendingLock(this)), and whether there are any.
-    mutable JCPendingValues* pending = nullptr;
-    mutable std::atomic<bool> hasPending{false};
+    // The keys and values not yet made into objects, null once they are; replaced under jk_pendingLock(this).
+    mutable std::atomic<JCPendingValues*> pending{nullptr};
 
     // Makes the pending keys and values into objects, each in the slot its references had. Throws
     // std::bad_alloc.
     void materialize() const {
-        if (hasPending.load(std::memory_order_acquire)) materializePending();
+        if (pending.load(std::memory_order_acquire) != nullptr) materializePending();
     }
 
     virtual ~JCDictionaryTable();

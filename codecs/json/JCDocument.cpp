@@ -154,11 +154,10 @@ std::mutex& jk_pendingLock(const void* container) {
     return locks[((address >> 4) ^ (address >> 10)) % 64];
 }
 
-JCPendingValues* jk_retainPending(const void* container, JCPendingValues* const& pending,
-                                  const std::atomic<bool>& hasPending) {
-    if (!hasPending.load(std::memory_order_acquire)) return nullptr;
+JCPendingValues* jk_retainPending(const void* container, const std::atomic<JCPendingValues*>& pending) {
+    if (pending.load(std::memory_order_acquire) == nullptr) return nullptr;
     std::lock_guard<std::mutex> guard(jk_pendingLock(container));
-    JCPendingValues* values = pending;
+    JCPendingValues* values = pending.load(std::memory_order_relaxed);
     if (values != nullptr) values->retain();
     return values;
 }

@@ -226,7 +226,6 @@ Id jk_literalObject(uint32_t ref);
 std::mutex& jk_pendingLock(const void* container);
 
 // Takes a reference to a container's pending values when it still has them (null when it has been read).
-JCPendingValues* jk_retainPending(const void* container, JCPendingValues* const& pending,
-                                  const std::atomic<bool>& hasPending);
+JCPendingValues* jk_retainPending(const void* container, const std::atomic<JCPendingValues*>& pending);
 
 } // namespace jc

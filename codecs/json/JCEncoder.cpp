@@ -8,10 +8,6 @@
 #include <cstring>
 #include <typeinfo>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "codecs/json/JCArray.h"
 #include "codecs/json/JCDictionary.h"
 #include "codecs/json/JCEncodeState.h"
@@ -115,16 +111,6 @@ Kind classify(JCEncodeState& s, const pf::Object* object) {
     return Kind::Other;
 }
 
-// Whether any of the eight bytes may need escaping or checking (never false when one does).
-inline bool hasSpecialByte(uint64_t word, bool slashIsPlain) {
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
-    uint64_t special = ((word - ones * 0x20) | word) & highs; // below 0x20, or 0x80 and above
-    special |= zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'));
-    if (!slashIsPlain) special |= zeroByte(word ^ (ones * '/'));
-    return special != 0;
-}
-
 inline uint8_t* writeUnicodeEscape(uint8_t* out, uint32_t unit) {
     out[0] = '\\';
     out[1] = 'u';
@@ -190,13 +176,7 @@ bool writeString(JCEncodeState& s, std::string_view text) {
         // slash (when escaped) or byte of a multi-byte sequence.
 #if defined(__SSE2__)
         while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i special =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-            // Compared as signed bytes, everything from 0x80 up is below 0x20 too.
-            special = _mm_or_si128(special, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-            if (!slashIsPlain) special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            const unsigned mask = jk_specialBytes16(p, true, !slashIsPlain);
             if (mask != 0) {
                 p += __builtin_ctz(mask);
                 break;
@@ -207,7 +187,7 @@ bool writeString(JCEncodeState& s, std::string_view text) {
         while (end - p >= 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
-            if (hasSpecialByte(word, slashIsPlain)) break;
+            if (jk_specialBytes8(word, true, !slashIsPlain) != 0) break;
             p += 8;
         }
         if (p >= end) break;
@@ -290,14 +270,8 @@ bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
         // Sixteen bytes are copied whole (the output has the room: six bytes reserved for each); the position
         // moves past those that need no escape.
         if (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            __m128i special =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-            special =
-                _mm_or_si128(special, _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F)));
-            if (escapeSlash) special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            std::memcpy(out, p, 16);
+            const unsigned mask = jk_specialBytes16(p, false, escapeSlash);
             if (mask == 0) {
                 p += 16;
                 out += 16;
@@ -311,15 +285,11 @@ bool writeWellFormedString(JCEncodeState& s, std::string_view text) {
         {
             // Eight bytes at a time (control bytes, quotation marks, backslashes and slashes to escape marked;
             // bytes from 0x80 up are not), then one at a time.
-            constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
             while (end - p >= 8) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 std::memcpy(out, &word, 8);
-                uint64_t special = ((word - ones * 0x20) & ~word & highs) | zeroByte(word ^ (ones * '"')) |
-                                   zeroByte(word ^ (ones * '\\'));
-                if (escapeSlash) special |= zeroByte(word ^ (ones * '/'));
+                const uint64_t special = jk_specialBytes8(word, false, escapeSlash);
                 if (special == 0) {
                     p += 8;
                     out += 8;
@@ -540,7 +510,7 @@ bool writeArray(JCEncodeState& s, const pf::Array& array) {
     if (!enterContainer(s, &array)) return false;
     if (!writeStructural(s, '[', +1)) return false;
     const JCArrayStorage* storage = arrayStorage(array);
-    PendingHold hold{storage != nullptr ? jk_retainPending(storage, storage->pending, storage->hasPending) : nullptr};
+    PendingHold hold{storage != nullptr ? jk_retainPending(storage, storage->pending) : nullptr};
     if (hold.values != nullptr) {
         const uint32_t* refs = hold.values->refs();
         for (uint32_t i = 0; i < storage->count; i++) {
@@ -587,8 +557,7 @@ bool writeDictionary(JCEncodeState& s, const pf::Dictionary& dictionary) {
     if (!writeStructural(s, '{', +1)) return false;
     const JCDictionaryTable* table = dictionaryTable(dictionary);
     const bool pretty = (s.serializeOptionFlags & JCSerializeOptionPretty) != 0;
-    PendingHold hold{table != nullptr && !pretty ? jk_retainPending(table, table->pending, table->hasPending)
-                                                 : nullptr};
+    PendingHold hold{table != nullptr && !pretty ? jk_retainPending(table, table->pending) : nullptr};
     if (hold.values != nullptr) {
         const JCPendingSlot* slots = hold.values->slots();
         bool first = true;

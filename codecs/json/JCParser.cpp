@@ -336,8 +336,7 @@ struct StructuralTokens {
 };
 constexpr StructuralTokens kStructuralTokens;
 
-// jk_parse_next_token, with the common cases (a structural byte or a string directly after the previous
-// token) read here.
+// jk_parse_next_token, with the commonest case (a structural byte directly after the previous token) read here.
 static inline bool jk_nextToken(JCParseState& s) {
     if (s.atIndex < s.inputLength) {
         const uint8_t* p = s.inputPtr + s.atIndex;
@@ -547,6 +546,29 @@ static uint32_t jk_pushChild(JCParseState& s, Id container) {
     return JCRefChild + static_cast<uint32_t>(s.children.size() - 1);
 }
 
+// Makes the container of the entries read since `start` (and the nested containers since `childStart`), hands
+// it to its parent and returns its reference.
+static uint32_t jk_finishContainer(JCParseState& s, bool object, uint32_t start, std::size_t childStart,
+                                   bool hasAtoms) {
+    JCObjectStack& stack = s.objectStack;
+    JCReadContainer read;
+    read.document = &s.document;
+    read.refs = stack.objects + start;
+    if (object) {
+        read.keyRefs = stack.keys + start;
+        read.keyHashes = stack.cfHashes + start;
+    }
+    read.count = stack.index - start;
+    read.children = s.children.data() + childStart;
+    read.childCount = static_cast<uint32_t>(s.children.size() - childStart);
+    read.childBase = static_cast<uint32_t>(childStart);
+    read.hasAtoms = hasAtoms;
+    read.isMutable = s.mutableCollections;
+    Id container = object ? s.makeDictionary(read) : s.makeArray(read);
+    jk_releaseSince(s, start, childStart);
+    return jk_pushChild(s, std::move(container));
+}
+
 static uint32_t jk_parse_array(JCParseState& s) {
     JCObjectStack& stack = s.objectStack;
     const uint32_t start = stack.index;
@@ -577,18 +599,7 @@ static uint32_t jk_parse_array(JCParseState& s) {
                 jk_error(s, "Unexpected ']'.");
                 break;
             }
-            JCReadContainer read;
-            read.document = &s.document;
-            read.refs = stack.objects + start;
-            read.count = stack.index - start;
-            read.children = s.children.data() + childStart;
-            read.childCount = static_cast<uint32_t>(s.children.size() - childStart);
-            read.childBase = static_cast<uint32_t>(childStart);
-            read.hasAtoms = hasAtoms;
-            read.isMutable = s.mutableCollections;
-            Id array = s.makeArray(read);
-            jk_releaseSince(s, start, childStart);
-            return jk_pushChild(s, std::move(array));
+            return jk_finishContainer(s, false, start, childStart, hasAtoms);
         } else if (type == JCTokenTypeComma) {
             if (!allowComma) {
                 jk_error(s, "Unexpected ','.");
@@ -621,20 +632,7 @@ static uint32_t jk_parse_dictionary(JCParseState& s) {
                 jk_error(s, "Unexpected '}'.");
                 break;
             }
-            JCReadContainer read;
-            read.document = &s.document;
-            read.refs = stack.objects + start;
-            read.keyRefs = stack.keys + start;
-            read.keyHashes = stack.cfHashes + start;
-            read.count = stack.index - start;
-            read.children = s.children.data() + childStart;
-            read.childCount = static_cast<uint32_t>(s.children.size() - childStart);
-            read.childBase = static_cast<uint32_t>(childStart);
-            read.hasAtoms = hasAtoms;
-            read.isMutable = s.mutableCollections;
-            Id dictionary = s.makeDictionary(read);
-            jk_releaseSince(s, start, childStart);
-            return jk_pushChild(s, std::move(dictionary));
+            return jk_finishContainer(s, true, start, childStart, hasAtoms);
         }
         if (type == JCTokenTypeComma) {
             if (!allowComma) {
@@ -973,7 +971,10 @@ key : {
     } else {
         const uint8_t* next = fastString(s, p, end);
         const bool plain = next != nullptr;
-        if (!plain) next = scanString(p);
+        if (!plain) {
+            s.atIndex = static_cast<uint32_t>(p - input);
+            next = jk_parse_string(s) ? input + s.atIndex : nullptr;
+        }
         if (next == nullptr) return JCRefNone;
         p = next;
         s.token.value.cacheItem = nullptr;
@@ -1065,20 +1066,7 @@ stored : {
 close : {
     const FastFrame frame = frames[--depth];
     p++;
-    JCReadContainer read;
-    read.document = &s.document;
-    read.refs = stack.objects + frame.start;
-    read.keyRefs = stack.keys + frame.start;
-    read.keyHashes = stack.cfHashes + frame.start;
-    read.count = stack.index - frame.start;
-    read.children = s.children.data() + frame.childStart;
-    read.childCount = static_cast<uint32_t>(s.children.size() - frame.childStart);
-    read.childBase = frame.childStart;
-    read.hasAtoms = frame.hasAtoms;
-    read.isMutable = s.mutableCollections;
-    Id container = frame.object ? s.makeDictionary(read) : s.makeArray(read);
-    jk_releaseSince(s, frame.start, frame.childStart);
-    ref = jk_pushChild(s, std::move(container));
+    ref = jk_finishContainer(s, frame.object, frame.start, frame.childStart, frame.hasAtoms);
     if (depth != 0) goto stored;
     // Text after the document is an error that reports its line, which this reader does not count: the token
     // reader reads such a document again.
@@ -1203,9 +1191,8 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                 result.reset();
             }
         }
-        if (s.document) jk_cacheObjectsOfParse(s);
     }
-
+    // (The cache takes the objects of this parse's values as the scratch memory is given back.)
     return result;
 }
 

@@ -165,7 +165,7 @@ bool jk_parse_string(JCParseState& s) {
             uint64_t word;
             std::memcpy(&word, p, 8);
             std::memcpy(buffer.ptr + written, &word, 8);
-            const uint64_t special = jk_nonPlainBytes(word);
+            const uint64_t special = jk_specialBytes8(word, true, false);
             if (special == 0) {
                 p += 8;
                 written += 8;

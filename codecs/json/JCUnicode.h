@@ -82,19 +82,35 @@ inline uint32_t jk_numberHash(uint32_t type, uint64_t bits) {
     return jk_hashFold(jk_hashMix(bits ^ JCHashKey1, (JCHashInitial + type) ^ JCHashKey2));
 }
 
-// The high bit of each of the eight bytes (read little-endian) that is a control byte, a quotation mark, a
-// backslash or part of a multi-byte sequence. Bytes after the first such byte may be marked falsely; the lowest
-// mark is always exact.
-inline uint64_t jk_nonPlainBytes(uint64_t word) {
+// The bytes a JSON string cannot hold as they are: control bytes, quotation marks and backslashes, with
+// `slash` slashes too, and with `high` the bytes from 0x80 up (those of multi-byte sequences).
+//
+// Eight bytes (read little-endian): the high bit of each such byte. Bytes after the first one may be marked
+// falsely; the lowest mark is always exact.
+inline uint64_t jk_specialBytes8(uint64_t word, bool high, bool slash) {
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
-    uint64_t special = ((word - ones * 0x20) | word) & highs; // below 0x20, or 0x80 and above
+    uint64_t special = high ? ((word - ones * 0x20) | word) & highs // below 0x20, or 0x80 and above
+                            : (word - ones * 0x20) & ~word & highs; // below 0x20
     special |= zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'));
+    if (slash) special |= zeroByte(word ^ (ones * '/'));
     return special;
 }
-inline bool jk_hasNonPlainByte(uint64_t word) {
-    return jk_nonPlainBytes(word) != 0;
+
+#if defined(__SSE2__)
+// Sixteen bytes: a bit for each such byte, the first byte in the lowest bit.
+inline unsigned jk_specialBytes16(const uint8_t* p, bool high, bool slash) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    // Compared as signed bytes, everything from 0x80 up is below 0x20 too.
+    special =
+        _mm_or_si128(special, high ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
+                                   : _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F)));
+    if (slash) special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
 }
+#endif
 
 // A byte a string holds as it is: printable ASCII other than the quotation mark and the backslash.
 inline bool jk_isPlainStringByte(uint8_t c) {
@@ -107,13 +123,7 @@ inline const uint8_t* jk_skipPlainStringBytes(const uint8_t* p, const uint8_t* e
     for (;;) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            // Sixteen bytes at a time: a quotation mark, a backslash, or (compared as signed bytes) anything below
-            // 0x20, which takes in the bytes from 0x80 up.
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            const unsigned mask = jk_specialBytes16(p, true, false);
             if (mask == 0) {
                 p += 16;
                 continue;
@@ -124,7 +134,7 @@ inline const uint8_t* jk_skipPlainStringBytes(const uint8_t* p, const uint8_t* e
             if (end - p >= 8) {
             uint64_t word;
             std::memcpy(&word, p, 8);
-            const uint64_t special = jk_nonPlainBytes(word);
+            const uint64_t special = jk_specialBytes8(word, true, false);
             if (special == 0) {
                 p += 8;
                 continue;

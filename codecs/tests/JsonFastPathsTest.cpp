@@ -275,8 +275,9 @@ TEST(JsonLazyValues, WritingBeforeAndAfterReadingGivesTheSameText) {
         auto unread = parse(text).result;
         auto read = parse(text).result;
         ASSERT_NE(unread, nullptr);
-        // Reading every value makes them objects.
-        EXPECT_FALSE(pf::description(read).empty());
+        // Comparing reads every value of both, making them objects; a third parse stays unread.
+        auto other = parse(text).result;
+        ASSERT_TRUE(read->isEqual(*other));
         auto write = [&](const pf::Id& object) {
             auto result =
                 JCSerializer::serializeObject(object, options, JCEncodeOptionCollectionObj | JCEncodeOutputString,
