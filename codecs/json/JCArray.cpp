@@ -226,8 +226,8 @@ template <class Copy> void JCArrayT<Copy>::replaceObjectAtIndex(std::size_t inde
 }
 
 template <class Copy> pf::Id JCArrayT<Copy>::copy() const {
+    if (jc::JCArrayStorage::mutations == 0) return self(); // an immutable one, read or not, is its own copy
     materialize();
-    if (jc::JCArrayStorage::mutations == 0) return self();
     return pf::Array::create(std::vector<pf::Id>(objects, objects + jc::JCArrayStorage::count));
 }
 

@@ -399,22 +399,12 @@ template <class Copy> void JCDictionaryT<Copy>::removeObjectForKey(const pf::Id&
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::copy() const {
-    materialize();
-    if (jc::JCDictionaryTable::mutations == 0) return self();
-    std::vector<std::pair<pf::Id, pf::Id>> pairs;
-    pairs.reserve(jc::JCDictionaryTable::count);
-    for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++)
-        if (entry[i].key) pairs.emplace_back(entry[i].key, entry[i].object);
-    return pf::Dictionary::create(std::move(pairs));
+    if (jc::JCDictionaryTable::mutations == 0) return self(); // an immutable one, read or not, is its own copy
+    return pf::Dictionary::create(keyObjectPairs());
 }
 
 template <class Copy> pf::Id JCDictionaryT<Copy>::mutableCopy() const {
-    materialize();
-    std::vector<std::pair<pf::Id, pf::Id>> pairs;
-    pairs.reserve(jc::JCDictionaryTable::count);
-    for (uint32_t i = 0; i < jc::JCDictionaryTable::capacity; i++)
-        if (entry[i].key) pairs.emplace_back(entry[i].key, entry[i].object);
-    return pf::MutableDictionary::create(std::move(pairs));
+    return pf::MutableDictionary::create(keyObjectPairs());
 }
 
 template <class Copy>

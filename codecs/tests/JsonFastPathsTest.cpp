@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/json/JCArray.h"
 #include "codecs/json/JCDictionary.h"
 #include "codecs/json/JCNumberFormat.h"
 #include "codecs/json/JCSerializer.h"
@@ -243,6 +244,20 @@ TEST(JsonLazyValues, EqualTokensShareOneObjectAcrossContainers) {
         EXPECT_EQ(a[i], b[i]);
     // Reading an element twice gives the same object.
     EXPECT_EQ(third->objectAtIndex(0), third->objectAtIndex(0));
+}
+
+TEST(JsonLazyValues, CopyingAnUnreadImmutableContainerReadsNothing) {
+    auto array = pf::as<JCArrayT<JCUnprefixedCopy>>(parse("[\"a\",1]").result);
+    auto dictionary = pf::as<JCDictionaryT<JCUnprefixedCopy>>(parse("{\"a\":1}").result);
+    ASSERT_NE(array, nullptr);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(array->copy(), array);
+    EXPECT_EQ(dictionary->copy(), dictionary);
+    EXPECT_NE(array->pending.load(), nullptr);
+    EXPECT_NE(dictionary->pending.load(), nullptr);
+    // Reading makes the objects and lets the references go.
+    EXPECT_EQ(pf::intValue(array->objectAtIndex(1)), 1);
+    EXPECT_EQ(array->pending.load(), nullptr);
 }
 
 TEST(JsonLazyValues, ContainersOutliveTheirDocumentsParentAndDecoder) {

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "core/commands/ZRCommandNotifications.h"
-#include "core/packets/ZRPacketRecvBase.h"
-
-#include <cstdint>
+#include "core/commands/ZRPacketRelationChangeRecv.h"
 
 // Reply to a follow (command 12): the user and the relation now.
-class ZRPacketAddFollowingRecv : public ZRPacketRecvBase {
+class ZRPacketAddFollowingRecv : public ZRPacketRelationChangeRecv {
 public:
-    bool initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) override;
     std::optional<std::string> notificationName() const override {
         return status() == 0 ? ZRNotificationName::kAddFollowOK : ZRNotificationName::kAddFollowFail;
     }
     const char* className() const override { return "ZRPacketAddFollowingRecv"; }
-
-    std::uint32_t friendId() const { return mFriendId; }
-    void setFriendId(std::uint32_t value) { mFriendId = value; }
-    std::uint32_t relation() const { return mRelation; }
-    void setRelation(std::uint32_t value) { mRelation = value; }
-
-private:
-    std::uint32_t mFriendId = 0;
-    std::uint32_t mRelation = 0;
 };

@@ -234,7 +234,7 @@ Id Dictionary::copy() const {
     return self();
 }
 
-Id Dictionary::mutableCopy() const {
+std::vector<std::pair<Id, Id>> Dictionary::keyObjectPairs() const {
     std::size_t n = count();
     std::vector<Id> values(n), keys(n);
     getObjectsAndKeys(values.data(), keys.data());
@@ -242,7 +242,11 @@ Id Dictionary::mutableCopy() const {
     pairs.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (keys[i] && values[i]) pairs.emplace_back(keys[i], values[i]);
-    return MutableDictionary::create(std::move(pairs));
+    return pairs;
+}
+
+Id Dictionary::mutableCopy() const {
+    return MutableDictionary::create(keyObjectPairs());
 }
 
 } // namespace pf

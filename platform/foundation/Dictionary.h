@@ -46,6 +46,8 @@ public:
     // Writes values and keys at matching positions, in enumeration order; either buffer may be null.
     // Each buffer holds count() entries.
     virtual void getObjectsAndKeys(Id* objects, Id* keys) const;
+    // The (key, object) pairs, in the order getObjectsAndKeys gives them.
+    std::vector<std::pair<Id, Id>> keyObjectPairs() const;
     // Fast enumeration of the keys (see FastEnumerationState).
     virtual std::size_t countByEnumerating(FastEnumerationState& state, Id* buffer, std::size_t len) const;
     virtual std::shared_ptr<Enumerator> objectEnumerator() const;

@@ -131,14 +131,7 @@ const char* MutableDictionary::className() const {
 }
 
 Id MutableDictionary::copy() const {
-    std::size_t n = count();
-    std::vector<Id> values(n), keys(n);
-    getObjectsAndKeys(values.data(), keys.data());
-    std::vector<std::pair<Id, Id>> pairs;
-    pairs.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (keys[i] && values[i]) pairs.emplace_back(keys[i], values[i]);
-    return Dictionary::create(std::move(pairs));
+    return Dictionary::create(keyObjectPairs());
 }
 
 } // namespace pf
