@@ -4,6 +4,7 @@
 #include "core/network/NFSocketStreamPair.h"
 #include "core/network/NFStreamSocket.h"
 #include "core/packets/ZRPacketLoginSend.h"
+#include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
 #include "platform/foundation/Clock.h"
@@ -31,24 +32,13 @@ protected:
     void SetUp() override {
         services = std::make_unique<RecordingServices>();
         recorder = std::make_unique<pf::NotificationRecorder>(std::vector<std::string>{});
-        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
-                                                "ZRLastCheckVersionDate");
-        reachability = std::make_shared<pf::InjectedReachabilitySource>(kReachable);
-        pf::ReachabilitySource::setShared(reachability);
-        NFNetworkCenter::setServerPortForTesting(server.port());
-        NFSession::setNextRequestId(NFSession::kFirstRequestId);
+        reachability = prepareLoopbackCentre(driver, server.port());
         start = driver.now();
         center = NFNetworkCenter::alloc();
         ASSERT_TRUE(center);
         driver.waitUntilIdle();
     }
-    void TearDown() override {
-        driver.waitUntilIdle();
-        center.reset();
-        driver.drainMain();
-        NFNetworkCenter::setServerPortForTesting(0);
-        pf::ReachabilitySource::setShared(nullptr);
-    }
+    void TearDown() override { closeLoopbackCentre(driver, center); }
 
     // Reads the centre's state on its thread.
     template <class T> T onNetworkThread(const std::function<T(NFNetworkCenter&)>& read) {

@@ -5,6 +5,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "core/tests/client/ClientFakes.h"
+#include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/SessionTestKit.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtil.h"
@@ -37,11 +38,7 @@ class ClientSignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ZRCoreServices::reset();
-        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
-                                                "ZRLastCheckVersionDate");
-        pf::ReachabilitySource::setShared(
-            std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
-        NFNetworkCenter::setServerPortForTesting(server.port());
+        prepareLoopbackCentre(driver, server.port());
         center = NFNetworkCenter::alloc();
         ASSERT_TRUE(center);
         client = ZRClient::create();
@@ -50,11 +47,7 @@ protected:
         driver.waitUntilIdle();
     }
     void TearDown() override {
-        driver.waitUntilIdle();
-        center.reset();
-        driver.drainMain();
-        NFNetworkCenter::setServerPortForTesting(0);
-        pf::ReachabilitySource::setShared(nullptr);
+        closeLoopbackCentre(driver, center);
         ZRCoreServices::reset();
     }
 

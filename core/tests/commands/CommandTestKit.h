@@ -6,6 +6,7 @@
 #include "core/commands/ZRSignedInUserInterface.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSession.h"
+#include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
 #include "platform/foundation/Date.h"
@@ -92,24 +93,12 @@ protected:
         services = std::make_unique<RecordingServices>();
         catalogue = std::make_unique<CatalogueScope>();
         recorder = std::make_unique<pf::NotificationRecorder>(std::vector<std::string>{});
-        // A version check made an hour ago: the sign-in sends no check of its own.
-        pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
-                                                "ZRLastCheckVersionDate");
-        pf::ReachabilitySource::setShared(
-            std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
-        NFNetworkCenter::setServerPortForTesting(server.port());
-        NFSession::setNextRequestId(NFSession::kFirstRequestId);
+        prepareLoopbackCentre(driver, server.port());
         center = NFNetworkCenter::alloc();
         ASSERT_TRUE(center);
         driver.waitUntilIdle();
     }
-    void TearDown() override {
-        driver.waitUntilIdle();
-        center.reset();
-        driver.drainMain();
-        NFNetworkCenter::setServerPortForTesting(0);
-        pf::ReachabilitySource::setShared(nullptr);
-    }
+    void TearDown() override { closeLoopbackCentre(driver, center); }
 
     void signIn() {
         server.setReply(1, envelope(0, R"({"userInfo":{"userId":7}})"));
