@@ -107,12 +107,16 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::create(const std::st
     return ca;
 }
 
-PemIdentity CertificateAuthority::issue(const std::string& commonName, const std::vector<std::string>& dnsNames,
-                                        const std::vector<std::string>& ipAddresses, int validDays) const {
+namespace {
+
+// A new key and a certificate for it, signed by the issuer (or by itself without one).
+PemIdentity makeIdentity(const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey,
+                         const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses,
+                         int validDays) {
     PemIdentity out;
     EVP_PKEY* key = makeKey();
     if (!key) return out;
-    X509* cert = makeCert(key, commonName, mKeys->cert, mKeys->key, false, dnsNames, ipAddresses, validDays);
+    X509* cert = makeCert(key, commonName, issuer, issuerKey, false, dnsNames, ipAddresses, validDays);
     if (cert) {
         out.certificatePem = certPem(cert);
         out.privateKeyPem = keyPem(key);
@@ -122,19 +126,16 @@ PemIdentity CertificateAuthority::issue(const std::string& commonName, const std
     return out;
 }
 
+} // namespace
+
+PemIdentity CertificateAuthority::issue(const std::string& commonName, const std::vector<std::string>& dnsNames,
+                                        const std::vector<std::string>& ipAddresses, int validDays) const {
+    return makeIdentity(commonName, mKeys->cert, mKeys->key, dnsNames, ipAddresses, validDays);
+}
+
 PemIdentity CertificateAuthority::selfSigned(const std::string& commonName, const std::vector<std::string>& dnsNames,
                                              const std::vector<std::string>& ipAddresses) {
-    PemIdentity out;
-    EVP_PKEY* key = makeKey();
-    if (!key) return out;
-    X509* cert = makeCert(key, commonName, nullptr, nullptr, false, dnsNames, ipAddresses, 30);
-    if (cert) {
-        out.certificatePem = certPem(cert);
-        out.privateKeyPem = keyPem(key);
-        X509_free(cert);
-    }
-    EVP_PKEY_free(key);
-    return out;
+    return makeIdentity(commonName, nullptr, nullptr, dnsNames, ipAddresses, 30);
 }
 
 } // namespace pf

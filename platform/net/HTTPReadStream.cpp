@@ -498,6 +498,16 @@ void HTTPReadStream::onSocket(unsigned) {
     drive();
 }
 
+// The connection ended before a whole response: lost before its head, cut short after it.
+void HTTPReadStream::failEndedEarly() {
+    if (!mResponse)
+        fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
+                          "The network connection was lost."));
+    else
+        fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorBadServerResponse,
+                          "The server's response ended before its body was complete."));
+}
+
 void HTTPReadStream::fail(std::shared_ptr<Error> error) {
     if (mStatus == Status::Error) return;
     mError = std::move(error);
@@ -835,12 +845,7 @@ void HTTPReadStream::driveRead() {
         auto errnoCode = HTTP_PARSER_ERRNO(&mParser->parser);
         if (errnoCode != HPE_OK && errnoCode != HPE_PAUSED) {
             if (n == 0 && errnoCode == HPE_INVALID_EOF_STATE) {
-                if (!mResponse)
-                    fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
-                                      "The network connection was lost."));
-                else
-                    fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorBadServerResponse,
-                                      "The server's response ended before its body was complete."));
+                failEndedEarly();
             } else {
                 fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotParseResponse,
                                   std::string("The server's response could not be parsed: ") +
@@ -855,12 +860,7 @@ void HTTPReadStream::driveRead() {
         }
         if (n == 0) {
             // End of stream without an error from the parser and without a complete message.
-            if (!mResponse)
-                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
-                                  "The network connection was lost."));
-            else
-                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorBadServerResponse,
-                                  "The server's response ended before its body was complete."));
+            failEndedEarly();
             return;
         }
     }

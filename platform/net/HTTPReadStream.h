@@ -111,6 +111,7 @@ private:
     void driveWrite();
     void driveRead();
     void fail(std::shared_ptr<Error> error);
+    void failEndedEarly();
     void failErrno(int err);
     void updateInterest();
     void deliverPending();

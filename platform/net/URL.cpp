@@ -176,26 +176,12 @@ std::shared_ptr<URL> URL::create(const std::string& text, const std::shared_ptr<
     std::shared_ptr<URL> t(new URL());
     t->mScheme = base->mScheme;
     if (ref->mHasAuthority) {
-        t->mHasAuthority = true;
-        t->mHost = ref->mHost;
-        t->mPort = ref->mPort;
-        t->mPortText = ref->mPortText;
-        t->mUser = ref->mUser;
-        t->mPassword = ref->mPassword;
-        t->mHasUser = ref->mHasUser;
-        t->mHasPassword = ref->mHasPassword;
+        t->copyAuthority(*ref);
         t->mPath = removeDotSegments(ref->mPath);
         t->mQuery = ref->mQuery;
         t->mHasQuery = ref->mHasQuery;
     } else {
-        t->mHasAuthority = base->mHasAuthority;
-        t->mHost = base->mHost;
-        t->mPort = base->mPort;
-        t->mPortText = base->mPortText;
-        t->mUser = base->mUser;
-        t->mPassword = base->mPassword;
-        t->mHasUser = base->mHasUser;
-        t->mHasPassword = base->mHasPassword;
+        t->copyAuthority(*base);
         if (ref->mPath.empty()) {
             t->mPath = base->mPath;
             if (ref->mHasQuery) {
@@ -255,6 +241,17 @@ std::string URL::lastPathComponent() const {
         p.pop_back();
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : (p.size() == 1 ? p : p.substr(slash + 1));
+}
+
+void URL::copyAuthority(const URL& other) {
+    mHasAuthority = other.mHasAuthority;
+    mHost = other.mHost;
+    mPort = other.mPort;
+    mPortText = other.mPortText;
+    mUser = other.mUser;
+    mPassword = other.mPassword;
+    mHasUser = other.mHasUser;
+    mHasPassword = other.mHasPassword;
 }
 
 } // namespace pf

@@ -43,6 +43,8 @@ private:
     URL() = default;
     bool parse(const std::string& text);
     void rebuild();
+    // Takes over the other URL's authority: host, port, user and password.
+    void copyAuthority(const URL& other);
 
     std::string mText;
     std::string mScheme;
