@@ -4,3 +4,7 @@ add_executable(bench_http http.cpp)
 target_link_libraries(bench_http PRIVATE http pf_testing PkgConfig::KM_BENCH_CURL benchmark::benchmark)
 add_executable(bench_json json.cpp)
 target_link_libraries(bench_json PRIVATE codecs benchmark::benchmark)
+
+# ZTA analytics store: 1,024 stores into an empty and a full store, beside Debian's sqlite3 shell.
+add_executable(bench_analytics_zta analytics_zta.cpp)
+target_link_libraries(bench_analytics_zta PRIVATE sdk_analytics pf_testing benchmark::benchmark)
