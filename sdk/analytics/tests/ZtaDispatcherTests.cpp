@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/testing/FakeHttpServer.h"
@@ -30,24 +31,25 @@ def rc4(key, data):
 
 assert rc4(bytes(range(1, 33)), bytes(16)).hex() == "eaa6bd25880bf93d3f5d1e4ca2611d91", "rc4 self-check"
 
-mode, key, path = sys.argv[1], sys.argv[2].encode(), sys.argv[3]
-data = open(path, "rb").read()
-if mode == "encipher":
-    sys.stdout.buffer.write(rc4(key, data))
-    sys.exit(0)
-encoding = sys.argv[4]
-plain = rc4(key, data)
-if encoding == "rc4":
-    prefix = "none"
-elif encoding == "rc4,gzip":
-    (length,) = struct.unpack(">I", plain[:4])
-    prefix = plain[:4].hex()
-    plain = gzip.decompress(plain[4:])
-    assert len(plain) == length, "length prefix"
-else:
-    raise SystemExit("encoding " + encoding)
-print(prefix, len(plain))
-print(json.dumps(json.loads(plain.decode()), sort_keys=True, separators=(",", ":")))
+mode, key = sys.argv[1], sys.argv[2].encode()
+for item in sys.argv[3:]:
+    encoding, path = item.split(":", 1)
+    data = open(path, "rb").read()
+    if mode == "encipher":
+        print(rc4(key, data).hex())
+        continue
+    plain = rc4(key, data)
+    if encoding == "rc4":
+        prefix = "none"
+    elif encoding == "rc4,gzip":
+        (length,) = struct.unpack(">I", plain[:4])
+        prefix = plain[:4].hex()
+        plain = gzip.decompress(plain[4:])
+        assert len(plain) == length, "length prefix"
+    else:
+        raise SystemExit("encoding " + encoding)
+    print(prefix, len(plain))
+    print(json.dumps(json.loads(plain.decode()), sort_keys=True, separators=(",", ":")))
 )PY";
 
 class ZtaWire : public ZtaTest {
@@ -66,23 +68,37 @@ protected:
         ZTA4QCDataConfigHolder::initSingleton({});
     }
 
-    std::string python(const std::vector<std::string>& args, const std::string& bytes) {
-        const std::string file = home.tmp() + "/body.bin";
-        std::ofstream(file, std::ios::binary) << bytes;
-        std::string command = "python3 '" + script + "'";
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            command += " '" + args[i] + "'";
-            if (i == 1) command += " '" + file + "'";
+    // One run of the service's script over several bodies (python starts slowly on a busy machine).
+    std::string python(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& items) {
+        std::string command = "python3 '" + script + "' " + mode + " " + kTestKey;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string file = home.tmp() + "/body" + std::to_string(i) + ".bin";
+            std::ofstream(file, std::ios::binary) << items[i].second;
+            command += " '" + items[i].first + ":" + file + "'";
         }
         return runCommand(command + " 2>&1");
     }
-    std::string encipher(const std::string& plain) { return python({"encipher", kTestKey}, plain); }
-    // What the service reads from the last request: "<prefix> <plain length>\n<canonical JSON>\n".
-    std::string decodeLast() {
-        auto requests = server.requests();
-        if (requests.empty()) return "no request";
-        const auto& request = requests.back();
-        return python({"decode", kTestKey, request.headers.get("Content-Encoding")}, request.body);
+    // The bytes enciphered by the service's own RC4.
+    std::vector<std::string> encipher(const std::vector<std::string>& plains) {
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const auto& plain : plains)
+            items.push_back({"", plain});
+        std::vector<std::string> out;
+        std::istringstream lines(python("encipher", items));
+        for (std::string hex; std::getline(lines, hex);) {
+            std::string bytes;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            out.push_back(bytes);
+        }
+        return out;
+    }
+    // What the service reads from every request so far: "<prefix> <plain length>\n<canonical JSON>\n" each.
+    std::string decodeAll() {
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const auto& request : server.requests())
+            items.push_back({request.headers.get("Content-Encoding"), request.body});
+        return python("decode", items);
     }
     void setReply(pf::FakeHttpServer::Response response) {
         std::lock_guard<std::mutex> guard(mLock);
@@ -119,32 +135,34 @@ TEST_F(ZtaWire, PostsOneArrayWithTheFixedHeaders) {
     EXPECT_EQ(requests[0].headers.get("Content-Type"), "json");
     EXPECT_EQ(requests[0].headers.get("Connection"), "keep-alive");
     EXPECT_EQ(requests[0].headers.get("Content-Encoding"), "rc4");
-    EXPECT_EQ(decodeLast(), "none 25\n[{\"n\":1},{\"n\":2},{\"n\":3}]\n");
 
     auto event = std::make_shared<ZTA4QCCustomEvent>();
     event->setEventID("requireApi");
     auto result = std::make_shared<std::atomic<int>>(-1);
     ZTA4QCDispatcher::getInstance()->sendEvent(event, [result](bool ok) { *result = ok; });
     ASSERT_TRUE(driver.runMainUntil([&] { return *result >= 0; }));
-    const std::string decoded = decodeLast();
-    EXPECT_NE(decoded.find("\"ei\":\"requireApi\""), std::string::npos) << decoded;
-    EXPECT_EQ(decoded.substr(0, 6), "none 1") << decoded; // a batch of one is still an array
+    const std::string decoded = decodeAll();
+    const std::string first = "none 25\n[{\"n\":1},{\"n\":2},{\"n\":3}]\n";
+    ASSERT_EQ(decoded.substr(0, first.size()), first);
+    EXPECT_EQ(decoded.substr(first.size(), 6), "none 1") << decoded; // a batch of one is still an array
+    EXPECT_NE(decoded.find("[{\"ei\":\"requireApi\""), std::string::npos) << decoded;
 }
 
 TEST_F(ZtaWire, From256BytesTheBodyIsCompressedBehindItsLength) {
     ASSERT_EQ(sendAndWait({objectOfLength(255)}), true);
     EXPECT_EQ(server.requests().back().headers.get("Content-Encoding"), "rc4");
     EXPECT_EQ(server.requests().back().body.size(), 255u);
-    EXPECT_EQ(decodeLast(), "none 255\n[" + objectOfLength(255) + "]\n");
 
     ASSERT_EQ(sendAndWait({objectOfLength(256)}), true);
     EXPECT_EQ(server.requests().back().headers.get("Content-Encoding"), "rc4,gzip");
-    EXPECT_EQ(decodeLast(), "00000100 256\n[" + objectOfLength(256) + "]\n");
+    EXPECT_EQ(decodeAll(), "none 255\n[" + objectOfLength(255) + "]\n00000100 256\n[" + objectOfLength(256) + "]\n");
 }
 
 TEST_F(ZtaWire, RepliesAndTheirConfiguration) {
     const std::string cfg = "{\"cfg\":{\"1\":{\"c\":{\"rs\":2},\"v\":1,\"m\":\"m\"}}}";
     const std::string app = "{\"cfg\":{\"2\":{\"c\":{\"color\":\"red\"},\"v\":1,\"m\":\"m\"}}}";
+    const auto enciphered = encipher({cfg, app, "\x01\x02garbage"});
+    ASSERT_EQ(enciphered.size(), 3u);
     auto response = [](int status, const std::string& body, const std::string& encoding) {
         auto r = pf::FakeHttpServer::Response::text(status, body);
         if (!encoding.empty()) r.headers.set("Content-Encoding", encoding);
@@ -160,10 +178,10 @@ TEST_F(ZtaWire, RepliesAndTheirConfiguration) {
         {"200 empty", response(200, "", ""), true, 3, "none"},
         {"204", response(204, "", ""), false, 3, "none"},
         {"500 with a body", response(500, cfg, ""), false, 3, "none"},
-        {"enciphered, RC4", response(200, encipher(cfg), "RC4"), true, 2, "none"},
-        {"enciphered, rc4", response(200, encipher(app), "rc4"), true, 3, "red"},
+        {"enciphered, RC4", response(200, enciphered[0], "RC4"), true, 2, "none"},
+        {"enciphered, rc4", response(200, enciphered[1], "rc4"), true, 3, "red"},
         {"plain without the header", response(200, cfg, ""), true, 2, "none"},
-        {"deciphers to garbage", response(200, encipher("\x01\x02garbage"), "rc4"), true, 3, "none"},
+        {"deciphers to garbage", response(200, enciphered[2], "rc4"), true, 3, "none"},
         {"garbage under rc4", response(200, "{\"cfg\":{}}", "rc4"), true, 3, "none"},
         {"not an object", response(200, "[1,2]", ""), true, 3, "none"},
         {"a text", response(200, "\"cfg\"", ""), true, 3, "none"},
@@ -171,11 +189,9 @@ TEST_F(ZtaWire, RepliesAndTheirConfiguration) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ZTA4QCDataConfigHolder::resetForTesting();
-        ZTA4QCDataConfigHolder::initSingleton({});
         ZTA4QCConfig::getInstance().resetToDefaults();
         ZTA4QCStore::getInstance()->taskQueue()->sync([] {});
-        sqliteShell(home.documents() + "/zozirov_analysis_qc.db", "delete from config");
+        ZTA4QCStore::getInstance()->updateDatabase("delete from config");
         ZTA4QCDataConfigHolder::resetForTesting();
         ZTA4QCDataConfigHolder::initSingleton({});
         setReply(c.reply);
