@@ -15,6 +15,7 @@
 #include "sdk/analytics/zta/ZTA4QCDispatcher.h"
 #include "sdk/analytics/zta/ZTA4QCHelper.h"
 #include "sdk/analytics/zta/ZTA4QCSessionEnv.h"
+#include "sdk/analytics/zta/ZTA4QCSingleton.h"
 #include "sdk/analytics/zta/ZTA4QCStore.h"
 #include "sdk/analytics/zta/ZTA4QCTime.h"
 
@@ -26,16 +27,6 @@ std::int32_t ztaSessionId = 0;
 std::uint32_t ztaSessionDayEnd = 0;
 bool ztaAdditionSent = false;
 std::map<std::string, std::uint32_t>* ztaTimedEvents = nullptr;
-
-std::mutex& singletonLock() {
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-std::shared_ptr<ZTA4QC>& singleton() {
-    static auto* shared = new std::shared_ptr<ZTA4QC>;
-    return *shared;
-}
 
 bool disabled() {
     return !ZTA4QCConfig::getInstance().statEnable();
@@ -62,18 +53,33 @@ void beginTimedEvent(const std::string& key) {
     (*ztaTimedEvents)[key] = zta::nowSeconds32();
 }
 
-// The custom event of an ended timed event, or null when the key never began.
-std::shared_ptr<ZTA4QCCustomEvent> endTimedEvent(const std::string& key, const std::string& eventID) {
-    if (ztaTimedEvents == nullptr) return nullptr;
-    auto found = ztaTimedEvents->find(key);
-    if (found == ztaTimedEvents->end()) return nullptr;
+// A custom event of the current session with the arguments or the properties.
+std::shared_ptr<ZTA4QCCustomEvent> customEvent(const std::string& eventID, std::shared_ptr<pf::Array> args,
+                                               std::shared_ptr<pf::Dictionary> props) {
     auto event = std::make_shared<ZTA4QCCustomEvent>();
     event->setEventID(eventID);
+    event->setArgs(std::move(args));
+    event->setKvs(std::move(props));
     event->setSid(static_cast<std::uint32_t>(ztaCheckSession(false)));
+    return event;
+}
+
+void trackCustom(const std::string& eventID, std::shared_ptr<pf::Array> args, std::shared_ptr<pf::Dictionary> props) {
+    ztaReportAdditionEvent(false);
+    ztaDispatchEvent(customEvent(eventID, std::move(args), std::move(props)));
+}
+
+// Dispatches the event of an ended timed event; nothing when the key never began.
+void endTimedEvent(const std::string& key, const std::string& eventID, std::shared_ptr<pf::Array> args,
+                   std::shared_ptr<pf::Dictionary> props) {
+    if (ztaTimedEvents == nullptr) return;
+    auto found = ztaTimedEvents->find(key);
+    if (found == ztaTimedEvents->end()) return;
+    auto event = customEvent(eventID, std::move(args), std::move(props));
     const std::uint32_t now = zta::nowSeconds32();
     event->setDuration(now != found->second ? now - found->second : 1);
     ztaTimedEvents->erase(found);
-    return event;
+    ztaDispatchEvent(event);
 }
 
 bool emptyId(const std::optional<std::string>& eventID) {
@@ -204,25 +210,17 @@ void ztaSendStoredAtLaunch() {
 // --- The facade
 
 std::shared_ptr<ZTA4QC> ZTA4QC::getInstance() {
-    std::shared_ptr<ZTA4QC> made;
-    {
-        std::lock_guard<std::mutex> guard(singletonLock());
-        if (singleton()) return singleton();
-        made.reset(new ZTA4QC);
-        singleton() = made;
-    }
-    made->observeLifeCycle();
-    return made;
+    bool made = false;
+    auto facade = ZTA4QCSingleton<ZTA4QC>::slot().getOrMake([&made] {
+        made = true;
+        return std::shared_ptr<ZTA4QC>(new ZTA4QC);
+    });
+    if (made) facade->observeLifeCycle();
+    return facade;
 }
 
 void ZTA4QC::resetForTesting() {
-    std::shared_ptr<ZTA4QC> facade;
-    {
-        std::lock_guard<std::mutex> guard(singletonLock());
-        facade = std::move(singleton());
-        singleton().reset();
-    }
-    if (facade) facade->task_queue->sync([] {});
+    if (auto facade = ZTA4QCSingleton<ZTA4QC>::slot().take()) facade->task_queue->sync([] {});
     ztaLastActivity = 0;
     ztaSessionId = 0;
     ztaSessionDayEnd = 0;
@@ -313,23 +311,13 @@ void ZTA4QC::start4ROVevevir(const std::string& appId) {
 
 void ZTA4QC::trackCustomEvent(const std::optional<std::string>& eventID, std::shared_ptr<pf::Array> args) {
     if (disabled() || !eventID) return;
-    ztaReportAdditionEvent(false);
-    auto event = std::make_shared<ZTA4QCCustomEvent>();
-    event->setEventID(*eventID);
-    event->setArgs(std::move(args));
-    event->setSid(static_cast<std::uint32_t>(ztaCheckSession(false)));
-    ztaDispatchEvent(event);
+    trackCustom(*eventID, std::move(args), nullptr);
 }
 
 void ZTA4QC::trackCustomKeyValueEvent(const std::optional<std::string>& eventID,
                                       std::shared_ptr<pf::Dictionary> props) {
     if (disabled() || emptyId(eventID)) return;
-    ztaReportAdditionEvent(false);
-    auto event = std::make_shared<ZTA4QCCustomEvent>();
-    event->setEventID(*eventID);
-    event->setKvs(std::move(props));
-    event->setSid(static_cast<std::uint32_t>(ztaCheckSession(false)));
-    ztaDispatchEvent(event);
+    trackCustom(*eventID, nullptr, std::move(props));
 }
 
 void ZTA4QC::trackCustomEventBegin(const std::optional<std::string>& eventID, std::shared_ptr<pf::Array> args) {
@@ -340,10 +328,8 @@ void ZTA4QC::trackCustomEventBegin(const std::optional<std::string>& eventID, st
 
 void ZTA4QC::trackCustomEventEnd(const std::optional<std::string>& eventID, std::shared_ptr<pf::Array> args) {
     if (disabled() || emptyId(eventID)) return;
-    auto event = endTimedEvent(ztaTimedEventKeyWithArgs(*eventID, args.get()), *eventID);
-    if (!event) return;
-    event->setArgs(std::move(args));
-    ztaDispatchEvent(event);
+    const std::string key = ztaTimedEventKeyWithArgs(*eventID, args.get());
+    endTimedEvent(key, *eventID, std::move(args), nullptr);
 }
 
 void ZTA4QC::trackCustomKeyValueEventBegin(const std::optional<std::string>& eventID,
@@ -356,10 +342,8 @@ void ZTA4QC::trackCustomKeyValueEventBegin(const std::optional<std::string>& eve
 void ZTA4QC::trackCustomKeyValueEventEnd(const std::optional<std::string>& eventID,
                                          std::shared_ptr<pf::Dictionary> props) {
     if (disabled() || emptyId(eventID)) return;
-    auto event = endTimedEvent(ztaTimedEventKeyWithProps(*eventID, props.get()), *eventID);
-    if (!event) return;
-    event->setKvs(std::move(props));
-    ztaDispatchEvent(event);
+    const std::string key = ztaTimedEventKeyWithProps(*eventID, props.get());
+    endTimedEvent(key, *eventID, nullptr, std::move(props));
 }
 
 void ZTA4QC::reportQQ(const std::optional<std::string>& qq) {

@@ -9,19 +9,10 @@
 #include "platform/foundation/String.h"
 #include "sdk/analytics/zta/ZTA4QCConfig.h"
 #include "sdk/analytics/zta/ZTA4QCDataConfig.h"
+#include "sdk/analytics/zta/ZTA4QCSingleton.h"
 #include "sdk/analytics/zta/ZTA4QCStore.h"
 
 namespace {
-
-std::mutex& singletonLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
-
-std::shared_ptr<ZTA4QCDataConfigHolder>& singleton() {
-    static auto* shared = new std::shared_ptr<ZTA4QCDataConfigHolder>;
-    return *shared;
-}
 
 // The dictionary the record's content decodes to, or null.
 std::shared_ptr<pf::Dictionary> decodeContent(const std::string& content) {
@@ -37,24 +28,16 @@ std::shared_ptr<pf::Dictionary> decodeContent(const std::string& content) {
 } // namespace
 
 std::shared_ptr<ZTA4QCDataConfigHolder> ZTA4QCDataConfigHolder::initSingleton(const std::function<void()>& block) {
-    {
-        std::lock_guard<std::mutex> guard(singletonLock());
-        if (singleton()) return singleton();
-    }
-    std::shared_ptr<ZTA4QCDataConfigHolder> holder(new ZTA4QCDataConfigHolder(block));
-    std::lock_guard<std::mutex> guard(singletonLock());
-    if (!singleton()) singleton() = holder;
-    return singleton();
+    return ZTA4QCSingleton<ZTA4QCDataConfigHolder>::slot().getOrMake(
+        [&] { return std::shared_ptr<ZTA4QCDataConfigHolder>(new ZTA4QCDataConfigHolder(block)); });
 }
 
 std::shared_ptr<ZTA4QCDataConfigHolder> ZTA4QCDataConfigHolder::getInstance() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    return singleton();
+    return ZTA4QCSingleton<ZTA4QCDataConfigHolder>::slot().get();
 }
 
 void ZTA4QCDataConfigHolder::resetForTesting() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    singleton().reset();
+    ZTA4QCSingleton<ZTA4QCDataConfigHolder>::slot().take();
 }
 
 ZTA4QCDataConfigHolder::ZTA4QCDataConfigHolder(const std::function<void()>& block) {

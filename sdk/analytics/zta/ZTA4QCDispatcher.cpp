@@ -11,18 +11,9 @@
 #include "sdk/analytics/zta/ZTA4QCEvent.h"
 #include "sdk/analytics/zta/ZTA4QCHelper.h"
 #include "sdk/analytics/zta/ZTA4QCHttpTransport.h"
+#include "sdk/analytics/zta/ZTA4QCSingleton.h"
 
 namespace {
-
-std::mutex& singletonLock() {
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-std::shared_ptr<ZTA4QCDispatcher>& singleton() {
-    static auto* shared = new std::shared_ptr<ZTA4QCDispatcher>;
-    return *shared;
-}
 
 bool containsRc4(const std::string& encoding) {
     for (std::size_t i = 0; i + 3 <= encoding.size(); ++i)
@@ -44,19 +35,12 @@ void applyReply(const std::string& body) {
 } // namespace
 
 std::shared_ptr<ZTA4QCDispatcher> ZTA4QCDispatcher::getInstance() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    if (!singleton()) singleton().reset(new ZTA4QCDispatcher);
-    return singleton();
+    return ZTA4QCSingleton<ZTA4QCDispatcher>::slot().getOrMake(
+        [] { return std::shared_ptr<ZTA4QCDispatcher>(new ZTA4QCDispatcher); });
 }
 
 void ZTA4QCDispatcher::resetForTesting() {
-    std::shared_ptr<ZTA4QCDispatcher> dispatcher;
-    {
-        std::lock_guard<std::mutex> guard(singletonLock());
-        dispatcher = std::move(singleton());
-        singleton().reset();
-    }
-    if (dispatcher) dispatcher->mTaskQueue->sync([] {});
+    if (auto dispatcher = ZTA4QCSingleton<ZTA4QCDispatcher>::slot().take()) dispatcher->mTaskQueue->sync([] {});
 }
 
 ZTA4QCDispatcher::ZTA4QCDispatcher() : mTaskQueue(pf::DispatchQueue::createSerial(kQueueLabel)) {}

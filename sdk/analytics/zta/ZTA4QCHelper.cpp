@@ -13,20 +13,11 @@
 
 #include "platform/crypto/LegacyCipherContext.h"
 #include "platform/foundation/Bundle.h"
+#include "sdk/analytics/zta/ZTA4QCSingleton.h"
 #include "sdk/analytics/zta/ZTA4QCStore.h"
 #include "sdk/analytics/zta/ZTA4QCTime.h"
 
 namespace {
-
-std::mutex& singletonLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
-
-std::shared_ptr<ZTA4QCHelper>& singleton() {
-    static auto* shared = new std::shared_ptr<ZTA4QCHelper>;
-    return *shared;
-}
 
 std::string wifiInterfaceName() {
     std::string name = pf::Bundle::main()->infoString(ZTA4QCHelper::kWiFiInterfaceInfoKey);
@@ -36,14 +27,12 @@ std::string wifiInterfaceName() {
 } // namespace
 
 std::shared_ptr<ZTA4QCHelper> ZTA4QCHelper::getInstance() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    if (!singleton()) singleton().reset(new ZTA4QCHelper);
-    return singleton();
+    return ZTA4QCSingleton<ZTA4QCHelper>::slot().getOrMake(
+        [] { return std::shared_ptr<ZTA4QCHelper>(new ZTA4QCHelper); });
 }
 
 void ZTA4QCHelper::resetForTesting() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    singleton().reset();
+    ZTA4QCSingleton<ZTA4QCHelper>::slot().take();
 }
 
 ZTA4QCHelper::ZTA4QCHelper() : mEnv(ZTA4QCEnv::gather()) {}

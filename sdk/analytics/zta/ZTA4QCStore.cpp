@@ -13,6 +13,7 @@
 #include "sdk/analytics/zta/ZTA4QCDispatcher.h"
 #include "sdk/analytics/zta/ZTA4QCEvent.h"
 #include "sdk/analytics/zta/ZTA4QCHelper.h"
+#include "sdk/analytics/zta/ZTA4QCSingleton.h"
 #include "sdk/analytics/zta/ZTA4QCTime.h"
 
 namespace {
@@ -44,16 +45,6 @@ constexpr const char* kInsertUser = "insert into user values(?, ?, ?, ?)";
 constexpr const char* kUpdateUser = "update user set user_type=?,app_ver=?,ts=? where uid=?";
 constexpr const char* kStoreConfig = "replace into config(type, content, md5sum, version) values(?, ?, ?, ?)";
 constexpr const char* kReadConfigs = "select type, content, md5sum, version from config;";
-
-std::mutex& singletonLock() {
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-std::shared_ptr<ZTA4QCStore>& singleton() {
-    static auto* shared = new std::shared_ptr<ZTA4QCStore>;
-    return *shared;
-}
 
 // Prepares, binds and steps one statement; every row goes to `row` when given. The SQLite result.
 int runStatement(sqlite3* db, const std::string& text, const std::vector<ZTA4QCSqlValue>& values, ZTA4QCSqlRows* rows) {
@@ -97,22 +88,15 @@ long long integerOf(const std::string& text) {
 } // namespace
 
 std::shared_ptr<ZTA4QCStore> ZTA4QCStore::getInstance() {
-    std::lock_guard<std::mutex> guard(singletonLock());
-    if (!singleton()) {
-        singleton().reset(new ZTA4QCStore);
-        singleton()->initDB();
-    }
-    return singleton();
+    return ZTA4QCSingleton<ZTA4QCStore>::slot().getOrMake([] {
+        std::shared_ptr<ZTA4QCStore> store(new ZTA4QCStore);
+        store->initDB();
+        return store;
+    });
 }
 
 void ZTA4QCStore::resetForTesting() {
-    std::shared_ptr<ZTA4QCStore> store;
-    {
-        std::lock_guard<std::mutex> guard(singletonLock());
-        store = std::move(singleton());
-        singleton().reset();
-    }
-    if (store) {
+    if (auto store = ZTA4QCSingleton<ZTA4QCStore>::slot().take()) {
         store->mTaskQueue->sync([] {});
         store->close();
     }
