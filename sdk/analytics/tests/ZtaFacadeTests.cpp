@@ -75,12 +75,19 @@ TEST_F(ZtaFacade, StartingOpensASessionWithTheAdditionEvent) {
     ZTA4QC::startWithAppkey(std::nullopt);
     EXPECT_TRUE(stored().empty());
 
+    std::vector<std::int64_t> seeds;
+    ztaSetSessionIdGenerator([&seeds](std::int64_t seed) {
+        seeds.push_back(seed);
+        return 4242;
+    });
     ZTA4QCConfig::getInstance().setQq(std::string("10001"));
     ZTA4QC::startWithAppkey(std::string("qqz100"));
+    ztaSetSessionIdGenerator(nullptr);
+    EXPECT_EQ(seeds, (std::vector<std::int64_t>{1388534400}));
     auto events = stored();
     ASSERT_EQ(types(events), (std::vector<long long>{2, 1001}));
     const long long sid = events[0]->integerForKey("si");
-    EXPECT_NE(sid, 0);
+    EXPECT_EQ(sid, 4242);
     EXPECT_EQ(events[1]->integerForKey("si"), sid);
     EXPECT_EQ(events[1]->textForKey("qq"), "10001");
     EXPECT_EQ(events[0]->textForKey("ky"), "qqz100");

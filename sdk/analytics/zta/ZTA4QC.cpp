@@ -27,6 +27,7 @@ std::int32_t ztaSessionId = 0;
 std::uint32_t ztaSessionDayEnd = 0;
 bool ztaAdditionSent = false;
 std::map<std::string, std::uint32_t>* ztaTimedEvents = nullptr;
+std::function<std::int32_t(std::int64_t)>* ztaSessionIdGenerator = nullptr;
 
 bool disabled() {
     return !ZTA4QCConfig::getInstance().statEnable();
@@ -109,9 +110,15 @@ std::int32_t ztaCheckSession(bool checkIdle) {
 
 std::int32_t ztaNewSessionId() {
     const std::int64_t t = zta::nowSeconds();
-    srandom(static_cast<unsigned>(t));
     ztaSessionDayEnd = static_cast<std::uint32_t>(zta::nextLocalMidnight(t));
+    if (ztaSessionIdGenerator != nullptr) return (*ztaSessionIdGenerator)(t);
+    srandom(static_cast<unsigned>(t));
     return static_cast<std::int32_t>(random());
+}
+
+void ztaSetSessionIdGenerator(std::function<std::int32_t(std::int64_t seed)> generator) {
+    delete ztaSessionIdGenerator;
+    ztaSessionIdGenerator = generator ? new std::function<std::int32_t(std::int64_t)>(std::move(generator)) : nullptr;
 }
 
 void ztaStartSession() {

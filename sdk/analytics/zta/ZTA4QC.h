@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,9 @@ private:
 // The functions of the facade.
 std::int32_t ztaCheckSession(bool checkIdle);
 std::int32_t ztaNewSessionId();
+// Where new session ids come from: by default the system generator seeded with the current second (srandom, then
+// random). Tests install their own; null restores the system's.
+void ztaSetSessionIdGenerator(std::function<std::int32_t(std::int64_t seed)> generator);
 void ztaStartSession();
 void ztaReportAdditionEvent(bool force);
 void ztaDispatchEvent(std::shared_ptr<ZTA4QCEvent> event);
