@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Thread.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/analytics/zta/ZTA4QCConfig.h"
