@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/tests/ZtaTestSupport.h"
 #include "sdk/analytics/zta/ZTA4QCCustomEvent.h"
 
@@ -146,25 +147,25 @@ TEST_F(ZtaFacade, ComingBackAfterThirtySecondsStartsANewSession) {
     };
     ASSERT_EQ(sessions().size(), 1u);
 
-    post(ZTA4QC::kWillResignActiveNotification);
-    post(ZTA4QC::kDidEnterBackgroundNotification);
+    post(pf::UIApplicationWillResignActiveNotification);
+    post(pf::UIApplicationDidEnterBackgroundNotification);
     driver.advance(29);
-    post(ZTA4QC::kWillEnterForegroundNotification);
-    post(ZTA4QC::kDidBecomeActiveNotification);
+    post(pf::UIApplicationWillEnterForegroundNotification);
+    post(pf::UIApplicationDidBecomeActiveNotification);
     EXPECT_EQ(sessions().size(), 1u);
 
-    post(ZTA4QC::kWillResignActiveNotification);
+    post(pf::UIApplicationWillResignActiveNotification);
     driver.advance(30);
-    post(ZTA4QC::kWillEnterForegroundNotification);
-    post(ZTA4QC::kDidBecomeActiveNotification); // sees the time the first one wrote
+    post(pf::UIApplicationWillEnterForegroundNotification);
+    post(pf::UIApplicationDidBecomeActiveNotification); // sees the time the first one wrote
     auto ids = sessions();
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
 
     // A clock set backwards counts as a time-out.
-    post(ZTA4QC::kDidEnterBackgroundNotification);
+    post(pf::UIApplicationDidEnterBackgroundNotification);
     driver.clock().set(driver.now() - 100);
-    post(ZTA4QC::kDidBecomeActiveNotification);
+    post(pf::UIApplicationDidBecomeActiveNotification);
     EXPECT_EQ(sessions().size(), 3u);
 
     // Within one stay in the foreground events never apply the idle rule.
@@ -347,7 +348,7 @@ TEST_F(ZtaFacade, StrategyThreeSendsAtTheNextLaunchAndStrategyTwoInBatches) {
 TEST_F(ZtaFacade, TerminationClosesTheDatabaseAndHibernationStopsTheQueuedWork) {
     ZTA4QC::startWithAppkey(std::string("k"));
     settle();
-    post(ZTA4QC::kWillTerminateNotification);
+    post(pf::UIApplicationWillTerminateNotification);
     ZTA4QC::trackCustomEvent(std::string("after"), nullptr); // the database opens again
     EXPECT_EQ(types(stored()).back(), 1000);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "codecs/json/JSONCodec.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
@@ -29,11 +31,11 @@ class ZtaModel : public ZtaTest {
 protected:
     void SetUp() override {
         ZtaTest::SetUp();
-        ::setenv("KM_INFO_ZRWiFiInterfaceName", "no-such-if0", 1);
-        pf::Bundle::resetMain();
+        pf::NetworkInterfaces::setSource([] { return std::vector<pf::NetworkInterface>{}; });
     }
     void TearDown() override {
-        ::unsetenv("KM_INFO_ZRWiFiInterfaceName");
+        pf::NetworkInterfaces::setSource({});
+        pf::DeviceProfile::resetCurrent();
         ::unsetenv("KM_INFO_CFBundleShortVersionString");
         ZtaTest::TearDown();
     }
@@ -92,11 +94,36 @@ TEST_F(ZtaModel, GzipRoundTripsAndRefusesEmptyInput) {
     EXPECT_EQ(untouched, "kept");
 }
 
-TEST_F(ZtaModel, MacAddressGivesTheAddressOrTheFailureText) {
-    EXPECT_EQ(ZTA4QCHelper::getMacAddress(), "if_nametoindex failure");
-    EXPECT_EQ(ZTA4QCHelper::getMacAddressOf("lo"), "00:00:00:00:00:00");
-    EXPECT_FALSE(ZTA4QCHelper::isWiFiAvailable());
-    EXPECT_FALSE(ZTA4QCHelper::isWiFiAvailableOn("lo")); // the loopback never counts
+TEST_F(ZtaModel, MacAddressAndWiFiOfTheWiFiInterface) {
+    pf::NetworkInterface wifi;
+    wifi.name = "en0";
+    struct Case {
+        const char* name;
+        std::vector<pf::NetworkInterface> interfaces;
+        const char* mac;
+        bool wifi;
+    };
+    pf::NetworkInterface noAddress = wifi;
+    pf::NetworkInterface full = wifi;
+    full.linkLevelAddress = std::array<std::uint8_t, 6>{0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6};
+    full.ipv4Address = "192.168.1.20";
+    pf::NetworkInterface loopback = full;
+    loopback.loopback = true;
+    pf::NetworkInterface other = full;
+    other.name = "eth1";
+    const Case cases[] = {
+        {"no interface", {}, "if_nametoindex failure", false},
+        {"another interface only", {other}, "if_nametoindex failure", false},
+        {"no hardware address", {noAddress}, "sysctl mgmtInfoBase failure", false},
+        {"address and IPv4", {other, full}, "00:1B:63:84:45:E6", true},
+        {"a loopback", {loopback}, "00:1B:63:84:45:E6", false},
+    };
+    for (const auto& c : cases) {
+        auto interfaces = c.interfaces;
+        pf::NetworkInterfaces::setSource([interfaces] { return interfaces; });
+        EXPECT_EQ(ZTA4QCHelper::getMacAddress(), c.mac) << c.name;
+        EXPECT_EQ(ZTA4QCHelper::isWiFiAvailable(), c.wifi) << c.name;
+    }
 }
 
 // --- Events
@@ -113,7 +140,8 @@ TEST_F(ZtaModel, CommonKeysAndTheCustomEventsOptionalKeys) {
     EXPECT_EQ(plain->textForKey("ui").size(), 40u);
     EXPECT_EQ(plain->integerForKey("et"), 1000);
     EXPECT_EQ(plain->textForKey("ei"), "requireApi");
-    for (const char* absent : {"ifa", "ifv", "ky", "ar", "kv", "du"})
+    EXPECT_EQ(plain->textForKey("ifv"), pf::DeviceProfile::identifierForVendor());
+    for (const char* absent : {"ifa", "ky", "ar", "kv", "du"})
         EXPECT_FALSE(plain->objectForKey(absent)) << absent;
 
     ZTA4QCConfig::getInstance().setAppkey(std::string("qqz100"));
@@ -159,7 +187,7 @@ TEST_F(ZtaModel, SessionEventReportsTheEnvironment) {
         EXPECT_EQ(ev->textForKey("sv"), "0.5.5");
         EXPECT_EQ(ev->textForKey("lg"), "zh-Hans");
         EXPECT_EQ(ev->textForKey("sr"), "640x1136");
-        EXPECT_FALSE(ev->objectForKey("op"));
+        EXPECT_FALSE(ev->objectForKey("op")); // no SIM card
         EXPECT_FALSE(ev->textForKey("md").empty());
         EXPECT_EQ(ev->textForKey("mf"), "iPhone");
         EXPECT_EQ(ev->textForKey("ch"), "appstore");
@@ -171,6 +199,23 @@ TEST_F(ZtaModel, SessionEventReportsTheEnvironment) {
     ZTA4QCDataConfigHolder::initSingleton({});
     auto json = parse(std::make_shared<ZTA4QCSessionEnv>()->toJsonString());
     EXPECT_EQ(JSONCodecSerializing::JSONString(*json->dictionaryForKey("cfg"))->utf8(), "{\"1\":{},\"2\":{}}");
+    EXPECT_EQ(json->textForKey("ifv"), pf::DeviceProfile::identifierForVendor());
+
+    // A carrier gives "op"; a system before 6.0 gives no vendor identifier.
+    pf::DeviceProfile device = *pf::DeviceProfile::current();
+    device.mobileCountryCode = "460";
+    device.mobileNetworkCode = "01";
+    device.systemVersion = "5.1";
+    device.screenWidth = 768;
+    device.screenHeight = 1024;
+    device.screenScale = 1;
+    pf::DeviceProfile::setCurrent(device);
+    ZTA4QCHelper::resetForTesting();
+    json = parse(std::make_shared<ZTA4QCSessionEnv>()->toJsonString());
+    EXPECT_EQ(json->dictionaryForKey("ev")->textForKey("op"), "46001");
+    EXPECT_EQ(json->dictionaryForKey("ev")->textForKey("sr"), "768x1024");
+    EXPECT_EQ(json->dictionaryForKey("ev")->textForKey("ov"), "5.1");
+    EXPECT_FALSE(json->objectForKey("ifv"));
 }
 
 // --- User record

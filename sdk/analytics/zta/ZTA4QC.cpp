@@ -8,6 +8,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/zta/ZTA4QCAdditionEvent.h"
 #include "sdk/analytics/zta/ZTA4QCConfig.h"
 #include "sdk/analytics/zta/ZTA4QCCustomEvent.h"
@@ -253,11 +254,11 @@ void ZTA4QC::observeLifeCycle() {
         void (ZTA4QC::*handler)();
     };
     static const Entry entries[] = {
-        {kWillResignActiveNotification, &ZTA4QC::onWillApplicationResignActive},
-        {kDidEnterBackgroundNotification, &ZTA4QC::onWillApplicationEnterBackground},
-        {kDidBecomeActiveNotification, &ZTA4QC::onDidApplicationBecomeActive},
-        {kWillEnterForegroundNotification, &ZTA4QC::onWillApplicationEnterForeground},
-        {kWillTerminateNotification, &ZTA4QC::onWillApplicationWillTerminate},
+        {pf::UIApplicationWillResignActiveNotification, &ZTA4QC::onWillApplicationResignActive},
+        {pf::UIApplicationDidEnterBackgroundNotification, &ZTA4QC::onWillApplicationEnterBackground},
+        {pf::UIApplicationDidBecomeActiveNotification, &ZTA4QC::onDidApplicationBecomeActive},
+        {pf::UIApplicationWillEnterForegroundNotification, &ZTA4QC::onWillApplicationEnterForeground},
+        {pf::UIApplicationWillTerminateNotification, &ZTA4QC::onWillApplicationWillTerminate},
     };
     std::weak_ptr<ZTA4QC> weak = weak_from_this();
     for (const auto& entry : entries) {

@@ -27,13 +27,6 @@ public:
     // The prefix start4ROVevevir() puts before the QQ application id.
     static constexpr const char* kAppkeyPrefix = "qqz";
 
-    // The life-cycle notifications the facade observes.
-    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-    static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
-
     static std::shared_ptr<ZTA4QC> getInstance();
     // Forgets the facade, its observers, the session and the timed events (tests: a new process).
     static void resetForTesting();

@@ -14,6 +14,7 @@ ZTA4QCEnv ZTA4QCEnv::gather() {
     ZTA4QCEnv env;
     auto device = pf::DeviceProfile::current();
     env.platform = device->systemName;
+    if (device->systemVersionAtLeast("6.0")) env.ifv = pf::DeviceProfile::identifierForVendor();
     env.devicename = device->machine;
     env.modulename = device->model;
     env.os_version = device->systemVersion;
@@ -26,7 +27,8 @@ ZTA4QCEnv ZTA4QCEnv::gather() {
     if (auto languages = pf::UserDefaults::standard()->arrayForKey("AppleLanguages");
         languages && languages->count() > 0)
         env.language = pf::stringValue(languages->objectAtIndex(0));
-    // No telephony here: no carrier, so no mobile country and network codes.
+    if (!device->mobileCountryCode.empty() && !device->mobileNetworkCode.empty())
+        env.mccmnc = device->mobileCountryCode + device->mobileNetworkCode;
     auto bundle = pf::Bundle::main();
     env.app_version = bundle->infoString("CFBundleShortVersionString");
     if (env.app_version.empty()) env.app_version = bundle->infoString("CFBundleVersion");

@@ -1,30 +1,15 @@
 #include "sdk/analytics/zta/ZTA4QCHelper.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "platform/crypto/LegacyCipherContext.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Bundle.h"
 #include "sdk/analytics/zta/ZTA4QCSingleton.h"
 #include "sdk/analytics/zta/ZTA4QCStore.h"
 #include "sdk/analytics/zta/ZTA4QCTime.h"
 
-namespace {
-
-std::string wifiInterfaceName() {
-    std::string name = pf::Bundle::main()->infoString(ZTA4QCHelper::kWiFiInterfaceInfoKey);
-    return name.empty() ? "en0" : name;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::shared_ptr<ZTA4QCHelper> ZTA4QCHelper::getInstance() {
     return ZTA4QCSingleton<ZTA4QCHelper>::slot().getOrMake(
@@ -118,37 +103,13 @@ int ZTA4QCHelper::GUnzip(const std::string& data, std::string* out) {
 }
 
 std::string ZTA4QCHelper::getMacAddress() {
-    return getMacAddressOf(wifiInterfaceName());
-}
-
-std::string ZTA4QCHelper::getMacAddressOf(const std::string& interfaceName) {
-    if (interfaceName.size() >= IFNAMSIZ || if_nametoindex(interfaceName.c_str()) == 0) return "if_nametoindex failure";
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "sysctl mgmtInfoBase failure";
-    ifreq request{};
-    std::memcpy(request.ifr_name, interfaceName.c_str(), interfaceName.size() + 1);
-    const int rc = ::ioctl(fd, SIOCGIFHWADDR, &request);
-    ::close(fd);
-    if (rc != 0) return "sysctl mgmtInfoBase failure";
-    const auto* mac = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
+    auto interface = pf::NetworkInterfaces::named(kWiFiInterface);
+    if (!interface) return "if_nametoindex failure";
+    if (!interface->linkLevelAddress) return "sysctl mgmtInfoBase failure";
+    return interface->linkLevelAddressText();
 }
 
 bool ZTA4QCHelper::isWiFiAvailable() {
-    return isWiFiAvailableOn(wifiInterfaceName());
-}
-
-bool ZTA4QCHelper::isWiFiAvailableOn(const std::string& interfaceName) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-        if (interfaceName != entry->ifa_name || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
+    auto interface = pf::NetworkInterfaces::named(kWiFiInterface);
+    return interface && interface->ipv4Address && !interface->loopback;
 }

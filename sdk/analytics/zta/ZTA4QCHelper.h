@@ -14,8 +14,8 @@ class ZTA4QCHelper {
 public:
     // Info key of the RC4 key shared with the ZTA service (32 characters, each one key byte).
     static constexpr const char* kRC4KeyInfoKey = "ZTA4QCRC4Key";
-    // Info key naming the Wi-Fi interface ("en0" by default).
-    static constexpr const char* kWiFiInterfaceInfoKey = "ZRWiFiInterfaceName";
+    // The Wi-Fi interface, by the platform's name.
+    static constexpr const char* kWiFiInterface = "en0";
 
     static std::shared_ptr<ZTA4QCHelper> getInstance();
     // Forgets the helper (tests: a new process gathers its environment anew).
@@ -33,12 +33,11 @@ public:
     static int GZip(const std::string& data, std::string* out);
     // 0 with the inflated data (zlib or gzip) in `out`, or -1 (out untouched).
     static int GUnzip(const std::string& data, std::string* out);
-    // The Wi-Fi interface's hardware address as "%02X:%02X:%02X:%02X:%02X:%02X", or the failure text.
+    // The Wi-Fi interface's hardware address as "%02X:%02X:%02X:%02X:%02X:%02X", or the failure text:
+    // "if_nametoindex failure" without the interface, "sysctl mgmtInfoBase failure" when it has no address.
     static std::string getMacAddress();
-    static std::string getMacAddressOf(const std::string& interfaceName);
     // Whether the Wi-Fi interface has an IPv4 address and is not the loopback.
     static bool isWiFiAvailable();
-    static bool isWiFiAvailableOn(const std::string& interfaceName);
 
 private:
     ZTA4QCHelper();

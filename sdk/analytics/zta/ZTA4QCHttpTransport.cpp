@@ -2,69 +2,31 @@
 
 #include <mutex>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Timer.h"
-#include "platform/net/HTTPMessage.h"
-#include "platform/net/HTTPReadStream.h"
-#include "platform/net/HTTPResponse.h"
-#include "platform/net/InputStream.h"
-#include "platform/net/URL.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
 
 namespace {
 
-// One synchronous exchange over HTTPReadStream, run in a private mode of the calling thread's run loop.
-class StreamTransport : public ZTA4QCHttpTransport {
+// One synchronous load through the platform's URL connection.
+class URLConnectionTransport : public ZTA4QCHttpTransport {
 public:
     Reply post(const std::string& url, const Headers& headers, const std::string& body, double timeout) override {
         Reply reply;
-        auto message = pf::HTTPMessage::createRequest("POST", pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
-        if (!message) return reply;
+        pf::URLRequest request = pf::URLRequest::requestWithURLString(url);
+        if (!request.url()) return reply;
+        request.setHTTPMethod("POST");
+        request.setTimeoutInterval(timeout);
         for (const auto& [name, value] : headers)
-            message->setHeaderField(name, value);
-        message->setHeaderField("Content-Length", std::to_string(body.size()));
-        auto stream =
-            pf::HTTPReadStream::create(message, pf::DataInputStream::create(std::make_shared<const std::string>(body)));
-        static constexpr const char* kMode = "ZTA4QCHttpDispatcherMode";
-        auto loop = pf::RunLoop::current();
-        bool done = false;
-        bool failed = false;
-        stream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventEndEncountered |
-                              pf::HTTPReadStream::kEventErrorOccurred,
-                          [&](pf::HTTPReadStream& s, pf::HTTPReadStream::Event event) {
-                              if (event == pf::HTTPReadStream::kEventHasBytesAvailable) {
-                                  std::uint8_t buffer[16384];
-                                  long n;
-                                  while ((n = s.read(buffer, sizeof buffer)) > 0)
-                                      reply.body.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
-                              } else {
-                                  failed = event == pf::HTTPReadStream::kEventErrorOccurred;
-                                  done = true;
-                              }
-                          });
-        bool timedOut = false;
-        auto timer = pf::Timer::create(pf::Clock::currentTime() + timeout, 0, false, [&timedOut, loop](pf::Timer&) {
-            timedOut = true;
-            loop->stop(); // a timer alone does not end a run
-        });
-        loop->addTimer(timer, kMode);
-        stream->scheduleInRunLoop(loop, kMode);
-        stream->open();
-        while (!done && !timedOut) {
-            if (loop->runMode(kMode, pf::kDistantFuture) == pf::RunLoop::RunResult::Finished) break;
-        }
-        timer->invalidate();
-        auto response = stream->responseHeader();
-        stream->setClient(0, {});
-        stream->close();
-        stream->removeFromRunLoop();
-        if (!done || failed || !response) {
-            reply.body.clear();
-            return reply;
-        }
+            request.setValueForHTTPHeaderField(value, name);
+        request.setHTTPBody(body);
+        std::shared_ptr<pf::HTTPURLResponse> response;
+        std::shared_ptr<pf::Error> error;
+        auto data = pf::URLConnection::sendSynchronousRequest(request, &response, &error);
+        if (!data || !response) return reply;
         reply.transportError = false;
         reply.status = response->statusCode();
         reply.contentEncoding = response->allHeaderFields().get("Content-Encoding");
+        reply.body = std::move(*data);
         return reply;
     }
 };
@@ -83,7 +45,7 @@ std::shared_ptr<ZTA4QCHttpTransport>& installed() {
 
 std::shared_ptr<ZTA4QCHttpTransport> ZTA4QCHttpTransport::shared() {
     std::lock_guard<std::mutex> guard(transportLock());
-    if (!installed()) installed() = std::make_shared<StreamTransport>();
+    if (!installed()) installed() = std::make_shared<URLConnectionTransport>();
     return installed();
 }
 

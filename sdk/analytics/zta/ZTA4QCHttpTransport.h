@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-// How the dispatcher posts one request and waits for its answer. The default posts over the platform's HTTP
-// stack on the calling thread's run loop; tests and other deployments may install their own.
+// How the dispatcher posts one request and waits for its answer. The default is the platform's synchronous URL
+// request (a time-out counts the seconds without progress); tests may install their own.
 class ZTA4QCHttpTransport {
 public:
     struct Reply {
