@@ -23,33 +23,31 @@ void ZTA4QCHelper::resetForTesting() {
 ZTA4QCHelper::ZTA4QCHelper() : mEnv(ZTA4QCEnv::gather()) {}
 
 std::optional<ZTA4QCUser> ZTA4QCHelper::getUser() {
-    {
-        std::lock_guard<std::mutex> guard(mUserLock);
-        if (!mUser) {
-            // The store may wait for its own queue, whose tasks call here too: never wait for it under the lock.
-            mUserLock.unlock();
-            auto loaded = ZTA4QCStore::getInstance()->loadUser();
-            mUserLock.lock();
-            if (!mUser) mUser = std::move(loaded);
-            if (!mUser) return std::nullopt;
-        }
-        ZTA4QCUser& user = *mUser;
-        const std::uint32_t now = zta::nowSeconds32();
-        std::int32_t t = user.userType;
-        if (user.tagTime < now && zta::localDayOfYear(user.tagTime) != zta::localDayOfYear(now)) {
-            user.userType |= 2;
-            t = 1;
-        }
-        if (user.appVer && *user.appVer != mEnv.app_version) {
-            user.userType = t | 2;
-            user.appVer = mEnv.app_version;
-        }
-        if (user.userType != t) {
-            user.tagTime = now;
-            ZTA4QCStore::getInstance()->storeUser(user);
-        }
-        return user;
+    std::unique_lock<std::mutex> guard(mUserLock);
+    if (!mUser) {
+        // The store may wait for its own queue, whose tasks call here too: never wait for it under the lock.
+        guard.unlock();
+        auto loaded = ZTA4QCStore::getInstance()->loadUser();
+        guard.lock();
+        if (!mUser) mUser = std::move(loaded);
+        if (!mUser) return std::nullopt;
     }
+    ZTA4QCUser& user = *mUser;
+    const std::uint32_t now = zta::nowSeconds32();
+    std::int32_t t = user.userType;
+    if (user.tagTime < now && zta::localDayOfYear(user.tagTime) != zta::localDayOfYear(now)) {
+        user.userType |= 2;
+        t = 1;
+    }
+    if (user.appVer && *user.appVer != mEnv.app_version) {
+        user.userType = t | 2;
+        user.appVer = mEnv.app_version;
+    }
+    if (user.userType != t) {
+        user.tagTime = now;
+        ZTA4QCStore::getInstance()->storeUser(user);
+    }
+    return user;
 }
 
 bool ZTA4QCHelper::ChiperRC4(std::string& data) {
