@@ -17,8 +17,11 @@ struct LegacyProviders {
         context = OSSL_LIB_CTX_new();
         if (context == nullptr) return;
         // Loaded providers stay with the context, which lives until the process ends.
-        if (OSSL_PROVIDER_load(context, "legacy") == nullptr || OSSL_PROVIDER_load(context, "default") == nullptr)
+        if (OSSL_PROVIDER_load(context, "legacy") == nullptr || OSSL_PROVIDER_load(context, "default") == nullptr) {
+            OSSL_LIB_CTX_free(context);
+            context = nullptr;
             return;
+        }
         rc4 = EVP_CIPHER_fetch(context, "RC4", nullptr);
     }
 };
@@ -33,6 +36,10 @@ const LegacyProviders& providers() {
 
 bool LegacyCipherContext::available() {
     return providers().rc4 != nullptr;
+}
+
+OSSL_LIB_CTX* LegacyCipherContext::libraryContext() {
+    return providers().context;
 }
 
 bool LegacyCipherContext::rc4(std::string_view key, std::uint8_t* bytes, std::size_t length) {

@@ -57,6 +57,9 @@ TEST(LegacyCipherContext, TwiceGivesTheBytesBackAndTheDefaultContextStillRefuses
     EVP_CIPHER* plain = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
     EXPECT_EQ(plain, nullptr);
     EVP_CIPHER_free(plain);
+    EVP_MD* md4 = EVP_MD_fetch(pf::LegacyCipherContext::libraryContext(), "MD4", nullptr);
+    EXPECT_NE(md4, nullptr); // the same context serves the other legacy algorithms
+    EVP_MD_free(md4);
 }
 
 } // namespace
