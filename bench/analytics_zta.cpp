@@ -109,39 +109,32 @@ double runShell(bool full) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <bool Ours, bool Full> void BM_Stores(benchmark::State& state) {
-    double total = 0;
+// Each iteration runs ours and then the shell, so both see the same load on the disk; the time reported is ours.
+template <bool Full> void BM_Stores(benchmark::State& state) {
+    double ours = 0;
+    double shell = 0;
     for (auto _ : state) {
-        const double seconds = Ours ? runOurs(Full) : runShell(Full);
+        const double seconds = runOurs(Full);
         state.SetIterationTime(seconds);
-        total += seconds;
+        ours += seconds;
+        shell += runShell(Full);
     }
-    const double perStore = total / static_cast<double>(state.iterations()) / kEvents;
-    state.counters["us_per_commit"] = perStore * 1e6;
-    double* slot =
-        Ours ? (Full ? &gResults.oursFull : &gResults.oursEmpty) : (Full ? &gResults.shellFull : &gResults.shellEmpty);
-    *slot = perStore;
+    const double runs = static_cast<double>(state.iterations()) * kEvents;
+    state.counters["ours_us_per_commit"] = ours / runs * 1e6;
+    state.counters["shell_us_per_commit"] = shell / runs * 1e6;
+    (Full ? gResults.oursFull : gResults.oursEmpty) = ours / runs;
+    (Full ? gResults.shellFull : gResults.shellEmpty) = shell / runs;
 }
 
 } // namespace
 
-BENCHMARK(BM_Stores<true, false>)
-    ->Name("ZTA4QCStore/1024_stores_empty")
+BENCHMARK(BM_Stores<false>)
+    ->Name("ZTA4QCStore_vs_sqlite3_shell/1024_stores_empty")
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stores<false, false>)
-    ->Name("sqlite3_shell/1024_stores_empty")
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stores<true, true>)
-    ->Name("ZTA4QCStore/1024_stores_full")
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stores<false, true>)
-    ->Name("sqlite3_shell/1024_stores_full")
+BENCHMARK(BM_Stores<true>)
+    ->Name("ZTA4QCStore_vs_sqlite3_shell/1024_stores_full")
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
