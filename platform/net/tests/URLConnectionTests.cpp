@@ -276,6 +276,47 @@ TEST_F(URLConnectionTest, RedirectsAreOfferedToTheHookWhichMayRefuse) {
     EXPECT_EQ(requests[2].method, "GET");
     EXPECT_EQ(requests[2].body, "");
     EXPECT_FALSE(requests[2].headers.has("Content-Type"));
+
+    server.route("/loop", FakeHttpServer::Response::redirect(307, "/loop"));
+    auto looping = load(request(server.url("/loop")));
+    ASSERT_TRUE(looping->error);
+    EXPECT_EQ(looping->error->code(), pf::kURLErrorHTTPTooManyRedirects);
+    EXPECT_EQ(server.requestCount(), 3u + 17u);
+}
+
+TEST(URLRequestTest, FieldsKeepTheirFirstPlaceAndRepliesAnnounceTheirBody) {
+    URLRequest request = URLRequest::requestWithURLString("http://127.0.0.1/x");
+    EXPECT_EQ(request.httpMethod(), "GET");
+    EXPECT_EQ(request.timeoutInterval(), 60);
+    EXPECT_EQ(request.cachePolicy(), pf::URLRequestCachePolicy::UseProtocolCachePolicy);
+    request.setValueForHTTPHeaderField("gzip", "Accept-Encoding");
+    request.setValueForHTTPHeaderField("1", "X-Id");
+    request.addValueForHTTPHeaderField("deflate", "accept-encoding");
+    EXPECT_EQ(request.allHTTPHeaderFields(), (pf::HTTPHeaders{{"Accept-Encoding", "gzip,deflate"}, {"X-Id", "1"}}));
+    EXPECT_FALSE(URLRequest::requestWithURLString("not a url").url());
+
+    struct Case {
+        pf::HTTPHeaders fields;
+        long long length;
+        std::string mimeType;
+        std::string encoding;
+    } cases[] = {
+        {{{"Content-Length", "12"}, {"Content-Type", "Application/JSON; Charset=\"GBK\""}},
+         12,
+         "application/json",
+         "GBK"},
+        {{{"Content-Length", "-4"}}, pf::HTTPURLResponse::kUnknownLength, "", ""},
+        {{{"Content-Length", "many"}, {"Content-Type", "text/html"}},
+         pf::HTTPURLResponse::kUnknownLength,
+         "text/html",
+         ""},
+    };
+    for (const auto& c : cases) {
+        pf::HTTPURLResponse response(pf::URL::create("http://127.0.0.1/"), 200, c.fields);
+        EXPECT_EQ(response.expectedContentLength(), c.length);
+        EXPECT_EQ(response.mimeType(), c.mimeType);
+        EXPECT_EQ(response.textEncodingName(), c.encoding);
+    }
 }
 
 TEST_F(URLConnectionTest, ServersOfATestAuthorityAreTrustedOnlyWhenTrustedOrAcceptedByTheHook) {
