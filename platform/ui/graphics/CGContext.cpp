@@ -860,8 +860,10 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     }
     CGContextRef context;
     if (size.width > 0 && size.height > 0) {
-        context = makeImageContext(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), false,
-                                   scale, opaque);
+        // Whole pixels, rounded up, forgiving the float noise of computed sizes (a turned 50 x 100 box is
+        // 100.000008 x 50.0000038).
+        auto pixels = [scale](CGFloat points) { return int(std::ceil(double(points) * scale - 1e-3)); };
+        context = makeImageContext(pixels(size.width), pixels(size.height), false, scale, opaque);
     }
     tContextStack.push_back({context, true});
 }
