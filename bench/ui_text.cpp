@@ -125,7 +125,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
-                mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-9;
+                // CPU time: the machine may be shared, and both sides are single-threaded.
+                mSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e-9;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -135,7 +136,7 @@ public:
         if (ours == mSeconds.end() || bare == mSeconds.end() || bare->second <= 0) {
             return;
         }
-        std::printf("\nText measuring, 14 pt wrapped at 240 pt (medians):\n");
+        std::printf("\nText measuring, 14 pt wrapped at 240 pt (medians of CPU time):\n");
         std::printf("  PangoTextMeasurer %9.0f texts/s\n  bare PangoLayout  %9.0f texts/s\n", 1 / ours->second,
                     1 / bare->second);
         std::printf("  time ratio %.3f (target: at most 1.2)\n", ours->second / bare->second);
