@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Utf16.h"
@@ -196,6 +197,29 @@ TEST_F(PangoText, TextIsDrawnInTheFillColourAndPlacedByTheAlignment) {
     EXPECT_GT(right.first, 70);
     EXPECT_LE(right.second, 99);
     EXPECT_NEAR((centre.first + centre.second) / 2.0, 50, 3);
+}
+
+TEST_F(PangoText, OtherThreadsMeasureAndDrawWithTheirOwnContexts) {
+    UIFont font = UIFont::systemFontOfSize(14);
+    TextBox here =
+        measurer->layoutUncached("Hello 中文 world", font, textUnitsFromPoints(60), UILineBreakModeWordWrap, 0);
+    std::vector<TextBox> there(3);
+    std::vector<std::thread> threads;
+    for (auto& box : there) {
+        threads.emplace_back([&] {
+            box =
+                measurer->layoutUncached("Hello 中文 world", font, textUnitsFromPoints(60), UILineBreakModeWordWrap, 0);
+            UIGraphicsBeginImageContext(CGSizeMake(60, 20));
+            UIStringDrawing::drawInRect("Hello", CGRectMake(0, 0, 60, 20), font);
+            UIGraphicsEndImageContext();
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto& box : there) {
+        EXPECT_EQ(box, here);
+    }
 }
 
 } // namespace
