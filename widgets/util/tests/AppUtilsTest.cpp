@@ -1,0 +1,175 @@
+#include "widgets/util/AppUtils.h"
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::string text(const char* key) {
+    return pf::Bundle::main()->localizedString(key);
+}
+
+class AppUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = pf::Clock::shared();
+        clock = std::make_shared<pf::FakeClock>();
+        pf::Clock::setShared(clock);
+        pf::TimeZone::setDefault("Asia/Shanghai");
+    }
+    void TearDown() override {
+        pf::Clock::setShared(previous);
+        pf::TimeZone::resetDefault();
+        pf::DeviceProfile::resetCurrent();
+    }
+    // Local time in Asia/Shanghai (UTC+8).
+    static double since1970(const char* local) { return AppUtils::dateFromString(local)->timeIntervalSince1970(); }
+
+    std::shared_ptr<pf::Clock> previous;
+    std::shared_ptr<pf::FakeClock> clock;
+};
+
+TEST_F(AppUtilsTest, DatesInTheDeviceTimeZone) {
+    auto date = AppUtils::dateFromString("2014-03-10 12:00:00");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->timeIntervalSince1970(), 1394424000.0); // 04:00 GMT
+    EXPECT_EQ(AppUtils::stringFromDate(date), "2014-03-10");
+    // One minute after midnight in Shanghai is still the day before in GMT.
+    EXPECT_EQ(AppUtils::stringFromDate(pf::Date::dateWithTimeIntervalSince1970(1394467260.0)), "2014-03-11");
+    pf::TimeZone::setDefault("GMT");
+    EXPECT_EQ(AppUtils::dateFromString("2014-03-10 12:00:00")->timeIntervalSince1970(), 1394452800.0);
+    EXPECT_EQ(AppUtils::stringFromDate(pf::Date::dateWithTimeIntervalSince1970(1394467260.0)), "2014-03-10");
+    EXPECT_EQ(AppUtils::stringFromDate(nullptr), "");
+}
+
+TEST_F(AppUtilsTest, TextsThatDoNotParseGiveNoDate) {
+    for (const char* t : {"", "2014-03-10", "2014-03-10T12:00:00", "2014/03/10 12:00:00", "2014-02-30 12:00:00",
+                          "2014-03-10 25:00:00", "2014-03-10 12:00:00 ", "garbage"})
+        EXPECT_FALSE(AppUtils::dateFromString(t)) << t;
+}
+
+TEST_F(AppUtilsTest, RelativeTimeOfADateText) {
+    struct Case {
+        int elapsed;
+        int count;
+        const char* key;
+    } cases[] = {
+        {59, 0, "MINUTES_AGO"}, {3599, 59, "MINUTES_AGO"}, {3600, 1, "HOURS_AGO"},    {86399, 23, "HOURS_AGO"},
+        {86400, 1, "DAYSAGO"},  {200000, 2, "DAYSAGO"},    {-120, -2, "MINUTES_AGO"},
+    };
+    const double base = since1970("2014-03-10 12:00:00");
+    for (const auto& c : cases) {
+        clock->set(base + c.elapsed - pf::kTimeIntervalBetween1970AndReferenceDate);
+        EXPECT_EQ(AppUtils::dateToString("2014-03-10 12:00:00"), std::to_string(c.count) + text(c.key)) << c.elapsed;
+    }
+    EXPECT_EQ(AppUtils::dateToString("yesterday"), "yesterday");
+    EXPECT_EQ(AppUtils::dateToString(""), "");
+}
+
+TEST_F(AppUtilsTest, CurrentDateTextIsWholeSecondsSince1970) {
+    clock->set(1394424000.75 - pf::kTimeIntervalBetween1970AndReferenceDate);
+    EXPECT_EQ(AppUtils::curDateStr(), "1394424000");
+}
+
+TEST(AppUtilsPlain, WeightedLengths) {
+    struct Case {
+        std::string text;
+        unsigned length;
+    } cases[] = {
+        {"", 0},
+        {"a", 1},
+        {"ab", 1},
+        {"abc", 2},
+        {"\xE4\xB8\xAD", 1},
+        {"\xE4\xB8\xAD"
+         "a",
+         2},
+        {"\xF0\x9F\x98\x80", 2}, // a surrogate pair weighs two units of two
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppUtils::unicodeLengthOfString(c.text), c.length) << c.text;
+}
+
+TEST_F(AppUtilsTest, ConstellationBoundaries) {
+    struct Case {
+        const char* date;
+        const char* key; // null: the empty text
+    } cases[] = {
+        {"2014-01-19 12:00:00", "MOXIEZUO"},    {"2014-01-20 00:00:00", "SHUIPINGZUO"},
+        {"2014-02-18 23:59:59", "SHUIPINGZUO"}, {"2014-02-19 00:00:00", "SHUANGYUZUO"},
+        {"2014-03-20 12:00:00", "SHUANGYUZUO"}, {"2014-03-21 12:00:00", "BAIYANGZUO"},
+        {"2014-04-20 12:00:00", "JINNIUZUO"},   {"2014-05-21 12:00:00", "SHUANGZIZUO"},
+        {"2014-06-21 12:00:00", "SHUANGZIZUO"}, {"2014-06-22 12:00:00", "JUXIEZUO"},
+        {"2014-07-23 12:00:00", "SHIZIZUO"},    {"2014-08-23 12:00:00", "CHUNVZUO"},
+        {"2014-09-23 12:00:00", "TIANPINGZUO"}, {"2014-10-22 12:00:00", "TIANPINGZUO"},
+        {"2014-10-23 12:00:00", "TIANXIEZUO"},  {"2014-11-22 12:00:00", "RENMAZUO"},
+        {"2014-12-21 12:00:00", "RENMAZUO"},    {"2014-12-22 12:00:00", "MOXIEZUO"},
+        {"2014-12-31 23:59:59", "MOXIEZUO"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppUtils::getConstellationByDate(AppUtils::dateFromString(c.date)), text(c.key)) << c.date;
+    EXPECT_EQ(AppUtils::getConstellationByDate(nullptr), "");
+    EXPECT_NE(text("SHUIPINGZUO"), "SHUIPINGZUO"); // the string table has the names
+}
+
+TEST(AppUtilsPlain, StatusMessages) {
+    struct Case {
+        const char* status;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"22003", text("ERROR_MSG_22003")},
+        {"22006", text("ERROR_MSG_22006")},
+        {"22004", std::nullopt},
+        {"", std::nullopt},
+        {"022003", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppUtils::messageWithStatus(c.status), c.message) << c.status;
+    EXPECT_NE(text("ERROR_MSG_22003"), "ERROR_MSG_22003");
+}
+
+TEST(AppUtilsPlain, WholeTextValidation) {
+    EXPECT_TRUE(AppUtils::validateEmail("john.doe%x@mail-1.example.com"));
+    EXPECT_FALSE(AppUtils::validateEmail("john@example.museum")); // five letters after the last dot
+    EXPECT_FALSE(AppUtils::validateEmail("john@example.com "));
+    EXPECT_FALSE(AppUtils::validateEmail(""));
+    EXPECT_TRUE(AppUtils::validatePassWd("a"));
+    EXPECT_TRUE(AppUtils::validatePassWd("abcde12345"));
+    EXPECT_FALSE(AppUtils::validatePassWd("abcde123456"));
+    EXPECT_FALSE(AppUtils::validatePassWd("abc 1"));
+    EXPECT_FALSE(AppUtils::validatePassWd(""));
+}
+
+TEST_F(AppUtilsTest, Iphone5FromTheMachineName) {
+    for (const auto& [machine, expected] :
+         std::vector<std::pair<std::string, bool>>{{"iPhone5,2", true}, {"iPhone6,1", false}, {"x86_64", false}}) {
+        pf::DeviceProfile profile;
+        profile.machine = machine;
+        pf::DeviceProfile::setCurrent(profile);
+        EXPECT_EQ(AppUtils::isIphone5(), expected) << machine;
+    }
+}
+
+TEST(AppUtilsPlain, DocumentsFiles) {
+    pf::TempHome home;
+    const auto path = AppUtils::FullPathDataFile("notes.txt");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, home.documents() + "/notes.txt");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(*path, "x"));
+    EXPECT_TRUE(AppUtils::DelDataFile("notes.txt"));
+    EXPECT_FALSE(pf::FileUtil::exists(*path));
+    EXPECT_TRUE(AppUtils::DelDataFile("notes.txt")); // a missing file changes nothing
+    EXPECT_TRUE(AppUtils::DelDataFile(""));          // never the directory itself
+    EXPECT_TRUE(pf::FileUtil::isDirectory(home.documents()));
+}
+
+} // namespace
