@@ -32,6 +32,20 @@ const UChar* icuChars(const char16_t* units) {
     return reinterpret_cast<const UChar*>(units);
 }
 
+// UTF-16 units to UTF-8, ASCII copied straight; the rest as the foundation converts it (a lone surrogate becomes
+// U+FFFD).
+std::string toUtf8(std::u16string_view units) {
+    std::string out;
+    out.resize(units.size());
+    std::size_t i = 0;
+    for (; i < units.size() && units[i] < 0x80; ++i)
+        out[i] = static_cast<char>(units[i]);
+    if (i == units.size()) return out;
+    out.resize(i);
+    out += pf::utf16ToUtf8(units.substr(i));
+    return out;
+}
+
 [[noreturn]] void raiseFor(const RXLRegexOpArguments& a, const Failure& failure) {
     const std::string reason = pf::stringWithFormat("*** %c[%@ %@]: %@", a.receiverIsClass ? '+' : '-',
                                                     a.receiverClassName ? a.receiverClassName : "<NULL>",
@@ -98,9 +112,21 @@ void collectRanges(RXLCachedRegex& e, int op, int capture, std::vector<pf::Range
         for (int g = 1; g <= groups; ++g)
             list.push_back(groupRange(e, g, status));
     };
+    // The list starts with room for 2048 ranges and grows by an estimate of the matches in the whole string.
+    const std::size_t perMatchSlack = 12 + 4 * static_cast<std::size_t>(groups);
+    std::size_t room = 2048;
+    std::size_t matches = 0;
+    list.reserve(room);
     while (p <= end) {
         const pf::Range m = findMatch(e, p, status);
         if (U_FAILURE(status) || m.location == kNotFound) break;
+        if (list.size() + perMatchSlack >= room) {
+            const std::size_t grown = room + room / 2;
+            const std::size_t estimate = (matches + 1) * e.subjectLength / (m.end() + 1);
+            room = (grown + std::max(grown, estimate)) / 2 + perMatchSlack;
+            list.reserve(room);
+        }
+        ++matches;
         const std::size_t next = m.end() + ((m.length == 0 && m.end() < end) ? 1 : 0);
         if (op == kRXLSplitOp) {
             if (!(m.length == 0 && m.location == previousEnd)) {
@@ -130,7 +156,11 @@ void collectRanges(RXLCachedRegex& e, int op, int capture, std::vector<pf::Range
 
 std::shared_ptr<pf::String> textOf(const RXLCachedRegex& e, pf::Range r) {
     if (r.location == kNotFound || r.length == 0) return pf::String::empty();
-    return pf::String::createWellFormed(pf::utf16ToUtf8(std::u16string_view(e.characters + r.location, r.length)));
+    // An ASCII subject's UTF-16 positions are its byte offsets: the text is cut from the UTF-8 as it stands.
+    const pf::String& subject = *e.subject;
+    if (subject.lengthOfUtf8Bytes() == e.subjectLength && subject.isWellFormedUtf8())
+        return pf::String::createWellFormed(subject.utf8().substr(r.location, r.length));
+    return pf::String::createWellFormed(toUtf8(std::u16string_view(e.characters + r.location, r.length)));
 }
 
 pf::Id dictionaryOf(const RXLCachedRegex& e, const std::vector<pf::Range>& list, std::size_t first,
@@ -232,8 +262,8 @@ Replaced replaceMatches(RXLCachedRegex& e, const std::u16string& replacement, st
     } else if (out.count == 0 && static_cast<std::size_t>(total) == length) {
         if (op == kRXLReplaceOp) out.text = std::static_pointer_cast<pf::String>(subject->copy());
     } else {
-        out.text = pf::String::createWellFormed(
-            pf::utf16ToUtf8(std::u16string_view(buffer.data(), static_cast<std::size_t>(total))));
+        out.text =
+            pf::String::createWellFormed(toUtf8(std::u16string_view(buffer.data(), static_cast<std::size_t>(total))));
     }
     return out;
 }

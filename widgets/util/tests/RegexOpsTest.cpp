@@ -81,6 +81,18 @@ TEST(RegexOps, SplitRules) {
         EXPECT_EQ(texts(componentsSeparatedByRegex(S(c.text), S(c.regex), c.range)), c.expected)
             << c.text << " / " << c.regex;
     EXPECT_EQ(texts(componentsSeparatedByRegex(S("a b"), S(" "))), (Texts{"a", "b"}));
+    // Non-ASCII pieces come from the UTF-16 copy; an ill-formed byte reads as U+FFFD.
+    EXPECT_EQ(texts(componentsSeparatedByRegex(S("\xE4\xB8\xAD,\xF0\x9F\x98\x80,\xFF"), S(","))),
+              (Texts{"\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}));
+    // Far more pieces than the range list's first room, each with its group.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += std::to_string(i) + (i % 2 ? ";" : ",");
+    const Texts pieces = texts(componentsSeparatedByRegex(S(many), S("([,;])")));
+    ASSERT_EQ(pieces.size(), 10000u);
+    EXPECT_EQ(pieces[0], "0");
+    EXPECT_EQ(pieces[3], ";");
+    EXPECT_EQ(pieces[9998], "4999");
 }
 
 TEST(RegexOps, RangesAndTexts) {
