@@ -9,11 +9,12 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unicode/uregex.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -188,16 +189,5 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Both sides free hundreds of thousands of small texts per iteration. Keeping freed memory in the process (as
-    // the JSON benchmark does) measures the operations rather than the page faults of memory given back and taken
-    // again, the same way for both.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios<RatioReporter>(argc, argv);
 }

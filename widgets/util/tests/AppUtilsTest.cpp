@@ -7,6 +7,7 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/TempHome.h"
+#include "widgets/util/tests/FakeClockFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,14 @@
 
 namespace {
 
-std::string text(const char* key) {
-    return pf::Bundle::main()->localizedString(key);
-}
-
-class AppUtilsTest : public ::testing::Test {
+class AppUtilsTest : public FakeClockInShanghai {
 protected:
-    void SetUp() override {
-        previous = pf::Clock::shared();
-        clock = std::make_shared<pf::FakeClock>();
-        pf::Clock::setShared(clock);
-        pf::TimeZone::setDefault("Asia/Shanghai");
-    }
     void TearDown() override {
-        pf::Clock::setShared(previous);
-        pf::TimeZone::resetDefault();
+        FakeClockInShanghai::TearDown();
         pf::DeviceProfile::resetCurrent();
     }
     // Local time in Asia/Shanghai (UTC+8).
     static double since1970(const char* local) { return AppUtils::dateFromString(local)->timeIntervalSince1970(); }
-
-    std::shared_ptr<pf::Clock> previous;
-    std::shared_ptr<pf::FakeClock> clock;
 };
 
 TEST_F(AppUtilsTest, DatesInTheDeviceTimeZone) {
@@ -58,19 +45,13 @@ TEST_F(AppUtilsTest, TextsThatDoNotParseGiveNoDate) {
 }
 
 TEST_F(AppUtilsTest, RelativeTimeOfADateText) {
-    struct Case {
-        int elapsed;
-        int count;
-        const char* key;
-    } cases[] = {
-        {59, 0, "MINUTES_AGO"}, {3599, 59, "MINUTES_AGO"}, {3600, 1, "HOURS_AGO"},    {86399, 23, "HOURS_AGO"},
-        {86400, 1, "DAYSAGO"},  {200000, 2, "DAYSAGO"},    {-120, -2, "MINUTES_AGO"},
-    };
-    const double base = since1970("2014-03-10 12:00:00");
-    for (const auto& c : cases) {
-        clock->set(base + c.elapsed - pf::kTimeIntervalBetween1970AndReferenceDate);
-        EXPECT_EQ(AppUtils::dateToString("2014-03-10 12:00:00"), std::to_string(c.count) + text(c.key)) << c.elapsed;
-    }
+    // The rule is relativeTimeStringFromTm's (its own tests hold the unit boundaries); here it runs on the date.
+    const double base = since1970("2014-03-10 12:00:00") - pf::kTimeIntervalBetween1970AndReferenceDate;
+    clock->set(base + 3599);
+    EXPECT_EQ(AppUtils::dateToString("2014-03-10 12:00:00"), "59" + localized("MINUTES_AGO"));
+    clock->set(base + 2 * 86400 - 1);
+    EXPECT_EQ(AppUtils::dateToString("2014-03-10 12:00:00"), "1" + localized("DAYSAGO"));
+    // Texts that do not parse come back unchanged.
     EXPECT_EQ(AppUtils::dateToString("yesterday"), "yesterday");
     EXPECT_EQ(AppUtils::dateToString(""), "");
 }
@@ -116,9 +97,9 @@ TEST_F(AppUtilsTest, ConstellationBoundaries) {
         {"2014-12-31 23:59:59", "MOXIEZUO"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppUtils::getConstellationByDate(AppUtils::dateFromString(c.date)), text(c.key)) << c.date;
+        EXPECT_EQ(AppUtils::getConstellationByDate(AppUtils::dateFromString(c.date)), localized(c.key)) << c.date;
     EXPECT_EQ(AppUtils::getConstellationByDate(nullptr), "");
-    EXPECT_NE(text("SHUIPINGZUO"), "SHUIPINGZUO"); // the string table has the names
+    EXPECT_NE(localized("SHUIPINGZUO"), "SHUIPINGZUO"); // the string table has the names
 }
 
 TEST(AppUtilsPlain, StatusMessages) {
@@ -126,15 +107,15 @@ TEST(AppUtilsPlain, StatusMessages) {
         const char* status;
         std::optional<std::string> message;
     } cases[] = {
-        {"22003", text("ERROR_MSG_22003")},
-        {"22006", text("ERROR_MSG_22006")},
+        {"22003", localized("ERROR_MSG_22003")},
+        {"22006", localized("ERROR_MSG_22006")},
         {"22004", std::nullopt},
         {"", std::nullopt},
         {"022003", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppUtils::messageWithStatus(c.status), c.message) << c.status;
-    EXPECT_NE(text("ERROR_MSG_22003"), "ERROR_MSG_22003");
+    EXPECT_NE(localized("ERROR_MSG_22003"), "ERROR_MSG_22003");
 }
 
 TEST(AppUtilsPlain, WholeTextValidation) {

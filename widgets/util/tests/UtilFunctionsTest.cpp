@@ -2,6 +2,7 @@
 
 #include "widgets/util/ZRBase64.h"
 #include "widgets/util/ZRSignedInUserIdInterface.h"
+#include "widgets/util/tests/FakeClockFixture.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/TimeZone.h"
@@ -14,17 +15,10 @@
 
 namespace {
 
-class UtilFunctions : public ::testing::Test {
+class UtilFunctions : public FakeClockInShanghai {
 protected:
-    void SetUp() override {
-        previous = pf::Clock::shared();
-        clock = std::make_shared<pf::FakeClock>();
-        pf::Clock::setShared(clock);
-        pf::TimeZone::setDefault("Asia/Shanghai");
-    }
     void TearDown() override {
-        pf::Clock::setShared(previous);
-        pf::TimeZone::resetDefault();
+        FakeClockInShanghai::TearDown();
         ::unsetenv("KM_INFO_ZRWiFiInterfaceName");
         pf::Bundle::resetMain();
     }
@@ -33,14 +27,7 @@ protected:
         const double noonLocalSince1970 = 1394424000.0; // 2014-03-10 12:00:00 +08:00
         clock->set(noonLocalSince1970 - pf::kTimeIntervalBetween1970AndReferenceDate + seconds);
     }
-
-    std::shared_ptr<pf::Clock> previous;
-    std::shared_ptr<pf::FakeClock> clock;
 };
-
-std::string unit(const char* key) {
-    return pf::Bundle::main()->localizedString(key);
-}
 
 } // namespace
 
@@ -55,7 +42,7 @@ TEST_F(UtilFunctions, RelativeTimeUnitsAndCounts) {
     };
     for (const auto& c : cases) {
         setNowAfterNoon(c.elapsed);
-        EXPECT_EQ(relativeTimeStringFromDateText("2014-03-10 12:00:00"), std::to_string(c.count) + unit(c.key))
+        EXPECT_EQ(relativeTimeStringFromDateText("2014-03-10 12:00:00"), std::to_string(c.count) + localized(c.key))
             << c.elapsed;
     }
 }
