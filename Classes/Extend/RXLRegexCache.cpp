@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/base/UINotifications.h"
 
 #include <array>
 #include <atomic>
@@ -129,7 +130,7 @@ void emptyEverything() {
 // The platform's memory-warning notification name, looked up when the program loads; null where the platform
 // defines none.
 const char* memoryWarningNotificationName() {
-    return nullptr;
+    return pf::UIApplicationDidReceiveMemoryWarningNotification;
 }
 
 std::atomic<int> gObserverRegistered{0};

@@ -11,8 +11,10 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/base/UIStringDrawing.h"
 #include "widgets/util/UtilFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -27,6 +29,32 @@ bool matchesWholeText(std::string_view text, const std::string& pattern) {
 }
 
 } // namespace
+
+pf::CGSize caculateStringSize(const std::optional<std::string>& text, const pf::UIFont& font, pf::CGSize maxSize) {
+    if (!text) return {0, 0};
+    const pf::CGFloat h = pf::UIStringDrawing::sizeWithFont(*text, font).height;
+    int n = 0;
+    pf::CGFloat w = 0;
+    std::string_view rest = *text;
+    while (true) {
+        const std::size_t at = rest.find('\n');
+        const std::string_view piece = rest.substr(0, at);
+        if (piece.empty()) {
+            n += 1;
+        } else {
+            const pf::CGSize size = pf::UIStringDrawing::sizeWithFont(piece, font, maxSize);
+            n += size.height > h ? static_cast<int>(size.height / h + 0.99f) : 1;
+            w = std::max(w, size.width);
+        }
+        if (at == std::string_view::npos) break;
+        rest.remove_prefix(at + 1);
+    }
+    return {w, std::min(maxSize.height, h * static_cast<pf::CGFloat>(n))};
+}
+
+pf::UIColor navationBarBackColor() {
+    return pf::UIColor::colorWithRed(255 / 255.0f, 98 / 255.0f, 154 / 255.0f, 1);
+}
 
 std::shared_ptr<pf::Date> dateFromString(std::string_view text) {
     pf::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");

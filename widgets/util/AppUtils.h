@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/base/CGGeometry.h"
+#include "platform/ui/base/UIColor.h"
+#include "platform/ui/base/UIFont.h"
+
 namespace pf {
 class Date;
 }
@@ -12,6 +16,15 @@ class Date;
 // The app's helper functions that need no view. Texts come from the main string table; dates are read and written
 // in the device's time zone and locale.
 namespace AppUtils {
+
+// The size of a toast text: the widest of its newline-separated pieces measured wrapped within the maximum size,
+// and as many line heights (the height of the text on one line) as the pieces take, at most the maximum height.
+// An empty piece takes one line; a piece that wraps takes its height in lines rounded up from 0.01 above a whole
+// number. A null text gives the zero size.
+pf::CGSize caculateStringSize(const std::optional<std::string>& text, const pf::UIFont& font, pf::CGSize maxSize);
+
+// The navigation bar's opaque colour (255, 98, 154).
+pf::UIColor navationBarBackColor();
 
 // The date of a "yyyy-MM-dd HH:mm:ss" text; null when the text does not parse.
 std::shared_ptr<pf::Date> dateFromString(std::string_view text);

@@ -7,6 +7,7 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/base/TextMeasurer.h"
 #include "widgets/util/tests/FakeClockFixture.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,66 @@ TEST(AppUtilsPlain, DocumentsFiles) {
     EXPECT_TRUE(AppUtils::DelDataFile("notes.txt")); // a missing file changes nothing
     EXPECT_TRUE(AppUtils::DelDataFile(""));          // never the directory itself
     EXPECT_TRUE(pf::FileUtil::isDirectory(home.documents()));
+}
+
+} // namespace
+
+namespace {
+
+// Lines of fixed heights: one 10-point line for a text on one line; wrapped, the text "2.3" takes lines of 10 and 13
+// points (2.3 line heights) and "2.0" two of 10.
+class StubMeasurer : public pf::TextMeasurer {
+public:
+    pf::FontMetrics metrics(const pf::UIFont&) override { return {8 * 1024, 2 * 1024, 10 * 1024}; }
+    pf::TextBox layout(std::string_view utf8, const pf::UIFont&, int32_t, pf::UILineBreakMode, int maxLines) override {
+        pf::TextBox box;
+        std::vector<int> heights{10};
+        if (maxLines != 1 && utf8 == "2.3") heights = {10, 13};
+        if (maxLines != 1 && utf8 == "2.0") heights = {10, 10};
+        for (int h : heights) {
+            box.lines.push_back({0, 0, 40 * 1024, h * 1024, 0});
+            box.height += h * 1024;
+        }
+        box.width = 40 * 1024;
+        return box;
+    }
+};
+
+struct MeasurerScope {
+    explicit MeasurerScope(std::shared_ptr<pf::TextMeasurer> m) { pf::TextMeasurer::setShared(std::move(m)); }
+    ~MeasurerScope() { pf::TextMeasurer::setShared(nullptr); }
+};
+
+TEST(AppUtilsPlain, TextSizesUnderTheFixedMeasurer) {
+    // 13-point text: 6.5 points a character (13 for CJK), lines of 17 points.
+    const auto font = pf::UIFont::systemFontOfSize(13);
+    struct Case {
+        std::optional<std::string> text;
+        pf::CGSize max;
+        pf::CGSize expected;
+    } cases[] = {
+        {std::nullopt, {320, 1000}, {0, 0}},
+        {"a", {320, 1000}, {7, 17}},
+        {"a\n\nb", {320, 1000}, {7, 51}},    // the empty piece counts one line, each letter one
+        {"abcd efgh", {30, 1000}, {26, 34}}, // wraps to two lines
+        {"\xE4\xB8\xAD\xE6\x96\x87", {320, 1000}, {26, 17}},
+        {"a\nb\nc\nd", {320, 50}, {7, 50}}, // never above the maximum height
+        {"ab\nabcdefgh", {320, 1000}, {52, 34}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppUtils::caculateStringSize(c.text, font, c.max), c.expected) << c.text.value_or("nil");
+}
+
+TEST(AppUtilsPlain, WrappedPiecesCountWholeLinesRoundedUp) {
+    MeasurerScope scope(std::make_shared<StubMeasurer>());
+    const auto font = pf::UIFont::systemFontOfSize(13);
+    EXPECT_EQ(AppUtils::caculateStringSize("2.3", font, {320, 1000}), (pf::CGSize{40, 30})); // 3 lines
+    EXPECT_EQ(AppUtils::caculateStringSize("2.0", font, {320, 1000}), (pf::CGSize{40, 20})); // 2 lines
+    EXPECT_EQ(AppUtils::caculateStringSize("2.3\n2.0", font, {320, 1000}), (pf::CGSize{40, 50}));
+}
+
+TEST(AppUtilsPlain, NavigationBarColour) {
+    EXPECT_EQ(AppUtils::navationBarBackColor(), pf::UIColor::colorWithRed(1.0f, 98 / 255.0f, 154 / 255.0f, 1.0f));
 }
 
 } // namespace

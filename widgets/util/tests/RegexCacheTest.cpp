@@ -4,9 +4,11 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/MutableString.h"
 #include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/ui/base/UINotifications.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uregex.h>
@@ -186,7 +188,7 @@ TEST_F(RegexCache, MemoryWarningWhileLockedIsDeferredByATenthOfASecond) {
     pf::RunLoopDriver driver;
     isMatchedByRegex(S("abc"), S("b"));
     ASSERT_TRUE(isCompiled("b"));
-    const pf::Notification warning("UIApplicationDidReceiveMemoryWarningNotification", nullptr, nullptr);
+    const pf::Notification warning(pf::UIApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr);
 
     ASSERT_TRUE(RXLRegexCache::tryLock()); // an operation in progress
     RXLRegexCache::lowMemoryWarning(warning);
@@ -254,6 +256,18 @@ TEST_F(RegexCache, ThreadsMixingPatternsAndMutatingSubjectsGetUncachedResults) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegexCache, TheMemoryWarningNotificationEmptiesTheCaches) {
+    ASSERT_TRUE(RXLRegexCache::lowMemoryObserverRegistered());
+    isMatchedByRegex(S("abc"), S("c"));
+    ASSERT_TRUE(isCompiled("c"));
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidReceiveMemoryWarningNotification);
+    EXPECT_FALSE(isCompiled("c"));
 }
 
 } // namespace
