@@ -47,6 +47,7 @@ std::string toUtf8(std::u16string_view units) {
 }
 
 [[noreturn]] void raiseFor(const RXLRegexOpArguments& a, const Failure& failure) {
+    if (failure.assertion) throw pf::Exception(failure.name, failure.reason, failure.userInfo);
     const std::string reason = pf::stringWithFormat("*** %c[%@ %@]: %@", a.receiverIsClass ? '+' : '-',
                                                     a.receiverClassName ? a.receiverClassName : "<NULL>",
                                                     a.messageName ? a.messageName : ":NULL:", failure.reason);

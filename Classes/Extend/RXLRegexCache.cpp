@@ -335,7 +335,11 @@ bool setToString(RXLCachedRegex& entry, const std::shared_ptr<pf::String>& subje
                     if (buffer->units.size() < (isSmall ? kSmallBufferUnits : length))
                         buffer->units.resize(isSmall ? kSmallBufferUnits : length);
                 } catch (const std::bad_alloc&) {
-                    *failure = {pf::kInternalInconsistencyException, "Failed to set up UTF16 buffer.", nullptr};
+                    *failure = {pf::kInternalInconsistencyException,
+                                pf::stringWithFormat("*** Assertion failure in rkl_getCachedRegexSetToString(), "
+                                                     "RXLRegexCache.cpp:%d: Failed to set up UTF16 buffer.",
+                                                     __LINE__),
+                                nullptr, true};
                     clearSubject(entry);
                     return false;
                 }

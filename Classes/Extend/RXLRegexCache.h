@@ -90,6 +90,7 @@ struct Failure {
     std::string name;   // empty: none
     std::string reason; // the text after "*** -[class message]: "
     std::shared_ptr<pf::Dictionary> userInfo;
+    bool assertion = false; // an internal fault: the reason stands as it is ("*** Assertion failure in ...")
     explicit operator bool() const { return !name.empty(); }
 };
 
