@@ -31,6 +31,8 @@ const UChar* icu(const std::u16string& s) {
 // 64 units; the pattern matches only at the end, so every search scans the whole text.
 const std::string kShortText = std::string(56, 'x') + " id=4711";
 const std::string kShortPattern = "id=(\\d+)";
+// 64 units with no match: ICU is asked every time (a found match is remembered, a failed search is not).
+const std::string kShortMiss = std::string(56, 'x') + " id=abc";
 
 const std::string& csvText() {
     static const std::string text = [] {
@@ -71,9 +73,16 @@ void BM_Match_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(NSString_RegexOps::isMatchedByRegex(text, pattern));
 }
 
+void BM_MatchMiss_Ours(benchmark::State& state) {
+    const StringRef text = pf::String::create(kShortMiss);
+    const StringRef pattern = pf::String::create(kShortPattern);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NSString_RegexOps::isMatchedByRegex(text, pattern));
+}
+
 void BM_Match_ICUPrecompiled(benchmark::State& state) {
     Regex re(kShortPattern);
-    const std::u16string text = pf::utf8ToUtf16(kShortText);
+    const std::u16string text = pf::utf8ToUtf16(state.range(0) ? kShortMiss : kShortText);
     UErrorCode status = U_ZERO_ERROR;
     uregex_setText(re.regex, icu(text), static_cast<int32_t>(text.size()), &status);
     for (auto _ : state)
@@ -148,7 +157,9 @@ void BM_Replace_ICUReplaceAll(benchmark::State& state) {
 #define KM_REGEX_BENCHMARK(fn) BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)
 
 KM_REGEX_BENCHMARK(BM_Match_Ours);
-KM_REGEX_BENCHMARK(BM_Match_ICUPrecompiled);
+KM_REGEX_BENCHMARK(BM_Match_ICUPrecompiled)->Arg(0);
+KM_REGEX_BENCHMARK(BM_MatchMiss_Ours);
+KM_REGEX_BENCHMARK(BM_Match_ICUPrecompiled)->Arg(1);
 KM_REGEX_BENCHMARK(BM_Match_ICUCompileEachCall);
 KM_REGEX_BENCHMARK(BM_Split_Ours)->Unit(benchmark::kMillisecond);
 KM_REGEX_BENCHMARK(BM_Split_ICUFindLoop)->Unit(benchmark::kMillisecond);
@@ -160,14 +171,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.aggregate_name == "median") mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median")
+                mTimes[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
         std::printf("\nMedian times as ratios (ours / ICU; below 1 is faster):\n");
         ratio("isMatchedByRegex: (warm, 64 units) vs precompiled uregex_find", "BM_Match_Ours",
-              "BM_Match_ICUPrecompiled", "target <= 1.3");
+              "BM_Match_ICUPrecompiled/0", "target <= 1.3");
+        ratio("isMatchedByRegex: (warm, 64 units, no match) vs precompiled uregex_find", "BM_MatchMiss_Ours",
+              "BM_Match_ICUPrecompiled/1", "target <= 1.3");
         ratio("isMatchedByRegex: (warm, 64 units) vs compiling on every call", "BM_Match_Ours",
               "BM_Match_ICUCompileEachCall", "target <= 0.1, i.e. at least 10 x faster");
         ratio("componentsSeparatedByRegex: 1 MiB CSV vs an ICU find loop", "BM_Split_Ours", "BM_Split_ICUFindLoop",

@@ -210,7 +210,7 @@ struct Replaced {
 };
 
 Replaced replaceMatches(RXLCachedRegex& e, const std::u16string& replacement, std::size_t length, int op,
-                        const std::shared_ptr<pf::String>& subject, Failure& failure) {
+                        const pf::String& subject, Failure& failure) {
     Replaced out;
     const std::int64_t n = static_cast<std::int64_t>(length);
     const std::int64_t t = static_cast<std::int64_t>(replacement.size());
@@ -261,7 +261,7 @@ Replaced replaceMatches(RXLCachedRegex& e, const std::u16string& replacement, st
     if (total == 0) {
         out.text = pf::String::empty();
     } else if (out.count == 0 && static_cast<std::size_t>(total) == length) {
-        if (op == kRXLReplaceOp) out.text = std::static_pointer_cast<pf::String>(subject->copy());
+        if (op == kRXLReplaceOp) out.text = std::static_pointer_cast<pf::String>(subject.copy());
     } else {
         out.text =
             pf::String::createWellFormed(toUtf8(std::u16string_view(buffer.data(), static_cast<std::size_t>(total))));
@@ -299,7 +299,7 @@ RXLRegexOpResult rkl_performRegexOp(const RXLRegexOpArguments& a) {
     std::shared_ptr<pf::String> replacedText;
     {
         RXLRegexCache::Lock lock;
-        RXLCachedRegex* entry = RXLRegexCache::getCachedRegex(a.regex, a.options, a.error, &failure);
+        RXLCachedRegex* entry = RXLRegexCache::getCachedRegex(*a.regex, a.options, a.error, &failure);
         if (entry) {
             const std::size_t length = a.subject->length();
             const int groups = entry->captureCount;
@@ -324,7 +324,7 @@ RXLRegexOpResult rkl_performRegexOp(const RXLRegexOpArguments& a) {
                                    nullptr};
                 }
             }
-            if (!failure && RXLRegexCache::setToString(*entry, a.subject, length, range, &failure)) {
+            if (!failure && RXLRegexCache::setToString(*entry, *a.subject, length, range, &failure)) {
                 UErrorCode status = U_ZERO_ERROR;
                 uregex_setTimeLimit(entry->regex, pf::regexTimeLimit(), &status);
                 if (op == kRXLRangeOp) {
@@ -333,7 +333,7 @@ RXLRegexOpResult rkl_performRegexOp(const RXLRegexOpArguments& a) {
                         result.range = a.capture == 0 ? m : groupRange(*entry, a.capture, status);
                 } else if (op == kRXLReplaceOp) {
                     const Replaced replaced =
-                        replaceMatches(*entry, a.replacement->utf16(), length, a.op, a.subject, failure);
+                        replaceMatches(*entry, a.replacement->utf16(), length, a.op, *a.subject, failure);
                     if (!failure) {
                         result.count = replaced.count;
                         result.object = replaced.text;
@@ -356,7 +356,7 @@ RXLRegexOpResult rkl_performRegexOp(const RXLRegexOpArguments& a) {
     }
     if (failure) raiseFor(a, failure);
     if ((a.op & kRXLInPlaceOp) && op == kRXLReplaceOp && result.count > 0) {
-        auto target = std::dynamic_pointer_cast<pf::MutableString>(a.subject);
+        auto* target = dynamic_cast<pf::MutableString*>(const_cast<pf::String*>(a.subject));
         if (target) target->replaceCharactersInRange(range, replacedText ? replacedText->utf8() : std::string());
     }
     return result;
@@ -374,9 +374,9 @@ RXLRegexOpArguments arguments(const char* message, int op, const StringRef& rece
     a.receiverClassName = receiver ? receiver->className() : nullptr;
     a.messageName = message;
     a.op = op;
-    a.regex = regex;
+    a.regex = regex.get();
     a.options = options;
-    a.subject = receiver;
+    a.subject = receiver.get();
     a.range = &range;
     a.error = error;
     return a;
@@ -438,7 +438,7 @@ long captureCountForRegex(const StringRef& regex, RXLRegexOptions options, Error
     a.receiverClassName = "NSString";
     a.receiverIsClass = true;
     a.messageName = "captureCountForRegex:options:error:";
-    a.regex = regex;
+    a.regex = regex.get();
     a.options = options;
     if (error) *error = nullptr;
     if (!regex) raiseFor(a, pf::kInvalidArgumentException, "The regular expression argument is NULL.");
@@ -446,7 +446,7 @@ long captureCountForRegex(const StringRef& regex, RXLRegexOptions options, Error
     long count = -1;
     {
         RXLRegexCache::Lock lock;
-        if (const RXLCachedRegex* entry = RXLRegexCache::getCachedRegex(regex, options, error, &failure))
+        if (const RXLCachedRegex* entry = RXLRegexCache::getCachedRegex(*regex, options, error, &failure))
             count = entry->captureCount;
     }
     if (failure) raiseFor(a, failure);
@@ -563,7 +563,7 @@ StringRef stringByMatching(const StringRef& receiver, const StringRef& regex, RX
 namespace {
 
 StringRef replaced(RXLRegexOpArguments a, const StringRef& replacement) {
-    a.replacement = replacement;
+    a.replacement = replacement.get();
     return std::static_pointer_cast<pf::String>(rkl_performRegexOp(a).object);
 }
 
@@ -747,11 +747,11 @@ long replaceInPlace(const char* message, const MutableStringRef& receiver, const
     a.receiverClassName = receiver ? receiver->className() : nullptr;
     a.messageName = message;
     a.op = kRXLReplaceOp | kRXLInPlaceOp;
-    a.regex = regex;
+    a.regex = regex.get();
     a.options = options;
-    a.subject = receiver;
+    a.subject = receiver.get();
     a.range = &range;
-    a.replacement = replacement;
+    a.replacement = replacement.get();
     a.error = error;
     return rkl_performRegexOp(a).count;
 }

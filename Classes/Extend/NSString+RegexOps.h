@@ -64,12 +64,13 @@ struct RXLRegexOpArguments {
     bool receiverIsClass = false;            // "+" instead of "-"
     const char* messageName = nullptr;       // ":NULL:" when missing
     int op = 0;
-    std::shared_ptr<pf::String> regex;
+    // The strings are the caller's (held by shared pointers for the call); the caches retain what they keep.
+    const pf::String* regex = nullptr;
     RXLRegexOptions options = 0;
     int capture = 0;
-    std::shared_ptr<pf::String> subject;
+    const pf::String* subject = nullptr;
     const pf::Range* range = nullptr;
-    std::shared_ptr<pf::String> replacement;
+    const pf::String* replacement = nullptr;
     std::shared_ptr<pf::Error>* error = nullptr;
     std::size_t keyCount = 0;
     const pf::Id* keys = nullptr;

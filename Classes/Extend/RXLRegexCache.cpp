@@ -19,6 +19,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <typeinfo>
 
 #include <unicode/uregex.h>
 #include <unicode/utypes.h>
@@ -234,25 +235,25 @@ std::shared_ptr<pf::Dictionary> errorUserInfo(const std::shared_ptr<pf::String>&
     return info;
 }
 
-RXLCachedRegex* getCachedRegex(const std::shared_ptr<pf::String>& pattern, std::uint32_t options,
-                               std::shared_ptr<pf::Error>* error, Failure* failure) {
+RXLCachedRegex* getCachedRegex(const pf::String& pattern, std::uint32_t options, std::shared_ptr<pf::Error>* error,
+                               Failure* failure) {
     State& s = state();
-    if (s.lastUsed && s.lastUsed->pattern.get() == pattern.get() && s.lastUsed->options == options && s.lastUsed->regex)
+    if (s.lastUsed && s.lastUsed->pattern.get() == &pattern && s.lastUsed->options == options && s.lastUsed->regex)
         return s.lastUsed;
     s.lastUsed = nullptr;
 
-    const std::size_t slot = lookAsideSlot(pattern.get(), options);
+    const std::size_t slot = lookAsideSlot(&pattern, options);
     RXLCachedRegex* candidate = &s.entries[s.lookAside[slot]];
-    if (holdsPattern(*candidate, *pattern, options)) {
+    if (holdsPattern(*candidate, pattern, options)) {
         markEntryUsed(candidate, slot);
         return candidate;
     }
 
-    const std::uint32_t hash = contentHash(pattern->utf8());
+    const std::uint32_t hash = contentHash(pattern.utf8());
     const int set = setOf(hash, options);
     for (int way = 0; way < kWays; ++way) {
         RXLCachedRegex& entry = s.entries[set * kWays + way];
-        if (entry.patternHash == hash && holdsPattern(entry, *pattern, options)) {
+        if (entry.patternHash == hash && holdsPattern(entry, pattern, options)) {
             markEntryUsed(&entry, slot);
             return &entry;
         }
@@ -261,17 +262,17 @@ RXLCachedRegex* getCachedRegex(const std::shared_ptr<pf::String>& pattern, std::
     RXLCachedRegex& entry = s.entries[set * kWays + victim(s.recency[set])];
     emptyEntry(entry);
 
-    const std::size_t length = pattern->length();
+    const std::size_t length = pattern.length();
     if (static_cast<std::int64_t>(length) >= kIntMax) {
         *failure = {pf::kRangeException, "Regex string length exceeds INT_MAX", nullptr};
         return nullptr;
     }
-    entry.pattern = std::static_pointer_cast<pf::String>(pattern->copy());
+    entry.pattern = std::static_pointer_cast<pf::String>(pattern.copy());
     entry.patternHash = hash;
     entry.options = options;
 
     std::u16string units(length, u'\0');
-    convert(pattern->utf8(), units.data());
+    convert(pattern.utf8(), units.data());
     UParseError parse{};
     parse.line = -1;
     parse.offset = -1;
@@ -297,13 +298,17 @@ RXLCachedRegex* getCachedRegex(const std::shared_ptr<pf::String>& pattern, std::
     return nullptr;
 }
 
-bool setToString(RXLCachedRegex& entry, const std::shared_ptr<pf::String>& subject, std::size_t length, pf::Range range,
+bool setToString(RXLCachedRegex& entry, const pf::String& subject, std::size_t length, pf::Range range,
                  Failure* failure) {
     State& s = state();
-    const std::uint32_t hash = contentHash(subject->utf8());
-    if (!(entry.subject.get() == subject.get() && entry.subjectLength == length && entry.subjectHash == hash)) {
+    // An immutable string kept by the entry cannot have changed: its stored hash stands. Any other subject is
+    // hashed again, so a mutable string changed in place is seen as a new subject.
+    const bool kept = entry.subject.get() == &subject && entry.subjectLength == length;
+    const std::uint32_t hash =
+        kept && typeid(subject) == typeid(pf::String) ? entry.subjectHash : contentHash(subject.utf8());
+    if (!(kept && entry.subjectHash == hash)) {
         clearSubject(entry);
-        entry.subject = subject;
+        entry.subject = std::static_pointer_cast<pf::String>(subject.self());
         entry.subjectHash = hash;
         entry.subjectLength = length;
         // Strings hold UTF-8: their UTF-16 units are never addressable in place.
@@ -312,7 +317,7 @@ bool setToString(RXLCachedRegex& entry, const std::shared_ptr<pf::String>& subje
 
     if (entry.flags & kSubjectConverted) {
         auto holds = [&](const BufferEntry& b) {
-            return b.subject.get() == subject.get() && b.subjectLength == length && b.subjectHash == hash;
+            return b.subject.get() == &subject && b.subjectLength == length && b.subjectHash == hash;
         };
         BufferEntry* buffer = entry.buffer;
         if (!(buffer && holds(*buffer))) {
@@ -343,8 +348,8 @@ bool setToString(RXLCachedRegex& entry, const std::shared_ptr<pf::String>& subje
                     clearSubject(entry);
                     return false;
                 }
-                convert(subject->utf8(), buffer->units.data());
-                buffer->subject = subject;
+                convert(subject.utf8(), buffer->units.data());
+                buffer->subject = entry.subject;
                 buffer->subjectHash = hash;
                 buffer->subjectLength = length;
                 ++s.statistics.conversions;

@@ -96,12 +96,12 @@ struct Failure {
 
 // Under the lock. The compiled entry for the pattern and options, compiling it on a miss; null when it does not
 // compile (then *error, when given, holds the compile error) or when the pattern is too long (*failure).
-RXLCachedRegex* getCachedRegex(const std::shared_ptr<pf::String>& pattern, std::uint32_t options,
-                               std::shared_ptr<pf::Error>* error, Failure* failure);
+RXLCachedRegex* getCachedRegex(const pf::String& pattern, std::uint32_t options, std::shared_ptr<pf::Error>* error,
+                               Failure* failure);
 
 // Under the lock. Sets the entry's subject (length `length` in UTF-16 units) and hands ICU the characters of
 // `range`; false with *failure when the conversion buffer cannot be set up.
-bool setToString(RXLCachedRegex& entry, const std::shared_ptr<pf::String>& subject, std::size_t length, pf::Range range,
+bool setToString(RXLCachedRegex& entry, const pf::String& subject, std::size_t length, pf::Range range,
                  Failure* failure);
 
 // Under the lock. Makes the caches forget the string: entries set to it lose their subject, buffers holding it

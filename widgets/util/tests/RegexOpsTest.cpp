@@ -303,8 +303,8 @@ TEST(RegexOps, ExceptionsWithTheirNamesAndReasons) {
              RXLRegexOpArguments a;
              a.receiverClassName = "NSString";
              a.op = kRXLRangeOp;
-             a.regex = regex;
-             a.subject = text;
+             a.regex = regex.get();
+             a.subject = text.get();
              rkl_performRegexOp(a);
          },
          "NSInternalInconsistencyException", "*** -[NSString :NULL:]: The match range argument is NULL."},
