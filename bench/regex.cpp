@@ -3,7 +3,7 @@
 //   time) and against compiling the pattern on every call (target: at least 10 x faster);
 // - splitting a 1 MiB CSV text at "," against an ICU find loop that makes the pieces (target <= 1.5 x);
 // - replacing "\d+" in 1 MiB against uregex_replaceAll (target <= 1.5 x).
-// Prints the median times and the ratios after the table.
+// Prints the median CPU times and the ratios after the table.
 #include "Classes/Extend/NSString+RegexOps.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/String.h"
@@ -173,12 +173,12 @@ public:
         for (const Run& run : runs)
             if (run.aggregate_name == "median")
                 mTimes[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
+                    run.GetAdjustedCPUTime(); // CPU time: the machine may be shared; both sides are single-threaded
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        std::printf("\nMedian times as ratios (ours / ICU; below 1 is faster):\n");
+        std::printf("\nMedian CPU times as ratios (ours / ICU; below 1 is faster):\n");
         ratio("isMatchedByRegex: (warm, 64 units) vs precompiled uregex_find", "BM_Match_Ours",
               "BM_Match_ICUPrecompiled/0", "target <= 1.3");
         ratio("isMatchedByRegex: (warm, 64 units, no match) vs precompiled uregex_find", "BM_MatchMiss_Ours",

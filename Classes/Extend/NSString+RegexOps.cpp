@@ -326,7 +326,10 @@ RXLRegexOpResult rkl_performRegexOp(const RXLRegexOpArguments& a) {
             }
             if (!failure && RXLRegexCache::setToString(*entry, *a.subject, length, range, &failure)) {
                 UErrorCode status = U_ZERO_ERROR;
-                uregex_setTimeLimit(entry->regex, pf::regexTimeLimit(), &status);
+                if (const std::int32_t limit = pf::regexTimeLimit(); limit != entry->timeLimit) {
+                    uregex_setTimeLimit(entry->regex, limit, &status);
+                    entry->timeLimit = limit;
+                }
                 if (op == kRXLRangeOp) {
                     const pf::Range m = findMatch(*entry, range.location, status);
                     if (U_SUCCESS(status) && m.location != kNotFound)

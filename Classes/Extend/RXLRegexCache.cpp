@@ -84,6 +84,7 @@ void emptyEntry(RXLCachedRegex& entry) {
     if (entry.regex) uregex_close(entry.regex);
     entry.regex = nullptr;
     entry.captureCount = -1;
+    entry.timeLimit = 0;
     entry.pattern.reset();
     entry.patternHash = 0;
     entry.options = 0;

@@ -43,6 +43,7 @@ struct RXLCachedRegex {
     std::uint32_t options = 0;
     URegularExpression* regex = nullptr;
     std::int32_t captureCount = -1;
+    std::int32_t timeLimit = 0; // ICU match steps the matcher is limited to; 0 when not yet set
 
     std::shared_ptr<pf::String> subject;
     std::uint32_t subjectHash = 0;
