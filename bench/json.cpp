@@ -2,6 +2,8 @@
 // corpus and a strings corpus. Prints MB/s per benchmark and, at the end, the codec's speed as a ratio of
 // RapidJSON's.
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -9,7 +11,6 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -407,17 +408,5 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Both libraries free several megabytes per iteration. With glibc's default, adaptive thresholds whether
-    // that memory goes back to the system (to be faulted in again next time) depends on what ran before, which
-    // made either library's figures swing by a factor of three with the order of the runs. Keeping freed
-    // memory in the process measures the parsers, the same way for both.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios<RatioReporter>(argc, argv);
 }

@@ -4,6 +4,10 @@ add_executable(bench_http http.cpp)
 target_link_libraries(bench_http PRIVATE http pf_testing PkgConfig::KM_BENCH_CURL benchmark::benchmark)
 add_executable(bench_json json.cpp)
 target_link_libraries(bench_json PRIVATE codecs benchmark::benchmark)
+# Regular-expression string operations beside ICU called directly.
+pkg_check_modules(KM_BENCH_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+add_executable(bench_regex regex.cpp)
+target_link_libraries(bench_regex PRIVATE widgets_util PkgConfig::KM_BENCH_ICU benchmark::benchmark)
 # Text measuring: the Pango measurer beside a bare PangoLayout.
 pkg_check_modules(KM_BENCH_PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2)
 add_executable(bench_ui_text ui_text.cpp)

@@ -5,6 +5,7 @@
 #include "core/commands/ZRCommandServices.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "widgets/util/ZRSignedInUserIdInterface.h"
 
 namespace {
 
@@ -12,9 +13,19 @@ void setNumber(ZRClientUserInterface& user, const char* key, std::int64_t value)
     user.updateValuesFromDictionary(pf::Dictionary::create({{key, pf::Number::numberWithLongLong(value)}}));
 }
 
+// The id object keys are bound to: the hub's current user, 0 when there is none.
+class ClientUserId : public ZRSignedInUserIdInterface {
+public:
+    std::uint32_t signedInUserId() const override {
+        const auto& user = ZRClient::sharedClient()->currentUser();
+        return user ? user->userId() : 0;
+    }
+};
+
 } // namespace
 
 void ZRClientSignedInUser::install() {
+    ZRSignedInUserIdInterface::setShared(std::make_shared<ClientUserId>());
     ZRCommandServices::setSignedInUserProvider([]() -> std::shared_ptr<ZRSignedInUserInterface> {
         auto client = ZRClient::sharedClient();
         auto user = client->currentUser();

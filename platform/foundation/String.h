@@ -16,6 +16,14 @@ class Array;
 class CharacterSet;
 class MutableString;
 
+// Options of a search in a string.
+enum StringCompareOptions : unsigned {
+    kLiteralSearch = 2,
+    // The searched-for text is a regular expression (ICU syntax), searched for case-sensitively. Each search
+    // runs under the time limit of RegexTimeLimit.h; one that runs past it finds nothing.
+    kRegularExpressionSearch = 1024,
+};
+
 // An immutable text, stored as UTF-8. Lengths, indexes and ranges count UTF-16 units; substrings never cut
 // a surrogate pair.
 class String : public Object {
@@ -45,6 +53,10 @@ public:
     std::shared_ptr<String> substringToIndex(std::size_t index) const;
     // Range of the first occurrence, counted in UTF-16 units; {kNotFound, 0} when absent or empty.
     Range rangeOfString(std::string_view other) const;
+    // The same with options; with kRegularExpressionSearch the first match of the pattern, {kNotFound, 0} when
+    // there is none, the pattern does not compile or the search runs out of time; an empty text or
+    // pattern finds nothing.
+    Range rangeOfString(std::string_view other, unsigned options) const;
 
     ComparisonResult compare(const String& other) const;
     ComparisonResult compare(std::string_view other) const;

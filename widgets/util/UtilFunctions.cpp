@@ -6,6 +6,11 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Uuid.h"
+#include "widgets/util/ZRBase64.h"
+#include "widgets/util/ZRSignedInUserIdInterface.h"
+
+#include <algorithm>
+#include <atomic>
 
 #include <cstdint>
 #include <vector>
@@ -54,8 +59,11 @@ double localTimeToSince1970(const std::tm& time) {
 
 std::string relativeTimeStringFromTm(const std::tm& time) {
     const double now = pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
-    const auto d =
-        static_cast<std::int32_t>(static_cast<long long>(now) - static_cast<long long>(localTimeToSince1970(time)));
+    return relativeTimeStringFromInterval(
+        static_cast<std::int32_t>(static_cast<long long>(now) - static_cast<long long>(localTimeToSince1970(time))));
+}
+
+std::string relativeTimeStringFromInterval(std::int32_t d) {
     int count;
     const char* key;
     if (d < 3600) {
@@ -116,4 +124,37 @@ int compareDottedVersions(const std::optional<std::string>& a, const std::option
     }
     if (fa.size() == fb.size()) return 0;
     return fa.size() < fb.size() ? -1 : 1;
+}
+
+namespace {
+
+std::shared_ptr<ZRSignedInUserIdInterface>& signedInUserIdSource() {
+    static std::shared_ptr<ZRSignedInUserIdInterface> source;
+    return source;
+}
+
+} // namespace
+
+std::shared_ptr<ZRSignedInUserIdInterface> ZRSignedInUserIdInterface::shared() {
+    return std::atomic_load(&signedInUserIdSource());
+}
+
+void ZRSignedInUserIdInterface::setShared(std::shared_ptr<ZRSignedInUserIdInterface> source) {
+    std::atomic_store(&signedInUserIdSource(), std::move(source));
+}
+
+std::string newUserBoundObjectKey() {
+    const auto source = ZRSignedInUserIdInterface::shared();
+    const std::uint32_t u = source ? source->signedInUserId() : 0;
+    std::uint32_t r = 0;
+    for (int i = 0; i < 32; ++i)
+        if (u & (1u << i)) r |= 1u << (31 - i);
+    std::uint8_t key[20];
+    key[0] = static_cast<std::uint8_t>((r >> 24) + 1);
+    key[1] = static_cast<std::uint8_t>(r + 2);
+    key[2] = static_cast<std::uint8_t>((r >> 8) + 3);
+    key[3] = static_cast<std::uint8_t>((r >> 16) + 4);
+    const pf::Uuid uuid = pf::Uuid::random();
+    std::copy(uuid.bytes().begin(), uuid.bytes().end(), key + 4);
+    return ZRBase64::stringByWebSafeEncodingBytes(key, sizeof key, false).value_or(std::string());
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/TempHome.h"
+#include "widgets/util/ZRSignedInUserIdInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -442,4 +443,7 @@ TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) 
     for (std::uint32_t command : {4u, 5u, 18u, 24u, 48u, 57u, 92u})
         EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
     EXPECT_TRUE(ZRClientServices::deviceTokenBinding());
+    // Object keys read the signed-in user through the hub: nobody yet.
+    ASSERT_TRUE(ZRSignedInUserIdInterface::shared());
+    EXPECT_EQ(ZRSignedInUserIdInterface::shared()->signedInUserId(), 0u);
 }

@@ -1,5 +1,9 @@
 #include "widgets/util/UtilFunctions.h"
 
+#include "widgets/util/ZRBase64.h"
+#include "widgets/util/ZRSignedInUserIdInterface.h"
+#include "widgets/util/tests/FakeClockFixture.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/testing/FakeClock.h"
@@ -11,17 +15,10 @@
 
 namespace {
 
-class UtilFunctions : public ::testing::Test {
+class UtilFunctions : public FakeClockInShanghai {
 protected:
-    void SetUp() override {
-        previous = pf::Clock::shared();
-        clock = std::make_shared<pf::FakeClock>();
-        pf::Clock::setShared(clock);
-        pf::TimeZone::setDefault("Asia/Shanghai");
-    }
     void TearDown() override {
-        pf::Clock::setShared(previous);
-        pf::TimeZone::resetDefault();
+        FakeClockInShanghai::TearDown();
         ::unsetenv("KM_INFO_ZRWiFiInterfaceName");
         pf::Bundle::resetMain();
     }
@@ -30,14 +27,7 @@ protected:
         const double noonLocalSince1970 = 1394424000.0; // 2014-03-10 12:00:00 +08:00
         clock->set(noonLocalSince1970 - pf::kTimeIntervalBetween1970AndReferenceDate + seconds);
     }
-
-    std::shared_ptr<pf::Clock> previous;
-    std::shared_ptr<pf::FakeClock> clock;
 };
-
-std::string unit(const char* key) {
-    return pf::Bundle::main()->localizedString(key);
-}
 
 } // namespace
 
@@ -52,7 +42,7 @@ TEST_F(UtilFunctions, RelativeTimeUnitsAndCounts) {
     };
     for (const auto& c : cases) {
         setNowAfterNoon(c.elapsed);
-        EXPECT_EQ(relativeTimeStringFromDateText("2014-03-10 12:00:00"), std::to_string(c.count) + unit(c.key))
+        EXPECT_EQ(relativeTimeStringFromDateText("2014-03-10 12:00:00"), std::to_string(c.count) + localized(c.key))
             << c.elapsed;
     }
 }
@@ -90,4 +80,87 @@ TEST(UtilFunctionsPlain, DottedVersionsCompareAsNumbers) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(compareDottedVersions(c.a, c.b), c.result) << c.a.value_or("nil") << " vs " << c.b.value_or("nil");
+}
+
+namespace {
+
+class FixedUser : public ZRSignedInUserIdInterface {
+public:
+    explicit FixedUser(std::uint32_t id) : mId(id) {}
+    std::uint32_t signedInUserId() const override { return mId; }
+
+private:
+    std::uint32_t mId;
+};
+
+ZRBase64::Bytes keyBytes(const std::string& key) {
+    return ZRBase64::webSafeDecodeString(key).value_or(ZRBase64::Bytes{});
+}
+
+} // namespace
+
+TEST(UtilFunctionsPlain, ObjectKeyBytesOfTheSignedInUser) {
+    struct Case {
+        std::optional<std::uint32_t> user; // none: no source registered
+        std::uint8_t bytes[4];
+    } cases[] = {
+        {std::nullopt, {0x01, 0x02, 0x03, 0x04}},
+        {0u, {0x01, 0x02, 0x03, 0x04}},
+        {1u, {0x81, 0x02, 0x03, 0x04}},
+        {0x80000000u, {0x01, 0x03, 0x03, 0x04}},
+        {0x12345678u, {0x1E + 1, 0x48 + 2, 0x2C + 3, 0x6A + 4}}, // reversed: 0x1E6A2C48
+    };
+    for (const auto& c : cases) {
+        ZRSignedInUserIdInterface::setShared(c.user ? std::make_shared<FixedUser>(*c.user) : nullptr);
+        const std::string key = newUserBoundObjectKey();
+        ASSERT_EQ(key.size(), 27u);
+        EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos);
+        const auto bytes = keyBytes(key);
+        ASSERT_EQ(bytes.size(), 20u);
+        EXPECT_EQ(ZRBase64::Bytes(bytes.begin(), bytes.begin() + 4), ZRBase64::Bytes(c.bytes, c.bytes + 4))
+            << c.user.value_or(0);
+    }
+    ZRSignedInUserIdInterface::setShared(nullptr);
+}
+
+TEST(UtilFunctionsPlain, KeysInARowShareTheUserPartOnly) {
+    ZRSignedInUserIdInterface::setShared(std::make_shared<FixedUser>(7));
+    const std::string a = newUserBoundObjectKey();
+    const std::string b = newUserBoundObjectKey();
+    ZRSignedInUserIdInterface::setShared(nullptr);
+    EXPECT_EQ(a.substr(0, 5), b.substr(0, 5));
+    const auto ba = keyBytes(a), bb = keyBytes(b);
+    EXPECT_EQ(ZRBase64::Bytes(ba.begin(), ba.begin() + 4), ZRBase64::Bytes(bb.begin(), bb.begin() + 4));
+    EXPECT_NE(ZRBase64::Bytes(ba.begin() + 4, ba.end()), ZRBase64::Bytes(bb.begin() + 4, bb.end()));
+}
+
+TEST(UtilFunctionsPlain, ACollectionOwnsItsBlocksUntilItReleasesThem) {
+    // A collection of `const void*` values with retain and release callbacks, as the location manager keeps its
+    // waiting blocks.
+    struct Collection {
+        const void* (*retain)(const void*, const void*);
+        void (*release)(const void*, const void*);
+        std::vector<const void*> values;
+        void add(const void* value) { values.push_back(retain(nullptr, value)); }
+        ~Collection() {
+            for (const void* value : values)
+                release(nullptr, value);
+        }
+    };
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    int calls = 0;
+    {
+        Collection collection{&blockCopyCallback<void(int)>, &blockReleaseCallback<void(int)>, {}};
+        {
+            std::function<void(int)> block = [captured, &calls](int n) { calls += n + *captured; };
+            collection.add(&block);
+        }
+        captured.reset();
+        EXPECT_FALSE(watch.expired()); // the collection's copy keeps what the block captured
+        (*static_cast<const std::function<void(int)>*>(collection.values[0]))(3);
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(watch.expired()); // freed at release
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+// The main of a benchmark program whose reporter prints ratios after the table (printRatios()).
+//
+// The programs free megabytes of small objects per iteration. With glibc's default, adaptive thresholds whether
+// that memory goes back to the system (to be faulted in again next time) depends on what ran before, which made
+// figures swing by a factor of three with the order of the runs. Keeping freed memory in the process measures the
+// work itself, the same way for both sides of a comparison.
+template <class Reporter> int runBenchmarksWithRatios(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
