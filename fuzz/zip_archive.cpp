@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "sdk/qq/ZWArchive.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>

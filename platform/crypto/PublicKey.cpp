@@ -55,6 +55,17 @@ std::shared_ptr<PublicKey> PublicKey::createWithDERCertificate(std::string_view 
     return std::shared_ptr<PublicKey>(new PublicKey(std::move(key)));
 }
 
+std::shared_ptr<PublicKey> PublicKey::createWithPKCS1RSAPublicKeyDER(std::string_view der) {
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    PkeyPtr pkey(d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size())));
+    if (!pkey || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
+        return nullptr;
+    }
+    auto key = std::make_unique<Key>();
+    key->pkey = std::move(pkey);
+    return std::shared_ptr<PublicKey>(new PublicKey(std::move(key)));
+}
+
 bool PublicKey::isRSA() const {
     return EVP_PKEY_get_base_id(mKey->pkey.get()) == EVP_PKEY_RSA;
 }

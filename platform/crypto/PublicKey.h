@@ -11,6 +11,8 @@ class PublicKey {
 public:
     // The key of a certificate given as DER bytes; nullptr when the bytes are not exactly one DER certificate.
     static std::shared_ptr<PublicKey> createWithDERCertificate(std::string_view der);
+    // An RSA key from its PKCS #1 RSAPublicKey DER bytes; nullptr when they are not one.
+    static std::shared_ptr<PublicKey> createWithPKCS1RSAPublicKeyDER(std::string_view der);
     ~PublicKey();
     PublicKey(const PublicKey&) = delete;
     PublicKey& operator=(const PublicKey&) = delete;

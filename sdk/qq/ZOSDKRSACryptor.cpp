@@ -1,9 +1,13 @@
 #include "sdk/qq/ZOSDKRSACryptor.h"
 
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/KeyStore.h"
 #include "platform/crypto/PublicKey.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/String.h"
 
 bool ZOSDKRSACryptor::verify(const std::optional<std::string>& data, const std::optional<std::string>& key,
                              const std::optional<std::string>& sig) {
@@ -133,4 +137,44 @@ bool ZOSDKRSACryptor::isX509PublicKey(std::string_view text) {
 bool ZOSDKRSACryptor::isPKCS1PublicKey(std::string_view text) {
     return text.find(PKCS1PublicHeader()) != std::string_view::npos &&
            text.find(PKCS1PublicFooter()) != std::string_view::npos;
+}
+
+std::shared_ptr<pf::Dictionary> ZOSDKRSACryptor::keyQueryDictionary(const std::string& tag) {
+    auto query = pf::MutableDictionary::create();
+    query->setObject(pf::String::create("key"), "class");
+    query->setObject(pf::String::create("RSA"), "keyType");
+    query->setObject(pf::Data::create(std::string_view(tag)), "applicationTag");
+    query->setObject(pf::String::create("whenUnlocked"), "accessible");
+    return query;
+}
+
+void ZOSDKRSACryptor::setPublicKeyTag(const std::optional<std::string>& keyText, const std::string& tag) {
+    removeKey(tag);
+    if (!keyText) {
+        return;
+    }
+    if (auto key = strippedPublicKey(*keyText)) {
+        pf::KeyStore::add(tag, *key);
+    }
+}
+
+void ZOSDKRSACryptor::removeKey(const std::string& tag) {
+    pf::KeyStore::remove(tag);
+}
+
+std::optional<std::string> ZOSDKRSACryptor::keyDataWithTag(const std::string& tag) {
+    return pf::KeyStore::copy(tag);
+}
+
+std::shared_ptr<pf::PublicKey> ZOSDKRSACryptor::keyRefWithTag(const std::string& tag) {
+    auto bytes = keyDataWithTag(tag);
+    return bytes ? pf::PublicKey::createWithPKCS1RSAPublicKeyDER(*bytes) : nullptr;
+}
+
+std::string ZOSDKRSACryptor::publicKeyIdentifierWithTag(const std::optional<std::string>& tag) {
+    std::string identifier = pf::Bundle::main()->bundleIdentifier() + ".publicKey";
+    if (tag) {
+        identifier += "." + *tag;
+    }
+    return identifier;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 namespace pf {
+class Dictionary;
 class PublicKey;
 } // namespace pf
 
@@ -35,6 +36,17 @@ public:
 
     // The bundle certificate's bytes; nullopt when the bundle has none.
     static std::optional<std::string> bundleCertificate();
+
+    // Key store (kept on a file store under Library, readable by the owner only).
+    static std::shared_ptr<pf::Dictionary> keyQueryDictionary(const std::string& tag);
+    // Removes the tag's key, then stores the stripped key of the text when there is one.
+    static void setPublicKeyTag(const std::optional<std::string>& keyText, const std::string& tag);
+    static void removeKey(const std::string& tag);
+    static std::optional<std::string> keyDataWithTag(const std::string& tag);
+    static std::shared_ptr<pf::PublicKey> keyRefWithTag(const std::string& tag);
+    // "<bundle identifier>.publicKey", followed by ".<tag>" when there is one.
+    static std::string publicKeyIdentifierWithTag(const std::optional<std::string>& tag);
+    static std::string publicKeyIdentifier() { return publicKeyIdentifierWithTag(std::nullopt); }
 
     // Public key texts.
     static std::optional<std::string> strippedPublicKey(std::string_view keyText);

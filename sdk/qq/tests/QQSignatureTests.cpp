@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/KeyStore.h"
 #include "platform/crypto/PublicKey.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/qq/ZOSDKPackageSigner.h"
@@ -237,6 +239,19 @@ TEST(QQRSACryptorTest, PublicKeyTexts) {
     EXPECT_EQ(static_cast<unsigned char>((*pkcs1)[0]), 0x30);
     EXPECT_TRUE(spki.size() > pkcs1->size() && spki.compare(spki.size() - pkcs1->size(), pkcs1->size(), *pkcs1) == 0);
     EXPECT_EQ(ZOSDKRSACryptor::strippedPublicKey("AAAA"), std::nullopt);
+
+    // The key store keeps the stripped key for the owner only, and gives it back as a key that verifies.
+    pf::TempHome home;
+    ZOSDKRSACryptor::setPublicKeyTag(bare, "sdk");
+    EXPECT_EQ(ZOSDKRSACryptor::keyDataWithTag("sdk"), pkcs1);
+    EXPECT_EQ(FileUtil::permissions(pf::KeyStore::pathForTag("sdk")), 0600u);
+    auto stored = ZOSDKRSACryptor::keyRefWithTag("sdk");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->verifyPKCS1SHA1("m", key->signPKCS1SHA1("m")));
+    EXPECT_EQ(ZOSDKRSACryptor::keyQueryDictionary("sdk")->count(), 4u);
+    ZOSDKRSACryptor::setPublicKeyTag(std::nullopt, "sdk");
+    EXPECT_EQ(ZOSDKRSACryptor::keyDataWithTag("sdk"), std::nullopt);
+    EXPECT_EQ(ZOSDKRSACryptor::keyRefWithTag("sdk"), nullptr);
     EXPECT_EQ(ZOSDKRSACryptor::strippedPublicKey("MAA="), std::nullopt);
 }
 
