@@ -1,0 +1,47 @@
+#include "sdk/analytics/telvan/TVANWorker.h"
+
+#include "platform/foundation/Format.h"
+#include "sdk/analytics/telvan/TVANTransport.h"
+#include "sdk/analytics/telvan/TVANUtil.h"
+#include "sdk/analytics/telvan/TVStat.h"
+#include "sdk/analytics/telvan/TVStatInternal.h"
+
+void TVANWorker::main() {
+    if (!json.empty()) postData();
+}
+
+void TVANWorker::postData() {
+    for (bool backup : {false, true})
+        if (postDataToServer(TVStat::serviceAddress(backup, kPath))) break;
+    TVStat::sharedInternal().clearJobData();
+    TVStat::setTelvanJobRunning(false);
+}
+
+std::string TVANWorker::sdkHeader() {
+    return pf::stringWithFormat("%@/%@ %@/%@ %@/%@ %@", TVANUtil::sdkTypeString(), TVANUtil::sdkVersionString(),
+                                TVANUtil::urlEncode(TVANUtil::appDisplayNameString()),
+                                TVANUtil::urlEncode(TVANUtil::appVersionString()), TVANUtil::deviceModelString(),
+                                TVANUtil::osVersionString(), TVANUtil::md5Value(TVStat::sharedInstance().appKey()));
+}
+
+bool TVANWorker::postDataToServer(const std::string& url) {
+    auto body = TVANUtil::deflatedData(json);
+    if (body) {
+        TVANTransport::Headers headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                                          {"X-Telvan-Sdk", sdkHeader()},
+                                          {"Content-encoding", "deflate"},
+                                          {"Cache-Control", "no-cache"}};
+        TVANHTTPReply reply = TVANTransport::shared()->post(url, headers, *body);
+        if (reply.received) {
+            tvanLog("(Response Applog) %@", reply.body);
+            if (reply.body == kSuccessReply) {
+                TVStat::sharedInternal().markJobDone();
+                return true;
+            }
+        } else if (!reply.error.empty()) {
+            tvanLog("(Error   Applog) %@", reply.error);
+        }
+    }
+    if (TVStat::reportPolicy() == 2) TVStat::sharedInternal().removeInstanceDataInJobData();
+    return false;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TempHome.h"
+#include "sdk/analytics/telvan/TVANUtil.h"
+#include "sdk/analytics/telvan/TVANWorker.h"
+#include "sdk/analytics/telvan/TVStat.h"
+#include "sdk/analytics/telvan/TVStatInternal.h"
+#include "sdk/analytics/telvan/TVStatLifecycle.h"
+
+namespace telvan_test {
+
+inline constexpr const char* kAppKey = "0123456789abcdef01234567";
+
+inline std::string inflate(const std::string& bytes) {
+    std::string out(bytes.size() * 20 + 1024, '\0');
+    uLongf length = out.size();
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                   bytes.size()) != Z_OK)
+        return "<not a zlib stream>";
+    out.resize(length);
+    return out;
+}
+
+inline std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The upload JSON of a request to /app_logs, parsed by the platform's JSON reader (not the SDK's codec).
+inline std::shared_ptr<pf::Dictionary> uploadOf(const pf::FakeHttpServer::Request& request) {
+    std::string text = inflate(request.body);
+    if (text.rfind("content=", 0) != 0) return nullptr;
+    return pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(percentDecode(text.substr(8))));
+}
+
+inline std::size_t countOf(const std::shared_ptr<pf::Dictionary>& upload, const char* kind) {
+    auto body = upload ? upload->dictionaryForKey("body") : nullptr;
+    auto list = body ? body->arrayForKey(kind) : nullptr;
+    return list ? list->count() : 0;
+}
+
+inline std::string reply(bool success) {
+    return success ? TVANWorker::kSuccessReply : "{\"success\": \"no\"}";
+}
+
+// A fresh SDK in a home of its own, in virtual time, with the two log hosts on loopback servers.
+class TelvanTest : public ::testing::Test {
+protected:
+    pf::TempHome home;
+    pf::RunLoopDriver driver;
+    pf::FakeHttpServer primary;
+    pf::FakeHttpServer backup;
+
+    void SetUp() override {
+        setenv("KM_INFO_TelvanLogHost", ("127.0.0.1:" + std::to_string(primary.port())).c_str(), 1);
+        setenv("KM_INFO_TelvanBackupLogHost", ("127.0.0.1:" + std::to_string(backup.port())).c_str(), 1);
+        pf::Bundle::resetMain();
+        pf::DeviceProfile profile = pf::DeviceProfile::fromInfo();
+        profile.machine = "iPhone6,2";
+        profile.systemVersion = "7.0";
+        pf::DeviceProfile::setCurrent(profile);
+        TVANUtil::setInterfaceLister([] { return std::vector<std::string>{"en0"}; });
+        TVStat::resetForTesting();
+        primary.route("/app_logs", pf::FakeHttpServer::Response::text(200, reply(true)));
+        backup.route("/app_logs", pf::FakeHttpServer::Response::text(200, reply(true)));
+    }
+
+    void TearDown() override {
+        driver.waitUntilIdle();
+        TVStat::resetForTesting();
+        TVANUtil::setInterfaceLister(nullptr);
+        pf::DeviceProfile::resetCurrent();
+        unsetenv("KM_INFO_TelvanLogHost");
+        unsetenv("KM_INFO_TelvanBackupLogHost");
+        pf::Bundle::resetMain();
+    }
+
+    void start(int policy, const std::string& version = "1.0") {
+        TVStat::setAppVersion(version);
+        TVStat::startWithAppkey(kAppKey, policy, "");
+        driver.waitUntilIdle();
+    }
+    void post(const char* name) {
+        pf::NotificationCenter::defaultCenter().postNotification(name);
+        settle();
+    }
+    void becomeActive() { post(kTVApplicationDidBecomeActiveNotification); }
+    void resignActive() { post(kTVApplicationWillResignActiveNotification); }
+    void settle() {
+        driver.waitUntilIdle();
+        TVStatInternal::waitForSaves();
+        driver.waitUntilIdle();
+    }
+    std::vector<std::shared_ptr<pf::Dictionary>> uploads(const pf::FakeHttpServer& server) const {
+        std::vector<std::shared_ptr<pf::Dictionary>> out;
+        for (const auto& request : server.requests())
+            if (request.path == "/app_logs") out.push_back(uploadOf(request));
+        return out;
+    }
+    std::size_t storedCount() const {
+        std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+        auto& lists = TVStat::sharedInternal().lists;
+        return lists.launches.size() + lists.terminates.size() + lists.events.size() + lists.errors.size() +
+               lists.ekv.size();
+    }
+};
+
+} // namespace telvan_test
