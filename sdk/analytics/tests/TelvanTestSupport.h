@@ -101,7 +101,9 @@ protected:
         pf::Bundle::resetMain();
     }
 
+    // Crash handlers stay out of the test process; the crash tests install them in the processes they kill.
     void start(int policy, const std::string& version = "1.0") {
+        TVStat::setCrashReportEnabled(false);
         TVStat::setAppVersion(version);
         TVStat::startWithAppkey(kAppKey, policy, "");
         driver.waitUntilIdle();
