@@ -65,6 +65,13 @@ inline std::size_t countOf(const std::shared_ptr<pf::Dictionary>& upload, const 
     return list ? list->count() : 0;
 }
 
+// A reply that is no reply: the server resets, closes or stays silent.
+inline pf::FakeHttpServer::Response actionReply(pf::FakeHttpServer::Action action) {
+    pf::FakeHttpServer::Response response;
+    response.action = action;
+    return response;
+}
+
 inline std::string reply(bool success) {
     return success ? TVANWorker::kSuccessReply : "{\"success\": \"no\"}";
 }

@@ -71,18 +71,12 @@ struct NearMiss {
     Response primary;
 };
 
-Response withAction(pf::FakeHttpServer::Action action) {
-    Response r;
-    r.action = action;
-    return r;
-}
-
 const NearMiss kNearMisses[] = {
     {"no_space", Response::text(200, "{\"success\":\"ok\"}")},
     {"trailing_line_break", Response::text(200, std::string(TVANWorker::kSuccessReply) + "\n")},
     {"server_error", Response::text(500, "{\"error\": \"busy\"}")},
-    {"reset", withAction(pf::FakeHttpServer::Action::Reset)},
-    {"silence", withAction(pf::FakeHttpServer::Action::Stall)},
+    {"reset", actionReply(pf::FakeHttpServer::Action::Reset)},
+    {"silence", actionReply(pf::FakeHttpServer::Action::Stall)},
 };
 
 class TelvanNearMiss : public TelvanTest, public ::testing::WithParamInterface<NearMiss> {};
