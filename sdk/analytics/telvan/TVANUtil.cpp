@@ -1,16 +1,14 @@
 #include "sdk/analytics/telvan/TVANUtil.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <zlib.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "codecs/trace/TVStatSRJson.h"
 #include "codecs/udid/SlotUDID.h"
+#include "platform/crypto/Digest.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -18,13 +16,12 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Utf16.h"
 #include "sdk/analytics/telvan/TVStat.h"
-#include "widgets/util/NSString+MD5.h"
-#include "widgets/util/UtilFunctions.h"
 
 namespace {
 
@@ -33,21 +30,6 @@ constexpr const char* kMetadataFileName = "UfmwboNfubebub/qmjtu"; // "TelvanMeta
 constexpr const char* kItemIdKey = "jufnJe";                      // "itemId"
 constexpr const char* kPurchaseDateKey = "qvsdibtfEbuf";          // "purchaseDate"
 constexpr const char* kDownloadInfoKey = "epxompbeJogp";          // "downloadInfo"
-
-std::mutex gListerMutex;
-TVANUtil::InterfaceLister gLister;
-
-std::vector<std::string> systemInterfaceNames() {
-    std::vector<std::string> names;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return names;
-    for (ifaddrs* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
-        names.emplace_back(a->ifa_name);
-    }
-    freeifaddrs(list);
-    return names;
-}
 
 std::string bundleText(const char* key) {
     return pf::Bundle::main()->infoString(key);
@@ -123,25 +105,11 @@ std::string TVANUtil::resolutionString() {
     return text;
 }
 
-void TVANUtil::setInterfaceLister(InterfaceLister lister) {
-    std::lock_guard<std::mutex> guard(gListerMutex);
-    gLister = std::move(lister);
-}
-
-std::vector<std::string> TVANUtil::ipv4InterfaceNames() {
-    InterfaceLister lister;
-    {
-        std::lock_guard<std::mutex> guard(gListerMutex);
-        lister = gLister;
-    }
-    return lister ? lister() : systemInterfaceNames();
-}
-
 std::string TVANUtil::accessString() {
     const std::string model = deviceModelString();
     if (pf::DeviceProfile::current()->model == "iPhone Simulator" || model == "x86_64" || model == "i386")
         return "WiFi";
-    const auto names = ipv4InterfaceNames();
+    const auto names = pf::NetworkInterfaces::namesWithIPv4Address();
     if (names.empty()) return "";
     for (const auto& name : names)
         if (name == "en0") return "WiFi";
@@ -149,11 +117,13 @@ std::string TVANUtil::accessString() {
 }
 
 std::string TVANUtil::carrierString() {
-    return ""; // this device has no SIM
+    return pf::DeviceProfile::current()->carrierName;
 }
 
 std::optional<std::string> TVANUtil::deviceMacAddressString() {
-    return macAddressOfEn0();
+    auto en0 = pf::NetworkInterfaces::named("en0");
+    if (!en0 || !en0->linkLevelAddress) return std::nullopt;
+    return en0->linkLevelAddressText();
 }
 
 std::optional<std::string> TVANUtil::slotUDIDString() {
@@ -163,11 +133,11 @@ std::optional<std::string> TVANUtil::slotUDIDString() {
 }
 
 std::string TVANUtil::deviceIDAdverString() {
-    return ""; // no advertising identifier on this platform
+    return pf::DeviceProfile::current()->advertisingIdentifier;
 }
 
 std::string TVANUtil::deviceIDVendorString() {
-    return ""; // no vendor identifier on this platform
+    return pf::DeviceProfile::identifierForVendor();
 }
 
 std::string TVANUtil::metadataPath() {
@@ -198,25 +168,11 @@ std::string TVANUtil::dateString() {
 }
 
 std::string TVANUtil::md5Value(std::string_view text) {
-    return NSString_MD5::md5String(text);
+    return pf::md5Hex(text.substr(0, text.find('\0')), pf::HexCase::Upper);
 }
 
 std::string TVANUtil::urlEncode(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return pf::percentEscape(text, pf::kPercentEscapeReservedCharacters);
 }
 
 std::optional<std::string> TVANUtil::JSONFragment(const pf::Id& value) {

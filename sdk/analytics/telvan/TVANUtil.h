@@ -55,11 +55,6 @@ public:
     // Seconds since 1970 on the platform clock.
     static double now1970();
 
-    // The names of the network interfaces that have an IPv4 address, loopback left out. Tests replace the source.
-    using InterfaceLister = std::function<std::vector<std::string>()>;
-    static void setInterfaceLister(InterfaceLister lister);
-    static std::vector<std::string> ipv4InterfaceNames();
-
     // The metadata list beside the app bundle and its keys (stored raised by one character).
     static std::string metadataPath();
 };

@@ -29,9 +29,8 @@ bool TVANWorker::postDataToServer(const std::string& url) {
     if (body) {
         TVANTransport::Headers headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                                           {"X-Telvan-Sdk", sdkHeader()},
-                                          {"Content-encoding", "deflate"},
-                                          {"Cache-Control", "no-cache"}};
-        TVANHTTPReply reply = TVANTransport::shared()->post(url, headers, *body);
+                                          {"Content-encoding", "deflate"}};
+        TVANHTTPReply reply = TVANTransport::post(url, headers, *body);
         if (reply.received) {
             tvanLog("(Response Applog) %@", reply.body);
             if (reply.body == kSuccessReply) {

@@ -10,21 +10,21 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Lock.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/telvan/TVANBaseEvent.h"
 #include "sdk/analytics/telvan/TVANTerminate.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
-#include "sdk/analytics/telvan/TVStatLifecycle.h"
 #include "sdk/analytics/telvan/TVStatState.h"
 
 namespace {
 
-std::atomic<bool> gLogEnabled{false};
 std::shared_ptr<TVStat> gShared;
 
 std::recursive_mutex& lock() {
@@ -53,7 +53,7 @@ int jobPolicyFor(int publicPolicy) {
 } // namespace
 
 void tvanLogText(const std::string& message) {
-    std::fprintf(stderr, "Telvan: %s\n", message.c_str());
+    pf::Logger::log(TVStat::kLoggerName, "Telvan: " + message);
 }
 
 TVStat::TVStat() : mState(std::make_unique<State>()) {
@@ -93,7 +93,7 @@ void TVStat::resetForTesting() {
     }
     pf::LockGuard guard(lock());
     gShared.reset();
-    gLogEnabled = false;
+    pf::Logger::setEnabled(kLoggerName, false);
 }
 
 // --- Instance answers
@@ -210,11 +210,11 @@ double TVStat::logSendInterval() {
 }
 
 void TVStat::setLogEnabled(bool enabled) {
-    gLogEnabled = enabled;
+    pf::Logger::setEnabled(kLoggerName, enabled);
 }
 
 bool TVStat::telvanLogEnabled() {
-    return gLogEnabled;
+    return pf::Logger::isEnabled(kLoggerName);
 }
 
 void TVStat::setAppVersion(const std::string& version) {
@@ -340,10 +340,11 @@ void TVStat::addObserverForSession() {
         if (facade().observersAdded) return;
         facade().observersAdded = true;
         auto& center = pf::NotificationCenter::defaultCenter();
-        facade().observers.push_back(center.addObserverForName(kTVApplicationDidBecomeActiveNotification, nullptr,
+        facade().observers.push_back(center.addObserverForName(pf::UIApplicationDidBecomeActiveNotification, nullptr,
                                                                nullptr,
                                                                [](const pf::Notification&) { startSession(); }));
-        for (const char* name : {kTVApplicationWillResignActiveNotification, kTVApplicationWillTerminateNotification})
+        for (const char* name :
+             {pf::UIApplicationWillResignActiveNotification, pf::UIApplicationWillTerminateNotification})
             facade().observers.push_back(
                 center.addObserverForName(name, nullptr, nullptr, [](const pf::Notification&) { stopSession(); }));
         enabled = facade().crashReports;

@@ -49,6 +49,8 @@ public:
     static constexpr const char* kLogHostInfoKey = "TelvanLogHost";
     static constexpr const char* kBackupLogHostInfoKey = "TelvanBackupLogHost";
     static constexpr const char* kAppKeyInfoKey = "TelvanAppKey";
+    // The logger's switch of the SDK's console log.
+    static constexpr const char* kLoggerName = "Telvan";
 
     // --- Start and configuration
     static void startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId);

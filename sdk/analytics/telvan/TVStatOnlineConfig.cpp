@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Literals.h"
@@ -31,14 +32,13 @@ TVStat::State& facade() {
 
 std::mutex gPresenterMutex;
 std::shared_ptr<TVStatUpdateAlertPresenter> gPresenter;
-TVStatURLOpener::Open gOpener;
 
 // Posts "content=" and the percent-encoded JSON text of the request; logs the request under its name.
 TVANHTTPReply postRequest(const std::string& url, const std::shared_ptr<pf::Dictionary>& request, const char* name) {
     const std::string json = TVANUtil::JSONFragment(request).value_or("");
     tvanLog("(Request  %@) %@", name, "content=" + json);
-    return TVANTransport::shared()->post(url, {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                         "content=" + TVANUtil::urlEncode(json));
+    return TVANTransport::post(url, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                               "content=" + TVANUtil::urlEncode(json));
 }
 
 bool isOpenableAddress(const std::string& address) {
@@ -60,16 +60,6 @@ std::shared_ptr<TVStatUpdateAlertPresenter> TVStatUpdateAlertPresenter::shared()
 void TVStatUpdateAlertPresenter::setShared(std::shared_ptr<TVStatUpdateAlertPresenter> presenter) {
     std::lock_guard<std::mutex> guard(gPresenterMutex);
     gPresenter = std::move(presenter);
-}
-
-TVStatURLOpener::Open TVStatURLOpener::shared() {
-    std::lock_guard<std::mutex> guard(gPresenterMutex);
-    return gOpener;
-}
-
-void TVStatURLOpener::setShared(Open open) {
-    std::lock_guard<std::mutex> guard(gPresenterMutex);
-    gOpener = std::move(open);
 }
 
 std::string TVStat::serviceAddress(bool backup, const std::string& path) {
@@ -272,7 +262,7 @@ void TVStat::alertViewClickedButtonAtIndex(int buttonIndex) {
     }
     // Only web and store addresses are opened; anything else a plain-HTTP reply names is ignored.
     if (!target || !isOpenableAddress(*target)) return;
-    if (auto open = TVStatURLOpener::shared()) open(*target);
+    pf::OtherApps::openURL(*target);
 }
 
 std::optional<std::string> TVStat::updateTargetAddress() {

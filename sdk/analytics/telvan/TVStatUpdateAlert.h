@@ -23,11 +23,3 @@ public:
     static std::shared_ptr<TVStatUpdateAlertPresenter> shared();
     static void setShared(std::shared_ptr<TVStatUpdateAlertPresenter> presenter);
 };
-
-// Opens an address in another app (the store page of an update). The app shell registers the platform's opener.
-class TVStatURLOpener {
-public:
-    using Open = std::function<bool(const std::string& url)>;
-    static Open shared();
-    static void setShared(Open open);
-};

@@ -46,7 +46,7 @@ protected:
     // In the child: a started SDK of the version with its handlers installed and a session open.
     // No network there: the child sends nothing, so every upload the servers see is the next launch's.
     static void launchForCrash(const std::string& version) {
-        TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; });
+        setInterfaces({});
         TVStat::setAppVersion(version);
         TVStat::setCrashReportEnabled(true);
         TVStat::startWithAppkey(kAppKey, 0, "");
@@ -166,7 +166,7 @@ TEST_F(TelvanCrash, IgnoredSigpipeStaysIgnored) {
 TEST_F(TelvanCrash, SwitchedOffBeforeStartInstallsNothing) {
     EXPECT_EXIT(
         {
-            TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; });
+            setInterfaces({});
             TVStat::setCrashReportEnabled(false);
             TVStat::startWithAppkey(kAppKey, 0, "");
             runChildLoop(1);
@@ -180,7 +180,7 @@ TEST_F(TelvanCrash, SwitchedOffBeforeStartInstallsNothing) {
     // With the switch on, the same start installs the handlers 0.01 seconds later.
     EXPECT_EXIT(
         {
-            TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; });
+            setInterfaces({});
             TVStat::startWithAppkey(kAppKey, 0, "");
             runChildLoop(0.02);
             struct sigaction current {};

@@ -1,3 +1,4 @@
+#include "platform/device/OtherApps.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Thread.h"
 #include "platform/testing/NotificationRecorder.h"
@@ -35,15 +36,13 @@ protected:
     void SetUp() override {
         TelvanTest::SetUp();
         TVStatUpdateAlertPresenter::setShared(alerts);
-        TVStatURLOpener::setShared([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
+        for (const char* scheme : {"itms-apps", "https", "file", "javascript"})
+            pf::OtherApps::registerApp(scheme, [this](const std::string& url) { opened.push_back(url); });
         start(0);
     }
     void TearDown() override {
         TVStatUpdateAlertPresenter::setShared(nullptr);
-        TVStatURLOpener::setShared(nullptr);
+        pf::OtherApps::removeAll();
         TelvanTest::TearDown();
     }
     void configure(const std::string& reply) {
@@ -136,8 +135,10 @@ TEST_F(TelvanOnlineConfig, UpdateAlertButtonsOpenOnlyTheOtherButtonsAddress) {
         EXPECT_EQ(alerts->shown[0].cancelButtonTitle, "忽略此版本");
         EXPECT_EQ(alerts->shown[0].otherButtonTitle, "访问 Store");
         alerts->tapped(0);
+        driver.drainMain();
         EXPECT_TRUE(opened.empty());
         alerts->tapped(1);
+        driver.drainMain();
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.path;
         if (c.opens) {
             EXPECT_EQ(opened[0], c.path);

@@ -37,7 +37,7 @@ TEST_P(TelvanPolicy, SendsByPolicyAndPhase) {
     pf::DeviceProfile profile = *pf::DeviceProfile::current();
     profile.systemVersion = c.osVersion;
     pf::DeviceProfile::setCurrent(profile);
-    if (!c.network) TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; });
+    if (!c.network) setInterfaces({});
     if (c.storedPolicy6) pf::UserDefaults::standard()->setInteger(6, "report_policy");
     start(c.publicPolicy);
 
@@ -124,7 +124,7 @@ TEST_F(TelvanFacade, SecondSessionEndWritesATerminateWithoutSessionId) {
     becomeActive();
     driver.clock().advance(5);
     resignActive();
-    post(kTVApplicationWillTerminateNotification);
+    post(pf::UIApplicationWillTerminateNotification);
     auto body = TVStat::sharedInternal().loadJobDataFromFile()->dictionaryForKey("body");
     ASSERT_TRUE(body);
     // The second save replaced the file: the records of the first one left memory with it and are in neither.

@@ -13,18 +13,6 @@ using namespace telvan_test;
 
 namespace {
 
-std::string python(const std::string& script, const std::string& argument) {
-    std::string out;
-    if (FILE* pipe = popen(("python3 -c '" + script + "' '" + argument + "'").c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 class TelvanStore : public TelvanTest {
 protected:
     TVStatInternal& store() { return TVStat::sharedInternal(); }
@@ -35,8 +23,8 @@ protected:
 
 TEST_F(TelvanStore, CacheFileReadsBackInPlistlib) {
     start(0);
-    pf::NotificationCenter::defaultCenter().postNotification(kTVApplicationDidBecomeActiveNotification);
-    TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; }); // keep the records at home
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
+    setInterfaces({}); // keep the records at home
     settle();
     TVStat::event("tap");
     TVStat::event("kv", pf::dict({{"a", pf::str("b")}}));
@@ -44,9 +32,10 @@ TEST_F(TelvanStore, CacheFileReadsBackInPlistlib) {
     ASSERT_TRUE(pf::FileUtil::exists(path()));
     EXPECT_EQ(pf::FileUtil::directoryOf(path()), home.caches());
     EXPECT_EQ(path().substr(path().rfind('/') + 1), "." + TVANUtil::appPackageNameString() + "_telvan.plist");
-    const std::string out = python("import plistlib,sys\nd=plistlib.load(open(sys.argv[1],\"rb\"))\n"
-                                   "print(list(d.keys()), sorted(d[\"body\"].keys()), len(d[\"body\"][\"event\"]))",
-                                   path());
+    const std::string out =
+        python3Output("import plistlib,sys\nd=plistlib.load(open(sys.argv[1],\"rb\"))\n"
+                      "print(list(d.keys()), sorted(d[\"body\"].keys()), len(d[\"body\"][\"event\"]))",
+                      path());
     EXPECT_EQ(out, "['body'] ['ekv', 'event', 'launch', 'terminate'] 1\n");
     EXPECT_EQ(storedCount(), 0u);
 }
@@ -115,7 +104,7 @@ TEST_F(TelvanStore, ErrorRecordsSurviveOnlyForTheSameVersion) {
 
 TEST_F(TelvanStore, AFailedSaveKeepsTheRecords) {
     start(0);
-    TVANUtil::setInterfaceLister([] { return std::vector<std::string>{}; });
+    setInterfaces({});
     becomeActive();
     TVStat::event("tap");
     // A directory where the file should go: the write fails.

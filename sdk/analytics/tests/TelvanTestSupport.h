@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -19,15 +21,38 @@
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 #include "sdk/analytics/telvan/TVANWorker.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
-#include "sdk/analytics/telvan/TVStatLifecycle.h"
 
 namespace telvan_test {
 
 inline constexpr const char* kAppKey = "0123456789abcdef01234567";
+
+// The device's interfaces with an IPv4 address, by platform name ("en0" Wi-Fi, "pdp_ip0" cellular).
+inline void setInterfaces(std::vector<std::string> names) {
+    pf::NetworkInterfaces::setSource([names] {
+        std::vector<pf::NetworkInterface> out;
+        for (const auto& name : names)
+            out.push_back(pf::NetworkInterface{name, false, std::string("10.0.0.2"), std::nullopt});
+        return out;
+    });
+}
+
+// What a python3 script prints, given one argument.
+inline std::string python3Output(const std::string& script, const std::string& argument) {
+    std::string out;
+    if (FILE* pipe = popen(("python3 -c '" + script + "' '" + argument + "'").c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
 
 inline std::string inflate(const std::string& bytes) {
     std::string out(bytes.size() * 20 + 1024, '\0');
@@ -92,7 +117,7 @@ protected:
         profile.machine = "iPhone6,2";
         profile.systemVersion = "7.0";
         pf::DeviceProfile::setCurrent(profile);
-        TVANUtil::setInterfaceLister([] { return std::vector<std::string>{"en0"}; });
+        setInterfaces({"en0"});
         TVStat::resetForTesting();
         primary.route("/app_logs", pf::FakeHttpServer::Response::text(200, reply(true)));
         backup.route("/app_logs", pf::FakeHttpServer::Response::text(200, reply(true)));
@@ -101,7 +126,7 @@ protected:
     void TearDown() override {
         driver.waitUntilIdle();
         TVStat::resetForTesting();
-        TVANUtil::setInterfaceLister(nullptr);
+        pf::NetworkInterfaces::setSource(nullptr);
         pf::DeviceProfile::resetCurrent();
         unsetenv("KM_INFO_TelvanLogHost");
         unsetenv("KM_INFO_TelvanBackupLogHost");
@@ -119,8 +144,8 @@ protected:
         pf::NotificationCenter::defaultCenter().postNotification(name);
         settle();
     }
-    void becomeActive() { post(kTVApplicationDidBecomeActiveNotification); }
-    void resignActive() { post(kTVApplicationWillResignActiveNotification); }
+    void becomeActive() { post(pf::UIApplicationDidBecomeActiveNotification); }
+    void resignActive() { post(pf::UIApplicationWillResignActiveNotification); }
     void settle() {
         driver.waitUntilIdle();
         TVStatInternal::waitForSaves();

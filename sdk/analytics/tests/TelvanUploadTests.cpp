@@ -4,26 +4,13 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/PropertyList.h"
-#include "sdk/analytics/telvan/TVANTransport.h"
+#include "platform/net/URLRequest.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
 using namespace telvan_test;
 using Response = pf::FakeHttpServer::Response;
 
 namespace {
-
-std::string runPython(const std::string& script, const std::string& inputPath) {
-    const std::string command = "python3 -c '" + script + "' " + inputPath;
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 class TelvanUpload : public TelvanTest {};
 
@@ -45,13 +32,13 @@ TEST_F(TelvanUpload, OnePostPerBatchWithTheWireHeadersAndADeflatedBody) {
     const std::string path = home.file("tmp/body.z");
     std::ofstream(path, std::ios::binary) << request.body;
     const std::string inflated =
-        runPython("import sys,zlib,json,urllib.parse\n"
-                  "t=zlib.decompress(open(sys.argv[1],\"rb\").read()).decode(\"ascii\")\n"
-                  "assert t.startswith(\"content=\")\n"
-                  "d=json.loads(urllib.parse.unquote(t[8:]))\n"
-                  "print(sorted(d[\"body\"].keys()), d[\"header\"][\"appkey\"], d[\"header\"][\"app_version\"], "
-                  "d[\"body\"][\"event\"][0][\"label\"], len(d[\"body\"][\"launch\"]))",
-                  path);
+        python3Output("import sys,zlib,json,urllib.parse\n"
+                      "t=zlib.decompress(open(sys.argv[1],\"rb\").read()).decode(\"ascii\")\n"
+                      "assert t.startswith(\"content=\")\n"
+                      "d=json.loads(urllib.parse.unquote(t[8:]))\n"
+                      "print(sorted(d[\"body\"].keys()), d[\"header\"][\"appkey\"], d[\"header\"][\"app_version\"], "
+                      "d[\"body\"][\"event\"][0][\"label\"], len(d[\"body\"][\"launch\"]))",
+                      path);
     EXPECT_EQ(inflated, std::string("['event', 'launch'] ") + kAppKey + " 1.0 label 1\n");
     auto upload = uploadOf(request);
     ASSERT_TRUE(upload);
@@ -84,11 +71,11 @@ class TelvanNearMiss : public TelvanTest, public ::testing::WithParamInterface<N
 TEST_P(TelvanNearMiss, FallsBackToTheBackupOnce) {
     primary.route("/app_logs", GetParam().primary);
     start(0);
-    pf::NotificationCenter::defaultCenter().postNotification(kTVApplicationDidBecomeActiveNotification);
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
     ASSERT_TRUE(primary.waitForRequests(1));
     if (GetParam().primary.action == pf::FakeHttpServer::Action::Stall) {
         // Nothing comes back: the request times out after the platform's minute of (virtual) time.
-        driver.clock().advance(TVANTransport::kDefaultTimeout + 1);
+        driver.clock().advance(pf::URLRequest::kDefaultTimeoutInterval + 1);
     }
     settle();
     EXPECT_EQ(primary.requestCount(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/TimeZone.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
@@ -44,7 +45,7 @@ TEST_F(TelvanDescriptors, NetworkAccessFromTheInterfaces) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"pdp_ip0"}, "CellNetwork"}, {{"en0", "pdp_ip0"}, "WiFi"}, {{}, ""}};
     for (const auto& [names, access] : cases) {
-        TVANUtil::setInterfaceLister([names = names] { return names; });
+        setInterfaces(names);
         EXPECT_EQ(TVANUtil::accessString(), access);
     }
     pf::DeviceProfile profile = *pf::DeviceProfile::current();
@@ -63,4 +64,17 @@ TEST_F(TelvanDescriptors, SessionIdsAndVersions) {
     EXPECT_EQ(TVANUtil::appVersionString(), "1.0");
     EXPECT_FALSE(TVANUtil::itemIdString()); // no metadata list beside this bundle
     EXPECT_EQ(TVANUtil::carrierString(), "");
+}
+
+TEST_F(TelvanDescriptors, LogLinesGoThroughTheTelvanSwitch) {
+    std::vector<std::string> lines;
+    pf::Logger::setSink([&](const std::string& name, const std::string& line) {
+        if (name == "Telvan") lines.push_back(line);
+    });
+    TVStat::setLatitude(0, 1);
+    TVStat::setLogEnabled(true);
+    TVStat::setLatitude(0, 1);
+    TVStat::setLogEnabled(false);
+    pf::Logger::setSink(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"Telvan: Latitude or longitude may be wrong."});
 }
