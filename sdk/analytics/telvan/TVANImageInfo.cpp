@@ -28,24 +28,21 @@ struct Reader {
     bool swap;
     bool ok = true;
 
-    uint32_t u32(std::size_t at) {
-        if (at + 4 > length) {
+    template <class T> T read(std::size_t at) {
+        if (at + sizeof(T) > length) {
             ok = false;
             return 0;
         }
-        uint32_t v;
-        std::memcpy(&v, bytes + at, 4);
-        return swap ? __builtin_bswap32(v) : v;
+        T v;
+        std::memcpy(&v, bytes + at, sizeof(T));
+        if (!swap) return v;
+        if constexpr (sizeof(T) == 4)
+            return __builtin_bswap32(v);
+        else
+            return __builtin_bswap64(v);
     }
-    uint64_t u64(std::size_t at) {
-        if (at + 8 > length) {
-            ok = false;
-            return 0;
-        }
-        uint64_t v;
-        std::memcpy(&v, bytes + at, 8);
-        return swap ? __builtin_bswap64(v) : v;
-    }
+    uint32_t u32(std::size_t at) { return read<uint32_t>(at); }
+    uint64_t u64(std::size_t at) { return read<uint64_t>(at); }
     bool nameIs(std::size_t at, const char* name) {
         if (at + 16 > length) return false;
         char text[17] = {};

@@ -288,7 +288,7 @@ void TVStatInternal::error(const std::optional<std::string>& crashText) {
     }
     TVANError record(*crashText + imageFactsText(info));
     tvanLog("%@", record.context);
-    TVStat::sharedInternal().addError(record.attributes());
+    TVStat::sharedInternal().add(&TVANRecordLists::errors, record.attributes());
     TVStat::setAppCrashed(true);
     {
         pf::LockGuard guard(lock());
@@ -316,5 +316,5 @@ void TVStat::loadCrashFile() {
     const std::string version = text->substr(0, newline);
     if (strcasecmp(version.c_str(), TVANUtil::appVersionString().c_str()) != 0) return;
     TVANError record(text->substr(newline + 1));
-    sharedInternal().addError(record.attributes());
+    sharedInternal().add(&TVANRecordLists::errors, record.attributes());
 }

@@ -67,7 +67,7 @@ void TVStat::eventJob(const std::string& eventId, const std::string& label, int 
 }
 
 void TVStat::eventJob(const TVANEvent& record) {
-    sharedInternal().addEvent(record.attributes());
+    sharedInternal().add(&TVANRecordLists::events, record.attributes());
     if (!hasTelvanJobRunning()) preparePerformJob(kPhaseEvent);
 }
 

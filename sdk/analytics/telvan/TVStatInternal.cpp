@@ -47,24 +47,9 @@ std::recursive_mutex& TVStatInternal::lock() {
     return pf::ClassLock<TVStatInternal>::mutex();
 }
 
-void TVStatInternal::addLaunch(const pf::Id& attributes) {
+void TVStatInternal::add(std::vector<pf::Id> TVANRecordLists::*list, const pf::Id& attributes) {
     pf::LockGuard guard(lock());
-    lists.launches.push_back(attributes);
-}
-
-void TVStatInternal::addTerminate(const pf::Id& attributes) {
-    pf::LockGuard guard(lock());
-    lists.terminates.push_back(attributes);
-}
-
-void TVStatInternal::addEvent(const pf::Id& attributes) {
-    pf::LockGuard guard(lock());
-    lists.events.push_back(attributes);
-}
-
-void TVStatInternal::addError(const pf::Id& attributes) {
-    pf::LockGuard guard(lock());
-    lists.errors.push_back(attributes);
+    (lists.*list).push_back(attributes);
 }
 
 // --- Batch
@@ -76,10 +61,9 @@ void TVStatInternal::fillJobData() {
 
 void TVStatInternal::fillJobDataFromInstance() {
     pf::LockGuard guard(lock());
-    job.launches.insert(job.launches.end(), lists.launches.begin(), lists.launches.end());
-    job.terminates.insert(job.terminates.end(), lists.terminates.begin(), lists.terminates.end());
-    job.events.insert(job.events.end(), lists.events.begin(), lists.events.end());
-    job.errors.insert(job.errors.end(), lists.errors.begin(), lists.errors.end());
+    TVANRecordLists gathered = lists;
+    gathered.ekv.clear(); // key-value maps follow below, once the current session's are in
+    job.append(gathered);
     if (lists.ekv.empty() && currentEkvArray->count() == 0) return;
     if (ekvSession->count() > 0) {
         std::vector<std::pair<pf::Id, pf::Id>> copies = ekvSession->keyObjectPairs();

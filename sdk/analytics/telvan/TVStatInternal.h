@@ -70,11 +70,8 @@ public:
     static void error(const std::optional<std::string>& crashText);
     static void updateErrorSupportInfo(const std::shared_ptr<pf::Dictionary>& info);
 
-    // Appends a record's attributes to a list (under the lock).
-    void addLaunch(const pf::Id& attributes);
-    void addTerminate(const pf::Id& attributes);
-    void addEvent(const pf::Id& attributes);
-    void addError(const pf::Id& attributes);
+    // Appends a record's attributes to one of the lists (&TVANRecordLists::events...), under the lock.
+    void add(std::vector<pf::Id> TVANRecordLists::*list, const pf::Id& attributes);
 
     std::shared_ptr<pf::OperationQueue> sendQueue;
     std::shared_ptr<pf::OperationQueue> creatQueue;

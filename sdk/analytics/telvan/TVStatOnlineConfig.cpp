@@ -41,6 +41,21 @@ TVANHTTPReply postRequest(const std::string& url, const std::shared_ptr<pf::Dict
                                "content=" + TVANUtil::urlEncode(json));
 }
 
+// The members both requests carry; the others go in between, in the order the service expects.
+std::shared_ptr<pf::MutableDictionary> requestDictionary(const char* type,
+                                                         const std::vector<std::pair<const char*, pf::Id>>& own) {
+    auto request = pf::MutableDictionary::create();
+    request->setObject(pf::str(TVANUtil::appPackageNameString()), "package");
+    for (const auto& [key, value] : own)
+        request->setObject(value, key);
+    request->setObject(pf::str(TVStat::sharedInstance().appKey()), "appkey");
+    request->setObject(pf::str(TVANUtil::sdkTypeString()), "sdk_type");
+    request->setObject(pf::str(type), "type");
+    request->setObject(pf::str(TVStat::sharedInstance().channelId()), "channel");
+    request->setObject(pf::str(TVANUtil::timeString()), "time");
+    return request;
+}
+
 bool isOpenableAddress(const std::string& address) {
     const auto colon = address.find(':');
     if (colon == std::string::npos) return false;
@@ -89,14 +104,7 @@ void TVStat::postOnlineConfigDidFinishedNotification() {
 
 bool TVStat::getOnlineConfigParams(const std::string& url) {
     auto defaults = pf::UserDefaults::standard();
-    auto request = pf::MutableDictionary::create();
-    request->setObject(pf::str(TVANUtil::appPackageNameString()), "package");
-    request->setObject(pf::str(TVANUtil::sdkVersionString()), "sdk_version");
-    request->setObject(pf::str(sharedInstance().appKey()), "appkey");
-    request->setObject(pf::str(TVANUtil::sdkTypeString()), "sdk_type");
-    request->setObject(pf::str("online_config"), "type");
-    request->setObject(pf::str(sharedInstance().channelId()), "channel");
-    request->setObject(pf::str(TVANUtil::timeString()), "time");
+    auto request = requestDictionary("online_config", {{"sdk_version", pf::str(TVANUtil::sdkVersionString())}});
     if (auto policy = defaults->objectForKey(kTVReportPolicyKey)) request->setObject(policy, "report_policy");
     if (auto last = defaults->objectForKey(kTVLastConfigTimeKey)) request->setObject(last, "last_config_time");
 
@@ -192,14 +200,7 @@ void TVStat::checkAppUpdateResult() {
 }
 
 bool TVStat::checkAppUpdate(const std::string& url) {
-    auto request = pf::MutableDictionary::create();
-    request->setObject(pf::str(TVANUtil::appPackageNameString()), "package");
-    request->setObject(pf::str(TVANUtil::appVersionString()), "current_version");
-    request->setObject(pf::str(sharedInstance().appKey()), "appkey");
-    request->setObject(pf::str(TVANUtil::sdkTypeString()), "sdk_type");
-    request->setObject(pf::str("update"), "type");
-    request->setObject(pf::str(sharedInstance().channelId()), "channel");
-    request->setObject(pf::str(TVANUtil::timeString()), "time");
+    auto request = requestDictionary("update", {{"current_version", pf::str(TVANUtil::appVersionString())}});
 
     TVANHTTPReply reply = postRequest(url, request, "checkAppUpdate");
     if (!reply.received) {
