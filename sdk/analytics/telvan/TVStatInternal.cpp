@@ -27,6 +27,11 @@ std::shared_ptr<pf::OperationQueue> serialQueue(const char* name) {
 std::mutex gSavesMutex;
 std::vector<std::weak_ptr<pf::OperationQueue>> gSaves;
 
+// Guards the cache file, the saves not yet written and what was delivered meanwhile.
+std::mutex gFileMutex;
+int gPendingSaves = 0;
+TVANRecordLists gDeliveredDuringSaves;
+
 void putOptional(pf::MutableDictionary& header, const char* key, const std::optional<std::string>& value) {
     if (value) header.setObject(pf::str(*value), key);
 }
@@ -118,8 +123,29 @@ void TVStatInternal::markJobDone() {
             defaults->setString("1", kTVFirstHeaderKey);
     }
     defaults->synchronize();
+    // The file first, then the lists, in the order loading takes them, so that a record read back meanwhile is
+    // still removed.
+    std::lock_guard<std::mutex> fileGuard(gFileMutex);
     removeInstanceDataInJobData();
-    if (TVStat::reportPolicy() == 2 && pf::FileUtil::exists(cacheFilePath())) pf::FileUtil::remove(cacheFilePath());
+    if (TVStat::reportPolicy() == 2) {
+        if (pf::FileUtil::exists(cacheFilePath())) pf::FileUtil::remove(cacheFilePath());
+        return;
+    }
+    // Records saved while their batch was in flight leave the cache file (and the saves still to be written), so
+    // that they are not sent twice.
+    TVANRecordLists delivered;
+    {
+        pf::LockGuard guard(lock());
+        delivered = job;
+    }
+    if (gPendingSaves > 0) gDeliveredDuringSaves.append(delivered);
+    if (!pf::FileUtil::exists(cacheFilePath())) return;
+    TVANRecordLists kept = readFile();
+    kept.removeEqual(delivered);
+    if (kept.empty())
+        pf::FileUtil::remove(cacheFilePath());
+    else
+        writeBody(kept);
 }
 
 void TVStatInternal::removeInstanceDataInJobData() {
@@ -194,40 +220,51 @@ std::string TVStatInternal::cacheFilePath() {
     return pf::FileUtil::join(pf::Paths::cachesDirectory(), "." + TVANUtil::appPackageNameString() + "_telvan.plist");
 }
 
-bool TVStatInternal::writeBody(const std::shared_ptr<pf::MutableDictionary>& dictionary) {
+bool TVStatInternal::writeBody(const TVANRecordLists& records) {
+    if (records.empty()) return false;
+    auto dictionary = pf::dict({{"body", records.body()}});
     auto bytes = pf::PropertyList::bytesWithPropertyList(dictionary, pf::PropertyList::Format::Xml);
     if (!bytes) return false;
     pf::FileUtil::createDirectories(pf::FileUtil::directoryOf(cacheFilePath()));
     return pf::FileUtil::writeFileAtomically(cacheFilePath(), *bytes);
 }
 
+TVANRecordLists TVStatInternal::readFile() {
+    if (!pf::FileUtil::exists(cacheFilePath())) return {};
+    auto stored = pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(cacheFilePath()));
+    return TVANRecordLists::fromBody(stored ? stored->dictionaryForKey("body") : nullptr);
+}
+
+TVANRecordLists TVStatInternal::snapshot() {
+    pf::LockGuard guard(lock());
+    auto current = toDictionary(false);
+    if (!current) return {};
+    return TVANRecordLists::fromBody(pf::as<pf::Dictionary>(tvanDeepCopy(current->objectForKey("body"))));
+}
+
 bool TVStatInternal::jobToFile() {
-    std::shared_ptr<pf::MutableDictionary> dictionary;
-    {
-        pf::LockGuard guard(lock());
-        auto current = toDictionary(false);
-        if (!current) return false;
-        dictionary = pf::as<pf::MutableDictionary>(tvanDeepCopy(current)->mutableCopy());
-    }
-    return writeBody(dictionary);
+    TVANRecordLists records = snapshot();
+    std::lock_guard<std::mutex> guard(gFileMutex);
+    return writeBody(records);
 }
 
 void TVStatInternal::saveJobAndClean(bool clean) {
     auto& store = TVStat::sharedInternal();
     // The records are taken as they are now; with cleaning they leave memory at once, so that records made while
-    // the file is written are neither saved twice nor wiped.
-    std::shared_ptr<pf::Id> snapshot = std::make_shared<pf::Id>();
+    // the file is written are neither saved twice nor wiped. A batch in flight keeps its lists: they tell what
+    // was delivered, and delivered records are kept out of the file (see markJobDone).
     auto taken = std::make_shared<TVANRecordLists>();
     {
         pf::LockGuard guard(lock());
-        auto current = store.toDictionary(false);
-        if (current) *snapshot = tvanDeepCopy(current);
+        *taken = store.snapshot();
         if (clean) {
-            if (current)
-                *taken = TVANRecordLists::fromBody(
-                    pf::as<pf::Dictionary>(pf::as<pf::Dictionary>(*snapshot)->objectForKey("body")));
-            store.clearInstanceAndJobData();
+            store.clearInstanceData();
+            if (!TVStat::hasTelvanJobRunning()) store.clearJobData();
         }
+    }
+    {
+        std::lock_guard<std::mutex> guard(gFileMutex);
+        ++gPendingSaves;
     }
     auto queue = pf::OperationQueue::create();
     {
@@ -235,10 +272,21 @@ void TVStatInternal::saveJobAndClean(bool clean) {
         std::erase_if(gSaves, [](const auto& q) { return q.expired(); });
         gSaves.push_back(queue);
     }
-    queue->addOperationWithBlock([snapshot, taken, clean, queue] {
-        bool written = false;
-        if (auto dictionary = pf::as<pf::Dictionary>(*snapshot))
-            written = writeBody(pf::as<pf::MutableDictionary>(dictionary->mutableCopy()));
+    queue->addOperationWithBlock([taken, clean, queue] {
+        bool written;
+        {
+            std::lock_guard<std::mutex> guard(gFileMutex);
+            taken->removeEqual(gDeliveredDuringSaves);
+            if (clean) {
+                // Records of an earlier save not read back yet are only in the file: keep them.
+                TVANRecordLists onFile = readFile();
+                onFile.append(*taken);
+                written = writeBody(onFile);
+            } else {
+                written = writeBody(*taken);
+            }
+            if (--gPendingSaves == 0) gDeliveredDuringSaves.clear();
+        }
         if (clean && !written && !taken->empty()) {
             pf::LockGuard guard(lock());
             TVStat::sharedInternal().lists.prepend(*taken);
@@ -263,6 +311,11 @@ void TVStatInternal::waitForSaves() {
 }
 
 std::shared_ptr<pf::Dictionary> TVStatInternal::loadJobDataFromFile() {
+    std::lock_guard<std::mutex> guard(gFileMutex);
+    return takeFile();
+}
+
+std::shared_ptr<pf::Dictionary> TVStatInternal::takeFile() {
     const std::string path = cacheFilePath();
     std::shared_ptr<pf::Dictionary> out;
     if (pf::FileUtil::exists(path))
@@ -296,5 +349,7 @@ void TVStatInternal::fillJobDataFromDictionary(const std::shared_ptr<pf::Diction
 
 void TVStatInternal::loadJobFromFileAndInstance() {
     auto& store = TVStat::sharedInternal();
-    store.fillJobDataFromDictionary(store.loadJobDataFromFile());
+    // Under the file's lock until the records are in the lists: a batch delivered meanwhile finds them there.
+    std::lock_guard<std::mutex> guard(gFileMutex);
+    store.fillJobDataFromDictionary(store.takeFile());
 }

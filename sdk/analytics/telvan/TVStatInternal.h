@@ -87,7 +87,13 @@ public:
     std::shared_ptr<pf::Dictionary> error_support_info;
 
 private:
-    static bool writeBody(const std::shared_ptr<pf::MutableDictionary>& dictionary);
+    // A deep copy of the lists as they are now.
+    TVANRecordLists snapshot();
+    // The records in the cache file (none when it is missing or unreadable); under the file's lock.
+    static TVANRecordLists readFile();
+    // loadJobDataFromFile under the file's lock.
+    std::shared_ptr<pf::Dictionary> takeFile();
+    static bool writeBody(const TVANRecordLists& records);
 };
 
 // User-defaults keys of the SDK.

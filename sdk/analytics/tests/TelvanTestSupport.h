@@ -55,13 +55,16 @@ inline std::string python3Output(const std::string& script, const std::string& a
 }
 
 inline std::string inflate(const std::string& bytes) {
-    std::string out(bytes.size() * 20 + 1024, '\0');
-    uLongf length = out.size();
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                   bytes.size()) != Z_OK)
-        return "<not a zlib stream>";
-    out.resize(length);
-    return out;
+    for (std::size_t capacity = bytes.size() * 8 + 1024;; capacity *= 4) {
+        std::string out(capacity, '\0');
+        uLongf length = out.size();
+        const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                                  reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+        if (rc == Z_BUF_ERROR && capacity < (1u << 30)) continue;
+        if (rc != Z_OK) return "<not a zlib stream>";
+        out.resize(length);
+        return out;
+    }
 }
 
 inline std::string percentDecode(const std::string& text) {

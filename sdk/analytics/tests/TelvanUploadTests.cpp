@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
@@ -157,6 +161,79 @@ TEST_F(TelvanUpload, AidAndPdTravelUntilABatchCarryingThemIsDelivered) {
     EXPECT_FALSE(sent[2]->dictionaryForKey("header")->objectForKey("aid"));
     EXPECT_FALSE(sent[2]->dictionaryForKey("header")->objectForKey("pd"));
     unsetenv("KM_RESOURCES_DIR");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> deliveredLabels(const std::vector<std::shared_ptr<pf::Dictionary>>& uploads) {
+    std::vector<std::string> labels;
+    for (const auto& upload : uploads) {
+        auto events = upload ? upload->dictionaryForKey("body")->arrayForKey("event") : nullptr;
+        if (!events) continue;
+        for (const auto& event : *events)
+            labels.push_back(pf::as<pf::Dictionary>(event)->textForKey("label"));
+    }
+    std::sort(labels.begin(), labels.end());
+    return labels;
+}
+
+TEST_F(TelvanUpload, ASessionEndDuringAnUploadSendsNothingTwice) {
+    std::promise<void> release, arrived;
+    auto released = release.get_future().share();
+    primary.route("POST", "/app_logs", [released, &arrived](const pf::FakeHttpServer::Request&) {
+        arrived.set_value();
+        released.wait();
+        return Response::text(200, reply(true));
+    });
+    start(0);
+    TVStat::event("e", "before");
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
+    arrived.get_future().wait();
+    // The batch is in flight; the session ends and its records go to the cache file.
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationWillResignActiveNotification);
+    release.set_value();
+    settle();
+    driver.clock().advance(5);
+    primary.route("/app_logs", Response::text(200, reply(true)));
+    becomeActive();
+    auto sent = uploads(primary);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(countOf(sent[0], "launch"), 1u);
+    EXPECT_EQ(countOf(sent[1], "launch"), 1u); // only the new session's
+    EXPECT_EQ(countOf(sent[1], "terminate"), 1u);
+    EXPECT_EQ(deliveredLabels(sent), std::vector<std::string>{"before"});
+}
+
+TEST_F(TelvanUpload, RecordsFromManyThreadsAreDeliveredOnce) {
+    start(0);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([t, &go] {
+            while (!go) {
+            }
+            for (int i = 0; i < 50; i++)
+                TVStat::event("e", std::to_string(t * 1000 + i));
+        });
+    go = true;
+    for (int round = 0; round < 3; round++) {
+        pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
+        driver.clock().advance(1);
+        pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationWillResignActiveNotification);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    settle();
+    driver.clock().advance(5);
+    becomeActive();
+    settle();
+    auto sent = uploads(primary);
+    auto labels = deliveredLabels(sent);
+    EXPECT_EQ(labels.size(), 200u) << sent.size() << " uploads";
+    EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end()) << "a record was sent twice";
+    EXPECT_EQ(storedCount(), 0u);
 }
 
 } // namespace
