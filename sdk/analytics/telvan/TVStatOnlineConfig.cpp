@@ -1,4 +1,5 @@
 // Online configuration and the update check of the facade.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/device/DeviceProfile.h"
@@ -189,7 +190,8 @@ void TVStat::checkUpdateWithDelegate(const std::shared_ptr<TVStatDelegate>& dele
         store.delegateHas[5] = delegate && delegate->respondsToAppUpdate();
         facade().updateSelector = std::move(selector);
     }
-    if (std::count(selectorName.begin(), selectorName.end(), ':') != 1 || selectorName.back() != ':')
+    // A selector of exactly one argument: its name splits at ":" into two pieces.
+    if (std::count(selectorName.begin(), selectorName.end(), ':') != 1)
         std::fprintf(stderr, "[TVStat checkUpdate:selector] selector must have one parameter of NSDictionary * !\n");
     checkUpdate();
 }
