@@ -4,6 +4,15 @@ add_executable(bench_http http.cpp)
 target_link_libraries(bench_http PRIVATE http pf_testing PkgConfig::KM_BENCH_CURL benchmark::benchmark)
 add_executable(bench_json json.cpp)
 target_link_libraries(bench_json PRIVATE codecs benchmark::benchmark)
+# Text measuring: the Pango measurer beside a bare PangoLayout.
+pkg_check_modules(KM_BENCH_PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2)
+add_executable(bench_ui_text ui_text.cpp)
+target_link_libraries(bench_ui_text PRIVATE pf_graphics PkgConfig::KM_BENCH_PANGO benchmark::benchmark)
+
+# ZTA analytics store: 1,024 stores into an empty and a full store, beside Debian's sqlite3 shell.
+add_executable(bench_analytics_zta analytics_zta.cpp)
+target_link_libraries(bench_analytics_zta PRIVATE sdk_analytics pf_testing benchmark::benchmark)
+
 # Telvan analytics SDK: upload body and delivered-record removal, beside RapidJSON and zlib.
 pkg_check_modules(KM_BENCH_TELVAN_ZLIB REQUIRED IMPORTED_TARGET zlib)
 add_executable(bench_analytics_telvan analytics_telvan.cpp)

@@ -453,6 +453,9 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         return false;
     case Action::Close:
         return false;
+    case Action::RawThenReset:
+        ioWrite(c.fd, c.ssl, resp.raw.data(), resp.raw.size());
+        [[fallthrough]];
     case Action::Reset: {
         linger l{1, 0};
         ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);

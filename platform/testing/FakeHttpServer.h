@@ -39,12 +39,13 @@ public:
     };
 
     enum class Action {
-        Reply,     // send the response
-        Stall,     // read on but never answer (the connection stays open until the server stops)
-        StallHead, // send the head (and `body` as given) but never finish the body
-        Close,     // close the connection without answering
-        Reset,     // reset the connection (RST) without answering
-        Raw,       // write `raw` verbatim, then close
+        Reply,        // send the response
+        Stall,        // read on but never answer (the connection stays open until the server stops)
+        StallHead,    // send the head (and `body` as given) but never finish the body
+        Close,        // close the connection without answering
+        Reset,        // reset the connection (RST) without answering
+        Raw,          // write `raw` verbatim, then close
+        RawThenReset, // write `raw` verbatim, then reset the connection (RST)
     };
 
     struct Response {

@@ -13,11 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -213,50 +208,12 @@ TEST_F(URLConnectionTest, AsynchronousLoadReportsProgressResponseDataAndFinishIn
     EXPECT_EQ(server.requests()[0].headers.get("Content-Type"), "application/octet-stream");
 }
 
-// Answers one connection with a reply head and part of the body, then resets it (RST).
-class ResettingServer {
-public:
-    ResettingServer() {
-        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(mFd, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(mFd, 1);
-        ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-        mThread = std::thread([this] {
-            int client = ::accept(mFd, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char buffer[1024];
-            ssize_t n;
-            while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(client, buffer, sizeof buffer, 0)) > 0)
-                request.append(buffer, static_cast<size_t>(n));
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart of it";
-            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            linger hard{1, 0};
-            ::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            ::close(client);
-        });
-    }
-    ~ResettingServer() {
-        ::shutdown(mFd, SHUT_RDWR);
-        mThread.join();
-        ::close(mFd);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(mPort) + "/cut"; }
-
-private:
-    int mFd = -1;
-    int mPort = 0;
-    std::thread mThread;
-};
-
 TEST_F(URLConnectionTest, AResetAfterTheHeadIsAnErrorNeverAShortBodyReportedAsFinished) {
-    ResettingServer cut;
-    auto recorder = load(request(cut.url()));
+    FakeHttpServer::Response cut;
+    cut.action = FakeHttpServer::Action::RawThenReset;
+    cut.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart of it";
+    server.route("/cut", cut);
+    auto recorder = load(request(server.url("/cut")));
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->calls.back(), "fail");
     EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "finish"), 0);
@@ -319,6 +276,47 @@ TEST_F(URLConnectionTest, RedirectsAreOfferedToTheHookWhichMayRefuse) {
     EXPECT_EQ(requests[2].method, "GET");
     EXPECT_EQ(requests[2].body, "");
     EXPECT_FALSE(requests[2].headers.has("Content-Type"));
+
+    server.route("/loop", FakeHttpServer::Response::redirect(307, "/loop"));
+    auto looping = load(request(server.url("/loop")));
+    ASSERT_TRUE(looping->error);
+    EXPECT_EQ(looping->error->code(), pf::kURLErrorHTTPTooManyRedirects);
+    EXPECT_EQ(server.requestCount(), 3u + 17u);
+}
+
+TEST(URLRequestTest, FieldsKeepTheirFirstPlaceAndRepliesAnnounceTheirBody) {
+    URLRequest request = URLRequest::requestWithURLString("http://127.0.0.1/x");
+    EXPECT_EQ(request.httpMethod(), "GET");
+    EXPECT_EQ(request.timeoutInterval(), 60);
+    EXPECT_EQ(request.cachePolicy(), pf::URLRequestCachePolicy::UseProtocolCachePolicy);
+    request.setValueForHTTPHeaderField("gzip", "Accept-Encoding");
+    request.setValueForHTTPHeaderField("1", "X-Id");
+    request.addValueForHTTPHeaderField("deflate", "accept-encoding");
+    EXPECT_EQ(request.allHTTPHeaderFields(), (pf::HTTPHeaders{{"Accept-Encoding", "gzip,deflate"}, {"X-Id", "1"}}));
+    EXPECT_FALSE(URLRequest::requestWithURLString("not a url").url());
+
+    struct Case {
+        pf::HTTPHeaders fields;
+        long long length;
+        std::string mimeType;
+        std::string encoding;
+    } cases[] = {
+        {{{"Content-Length", "12"}, {"Content-Type", "Application/JSON; Charset=\"GBK\""}},
+         12,
+         "application/json",
+         "GBK"},
+        {{{"Content-Length", "-4"}}, pf::HTTPURLResponse::kUnknownLength, "", ""},
+        {{{"Content-Length", "many"}, {"Content-Type", "text/html"}},
+         pf::HTTPURLResponse::kUnknownLength,
+         "text/html",
+         ""},
+    };
+    for (const auto& c : cases) {
+        pf::HTTPURLResponse response(pf::URL::create("http://127.0.0.1/"), 200, c.fields);
+        EXPECT_EQ(response.expectedContentLength(), c.length);
+        EXPECT_EQ(response.mimeType(), c.mimeType);
+        EXPECT_EQ(response.textEncodingName(), c.encoding);
+    }
 }
 
 TEST_F(URLConnectionTest, ServersOfATestAuthorityAreTrustedOnlyWhenTrustedOrAcceptedByTheHook) {

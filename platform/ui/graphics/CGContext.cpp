@@ -229,14 +229,21 @@ void CGContext::finishGroup() {
 // ---- shared helpers ----
 
 cairo_surface_t* cairoSurfaceOf(const CGImageRef& image) {
-    if (!image) {
+    // Cairo draws pictures of at most 32767 pixels a side; a longer one (a 1 x 40000 strip) is not drawn.
+    if (!image || image->width() > 32767 || image->height() > 32767) {
         return nullptr;
     }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         const_cast<uint8_t*>(image->pixels()), image->hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
         image->width(), image->height(), image->bytesPerRow());
-    cairo_surface_set_user_data(surface, &kImageKey, new CGImageRef(image),
-                                [](void* p) { delete static_cast<CGImageRef*>(p); });
+    auto* keep = new CGImageRef(image);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kImageKey, keep, [](void* p) { delete static_cast<CGImageRef*>(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        delete keep;
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
     return surface;
 }
 
@@ -247,6 +254,10 @@ void setCairoSource(cairo_t* cr, const UIColor& color) {
         return;
     }
     cairo_surface_t* surface = cairoSurfaceOf(image);
+    if (!surface) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        return;
+    }
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_surface_destroy(surface);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
@@ -629,6 +640,9 @@ void CGContextDrawImage(const CGContextRef& c, CGRect rect, const CGImageRef& im
     rect = CGRectStandardize(rect);
     cairo_t* cr = c->cr();
     cairo_surface_t* surface = cairoSurfaceOf(image);
+    if (!surface) {
+        return;
+    }
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
@@ -679,6 +693,10 @@ void CGContextClipToMask(const CGContextRef& c, CGRect rect, const CGImageRef& m
     // An alpha-only surface: the mask's alpha, or its brightness when it has none.
     int w = mask->width(), h = mask->height();
     cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(alpha) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(alpha); // longer than Cairo draws: the rectangle alone clips
+        return;
+    }
     cairo_surface_flush(alpha);
     uint8_t* dst = cairo_image_surface_get_data(alpha);
     int stride = cairo_image_surface_get_stride(alpha);
@@ -860,8 +878,10 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     }
     CGContextRef context;
     if (size.width > 0 && size.height > 0) {
-        context = makeImageContext(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), false,
-                                   scale, opaque);
+        // Whole pixels, rounded up, forgiving the float noise of computed sizes (a turned 50 x 100 box is
+        // 100.000008 x 50.0000038).
+        auto pixels = [scale](CGFloat points) { return int(std::ceil(double(points) * scale - 1e-3)); };
+        context = makeImageContext(pixels(size.width), pixels(size.height), false, scale, opaque);
     }
     tContextStack.push_back({context, true});
 }

@@ -17,8 +17,13 @@ PangoContext* threadContext();
 // A new context on the thread's font map with the pinned options; the caller unrefs it.
 PangoContext* newContext();
 
+// Whether Pango takes the text as it is (well-formed UTF-8 without NUL).
+bool isPangoText(std::string_view utf8);
 // The text as Pango takes it: ill-formed bytes and NUL become U+FFFD (one UTF-16 unit each, as the text counts them).
 std::string sanitized(std::string_view utf8);
+
+// The thread's description of the font (family list, weight, absolute size); owned by the thread.
+const PangoFontDescription* fontDescription(const UIFont& font);
 
 void configure(PangoLayout* layout, std::string_view validUtf8, const UIFont& font, int32_t wrapWidth,
                UILineBreakMode mode, int maxLines);

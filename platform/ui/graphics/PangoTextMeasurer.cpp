@@ -87,8 +87,12 @@ PangoContext* newContext() {
     return context;
 }
 
+bool isPangoText(std::string_view utf8) {
+    return utf8.find('\0') == std::string_view::npos && isValidUtf8(utf8);
+}
+
 std::string sanitized(std::string_view utf8) {
-    if (isValidUtf8(utf8) && utf8.find('\0') == std::string_view::npos) {
+    if (isPangoText(utf8)) {
         return std::string(utf8);
     }
     std::string out;
@@ -100,14 +104,37 @@ std::string sanitized(std::string_view utf8) {
     return out;
 }
 
-void configure(PangoLayout* layout, std::string_view text, const UIFont& font, int32_t wrapWidth, UILineBreakMode mode,
-               int maxLines) {
+const PangoFontDescription* fontDescription(const UIFont& font) {
+    // A few sizes are in use at a time; keep their descriptions for the thread.
+    struct Cache {
+        std::vector<std::pair<UIFont, PangoFontDescription*>> entries;
+        ~Cache() {
+            for (auto& e : entries) {
+                pango_font_description_free(e.second);
+            }
+        }
+    };
+    thread_local Cache cache;
+    for (const auto& e : cache.entries) {
+        if (e.first == font) {
+            return e.second;
+        }
+    }
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, FontConfiguration::kFamilies);
     pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(desc, std::max(1.0, double(font.pointSize)) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
+    if (cache.entries.size() >= 32) {
+        pango_font_description_free(cache.entries.front().second);
+        cache.entries.erase(cache.entries.begin());
+    }
+    cache.entries.emplace_back(font, desc);
+    return desc;
+}
+
+void configure(PangoLayout* layout, std::string_view text, const UIFont& font, int32_t wrapWidth, UILineBreakMode mode,
+               int maxLines) {
+    pango_layout_set_font_description(layout, fontDescription(font));
     pango_layout_set_text(layout, text.data(), int(text.size()));
     PangoEllipsizeMode ellipsize = wrapWidth >= 0 ? ellipsizeOf(mode) : PANGO_ELLIPSIZE_NONE;
     bool wrap = wrapWidth >= 0 && (isWrappingLineBreakMode(mode) || maxLines > 1);
@@ -122,8 +149,7 @@ TextBox box(PangoLayout* layout, std::string_view text, int32_t wrapWidth, int m
     if (text.empty()) {
         return out;
     }
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    // UTF-16 positions counted forward from the previous line start.
+    // UTF-16 positions counted forward through the text, line by line.
     std::size_t byteAt = 0, unitAt = 0;
     auto unitsTo = [&](std::size_t byte) {
         byte = std::min(byte, text.size());
@@ -131,39 +157,38 @@ TextBox box(PangoLayout* layout, std::string_view text, int32_t wrapWidth, int m
             char32_t c = decodeUtf8(text, byteAt);
             unitAt += c > 0xFFFF ? 2 : 1;
         }
-        return unitAt;
+        return uint32_t(unitAt);
     };
-    std::vector<std::pair<std::size_t, PangoRectangle>> starts;
-    std::vector<int> baselines;
-    do {
+    int lineCount = pango_layout_get_line_count(layout);
+    int kept = maxLines > 0 ? std::min(lineCount, maxLines) : lineCount;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int32_t top = 0;
+    for (int i = 0; i < kept; ++i) {
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        starts.emplace_back(std::size_t(line->start_index), logical);
-        baselines.push_back(pango_layout_iter_get_baseline(iter));
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-    std::size_t count = starts.size();
-    if (maxLines > 0) {
-        count = std::min(count, std::size_t(maxLines));
-    }
-    int32_t top = count > 0 ? starts[0].second.y : 0;
-    for (std::size_t i = 0; i < count; ++i) {
+        PangoRectangle r;
+        pango_layout_iter_get_line_extents(iter, nullptr, &r);
+        if (i == 0) {
+            top = r.y;
+        }
         LineBox lb;
-        lb.start16 = uint32_t(unitsTo(starts[i].first));
-        std::size_t endByte = i + 1 < starts.size() ? starts[i + 1].first : text.size();
-        // Measure the length from a copy of the counter so the next line starts from this line's start.
-        std::size_t saveByte = byteAt, saveUnit = unitAt;
-        lb.len16 = uint32_t(unitsTo(endByte) - lb.start16);
-        byteAt = saveByte;
-        unitAt = saveUnit;
-        const PangoRectangle& r = starts[i].second;
+        lb.start16 = unitsTo(std::size_t(line->start_index));
         lb.w = wrapWidth >= 0 ? std::min(r.width, wrapWidth) : r.width;
         lb.h = r.height;
-        lb.baseline = baselines[i] - top;
+        lb.baseline = pango_layout_iter_get_baseline(iter) - top;
         out.width = std::max(out.width, lb.w);
         out.height = r.y + r.height - top;
+        if (!out.lines.empty()) {
+            out.lines.back().len16 = lb.start16 - out.lines.back().start16;
+        }
         out.lines.push_back(lb);
+        pango_layout_iter_next_line(iter);
+    }
+    pango_layout_iter_free(iter);
+    // The last line kept runs to the next line's start, or to the end of the text.
+    std::size_t end =
+        kept < lineCount ? std::size_t(pango_layout_get_line_readonly(layout, kept)->start_index) : text.size();
+    if (!out.lines.empty()) {
+        out.lines.back().len16 = unitsTo(end) - out.lines.back().start16;
     }
     return out;
 }
@@ -185,16 +210,11 @@ FontMetrics PangoTextMeasurer::metrics(const UIFont& font) {
     if (!context) {
         return m;
     }
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, FontConfiguration::kFamilies);
-    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(desc, std::max(1.0, double(font.pointSize)) * PANGO_SCALE);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, PangoText::fontDescription(font), nullptr);
     m.ascent = pango_font_metrics_get_ascent(metrics);
     m.descent = pango_font_metrics_get_descent(metrics);
     m.lineHeight = m.ascent + m.descent;
     pango_font_metrics_unref(metrics);
-    pango_font_description_free(desc);
     return m;
 }
 
@@ -204,7 +224,12 @@ TextBox PangoTextMeasurer::layoutUncached(std::string_view utf8, const UIFont& f
     if (!context || utf8.empty()) {
         return {};
     }
-    std::string text = PangoText::sanitized(utf8);
+    std::string copy;
+    std::string_view text = utf8;
+    if (!PangoText::isPangoText(utf8)) {
+        copy = PangoText::sanitized(utf8);
+        text = copy;
+    }
     PangoLayout* layout = pango_layout_new(context);
     PangoText::configure(layout, text, font, wrapWidth, mode, maxLines);
     TextBox out = PangoText::box(layout, text, wrapWidth, maxLines);

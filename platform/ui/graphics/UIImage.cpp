@@ -227,9 +227,7 @@ UIImageRef UIImage::imageWithCGImage(const CGImageRef& image, CGFloat scale, UII
     auto out = std::make_shared<UIImage>();
     out->mImage = image;
     out->mScale = scale > 0 ? scale : 1;
-    out->mOrientation = orientation >= UIImageOrientationUp && orientation <= UIImageOrientationRightMirrored
-                            ? orientation
-                            : UIImageOrientationUp;
+    out->mOrientation = orientation;
     return out;
 }
 

@@ -287,5 +287,20 @@ TEST(CGPath, PathsBuiltOutsideAContext) {
     EXPECT_EQ(image->CGImage()->pixel(13, 13), 0u);
 }
 
+TEST(CGContext, PicturesLongerThanCairoDrawsAreLeftOut) {
+    // 16 megapixels at most, yet 40000 pixels long: decoded, but not drawn, as image, pattern or mask.
+    CGImageRef strip = CGImage::adopt(1, 40000, std::vector<uint8_t>(40000 * 4, 0xFF), true);
+    ASSERT_NE(strip, nullptr);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(8, 8), false, 1);
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    CGContextDrawImage(c, CGRectMake(0, 0, 8, 8), strip);
+    CGContextSetFillColorWithColor(c, UIColor::colorWithPatternImage(UIImage::imageWithCGImage(strip)));
+    CGContextFillRect(c, CGRectMake(0, 0, 8, 8));
+    CGContextClipToMask(c, CGRectMake(0, 0, 4, 4), strip);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_EQ(image->CGImage()->pixel(2, 2), 0u);
+}
+
 } // namespace
 } // namespace pf

@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Utf16.h"
@@ -157,6 +158,68 @@ TEST_F(PangoText, WrappingAndCuttingUnderPango) {
     TextBox bad = measurer->layout(std::string("a\xff\0b", 4), font, -1, UILineBreakModeWordWrap, 0);
     ASSERT_EQ(bad.lines.size(), 1u);
     EXPECT_EQ(bad.lines[0].len16, 4u);
+}
+
+// The columns holding ink (alpha > 64) in a drawing of the text.
+std::pair<int, int> inkColumns(const char* text, UITextAlignment alignment, UIColor colour, uint32_t* sample) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(100, 30), false, 1);
+    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), colour);
+    UIStringDrawing::drawInRect(text, CGRectMake(0, 5, 100, 25), UIFont::boldSystemFontOfSize(16),
+                                UILineBreakModeWordWrap, alignment);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    int first = -1, last = -1;
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 30; ++y) {
+            uint32_t p = image->CGImage()->pixel(x, y);
+            if ((p >> 24) > 64) {
+                EXPECT_GE(y, 5) << "ink above the rectangle";
+                first = first < 0 ? x : first;
+                last = x;
+                if ((p >> 24) == 255) {
+                    *sample = p;
+                }
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(PangoText, TextIsDrawnInTheFillColourAndPlacedByTheAlignment) {
+    uint32_t sample = 0;
+    auto left = inkColumns("Hi", UITextAlignmentLeft, UIColor::redColor(), &sample);
+    EXPECT_EQ(sample, 0xFFFF0000u);
+    auto right = inkColumns("Hi", UITextAlignmentRight, UIColor::redColor(), &sample);
+    auto centre = inkColumns("Hi", UITextAlignmentCenter, UIColor::blueColor(), &sample);
+    EXPECT_EQ(sample, 0xFF0000FFu);
+    EXPECT_GE(left.first, 0);
+    EXPECT_LT(left.second, 30);
+    EXPECT_GT(right.first, 70);
+    EXPECT_LE(right.second, 99);
+    EXPECT_NEAR((centre.first + centre.second) / 2.0, 50, 3);
+}
+
+TEST_F(PangoText, OtherThreadsMeasureAndDrawWithTheirOwnContexts) {
+    UIFont font = UIFont::systemFontOfSize(14);
+    TextBox here =
+        measurer->layoutUncached("Hello 中文 world", font, textUnitsFromPoints(60), UILineBreakModeWordWrap, 0);
+    std::vector<TextBox> there(3);
+    std::vector<std::thread> threads;
+    for (auto& box : there) {
+        threads.emplace_back([&] {
+            box =
+                measurer->layoutUncached("Hello 中文 world", font, textUnitsFromPoints(60), UILineBreakModeWordWrap, 0);
+            UIGraphicsBeginImageContext(CGSizeMake(60, 20));
+            UIStringDrawing::drawInRect("Hello", CGRectMake(0, 0, 60, 20), font);
+            UIGraphicsEndImageContext();
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto& box : there) {
+        EXPECT_EQ(box, here);
+    }
 }
 
 } // namespace
