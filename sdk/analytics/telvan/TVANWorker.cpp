@@ -1,7 +1,7 @@
 #include "sdk/analytics/telvan/TVANWorker.h"
 
 #include "platform/foundation/Format.h"
-#include "sdk/analytics/telvan/TVANTransport.h"
+#include "sdk/analytics/SynchronousPost.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
@@ -27,10 +27,12 @@ std::string TVANWorker::sdkHeader() {
 bool TVANWorker::postDataToServer(const std::string& url) {
     auto body = TVANUtil::deflatedData(json);
     if (body) {
-        TVANTransport::Headers headers = {{"Content-Type", "application/x-www-form-urlencoded"},
-                                          {"X-Telvan-Sdk", sdkHeader()},
-                                          {"Content-encoding", "deflate"}};
-        TVANHTTPReply reply = TVANTransport::post(url, headers, *body);
+        std::vector<std::pair<std::string, std::string>> headers = {
+            {"Content-Type", "application/x-www-form-urlencoded"},
+            {"X-Telvan-Sdk", sdkHeader()},
+            {"Content-encoding", "deflate"}};
+        SynchronousPostReply reply = synchronousPost(url, headers, *body, pf::URLRequest::kDefaultTimeoutInterval,
+                                                     pf::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
         if (reply.received) {
             tvanLog("(Response Applog) %@", reply.body);
             if (reply.body == kSuccessReply) {

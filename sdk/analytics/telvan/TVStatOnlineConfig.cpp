@@ -11,7 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "sdk/analytics/telvan/TVANTransport.h"
+#include "sdk/analytics/SynchronousPost.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
@@ -35,11 +35,12 @@ std::mutex gPresenterMutex;
 std::shared_ptr<TVStatUpdateAlertPresenter> gPresenter;
 
 // Posts "content=" and the percent-encoded JSON text of the request; logs the request under its name.
-TVANHTTPReply postRequest(const std::string& url, const std::shared_ptr<pf::Dictionary>& request, const char* name) {
+SynchronousPostReply postRequest(const std::string& url, const std::shared_ptr<pf::Dictionary>& request,
+                                 const char* name) {
     const std::string json = TVANUtil::JSONFragment(request).value_or("");
     tvanLog("(Request  %@) %@", name, "content=" + json);
-    return TVANTransport::post(url, {{"Content-Type", "application/x-www-form-urlencoded"}},
-                               "content=" + TVANUtil::urlEncode(json));
+    return synchronousPost(url, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                           "content=" + TVANUtil::urlEncode(json));
 }
 
 // The members both requests carry; the others go in between, in the order the service expects.
@@ -109,7 +110,7 @@ bool TVStat::getOnlineConfigParams(const std::string& url) {
     if (auto policy = defaults->objectForKey(kTVReportPolicyKey)) request->setObject(policy, "report_policy");
     if (auto last = defaults->objectForKey(kTVLastConfigTimeKey)) request->setObject(last, "last_config_time");
 
-    TVANHTTPReply reply = postRequest(url, request, "OnlineConfig");
+    SynchronousPostReply reply = postRequest(url, request, "OnlineConfig");
     if (!reply.received) {
         if (!reply.error.empty()) tvanLog("(Error   OnlineConfig) %@", reply.error);
         return false;
@@ -204,7 +205,7 @@ void TVStat::checkAppUpdateResult() {
 bool TVStat::checkAppUpdate(const std::string& url) {
     auto request = requestDictionary("update", {{"current_version", pf::str(TVANUtil::appVersionString())}});
 
-    TVANHTTPReply reply = postRequest(url, request, "checkAppUpdate");
+    SynchronousPostReply reply = postRequest(url, request, "checkAppUpdate");
     if (!reply.received) {
         if (!reply.error.empty()) tvanLog("(Error    checkAppUpdate) %@", reply.error);
         return false;

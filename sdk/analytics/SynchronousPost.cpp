@@ -1,13 +1,14 @@
-#include "sdk/analytics/telvan/TVANTransport.h"
+#include "sdk/analytics/SynchronousPost.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
-#include "platform/net/URLRequest.h"
 
-TVANHTTPReply TVANTransport::post(const std::string& url, const Headers& headers, const std::string& body) {
-    TVANHTTPReply reply;
-    pf::URLRequest request(pf::URL::create(url), pf::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+SynchronousPostReply synchronousPost(const std::string& url,
+                                     const std::vector<std::pair<std::string, std::string>>& headers,
+                                     const std::string& body, double timeout, pf::URLRequestCachePolicy cachePolicy) {
+    SynchronousPostReply reply;
+    pf::URLRequest request(pf::URL::create(url), cachePolicy, timeout);
     if (!request.url()) {
         reply.error = "bad address " + url;
         return reply;
@@ -19,9 +20,10 @@ TVANHTTPReply TVANTransport::post(const std::string& url, const Headers& headers
     std::shared_ptr<pf::HTTPURLResponse> response;
     std::shared_ptr<pf::Error> error;
     auto data = pf::URLConnection::sendSynchronousRequest(request, &response, &error);
-    if (data) {
+    if (data && response) {
         reply.received = true;
-        reply.status = response ? response->statusCode() : 0;
+        reply.status = response->statusCode();
+        reply.headers = response->allHeaderFields();
         reply.body = std::move(*data);
     } else if (error) {
         reply.error = error->description();
