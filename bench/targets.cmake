@@ -16,3 +16,8 @@ target_link_libraries(bench_ui_text PRIVATE pf_graphics PkgConfig::KM_BENCH_PANG
 # ZTA analytics store: 1,024 stores into an empty and a full store, beside Debian's sqlite3 shell.
 add_executable(bench_analytics_zta analytics_zta.cpp)
 target_link_libraries(bench_analytics_zta PRIVATE sdk_analytics pf_testing benchmark::benchmark)
+
+# Telvan analytics SDK: upload body and delivered-record removal, beside RapidJSON and zlib.
+pkg_check_modules(KM_BENCH_TELVAN_ZLIB REQUIRED IMPORTED_TARGET zlib)
+add_executable(bench_analytics_telvan analytics_telvan.cpp)
+target_link_libraries(bench_analytics_telvan PRIVATE sdk_analytics PkgConfig::KM_BENCH_TELVAN_ZLIB benchmark::benchmark)
