@@ -29,18 +29,11 @@ Bytes frame(std::uint32_t command, std::uint32_t rid, const std::string& body = 
 }
 
 // Delivers one queued chunk per readFromStream call, as separate arrivals on a socket would.
-class ChunkReadStream : public NFReadStream {
+class ChunkReadStream : public ArrivingReadStream {
 public:
     std::deque<Bytes> chunks;
     bool offered = false;
 
-    void open() override {}
-    void close() override {}
-    NFStreamStatus status() const override { return NFStreamStatus::Open; }
-    int error() const override { return 0; }
-    bool setClient(Client) override { return true; }
-    void scheduleInRunLoop(pf::RunLoop*) override {}
-    void unscheduleFromRunLoop(pf::RunLoop*) override {}
     bool hasBytesAvailable() override { return !offered && !chunks.empty(); }
     long read(std::uint8_t* buffer, std::size_t max) override {
         if (chunks.empty()) return 0;

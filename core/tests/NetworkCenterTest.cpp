@@ -434,6 +434,7 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
     EXPECT_GE(sent.load(), kJunk);
     EXPECT_LT(sent.load(), kCap) << "the heartbeat came only after the server stopped streaming";
     EXPECT_NEAR(server.frames(0)[0].time - signedIn, 95, 5);
+    RecordProperty("peak_resident_growth_kib", static_cast<int>(peakGrowth.load() / 1024));
     EXPECT_LT(peakGrowth.load(), 8l << 20);
 
     driver.waitUntilIdle(); // the rest of the junk is read and dropped

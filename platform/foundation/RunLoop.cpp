@@ -684,7 +684,8 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
         if (stopOrCancel()) return RunResult::Stopped;
 
         // 2. Performs queued for this mode, in order.
-        std::deque<Impl::PerformEntry> batch;
+        // (A vector, which allocates only when something is queued: a busy loop makes no garbage per pass.)
+        std::vector<Impl::PerformEntry> batch;
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             for (auto it = d->performs.begin(); it != d->performs.end();) {
@@ -696,9 +697,8 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
                 }
             }
         }
-        while (!batch.empty()) {
-            auto fn = std::move(batch.front().fn);
-            batch.pop_front();
+        for (auto& entry : batch) {
+            auto fn = std::move(entry.fn);
             handled = true;
             fn();
         }
