@@ -411,28 +411,35 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
     server.clearFrames();
     constexpr std::size_t kJunk = 64u << 20, kCap = 512u << 20;
     std::atomic<std::size_t> sent{0};
+    std::atomic<bool> heartbeatWritten{false};
     std::atomic<long> peakGrowth{0};
     const std::string piece(64 << 10, 'j');
     const long baseline = residentBytes();
     std::thread sender([&] {
         server.sendRaw(std::string("\x00\x00\x40\x06\x01\x00\x00\x00\x00\x00\x00\x00", 12)); // 100 MiB declared
-        while (sent < kCap && (sent < kJunk || server.frames(0).empty())) {
+        while (sent < kCap && (sent < kJunk || !heartbeatWritten)) {
             if (!server.sendRaw(piece)) break;
             sent += piece.size();
             peakGrowth = std::max(peakGrowth.load(), residentBytes() - baseline);
         }
     });
-    // Tick by tick: each step waits for the network thread to take a pass after the clock moved.
-    for (int tick = 0; tick < 30 && server.frames(0).empty(); ++tick) {
+    // Tick by tick: each step waits for the network thread to take a pass after the clock moved, and reads the
+    // socket's idle clock there, which a written heartbeat sets back.
+    double idle = 0;
+    for (int tick = 0; tick < 30 && !heartbeatWritten; ++tick) {
         driver.clock().advance(NFNetworkCenter::kTickInterval);
-        center->performAndWait([](NFNetworkCenter&) {});
-        server.waitFor([&] { return !server.frames(0).empty(); }, 0.01);
+        double now = 0;
+        center->performAndWait(
+            [&](NFNetworkCenter& c) { now = c.streamSocket() ? c.streamSocket()->idleTimeInterval() : 0; });
+        if (now < idle) heartbeatWritten = true;
+        idle = now;
     }
-    const bool heartbeat = server.waitFor([&] { return !server.frames(0).empty(); });
+    const std::size_t sentWhenWritten = sent.load();
     sender.join();
-    ASSERT_TRUE(heartbeat);
+    ASSERT_TRUE(heartbeatWritten);
     EXPECT_GE(sent.load(), kJunk);
-    EXPECT_LT(sent.load(), kCap) << "the heartbeat came only after the server stopped streaming";
+    EXPECT_LT(sentWhenWritten, kCap) << "the heartbeat came only after the server stopped streaming";
+    ASSERT_TRUE(server.waitFor([&] { return !server.frames(0).empty(); }));
     EXPECT_NEAR(server.frames(0)[0].time - signedIn, 95, 5);
     RecordProperty("peak_resident_growth_kib", static_cast<int>(peakGrowth.load() / 1024));
     EXPECT_LT(peakGrowth.load(), 8l << 20);
