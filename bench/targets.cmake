@@ -21,3 +21,6 @@ target_link_libraries(bench_analytics_zta PRIVATE sdk_analytics pf_testing bench
 pkg_check_modules(KM_BENCH_TELVAN_ZLIB REQUIRED IMPORTED_TARGET zlib)
 add_executable(bench_analytics_telvan analytics_telvan.cpp)
 target_link_libraries(bench_analytics_telvan PRIVATE sdk_analytics PkgConfig::KM_BENCH_TELVAN_ZLIB benchmark::benchmark)
+# The app-server connection's receive path: read buffer and frame decoding, beside a bare RapidJSON loop.
+add_executable(bench_receive receive.cpp)
+target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)

@@ -601,7 +601,7 @@ void HTRequest::failWithError(const std::shared_ptr<pf::Error>& theError) {
     }
     if (mConnectionCanBeReused && mConnectionInfo) {
         std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
-        mConnectionInfo->expires = pf::Clock::currentTime() + mPersistentConnectionTimeoutSeconds;
+        mConnectionInfo->expires = pf::Clock::monotonicTime() + mPersistentConnectionTimeoutSeconds;
     }
     if (isCancelled() || error()) return;
     if (mDownloadCache && (mCachePolicy & HTFallbackToCacheIfLoadFailsCachePolicy)) {

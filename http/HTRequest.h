@@ -442,7 +442,7 @@ private:
     std::shared_ptr<pf::HTTPReadStream> mReadStream;
     bool mReadStreamIsScheduled = false;
     std::shared_ptr<pf::Timer> mStatusTimer;
-    double mLastActivityTime = 0; // 0 = not set
+    double mLastActivityTime = 0; // on the monotonic clock; 0 = not set
     std::string mRunLoopMode;
     std::shared_ptr<pf::RunLoop> mRunLoop; // where the stream and timer live
 

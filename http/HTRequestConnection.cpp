@@ -115,7 +115,7 @@ long HTRequest::connectionID() const {
 void HTRequest::expirePersistentConnections() {
     auto& g = HTRequestGlobals::get();
     std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
-    double now = pf::Clock::currentTime();
+    double now = pf::Clock::monotonicTime();
     for (auto it = g.pool.begin(); it != g.pool.end();) {
         auto& r = *it;
         if (!r->hasRequest && (std::isnan(r->expires) || r->expires <= now)) {
@@ -273,11 +273,11 @@ void HTRequest::startRequest() {
             if (mConnectionInfo) {
                 bool stays = mConnectionInfo->host == u->host() && mConnectionInfo->scheme == u->scheme() &&
                              mConnectionInfo->port == u->port() && !std::isnan(mConnectionInfo->expires) &&
-                             mConnectionInfo->expires > pf::Clock::currentTime();
+                             mConnectionInfo->expires > pf::Clock::monotonicTime();
                 bool fresh = std::isnan(mConnectionInfo->expires) && mConnectionInfo->host == u->host() &&
                              mConnectionInfo->scheme == u->scheme() && mConnectionInfo->port == u->port();
                 if (!stays && !fresh) {
-                    if (!std::isnan(mConnectionInfo->expires) && mConnectionInfo->expires <= pf::Clock::currentTime())
+                    if (!std::isnan(mConnectionInfo->expires) && mConnectionInfo->expires <= pf::Clock::monotonicTime())
                         g.pool.erase(std::remove(g.pool.begin(), g.pool.end(), mConnectionInfo), g.pool.end());
                     mConnectionInfo.reset();
                 }
@@ -325,9 +325,9 @@ void HTRequest::startRequest() {
             }
             if (mShouldResetDownloadProgress && mPartialDownloadSize == 0) deliverFraction(false, 0, 1);
         }
-        mLastActivityTime = pf::Clock::currentTime();
+        mLastActivityTime = pf::Clock::monotonicTime();
         std::weak_ptr<HTRequest> w = me;
-        auto timer = pf::Timer::create(pf::Clock::currentTime() + 0.25, 0.25, true, [w](pf::Timer& t) {
+        auto timer = pf::Timer::createWithInterval(0.25, true, [w](pf::Timer& t) {
             if (auto r = w.lock())
                 r->updateStatus();
             else
@@ -350,7 +350,7 @@ void HTRequest::scheduleReadStream() {
         ++g.runningRequestCount;
         if (g.shouldUpdateNetworkActivityIndicator) showIndicator();
     }
-    mLastActivityTime = pf::Clock::currentTime();
+    mLastActivityTime = pf::Clock::monotonicTime();
     if (!mRunLoop) mRunLoop = pf::RunLoop::current();
     mReadStream->scheduleInRunLoop(mRunLoop, mRunLoopMode);
     mReadStreamIsScheduled = true;
@@ -393,7 +393,7 @@ void HTRequest::updateStatus() {
 bool HTRequest::shouldTimeOut() {
     double timeout = mTimeOutSeconds;
     if (!mReadStream || !mReadStreamIsScheduled || mLastActivityTime == 0 || timeout <= 0) return false;
-    double idle = pf::Clock::currentTime() - mLastActivityTime;
+    double idle = pf::Clock::monotonicTime() - mLastActivityTime;
     if (idle <= timeout) return false;
     return mPostLength == 0 || (mUploadBufferSize > 0 && mTotalBytesSent > mUploadBufferSize) || idle > timeout * 1.5;
 }
@@ -424,7 +424,7 @@ void HTRequest::checkRequestStatus() {
             mLastBytesSent = mTotalBytesSent.load();
             mTotalBytesSent = mReadStream->requestBytesWritten();
             if (mTotalBytesSent > mLastBytesSent) {
-                mLastActivityTime = pf::Clock::currentTime();
+                mLastActivityTime = pf::Clock::monotonicTime();
             }
         }
         updateProgressIndicators();

@@ -26,7 +26,7 @@ struct HTConnectionRecord {
     bool hasRequest = false;
     long request = 0;
     std::shared_ptr<pf::HTTPReadStream> stream;
-    double expires = NAN; // absent while NaN
+    double expires = NAN; // on the monotonic clock; absent while NaN
 };
 
 // The class-wide state of HTRequest, made once on first use.

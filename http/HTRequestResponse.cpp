@@ -283,7 +283,7 @@ void HTRequest::handleBytesAvailable() {
         }
     }
     mTotalBytesRead += static_cast<unsigned long long>(n);
-    mLastActivityTime = pf::Clock::currentTime();
+    mLastActivityTime = pf::Clock::monotonicTime();
     if (mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads) return;
     bool dataDelegate = false;
     if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
@@ -396,7 +396,7 @@ void HTRequest::handleStreamComplete() {
         if (!mConnectionCanBeReused) unscheduleReadStream();
         if (mConnectionInfo) {
             mConnectionInfo->hasRequest = false;
-            mConnectionInfo->expires = pf::Clock::currentTime() + mPersistentConnectionTimeoutSeconds;
+            mConnectionInfo->expires = pf::Clock::monotonicTime() + mPersistentConnectionTimeoutSeconds;
         }
     }
     if (mAuthenticationNeeded == 0) destroyReadStream();

@@ -8,6 +8,7 @@
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/InputStream.h"
+#include "platform/net/NameResolver.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
@@ -19,7 +20,6 @@
 #include <http_parser.h>
 #include <map>
 #include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -153,6 +153,7 @@ std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
 // One network connection: a socket, optionally a proxy handshake and TLS on top.
 struct HTTPConnection {
     enum class Stage {
+        Resolving,
         Connecting,
         ProxyWrite,
         ProxyRead,
@@ -411,37 +412,6 @@ bool HTTPReadStream::open() {
     if (!mConn) {
         mConn = std::make_shared<HTTPConnection>();
         mConn->key = key;
-        std::string host = useProxy ? mProxy.host : url->host();
-        int port = useProxy ? mProxy.port : url->effectivePort();
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* res = nullptr;
-        if (port <= 0 || ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res) {
-            if (res) freeaddrinfo(res);
-            fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotFindHost,
-                              "A server with the specified hostname could not be found."));
-            return true;
-        }
-        int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            int e = errno;
-            freeaddrinfo(res);
-            failErrno(e);
-            return true;
-        }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        int rc = ::connect(fd, res->ai_addr, res->ai_addrlen);
-        int e = errno;
-        freeaddrinfo(res);
-        mConn->fd = fd;
-        ++gConnectionsOpened;
-        if (rc != 0 && e != EINPROGRESS) {
-            failErrno(e);
-            return true;
-        }
-        mConn->stage = HTTPConnection::Stage::Connecting;
         mConn->needsTLS = https;
         if (useProxy && mProxy.type == ProxySettings::Type::SOCKS) {
             mConn->handshakeOut = std::string("\x05\x01\x00", 3);
@@ -449,11 +419,66 @@ bool HTTPReadStream::open() {
             std::string target = url->host() + ":" + std::to_string(url->effectivePort());
             mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
         }
+        std::string host = useProxy ? mProxy.host : url->host();
+        int port = useProxy ? mProxy.port : url->effectivePort();
+        if (auto address = NameResolver::numericAddress(host, port)) {
+            if (!connectTo(*address)) return true;
+        } else {
+            // A name is looked up off this thread, which drives every other exchange and time-out meanwhile.
+            mConn->stage = HTTPConnection::Stage::Resolving;
+            std::weak_ptr<HTTPReadStream> weak = weak_from_this();
+            std::weak_ptr<HTTPConnection> connection = mConn;
+            NameResolver::resolve(host, port, mRunLoop ? mRunLoop : RunLoop::current(),
+                                  [weak, connection](std::optional<SocketAddress> address) {
+                                      auto self = weak.lock();
+                                      auto conn = connection.lock();
+                                      if (!self || !conn || self->mConn != conn || self->mStatus != Status::Open ||
+                                          conn->stage != HTTPConnection::Stage::Resolving)
+                                          return;
+                                      self->connectResolved(address);
+                                  });
+        }
     }
     mStatus = Status::Open;
     attachSources();
     if (mSignal) mSignal->signal();
     return true;
+}
+
+// Opens the socket of a new connection; false when the stream failed.
+bool HTTPReadStream::connectTo(const SocketAddress& address) {
+    int fd = ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        failErrno(errno);
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
+    int e = errno;
+    mConn->fd = fd;
+    ++gConnectionsOpened;
+    if (rc != 0 && e != EINPROGRESS) {
+        failErrno(e);
+        return false;
+    }
+    mConn->stage = HTTPConnection::Stage::Connecting;
+    return true;
+}
+
+void HTTPReadStream::connectResolved(const std::optional<SocketAddress>& address) {
+    if (!address) {
+        fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotFindHost,
+                          "A server with the specified hostname could not be found."));
+        deliverPending();
+        return;
+    }
+    if (!connectTo(*address)) {
+        deliverPending();
+        return;
+    }
+    attachSources();
+    if (mSignal) mSignal->signal();
 }
 
 void HTTPReadStream::close() {
@@ -531,7 +556,7 @@ void HTTPReadStream::failErrno(int err) {
 
 void HTTPReadStream::drive() {
     auto self = shared_from_this();
-    if (mStatus == Status::Open && mConn && !mMessageComplete) {
+    if (mStatus == Status::Open && mConn && !mMessageComplete && mConn->stage != HTTPConnection::Stage::Resolving) {
         bool ready = mConn->stage == HTTPConnection::Stage::Ready;
         if (!ready && mConn->stage == HTTPConnection::Stage::Connecting) ready = driveConnect();
         if (!ready && mStatus == Status::Open && mConn && mConn->stage != HTTPConnection::Stage::TLS &&
@@ -882,6 +907,8 @@ void HTTPReadStream::updateInterest() {
     using Stage = HTTPConnection::Stage;
     unsigned interest = 0;
     switch (mConn->stage) {
+    case Stage::Resolving:
+        break;
     case Stage::Connecting:
         interest = FdSource::kWritable;
         break;
