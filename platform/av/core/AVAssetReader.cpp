@@ -211,8 +211,16 @@ CMSampleBufferRef AVAssetReaderAudioMixOutput::next() {
     std::vector<float> part(count);
     long longest = 0;
     for (size_t i = 0; i < mSources.size(); ++i) {
-        CMTime pts;
-        long got = mSources[i]->read(part.data(), kAudioChunk, pts);
+        // Sources decode in packets of their own size: fill the whole chunk so the tracks stay aligned.
+        long got = 0;
+        while (got < kAudioChunk) {
+            CMTime pts;
+            long n = mSources[i]->read(part.data() + got * mFormat.channels, kAudioChunk - got, pts);
+            if (n <= 0) {
+                break;
+            }
+            got += n;
+        }
         if (mSources[i]->failed()) {
             mFailed = true;
         }
