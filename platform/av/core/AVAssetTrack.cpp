@@ -1,5 +1,7 @@
 #include "platform/av/core/AVAssetTrack.h"
 
+#include <cmath>
+
 #include "platform/av/core/AVMediaFormat.h"
 
 namespace pf {
@@ -13,6 +15,18 @@ std::string AVAssetTrack::mediaType() const {
 
 MediaSize AVAssetTrack::naturalSize() const {
     return MediaSize{static_cast<double>(mInfo.width), static_cast<double>(mInfo.height)};
+}
+
+CMTime AVAssetTrack::minFrameDuration() const {
+    if (mInfo.nominalFrameRate <= 0) {
+        return kCMTimeInvalid;
+    }
+    // Common rates are exact: 30 → 1/30, 29.97 → 1001/30000.
+    double rate = mInfo.nominalFrameRate;
+    if (std::fabs(rate - std::round(rate)) < 1e-6) {
+        return CMTimeMake(1, static_cast<CMTimeScale>(std::lround(rate)));
+    }
+    return CMTimeMake(1001, static_cast<CMTimeScale>(std::lround(rate * 1001)));
 }
 
 } // namespace pf

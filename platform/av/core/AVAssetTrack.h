@@ -12,6 +12,7 @@ class AVAsset;
 class AVAssetTrack {
 public:
     AVAssetTrack(std::string path, MediaTrackInfo info, std::weak_ptr<const AVAsset> asset);
+    virtual ~AVAssetTrack() = default;
 
     int32_t trackID() const { return mInfo.trackID; }
     // AVMediaTypeVideo or AVMediaTypeAudio.
@@ -20,6 +21,8 @@ public:
     MediaSize naturalSize() const;
     float nominalFrameRate() const { return static_cast<float>(mInfo.nominalFrameRate); }
     MediaTransform preferredTransform() const { return mInfo.preferredTransform; }
+    // One frame at the nominal rate (invalid without one).
+    CMTime minFrameDuration() const;
     float estimatedDataRate() const { return static_cast<float>(mInfo.estimatedDataRate); }
     bool isPlayable() const { return true; }
     std::shared_ptr<const AVAsset> asset() const { return mAsset.lock(); }
@@ -28,7 +31,7 @@ public:
     const std::string& path() const { return mPath; }
     const MediaTrackInfo& info() const { return mInfo; }
 
-private:
+protected:
     std::string mPath;
     MediaTrackInfo mInfo;
     std::weak_ptr<const AVAsset> mAsset;

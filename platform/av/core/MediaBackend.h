@@ -42,7 +42,7 @@ struct MediaTrackInfo {
     // Audio: the stored format (mFormatID, rate, channels, frames per packet).
     AudioStreamBasicDescription audioFormat;
     uint32_t maximumPacketSize = 0;
-    std::vector<uint8_t> magicCookie; // the codec's extradata
+    std::vector<uint8_t> magicCookie; // the codec's extradata (video: the parameter sets)
     int64_t packetCount = 0;
     // Both.
     int64_t estimatedDataRate = 0; // bit/s
@@ -134,6 +134,8 @@ public:
                                                          int sampleRate, int channels) = 0;
     virtual std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                                     std::string* error) = 0;
+    // Whether a video track has a key frame exactly at a time (its presentation time), from the file's index.
+    virtual bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) = 0;
     // Whether the file's tracks can be played and edited here (H.264 video, AAC audio).
     virtual bool isCompatible(const MediaFileInfo& info) const;
 

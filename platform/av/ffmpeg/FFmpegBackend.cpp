@@ -1,5 +1,6 @@
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/av/ffmpeg/FFmpegInput.h"
@@ -62,11 +63,20 @@ void describeVideo(const AVStream* stream, MediaTrackInfo& track) {
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     track.nominalFrameRate = rate.den > 0 ? av_q2d(rate) : 0;
     track.hasBFrames = par->video_delay > 0;
+    track.magicCookie.assign(par->extradata, par->extradata + par->extradata_size);
     const uint8_t* side = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     if (side != nullptr) {
+        // FFmpeg keeps the movie header's matrix transposed and without its translation: turn it back, and place
+        // the turned picture at the origin as the movie header does.
         const auto* m = reinterpret_cast<const int32_t*>(side);
-        track.preferredTransform = MediaTransform{m[0] / 65536.0, m[1] / 65536.0, m[3] / 65536.0,
-                                                  m[4] / 65536.0, m[6] / 65536.0, m[7] / 65536.0};
+        MediaTransform t{m[0] / 65536.0, m[3] / 65536.0, m[1] / 65536.0, m[4] / 65536.0, 0, 0};
+        double xs[4] = {0, t.a * par->width, t.c * par->height, t.a * par->width + t.c * par->height};
+        double ys[4] = {0, t.b * par->width, t.d * par->height, t.b * par->width + t.d * par->height};
+        t.tx = -*std::min_element(xs, xs + 4);
+        t.ty = -*std::min_element(ys, ys + 4);
+        t.tx = t.tx == 0 ? 0 : t.tx; // no negative zero
+        t.ty = t.ty == 0 ? 0 : t.ty;
+        track.preferredTransform = t;
     }
 }
 
@@ -122,6 +132,25 @@ std::unique_ptr<VideoFrameSource> FFmpegBackend::openVideo(const std::string& pa
 std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
                                                             int sampleRate, int channels) {
     return openFFmpegAudio(path, trackID, range, sampleRate, channels);
+}
+
+bool FFmpegBackend::isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) {
+    auto input = openMediaInput(path, nullptr);
+    AVStream* stream = streamForTrack(input.get(), trackID);
+    if (stream == nullptr) {
+        return false;
+    }
+    if (CMTimeCompare(time, streamStart(stream)) <= 0) {
+        return true; // a stream starts with a key frame
+    }
+    int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (entry != nullptr && CMTimeCompare(timeFromStream(entry->timestamp, stream), time) == 0) {
+            return (entry->flags & AVINDEX_KEYFRAME) != 0;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<MediaMuxer> FFmpegBackend::createMuxer(const std::string& path, const std::string& fileType,

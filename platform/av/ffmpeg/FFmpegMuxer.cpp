@@ -430,10 +430,11 @@ private:
         if (matrix == nullptr) {
             return;
         }
+        // FFmpeg's display matrix is the movie header's transposed.
         matrix[0] = static_cast<int32_t>(std::lround(t.a * 65536));
-        matrix[1] = static_cast<int32_t>(std::lround(t.b * 65536));
+        matrix[1] = static_cast<int32_t>(std::lround(t.c * 65536));
         matrix[2] = 0;
-        matrix[3] = static_cast<int32_t>(std::lround(t.c * 65536));
+        matrix[3] = static_cast<int32_t>(std::lround(t.b * 65536));
         matrix[4] = static_cast<int32_t>(std::lround(t.d * 65536));
         matrix[5] = 0;
         matrix[6] = static_cast<int32_t>(std::lround(t.tx * 65536));

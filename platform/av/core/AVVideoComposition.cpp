@@ -1,0 +1,125 @@
+#include "platform/av/core/AVVideoComposition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/av/core/AVAssetTrack.h"
+
+namespace pf {
+namespace {
+
+template <typename T> T latestAt(const std::vector<std::pair<CMTime, T>>& settings, CMTime time, T fallback) {
+    T value = fallback;
+    CMTime best = kCMTimeInvalid;
+    for (const auto& [at, v] : settings) {
+        if (CMTimeCompare(at, time) <= 0 && (CMTIME_IS_INVALID(best) || CMTimeCompare(at, best) >= 0)) {
+            best = at;
+            value = v;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+MediaTransform AVVideoCompositionLayerInstruction::transformAtTime(CMTime time) const {
+    return latestAt(mTransforms, time, MediaTransform{});
+}
+
+float AVVideoCompositionLayerInstruction::opacityAtTime(CMTime time) const {
+    return latestAt(mOpacities, time, 1.0f);
+}
+
+std::shared_ptr<AVMutableVideoCompositionLayerInstruction>
+AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(
+    const std::shared_ptr<AVAssetTrack>& track) {
+    auto layer = std::make_shared<AVMutableVideoCompositionLayerInstruction>();
+    layer->mTrackID = track ? track->trackID() : 0;
+    return layer;
+}
+
+void AVMutableVideoCompositionLayerInstruction::setTransform(const MediaTransform& transform, CMTime atTime) {
+    mTransforms.emplace_back(CMTIME_IS_VALID(atTime) ? atTime : kCMTimeZero, transform);
+}
+
+void AVMutableVideoCompositionLayerInstruction::setOpacity(float opacity, CMTime atTime) {
+    mOpacities.emplace_back(CMTIME_IS_VALID(atTime) ? atTime : kCMTimeZero, opacity);
+}
+
+std::shared_ptr<AVVideoCompositionInstruction> AVVideoComposition::instructionAtTime(CMTime time) const {
+    for (const auto& instruction : mInstructions) {
+        if (CMTimeRangeContainsTime(instruction->timeRange(), time)) {
+            return instruction;
+        }
+    }
+    return nullptr;
+}
+
+MediaTransform MediaTransformConcat(const MediaTransform& a, const MediaTransform& b) {
+    return MediaTransform{a.a * b.a + a.b * b.c, a.a * b.b + a.b * b.d,          a.c * b.a + a.d * b.c,
+                          a.c * b.b + a.d * b.d, a.tx * b.a + a.ty * b.c + b.tx, a.tx * b.b + a.ty * b.d + b.ty};
+}
+
+MediaTransform MediaTransformInvert(const MediaTransform& t) {
+    double det = t.a * t.d - t.b * t.c;
+    if (det == 0) {
+        return t;
+    }
+    MediaTransform inv{t.d / det, -t.b / det, -t.c / det, t.a / det, 0, 0};
+    inv.tx = -(t.tx * inv.a + t.ty * inv.c);
+    inv.ty = -(t.tx * inv.b + t.ty * inv.d);
+    return inv;
+}
+
+MediaTransform MediaTransformMakeRotation(double radians) {
+    double c = std::cos(radians), s = std::sin(radians);
+    // Exact quarter turns.
+    c = std::fabs(c) < 1e-12 ? 0 : c;
+    s = std::fabs(s) < 1e-12 ? 0 : s;
+    return MediaTransform{c, s, -s, c, 0, 0};
+}
+
+MediaTransform MediaTransformMakeTranslation(double tx, double ty) {
+    return MediaTransform{1, 0, 0, 1, tx, ty};
+}
+
+MediaTransform MediaTransformMakeScale(double sx, double sy) {
+    return MediaTransform{sx, 0, 0, sy, 0, 0};
+}
+
+void renderTransformed(const CVPixelBuffer& source, const MediaTransform& transform, CVPixelBuffer& canvas,
+                       float opacity) {
+    MediaTransform inv = MediaTransformInvert(transform);
+    const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
+    const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
+    const uint8_t* src = source.baseAddress();
+    const size_t srcRow = source.bytesPerRow();
+    const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    for (int y = 0; y < ch; ++y) {
+        uint8_t* out = canvas.baseAddress() + static_cast<size_t>(y) * canvas.bytesPerRow();
+        for (int x = 0; x < cw; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            double sx = inv.a * px + inv.c * py + inv.tx - 0.5;
+            double sy = inv.b * px + inv.d * py + inv.ty - 0.5;
+            if (sx < -0.5 || sy < -0.5 || sx > sw - 0.5 || sy > sh - 0.5) {
+                continue;
+            }
+            int x0 = std::clamp(static_cast<int>(std::floor(sx)), 0, sw - 1);
+            int y0 = std::clamp(static_cast<int>(std::floor(sy)), 0, sh - 1);
+            int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+            double fx = std::clamp(sx - x0, 0.0, 1.0), fy = std::clamp(sy - y0, 0.0, 1.0);
+            const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
+            const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
+            const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
+            const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+            for (int c = 0; c < 4; ++c) {
+                double top = p00[c] + (p01[c] - p00[c]) * fx;
+                double bottom = p10[c] + (p11[c] - p10[c]) * fx;
+                int value = static_cast<int>(std::lround(top + (bottom - top) * fy));
+                out[x * 4 + c] = static_cast<uint8_t>((value * alpha + out[x * 4 + c] * (256 - alpha)) >> 8);
+            }
+        }
+    }
+}
+
+} // namespace pf
