@@ -54,6 +54,12 @@ struct MediaFileInfo {
     std::vector<MediaTrackInfo> tracks;
 };
 
+// One stored packet of a track, as the file holds it.
+struct MediaPacket {
+    std::vector<uint8_t> data;
+    int64_t frames = 0; // audio frames it decodes to (0 when the file does not say)
+};
+
 // Decoded BGRA frames of one video track, in presentation order, from the start of a range.
 class VideoFrameSource {
 public:
@@ -134,6 +140,8 @@ public:
                                                          int sampleRate, int channels) = 0;
     virtual std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                                     std::string* error) = 0;
+    // Every packet of a track, in file order (audio files: their packet table).
+    virtual bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) = 0;
     // Whether a video track has a key frame exactly at a time (its presentation time), from the file's index.
     virtual bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) = 0;
     // Whether the file's tracks can be played and edited here (H.264 video, AAC audio).

@@ -134,6 +134,32 @@ std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudio(const std::string& p
     return openFFmpegAudio(path, trackID, range, sampleRate, channels);
 }
 
+bool FFmpegBackend::readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) {
+    auto input = openMediaInput(path, nullptr);
+    AVStream* stream = streamForTrack(input.get(), trackID);
+    if (stream == nullptr) {
+        return false;
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr) {
+        return false;
+    }
+    const int rate = stream->codecpar->sample_rate;
+    while (av_read_frame(input.get(), packet) >= 0) {
+        if (packet->stream_index == stream->index) {
+            MediaPacket out;
+            out.data.assign(packet->data, packet->data + packet->size);
+            if (rate > 0 && packet->duration > 0) {
+                out.frames = av_rescale_q(packet->duration, stream->time_base, AVRational{1, rate});
+            }
+            packets.push_back(std::move(out));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return true;
+}
+
 bool FFmpegBackend::isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) {
     auto input = openMediaInput(path, nullptr);
     AVStream* stream = streamForTrack(input.get(), trackID);

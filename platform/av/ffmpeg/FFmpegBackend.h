@@ -13,6 +13,7 @@ public:
     std::unique_ptr<VideoFrameSource> openVideo(const std::string& path, int32_t trackID, CMTimeRange range) override;
     std::unique_ptr<AudioSampleSource> openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
                                                  int sampleRate, int channels) override;
+    bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) override;
     bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) override;
     std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                             std::string* error) override;
