@@ -1,6 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegInput.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
@@ -34,6 +35,18 @@ bool headerComplete(const AVFormatContext* context) {
 
 void FormatContextCloser::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);
+}
+
+void CodecCloser::operator()(AVCodecContext* context) const {
+    avcodec_free_context(&context);
+}
+
+void FrameCloser::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+
+void PacketCloser::operator()(AVPacket* packet) const {
+    av_packet_free(&packet);
 }
 
 FormatContextPtr openMediaInput(const std::string& path, std::string* error) {

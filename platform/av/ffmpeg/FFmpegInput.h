@@ -6,7 +6,10 @@
 #include "platform/av/core/CMTime.h"
 
 // Opening input files for the FFmpeg backend (only local files of the media formats the app reads).
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
 struct AVStream;
 
 namespace pf {
@@ -15,6 +18,17 @@ struct FormatContextCloser {
     void operator()(AVFormatContext* context) const;
 };
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+
+// Owners of the other FFmpeg objects the backend holds.
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const;
+};
+struct FrameCloser {
+    void operator()(AVFrame* frame) const;
+};
+struct PacketCloser {
+    void operator()(AVPacket* packet) const;
+};
 
 // Opens and reads the header; fills stream parameters from decoding only when the header lacks them.
 FormatContextPtr openMediaInput(const std::string& path, std::string* error);

@@ -25,15 +25,6 @@ namespace {
 constexpr int kMovieTimescale = 4410000;
 constexpr int kVideoTimescale = 90000;
 
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 
 std::string errorText(int rc) {

@@ -16,16 +16,6 @@ extern "C" {
 namespace pf {
 namespace {
 
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
 // Reads the packets of one stream and decodes them: the part both sources share.
 class StreamDecoder {
 public:

@@ -32,6 +32,14 @@ void answer(std::function<void()> fn) {
     performOnMainThread(std::move(fn), false);
 }
 
+void answerDenied(const ALAssetsLibrary::FailureBlock& failureBlock) {
+    answer([failureBlock] {
+        if (failureBlock) {
+            failureBlock(libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
+        }
+    });
+}
+
 } // namespace
 
 std::shared_ptr<ALAssetsLibrary> ALAssetsLibrary::create() {
@@ -54,11 +62,7 @@ void ALAssetsLibrary::postLibraryChanged() {
 void ALAssetsLibrary::enumerateGroupsWithTypes(ALAssetsGroupType types, GroupsBlock enumerationBlock,
                                                FailureBlock failureBlock) {
     if (denied()) {
-        answer([failureBlock] {
-            if (failureBlock) {
-                failureBlock(libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
-            }
-        });
+        answerDenied(failureBlock);
         return;
     }
     std::vector<std::shared_ptr<ALAssetsGroup>> groups;
@@ -86,11 +90,7 @@ void ALAssetsLibrary::enumerateGroupsWithTypes(ALAssetsGroupType types, GroupsBl
 void ALAssetsLibrary::assetForURL(const std::shared_ptr<URL>& assetURL, AssetBlock resultBlock,
                                   FailureBlock failureBlock) {
     if (denied()) {
-        answer([failureBlock] {
-            if (failureBlock) {
-                failureBlock(libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
-            }
-        });
+        answerDenied(failureBlock);
         return;
     }
     std::shared_ptr<ALAsset> asset;
@@ -132,11 +132,7 @@ void ALAssetsLibrary::addAssetsGroupAlbumWithName(const std::string& name, Group
         return;
     }
     if (denied()) {
-        answer([failureBlock] {
-            if (failureBlock) {
-                failureBlock(libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
-            }
-        });
+        answerDenied(failureBlock);
         return;
     }
     if (created) {
