@@ -46,7 +46,9 @@ bool canCopyVideo(const std::vector<AVCompositionTrackSegment>& segments, MediaB
                    info.height != first->height) {
             return false;
         }
-        if (!backend.isKeyFrameAt(seg.sourceTrack->path(), info.trackID, seg.source.start)) {
+        // A track starts with a key frame; only a later start needs the file's index.
+        bool atStart = CMTimeCompare(seg.source.start, seg.sourceTrack->timeRange().start) <= 0;
+        if (!atStart && !backend.isKeyFrameAt(seg.sourceTrack->path(), info.trackID, seg.source.start)) {
             return false;
         }
     }

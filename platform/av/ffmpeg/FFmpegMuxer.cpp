@@ -179,6 +179,8 @@ public:
         av_channel_layout_default(&c->ch_layout, settings.channels);
         c->bit_rate = settings.bitRate > 0 ? settings.bitRate : 64000;
         c->time_base = AVRational{1, settings.sampleRate};
+        // The fast coder: the default two-loop search costs several times as much for no audible gain here.
+        av_opt_set(c->priv_data, "aac_coder", "fast", 0);
         if (mOutput->oformat->flags & AVFMT_GLOBALHEADER) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }

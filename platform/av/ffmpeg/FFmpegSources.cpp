@@ -37,6 +37,9 @@ public:
             return false;
         }
         mCodec->pkt_timebase = mStream->time_base;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            mCodec->thread_count = 0; // as many as the cores (libavcodec decodes on one thread by default)
+        }
         if (avcodec_open2(mCodec.get(), codec, nullptr) < 0) {
             return false;
         }
