@@ -1,6 +1,7 @@
 #include "http/HTFormDataRequest.h"
 
 #include "platform/foundation/Number.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/NetErrors.h"
@@ -331,17 +332,6 @@ void HTFormDataRequest::emitFile(const std::string& path) {
 std::string HTFormDataRequest::encodeURL(const std::string& text) const {
     std::string bytes;
     if (!mStringEncoding.encode(text, &bytes)) return {};
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (unsigned char c : bytes) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    // Only letters, digits and "-._" stay: the tilde is escaped too.
+    return pf::percentEscape(bytes, std::string(pf::kPercentEscapeReservedCharacters) + "~");
 }

@@ -15,6 +15,7 @@
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/InputStream.h"
+#include "platform/net/MimeType.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
@@ -244,21 +245,9 @@ void HTRequest::parseStringEncodingFromHeaders() {
 
 void HTRequest::parseMimeType(std::string* mimeType, pf::TextEncoding* encoding, const std::string& contentType) {
     if (contentType.empty()) return;
-    auto semi = contentType.find(';');
-    if (semi == std::string::npos || semi == 0) {
-        if (mimeType) *mimeType = pf::trimAsciiWhitespace(contentType);
-        return;
-    }
-    if (mimeType) *mimeType = pf::trimAsciiWhitespace(contentType.substr(0, semi));
-    std::string rest = contentType.substr(semi + 1);
-    std::string low = pf::asciiLowercase(rest);
-    auto at = low.find("charset=");
-    if (at == std::string::npos || at + 8 >= rest.size()) return;
-    std::string name = rest.substr(at + 8);
-    auto end = name.find(';');
-    if (end != std::string::npos) name = name.substr(0, end);
-    name = pf::trimAsciiWhitespace(name);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    std::string name;
+    pf::parseContentType(contentType, mimeType, &name);
+    if (name.empty()) return;
     if (auto e = pf::TextEncoding::fromIANAName(name)) {
         if (encoding) *encoding = *e;
     }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <map>
-#include <openssl/evp.h>
 #include <random>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/crypto/Digest.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
@@ -84,17 +84,10 @@ bool SlotUDIDProvider::isIdentifier(const std::string& text) {
 
 std::string SlotUDIDProvider::generateFresh() const {
     std::string source = mNames.freshFromGloballyUniqueText ? globallyUniqueText() : pf::Uuid::randomString();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(source.data(), source.size(), digest, &length, EVP_md5(), nullptr);
     std::random_device random;
     std::uint32_t number = static_cast<std::uint32_t>(random()) % 4294967295u;
-    std::string identifier;
+    std::string identifier = pf::md5Hex(source);
     char hex[16];
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        std::snprintf(hex, sizeof(hex), "%02x", digest[i]);
-        identifier += hex;
-    }
     std::snprintf(hex, sizeof(hex), "%08x", number);
     identifier += hex;
     return identifier;

@@ -7,14 +7,32 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
 
 namespace pf {
 namespace {
 
+constexpr const char* kIdentifierForVendorKey = "KMIdentifierForVendor";
+
 std::mutex gMutex;
 std::shared_ptr<const DeviceProfile> gCurrent;
+
+std::string machineIdentity() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        if (auto text = FileUtil::readFile(path)) {
+            std::string identity = trimAsciiWhitespace(*text);
+            if (!identity.empty()) return identity;
+        }
+    }
+    return {};
+}
 
 // Dot-separated numbers of a version; a part that is not a number reads as 0.
 std::vector<long> versionParts(const std::string& version) {
@@ -58,6 +76,23 @@ bool DeviceProfile::systemVersionAtLeast(const std::string& version) const {
     return versionParts(systemVersion) >= versionParts(version);
 }
 
+std::string DeviceProfile::uniqueGlobalDeviceIdentifier() const {
+    return md5Hex(machineIdentifier.empty() ? identifierForVendor() : machineIdentifier);
+}
+
+std::string DeviceProfile::identifierForVendor() {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto defaults = UserDefaults::standard();
+    if (auto stored = defaults->stringForKey(kIdentifierForVendorKey)) {
+        if (Uuid::fromString(stored->utf8())) return stored->utf8();
+    }
+    std::string identifier = Uuid::randomString();
+    defaults->setObject(String::create(identifier), kIdentifierForVendorKey);
+    defaults->synchronize();
+    return identifier;
+}
+
 DeviceProfile DeviceProfile::fromInfo() {
     auto bundle = Bundle::main();
     DeviceProfile profile;
@@ -77,6 +112,10 @@ DeviceProfile DeviceProfile::fromInfo() {
     profile.screenHeight = infoNumber(*bundle, "KMDeviceScreenHeight", pad ? 1024 : 568);
     profile.screenScale = infoNumber(*bundle, "KMDeviceScreenScale", 2);
     profile.cpuCount = static_cast<int>(infoNumber(*bundle, "KMDeviceCPUCount", cpus > 0 ? double(cpus) : 1));
+    if (Id multitasking = bundle->objectForInfoDictionaryKey("KMDeviceMultitasking"))
+        profile.multitaskingSupported = multitasking->boolValue();
+    std::string machineID = bundle->infoString("KMDeviceMachineID");
+    profile.machineIdentifier = machineID.empty() ? machineIdentity() : machineID;
     return profile;
 }
 

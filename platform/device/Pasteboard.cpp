@@ -10,6 +10,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 
@@ -27,18 +28,7 @@ std::map<std::string, std::shared_ptr<Pasteboard>> gRegistry;
 // A file name for any pasteboard name: letters, digits, '.', '_' and '-' stay, every other byte becomes %XX.
 // The suffix keeps names like "." and ".." from naming directories.
 std::string fileNameOf(const std::string& name) {
-    std::string file;
-    for (unsigned char b : name) {
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_' ||
-            b == '-') {
-            file += static_cast<char>(b);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof(escaped), "%%%02X", b);
-            file += escaped;
-        }
-    }
-    return file + ".pasteboard";
+    return percentEscape(name, std::string(kPercentEscapeReservedCharacters) + "~") + ".pasteboard";
 }
 
 std::string directoryLocked() {

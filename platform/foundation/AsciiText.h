@@ -23,4 +23,19 @@ inline std::string trimAsciiWhitespace(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+enum class HexCase { Lower, Upper };
+
+// Two hexadecimal digits per byte.
+inline std::string hexString(std::string_view bytes, HexCase letters = HexCase::Lower) {
+    const char* digits = letters == HexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
 } // namespace pf

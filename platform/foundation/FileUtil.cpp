@@ -1,5 +1,7 @@
 #include "platform/foundation/FileUtil.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -27,13 +29,7 @@ std::string randomSuffix() {
         std::memcpy(bytes, &value, sizeof value);
         bytes[4] = bytes[5] = 0;
     }
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return hexString(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 bool fsyncDirectory(const std::string& directory) {

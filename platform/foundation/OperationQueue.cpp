@@ -6,6 +6,7 @@
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationState.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/WorkerPool.h"
 
 namespace pf {
@@ -17,9 +18,19 @@ struct OperationQueue::Impl {
     bool suspended = false;
     int running = 0; // slots held: started and not finished
     std::string name;
+    bool onMainRunLoop = false;
 };
 
 namespace {
+
+// The queue whose operation is starting on this thread.
+thread_local OperationQueue* tCurrentQueue = nullptr;
+
+struct CurrentQueueScope {
+    explicit CurrentQueueScope(OperationQueue* queue) : previous(tCurrentQueue) { tCurrentQueue = queue; }
+    ~CurrentQueueScope() { tCurrentQueue = previous; }
+    OperationQueue* previous;
+};
 
 int defaultConcurrency() {
     unsigned cpus = std::thread::hardware_concurrency();
@@ -38,6 +49,32 @@ OperationQueue::~OperationQueue() {
 
 std::shared_ptr<OperationQueue> OperationQueue::create() {
     return std::shared_ptr<OperationQueue>(new OperationQueue);
+}
+
+namespace {
+std::mutex gMainQueueMutex;
+std::shared_ptr<OperationQueue> gMainQueue;
+} // namespace
+
+std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
+    std::lock_guard<std::mutex> lock(gMainQueueMutex);
+    if (!gMainQueue) {
+        gMainQueue.reset(new OperationQueue);
+        gMainQueue->d->onMainRunLoop = true;
+        gMainQueue->d->maxConcurrent = 1;
+        gMainQueue->d->name = "NSOperationQueue Main Queue";
+    }
+    return gMainQueue;
+}
+
+void OperationQueue::resetMainQueue() {
+    std::lock_guard<std::mutex> lock(gMainQueueMutex);
+    gMainQueue.reset();
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::currentQueue() {
+    if (tCurrentQueue) return tCurrentQueue->shared_from_this();
+    return Thread::isMainThread() ? mainQueue() : nullptr;
 }
 
 void OperationQueue::addOperation(const std::shared_ptr<Operation>& op) {
@@ -138,8 +175,17 @@ void OperationQueue::schedule() {
             toStart.push_back(std::move(best));
         }
     }
+    std::weak_ptr<OperationQueue> weak = weak_from_this();
     for (auto& op : toStart) {
-        WorkerPool::shared().submit([op] { op->start(); });
+        auto run = [op, weak] {
+            auto queue = weak.lock();
+            CurrentQueueScope scope(queue.get());
+            op->start();
+        };
+        if (d->onMainRunLoop)
+            RunLoop::main()->perform(std::move(run));
+        else
+            WorkerPool::shared().submit(std::move(run));
     }
 }
 

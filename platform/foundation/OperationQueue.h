@@ -19,6 +19,13 @@ public:
     static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
     static std::shared_ptr<OperationQueue> create();
+    // The queue of the main thread: its operations start one at a time on the main run loop, in the common modes.
+    static std::shared_ptr<OperationQueue> mainQueue();
+    // The queue whose operation is starting on the calling thread; on the main thread the main queue; otherwise
+    // none.
+    static std::shared_ptr<OperationQueue> currentQueue();
+    // Forgets the main queue (with the main run loop it belongs to); the next mainQueue() makes a fresh one.
+    static void resetMainQueue();
     virtual ~OperationQueue();
 
     // Adds an operation (ignored when it is null, finished, executing or already in a queue).

@@ -4,11 +4,11 @@
 
 namespace pf {
 
-// Facts about the device that the user agent names.
+// Facts about the device that the user agent names, as the device profile (platform/device) gives them.
 struct DeviceInfo {
-    std::string model;         // hardware model ("x86_64")
-    std::string systemName;    // "Linux"
-    std::string systemVersion; // kernel release
+    std::string model;         // "iPhone"
+    std::string systemName;    // "iPhone OS"
+    std::string systemVersion; // "7.0"
     static DeviceInfo current();
 };
 

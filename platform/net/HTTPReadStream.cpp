@@ -918,6 +918,16 @@ void HTTPReadStream::deliverPending() {
         return;
     }
     if (mStatus != Status::Open) return;
+    if ((mClientEvents & kEventBodyBytesWritten) && mBodyBytesWritten.load() > mBodyBytesReported) {
+        mBodyBytesReported = mBodyBytesWritten.load();
+        mClient(*this, kEventBodyBytesWritten);
+        if (mStatus != Status::Open || !mRunLoop) return;
+    }
+    if ((mClientEvents & kEventResponseHeaderReceived) && mResponse && !mHeadDelivered) {
+        mHeadDelivered = true;
+        mClient(*this, kEventResponseHeaderReceived);
+        if (mStatus != Status::Open || !mRunLoop) return;
+    }
     if (hasBytesAvailable()) {
         if (!mClient || !(mClientEvents & kEventHasBytesAvailable)) return;
         mClient(*this, kEventHasBytesAvailable);

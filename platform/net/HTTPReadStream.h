@@ -48,6 +48,10 @@ public:
         kEventHasBytesAvailable = 2,
         kEventErrorOccurred = 8,
         kEventEndEncountered = 16,
+        // Given only to clients that ask for them: the response head has arrived (once), and request body bytes
+        // were written since the last such event (see requestBytesWritten()).
+        kEventResponseHeaderReceived = 32,
+        kEventBodyBytesWritten = 64,
     };
     enum class Status { NotOpen, Opening, Open, AtEnd, Closed, Error };
     using Client = std::function<void(HTTPReadStream& stream, Event event)>;
@@ -138,6 +142,8 @@ private:
     std::shared_ptr<Error> mError;
     bool mErrorDelivered = false;
     bool mEndDelivered = false;
+    bool mHeadDelivered = false;
+    uint64_t mBodyBytesReported = 0;
 
     // Writing
     std::string mOut; // the head, until written

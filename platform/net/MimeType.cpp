@@ -1,5 +1,7 @@
 #include "platform/net/MimeType.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <cctype>
 #include <map>
 
@@ -50,6 +52,25 @@ std::string mimeTypeForExtension(const std::string& extension) {
         e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto it = types.find(e);
     return it == types.end() ? std::string() : it->second;
+}
+
+void parseContentType(const std::string& contentType, std::string* mediaType, std::string* charset) {
+    auto semi = contentType.find(';');
+    // A value that starts with ";" names no parameters: it is all media type.
+    if (mediaType)
+        *mediaType = trimAsciiWhitespace(std::string_view(contentType).substr(0, semi == 0 ? std::string::npos : semi));
+    if (charset) charset->clear();
+    if (semi == std::string::npos || semi == 0) return;
+    std::string rest = contentType.substr(semi + 1);
+    std::string low = asciiLowercase(rest);
+    auto at = low.find("charset=");
+    if (at == std::string::npos || at + 8 >= rest.size()) return;
+    std::string name = rest.substr(at + 8);
+    auto end = name.find(';');
+    if (end != std::string::npos) name = name.substr(0, end);
+    name = trimAsciiWhitespace(name);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (charset) *charset = name;
 }
 
 } // namespace pf

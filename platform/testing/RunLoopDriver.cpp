@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WorkerPool.h"
@@ -29,6 +30,7 @@ double earliestTimer() {
 RunLoopDriver::RunLoopDriver(double start) {
     Thread::setMainThread();
     mMain = RunLoop::resetCurrentForTesting();
+    OperationQueue::resetMainQueue();
     mPreviousClock = Clock::shared();
     mClock = std::make_shared<FakeClock>(start);
     Clock::setShared(mClock);
@@ -38,8 +40,9 @@ RunLoopDriver::RunLoopDriver(double start) {
 RunLoopDriver::~RunLoopDriver() {
     RunLoop::setIdleWatcher(nullptr);
     Clock::setShared(mPreviousClock);
-    // Work left on the main run loop belongs to this test: drop it.
+    // Work left on the main run loop (and the main queue) belongs to this test: drop it.
     RunLoop::resetCurrentForTesting();
+    OperationQueue::resetMainQueue();
 }
 
 double RunLoopDriver::now() const {

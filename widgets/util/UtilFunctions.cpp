@@ -1,17 +1,13 @@
 #include "widgets/util/UtilFunctions.h"
 
+#include "platform/device/NetworkInterfaces.h"
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Uuid.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,33 +89,16 @@ std::string relativeTimeStringFromDateText(const std::string& text) {
 }
 
 std::optional<std::string> macAddressOfEn0() {
-    std::string name = pf::Bundle::main()->infoString("ZRWiFiInterfaceName");
-    if (name.empty()) name = "en0";
-    if (name.size() >= IFNAMSIZ || if_nametoindex(name.c_str()) == 0) return std::nullopt;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    ifreq request{};
-    std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
-    const int rc = ::ioctl(fd, SIOCGIFHWADDR, &request);
-    ::close(fd);
-    if (rc != 0) return std::nullopt;
-    const auto* mac = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    if (std::strcmp(text, "02:00:00:00:00:00") == 0) return std::nullopt;
-    return std::string(text);
+    auto en0 = pf::NetworkInterfaces::named("en0");
+    if (!en0 || !en0->linkLevelAddress) return std::nullopt;
+    std::string text = en0->linkLevelAddressText();
+    if (text == "02:00:00:00:00:00") return std::nullopt;
+    return text;
 }
 
 std::string newUUIDHexString() {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(32);
-    const pf::Uuid uuid = pf::Uuid::random();
-    for (std::uint8_t b : uuid.bytes()) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 15]);
-    }
-    return out;
+    const auto bytes = pf::Uuid::random().bytes();
+    return pf::hexString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int compareDottedVersions(const std::optional<std::string>& a, const std::optional<std::string>& b) {

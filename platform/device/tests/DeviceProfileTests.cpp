@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include "platform/crypto/Digest.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/testing/TempHome.h"
 
 namespace {
 
@@ -87,6 +95,69 @@ TEST_F(DeviceProfileTest, ATestProfileStaysUntilReset) {
     EXPECT_EQ(pf::DeviceProfile::current()->systemMajorVersion(), 6);
     pf::DeviceProfile::resetCurrent();
     EXPECT_FALSE(pf::DeviceProfile::current()->isPad());
+}
+
+} // namespace
+
+namespace {
+
+// Runs `work` in a child process and answers what it printed to the pipe.
+std::string inChildProcess(const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string text = work();
+        ssize_t written = ::write(fds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
+TEST_F(DeviceProfileTest, VendorAndUniqueGlobalIdentifiersStayTheSameAcrossProcessesOnOneHome) {
+    pf::TempHome home;
+    auto identifiers = [] {
+        pf::UserDefaults::resetStandard();
+        pf::DeviceProfile::resetCurrent();
+        return pf::DeviceProfile::identifierForVendor() + " " +
+               pf::DeviceProfile::current()->uniqueGlobalDeviceIdentifier();
+    };
+    std::string first = inChildProcess(identifiers);
+    std::string second = inChildProcess(identifiers);
+    ASSERT_EQ(first.size(), 36u + 1 + 32u) << first;
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(identifiers(), first);
+    EXPECT_TRUE(pf::Uuid::fromString(first.substr(0, 36)));
+
+    pf::TempHome otherHome;
+    EXPECT_NE(identifiers().substr(0, 36), first.substr(0, 36)) << "a new vendor identifier on another home";
+}
+
+TEST_F(DeviceProfileTest, TheProfileHasNoCarrierOrAdvertisingIdentifierAndReadsMultitaskingAndMachineIdentity) {
+    ::setenv("KM_INFO_KMDeviceMultitasking", "NO", 1);
+    ::setenv("KM_INFO_KMDeviceMachineID", "0123456789abcdef", 1);
+    reload();
+    auto profile = pf::DeviceProfile::current();
+    EXPECT_FALSE(profile->multitaskingSupported);
+    EXPECT_EQ(profile->uniqueGlobalDeviceIdentifier(), pf::md5Hex("0123456789abcdef"));
+    EXPECT_EQ(profile->advertisingIdentifier, "");
+    EXPECT_EQ(profile->carrierName, "");
+    EXPECT_EQ(profile->mobileCountryCode, "");
+    EXPECT_EQ(profile->mobileNetworkCode, "");
+    ::unsetenv("KM_INFO_KMDeviceMultitasking");
+    ::unsetenv("KM_INFO_KMDeviceMachineID");
+    reload();
+    EXPECT_TRUE(pf::DeviceProfile::current()->multitaskingSupported);
 }
 
 } // namespace

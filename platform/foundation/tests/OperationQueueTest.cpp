@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Operation.h"
@@ -200,3 +202,34 @@ TEST(OperationQueueTest, SubclassCanOverrideAdding) {
     EXPECT_EQ(queue->added, 2);
     EXPECT_EQ(ran.load(), 2);
 }
+
+namespace {
+
+TEST(MainQueueTest, RunsOnTheMainRunLoopOneAtATimeAndIsTheCurrentQueueThere) {
+    RunLoopDriver driver;
+    auto mainQueue = OperationQueue::mainQueue();
+    EXPECT_EQ(OperationQueue::currentQueue(), mainQueue);
+    EXPECT_EQ(mainQueue->maxConcurrentOperationCount(), 1);
+    std::vector<std::string> seen;
+    for (const char* name : {"first", "second"}) {
+        mainQueue->addOperationWithBlock([&seen, name, mainQueue] {
+            bool onMain = Thread::isMainThread() && OperationQueue::currentQueue() == mainQueue;
+            seen.push_back(std::string(name) + (onMain ? " on main" : " elsewhere"));
+        });
+    }
+    EXPECT_TRUE(seen.empty()) << "started on a later pass";
+    driver.drainMain();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first on main", "second on main"}));
+
+    auto queue = OperationQueue::create();
+    std::shared_ptr<OperationQueue> inside;
+    queue->addOperationWithBlock([&inside] { inside = OperationQueue::currentQueue(); });
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(inside, queue);
+    bool none = false;
+    std::thread plain([&none] { none = OperationQueue::currentQueue() == nullptr; });
+    plain.join();
+    EXPECT_TRUE(none);
+}
+
+} // namespace

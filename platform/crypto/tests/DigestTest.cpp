@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "platform/crypto/Digest.h"
+
+using namespace pf;
+
+namespace {
+
+TEST(DigestTest, KnownDigestsInBothCases) {
+    struct Case {
+        std::string bytes;
+        std::string md5;
+        std::string sha1;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b", "4a3dec2d1f8245280855c42db0ee4239f917fdb8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(md5Hex(c.bytes), c.md5);
+        EXPECT_EQ(sha1Hex(c.bytes), c.sha1);
+        std::string upper = c.md5;
+        for (auto& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(md5Hex(c.bytes, HexCase::Upper), upper);
+        EXPECT_EQ(md5Digest(c.bytes).size(), 16u);
+        EXPECT_EQ(sha1Digest(c.bytes).size(), 20u);
+    }
+    EXPECT_EQ(hexString(std::string("\x00\xff\x1a", 3), HexCase::Upper), "00FF1A");
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "platform/net/URLConnection.h"
+
+#include "platform/foundation/AsciiText.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/net/HTTPResponse.h"
+#include "platform/net/InputStream.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLErrors.h"
+
+namespace pf {
+namespace {
+
+constexpr int kMaxRedirects = 16;
+constexpr size_t kReadSize = 64 * 1024;
+
+bool isHTTPURL(const std::shared_ptr<URL>& url) {
+    if (!url || url->host().empty()) return false;
+    std::string scheme = asciiLowercase(url->scheme());
+    return scheme == "http" || scheme == "https";
+}
+
+// Collects a synchronous load.
+class SynchronousLoad : public URLConnectionDelegate {
+public:
+    void connectionDidReceiveResponse(URLConnection&, const std::shared_ptr<HTTPURLResponse>& r) override {
+        response = r;
+        data.clear();
+    }
+    void connectionDidReceiveData(URLConnection&, const std::string& bytes) override { data += bytes; }
+    void connectionDidFinishLoading(URLConnection&) override { done = true; }
+    void connectionDidFailWithError(URLConnection&, const std::shared_ptr<Error>& e) override {
+        error = e;
+        done = true;
+    }
+    std::shared_ptr<HTTPURLResponse> response;
+    std::string data;
+    std::shared_ptr<Error> error;
+    bool done = false;
+};
+
+} // namespace
+
+URLConnection::URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
+    : mOriginal(request), mCurrent(request), mDelegate(std::move(delegate)) {}
+
+URLConnection::~URLConnection() {
+    stopStream();
+}
+
+std::shared_ptr<URLConnection> URLConnection::connectionWithRequest(const URLRequest& request,
+                                                                    std::shared_ptr<URLConnectionDelegate> delegate) {
+    return create(request, std::move(delegate), true);
+}
+
+std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request,
+                                                     std::shared_ptr<URLConnectionDelegate> delegate,
+                                                     bool startImmediately) {
+    if (!request.url()) return nullptr;
+    std::shared_ptr<URLConnection> connection(new URLConnection(request, std::move(delegate)));
+    if (startImmediately) connection->start();
+    return connection;
+}
+
+std::optional<std::string> URLConnection::sendSynchronousRequest(const URLRequest& request,
+                                                                 std::shared_ptr<HTTPURLResponse>* response,
+                                                                 std::shared_ptr<Error>* error) {
+    auto load = std::make_shared<SynchronousLoad>();
+    auto runLoop = RunLoop::current();
+    if (auto connection = create(request, load, false)) {
+        connection->scheduleInRunLoop(runLoop, kSynchronousRunLoopMode);
+        connection->start();
+        while (!load->done) {
+            if (runLoop->runMode(kSynchronousRunLoopMode, kDistantFuture) == RunLoop::RunResult::Finished) break;
+        }
+        if (!load->done) connection->cancel();
+    }
+    if (!load->done && !load->error) load->error = urlError(kURLErrorBadURL, "unsupported URL");
+    if (response) *response = load->response;
+    if (error) *error = load->error;
+    if (load->error) return std::nullopt;
+    return std::move(load->data);
+}
+
+void URLConnection::scheduleInRunLoop(const std::shared_ptr<RunLoop>& runLoop, const std::string& mode) {
+    if (mStarted || !runLoop) return;
+    mRunLoop = runLoop;
+    mMode = mode;
+}
+
+void URLConnection::start() {
+    if (mStarted) return;
+    mStarted = true;
+    mSelf = shared_from_this();
+    if (!mRunLoop) {
+        mRunLoop = RunLoop::current();
+        mMode = kDefaultRunLoopMode;
+    }
+    double timeout = mCurrent.timeoutInterval() > 0 ? mCurrent.timeoutInterval() : URLRequest::kDefaultTimeoutInterval;
+    std::weak_ptr<URLConnection> weak = mSelf;
+    mTimer = Timer::create(Clock::currentTime() + timeout, timeout, false, [weak](Timer&) {
+        if (auto self = weak.lock())
+            self->fail(urlError(kURLErrorTimedOut, "The request timed out.", self->mCurrent.url()->absoluteString()));
+    });
+    mRunLoop->addTimer(mTimer, mMode);
+    if (!isHTTPURL(mCurrent.url())) {
+        // Reported on a later pass, as every other outcome.
+        mRunLoop->perform(
+            [weak] {
+                if (auto self = weak.lock())
+                    self->fail(
+                        urlError(kURLErrorUnsupportedURL, "unsupported URL", self->mCurrent.url()->absoluteString()));
+            },
+            {mMode});
+        return;
+    }
+    startHop();
+}
+
+void URLConnection::startHop() {
+    stopStream();
+    auto message = HTTPMessage::createRequest(mCurrent.httpMethod(), mCurrent.url(), HTTPMessage::kHTTPVersion1_1);
+    if (!message) {
+        fail(urlError(kURLErrorBadURL, "bad URL", mCurrent.url()->absoluteString()));
+        return;
+    }
+    for (const auto& field : mCurrent.allHTTPHeaderFields())
+        message->setHeaderField(field.first, field.second);
+    const std::string& body = mCurrent.httpBody();
+    std::shared_ptr<InputStream> bodyStream;
+    std::string method = asciiLowercase(mCurrent.httpMethod());
+    if (!body.empty() || method == "post" || method == "put") {
+        if (!body.empty() && method == "post" && !message->allHeaderFields().has("Content-Type"))
+            message->setHeaderField("Content-Type", "application/x-www-form-urlencoded");
+        message->setHeaderField("Content-Length", std::to_string(body.size()));
+        if (!body.empty()) bodyStream = DataInputStream::create(std::make_shared<const std::string>(body));
+    }
+    mBytesWritten = 0;
+    mStream = HTTPReadStream::create(message, bodyStream);
+    TLSSettings tls;
+    tls.validatesCertificateChain = mValidates;
+    mStream->setTLSSettings(tls);
+    std::weak_ptr<URLConnection> weak = shared_from_this();
+    mStream->setClient(HTTPReadStream::kEventHasBytesAvailable | HTTPReadStream::kEventErrorOccurred |
+                           HTTPReadStream::kEventEndEncountered | HTTPReadStream::kEventResponseHeaderReceived |
+                           HTTPReadStream::kEventBodyBytesWritten,
+                       [weak](HTTPReadStream& stream, HTTPReadStream::Event event) {
+                           if (auto self = weak.lock()) self->handleEvent(stream, event);
+                       });
+    mStream->scheduleInRunLoop(mRunLoop, mMode);
+    if (!mStream->open()) fail(urlError(kURLErrorBadURL, "bad URL", mCurrent.url()->absoluteString()));
+}
+
+void URLConnection::touch() {
+    if (mTimer) mTimer->setFireDate(Clock::currentTime() + mTimer->timeInterval());
+}
+
+void URLConnection::handleEvent(HTTPReadStream& stream, unsigned event) {
+    if (mEnded || &stream != mStream.get()) return;
+    auto self = shared_from_this();
+    auto delegate = mDelegate;
+    touch();
+    switch (event) {
+    case HTTPReadStream::kEventBodyBytesWritten: {
+        uint64_t written = stream.requestBytesWritten();
+        auto step = static_cast<long long>(written - mBytesWritten);
+        mBytesWritten = written;
+        if (delegate)
+            delegate->connectionDidSendBodyData(*this, step, static_cast<long long>(written),
+                                                static_cast<long long>(mCurrent.httpBody().size()));
+        break;
+    }
+    case HTTPReadStream::kEventResponseHeaderReceived:
+        handleHead(stream);
+        break;
+    case HTTPReadStream::kEventHasBytesAvailable: {
+        std::string data;
+        uint8_t buffer[kReadSize];
+        long n;
+        while ((n = stream.read(buffer, sizeof buffer)) > 0)
+            data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        if (!data.empty() && delegate) delegate->connectionDidReceiveData(*this, data);
+        break;
+    }
+    case HTTPReadStream::kEventEndEncountered:
+        finish();
+        break;
+    case HTTPReadStream::kEventErrorOccurred:
+        handleStreamError(stream);
+        break;
+    default:
+        break;
+    }
+}
+
+void URLConnection::handleHead(HTTPReadStream& stream) {
+    auto head = stream.responseHeader();
+    if (!head) return;
+    auto response = std::make_shared<HTTPURLResponse>(mCurrent.url(), head->statusCode(), head->allHeaderFields());
+    if (followRedirect(*response)) return;
+    if (auto delegate = mDelegate) delegate->connectionDidReceiveResponse(*this, response);
+}
+
+// Starts the next hop when the reply is a redirect that is to be followed.
+bool URLConnection::followRedirect(const HTTPURLResponse& response) {
+    int status = response.statusCode();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    const std::string* location = response.allHeaderFields().find("Location");
+    if (!location) return false;
+    auto target = URL::create(*location, mCurrent.url());
+    if (!isHTTPURL(target)) return false;
+    if (++mRedirects > kMaxRedirects) {
+        fail(urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", mCurrent.url()->absoluteString()));
+        return true;
+    }
+    URLRequest next = mCurrent;
+    next.setURL(target);
+    std::string method = asciiLowercase(mCurrent.httpMethod());
+    if ((status == 303 && method != "head") || ((status == 301 || status == 302) && method == "post")) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody({});
+        HTTPHeaders fields = next.allHTTPHeaderFields();
+        fields.remove("Content-Type");
+        fields.remove("Content-Length");
+        next.setAllHTTPHeaderFields(fields);
+    }
+    if (mRedirectHook) {
+        auto self = shared_from_this();
+        bool follow = mRedirectHook(*this, next, response);
+        if (mEnded) return true;
+        if (!follow) return false;
+    }
+    mCurrent = next;
+    startHop();
+    return true;
+}
+
+void URLConnection::handleStreamError(HTTPReadStream& stream) {
+    std::string failing = mCurrent.url()->absoluteString();
+    auto error = urlErrorFromStreamError(stream.error(), failing);
+    if (mValidates && isServerTrustError(error->code()) && mTrustHook) {
+        auto self = shared_from_this();
+        bool trusted = mTrustHook(*this, mCurrent.url()->host(), mCurrent.url()->effectivePort());
+        if (mEnded) return;
+        if (trusted) {
+            // Nothing was sent yet: the same hop again, without validation.
+            mValidates = false;
+            startHop();
+            return;
+        }
+    }
+    fail(error);
+}
+
+// The stream may be the one calling us: it is closed (so it delivers nothing more) but its client stays in place.
+void URLConnection::stopStream() {
+    if (!mStream) return;
+    mStream->close();
+    mStream.reset();
+}
+
+// Everything stops; the connection lets go of its delegate and of itself.
+void URLConnection::end() {
+    mEnded = true;
+    stopStream();
+    if (mTimer) {
+        mTimer->invalidate();
+        mTimer.reset();
+    }
+    mDelegate.reset();
+    mSelf.reset();
+}
+
+void URLConnection::fail(std::shared_ptr<Error> error) {
+    if (mEnded) return;
+    auto self = shared_from_this();
+    auto delegate = mDelegate;
+    end();
+    if (delegate) delegate->connectionDidFailWithError(*this, error);
+}
+
+void URLConnection::finish() {
+    if (mEnded) return;
+    auto self = shared_from_this();
+    auto delegate = mDelegate;
+    end();
+    if (delegate) delegate->connectionDidFinishLoading(*this);
+}
+
+void URLConnection::cancel() {
+    if (mEnded) return;
+    auto self = shared_from_this();
+    end();
+}
+
+} // namespace pf

@@ -1,0 +1,385 @@
+#include "platform/crypto/CertificateAuthority.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/String.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLErrors.h"
+#include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RunLoopDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using pf::FakeHttpServer;
+using pf::URLConnection;
+using pf::URLRequest;
+
+namespace {
+
+// Records what a connection tells its delegate, and on which thread.
+struct Recorder : pf::URLConnectionDelegate {
+    std::vector<std::string> calls;
+    std::shared_ptr<pf::HTTPURLResponse> response;
+    std::string data;
+    std::shared_ptr<pf::Error> error;
+    std::vector<long long> totals;
+    long long expected = 0;
+    bool offThread = false;
+    std::thread::id thread = std::this_thread::get_id();
+    std::function<void(URLConnection&)> onResponse;
+
+    void note(const char* call) {
+        calls.push_back(call);
+        offThread = offThread || std::this_thread::get_id() != thread;
+    }
+    void connectionDidReceiveResponse(URLConnection& c, const std::shared_ptr<pf::HTTPURLResponse>& r) override {
+        note("response");
+        response = r;
+        data.clear();
+        if (onResponse) onResponse(c);
+    }
+    void connectionDidReceiveData(URLConnection&, const std::string& bytes) override {
+        if (calls.empty() || calls.back() != "data") note("data");
+        data += bytes;
+    }
+    void connectionDidSendBodyData(URLConnection&, long long, long long total, long long all) override {
+        if (calls.empty() || calls.back() != "progress") note("progress");
+        totals.push_back(total);
+        expected = all;
+    }
+    void connectionDidFinishLoading(URLConnection&) override { note("finish"); }
+    void connectionDidFailWithError(URLConnection&, const std::shared_ptr<pf::Error>& e) override {
+        note("fail");
+        error = e;
+    }
+    bool done() const { return !calls.empty() && (calls.back() == "finish" || calls.back() == "fail"); }
+};
+
+class URLConnectionTest : public ::testing::Test {
+protected:
+    pf::RunLoopDriver driver;
+    FakeHttpServer server;
+
+    std::shared_ptr<Recorder> load(const URLRequest& request, std::shared_ptr<URLConnection>* out = nullptr,
+                                   const std::function<void(URLConnection&)>& setUp = nullptr) {
+        auto recorder = std::make_shared<Recorder>();
+        auto connection = URLConnection::create(request, recorder, false);
+        if (setUp) setUp(*connection);
+        connection->start();
+        if (out) *out = connection;
+        EXPECT_TRUE(driver.runMainUntil([&] { return recorder->done(); }, 0, 20));
+        return recorder;
+    }
+    static URLRequest request(const std::string& url) { return URLRequest::requestWithURLString(url); }
+};
+
+TEST_F(URLConnectionTest, SynchronousPostSendsItsFieldsInOrderAndItsExactBody) {
+    server.route("POST", "/post",
+                 [](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(201, "made"); });
+    URLRequest post = request(server.url("/post"));
+    post.setHTTPMethod("POST");
+    post.setValueForHTTPHeaderField("b", "X-Second");
+    post.setValueForHTTPHeaderField("a", "X-First");
+    post.setValueForHTTPHeaderField("B", "x-second"); // replaced in place
+    std::string body("a=1&b=%20\0z", 11);
+    post.setHTTPBody(body);
+    std::shared_ptr<pf::HTTPURLResponse> response;
+    std::shared_ptr<pf::Error> error;
+    auto data = URLConnection::sendSynchronousRequest(post, &response, &error);
+    ASSERT_TRUE(data) << (error ? error->description() : "");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(*data, "made");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->statusCode(), 201);
+    EXPECT_EQ(response->mimeType(), "text/plain");
+    EXPECT_EQ(response->textEncodingName(), "utf-8");
+    EXPECT_EQ(response->expectedContentLength(), 4);
+    EXPECT_EQ(server.rawLog(), "POST /post HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                   "\r\nX-Second: B\r\nX-First: a\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 11\r\n\r\n" +
+                                   body);
+}
+
+TEST_F(URLConnectionTest, SynchronousLoadsAnswerStatusesAndFailures) {
+    server.route("/error", FakeHttpServer::Response::text(500, "boom"));
+    FakeHttpServer::Response shortBody;
+    shortBody.action = FakeHttpServer::Action::Raw;
+    shortBody.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this";
+    server.route("/short", shortBody);
+    FakeHttpServer::Response cutChunks;
+    cutChunks.action = FakeHttpServer::Action::Raw;
+    cutChunks.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
+    server.route("/chunks", cutChunks);
+    FakeHttpServer::Response reset;
+    reset.action = FakeHttpServer::Action::Reset;
+    server.route("/reset", reset);
+    FakeHttpServer::Response garbage;
+    garbage.action = FakeHttpServer::Action::Raw;
+    garbage.raw = "SMTP ready\r\n\r\n";
+    server.route("/garbage", garbage);
+    int closedPort = 0;
+    {
+        FakeHttpServer gone;
+        closedPort = gone.port();
+    }
+    struct Case {
+        std::string url;
+        long errorCode; // 0: a reply
+        int status;
+        std::string body;
+    } cases[] = {
+        {server.url("/error"), 0, 500, "boom"},
+        {server.url("/nowhere"), 0, 404, "not found"},
+        {server.url("/short"), pf::kURLErrorBadServerResponse, 0, ""},
+        {server.url("/chunks"), pf::kURLErrorBadServerResponse, 0, ""},
+        {server.url("/reset"), pf::kURLErrorNetworkConnectionLost, 0, ""},
+        {server.url("/garbage"), pf::kURLErrorCannotParseResponse, 0, ""},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", pf::kURLErrorCannotConnectToHost, 0, ""},
+        {"ftp://127.0.0.1/file", pf::kURLErrorUnsupportedURL, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::shared_ptr<pf::HTTPURLResponse> response;
+        std::shared_ptr<pf::Error> error;
+        auto data = URLConnection::sendSynchronousRequest(request(c.url), &response, &error);
+        if (c.errorCode == 0) {
+            ASSERT_TRUE(data) << error->description();
+            ASSERT_TRUE(response);
+            EXPECT_EQ(response->statusCode(), c.status);
+            EXPECT_EQ(*data, c.body);
+        } else {
+            EXPECT_FALSE(data);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->domain(), pf::kURLErrorDomain);
+            EXPECT_EQ(error->code(), c.errorCode) << error->description();
+            EXPECT_EQ(error->userInfo()->stringForKey(pf::kURLErrorFailingURLStringErrorKey)->utf8(), c.url);
+        }
+    }
+}
+
+TEST_F(URLConnectionTest, ASilentServerTimesOutAtTheRequestsTimeOutInVirtualTime) {
+    FakeHttpServer::Response stall;
+    stall.action = FakeHttpServer::Action::Stall;
+    server.route("/silent", stall);
+    URLRequest silent = request(server.url("/silent"));
+    silent.setTimeoutInterval(30);
+    double start = driver.now();
+    std::atomic<bool> done{false};
+    std::shared_ptr<pf::Error> error;
+    double failedAt = 0;
+    std::thread loader([&] {
+        auto data = URLConnection::sendSynchronousRequest(silent, nullptr, &error);
+        failedAt = pf::Clock::currentTime();
+        done = true;
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    driver.waitUntilIdle();
+    driver.advance(29.5);
+    EXPECT_FALSE(done);
+    driver.advance(1);
+    loader.join();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), pf::kURLErrorTimedOut);
+    EXPECT_DOUBLE_EQ(failedAt, start + 30);
+}
+
+TEST_F(URLConnectionTest, AsynchronousLoadReportsProgressResponseDataAndFinishInOrder) {
+    server.route("POST", "/upload", [](const FakeHttpServer::Request& r) {
+        return FakeHttpServer::Response::text(200, "got " + std::to_string(r.body.size()));
+    });
+    URLRequest upload = request(server.url("/upload"));
+    upload.setHTTPMethod("POST");
+    upload.setValueForHTTPHeaderField("application/octet-stream", "Content-Type");
+    upload.setHTTPBody(std::string(3 * 1024 * 1024 + 17, 'u'));
+    auto recorder = load(upload);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"progress", "response", "data", "finish"}));
+    EXPECT_FALSE(recorder->offThread);
+    ASSERT_FALSE(recorder->totals.empty());
+    EXPECT_TRUE(std::is_sorted(recorder->totals.begin(), recorder->totals.end()));
+    EXPECT_EQ(recorder->totals.back(), static_cast<long long>(upload.httpBody().size()));
+    EXPECT_EQ(recorder->expected, static_cast<long long>(upload.httpBody().size()));
+    EXPECT_EQ(recorder->data, "got " + std::to_string(upload.httpBody().size()));
+    EXPECT_EQ(server.requests()[0].headers.get("Content-Type"), "application/octet-stream");
+}
+
+// Answers one connection with a reply head and part of the body, then resets it (RST).
+class ResettingServer {
+public:
+    ResettingServer() {
+        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(mFd, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(mFd, 1);
+        ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length);
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] {
+            int client = ::accept(mFd, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[1024];
+            ssize_t n;
+            while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(client, buffer, sizeof buffer, 0)) > 0)
+                request.append(buffer, static_cast<size_t>(n));
+            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart of it";
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            linger hard{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ::close(client);
+        });
+    }
+    ~ResettingServer() {
+        ::shutdown(mFd, SHUT_RDWR);
+        mThread.join();
+        ::close(mFd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(mPort) + "/cut"; }
+
+private:
+    int mFd = -1;
+    int mPort = 0;
+    std::thread mThread;
+};
+
+TEST_F(URLConnectionTest, AResetAfterTheHeadIsAnErrorNeverAShortBodyReportedAsFinished) {
+    ResettingServer cut;
+    auto recorder = load(request(cut.url()));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->calls.back(), "fail");
+    EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "finish"), 0);
+    EXPECT_EQ(recorder->error->code(), pf::kURLErrorNetworkConnectionLost) << recorder->error->description();
+}
+
+TEST_F(URLConnectionTest, NothingIsCalledAfterCancel) {
+    FakeHttpServer::Response half;
+    half.action = FakeHttpServer::Action::StallHead;
+    half.headers.set("Content-Length", "10");
+    half.body = "12345";
+    server.route("/half", half);
+    auto recorder = std::make_shared<Recorder>();
+    std::weak_ptr<Recorder> weakRecorder = recorder;
+    recorder->onResponse = [](URLConnection& c) { c.cancel(); };
+    std::weak_ptr<URLConnection> weak = URLConnection::connectionWithRequest(request(server.url("/half")), recorder);
+    recorder.reset();
+    ASSERT_TRUE(driver.runMainUntil([&] { return weakRecorder.expired(); }, 0, 20));
+    // The connection let go of its delegate and of itself at cancel(); time passing brings no time-out.
+    EXPECT_TRUE(weak.expired());
+    driver.advance(120);
+
+    auto kept = std::make_shared<Recorder>();
+    auto connection = URLConnection::connectionWithRequest(request(server.url("/half")), kept);
+    ASSERT_TRUE(driver.runMainUntil([&] { return kept->data == "12345"; }, 0, 20));
+    connection->cancel();
+    driver.advance(120);
+    EXPECT_EQ(kept->calls, (std::vector<std::string>{"response", "data"}));
+}
+
+TEST_F(URLConnectionTest, RedirectsAreOfferedToTheHookWhichMayRefuse) {
+    server.route("/a", FakeHttpServer::Response::redirect(302, "/b"));
+    server.route("/b", FakeHttpServer::Response::text(200, "B"));
+    server.route("POST", "/form",
+                 [](const FakeHttpServer::Request&) { return FakeHttpServer::Response::redirect(302, "/b"); });
+
+    std::vector<std::string> offered;
+    auto refused = load(request(server.url("/a")), nullptr, [&](URLConnection& c) {
+        c.setRedirectHook([&](URLConnection&, const URLRequest& next, const pf::HTTPURLResponse& redirect) {
+            offered.push_back(next.url()->path() + " after " + std::to_string(redirect.statusCode()));
+            return false;
+        });
+    });
+    EXPECT_EQ(offered, std::vector<std::string>{"/b after 302"});
+    ASSERT_TRUE(refused->response);
+    EXPECT_EQ(refused->response->statusCode(), 302);
+    EXPECT_EQ(refused->calls.back(), "finish");
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    URLRequest post = request(server.url("/form"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody("x=1");
+    auto followed = load(post);
+    ASSERT_TRUE(followed->response);
+    EXPECT_EQ(followed->response->statusCode(), 200);
+    EXPECT_EQ(followed->response->url()->path(), "/b");
+    EXPECT_EQ(followed->data, "B");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[2].body, "");
+    EXPECT_FALSE(requests[2].headers.has("Content-Type"));
+}
+
+TEST_F(URLConnectionTest, ServersOfATestAuthorityAreTrustedOnlyWhenTrustedOrAcceptedByTheHook) {
+    auto ca = pf::CertificateAuthority::create("Connection Test Root");
+    ASSERT_TRUE(ca);
+    FakeHttpServer::Options options;
+    options.tls = true;
+    auto identity = ca->issue("127.0.0.1", {}, {"127.0.0.1"});
+    options.certificatePem = identity.certificatePem;
+    options.privateKeyPem = identity.privateKeyPem;
+    FakeHttpServer secure(options);
+    secure.route("/s", FakeHttpServer::Response::text(200, "secret"));
+    struct Case {
+        const char* name;
+        bool trustRoot;
+        int hook; // -1 none, 0 refuses, 1 accepts
+        long errorCode;
+        int hookCalls;
+    } cases[] = {
+        {"trusted authority", true, -1, 0, 0},
+        {"trusted authority, hook not asked", true, 0, 0, 0},
+        {"unknown authority", false, -1, pf::kURLErrorServerCertificateHasUnknownRoot, 0},
+        {"unknown authority, hook refuses", false, 0, pf::kURLErrorServerCertificateHasUnknownRoot, 1},
+        {"unknown authority, hook accepts", false, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::HTTPReadStream::removeTrustedRootCertificates();
+        if (c.trustRoot) pf::HTTPReadStream::addTrustedRootCertificate(ca->certificatePem());
+        int calls = 0;
+        auto recorder = load(request(secure.url("/s")), nullptr, [&](URLConnection& connection) {
+            if (c.hook < 0) return;
+            connection.setServerTrustHook([&](URLConnection&, const std::string& host, int port) {
+                ++calls;
+                EXPECT_EQ(host, "127.0.0.1");
+                EXPECT_EQ(port, secure.port());
+                return c.hook == 1;
+            });
+        });
+        EXPECT_EQ(calls, c.hookCalls);
+        if (c.errorCode == 0) {
+            EXPECT_EQ(recorder->data, "secret");
+            EXPECT_EQ(recorder->calls.back(), "finish");
+        } else {
+            ASSERT_TRUE(recorder->error);
+            EXPECT_EQ(recorder->error->code(), c.errorCode);
+            ASSERT_TRUE(recorder->error->underlyingError());
+        }
+    }
+    pf::HTTPReadStream::removeTrustedRootCertificates();
+}
+
+TEST_F(URLConnectionTest, AnUnsupportedURLFailsOnALaterPass) {
+    auto recorder = std::make_shared<Recorder>();
+    auto connection = URLConnection::connectionWithRequest(request("mailto:someone@example.com"), recorder);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(recorder->calls.empty());
+    driver.drainMain();
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), pf::kURLErrorUnsupportedURL);
+    EXPECT_FALSE(URLConnection::connectionWithRequest(URLRequest(), recorder));
+}
+
+} // namespace

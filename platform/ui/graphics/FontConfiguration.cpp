@@ -1,0 +1,89 @@
+#include "platform/ui/graphics/FontConfiguration.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace pf {
+
+std::string FontConfiguration::fontsDirectory() {
+    const char* dir = std::getenv("KM_FONTS_DIR");
+    return dir && *dir ? dir : KM_FONTS_DIR;
+}
+
+std::vector<FontConfiguration::Face> FontConfiguration::pinnedFaces() {
+    std::vector<Face> faces;
+    std::ifstream in(fontsDirectory() + "/fonts.list");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        Face face;
+        if (fields >> face.sha256 >> face.index >> face.path) {
+            faces.push_back(face);
+        }
+    }
+    return faces;
+}
+
+FcConfig* FontConfiguration::config() {
+    static FcConfig* config = [] {
+        std::vector<Face> faces = pinnedFaces();
+        FcConfig* c = FcConfigCreate();
+        std::set<std::string> files;
+        for (const Face& face : faces) {
+            if (files.insert(face.path).second &&
+                !FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(face.path.c_str()))) {
+                FcConfigDestroy(c);
+                return static_cast<FcConfig*>(nullptr);
+            }
+        }
+        // A collection file brings all its faces; keep only the pinned ones.
+        FcFontSet* set = FcConfigGetFonts(c, FcSetApplication);
+        int kept = 0;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            bool pinned = std::any_of(faces.begin(), faces.end(), [&](const Face& f) {
+                return file && f.path == reinterpret_cast<const char*>(file) && f.index == index;
+            });
+            if (pinned) {
+                set->fonts[kept++] = set->fonts[i];
+            } else {
+                FcPatternDestroy(set->fonts[i]);
+            }
+        }
+        if (set) {
+            set->nfont = kept;
+        }
+        return c;
+    }();
+    return config;
+}
+
+std::vector<std::string> FontConfiguration::families() {
+    std::vector<std::string> out;
+    FcConfig* c = config();
+    FcFontSet* set = c ? FcConfigGetFonts(c, FcSetApplication) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+            std::string name(reinterpret_cast<const char*>(family));
+            if (std::find(out.begin(), out.end(), name) == out.end()) {
+                out.push_back(name);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace pf

@@ -1,0 +1,387 @@
+#include "platform/ui/graphics/ImageCodec.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace pf::ImageCodec {
+namespace {
+
+void premultiply(std::vector<uint8_t>& bgra) {
+    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        unsigned a = bgra[i + 3];
+        if (a != 255) {
+            for (int c = 0; c < 3; ++c) {
+                bgra[i + c] = uint8_t((bgra[i + c] * a + 127) / 255);
+            }
+        }
+    }
+}
+
+// Straight-alpha bytes R, G, B, A (or R, G, B without alpha) of premultiplied pixels.
+std::vector<uint8_t> unpremultipliedRGB(const CGImage& image, bool withAlpha) {
+    int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> out(std::size_t(image.width()) * image.height() * channels);
+    const uint8_t* src = image.pixels();
+    uint8_t* dst = out.data();
+    for (std::size_t i = 0, n = std::size_t(image.width()) * image.height(); i < n; ++i, src += 4, dst += channels) {
+        unsigned a = src[3];
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = src[2 - c];
+            if (withAlpha && a != 255) {
+                v = a == 0 ? 0 : std::min(255u, (v * 255 + a / 2) / a);
+            }
+            dst[c] = uint8_t(v);
+        }
+        if (withAlpha) {
+            dst[3] = uint8_t(a);
+        }
+    }
+    return out;
+}
+
+bool tooLarge(uint64_t width, uint64_t height) {
+    return width == 0 || height == 0 || width * height > uint64_t(kMaxPixels);
+}
+
+// ---- PNG ----
+
+struct PngInput {
+    const uint8_t* bytes;
+    std::size_t length;
+    std::size_t offset;
+};
+
+struct PngRead {
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    int width = 0, height = 0;
+    bool hasAlpha = false;
+    std::string error;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > in->length - in->offset) {
+        png_error(png, "truncated PNG");
+    }
+    std::memcpy(out, in->bytes + in->offset, count);
+    in->offset += count;
+}
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* result = static_cast<PngRead*>(png_get_error_ptr(png));
+    if (result) {
+        result->error = message ? message : "PNG error";
+    }
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Only plain values live in this frame across setjmp; the results go to `out`.
+bool readPng(PngInput* in, PngRead* out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, out, pngError, pngWarning);
+    if (!png) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, in, pngReadFromMemory);
+    png_set_user_limits(png, 1u << 24, 1u << 24);
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (tooLarge(width, height)) {
+        out->error = "picture too large";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    int colorType = png_get_color_type(png, info);
+    out->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4) {
+        out->error = "unexpected PNG layout";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    out->width = int(width);
+    out->height = int(height);
+    out->pixels.assign(std::size_t(width) * 4 * height, 0);
+    out->rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        out->rows[y] = out->pixels.data() + std::size_t(y) * width * 4;
+    }
+    png_read_image(png, out->rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+std::optional<Decoded> decodePng(const uint8_t* bytes, std::size_t length, std::string* error) {
+    PngInput in{bytes, length, 0};
+    PngRead result;
+    if (!readPng(&in, &result)) {
+        if (error) {
+            *error = result.error.empty() ? "unreadable PNG" : result.error;
+        }
+        return std::nullopt;
+    }
+    premultiply(result.pixels);
+    Decoded decoded;
+    decoded.image = CGImage::adopt(result.width, result.height, std::move(result.pixels), result.hasAlpha);
+    return decoded;
+}
+
+struct PngWrite {
+    std::vector<uint8_t> bytes;
+    std::vector<png_bytep> rows;
+};
+
+void pngWriteToMemory(png_structp png, png_bytep data, png_size_t count) {
+    auto* out = static_cast<PngWrite*>(png_get_io_ptr(png));
+    out->bytes.insert(out->bytes.end(), data, data + count);
+}
+
+void pngFlush(png_structp) {}
+
+bool writePng(const CGImage* image, std::vector<uint8_t>* rgb, PngWrite* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    bool alpha = image->hasAlpha();
+    png_set_write_fn(png, out, pngWriteToMemory, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(image->width()), png_uint_32(image->height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::size_t rowBytes = std::size_t(image->width()) * (alpha ? 4 : 3);
+    out->rows.resize(std::size_t(image->height()));
+    for (int y = 0; y < image->height(); ++y) {
+        out->rows[std::size_t(y)] = rgb->data() + std::size_t(y) * rowBytes;
+    }
+    png_write_image(png, out->rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// ---- JPEG ----
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* error = reinterpret_cast<JpegError*>(cinfo->err);
+    cinfo->err->format_message(cinfo, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+uint16_t readU16(const uint8_t* p, bool little) {
+    return little ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t readU32(const uint8_t* p, bool little) {
+    return little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                  : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The orientation tag of IFD0 in an APP1 "Exif" block; 1 when there is none or it is unreadable.
+int exifOrientation(const uint8_t* data, std::size_t length) {
+    if (length < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) {
+        return 1;
+    }
+    const uint8_t* tiff = data + 6;
+    std::size_t size = length - 6;
+    bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) {
+        return 1;
+    }
+    uint32_t ifd = readU32(tiff + 4, little);
+    if (ifd > size || size - ifd < 2) {
+        return 1;
+    }
+    uint16_t count = readU16(tiff + ifd, little);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::size_t entry = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+        if (entry + 12 > size) {
+            return 1;
+        }
+        if (readU16(tiff + entry, little) == 0x0112) {
+            int value = readU16(tiff + entry + 8, little);
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+struct JpegRead {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    int orientation = 1;
+    std::string error;
+};
+
+bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegOutputMessage;
+    if (setjmp(error.jump)) {
+        out->error = error.message;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    if (tooLarge(cinfo.image_width, cinfo.image_height)) {
+        out->error = "picture too large";
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            out->orientation = exifOrientation(m->data, m->data_length);
+            break;
+        }
+    }
+    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    out->width = int(cinfo.output_width);
+    out->height = int(cinfo.output_height);
+    out->pixels.assign(std::size_t(out->width) * 4 * std::size_t(out->height), 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out->pixels.data() + std::size_t(cinfo.output_scanline) * out->width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    if (cmyk) {
+        // Inverted CMYK as Adobe writes it: each colour is its ink value times black.
+        for (std::size_t i = 0; i + 3 < out->pixels.size(); i += 4) {
+            uint8_t* p = &out->pixels[i];
+            unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+            p[0] = uint8_t(y * k / 255);
+            p[1] = uint8_t(m * k / 255);
+            p[2] = uint8_t(c * k / 255);
+            p[3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+std::optional<Decoded> decodeJpeg(const uint8_t* bytes, std::size_t length, std::string* error) {
+    JpegRead result;
+    if (!readJpeg(bytes, length, &result)) {
+        if (error) {
+            *error = result.error.empty() ? "unreadable JPEG" : result.error;
+        }
+        return std::nullopt;
+    }
+    Decoded decoded;
+    decoded.image = CGImage::adopt(result.width, result.height, std::move(result.pixels), false);
+    decoded.exifOrientation = result.orientation;
+    return decoded;
+}
+
+bool writeJpeg(const CGImage* image, int quality, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegOutputMessage;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = JDIMENSION(image->width());
+    cinfo.image_height = JDIMENSION(image->height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (quality >= 90) {
+        // Full-resolution colour at high qualities, as photo tools write them.
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            cinfo.comp_info[i].h_samp_factor = 1;
+            cinfo.comp_info[i].v_samp_factor = 1;
+        }
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(image->pixels()) + std::size_t(cinfo.next_scanline) * image->bytesPerRow();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+std::optional<Decoded> decode(const uint8_t* bytes, std::size_t length, std::string* error) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes && length >= 8 && std::memcmp(bytes, kPng, 8) == 0) {
+        return decodePng(bytes, length, error);
+    }
+    if (bytes && length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        return decodeJpeg(bytes, length, error);
+    }
+    if (error) {
+        *error = length == 0 ? "empty data" : "not a PNG or JPEG picture";
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> encodePNG(const CGImage& image) {
+    std::vector<uint8_t> rgb = unpremultipliedRGB(image, image.hasAlpha());
+    PngWrite out;
+    if (!writePng(&image, &rgb, &out)) {
+        return {};
+    }
+    return std::move(out.bytes);
+}
+
+std::vector<uint8_t> encodeJPEG(const CGImage& image, double quality) {
+    int q = int(std::clamp(quality, 0.0, 1.0) * 100 + 0.5);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> out;
+    if (writeJpeg(&image, std::max(q, 1), &buffer, &size) && buffer) {
+        out.assign(buffer, buffer + size);
+    }
+    std::free(buffer);
+    return out;
+}
+
+} // namespace pf::ImageCodec
