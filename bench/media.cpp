@@ -302,18 +302,18 @@ void ImportOurs(benchmark::State& state) {
         auto composition = pf::AVMutableComposition::composition();
         composition->insertTimeRange(pf::CMTimeRangeMake(pf::kCMTimeZero, asset->duration()), asset, pf::kCMTimeZero);
         auto videoTrack = composition->tracksWithMediaType(pf::AVMediaTypeVideo).at(0);
-        double s = 480.0 / std::min(track->naturalSize().width, track->naturalSize().height);
-        pf::MediaTransform t = track->preferredTransform();
+        pf::CGFloat s = 480.0f / std::min(track->naturalSize().width, track->naturalSize().height);
+        pf::CGAffineTransform t = track->preferredTransform();
         auto layer =
             pf::AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
-        layer->setTransform(pf::MediaTransform{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s, t.ty * s},
+        layer->setTransform(pf::CGAffineTransform{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s, t.ty * s},
                             pf::kCMTimeZero);
         auto instruction = pf::AVMutableVideoCompositionInstruction::videoCompositionInstruction();
         instruction->setTimeRange(pf::CMTimeRangeMake(pf::kCMTimeZero, asset->duration()));
         instruction->setLayerInstructions({layer});
         auto vc = pf::AVMutableVideoComposition::videoComposition();
         vc->setInstructions({instruction});
-        vc->setRenderSize(pf::MediaSize{480, 480});
+        vc->setRenderSize(pf::CGSize{480, 480});
         vc->setFrameDuration(track->minFrameDuration());
         auto session =
             pf::AVAssetExportSession::exportSessionWithAsset(composition, pf::AVAssetExportPresetMediumQuality);

@@ -208,7 +208,7 @@ void AVAssetExportSession::run() {
         } else {
             mode = VideoMode::Encode;
             VideoEncoderSettings settings;
-            MediaSize size = video->naturalSize();
+            CGSize size = video->naturalSize();
             settings.width = static_cast<int>(size.width);
             settings.height = static_cast<int>(size.height);
             settings.averageBitRate = medium ? kMediumVideoBitRate : static_cast<int64_t>(video->estimatedDataRate());

@@ -49,7 +49,7 @@ CVPixelBufferRef AVAssetImageGenerator::copyPixelBufferAtTime(CMTime requestedTi
         return fail(error, mCursor->failed() ? AVErrorDecodeFailed : AVErrorNoDataCaptured,
                     "Cannot Decode: no frame at the requested time.");
     }
-    MediaTransform transform = mAppliesTransform ? mTrack->preferredTransform() : MediaTransform{};
+    CGAffineTransform transform = mAppliesTransform ? mTrack->preferredTransform() : CGAffineTransform{};
     double w = frame->width(), h = frame->height();
     // The turned picture's size.
     double tw = std::fabs(transform.a * w) + std::fabs(transform.c * h);
@@ -66,7 +66,7 @@ CVPixelBufferRef AVAssetImageGenerator::copyPixelBufferAtTime(CMTime requestedTi
     if (actualTime != nullptr) {
         *actualTime = shown;
     }
-    if (transform.isIdentity() && outW == frame->width() && outH == frame->height()) {
+    if (CGAffineTransformIsIdentity(transform) && outW == frame->width() && outH == frame->height()) {
         return frame;
     }
     CVPixelBufferRef out;
@@ -76,11 +76,11 @@ CVPixelBufferRef AVAssetImageGenerator::copyPixelBufferAtTime(CMTime requestedTi
     // Turn (placing the picture at the origin), then scale.
     double xs[4] = {0, transform.a * w, transform.c * h, transform.a * w + transform.c * h};
     double ys[4] = {0, transform.b * w, transform.d * h, transform.b * w + transform.d * h};
-    MediaTransform place = transform;
+    CGAffineTransform place = transform;
     place.tx = -*std::min_element(xs, xs + 4);
     place.ty = -*std::min_element(ys, ys + 4);
-    MediaTransform full = MediaTransformConcat(
-        place, MediaTransformMakeScale(static_cast<double>(outW) / tw, static_cast<double>(outH) / th));
+    CGAffineTransform full = CGAffineTransformConcat(
+        place, CGAffineTransformMakeScale(static_cast<double>(outW) / tw, static_cast<double>(outH) / th));
     renderTransformed(*frame, full, *out);
     return out;
 }

@@ -17,9 +17,9 @@ public:
 
     bool appliesPreferredTrackTransform() const { return mAppliesTransform; }
     void setAppliesPreferredTrackTransform(bool value) { mAppliesTransform = value; }
-    MediaSize maximumSize() const { return mMaximumSize; }
+    CGSize maximumSize() const { return mMaximumSize; }
     // Zero in a dimension: no limit there.
-    void setMaximumSize(MediaSize size) { mMaximumSize = size; }
+    void setMaximumSize(CGSize size) { mMaximumSize = size; }
     // Stored: frames are always exact.
     void setRequestedTimeToleranceBefore(CMTime t) { mToleranceBefore = t; }
     void setRequestedTimeToleranceAfter(CMTime t) { mToleranceAfter = t; }
@@ -33,7 +33,7 @@ private:
     std::unique_ptr<VideoTrackCursor> mCursor;
     std::shared_ptr<AVAssetTrack> mTrack;
     bool mAppliesTransform = false;
-    MediaSize mMaximumSize;
+    CGSize mMaximumSize;
     CMTime mToleranceBefore = kCMTimeZero;
     CMTime mToleranceAfter = kCMTimeZero;
 };

@@ -13,8 +13,8 @@ std::string AVAssetTrack::mediaType() const {
     return mInfo.mediaType == kCMMediaType_Video ? AVMediaTypeVideo : AVMediaTypeAudio;
 }
 
-MediaSize AVAssetTrack::naturalSize() const {
-    return MediaSize{static_cast<double>(mInfo.width), static_cast<double>(mInfo.height)};
+CGSize AVAssetTrack::naturalSize() const {
+    return CGSize{static_cast<CGFloat>(mInfo.width), static_cast<CGFloat>(mInfo.height)};
 }
 
 CMTime AVAssetTrack::minFrameDuration() const {

@@ -18,9 +18,9 @@ public:
     // AVMediaTypeVideo or AVMediaTypeAudio.
     std::string mediaType() const;
     CMTimeRange timeRange() const { return mInfo.timeRange; }
-    MediaSize naturalSize() const;
+    CGSize naturalSize() const;
     float nominalFrameRate() const { return static_cast<float>(mInfo.nominalFrameRate); }
-    MediaTransform preferredTransform() const { return mInfo.preferredTransform; }
+    CGAffineTransform preferredTransform() const { return mInfo.preferredTransform; }
     // One frame at the nominal rate (invalid without one).
     CMTime minFrameDuration() const;
     float estimatedDataRate() const { return static_cast<float>(mInfo.estimatedDataRate); }

@@ -24,8 +24,8 @@ public:
     const std::string& mediaType() const { return mMediaType; }
     bool expectsMediaDataInRealTime() const { return mRealTime; }
     void setExpectsMediaDataInRealTime(bool realTime) { mRealTime = realTime; }
-    MediaTransform transform() const { return mTransform; }
-    void setTransform(const MediaTransform& transform) { mTransform = transform; }
+    CGAffineTransform transform() const { return mTransform; }
+    void setTransform(const CGAffineTransform& transform) { mTransform = transform; }
     const VideoEncoderSettings& videoSettings() const { return mVideo; }
     const AudioEncoderSettings& audioSettings() const { return mAudio; }
 
@@ -49,7 +49,7 @@ private:
 
     std::string mMediaType;
     bool mRealTime = false;
-    MediaTransform mTransform;
+    CGAffineTransform mTransform;
     VideoEncoderSettings mVideo;
     AudioEncoderSettings mAudio;
     std::weak_ptr<AVAssetWriter> mWriter;

@@ -27,7 +27,7 @@ public:
     bool insertTimeRange(CMTimeRange timeRange, const std::shared_ptr<AVAssetTrack>& ofTrack, CMTime atTime,
                          std::shared_ptr<Error>* error = nullptr);
     void insertEmptyTimeRange(CMTimeRange timeRange);
-    void setPreferredTransform(const MediaTransform& transform) { mInfo.preferredTransform = transform; }
+    void setPreferredTransform(const CGAffineTransform& transform) { mInfo.preferredTransform = transform; }
     std::vector<AVCompositionTrackSegment> segments() const;
 
 private:
@@ -52,14 +52,14 @@ public:
     bool insertTimeRange(CMTimeRange timeRange, const std::shared_ptr<AVAsset>& ofAsset, CMTime atTime,
                          std::shared_ptr<Error>* error = nullptr);
     std::vector<std::shared_ptr<AVMutableCompositionTrack>> compositionTracks() const;
-    MediaSize naturalSize() const { return mNaturalSize; }
-    void setNaturalSize(MediaSize size) { mNaturalSize = size; }
+    CGSize naturalSize() const { return mNaturalSize; }
+    void setNaturalSize(CGSize size) { mNaturalSize = size; }
 
 private:
     AVMutableComposition() = default;
     mutable std::mutex mMutex;
     std::vector<std::shared_ptr<AVMutableCompositionTrack>> mTracks;
-    MediaSize mNaturalSize;
+    CGSize mNaturalSize;
 };
 
 inline constexpr int32_t kCMPersistentTrackID_Invalid = 0;

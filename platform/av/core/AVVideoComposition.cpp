@@ -22,8 +22,8 @@ template <typename T> T latestAt(const std::vector<std::pair<CMTime, T>>& settin
 
 } // namespace
 
-MediaTransform AVVideoCompositionLayerInstruction::transformAtTime(CMTime time) const {
-    return latestAt(mTransforms, time, MediaTransform{});
+CGAffineTransform AVVideoCompositionLayerInstruction::transformAtTime(CMTime time) const {
+    return latestAt(mTransforms, time, CGAffineTransform{});
 }
 
 float AVVideoCompositionLayerInstruction::opacityAtTime(CMTime time) const {
@@ -38,7 +38,7 @@ AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithA
     return layer;
 }
 
-void AVMutableVideoCompositionLayerInstruction::setTransform(const MediaTransform& transform, CMTime atTime) {
+void AVMutableVideoCompositionLayerInstruction::setTransform(const CGAffineTransform& transform, CMTime atTime) {
     mTransforms.emplace_back(CMTIME_IS_VALID(atTime) ? atTime : kCMTimeZero, transform);
 }
 
@@ -55,43 +55,11 @@ std::shared_ptr<AVVideoCompositionInstruction> AVVideoComposition::instructionAt
     return nullptr;
 }
 
-MediaTransform MediaTransformConcat(const MediaTransform& a, const MediaTransform& b) {
-    return MediaTransform{a.a * b.a + a.b * b.c, a.a * b.b + a.b * b.d,          a.c * b.a + a.d * b.c,
-                          a.c * b.b + a.d * b.d, a.tx * b.a + a.ty * b.c + b.tx, a.tx * b.b + a.ty * b.d + b.ty};
-}
-
-MediaTransform MediaTransformInvert(const MediaTransform& t) {
-    double det = t.a * t.d - t.b * t.c;
-    if (det == 0) {
-        return t;
-    }
-    MediaTransform inv{t.d / det, -t.b / det, -t.c / det, t.a / det, 0, 0};
-    inv.tx = -(t.tx * inv.a + t.ty * inv.c);
-    inv.ty = -(t.tx * inv.b + t.ty * inv.d);
-    return inv;
-}
-
-MediaTransform MediaTransformMakeRotation(double radians) {
-    double c = std::cos(radians), s = std::sin(radians);
-    // Exact quarter turns.
-    c = std::fabs(c) < 1e-12 ? 0 : c;
-    s = std::fabs(s) < 1e-12 ? 0 : s;
-    return MediaTransform{c, s, -s, c, 0, 0};
-}
-
-MediaTransform MediaTransformMakeTranslation(double tx, double ty) {
-    return MediaTransform{1, 0, 0, 1, tx, ty};
-}
-
-MediaTransform MediaTransformMakeScale(double sx, double sy) {
-    return MediaTransform{sx, 0, 0, sy, 0, 0};
-}
-
-void renderTransformed(const CVPixelBuffer& source, const MediaTransform& transform, CVPixelBuffer& canvas,
+void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
                        float opacity) {
     // Walks each canvas row through the source in 16.16 fixed point (an affine map steps evenly along a row),
     // sampling bilinearly.
-    MediaTransform inv = MediaTransformInvert(transform);
+    CGAffineTransform inv = CGAffineTransformInvert(transform);
     const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
     const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
     const uint8_t* src = source.baseAddress();

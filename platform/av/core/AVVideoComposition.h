@@ -16,12 +16,12 @@ public:
     virtual ~AVVideoCompositionLayerInstruction() = default;
     int32_t trackID() const { return mTrackID; }
     // The transform in force at a time (the latest setting at or before it; identity before any).
-    MediaTransform transformAtTime(CMTime time) const;
+    CGAffineTransform transformAtTime(CMTime time) const;
     float opacityAtTime(CMTime time) const;
 
 protected:
     int32_t mTrackID = 0;
-    std::vector<std::pair<CMTime, MediaTransform>> mTransforms;
+    std::vector<std::pair<CMTime, CGAffineTransform>> mTransforms;
     std::vector<std::pair<CMTime, float>> mOpacities;
 };
 
@@ -29,7 +29,7 @@ class AVMutableVideoCompositionLayerInstruction : public AVVideoCompositionLayer
 public:
     static std::shared_ptr<AVMutableVideoCompositionLayerInstruction>
     videoCompositionLayerInstructionWithAssetTrack(const std::shared_ptr<AVAssetTrack>& track);
-    void setTransform(const MediaTransform& transform, CMTime atTime);
+    void setTransform(const CGAffineTransform& transform, CMTime atTime);
     void setOpacity(float opacity, CMTime atTime);
 };
 
@@ -66,7 +66,7 @@ public:
 class AVVideoComposition {
 public:
     virtual ~AVVideoComposition() = default;
-    MediaSize renderSize() const { return mRenderSize; }
+    CGSize renderSize() const { return mRenderSize; }
     CMTime frameDuration() const { return mFrameDuration; }
     float renderScale() const { return 1.0f; }
     const std::vector<std::shared_ptr<AVVideoCompositionInstruction>>& instructions() const { return mInstructions; }
@@ -74,7 +74,7 @@ public:
     std::shared_ptr<AVVideoCompositionInstruction> instructionAtTime(CMTime time) const;
 
 protected:
-    MediaSize mRenderSize;
+    CGSize mRenderSize;
     CMTime mFrameDuration = CMTimeMake(1, 30);
     std::vector<std::shared_ptr<AVVideoCompositionInstruction>> mInstructions;
 };
@@ -84,22 +84,15 @@ public:
     static std::shared_ptr<AVMutableVideoComposition> videoComposition() {
         return std::make_shared<AVMutableVideoComposition>();
     }
-    void setRenderSize(MediaSize size) { mRenderSize = size; }
+    void setRenderSize(CGSize size) { mRenderSize = size; }
     void setFrameDuration(CMTime duration) { mFrameDuration = duration; }
     void setInstructions(std::vector<std::shared_ptr<AVVideoCompositionInstruction>> instructions) {
         mInstructions = std::move(instructions);
     }
 };
 
-// Affine helpers: concatenation (first a, then b), inverse, and the standard ones.
-MediaTransform MediaTransformConcat(const MediaTransform& a, const MediaTransform& b);
-MediaTransform MediaTransformInvert(const MediaTransform& t);
-MediaTransform MediaTransformMakeRotation(double radians);
-MediaTransform MediaTransformMakeTranslation(double tx, double ty);
-MediaTransform MediaTransformMakeScale(double sx, double sy);
-
 // Renders a BGRA source picture onto a BGRA canvas through a transform (source pixel → canvas pixel), bilinear.
-void renderTransformed(const CVPixelBuffer& source, const MediaTransform& transform, CVPixelBuffer& canvas,
+void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
                        float opacity = 1.0f);
 
 } // namespace pf

@@ -8,25 +8,13 @@
 #include "platform/av/core/CMSampleBuffer.h"
 #include "platform/av/core/CMTimeRange.h"
 #include "platform/av/core/CVPixelBuffer.h"
+#include "platform/ui/base/CGGeometry.h"
 
 // The codecs under the media classes: probing and decoding files, encoding and muxing new ones. The media classes
 // hold the platform's behaviour (status machines, readiness, threads, time lines); a backend only turns bytes into
 // frames and back. main() and media binaries register the FFmpeg backend; with none registered, opening a file
 // fails as an unreadable file and making one fails as a missing encoder.
 namespace pf {
-
-// A 2-D affine transform [a b 0; c d 0; tx ty 1], as a track's preferred transform.
-struct MediaTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
-    bool operator==(const MediaTransform&) const = default;
-};
-
-struct MediaSize {
-    double width = 0;
-    double height = 0;
-    bool operator==(const MediaSize&) const = default;
-};
 
 struct MediaTrackInfo {
     int32_t trackID = 0;
@@ -37,7 +25,7 @@ struct MediaTrackInfo {
     int width = 0;
     int height = 0;
     double nominalFrameRate = 0;
-    MediaTransform preferredTransform;
+    CGAffineTransform preferredTransform;
     bool hasBFrames = false;
     // Audio: the stored format (mFormatID, rate, channels, frames per packet).
     AudioStreamBasicDescription audioFormat;
@@ -94,7 +82,7 @@ struct VideoEncoderSettings {
     int maxKeyFrameInterval = 0; // 0: the encoder's default
     double frameRate = 30;       // what the rate control assumes
     VideoScalingMode scalingMode = VideoScalingMode::ResizeAspectFill;
-    MediaTransform transform; // stored as the track's display matrix
+    CGAffineTransform transform; // stored as the track's display matrix
 };
 
 struct AudioEncoderSettings {
@@ -111,7 +99,7 @@ public:
     virtual bool addVideo(const VideoEncoderSettings& settings) = 0;
     // A video stream whose packets are copied from sources with this track's codec and extradata.
     virtual bool addVideoPassthrough(const std::string& sourcePath, const MediaTrackInfo& source,
-                                     const MediaTransform& transform) = 0;
+                                     const CGAffineTransform& transform) = 0;
     virtual bool addAudio(const AudioEncoderSettings& settings) = 0;
     virtual bool begin(std::string* error) = 0;
     // Converts a frame into the output size; safe to call on any thread while the muxer encodes on another.

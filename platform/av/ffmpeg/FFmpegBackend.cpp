@@ -69,7 +69,7 @@ void describeVideo(const AVStream* stream, MediaTrackInfo& track) {
         // FFmpeg keeps the movie header's matrix transposed and without its translation: turn it back, and place
         // the turned picture at the origin as the movie header does.
         const auto* m = reinterpret_cast<const int32_t*>(side);
-        MediaTransform t{m[0] / 65536.0, m[3] / 65536.0, m[1] / 65536.0, m[4] / 65536.0, 0, 0};
+        CGAffineTransform t{m[0] / 65536.0f, m[3] / 65536.0f, m[1] / 65536.0f, m[4] / 65536.0f, 0, 0};
         double xs[4] = {0, t.a * par->width, t.c * par->height, t.a * par->width + t.c * par->height};
         double ys[4] = {0, t.b * par->width, t.d * par->height, t.b * par->width + t.d * par->height};
         t.tx = -*std::min_element(xs, xs + 4);

@@ -144,7 +144,7 @@ public:
     }
 
     bool addVideoPassthrough(const std::string& sourcePath, const MediaTrackInfo& source,
-                             const MediaTransform& transform) override {
+                             const CGAffineTransform& transform) override {
         if (mVideoStream != nullptr) {
             return false;
         }
@@ -414,8 +414,8 @@ public:
     int64_t framesEncoded() const override { return mFramesEncoded; }
 
 private:
-    void setDisplayMatrix(const MediaTransform& t) {
-        if (t.isIdentity()) {
+    void setDisplayMatrix(const CGAffineTransform& t) {
+        if (CGAffineTransformIsIdentity(t)) {
             return;
         }
         auto* matrix = reinterpret_cast<int32_t*>(

@@ -21,7 +21,7 @@ struct Movie {
     std::vector<Frame> frames;
     int rate = 0, channels = 0;
     std::vector<float> audio; // interleaved, from sample 0
-    MediaTransform transform;
+    CGAffineTransform transform;
 };
 
 template <typename T> void put(std::string& out, const T& value) {
@@ -181,7 +181,7 @@ public:
         mTransform = s.transform;
         return mWidth > 0 && mHeight > 0;
     }
-    bool addVideoPassthrough(const std::string&, const MediaTrackInfo& source, const MediaTransform& t) override {
+    bool addVideoPassthrough(const std::string&, const MediaTrackInfo& source, const CGAffineTransform& t) override {
         mWidth = source.width;
         mHeight = source.height;
         mTransform = t;
@@ -277,7 +277,7 @@ private:
     std::string mPath;
     std::string mOut;
     int mWidth = 0, mHeight = 0, mRate = 0, mChannels = 0;
-    MediaTransform mTransform;
+    CGAffineTransform mTransform;
     int64_t mFrames = 0;
 };
 

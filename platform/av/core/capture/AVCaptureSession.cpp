@@ -24,10 +24,10 @@ constexpr int kAudioFrames = 1024;
 CVPixelBufferRef turned(const CVPixelBufferRef& portrait, AVCaptureVideoOrientation orientation) {
     CVPixelBufferRef out;
     CVPixelBufferCreate(nullptr, portrait->height(), portrait->width(), kCVPixelFormatType_32BGRA, nullptr, &out);
-    double w = static_cast<double>(portrait->width()), h = static_cast<double>(portrait->height());
-    MediaTransform t = orientation == AVCaptureVideoOrientationLandscapeRight
-                           ? MediaTransform{0, -1, 1, 0, 0, w}  // a quarter turn left
-                           : MediaTransform{0, 1, -1, 0, h, 0}; // a quarter turn right
+    auto w = static_cast<CGFloat>(portrait->width()), h = static_cast<CGFloat>(portrait->height());
+    CGAffineTransform t = orientation == AVCaptureVideoOrientationLandscapeRight
+                              ? CGAffineTransform{0, -1, 1, 0, 0, w}  // a quarter turn left
+                              : CGAffineTransform{0, 1, -1, 0, h, 0}; // a quarter turn right
     renderTransformed(*portrait, t, *out);
     return out;
 }

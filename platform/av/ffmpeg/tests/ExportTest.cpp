@@ -65,7 +65,7 @@ TEST_F(ExportTest, PassthroughJoinIsGaplessAndKeepsFrameCodesRunning) {
     }
     EXPECT_EQ(CMTimeCompare(composition->duration(), CMTimeMake(7, 2)), 0);
     // The output track takes the composition track's preferred transform.
-    const MediaTransform quarterTurn{0, 1, -1, 0, 480, 0};
+    const CGAffineTransform quarterTurn{0, 1, -1, 0, 480, 0};
     composition->compositionTracks()[0]->setPreferredTransform(quarterTurn);
     auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetPassthrough);
     ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed)
@@ -102,24 +102,24 @@ TEST_F(ExportTest, ImportCompositionKeepsTheTopSquareOfATurnedClip) {
         FFprobe::ffmpeg("-i " + FFprobe::quote(stored) + " -c copy -metadata:s:v:0 rotate=90 " + FFprobe::quote(path)));
     auto asset = AVURLAsset::assetWithPath(path);
     auto track = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
-    ASSERT_EQ(track->naturalSize(), (MediaSize{1280, 720}));
-    MediaTransform turn = track->preferredTransform();
-    EXPECT_EQ(turn, (MediaTransform{0, 1, -1, 0, 720, 0}));
+    ASSERT_EQ(track->naturalSize(), (CGSize{1280, 720}));
+    CGAffineTransform turn = track->preferredTransform();
+    EXPECT_EQ(turn, (CGAffineTransform{0, 1, -1, 0, 720, 0}));
 
     // The import screen's composition: preferred transform, then a uniform scale to a 480 shorter side.
     auto composition = AVMutableComposition::composition();
     auto videoTrack = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
     ASSERT_TRUE(videoTrack->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), track, kCMTimeZero));
-    double s = 480.0 / 720;
+    CGFloat s = 480.0f / 720;
     auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
-    layer->setTransform(MediaTransform{turn.a * s, turn.b * s, turn.c * s, turn.d * s, turn.tx * s, turn.ty * s},
+    layer->setTransform(CGAffineTransform{turn.a * s, turn.b * s, turn.c * s, turn.d * s, turn.tx * s, turn.ty * s},
                         kCMTimeZero);
     auto instruction = AVMutableVideoCompositionInstruction::videoCompositionInstruction();
     instruction->setTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()));
     instruction->setLayerInstructions({layer});
     auto videoComposition = AVMutableVideoComposition::videoComposition();
     videoComposition->setInstructions({instruction});
-    videoComposition->setRenderSize(MediaSize{480, 480});
+    videoComposition->setRenderSize(CGSize{480, 480});
     videoComposition->setFrameDuration(track->minFrameDuration());
     auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality);
     session->setVideoComposition(videoComposition);

@@ -16,7 +16,7 @@ TEST_F(ImageGeneratorTest, GivesTheFrameShownAtATimeFittedAndNothingPastTheEnd) 
     ASSERT_TRUE(MediaFixtures::writeCameraClip(path, MediaFixtures::Clip{}));
     auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(AVURLAsset::assetWithPath(path));
     generator->setAppliesPreferredTrackTransform(true);
-    generator->setMaximumSize(MediaSize{160, 100});
+    generator->setMaximumSize(CGSize{160, 100});
     struct Case {
         CMTime at;
         int frame; // -1: none

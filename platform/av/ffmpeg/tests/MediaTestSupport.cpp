@@ -17,7 +17,7 @@ public:
         mRecord->video.push_back(s);
         return mInner->addVideo(s);
     }
-    bool addVideoPassthrough(const std::string& p, const MediaTrackInfo& t, const MediaTransform& m) override {
+    bool addVideoPassthrough(const std::string& p, const MediaTrackInfo& t, const CGAffineTransform& m) override {
         return mInner->addVideoPassthrough(p, t, m);
     }
     bool addAudio(const AudioEncoderSettings& s) override {

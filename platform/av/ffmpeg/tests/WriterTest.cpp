@@ -58,7 +58,7 @@ TEST_F(WriterTest, CameraClipHasTheClipWritersFormatAndReadsBackExactly) {
     EXPECT_EQ(CMTimeCompare(CMTimeRangeGetEnd(audioTrack->timeRange()), CMTimeMake(88200, 44100)), 0);
     auto videoTrack = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
     EXPECT_EQ(CMTimeCompare(CMTimeRangeGetEnd(videoTrack->timeRange()), CMTimeMake(2, 1)), 0);
-    EXPECT_EQ(videoTrack->naturalSize(), (MediaSize{480, 480}));
+    EXPECT_EQ(videoTrack->naturalSize(), (CGSize{480, 480}));
     EXPECT_NEAR(videoTrack->nominalFrameRate(), 30, 0.01);
 
     Decoded d = decodeAll(path);
