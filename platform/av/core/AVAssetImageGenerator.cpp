@@ -29,6 +29,17 @@ AVAssetImageGenerator::assetImageGeneratorWithAsset(std::shared_ptr<AVAsset> ass
     return generator;
 }
 
+CGImageRef AVAssetImageGenerator::copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime,
+                                                    std::shared_ptr<Error>* error) {
+    CVPixelBufferRef buffer = copyPixelBufferAtTime(requestedTime, actualTime, error);
+    if (!buffer) {
+        return nullptr;
+    }
+    // Video frames are opaque: the bytes are already the image's (B, G, R, 255).
+    return CGImage::create(static_cast<int>(buffer->width()), static_cast<int>(buffer->height()), buffer->baseAddress(),
+                           static_cast<int>(buffer->bytesPerRow()), false);
+}
+
 CVPixelBufferRef AVAssetImageGenerator::copyPixelBufferAtTime(CMTime requestedTime, CMTime* actualTime,
                                                               std::shared_ptr<Error>* error) {
     if (!mCursor) {

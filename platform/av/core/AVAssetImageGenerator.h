@@ -3,6 +3,7 @@
 
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/MediaTimeline.h"
+#include "platform/ui/graphics/CGImage.h"
 
 namespace pf {
 
@@ -24,7 +25,9 @@ public:
     void setRequestedTimeToleranceBefore(CMTime t) { mToleranceBefore = t; }
     void setRequestedTimeToleranceAfter(CMTime t) { mToleranceAfter = t; }
 
-    // A BGRA picture, or null with an error.
+    // The picture, or null with an error.
+    CGImageRef copyCGImageAtTime(CMTime requestedTime, CMTime* actualTime, std::shared_ptr<Error>* error);
+    // The same as a BGRA pixel buffer.
     CVPixelBufferRef copyPixelBufferAtTime(CMTime requestedTime, CMTime* actualTime, std::shared_ptr<Error>* error);
 
 private:

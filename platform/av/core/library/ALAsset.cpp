@@ -1,6 +1,11 @@
 #include "platform/av/core/library/ALAsset.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/av/core/AVAssetImageGenerator.h"
+#include "platform/av/core/AVVideoComposition.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
@@ -51,6 +56,44 @@ Id ALAsset::valueForProperty(const std::string& property) const {
         return str(PhotoLibraryStore::urlOf(mAsset));
     }
     return nullptr;
+}
+
+CGImageRef ALAsset::aspectRatioThumbnail() const {
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
+        AVURLAsset::assetWithPath(PhotoLibraryStore::pathOf(mAsset)));
+    generator->setAppliesPreferredTrackTransform(true);
+    generator->setMaximumSize(CGSize{kThumbnailSize, kThumbnailSize});
+    return generator->copyCGImageAtTime(kCMTimeZero, nullptr, nullptr);
+}
+
+CGImageRef ALAsset::thumbnail() const {
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
+        AVURLAsset::assetWithPath(PhotoLibraryStore::pathOf(mAsset)));
+    generator->setAppliesPreferredTrackTransform(true);
+    auto full = generator->copyCGImageAtTime(kCMTimeZero, nullptr, nullptr);
+    if (!full) {
+        return nullptr;
+    }
+    int side = std::min(full->width(), full->height());
+    auto square =
+        CGImageCreateWithImageInRect(full, CGRect{CGPoint{static_cast<CGFloat>((full->width() - side) / 2),
+                                                          static_cast<CGFloat>((full->height() - side) / 2)},
+                                                  CGSize{static_cast<CGFloat>(side), static_cast<CGFloat>(side)}});
+    if (!square || side == kThumbnailSize) {
+        return square;
+    }
+    // Scaled to the thumbnail's side through a pixel buffer.
+    CVPixelBufferRef source, out;
+    CVPixelBufferCreate(nullptr, side, side, kCVPixelFormatType_32BGRA, nullptr, &source);
+    CVPixelBufferCreate(nullptr, kThumbnailSize, kThumbnailSize, kCVPixelFormatType_32BGRA, nullptr, &out);
+    for (int y = 0; y < side; ++y) {
+        std::memcpy(source->baseAddress() + static_cast<size_t>(y) * source->bytesPerRow(),
+                    square->pixels() + static_cast<size_t>(y) * square->bytesPerRow(), source->bytesPerRow());
+    }
+    CGFloat scale = static_cast<CGFloat>(kThumbnailSize) / side;
+    renderTransformed(*source, CGAffineTransformMakeScale(scale, scale), *out);
+    return CGImage::create(kThumbnailSize, kThumbnailSize, out->baseAddress(), static_cast<int>(out->bytesPerRow()),
+                           false);
 }
 
 std::shared_ptr<ALAssetRepresentation> ALAsset::defaultRepresentation() const {

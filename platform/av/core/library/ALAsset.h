@@ -5,6 +5,7 @@
 
 #include "platform/av/core/library/PhotoLibraryStore.h"
 #include "platform/foundation/Object.h"
+#include "platform/ui/graphics/CGImage.h"
 
 namespace pf {
 
@@ -47,6 +48,11 @@ public:
     // ALAssetPropertyAssetURL (a URL string); null for others.
     Id valueForProperty(const std::string& property) const;
     std::shared_ptr<ALAssetRepresentation> defaultRepresentation() const;
+    // A square picture of the video's first frame (centre crop, kThumbnailSize pixels a side), or null.
+    CGImageRef thumbnail() const;
+    // The first frame fitted into kThumbnailSize with its aspect kept, or null.
+    CGImageRef aspectRatioThumbnail() const;
+    static constexpr int kThumbnailSize = 150;
     const PhotoLibraryStore::Asset& record() const { return mAsset; }
 
 private:

@@ -59,6 +59,16 @@ void ALAssetsGroup::enumerateAssetsUsingBlock(
     block(nullptr, NSNotFound, &stop);
 }
 
+CGImageRef ALAssetsGroup::posterImage() const {
+    std::shared_ptr<ALAsset> last;
+    enumerateAssetsUsingBlock([&](const std::shared_ptr<ALAsset>& asset, long, bool*) {
+        if (asset) {
+            last = asset;
+        }
+    });
+    return last ? last->thumbnail() : nullptr;
+}
+
 bool ALAssetsGroup::isEditable() const {
     auto index = PhotoLibraryStore::load();
     auto* album = index.album(mAlbumID);

@@ -34,6 +34,8 @@ public:
     // Calls the block with each asset and its index, then once with null and NSNotFound; *stop ends it early.
     void
     enumerateAssetsUsingBlock(const std::function<void(const std::shared_ptr<ALAsset>&, long, bool*)>& block) const;
+    // The thumbnail of the album's last asset (under the group's filter), or null for an empty album.
+    CGImageRef posterImage() const;
     // Albums made by the app are editable; Saved Photos is not.
     bool isEditable() const;
     // Files an asset in the album (once); false for a non-editable group or an unknown asset.

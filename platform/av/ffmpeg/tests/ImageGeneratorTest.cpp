@@ -41,6 +41,15 @@ TEST_F(ImageGeneratorTest, GivesTheFrameShownAtATimeFittedAndNothingPastTheEnd) 
         EXPECT_EQ(CMTimeCompare(actual, CMTimeMake(c.frame, 30)), 0);
         EXPECT_EQ(FrameCode::read(*picture).number, c.frame);
     }
+    // The same frame as an image: opaque, the top green band where the square starts.
+    auto image = generator->copyCGImageAtTime(CMTimeMake(1, 1), nullptr, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 100);
+    EXPECT_FALSE(image->hasAlpha());
+    uint32_t green = image->pixel(50, 1);
+    EXPECT_NEAR(static_cast<int>((green >> 8) & 0xff), 255, 12);
+    EXPECT_NEAR(static_cast<int>((green >> 16) & 0xff), 0, 12);
+    EXPECT_EQ(generator->copyCGImageAtTime(CMTimeMake(5, 1), nullptr, nullptr), nullptr);
 }
 
 } // namespace

@@ -143,6 +143,15 @@ TEST_F(PhotoLibraryTest, AlbumCreatedOnceSavesFromAnotherThreadAnsweredOnMain) {
         }
     });
     EXPECT_EQ(indexes, (std::vector<long>{0, 1, -1}));
+    // Thumbnails and the album's poster come from the first frame.
+    auto thumbnail = asset->thumbnail();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width(), ALAsset::kThumbnailSize);
+    EXPECT_EQ(thumbnail->height(), ALAsset::kThumbnailSize);
+    auto poster = album->posterImage();
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(poster->width(), ALAsset::kThumbnailSize);
+    EXPECT_NEAR(static_cast<int>((poster->pixel(75, 110) >> 8) & 0xff), 96, 12); // the grey background
     // Library URLs open as assets.
     auto opened = AVURLAsset::URLAssetWithURL(saved);
     EXPECT_EQ(opened->tracks().size(), 2u);
