@@ -24,3 +24,6 @@ target_link_libraries(bench_analytics_telvan PRIVATE sdk_analytics PkgConfig::KM
 # The app-server connection's receive path: read buffer and frame decoding, beside a bare RapidJSON loop.
 add_executable(bench_receive receive.cpp)
 target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)
+# Media: the clip writer, passthrough joins and imports, beside the ffmpeg tool (B2, Join, Import).
+add_executable(bench_media media.cpp)
+target_link_libraries(bench_media PRIVATE pf_av_ffmpeg pf_av_testing benchmark::benchmark)
