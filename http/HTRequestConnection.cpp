@@ -308,12 +308,7 @@ void HTRequest::startRequest() {
     // 8. Schedule
     if (!mReadStreamIsScheduled) scheduleReadStream();
     // 9. Client and open
-    std::weak_ptr<HTRequest> weak = me;
-    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
-                               pf::HTTPReadStream::kEventEndEncountered,
-                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
-                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
-                           });
+    attachReadStreamClient();
     bool opened = mReadStream->open();
     // 10. The old stream is let go after the new one has taken its connection.
     if (oldStream && oldStream != mReadStream) oldStream->close();
@@ -340,6 +335,15 @@ void HTRequest::startRequest() {
         destroyReadStream();
         failWithError(makeRequestError(HTInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
     }
+}
+
+void HTRequest::attachReadStreamClient() {
+    std::weak_ptr<HTRequest> weak = self();
+    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
+                               pf::HTTPReadStream::kEventEndEncountered,
+                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
+                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
+                           });
 }
 
 void HTRequest::scheduleReadStream() {

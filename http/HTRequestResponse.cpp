@@ -18,6 +18,7 @@
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -132,7 +133,12 @@ void HTRequest::readResponseHeaders() {
     }
     mResponseStatusCode = response->statusCode();
     if (mDownloadCache && mDownloadCache->canUseCachedDataForRequest(*this)) {
-        useDataFromCache();
+        if (!useDataFromCache()) {
+            // The request went out on the cache's word; its copy has gone since.
+            cancelLoad();
+            failWithError(makeRequestError(HTFileManagementError, "The cached response could not be read"));
+            return;
+        }
         mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
         return;
     }
@@ -141,6 +147,8 @@ void HTRequest::readResponseHeaders() {
         mAuthenticationNeeded = 1;
     else if (status == 407)
         mAuthenticationNeeded = 2;
+    else
+        storeBasicCredentialsAfterSuccess();
     parseStringEncodingFromHeaders();
     auto u = url();
     auto cookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(response->headerLines(), u);
@@ -272,6 +280,18 @@ void HTRequest::handleBytesAvailable() {
         bufferSize = 262144;
     else if (mContentLength > 65536)
         bufferSize = 65536;
+    if (isBandwidthThrottled()) {
+        auto& g = HTRequestGlobals::get();
+        std::lock_guard<std::mutex> lock(g.bandwidthLock);
+        if (g.maxBandwidthPerSecond > 0) {
+            if (g.bandwidthUsedInLastSecond >= g.maxBandwidthPerSecond) {
+                bufferSize = 1;
+            } else {
+                size_t quarter = (g.maxBandwidthPerSecond - g.bandwidthUsedInLastSecond) / 4;
+                if (quarter < bufferSize) bufferSize = std::max<size_t>(quarter, 1);
+            }
+        }
+    }
     std::string buffer(bufferSize, '\0');
     long n = mReadStream->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
     if (n < 0) {
@@ -295,6 +315,7 @@ void HTRequest::handleBytesAvailable() {
     }
     mTotalBytesRead += static_cast<unsigned long long>(n);
     mLastActivityTime = pf::Clock::currentTime();
+    incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads) return;
     bool dataDelegate = false;
     if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
@@ -442,20 +463,19 @@ void HTRequest::performRedirect() {
     }
 }
 
-void HTRequest::attemptToApplyCredentialsAndResume() {
-    // Credentials are not sought here: without them the challenge fails the request, keeping its connection.
-    if (error() || isCancelled()) return;
-    cancelLoad();
-    failWithError(HTRequestGlobals::get().authenticationError);
-}
-
-void HTRequest::useDataFromCache() {
+bool HTRequest::useDataFromCache() {
     auto u = url();
     auto main = mainRequest();
     HTRequest& target = main ? *main : *this;
     auto headers = mDownloadCache ? mDownloadCache->cachedResponseHeadersForURL(u) : nullptr;
     std::string path = mDownloadCache ? mDownloadCache->pathToCachedResponseDataForURL(u) : std::string();
-    if (headers && !path.empty()) {
+    std::shared_ptr<std::string> data;
+    if (headers && !path.empty() && target.mDownloadDestinationPath.empty())
+        data = mDownloadCache->cachedResponseDataForURL(u);
+    bool haveCopy = headers && !path.empty() && (!target.mDownloadDestinationPath.empty() || data);
+    // Only a request told never to load answers without a copy.
+    if (!haveCopy && !(mCachePolicy & HTDontLoadCachePolicy)) return false;
+    if (haveCopy) {
         target.mResponseStatusCode = 200;
         target.mDidUseCachedResponse = true;
         {
@@ -464,9 +484,9 @@ void HTRequest::useDataFromCache() {
         }
         if (!target.mDownloadDestinationPath.empty()) {
             target.mDownloadDestinationPath = path;
-        } else if (auto data = mDownloadCache->cachedResponseDataForURL(u)) {
+        } else {
             std::lock_guard<std::mutex> lock(target.mPropertyLock);
-            target.mRawResponseData = std::make_shared<std::string>(*data);
+            target.mRawResponseData = data;
         }
         target.mContentLength = parseContentLength(headers->get("Content-Length"));
         target.mTotalBytesRead = target.mContentLength.load();
@@ -487,6 +507,7 @@ void HTRequest::useDataFromCache() {
         mComplete = true;
         markAsFinished();
     }
+    return true;
 }
 
 bool HTRequest::isResponseCompressed() const {
