@@ -270,6 +270,10 @@ void HTRequest::startRequest() {
             mShouldAttemptPersistentConnection = false;
         }
         if (mShouldAttemptPersistentConnection) {
+            // A connection another request has taken meanwhile (while this one waited for credentials) is
+            // theirs now: its stream must not be closed from here.
+            if (mConnectionInfo && mConnectionInfo->hasRequest && mConnectionInfo->request != mRequestID)
+                mConnectionInfo.reset();
             if (mConnectionInfo) {
                 bool stays = mConnectionInfo->host == u->host() && mConnectionInfo->scheme == u->scheme() &&
                              mConnectionInfo->port == u->port() && !std::isnan(mConnectionInfo->expires) &&

@@ -132,13 +132,17 @@ void HTRequest::readResponseHeaders() {
         mResponseStatusMessage = response->statusLine();
     }
     mResponseStatusCode = response->statusCode();
+    bool answeredFromCache = false;
     if (mDownloadCache && mDownloadCache->canUseCachedDataForRequest(*this)) {
-        if (!useDataFromCache()) {
-            // The request went out on the cache's word; its copy has gone since.
+        answeredFromCache = useDataFromCache();
+        // The server confirmed a copy that cannot be read any more: a 304 brings no body to use instead.
+        if (!answeredFromCache && response->statusCode() == 304) {
             cancelLoad();
             failWithError(makeRequestError(HTFileManagementError, "The cached response could not be read"));
             return;
         }
+    }
+    if (answeredFromCache) {
         mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
         return;
     }

@@ -346,7 +346,7 @@ void FakeHttpServer::requireAuthentication(const std::string& path, Challenge ch
         std::remove_if(mChallenges.begin(), mChallenges.end(),
                        [&](const auto& c) { return c.first == path && c.second.proxy == challenge.proxy; }),
         mChallenges.end());
-    mChallenges.emplace_back(path, std::move(challenge));
+    if (!challenge.schemes.empty() || !challenge.rawOffer.empty()) mChallenges.emplace_back(path, std::move(challenge));
 }
 
 int FakeHttpServer::acceptedAuthorizations() const {

@@ -93,7 +93,7 @@ public:
     void setDefaultHandler(Handler handler);
 
     // Authentication asked of requests to a path ("*": every path; a later call for the same path and side replaces
-    // an earlier one): as a server with 401, or (`proxy`) as the
+    // an earlier one, and one without schemes only removes it): as a server with 401, or (`proxy`) as the
     // proxy with 407 for requests addressed by absolute URL and for CONNECT (only "*" applies to CONNECT). Every
     // answer is checked; a wrong one is challenged again. NTLM's handshake is bound to its connection.
     struct Challenge {
