@@ -435,8 +435,10 @@ private:
     bool willAskDelegateFor(bool proxy);
     void askDelegateForCredentials();
     void askDelegateForProxyCredentials();
+    void askDelegateFor(bool proxy);
     bool showAuthenticationDialog();
     bool showProxyAuthenticationDialog();
+    bool showDialogFor(bool allowed);
     void saveCredentialsToKeychain(const std::shared_ptr<pf::Dictionary>& credentials);
     void saveProxyCredentialsToKeychain(const std::shared_ptr<pf::Dictionary>& credentials);
     void failAuthentication();

@@ -505,57 +505,46 @@ bool HTRequest::willAskDelegateFor(bool proxy) {
     }
     if (!answers) return false;
     auto me = self();
-    pf::performOnMainThread(
-        [me, proxy] {
-            if (proxy)
-                me->askDelegateForProxyCredentials();
-            else
-                me->askDelegateForCredentials();
-        },
-        false);
+    pf::performOnMainThread([me, proxy] { me->askDelegateFor(proxy); }, false);
     return true;
 }
 
 void HTRequest::askDelegateForCredentials() {
-    auto target = delegate();
-    if (!target) target = queue();
-    if (target && target->respondsToAuthenticationNeeded()) {
-        target->authenticationNeededForRequest(*this);
-        return;
-    }
-    Block b;
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        b = mAuthenticationNeededBlock;
-    }
-    if (b) b();
+    askDelegateFor(false);
 }
 
 void HTRequest::askDelegateForProxyCredentials() {
+    askDelegateFor(true);
+}
+
+void HTRequest::askDelegateFor(bool proxy) {
     auto target = delegate();
     if (!target) target = queue();
-    if (target && target->respondsToProxyAuthenticationNeeded()) {
-        target->proxyAuthenticationNeededForRequest(*this);
+    if (target && (proxy ? target->respondsToProxyAuthenticationNeeded() : target->respondsToAuthenticationNeeded())) {
+        if (proxy)
+            target->proxyAuthenticationNeededForRequest(*this);
+        else
+            target->authenticationNeededForRequest(*this);
         return;
     }
     Block b;
     {
         std::lock_guard<std::mutex> l(mBlocksLock);
-        b = mProxyAuthenticationNeededBlock;
+        b = proxy ? mProxyAuthenticationNeededBlock : mAuthenticationNeededBlock;
     }
     if (b) b();
 }
 
 bool HTRequest::showAuthenticationDialog() {
-    if (!mShouldPresentAuthenticationDialog) return false;
-    auto me = self();
-    pf::performOnMainThread([me] { HTAuthenticationDialog::presentAuthenticationDialogForRequest(me); },
-                            pf::Thread::isMainThread());
-    return true;
+    return showDialogFor(mShouldPresentAuthenticationDialog);
 }
 
 bool HTRequest::showProxyAuthenticationDialog() {
-    if (!mShouldPresentProxyAuthenticationDialog) return false;
+    return showDialogFor(mShouldPresentProxyAuthenticationDialog);
+}
+
+bool HTRequest::showDialogFor(bool allowed) {
+    if (!allowed) return false;
     auto me = self();
     pf::performOnMainThread([me] { HTAuthenticationDialog::presentAuthenticationDialogForRequest(me); },
                             pf::Thread::isMainThread());

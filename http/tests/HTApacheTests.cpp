@@ -2,7 +2,6 @@
 // asking for Basic and Digest as a server (401) and as a forward proxy (407, CONNECT included).
 #include "HTTestSupport.h"
 
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/HTTPAuthentication.h"
@@ -167,12 +166,7 @@ TEST_F(HTApacheTest, BasicAndDigestAsServer) {
 
 TEST_F(HTApacheTest, BasicAndDigestAsForwardProxyWithConnect) {
     server.route("/plain", FakeHttpServer::Response::text(200, "through the proxy"));
-    auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-    FakeHttpServer::Options o;
-    o.tls = true;
-    o.certificatePem = id.certificatePem;
-    o.privateKeyPem = id.privateKeyPem;
-    FakeHttpServer secure(o);
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
     secure.route("/tls", FakeHttpServer::Response::text(200, "through the tunnel"));
     for (const char* scheme : {"Basic", "Digest"}) {
         Apache apache(forwardProxy(scheme, secure.port()));

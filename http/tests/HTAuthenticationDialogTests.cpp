@@ -1,7 +1,6 @@
 #include "HTTestSupport.h"
 
 #include "http/HTAuthenticationDialog.h"
-#include "platform/crypto/CertificateAuthority.h"
 
 using pf::FakeHttpServer;
 
@@ -121,12 +120,7 @@ TEST_F(HTAuthenticationDialogTest, TheNextDialogFollows50MillisecondsAfterTheFir
 }
 
 TEST_F(HTAuthenticationDialogTest, TheFormFollowsTheSchemeTheURLAndTheDevice) {
-    auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-    FakeHttpServer::Options o;
-    o.tls = true;
-    o.certificatePem = id.certificatePem;
-    o.privateKeyPem = id.privateKeyPem;
-    FakeHttpServer secure(o);
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
     secure.route("/s", FakeHttpServer::Response::text(200, "s"));
     require(server, "/one", "Basic");
     require(server, "/two", "Digest");

@@ -1,7 +1,6 @@
 #include "HTTestSupport.h"
 
 #include "http/HTAuthenticationDialog.h"
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/String.h"
@@ -65,12 +64,7 @@ protected:
         HTTestBase::SetUp();
         clearStores();
         origin.route("/secret", FakeHttpServer::Response::text(200, "secret"));
-        auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-        FakeHttpServer::Options o;
-        o.tls = true;
-        o.certificatePem = id.certificatePem;
-        o.privateKeyPem = id.privateKeyPem;
-        secure = std::make_unique<FakeHttpServer>(o);
+        secure = std::make_unique<FakeHttpServer>(FakeHttpServer::selfSignedTLS());
         secure->route("/secret", FakeHttpServer::Response::text(200, "secret"));
         FakeHttpServer::Options p;
         p.proxy = true;

@@ -165,12 +165,7 @@ TEST_F(HTRequestConnectionTest, DeadPooledConnectionIsRetriedOnceOnANewOne) {
 }
 
 TEST_F(HTRequestConnectionTest, SelfSignedCertificateFailsUnlessValidationIsOff) {
-    auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-    FakeHttpServer::Options o;
-    o.tls = true;
-    o.certificatePem = id.certificatePem;
-    o.privateKeyPem = id.privateKeyPem;
-    FakeHttpServer secure(o);
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
     secure.route("/s", FakeHttpServer::Response::text(200, "secure"));
     auto strict = HTRequest::requestWithURL(pf::URL::create(secure.url("/s")));
     strict->setDelegate(delegate);

@@ -1,5 +1,6 @@
 #include "platform/testing/FakeHttpServer.h"
 
+#include "platform/crypto/CertificateAuthority.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPAuthentication.h"
@@ -337,6 +338,15 @@ FakeHttpServer::Response FakeHttpServer::dispatch(const Request& request) {
     }
     if (handler) return handler(request);
     return Response::text(404, "not found");
+}
+
+FakeHttpServer::Options FakeHttpServer::selfSignedTLS() {
+    auto id = CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
+    Options o;
+    o.tls = true;
+    o.certificatePem = id.certificatePem;
+    o.privateKeyPem = id.privateKeyPem;
+    return o;
 }
 
 void FakeHttpServer::requireAuthentication(const std::string& path, Challenge challenge) {

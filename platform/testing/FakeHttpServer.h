@@ -76,6 +76,9 @@ public:
         bool proxy = false;      // accept CONNECT and SOCKS5 and tunnel to 127.0.0.1 targets
     };
 
+    // TLS on 127.0.0.1 with a self-signed certificate (clients must not validate it).
+    static Options selfSignedTLS();
+
     FakeHttpServer();
     explicit FakeHttpServer(Options options);
     ~FakeHttpServer();

@@ -1,6 +1,5 @@
 // The fake server's challenges checked by independent clients: curl and python3's urllib, each with the right
 // password (accepted) and a wrong one (refused), as a server and as a proxy.
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +82,7 @@ TEST_F(FakeHttpServerAuthTest, CurlAsClientOfServerAndProxy) {
 }
 
 TEST_F(FakeHttpServerAuthTest, CurlThroughAnAuthenticatedTunnel) {
-    auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-    FakeHttpServer::Options o;
-    o.tls = true;
-    o.certificatePem = id.certificatePem;
-    o.privateKeyPem = id.privateKeyPem;
-    FakeHttpServer secure(o);
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
     secure.route("/s", FakeHttpServer::Response::text(200, "s"));
     for (const char* scheme : {"Basic", "Digest", "NTLM"}) {
         SCOPED_TRACE(scheme);
