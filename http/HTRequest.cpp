@@ -339,9 +339,10 @@ std::string HTRequest::responseStatusMessage() const {
     return mResponseStatusMessage;
 }
 
-std::string HTRequest::rawResponseData() const {
+const std::string& HTRequest::rawResponseData() const {
+    static const std::string empty;
     std::lock_guard<std::mutex> lock(mPropertyLock);
-    return mRawResponseData ? *mRawResponseData : std::string();
+    return mRawResponseData ? *mRawResponseData : empty;
 }
 
 void HTRequest::setClientCertificateIdentity(const std::string& certificatePem, const std::string& privateKeyPem) {
@@ -545,6 +546,9 @@ void HTRequest::cancelOnRequestThread() {
     auto me = self();
     std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
     if (mCancelled || mComplete) return;
+    // A connection left in the middle of an exchange cannot serve another: it closes now, not when the request
+    // is released.
+    mConnectionCanBeReused = false;
     failWithError(HTRequestGlobals::get().cancelledError);
     mComplete = true;
     cancelLoad();

@@ -203,7 +203,8 @@ public:
     void setShouldPresentProxyAuthenticationDialog(bool v) { mShouldPresentProxyAuthenticationDialog = v; }
 
     // --- Response
-    std::string responseData(bool* present = nullptr) const;
+    // The body (inflated when it came compressed), without a copy; valid until the request starts again.
+    const std::string& responseData(bool* present = nullptr) const;
     std::string responseString(bool* present = nullptr) const;
     bool isResponseCompressed() const;
     void redirectToURL(const std::shared_ptr<pf::URL>& url);
@@ -251,7 +252,8 @@ public:
     std::vector<pf::HTTPCookie> responseCookies() const;
     int responseStatusCode() const { return mResponseStatusCode.load(); }
     std::string responseStatusMessage() const;
-    std::string rawResponseData() const;
+    // The body as received, without a copy; valid until the request starts again.
+    const std::string& rawResponseData() const;
     pf::TextEncoding responseEncoding() const { return mResponseEncoding; }
     pf::TextEncoding defaultResponseEncoding() const { return mDefaultResponseEncoding; }
     void setDefaultResponseEncoding(pf::TextEncoding e) { mDefaultResponseEncoding = e; }
@@ -490,6 +492,7 @@ private:
     std::string mResponseStatusMessage;
     std::atomic<int> mResponseStatusCode{0};
     std::shared_ptr<std::string> mRawResponseData;
+    mutable std::shared_ptr<std::string> mInflatedResponseData, mInflatedFrom; // mPropertyLock
     pf::TextEncoding mResponseEncoding = pf::TextEncoding::isoLatin1();
     pf::TextEncoding mDefaultResponseEncoding = pf::TextEncoding::isoLatin1();
 

@@ -29,6 +29,9 @@
 
 namespace {
 
+// The most a body in memory reserves ahead by its announced length.
+constexpr unsigned long long kMaxReservedResponseLength = 1ull << 30;
+
 std::string temporaryFilePath() {
     std::string dir = pf::Paths::temporaryDirectory();
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -296,6 +299,37 @@ void HTRequest::handleBytesAvailable() {
             }
         }
     }
+    bool inflating = isResponseCompressed() && !mShouldWaitToInflateCompressedResponses;
+    bool dataDelegate = false;
+    if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (mDataReceivedBlock) dataDelegate = true;
+    }
+    if (!inflating && !dataDelegate && mDownloadDestinationPath.empty() &&
+        !(mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads)) {
+        // Into memory: read straight onto the end of the body, reserved once by the announced length.
+        long n;
+        {
+            std::lock_guard<std::mutex> lock(mPropertyLock);
+            if (!mRawResponseData) mRawResponseData = std::make_shared<std::string>();
+            auto& raw = *mRawResponseData;
+            if (raw.empty() && mContentLength > 0 && mContentLength <= kMaxReservedResponseLength)
+                raw.reserve(static_cast<size_t>(mContentLength));
+            size_t old = raw.size();
+            raw.resize(old + bufferSize);
+            n = mReadStream->read(reinterpret_cast<uint8_t*>(raw.data() + old), bufferSize);
+            raw.resize(old + static_cast<size_t>(std::max(n, 0L)));
+        }
+        if (n < 0) {
+            handleStreamError();
+            return;
+        }
+        mTotalBytesRead += static_cast<unsigned long long>(n);
+        mLastActivityTime = pf::Clock::currentTime();
+        incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+        return;
+    }
     std::string buffer(bufferSize, '\0');
     long n = mReadStream->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
     if (n < 0) {
@@ -305,7 +339,6 @@ void HTRequest::handleBytesAvailable() {
     if (n == 0) return;
     buffer.resize(static_cast<size_t>(n));
     std::string inflated;
-    bool inflating = isResponseCompressed() && !mShouldWaitToInflateCompressedResponses;
     if (inflating) {
         if (!mDataDecompressor) mDataDecompressor = HTDataDecompressor::decompressor();
         std::shared_ptr<pf::Error> err;
@@ -321,12 +354,6 @@ void HTRequest::handleBytesAvailable() {
     mLastActivityTime = pf::Clock::currentTime();
     incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads) return;
-    bool dataDelegate = false;
-    if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        if (mDataReceivedBlock) dataDelegate = true;
-    }
     const std::string& bytes = inflating ? inflated : buffer;
     if (dataDelegate) {
         passOnReceivedData(bytes);
@@ -521,24 +548,26 @@ bool HTRequest::isResponseCompressed() const {
     return enc && enc->find("gzip") != std::string::npos;
 }
 
-std::string HTRequest::responseData(bool* present) const {
-    std::shared_ptr<std::string> raw;
-    {
-        std::lock_guard<std::mutex> lock(mPropertyLock);
-        raw = mRawResponseData;
-    }
-    if (present) *present = raw != nullptr;
-    if (!raw) return {};
-    if (isResponseCompressed() && mShouldWaitToInflateCompressedResponses) {
+const std::string& HTRequest::responseData(bool* present) const {
+    static const std::string empty;
+    bool inflate = isResponseCompressed() && mShouldWaitToInflateCompressedResponses;
+    std::lock_guard<std::mutex> lock(mPropertyLock);
+    if (present) *present = mRawResponseData != nullptr;
+    if (!mRawResponseData) return empty;
+    if (!inflate) return *mRawResponseData;
+    // Inflated once for the body it was made from, then handed out without copying.
+    if (mInflatedFrom != mRawResponseData) {
         bool ok = true;
-        std::string out = HTDataDecompressor::uncompressData(*raw, nullptr, &ok);
-        if (!ok) {
-            if (present) *present = false;
-            return {};
-        }
-        return out;
+        mInflatedResponseData =
+            std::make_shared<std::string>(HTDataDecompressor::uncompressData(*mRawResponseData, nullptr, &ok));
+        if (!ok) mInflatedResponseData.reset();
+        mInflatedFrom = mRawResponseData;
     }
-    return *raw;
+    if (!mInflatedResponseData) {
+        if (present) *present = false;
+        return empty;
+    }
+    return *mInflatedResponseData;
 }
 
 std::string HTRequest::responseString(bool* present) const {
