@@ -194,56 +194,53 @@ std::shared_ptr<HTSessionCredentials> HTRequest::findSessionProxyAuthenticationC
     return nullptr;
 }
 
-std::shared_ptr<pf::Dictionary> HTRequest::findCredentials() {
-    auto d = pf::MutableDictionary::create();
-    if (mRequestAuthentication && mRequestAuthentication->requiresAccountDomain())
-        d->setObject(pf::str(mDomain), pf::kCFHTTPAuthenticationAccountDomain);
+namespace {
+
+// Takes the first source that has both a user name and a password.
+struct Found {
     std::string user, password;
+    bool take(const std::string& u, const std::string& p) {
+        if (!user.empty() || u.empty() || p.empty()) return !user.empty();
+        user = u;
+        password = p;
+        return true;
+    }
+    bool take(const std::shared_ptr<pf::Dictionary>& saved) {
+        return saved &&
+               take(field(saved, pf::kCFHTTPAuthenticationUsername), field(saved, pf::kCFHTTPAuthenticationPassword));
+    }
+    // The credential dictionary, with the account domain when the scheme needs one.
+    std::shared_ptr<pf::Dictionary> dictionary(const std::shared_ptr<pf::HTTPAuthentication>& authentication,
+                                               const std::string& domain) const {
+        if (user.empty()) return nullptr;
+        auto d = credentialDictionary(user, password);
+        if (authentication && authentication->requiresAccountDomain())
+            d->setObject(pf::str(domain), pf::kCFHTTPAuthenticationAccountDomain);
+        return d;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<pf::Dictionary> HTRequest::findCredentials() {
+    Found found;
     auto u = url();
     auto main = mainRequest();
-    if (u && !u->user().empty() && !u->password().empty()) {
-        user = u->user();
-        password = u->password();
-    } else if (main && !main->mUsername.empty() && !main->mPassword.empty()) {
-        user = main->mUsername;
-        password = main->mPassword;
-    } else if (!mUsername.empty() && !mPassword.empty()) {
-        user = mUsername;
-        password = mPassword;
-    }
-    if ((user.empty() || password.empty()) && mUseKeychainPersistence && u) {
-        if (auto saved = savedCredentialsForHost(u->host(), u->port(), u->scheme(), mAuthenticationRealm)) {
-            user = field(saved, pf::kCFHTTPAuthenticationUsername);
-            password = field(saved, pf::kCFHTTPAuthenticationPassword);
-        }
-    }
-    if (user.empty() || password.empty()) return nullptr;
-    d->setObject(pf::str(user), pf::kCFHTTPAuthenticationUsername);
-    d->setObject(pf::str(password), pf::kCFHTTPAuthenticationPassword);
-    return d;
+    if (u) found.take(u->user(), u->password());
+    if (main) found.take(main->mUsername, main->mPassword);
+    found.take(mUsername, mPassword);
+    if (mUseKeychainPersistence && u && found.user.empty())
+        found.take(savedCredentialsForHost(u->host(), u->port(), u->scheme(), mAuthenticationRealm));
+    return found.dictionary(mRequestAuthentication, mDomain);
 }
 
 std::shared_ptr<pf::Dictionary> HTRequest::findProxyCredentials() {
-    auto d = pf::MutableDictionary::create();
-    if (mProxyAuthentication && mProxyAuthentication->requiresAccountDomain())
-        d->setObject(pf::str(mProxyDomain), pf::kCFHTTPAuthenticationAccountDomain);
-    std::string user, password;
-    auto main = mainRequest();
-    if (main && !main->mProxyUsername.empty() && !main->mProxyPassword.empty()) {
-        user = main->mProxyUsername;
-        password = main->mProxyPassword;
-    } else if (!mProxyUsername.empty() && !mProxyPassword.empty()) {
-        user = mProxyUsername;
-        password = mProxyPassword;
-    } else if (auto saved = savedCredentialsForProxy(mProxyHost, mProxyPort, "", mProxyAuthenticationRealm)) {
-        // Looked up whatever useKeychainPersistence says.
-        user = field(saved, pf::kCFHTTPAuthenticationUsername);
-        password = field(saved, pf::kCFHTTPAuthenticationPassword);
-    }
-    if (user.empty() || password.empty()) return nullptr;
-    d->setObject(pf::str(user), pf::kCFHTTPAuthenticationUsername);
-    d->setObject(pf::str(password), pf::kCFHTTPAuthenticationPassword);
-    return d;
+    // The URL's user is never the proxy's; the keychain is asked whatever useKeychainPersistence says.
+    Found found;
+    if (auto main = mainRequest()) found.take(main->mProxyUsername, main->mProxyPassword);
+    found.take(mProxyUsername, mProxyPassword);
+    if (found.user.empty()) found.take(savedCredentialsForProxy(mProxyHost, mProxyPort, "", mProxyAuthenticationRealm));
+    return found.dictionary(mProxyAuthentication, mProxyDomain);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -37,14 +37,7 @@ protected:
         HTRequest::clearSession();
     }
     void require(FakeHttpServer& s, const std::string& path, const std::string& scheme, bool proxy = false) {
-        FakeHttpServer::Challenge c;
-        c.schemes = {scheme};
-        c.realm = "vault";
-        c.user = "ann";
-        c.password = "secret";
-        c.domain = scheme == "NTLM" ? "CORP" : "";
-        c.proxy = proxy;
-        s.requireAuthentication(path, c);
+        s.requireAuthentication(path, FakeHttpServer::Challenge::make(scheme, "vault", "ann", "secret", "CORP", proxy));
     }
     std::shared_ptr<HTRequest> start(const std::string& url, std::shared_ptr<RecordingDelegate> d,
                                      FakeHttpServer* viaProxy = nullptr) {

@@ -84,13 +84,7 @@ protected:
     // The server that challenges in a mode: the origin itself, or the proxy.
     FakeHttpServer& challenger(Mode m) { return m == Mode::Server ? origin : *proxy; }
     void require(Mode m, const std::string& scheme, const std::string& password = "secret", bool rechallenge = false) {
-        FakeHttpServer::Challenge c;
-        c.schemes = {scheme};
-        c.realm = "vault";
-        c.user = "ann";
-        c.password = password;
-        c.domain = scheme == "NTLM" ? "CORP" : "";
-        c.proxy = m != Mode::Server;
+        auto c = FakeHttpServer::Challenge::make(scheme, "vault", "ann", password, "CORP", m != Mode::Server);
         c.ntlmRechallenge = rechallenge;
         challenger(m).requireAuthentication(m == Mode::Connect ? "*" : "/secret", c);
     }

@@ -340,6 +340,19 @@ FakeHttpServer::Response FakeHttpServer::dispatch(const Request& request) {
     return Response::text(404, "not found");
 }
 
+FakeHttpServer::Challenge FakeHttpServer::Challenge::make(const std::string& scheme, const std::string& realm,
+                                                          const std::string& user, const std::string& password,
+                                                          const std::string& domain, bool proxy) {
+    Challenge c;
+    c.schemes = {scheme};
+    c.realm = realm;
+    c.user = user;
+    c.password = password;
+    c.domain = domain;
+    c.proxy = proxy;
+    return c;
+}
+
 FakeHttpServer::Options FakeHttpServer::selfSignedTLS() {
     auto id = CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
     Options o;

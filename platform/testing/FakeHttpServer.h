@@ -109,6 +109,9 @@ public:
         int digestNonceUses = 0;      // above 0: a nonce serves this many requests, then the answer is marked stale
         bool ntlmRechallenge = false; // answer a refused NTLM message with a new challenge message
         std::string rawOffer;         // when set, offered verbatim instead of the schemes (bad challenges)
+
+        static Challenge make(const std::string& scheme, const std::string& realm, const std::string& user,
+                              const std::string& password, const std::string& domain = {}, bool proxy = false);
     };
     void requireAuthentication(const std::string& path, Challenge challenge);
     // Answers accepted so far.

@@ -29,14 +29,7 @@ bool haveTool(const char* name) {
 }
 
 FakeHttpServer::Challenge challenge(const std::string& scheme, bool proxy) {
-    FakeHttpServer::Challenge c;
-    c.schemes = {scheme};
-    c.realm = "vault";
-    c.user = "ann";
-    c.password = "secret";
-    c.domain = scheme == "NTLM" ? "CORP" : "";
-    c.proxy = proxy;
-    return c;
+    return FakeHttpServer::Challenge::make(scheme, "vault", "ann", "secret", "CORP", proxy);
 }
 
 FakeHttpServer::Challenge noChallenge() {
