@@ -3,6 +3,7 @@
 // keep-alive into memory and to a delegate that drops the data.
 #include "http/HTFormDataRequest.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -203,7 +204,9 @@ void BM_HTRequestDownloads(benchmark::State& state) {
             bool ok = runToEnd(r, w);
             size_t got = drop ? static_cast<Dropper&>(*w).received : r->rawResponseData().size();
             if (!ok || got != kDownloadBytes) {
-                state.SkipWithError("download failed");
+                std::string why = "download failed: " + std::to_string(got) + " bytes";
+                if (auto e = r->error()) why += ", " + e->localizedDescription();
+                state.SkipWithError(why.c_str());
                 break;
             }
         }
