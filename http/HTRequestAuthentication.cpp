@@ -376,8 +376,23 @@ void HTRequest::authenticate(bool proxy) {
         cancelLoad();
         failWithError(e);
     };
-    // While the delegate or the dialog is asked, the request is not complete: a cancel still ends it.
-    auto waitForAnswer = [&] { mComplete = false; };
+    // The session entry for this server or proxy, applied and resent.
+    auto resendFromSession = [&](std::unique_lock<std::recursive_mutex>& lock) {
+        if (!mUseSessionPersistence) return false;
+        auto entry = proxy ? findSessionProxyAuthenticationCredentials() : findSessionAuthenticationCredentials();
+        if (!entry || !applyCredentialsFor(proxy, entry->credentials)) return false;
+        lock.unlock();
+        startRequest();
+        return true;
+    };
+    // The delegate, its block or the dialog; while they are asked, the request is not complete, so a cancel
+    // still ends it.
+    auto askSomeone = [&] {
+        if (!willAskDelegateFor(proxy) && !(proxy ? showProxyAuthenticationDialog() : showAuthenticationDialog()))
+            return false;
+        mComplete = false;
+        return true;
+    };
 
     // 3. The authentication object, made from the challenge or told of it.
     auto response = mReadStream ? mReadStream->responseHeader() : nullptr;
@@ -414,19 +429,9 @@ void HTRequest::authenticate(bool proxy) {
             removeAuthenticationCredentialsFromSessionStore(credentials);
         credentials.reset();
         if (error() || isCancelled()) return;
-        if (mUseSessionPersistence) {
-            auto entry = proxy ? findSessionProxyAuthenticationCredentials() : findSessionAuthenticationCredentials();
-            if (entry && applyCredentialsFor(proxy, entry->credentials)) {
-                lock.unlock();
-                startRequest();
-                return;
-            }
-        }
+        if (resendFromSession(lock)) return;
         mLastActivityTime = 0;
-        if (willAskDelegateFor(proxy) || (proxy ? showProxyAuthenticationDialog() : showAuthenticationDialog())) {
-            waitForAnswer();
-            return;
-        }
+        if (askSomeone()) return;
         lock.unlock();
         failNow(g.authenticationError);
         return;
@@ -452,21 +457,11 @@ void HTRequest::authenticate(bool proxy) {
     std::unique_lock<std::recursive_mutex> lock(g.delegateAuthenticationLock);
     if (error() || isCancelled()) return;
     // 10. What another request obtained meanwhile.
-    if (mUseSessionPersistence) {
-        auto entry = proxy ? findSessionProxyAuthenticationCredentials() : findSessionAuthenticationCredentials();
-        if (entry && applyCredentialsFor(proxy, entry->credentials)) {
-            lock.unlock();
-            startRequest();
-            return;
-        }
-    }
+    if (resendFromSession(lock)) return;
     // 11.
     auto found = proxy ? findProxyCredentials() : findCredentials();
     if (!found) {
-        if (willAskDelegateFor(proxy) || (proxy ? showProxyAuthenticationDialog() : showAuthenticationDialog())) {
-            waitForAnswer();
-            return;
-        }
+        if (askSomeone()) return;
         lock.unlock();
         failWithError(g.authenticationError);
         return;
