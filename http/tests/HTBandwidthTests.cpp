@@ -148,3 +148,51 @@ TEST_F(HTBandwidthTest, WWANLimitThrottlesAnUploadOnceTheNetworkTurnsCellular) {
     EXPECT_GE(took, 2.0);
     EXPECT_LE(took, 5.5);
 }
+
+namespace {
+
+// Records every progress report, in order.
+class ProgressRecorder : public HTProgressDelegate {
+public:
+    std::vector<std::string> calls;
+    std::vector<float> fractions;
+    bool respondsToSetProgress() const override { return true; }
+    void setProgress(float f) override { fractions.push_back(f); }
+    void requestDidReceiveBytes(HTRequest&, long long n) override { calls.push_back("received " + std::to_string(n)); }
+    void requestDidSendBytes(HTRequest&, long long n) override { calls.push_back("sent " + std::to_string(n)); }
+    void requestIncrementDownloadSizeBy(HTRequest&, long long n) override {
+        calls.push_back("download size " + std::to_string(n));
+    }
+    void requestIncrementUploadSizeBy(HTRequest&, long long n) override {
+        calls.push_back("upload size " + std::to_string(n));
+    }
+};
+
+} // namespace
+
+TEST_F(HTBandwidthTest, ABodySentBeforeTheFirstTickIsReportedWhole) {
+    server.route("/up", FakeHttpServer::Response::text(200, "ok"));
+    auto progress = std::make_shared<ProgressRecorder>();
+    auto r = make("/up");
+    r->appendPostData(std::string(5000, 'u'));
+    r->setUploadProgressDelegate(progress);
+    ASSERT_TRUE(run(r));
+    EXPECT_EQ(progress->calls, (std::vector<std::string>{"upload size 5000", "sent 5000"}));
+    EXPECT_EQ(r->uploadBufferSize(), 0u);
+    ASSERT_FALSE(progress->fractions.empty());
+    EXPECT_FLOAT_EQ(progress->fractions.front(), 0.0f);
+    EXPECT_FLOAT_EQ(progress->fractions.back(), 1.0f);
+}
+
+TEST_F(HTBandwidthTest, WithoutAccurateProgressOneUnitIsReportedAtTheEnd) {
+    server.route("/up", FakeHttpServer::Response::text(200, std::string(3000, 'd')));
+    auto up = std::make_shared<ProgressRecorder>(), down = std::make_shared<ProgressRecorder>();
+    auto r = make("/up");
+    r->appendPostData(std::string(5000, 'u'));
+    r->setShowAccurateProgress(false);
+    r->setUploadProgressDelegate(up);
+    r->setDownloadProgressDelegate(down);
+    ASSERT_TRUE(run(r));
+    EXPECT_EQ(up->calls, (std::vector<std::string>{"upload size 1", "sent 1"}));
+    EXPECT_EQ(down->calls, (std::vector<std::string>{"received 1"}));
+}
