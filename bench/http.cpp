@@ -40,9 +40,12 @@ pf::FakeHttpServer& server() {
         pf::FakeHttpServer::Options o;
         o.keepBodies = false; // count upload bytes only
         auto* srv = new pf::FakeHttpServer(o);
-        static const std::string big(kDownloadBytes, 'd');
         srv->setDefaultHandler([](const pf::FakeHttpServer::Request& r) {
-            if (r.path == "/big") return pf::FakeHttpServer::Response::text(200, big);
+            if (r.path == "/big") {
+                // Made on the first download only, so it weighs on no other measurement.
+                static const std::string big(kDownloadBytes, 'd');
+                return pf::FakeHttpServer::Response::text(200, big);
+            }
             return pf::FakeHttpServer::Response::text(200, r.method == "POST" ? std::to_string(r.bodySize) : "pong");
         });
         return srv;
@@ -314,6 +317,7 @@ int main(int argc, char** argv) {
     pf::Thread::setMainThread();
     tempDir();
     uploadFile(); // made before any timing
+    server();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
