@@ -270,6 +270,10 @@ void HTRequest::startRequest() {
             mShouldAttemptPersistentConnection = false;
         }
         if (mShouldAttemptPersistentConnection) {
+            // A connection another request has taken meanwhile (while this one waited for credentials) is
+            // theirs now: its stream must not be closed from here.
+            if (mConnectionInfo && mConnectionInfo->hasRequest && mConnectionInfo->request != mRequestID)
+                mConnectionInfo.reset();
             if (mConnectionInfo) {
                 bool stays = mConnectionInfo->host == u->host() && mConnectionInfo->scheme == u->scheme() &&
                              mConnectionInfo->port == u->port() && !std::isnan(mConnectionInfo->expires) &&
@@ -308,12 +312,7 @@ void HTRequest::startRequest() {
     // 8. Schedule
     if (!mReadStreamIsScheduled) scheduleReadStream();
     // 9. Client and open
-    std::weak_ptr<HTRequest> weak = me;
-    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
-                               pf::HTTPReadStream::kEventEndEncountered,
-                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
-                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
-                           });
+    attachReadStreamClient();
     bool opened = mReadStream->open();
     // 10. The old stream is let go after the new one has taken its connection.
     if (oldStream && oldStream != mReadStream) oldStream->close();
@@ -340,6 +339,15 @@ void HTRequest::startRequest() {
         destroyReadStream();
         failWithError(makeRequestError(HTInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
     }
+}
+
+void HTRequest::attachReadStreamClient() {
+    std::weak_ptr<HTRequest> weak = self();
+    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
+                               pf::HTTPReadStream::kEventEndEncountered,
+                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
+                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
+                           });
 }
 
 void HTRequest::scheduleReadStream() {

@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <http_parser.h>
@@ -398,7 +399,15 @@ bool HTTPReadStream::open() {
     mParser->owner = this;
     mParser->isHead = mMessage->method() == "HEAD";
     bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
-    mOut = mMessage->serializedHead(absoluteForm);
+    bool tunnel = useProxy && https && mProxy.type != ProxySettings::Type::SOCKS;
+    if (tunnel && mMessage->allHeaderFields().has("Proxy-Authorization")) {
+        // The proxy's credentials go on the CONNECT request, not through the tunnel.
+        HTTPMessage inner = *mMessage;
+        inner.removeHeaderField("Proxy-Authorization");
+        mOut = inner.serializedHead(false);
+    } else {
+        mOut = mMessage->serializedHead(absoluteForm);
+    }
     mOutOffset = 0;
     mBodyDone = !mBody;
     if (mBody) {
@@ -417,7 +426,10 @@ bool HTTPReadStream::open() {
             mConn->handshakeOut = std::string("\x05\x01\x00", 3);
         } else if (useProxy && https) {
             std::string target = url->host() + ":" + std::to_string(url->effectivePort());
-            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
+            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+            if (auto credentials = mMessage->allHeaderFields().find("Proxy-Authorization"))
+                mConn->handshakeOut += "Proxy-Authorization: " + *credentials + "\r\n";
+            mConn->handshakeOut += "\r\n";
         }
         std::string host = useProxy ? mProxy.host : url->host();
         int port = useProxy ? mProxy.port : url->effectivePort();
@@ -597,6 +609,32 @@ bool HTTPReadStream::driveConnect() {
     return true;
 }
 
+namespace {
+
+// The head of a proxy's answer to CONNECT as a response (no body is read).
+std::shared_ptr<HTTPResponse> parseProxyAnswer(const std::string& head) {
+    size_t end = head.find("\r\n");
+    std::string line = head.substr(0, end);
+    int major = 0, minor = 0, status = 0, used = 0;
+    if (std::sscanf(line.c_str(), "HTTP/%d.%d %d%n", &major, &minor, &status, &used) != 3) return nullptr;
+    std::string reason = static_cast<size_t>(used) < line.size() ? line.substr(static_cast<size_t>(used) + 1) : "";
+    HTTPHeaders lines;
+    for (size_t at = end + 2; at < head.size();) {
+        size_t e = head.find("\r\n", at);
+        if (e == std::string::npos || e == at) break;
+        std::string field = head.substr(at, e - at);
+        size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            size_t v = field.find_first_not_of(" \t", colon + 1);
+            lines.add(field.substr(0, colon), v == std::string::npos ? "" : field.substr(v));
+        }
+        at = e + 2;
+    }
+    return HTTPResponse::create(status, reason, major, minor, lines);
+}
+
+} // namespace
+
 bool HTTPReadStream::driveProxy() {
     using Stage = HTTPConnection::Stage;
     auto& c = *mConn;
@@ -649,6 +687,16 @@ bool HTTPReadStream::driveProxy() {
             auto sp = c.handshakeIn.find(' ');
             if (c.handshakeIn.rfind("HTTP/", 0) == 0 && sp != std::string::npos)
                 status = std::atoi(c.handshakeIn.c_str() + sp + 1);
+            if (status == 407) {
+                // The proxy asks for credentials: its answer is the response, and the connection ends with it.
+                mResponse = parseProxyAnswer(c.handshakeIn);
+                if (mResponse) {
+                    mMessageComplete = true;
+                    mWriteStopped = true;
+                    c.reusable = false;
+                    return false;
+                }
+            }
             if (status < 200 || status >= 300) {
                 fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
                                   "The proxy refused the tunnel (status " + std::to_string(status) + ")."));
@@ -770,7 +818,8 @@ bool HTTPReadStream::driveTLS() {
 
 void HTTPReadStream::driveWrite() {
     auto& c = *mConn;
-    while (!mWriteStopped) {
+    // A stream taken off its run loop (a paused connection) writes nothing more until it is put back.
+    while (!mWriteStopped && mRunLoop) {
         const char* data;
         size_t len;
         bool head = mOutOffset < mOut.size();
