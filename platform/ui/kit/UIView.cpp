@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
 
@@ -38,6 +39,9 @@ void resizeAxis(CGFloat& origin, CGFloat& length, CGFloat oldSuper, CGFloat newS
 UIView::UIView() = default;
 
 UIView::~UIView() {
+    for (auto& r : mRecognizers) {
+        r->attach(nullptr);
+    }
     for (auto& sub : mSubviews) {
         sub->mSuperview = nullptr;
     }
@@ -442,6 +446,28 @@ UIView* UIView::hitTest(CGPoint point, const UIEvent* event) {
 
 bool UIView::pointInside(CGPoint point, const UIEvent*) const {
     return CGRectContainsPoint(mBounds, point);
+}
+
+// ---- gesture recognizers
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer || recognizer->view() == this) {
+        return;
+    }
+    if (UIView* old = recognizer->view()) {
+        old->removeGestureRecognizer(recognizer.get());
+    }
+    recognizer->attach(this);
+    mRecognizers.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer) {
+    auto it =
+        std::find_if(mRecognizers.begin(), mRecognizers.end(), [&](const auto& r) { return r.get() == recognizer; });
+    if (it != mRecognizers.end()) {
+        (*it)->attach(nullptr);
+        mRecognizers.erase(it);
+    }
 }
 
 // ---- layer

@@ -14,6 +14,7 @@ namespace pf {
 
 class UIWindow;
 class UIEvent;
+class UIGestureRecognizer;
 
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
@@ -148,6 +149,11 @@ public:
     // Whether the view takes part in hit testing at all (shown, alpha >= 0.01, interactive).
     bool receivesTouches() const;
 
+    // ---- gesture recognizers, in the order added
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return mRecognizers; }
+
     // ---- layer
     CALayer* layer() const;
     std::shared_ptr<CALayer> layerRef() const;
@@ -196,6 +202,7 @@ private:
     bool mUserInteractionEnabled = true;
     bool mExclusiveTouch = false;
     mutable std::shared_ptr<CALayer> mLayer;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> mRecognizers;
 };
 
 } // namespace pf

@@ -15,6 +15,7 @@
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIScreen.h"
@@ -35,6 +36,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
 }
 
 UIDriver::~UIDriver() {
+    TouchDelivery::reset();
     UIApplication::sharedApplication().reset();
     OtherApps::removeAll();
     DeviceProfile::resetCurrent();
@@ -82,6 +84,29 @@ bool UIDriver::settle(double horizon) {
         }
         mLoop->advance(std::max(0.0, next - now()));
     }
+}
+
+UIView* UIDriver::touchDown(CGPoint point) {
+    drain();
+    UIView* hit = TouchDelivery::touchDown(point, now());
+    drain();
+    return hit;
+}
+
+void UIDriver::touchMove(CGPoint point) {
+    TouchDelivery::touchMove(point, now());
+    drain();
+}
+
+void UIDriver::touchUp(CGPoint point) {
+    TouchDelivery::touchUp(point, now());
+    drain();
+}
+
+UIView* UIDriver::tap(CGPoint point) {
+    UIView* hit = touchDown(point);
+    touchUp(point);
+    return hit;
 }
 
 std::string UIDriver::shotsDirectory() {

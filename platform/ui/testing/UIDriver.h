@@ -12,6 +12,7 @@ class Data;
 class RunLoopDriver;
 class UIApplicationDelegate;
 class UIImage;
+class UIView;
 
 // Drives the headless UI of a test in virtual time. It owns a RunLoopDriver (this thread becomes the main thread,
 // with a fake clock), installs the Pango measurer over the pinned fonts (or the fixed-advance one when asked), and
@@ -39,6 +40,12 @@ public:
     const std::string& lastReport() const { return mReport; }
     // Runs the main run loop until nothing is ready, then flushes the passes.
     void drain();
+
+    // A finger at a screen point: down, then up at the same place. Answers the view hit (null: no window there).
+    UIView* tap(CGPoint point);
+    UIView* touchDown(CGPoint point);
+    void touchMove(CGPoint point);
+    void touchUp(CGPoint point);
 
     // The PNG of the window stack at the screen scale (or the given one). When KM_UI_SHOTS names a directory, the
     // picture is also written there as "<test>-<name>.png".
