@@ -4,6 +4,7 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
@@ -76,6 +77,12 @@ void CALayer::drawInContext(const CGContextRef& context) {
 void CALayer::renderInContext(const CGContextRef& context) {
     if (mDelegate) {
         Renderer::drawView(context, *mDelegate);
+    }
+}
+
+void CALayer::removeAllAnimations() {
+    if (mDelegate) {
+        UIViewAnimation::removeAll(*mDelegate);
     }
 }
 

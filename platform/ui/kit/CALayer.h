@@ -91,6 +91,9 @@ public:
     std::shared_ptr<const UIImage> backingStore() const { return mBackingStore; }
     void setBackingStore(std::shared_ptr<const UIImage> image) { mBackingStore = std::move(image); }
 
+    // Stops the view's animations: their completions run on the next pass with NO.
+    void removeAllAnimations();
+
     const char* className() const override { return "CALayer"; }
 
 protected:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/kit/UIGestureRecognizer.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
 
@@ -39,6 +40,7 @@ void resizeAxis(CGFloat& origin, CGFloat& length, CGFloat oldSuper, CGFloat newS
 UIView::UIView() = default;
 
 UIView::~UIView() {
+    UIViewAnimation::removeAll(*this);
     for (auto& r : mRecognizers) {
         r->attach(nullptr);
     }
@@ -75,7 +77,14 @@ void UIView::setFrame(CGRect frame) {
                 .size;
     }
     CGSize old = mBounds.size;
-    mCenter = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+    CGPoint center = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+    if (!CGPointEqualToPoint(center, mCenter)) {
+        UIViewAnimation::noteChange(*this, "position");
+    }
+    if (!CGSizeEqualToSize(old, size)) {
+        UIViewAnimation::noteChange(*this, "bounds");
+    }
+    mCenter = center;
     mBounds.size = size;
     if (!CGSizeEqualToSize(old, size)) {
         boundsSizeChanged(old);
@@ -84,6 +93,9 @@ void UIView::setFrame(CGRect frame) {
 
 void UIView::setBounds(CGRect bounds) {
     CGSize old = mBounds.size;
+    if (!CGRectEqualToRect(bounds, mBounds)) {
+        UIViewAnimation::noteChange(*this, "bounds");
+    }
     mBounds = bounds;
     if (!CGSizeEqualToSize(old, bounds.size)) {
         boundsSizeChanged(old);
@@ -91,10 +103,16 @@ void UIView::setBounds(CGRect bounds) {
 }
 
 void UIView::setCenter(CGPoint center) {
+    if (!CGPointEqualToPoint(center, mCenter)) {
+        UIViewAnimation::noteChange(*this, "position");
+    }
     mCenter = center;
 }
 
 void UIView::setTransform(CGAffineTransform transform) {
+    if (!CGAffineTransformEqualToTransform(transform, mTransform)) {
+        UIViewAnimation::noteChange(*this, "transform");
+    }
     mTransform = transform;
 }
 
@@ -211,6 +229,8 @@ void UIView::notifyDidMoveToWindow(UIView* view) {
     view->didMoveToWindow();
     if (view->window()) {
         view->setNeedsDisplay();
+    } else {
+        UIViewAnimation::removeAll(*view);
     }
     auto subviews = view->mSubviews;
     for (auto& sub : subviews) {
@@ -419,10 +439,17 @@ void UIView::setHidden(bool hidden) {
 }
 
 void UIView::setAlpha(CGFloat alpha) {
-    mAlpha = std::clamp<CGFloat>(alpha, 0, 1);
+    alpha = std::clamp<CGFloat>(alpha, 0, 1);
+    if (alpha != mAlpha) {
+        UIViewAnimation::noteChange(*this, "opacity");
+    }
+    mAlpha = alpha;
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
+    if (color != mBackgroundColor) {
+        UIViewAnimation::noteChange(*this, "backgroundColor");
+    }
     mBackgroundColor = color;
 }
 
@@ -446,6 +473,26 @@ UIView* UIView::hitTest(CGPoint point, const UIEvent* event) {
 
 bool UIView::pointInside(CGPoint point, const UIEvent*) const {
     return CGRectContainsPoint(mBounds, point);
+}
+
+// ---- animations
+
+void UIView::animateWithDuration(double duration, const std::function<void()>& animations,
+                                 std::function<void(bool)> completion) {
+    UIViewAnimation::animate(duration, 0, 0, animations, std::move(completion));
+}
+
+void UIView::animateWithDuration(double duration, double delay, unsigned options,
+                                 const std::function<void()>& animations, std::function<void(bool)> completion) {
+    UIViewAnimation::animate(duration, delay, options, animations, std::move(completion));
+}
+
+void UIView::beginAnimations(const std::string& animationID, Id context) {
+    UIViewAnimation::beginAnimations(animationID, std::move(context));
+}
+
+void UIView::commitAnimations() {
+    UIViewAnimation::commitAnimations();
 }
 
 // ---- gesture recognizers

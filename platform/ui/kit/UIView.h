@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +149,14 @@ public:
     virtual bool pointInside(CGPoint point, const UIEvent* event) const;
     // Whether the view takes part in hit testing at all (shown, alpha >= 0.01, interactive).
     bool receivesTouches() const;
+
+    // ---- animations (see UIViewAnimation)
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                    std::function<void(bool)> completion = {});
+    static void animateWithDuration(double duration, double delay, unsigned options,
+                                    const std::function<void()>& animations, std::function<void(bool)> completion);
+    static void beginAnimations(const std::string& animationID, Id context = nullptr);
+    static void commitAnimations();
 
     // ---- gesture recognizers, in the order added
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);

@@ -19,6 +19,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
@@ -26,6 +27,7 @@ namespace pf {
 UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>()) {
     mLoop->setIdleGrace(0);
     ViewPasses::reset();
+    UIViewAnimation::reset();
     UIApplication::sharedApplication().reset();
     UIDevice::currentDevice().reset();
     if (measurer == Measurer::Pango) {
@@ -36,6 +38,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
 }
 
 UIDriver::~UIDriver() {
+    UIViewAnimation::reset();
     TouchDelivery::reset();
     UIApplication::sharedApplication().reset();
     OtherApps::removeAll();
