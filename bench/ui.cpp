@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianTimeReporter.h"
 #include "platform/foundation/Data.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/FontConfiguration.h"
@@ -188,38 +189,23 @@ void BM_RawCairoPangoToPNG(benchmark::State& state) {
 BENCHMARK(BM_ViewTreeToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawCairoPangoToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                mSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e-3;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printRatio(const MedianTimeReporter& reporter) {
+    double ours = reporter.seconds("BM_ViewTreeToPNG"), raw = reporter.seconds("BM_RawCairoPangoToPNG");
+    if (ours <= 0 || raw <= 0) {
+        return;
     }
-    void printRatio() const {
-        auto ours = mSeconds.find("BM_ViewTreeToPNG"), raw = mSeconds.find("BM_RawCairoPangoToPNG");
-        if (ours == mSeconds.end() || raw == mSeconds.end() || raw->second <= 0) {
-            return;
-        }
-        std::printf("\nA 60-view screen to PNG at scale 2 (medians of CPU time):\n");
-        std::printf("  view tree + Renderer %8.2f ms\n  raw Cairo + Pango    %8.2f ms\n", ours->second * 1e3,
-                    raw->second * 1e3);
-        std::printf("  time ratio %.3f (target: at most 2)\n", ours->second / raw->second);
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
+    std::printf("\nA 60-view screen to PNG at scale 2 (medians of CPU time):\n");
+    std::printf("  view tree + Renderer %8.2f ms\n  raw Cairo + Pango    %8.2f ms\n", ours * 1e3, raw * 1e3);
+    std::printf("  time ratio %.3f (target: at most 2)\n", ours / raw);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    printRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }
