@@ -113,6 +113,66 @@ TEST(Touches, FirstRecognizerWinsUnlessSimultaneousAndControlsBeatAncestorTaps) 
     EXPECT_TRUE(s.trace.empty());
 }
 
+// Lets both recognizers run, or filters touches out, as its answers say.
+struct Arbiter : UIGestureRecognizerDelegate {
+    bool simultaneous = false;
+    bool receive = true;
+    bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, UITouch&) override { return receive; }
+    bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer&,
+                                                                             UIGestureRecognizer&) override {
+        return simultaneous;
+    }
+};
+
+TEST(Touches, DelegatesFilterAndShareAndRequireToFailHolds) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s;
+    auto arbiter = std::make_shared<Arbiter>();
+    auto press = s.add(UILongPressGestureRecognizer::create(), "press");
+    auto tap = s.add(UITapGestureRecognizer::create(), "tap", s.window.get());
+    tap->setDelegate(arbiter);
+
+    // Filtered out: the tap never sees the touch.
+    arbiter->receive = false;
+    s.trace.clear();
+    driver.tap({50, 50});
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"view began", "view ended"}));
+
+    // A long press and a tap on one view: the press wins after its duration, the tap fails.
+    arbiter->receive = true;
+    s.trace.clear();
+    driver.touchDown({50, 50});
+    driver.advance(0.6);
+    driver.touchUp({50, 50});
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"view began", "view cancelled", "press 1", "press 3"}));
+
+    // Simultaneous: a pan and a tap-free pan beside it both run.
+    s.view->removeGestureRecognizer(press.get());
+    auto pan1 = s.add(UIPanGestureRecognizer::create(), "pan1");
+    auto pan2 = s.add(UIPanGestureRecognizer::create(), "pan2", s.window.get());
+    pan2->setDelegate(arbiter);
+    arbiter->simultaneous = true;
+    s.trace.clear();
+    driver.touchDown({50, 50});
+    driver.touchMove({50, 70});
+    driver.touchUp({50, 70});
+    EXPECT_EQ(s.trace,
+              (std::vector<std::string>{"view began", "view cancelled", "pan1 1", "pan2 1", "pan1 3", "pan2 3"}));
+    arbiter->simultaneous = false;
+    s.trace.clear();
+    driver.touchDown({50, 50});
+    driver.touchMove({50, 70});
+    driver.touchUp({50, 70});
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"view began", "view cancelled", "pan1 1", "pan1 3"}));
+
+    // A tap that requires the inner pan to fail recognizes once the pan has failed.
+    s.window->removeGestureRecognizer(pan2.get());
+    tap->requireGestureRecognizerToFail(pan1);
+    s.trace.clear();
+    driver.tap({50, 50});
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"view began", "view cancelled", "tap 3"}));
+}
+
 TEST(Touches, UpInsideWithinBoundsPlusSeventyPoints) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     Screen s;
