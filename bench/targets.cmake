@@ -27,3 +27,7 @@ target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)
 # Media: the clip writer, passthrough joins and imports, beside the ffmpeg tool (B2, Join, Import).
 add_executable(bench_media media.cpp)
 target_link_libraries(bench_media PRIVATE pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+# A screen of views rendered to PNG beside raw Cairo and Pango.
+pkg_check_modules(KM_BENCH_CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo pangoft2)
+add_executable(bench_ui ui.cpp)
+target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::KM_BENCH_CAIRO benchmark::benchmark)
