@@ -42,11 +42,11 @@ std::optional<std::string> Nimbra::getApiKey() {
     return gApiKey;
 }
 
-std::shared_ptr<NimbraUser> Nimbra::currentAccount() {
+std::shared_ptr<NimbraAccount> Nimbra::currentAccount() {
     return NimbraImpl::currentUser();
 }
 
-void Nimbra::setCurrentAccount(std::shared_ptr<NimbraUser> user) {
+void Nimbra::setCurrentAccount(std::shared_ptr<NimbraAccount> user) {
     NimbraImpl::setCurrentUser(std::move(user));
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 class NimbraModule;
-class NimbraUser;
+class NimbraAccount;
 
 // The cloud SDK's front door: the application's API key and the modules it hands out.
 class Nimbra {
@@ -16,8 +16,8 @@ public:
     // NO for no key; otherwise stores the key (an empty one too) and answers YES.
     static bool initWithApiKey(const std::optional<std::string>& apiKey);
     static std::optional<std::string> getApiKey();
-    static std::shared_ptr<NimbraUser> currentAccount();
-    static void setCurrentAccount(std::shared_ptr<NimbraUser> user);
+    static std::shared_ptr<NimbraAccount> currentAccount();
+    static void setCurrentAccount(std::shared_ptr<NimbraAccount> user);
     // The module of the registered class of that name, made with the stored key; nullptr for no name or no class.
     static std::shared_ptr<NimbraModule> getModule(const std::optional<std::string>& className);
     static std::shared_ptr<NimbraModule> getAuthorization();

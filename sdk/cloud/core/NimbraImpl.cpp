@@ -20,7 +20,7 @@
 namespace {
 std::mutex gMutex;
 std::optional<std::string> gApiKey;
-std::shared_ptr<NimbraUser> gCurrentUser;
+std::shared_ptr<NimbraAccount> gCurrentUser;
 std::shared_ptr<NimbraImpl> gInstance;
 
 // Posts "{}" as JSON to the cloud service; answers the reply body, or nothing (then `error` tells why).
@@ -58,12 +58,12 @@ std::optional<std::string> NimbraImpl::getApiKey() {
     return gApiKey;
 }
 
-std::shared_ptr<NimbraUser> NimbraImpl::currentUser() {
+std::shared_ptr<NimbraAccount> NimbraImpl::currentUser() {
     std::lock_guard lock(gMutex);
     return gCurrentUser;
 }
 
-void NimbraImpl::setCurrentUser(std::shared_ptr<NimbraUser> user) {
+void NimbraImpl::setCurrentUser(std::shared_ptr<NimbraAccount> user) {
     std::lock_guard lock(gMutex);
     gCurrentUser = std::move(user);
 }

@@ -10,7 +10,7 @@
 namespace pf {
 class OperationQueue;
 }
-class NimbraUser;
+class NimbraAccount;
 class VerifyAKResponse;
 
 // The process-wide core of the cloud SDK: the API key, the current cloud user, the authenticated requests of the
@@ -26,8 +26,8 @@ public:
     static bool setApiKey(const std::optional<std::string>& apiKey);
     static std::optional<std::string> getApiKey();
     static std::string getNimbraVersion() { return kNimbraVersion; }
-    static std::shared_ptr<NimbraUser> currentUser();
-    static void setCurrentUser(std::shared_ptr<NimbraUser> user);
+    static std::shared_ptr<NimbraAccount> currentUser();
+    static void setCurrentUser(std::shared_ptr<NimbraAccount> user);
     static void registerUser(const std::string& token);
     static void verifyAK();
     // Forgets the stored key (a fresh process, for tests).

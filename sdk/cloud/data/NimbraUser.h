@@ -1,10 +1,50 @@
 #pragma once
 
 #include "sdk/cloud/data/NimbraAccount.h"
+#include "sdk/cloud/data/NimbraDataClient.h"
 
-// A logged-in user of a social platform: the platform key, its access token and the token's expiry.
-class NimbraUser : public NimbraAccount {
+#include <memory>
+#include <vector>
+
+namespace pf {
+class Object;
+}
+class NimbraUserDetail;
+
+// A search of the user query: the JSON value of its criteria.
+class NimbraQuery {
 public:
+    virtual ~NimbraQuery() = default;
+    virtual std::shared_ptr<pf::Object> getQuery() const = 0;
+};
+
+struct NimbraListUserResponse {
+    int errorCode = 0;
+    std::optional<std::string> errorMessage;
+    std::vector<std::shared_ptr<NimbraUserDetail>> users;
+};
+
+// A logged-in user of a social platform (platform key, access token, expiry), and the user query of the data API.
+// Make users on the thread whose operation queue is to receive their results (the main one).
+class NimbraUser : public NimbraAccount, public std::enable_shared_from_this<NimbraUser> {
+public:
+    using ResultListener = std::function<void(const std::vector<std::shared_ptr<NimbraUserDetail>>& users)>;
+    static constexpr const char* kListAction = "010806";
+
+    NimbraUser() = default;
+    static std::shared_ptr<NimbraUser> create() { return std::make_shared<NimbraUser>(); }
+    // The process-wide user of the class-level query.
+    static std::shared_ptr<NimbraUser> newInstance();
+    static void findUserWithQuery(const std::shared_ptr<NimbraQuery>& query, ResultListener onResult,
+                                  NimbraFailureListener onFailure);
+
+    // The user query: failures without a key or network at once; the rest on the creator's queue.
+    void findUser(const std::shared_ptr<NimbraQuery>& query, ResultListener onResult, NimbraFailureListener onFailure);
+    NimbraListUserResponse listUser(const std::string& apiKey, const std::shared_ptr<NimbraQuery>& query);
+    static std::string createListUserUrl();
+    static std::optional<std::string> createQueryContent(const std::shared_ptr<pf::Object>& criteria);
+    static NimbraListUserResponse parseListUserResponse(const std::optional<std::string>& reply);
+
     const std::optional<std::string>& platform() const { return mPlatform; }
     void setPlatform(std::optional<std::string> value) { mPlatform = std::move(value); }
     const std::optional<std::string>& accessToken() const { return mAccessToken; }
@@ -13,8 +53,17 @@ public:
     const std::optional<double>& experidDate() const { return mExperidDate; }
     void setExperidDate(std::optional<double> value) { mExperidDate = value; }
 
+    const NimbraDataClient& client() const { return mClient; }
+
 private:
     std::optional<std::string> mPlatform;
     std::optional<std::string> mAccessToken;
     std::optional<double> mExperidDate;
+    NimbraDataClient mClient;
+};
+
+// A user's social profile.
+class NimbraUserDetail : public NimbraUser {
+public:
+    std::optional<std::string> birthday, city, province, sex, headUrl;
 };
