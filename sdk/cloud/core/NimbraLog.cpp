@@ -33,7 +33,10 @@ void logPlain(const std::string& message) {
 }
 
 std::string redacted(const std::string& secret) {
-    return "<" + std::to_string(secret.size()) + " bytes>";
+    std::string text = "<";
+    text += std::to_string(secret.size());
+    text += " bytes>";
+    return text;
 }
 
 } // namespace nimbra

@@ -194,11 +194,8 @@ std::shared_ptr<pf::Array>
 VUzudStatisticsManager::generateUserActionData(const std::vector<std::shared_ptr<ApiBehavior>>& records) const {
     auto list = pf::MutableArray::create();
     for (const auto& record : records) {
-        auto dictionary = record->toDictionary();
-        if (auto json = JSONCodecSerializing::JSONData(*dictionary)) {
-            NIMBRA_LOG("get action json " + nimbra::redacted(std::string(json->view())));
-        }
-        list->addObject(dictionary);
+        NIMBRA_LOG("get action json " + record->actionName().value_or("(null)"));
+        list->addObject(record->toDictionary());
     }
     return list;
 }
@@ -228,7 +225,11 @@ VUzudStatisticsManager::generateWholeJsonData(const std::vector<std::shared_ptr<
     auto document = pf::dict({{"version", pf::str(generateProtocolVersionData())},
                               {"common", generateCommonData()},
                               {"application_info", pf::arr({generateAppinfoData(records)})}});
-    auto json = JSONCodecSerializing::JSONData(*document);
+    return documentJson(*document);
+}
+
+std::optional<std::string> VUzudStatisticsManager::documentJson(const pf::Dictionary& document) {
+    auto json = JSONCodecSerializing::JSONData(document);
     if (!json) {
         return std::nullopt;
     }
@@ -248,8 +249,11 @@ VUzudStatisticsManager::generateZipData(const std::vector<std::shared_ptr<ApiBeh
 
 std::string
 VUzudStatisticsManager::generateEneryptData(const std::vector<std::shared_ptr<ApiBehavior>>& records) const {
+    return packBody(generateZipData(records));
+}
+
+std::string VUzudStatisticsManager::packBody(std::optional<std::string> zipped) {
     std::string body = "stats=";
-    auto zipped = generateZipData(records);
     if (!zipped || zipped->size() < 2) {
         return body;
     }

@@ -54,6 +54,10 @@ public:
     // "stats=" and the packed document; "stats=" alone when packing gave nothing.
     std::string generateEneryptData(const std::vector<std::shared_ptr<ApiBehavior>>& records) const;
     static std::string encodeURL(const std::string& text);
+    // The document as compact JSON text.
+    static std::optional<std::string> documentJson(const pf::Dictionary& document);
+    // "stats=" and the gzip bytes with their head replaced, Base64-encoded and escaped.
+    static std::string packBody(std::optional<std::string> zipped);
 
     static bool isWIFIEnabled();
     static bool is3GEnabled();
