@@ -25,25 +25,7 @@ namespace {
 
 // Runs the receiver's python3 unpacking over a body; the document's JSON text, or nothing when it refuses it.
 std::optional<std::string> unpack(const std::string& body) {
-    char path[] = "/tmp/cloud_stats_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0 || write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
-        return std::nullopt;
-    }
-    close(fd);
-    std::string command = std::string("python3 ") + KM_SOURCE_DIR + "/sdk/cloud/tests/stats_receiver.py < " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    int status = pipe ? pclose(pipe) : -1;
-    unlink(path);
-    if (status != 0) {
-        return std::nullopt;
-    }
-    return out;
+    return cloudtest::runPython("stats_receiver.py", body);
 }
 
 std::shared_ptr<ApiBehavior> record(const std::string& request) {

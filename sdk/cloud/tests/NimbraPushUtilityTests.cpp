@@ -5,6 +5,7 @@
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/cloud/push/NimbraPushUtility.h"
+#include "sdk/cloud/tests/CloudTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,6 @@
 #include <fstream>
 
 namespace {
-
-// A main bundle of the test's own: an Info.plist and, when given, the bytes of "VUzudConfig.plist".
-class TestBundle {
-public:
-    TestBundle(const pf::TempHome& home, const std::optional<std::string>& config) : mDir(home.file("bundle")) {
-        std::filesystem::create_directories(mDir);
-        pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.test")}}),
-                                      mDir + "/Info.plist");
-        if (config) {
-            std::ofstream(mDir + "/VUzudConfig.plist", std::ios::binary) << *config;
-        }
-        const char* previous = std::getenv("KM_RESOURCES_DIR");
-        mPrevious = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("KM_RESOURCES_DIR", mDir.c_str(), 1);
-        pf::Bundle::resetMain();
-    }
-    ~TestBundle() {
-        if (mPrevious) {
-            setenv("KM_RESOURCES_DIR", mPrevious->c_str(), 1);
-        } else {
-            unsetenv("KM_RESOURCES_DIR");
-        }
-        pf::Bundle::resetMain();
-    }
-
-private:
-    std::string mDir;
-    std::optional<std::string> mPrevious;
-};
 
 std::string config(bool debug, bool production) {
     return *pf::PropertyList::bytesWithPropertyList(pf::dict({{"API_KEY", pf::str("push-key")},
@@ -52,7 +24,7 @@ std::string config(bool debug, bool production) {
 
 TEST(NimbraPushUtilityTest, ConfigurationIsCopiedOnceThenReadAndWritten) {
     pf::TempHome home;
-    TestBundle bundle(home, config(true, true));
+    cloudtest::TestBundle bundle(home, config(true, true));
     EXPECT_FALSE(NimbraPushUtility::getVUzudConfigAttr("API_KEY"));
     NimbraPushUtility::setVUzudConfigAttr("channel_id", pf::str("c1")); // no copy yet: nothing changes
     NimbraPushUtility::copyPlistToDocuments(NimbraPushUtility::kConfigName);
@@ -70,7 +42,7 @@ TEST(NimbraPushUtilityTest, ConfigurationIsCopiedOnceThenReadAndWritten) {
 TEST(NimbraPushUtilityTest, CorruptOrMissingConfigurationNeverCrashes) {
     pf::TempHome home;
     {
-        TestBundle bundle(home, std::string("\x00\x01 not a plist", 15));
+        cloudtest::TestBundle bundle(home, std::string("\x00\x01 not a plist", 15));
         EXPECT_FALSE(NimbraPushUtility::isDebugMode());
         EXPECT_EQ(NimbraPushUtility::getProductionMode(), 1);
         NimbraPushUtility::copyPlistToDocuments(NimbraPushUtility::kConfigName);
@@ -80,14 +52,14 @@ TEST(NimbraPushUtilityTest, CorruptOrMissingConfigurationNeverCrashes) {
     }
     {
         pf::TempHome other;
-        TestBundle bundle(other, *pf::PropertyList::bytesWithPropertyList(pf::arr({pf::str("x")})));
+        cloudtest::TestBundle bundle(other, *pf::PropertyList::bytesWithPropertyList(pf::arr({pf::str("x")})));
         NimbraPushUtility::copyPlistToDocuments(NimbraPushUtility::kConfigName);
         EXPECT_FALSE(NimbraPushUtility::configString("API_KEY"));
         EXPECT_FALSE(NimbraPushUtility::isDebugMode());
     }
     {
         pf::TempHome other;
-        TestBundle bundle(other, std::nullopt);
+        cloudtest::TestBundle bundle(other, std::nullopt);
         NimbraPushUtility::copyPlistToDocuments(NimbraPushUtility::kConfigName);
         EXPECT_FALSE(std::filesystem::exists(other.documents() + "/VUzudConfig.plist"));
     }
