@@ -1,7 +1,9 @@
 #include "codecs/json/JSONCodec.h"
+#include "platform/crypto/CertificateAuthority.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HTTPReadStream.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -179,6 +181,49 @@ TEST_F(NimbraPushChannelTest, FourthBindWithinSixtySecondsIsTooOften) {
     ASSERT_EQ(delegate->results.size(), 1u);
     EXPECT_EQ(delegate->results[0].second->textForKey("error_code"), "22");
     EXPECT_EQ(delegate->results[0].second->textForKey("error_msg"), "Bind too frequence");
+}
+
+} // namespace
+
+namespace {
+
+// The push service over TLS: a server of a trusted authority answers; a self-signed one is refused ("10002").
+TEST(NimbraPushTlsTest, OnlyVerifiedServersAreTalkedTo) {
+    pf::TempHome home;
+    pf::RunLoopDriver driver;
+    pf::UserDefaults::standard()->setString("trigger", VUzudStatisticsManager::kFirstTriggerKey);
+    auto ca = pf::CertificateAuthority::create("Push Test Root");
+    ASSERT_TRUE(ca);
+    pf::HTTPReadStream::addTrustedRootCertificate(ca->certificatePem());
+    for (bool trusted : {true, false}) {
+        auto identity = trusted ? ca->issue("127.0.0.1", {}, {"127.0.0.1"})
+                                : pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
+        pf::FakeHttpServer::Options options;
+        options.tls = true;
+        options.certificatePem = identity.certificatePem;
+        options.privateKeyPem = identity.privateKeyPem;
+        pf::FakeHttpServer server(options);
+        server.setDefaultHandler([](const pf::FakeHttpServer::Request&) {
+            return pf::FakeHttpServer::Response::text(200, R"({"response_params":{"channel_id":"c"}})");
+        });
+        pf::TempHome scoped;
+        cloudtest::TestBundle bundle(
+            scoped, *pf::PropertyList::bytesWithPropertyList(
+                        pf::dict({{"API_KEY", pf::str("k")}, {"VUZUD_HOST", pf::str(server.url(""))}})));
+        VUzudStatisticsManager::resetSharedInstance();
+        NimbraPushImpl::resetSharedInstance();
+        NimbraPushImpl::setupChannel();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        NimbraPushImpl::setDelegate(delegate);
+        NimbraPushImpl::registerDeviceToken("\x01\x02");
+        NimbraPushImpl::bindChannel();
+        ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->results.empty(); }));
+        EXPECT_EQ(delegate->results[0].second->textForKey("error_code"), trusted ? "0" : "10002") << trusted;
+        EXPECT_EQ(server.requestCount(), trusted ? 1u : 0u);
+        NimbraPushImpl::resetSharedInstance();
+        VUzudStatisticsManager::resetSharedInstance();
+    }
+    pf::HTTPReadStream::removeTrustedRootCertificates();
 }
 
 } // namespace
