@@ -2,6 +2,7 @@
 
 #include "sdk/cloud/data/NimbraAccount.h"
 #include "sdk/cloud/data/NimbraDataClient.h"
+#include "sdk/cloud/data/NimbraQuery.h"
 
 #include <memory>
 #include <vector>
@@ -10,13 +11,6 @@ namespace pf {
 class Object;
 }
 class NimbraUserDetail;
-
-// A search of the user query: the JSON value of its criteria.
-class NimbraQuery {
-public:
-    virtual ~NimbraQuery() = default;
-    virtual std::shared_ptr<pf::Object> getQuery() const = 0;
-};
 
 struct NimbraListUserResponse {
     int errorCode = 0;

@@ -9,7 +9,8 @@
 
 namespace pf {
 class Dictionary;
-}
+class MutableDictionary;
+} // namespace pf
 
 // Receives each push service result: the request's method name and the result dictionary.
 class NimbraPushDelegate {
@@ -21,6 +22,20 @@ public:
 // The process-wide push channel client: binds the device's push token to a channel, keeps the channel's identity in
 // the configuration, sets and deletes tags, and decodes every reply for its delegate. Use it on one thread, whose
 // run loop carries the requests.
+class NimbraPushMessage;
+class NimbraPushMessageContent;
+class NimbraQuery;
+class NimbraTimeTrigger;
+
+// Who a timed push message goes to: every device, one user (and perhaps one channel) or every device of a tag.
+struct NimbraPushAddress {
+    enum class Kind { AllDevices = 3, User = 1, Tag = 2 };
+    Kind kind = Kind::AllDevices;
+    std::optional<std::string> userId;
+    std::optional<std::string> channelId;
+    std::optional<std::string> tag;
+};
+
 class NimbraPushImpl : public MethodConnectorDelegate, public std::enable_shared_from_this<NimbraPushImpl> {
 public:
     static constexpr const char* kNullResponseCode = "10002";
@@ -40,6 +55,37 @@ public:
     static void unbindChannel();
     static void setTags(const std::vector<std::string>& tags);
     static void delTags(const std::vector<std::string>& tags);
+
+    // Timed push messages through the cloud service's timer interface. A failing guard only logs.
+    static void pushMessage(const std::shared_ptr<NimbraPushMessage>& message,
+                            const std::shared_ptr<NimbraTimeTrigger>& trigger = nullptr);
+    static void pushMessage(const std::optional<std::string>& userId, const std::optional<std::string>& channelId,
+                            const std::shared_ptr<NimbraPushMessage>& message,
+                            const std::shared_ptr<NimbraTimeTrigger>& trigger = nullptr);
+    static void pushMessageToPerson(const std::optional<std::string>& userId,
+                                    const std::shared_ptr<NimbraPushMessage>& message,
+                                    const std::shared_ptr<NimbraTimeTrigger>& trigger = nullptr);
+    static void pushMessageToTag(const std::optional<std::string>& tag,
+                                 const std::shared_ptr<NimbraPushMessage>& message,
+                                 const std::shared_ptr<NimbraTimeTrigger>& trigger = nullptr);
+    static void listMessage(const std::shared_ptr<NimbraQuery>& query);
+    static void fetchMessage(const std::optional<std::string>& timerId);
+    static void replaceMessage(const std::optional<std::string>& timerId, const NimbraPushAddress& address,
+                               const std::shared_ptr<NimbraTimeTrigger>& trigger,
+                               const std::shared_ptr<NimbraPushMessage>& message);
+    static void removeMessage(const std::optional<std::string>& timerId);
+
+    static std::string createPushMessage(const NimbraPushMessage& message, const NimbraPushAddress& address,
+                                         const std::shared_ptr<NimbraTimeTrigger>& trigger);
+    static std::string createModifyMessage(const std::string& timerId, const NimbraPushAddress& address,
+                                           const std::shared_ptr<NimbraTimeTrigger>& trigger,
+                                           const std::shared_ptr<NimbraPushMessage>& message);
+    static std::string createListMessage(const NimbraQuery& query);
+    static std::string createFetchMessage(const std::string& timerId);
+    static std::string createRemoveMessage(const std::string& timerId);
+    static std::shared_ptr<pf::MutableDictionary>
+    buildPushMessageParams(const std::shared_ptr<NimbraPushMessage>& message, const NimbraPushAddress& address);
+    static std::string buildPushMessageContentParams(const std::shared_ptr<NimbraPushMessageContent>& content);
 
     std::string buildGeneralParams() const;
     std::string buildBindParams(const std::string& token) const;
