@@ -4,6 +4,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/OperationQueue.h"
 #include "sdk/cloud/core/NimbraLog.h"
+#include "sdk/cloud/core/NimbraValues.h"
 
 namespace {
 constexpr const char* kCreateAction = "010801";
@@ -45,9 +46,7 @@ std::shared_ptr<pf::Dictionary> parseReply(const std::optional<std::string>& rep
         return parsed;
     }
     result.errorCode = parsed->intForKey("error_code");
-    if (auto message = parsed->objectForKey("error_msg"); !pf::isNilOrNull(message)) {
-        result.errorMessage = pf::stringValue(message);
-    }
+    result.errorMessage = nimbra::optionalText(*parsed, "error_msg");
     if (result.errorCode == 0) {
         result.errorCode = -1;
     }
@@ -218,8 +217,8 @@ NimbraFetchRoleResponse NimbraRole::parseFetchUserResponse(const std::optional<s
         return response;
     }
     auto role = create();
-    if (auto id = params->objectForKey("role_id"); !pf::isNilOrNull(id)) {
-        role->setAccountName(pf::stringValue(id));
+    if (auto id = nimbra::optionalText(*params, "role_id")) {
+        role->setAccountName(*id);
     }
     auto children = params->arrayForKey("child");
     for (const auto& child : children ? children->allObjects() : std::vector<pf::Id>{}) {

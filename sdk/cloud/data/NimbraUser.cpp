@@ -4,6 +4,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/OperationQueue.h"
 #include "sdk/cloud/core/NimbraLog.h"
+#include "sdk/cloud/core/NimbraValues.h"
 
 #include <mutex>
 
@@ -21,13 +22,6 @@ std::optional<std::string> jsonText(const std::shared_ptr<pf::Object>& value) {
     return std::string(data->view());
 }
 
-std::optional<std::string> textOf(const pf::Dictionary& dictionary, const char* key) {
-    auto value = dictionary.objectForKey(key);
-    if (pf::isNilOrNull(value)) {
-        return std::nullopt;
-    }
-    return pf::stringValue(value);
-}
 } // namespace
 
 std::shared_ptr<NimbraUser> NimbraUser::newInstance() {
@@ -108,25 +102,25 @@ NimbraListUserResponse NimbraUser::parseListUserResponse(const std::optional<std
             }
             NIMBRA_LOG("get list user response: " + element->description());
             auto detail = std::make_shared<NimbraUserDetail>();
-            detail->setAccountName(textOf(*element, "username"));
+            detail->setAccountName(nimbra::optionalText(*element, "username"));
             if (element->objectForKey("user_id")) {
                 detail->setAccountId(std::to_string(element->longLongForKey("user_id")));
             }
-            detail->birthday = textOf(*element, "birthday");
-            detail->city = textOf(*element, "city");
-            detail->province = textOf(*element, "province");
-            detail->sex = textOf(*element, "sex");
-            detail->headUrl = textOf(*element, "headurl");
+            detail->birthday = nimbra::optionalText(*element, "birthday");
+            detail->city = nimbra::optionalText(*element, "city");
+            detail->province = nimbra::optionalText(*element, "province");
+            detail->sex = nimbra::optionalText(*element, "sex");
+            detail->headUrl = nimbra::optionalText(*element, "headurl");
             response.users.push_back(detail);
         }
         return response;
     }
     if (parsed->objectForKey("erroCode")) {
         response.errorCode = parsed->intForKey("erroCode");
-        response.errorMessage = textOf(*parsed, "errorMessage");
+        response.errorMessage = nimbra::optionalText(*parsed, "errorMessage");
     } else if (parsed->objectForKey("error_code")) {
         response.errorCode = parsed->intForKey("error_code");
-        response.errorMessage = textOf(*parsed, "error_msg");
+        response.errorMessage = nimbra::optionalText(*parsed, "error_msg");
     }
     if (response.errorCode == 0) {
         // Neither parameters nor an error: not a reply of the service.

@@ -5,6 +5,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Utf16.h"
 #include "sdk/cloud/core/NimbraLog.h"
+#include "sdk/cloud/core/NimbraValues.h"
 
 #include <mutex>
 
@@ -26,13 +27,6 @@ std::size_t length(const std::optional<std::string>& text) {
     return text ? pf::utf16Length(*text) : 0;
 }
 
-std::optional<std::string> textOf(const pf::Dictionary& dictionary, const char* key) {
-    auto value = dictionary.objectForKey(key);
-    if (pf::isNilOrNull(value)) {
-        return std::nullopt;
-    }
-    return pf::stringValue(value);
-}
 } // namespace
 
 std::shared_ptr<NimbraPush> NimbraPush::newInstanceWithApiKey(const std::optional<std::string>& apiKey) {
@@ -225,9 +219,9 @@ void NimbraPush::onMethod(const std::string& method, const std::shared_ptr<pf::D
     }
     auto params = data->dictionaryForKey("response_params");
     if (method == "bind") {
-        mAppId = textOf(*data, "app_id");
-        mChannelId = textOf(*data, "channel_id");
-        mUserId = textOf(*data, "user_id");
+        mAppId = nimbra::optionalText(*data, "app_id");
+        mChannelId = nimbra::optionalText(*data, "channel_id");
+        mUserId = nimbra::optionalText(*data, "user_id");
         if (mBindResult) {
             mBindResult(mAppId.value_or(""), mUserId.value_or(""), mChannelId.value_or(""));
         }
@@ -279,28 +273,28 @@ std::shared_ptr<NimbraPushTimerMessage> NimbraPush::parseMessage(const std::shar
     if (!d) {
         return message;
     }
-    message->trigger->triggerCrontab = textOf(*d, "crontab");
+    message->trigger->triggerCrontab = nimbra::optionalText(*d, "crontab");
     long long time = d->longLongForKey("time");
     if (time > 0) {
         message->trigger->triggerDate = static_cast<double>(time) - pf::kTimeIntervalBetween1970AndReferenceDate;
     }
-    message->timerId = textOf(*d, "timer_id");
+    message->timerId = nimbra::optionalText(*d, "timer_id");
     auto p = d->dictionaryForKey("params");
     if (!p) {
         return message;
     }
-    message->uid = textOf(*p, "user_id");
-    message->channelId = textOf(*p, "channel_id");
-    message->tag = textOf(*p, "tag");
-    message->setMsgKeys(textOf(*p, "msg_keys"));
+    message->uid = nimbra::optionalText(*p, "user_id");
+    message->channelId = nimbra::optionalText(*p, "channel_id");
+    message->tag = nimbra::optionalText(*p, "tag");
+    message->setMsgKeys(nimbra::optionalText(*p, "msg_keys"));
     message->setDeployStatus(p->intForKey("deploy_status"));
     if (p->intForKey("message_type") != 0) {
-        auto text = textOf(*p, "messages");
+        auto text = nimbra::optionalText(*p, "messages");
         auto parsed =
             text ? pf::as<pf::Dictionary>(JSONCodecDeserializing::objectFromJSONString(*pf::str(*text))) : nullptr;
         message->setMessageContent(parseMessageContent(parsed));
     } else {
-        message->setMessageString(textOf(*p, "messages"));
+        message->setMessageString(nimbra::optionalText(*p, "messages"));
     }
     return message;
 }
@@ -321,20 +315,20 @@ std::shared_ptr<NimbraPushMessageContent> NimbraPush::parseMessageContent(const 
         params->userConfirm = android->intForKey("user_confirm");
         params->notificationBasicStyle = std::make_shared<NimbraPushNotificationStyle>();
         params->notificationBasicStyle->setNotificationStyle(android->intForKey("notification_basic_style"));
-        params->url = textOf(*android, "url");
-        params->pkgContent = textOf(*android, "package_content");
-        params->pkgName = textOf(*android, "package_name");
-        params->pkgVersion = textOf(*android, "package_version");
+        params->url = nimbra::optionalText(*android, "url");
+        params->pkgContent = nimbra::optionalText(*android, "package_content");
+        params->pkgName = nimbra::optionalText(*android, "package_name");
+        params->pkgVersion = nimbra::optionalText(*android, "package_version");
         content->androidParams = params;
     }
     if (auto aps = c->dictionaryForKey("aps")) {
         auto ios = std::make_shared<NimbraiOSPuShMessageParams>();
-        ios->alert = textOf(*aps, "alert");
-        ios->sound = textOf(*aps, "sound");
+        ios->alert = nimbra::optionalText(*aps, "alert");
+        ios->sound = nimbra::optionalText(*aps, "sound");
         ios->badge = aps->intForKey("badge");
         content->iOSParams = ios;
     }
-    content->title = textOf(*c, "title");
-    content->description = textOf(*c, "description");
+    content->title = nimbra::optionalText(*c, "title");
+    content->description = nimbra::optionalText(*c, "description");
     return content;
 }

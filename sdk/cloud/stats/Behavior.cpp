@@ -1,5 +1,7 @@
 #include "sdk/cloud/stats/Behavior.h"
 
+#include "sdk/cloud/core/NimbraValues.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
@@ -8,11 +10,7 @@
 #include <cmath>
 
 std::optional<std::string> Behavior::optionalString(const pf::Dictionary& dictionary, const char* key) {
-    auto value = dictionary.objectForKey(key);
-    if (pf::isNilOrNull(value)) {
-        return std::nullopt;
-    }
-    return pf::stringValue(value);
+    return nimbra::optionalText(dictionary, key);
 }
 
 void Behavior::putString(pf::MutableDictionary& dictionary, const char* key, const std::optional<std::string>& value) {
