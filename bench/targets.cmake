@@ -31,3 +31,7 @@ target_link_libraries(bench_media PRIVATE pf_av_ffmpeg pf_av_testing benchmark::
 pkg_check_modules(KM_BENCH_CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo pangoft2)
 add_executable(bench_ui ui.cpp)
 target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::KM_BENCH_CAIRO benchmark::benchmark)
+# Cloud statistics: packing an upload beside zlib + OpenSSL's Base64 + one escaping pass; recording on logs of two sizes.
+pkg_check_modules(KM_BENCH_CLOUD REQUIRED IMPORTED_TARGET zlib libcrypto)
+add_executable(bench_cloud cloud.cpp)
+target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::KM_BENCH_CLOUD benchmark::benchmark)
