@@ -210,11 +210,7 @@ void ZozirovRequest::handleResponseData(const std::string& data) {
 }
 
 pf::Id ZozirovRequest::parseJsonResponse(const std::string& data, std::shared_ptr<pf::Error>* error) {
-    std::string text;
-    if (!pf::TextEncoding::utf8().decode(data, &text)) {
-        auto gb18030 = pf::TextEncoding::fromIANAName("GB18030");
-        if (!gb18030 || !gb18030->decode(data, &text)) text.clear();
-    }
+    std::string text = decodeReplyText(data).value_or("");
     if (text == "true") return pf::Dictionary::create({{"result", pf::String::create("true")}});
     if (text == "false") {
         if (error) {
@@ -241,6 +237,14 @@ pf::Id ZozirovRequest::parseJsonResponse(const std::string& data, std::shared_pt
         *error = formError(kServerErrorCode, dictionary);
     }
     return dictionary;
+}
+
+std::optional<std::string> ZozirovRequest::decodeReplyText(const std::string& data) {
+    std::string text;
+    if (pf::TextEncoding::utf8().decode(data, &text)) return text;
+    auto gb18030 = pf::TextEncoding::fromIANAName("GB18030");
+    if (gb18030 && gb18030->decode(data, &text)) return text;
+    return std::nullopt;
 }
 
 std::shared_ptr<pf::Error> ZozirovRequest::formError(long code, const std::shared_ptr<pf::Dictionary>& userInfo) {

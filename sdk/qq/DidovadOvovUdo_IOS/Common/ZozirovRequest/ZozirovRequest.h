@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Object.h"
@@ -67,6 +68,8 @@ public:
     void handleResponseData(const std::string& data);
     // The parsed reply, or nothing; a server error object also sets `error` (when given).
     pf::Id parseJsonResponse(const std::string& data, std::shared_ptr<pf::Error>* error);
+    // The reply bytes as text: UTF-8, else GB18030; nothing when they are neither.
+    static std::optional<std::string> decodeReplyText(const std::string& data);
     static std::shared_ptr<pf::Error> formError(long code, const std::shared_ptr<pf::Dictionary>& userInfo);
     void failWithError(const std::shared_ptr<pf::Error>& error);
     std::string generatePostBody() const;
