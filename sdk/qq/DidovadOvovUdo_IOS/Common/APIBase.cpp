@@ -5,6 +5,7 @@
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "sdk/qq/DidovadOvovUdo_IOS/CGIParamsWrap/ZCAPIRequest.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIResponse.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZozirovOAuthSession.h"
@@ -34,27 +35,31 @@ int APIBase::getApiBaseSeq() {
 
 APIBase::~APIBase() {
     if (mRequest) mRequest->cancel();
+    if (mCgiRequest) {
+        mCgiRequest->setRequestKey(nullptr);
+        mCgiRequest->setZozirovOAuth(nullptr);
+    }
 }
 
 std::shared_ptr<ZozirovRequest> APIBase::openUrl(const std::string& url, const std::optional<std::string>& token,
                                                  const std::optional<std::string>& openid,
                                                  const std::optional<std::string>& appid,
                                                  const std::shared_ptr<pf::MutableDictionary>& params) {
-    return send(url, "access_token", token, "openid", openid, appid, params);
+    return send(url, "access_token", token, "openid", openid, appid, params, false);
 }
 
 std::shared_ptr<ZozirovRequest> APIBase::openUrlBySkey(const std::string& url, const std::optional<std::string>& skey,
                                                        const std::optional<std::string>& uin,
                                                        const std::optional<std::string>& appid,
                                                        const std::shared_ptr<pf::MutableDictionary>& params) {
-    return send(url, "skey", skey, "uin", uin, appid, params);
+    return send(url, "skey", skey, "uin", uin, appid, params, true);
 }
 
 std::shared_ptr<ZozirovRequest> APIBase::send(const std::string& url, const char* tokenKey,
                                               const std::optional<std::string>& token, const char* userKey,
                                               const std::optional<std::string>& user,
                                               const std::optional<std::string>& appid,
-                                              const std::shared_ptr<pf::MutableDictionary>& givenParams) {
+                                              const std::shared_ptr<pf::MutableDictionary>& givenParams, bool bySkey) {
     auto params = givenParams ? givenParams : pf::MutableDictionary::create();
     if (pf::Id userData = params->objectForKey("userData")) {
         mUserData = userData;
@@ -66,6 +71,12 @@ std::shared_ptr<ZozirovRequest> APIBase::send(const std::string& url, const char
     if (appid) params->setObject(pf::String::create(*appid), "oauth_consumer_key");
     if (token) params->setObject(pf::String::create(*token), tokenKey);
     if (user) params->setObject(pf::String::create(*user), userKey);
+    if (mCgiRequest && bySkey) {
+        mCgiRequest->reset();
+        mCgiRequest.reset();
+    } else if (mCgiRequest) {
+        mCgiRequest->cancel();
+    }
     if (mRequest) {
         mRequest->setDelegate(nullptr);
         mRequest->cancel();
@@ -77,6 +88,10 @@ std::shared_ptr<ZozirovRequest> APIBase::send(const std::string& url, const char
 
 void APIBase::cancel() {
     if (mRequest) mRequest->cancel();
+    if (mCgiRequest) {
+        mCgiRequest->reset();
+        mCgiRequest.reset();
+    }
 }
 
 std::optional<std::string> APIBase::parsePermissionFromURL(const std::string& url) {

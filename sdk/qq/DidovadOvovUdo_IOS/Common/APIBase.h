@@ -15,6 +15,7 @@ class MutableDictionary;
 class APIBase;
 class APIBaseTarget;
 class APIResponse;
+class ZCAPIRequest;
 
 // Told of the upload progress of an open-API call. Both operations are optional.
 class APIBaseDelegate {
@@ -61,6 +62,9 @@ public:
     const std::string& httpMethod() const { return mHttpMethod; }
     const std::shared_ptr<ZozirovRequest>& request() const { return mRequest; }
     const pf::Id& userData() const { return mUserData; }
+    // The CGI request this call serves, when it serves one.
+    const std::shared_ptr<ZCAPIRequest>& cgiRequest() const { return mCgiRequest; }
+    void setCgiRequest(std::shared_ptr<ZCAPIRequest> request) { mCgiRequest = std::move(request); }
     bool allowProgress() const { return mAllowProgress; }
     void setAllowProgress(bool allow) { mAllowProgress = allow; }
 
@@ -79,7 +83,7 @@ private:
                                          const std::optional<std::string>& token, const char* userKey,
                                          const std::optional<std::string>& user,
                                          const std::optional<std::string>& appid,
-                                         const std::shared_ptr<pf::MutableDictionary>& params);
+                                         const std::shared_ptr<pf::MutableDictionary>& params, bool bySkey);
 
     std::shared_ptr<ZozirovRequest> mRequest;
     std::string mHttpMethod;
@@ -88,5 +92,6 @@ private:
     int mSeq = 0;
     std::weak_ptr<APIBaseDelegate> mDelegate;
     pf::Id mUserData;
+    std::shared_ptr<ZCAPIRequest> mCgiRequest;
     bool mAllowProgress = false;
 };
