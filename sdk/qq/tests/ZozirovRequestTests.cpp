@@ -83,6 +83,17 @@ protected:
         EXPECT_FALSE(request->loading());
         return request;
     }
+    // A GET to a server that reads the request and never answers, once the server has it.
+    std::shared_ptr<ZozirovRequest> startSilent() {
+        FakeHttpServer::Response stall;
+        stall.action = FakeHttpServer::Action::Stall;
+        server.route("/slow", stall);
+        auto request = ZozirovRequest::getRequestWithParams(dict({}), "GET", recorder, server.url("/slow"));
+        request->connect();
+        EXPECT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }, 0, 20));
+        driver.waitUntilIdle();
+        return request;
+    }
     std::string head(const std::string& requestLine, const std::string& extra = "") {
         return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                "\r\nUser-Agent: VarazozArudori\r\n" + extra;
@@ -112,6 +123,9 @@ TEST_F(ZozirovRequestTest, FormPostOfStringsAndTheCookie) {
     EXPECT_EQ(request.body, "skey=%40k&uin=123&t=a%3Db");
     EXPECT_EQ(request.headers.get("Cookie"), "_uin=123;_oskey=@k");
     EXPECT_EQ(request.headers.get("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(server.rawLog(),
+              head("POST /r", "Cookie: _uin=123;_oskey=@k\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: 25\r\n\r\nskey=%40k&uin=123&t=a%3Db"));
 
     recorder->done = false;
     run("POST", server.url("/r"), dict({{"skey", str("k")}, {"uin", str("")}}));
@@ -203,13 +217,7 @@ TEST_F(ZozirovRequestTest, ServerErrorTexts) {
 }
 
 TEST_F(ZozirovRequestTest, CancelBeforeTheReplySilencesTheDelegate) {
-    FakeHttpServer::Response stall;
-    stall.action = FakeHttpServer::Action::Stall;
-    server.route("/slow", stall);
-    auto request = ZozirovRequest::getRequestWithParams(dict({}), "GET", recorder, server.url("/slow"));
-    request->connect();
-    ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }, 0, 20));
-    driver.waitUntilIdle();
+    auto request = startSilent();
     request->cancel();
     EXPECT_FALSE(request->loading());
     driver.advance(120);
@@ -217,13 +225,7 @@ TEST_F(ZozirovRequestTest, CancelBeforeTheReplySilencesTheDelegate) {
 }
 
 TEST_F(ZozirovRequestTest, ASilentServerFailsAtSixtySecondsOfVirtualTime) {
-    FakeHttpServer::Response stall;
-    stall.action = FakeHttpServer::Action::Stall;
-    server.route("/slow", stall);
-    auto request = ZozirovRequest::getRequestWithParams(dict({}), "GET", recorder, server.url("/slow"));
-    request->connect();
-    ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }, 0, 20));
-    driver.waitUntilIdle();
+    auto request = startSilent();
     driver.advance(59.5);
     EXPECT_FALSE(recorder->done);
     driver.advance(1);

@@ -16,6 +16,17 @@ std::mutex recordMutex;
 Record record{};
 std::vector<CZXAppidConvert::Row> appIdTable;
 
+// The `to` member of the first row whose `from` member is the number, searching up to the first row whose `from`
+// member is 0; the number itself when there is none.
+std::uint32_t lookUp(std::uint32_t number, std::uint32_t CZXAppidConvert::Row::*from,
+                     std::uint32_t CZXAppidConvert::Row::*to) {
+    for (const auto& row : appIdTable) {
+        if (row.*from == 0) break;
+        if (row.*from == number) return row.*to;
+    }
+    return number;
+}
+
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -49,24 +60,10 @@ int CZXAppidConvert::InitWithAppId(const char* text) {
             value = value * 10 + static_cast<unsigned>(*c - '0');
         if (value > 0xffffffffULL) return 0; // ten digits can exceed 32 bits: refuse rather than wrap
         connect = static_cast<std::uint32_t>(value);
-        qq = connect;
-        for (const Row& row : appIdTable) {
-            if (row.second == 0) break;
-            if (row.second == connect) {
-                qq = row.first;
-                break;
-            }
-        }
+        qq = lookUp(connect, &Row::second, &Row::first);
     } else if (IsMQQAppId(text)) {
         qq = static_cast<std::uint32_t>(std::stoul(std::string(text + 2), nullptr, 16));
-        connect = qq;
-        for (const Row& row : appIdTable) {
-            if (row.first == 0) break;
-            if (row.first == qq) {
-                connect = row.second;
-                break;
-            }
-        }
+        connect = lookUp(qq, &Row::first, &Row::second);
     } else {
         return 0;
     }

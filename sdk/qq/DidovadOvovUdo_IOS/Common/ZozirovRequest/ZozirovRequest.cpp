@@ -25,21 +25,9 @@ std::string escapedPair(const pf::Id& key, const pf::Id& value) {
     return key->stringValue() + "=" + pf::percentEscape(value->stringValue(), pf::kPercentEscapeReservedCharacters);
 }
 
-// A name written between double quotes in a multipart header: CR, LF and the double quote are percent-encoded so
-// that they cannot end the header or the quoted text; every other byte stays.
+// A name written between double quotes in a multipart header, CR, LF and the quote encoded.
 std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '\r')
-            quoted += "%0D";
-        else if (c == '\n')
-            quoted += "%0A";
-        else if (c == '"')
-            quoted += "%22";
-        else
-            quoted += c;
-    }
-    return quoted + "\"";
+    return "\"" + pf::escapeQuotedPartName(name) + "\"";
 }
 
 std::string nonEmptyString(const pf::Dictionary& params, std::string_view key) {
