@@ -25,28 +25,36 @@ using pf::FakeHttpServer;
 
 constexpr const char* kPolicy = "/qqconnectopen/openapi/policy_conf";
 
-class PolicyTest : public ::testing::Test {
+// On the analytics SDK's test base: its events go to a recording transport, its database to the test's home.
+class PolicyTest : public zta_test::ZtaTest {
 protected:
-    pf::TempHome home;
-    pf::RunLoopDriver driver;
     FakeHttpServer server;
 
     void SetUp() override {
+        zta_test::ZtaTest::SetUp();
         std::string host = "http://127.0.0.1:" + std::to_string(server.port());
         ::setenv("KM_INFO_ZCOpenCGIHost", host.c_str(), 1);
         ::setenv("KM_INFO_ZCReportHost", host.c_str(), 1);
         pf::Bundle::resetMain();
-        zta_test::newProcess();
         ConfigManager::resetInstanceForTesting();
         server.route(kPolicy, FakeHttpServer::Response::text(200, "{\"ret\":0}"));
         server.route("/report/report", FakeHttpServer::Response::text(200, "ok"));
     }
     void TearDown() override {
         ConfigManager::resetInstanceForTesting();
-        zta_test::newProcess();
         ::unsetenv("KM_INFO_ZCOpenCGIHost");
         ::unsetenv("KM_INFO_ZCReportHost");
-        pf::Bundle::resetMain();
+        zta_test::ZtaTest::TearDown();
+    }
+    // The custom events in the analytics SDK's store that name the interface.
+    size_t storedApiEvents(const std::string& name) {
+        driver.waitUntilIdle();
+        ZTA4QCSqlRows rows;
+        ZTA4QCStore::ztaSqlQuery(ZTA4QCStore::getInstance()->getDB(), &rows, "select content from events");
+        size_t count = 0;
+        for (const auto& row : rows)
+            count += row[0].find("requireApi") != std::string::npos && row[0].find(name) != std::string::npos;
+        return count;
     }
     size_t policyFetches() const {
         size_t count = 0;
@@ -169,6 +177,7 @@ TEST_F(PolicyTest, ReportingOffStopsAnalyticsButNotTheScript) {
     ZCDataReport::ztaReportApi("user/set_user_face");
     settle(1);
     EXPECT_EQ(policyFetches(), 1u) << "the policy is refreshed all the same";
+    EXPECT_EQ(storedApiEvents("user/set_user_face"), 0u);
 
     EXPECT_FALSE(ZTA4QCConfig::getInstance().statEnable()) << "the refreshed policy switched analytics off";
 
@@ -179,6 +188,21 @@ TEST_F(PolicyTest, ReportingOffStopsAnalyticsButNotTheScript) {
     EXPECT_EQ(ZTA4QCConfig::getInstance().channel(), "ROVevevir");
     EXPECT_EQ(ZTA4QCConfig::getInstance().sendPeriodMinutes(), 1440u);
     EXPECT_EQ(ZTA4QCConfig::getInstance().reportStrategy(), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PolicyTest, ApiUseEventsReachTheAnalyticsSDK) {
+    server.route(kPolicy, FakeHttpServer::Response::text(200, "{\"ret\":0,\"Common_ta_enable\":1}"));
+    ZCDataReport::ztaStart("100");
+    EXPECT_EQ(ZTA4QCConfig::getInstance().appkey(), std::string(ZTA4QC::kAppkeyPrefix) + "100");
+    ZCDataReport::ztaReportApi("story");
+    settle(1);
+    EXPECT_EQ(storedApiEvents("story"), 1u);
+    ZCDataReport::js_ztaReportApi("requireApi", "user/set_user_face");
+    EXPECT_EQ(storedApiEvents("user/set_user_face"), 1u);
 }
 
 } // namespace
