@@ -1,7 +1,9 @@
 // HTTP client throughput against a loopback FakeHttpServer, beside libcurl doing the same work in the same run:
-// a multipart upload of a 256 MiB file, and 2,000 GETs on one keep-alive connection.
+// a multipart upload of a 256 MiB file, 2,000 GETs on one keep-alive connection, and 50 MiB downloads over
+// keep-alive into memory and to a delegate that drops the data.
 #include "http/HTFormDataRequest.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -23,10 +25,13 @@ namespace {
 
 constexpr size_t kUploadBytes = 256ull * 1024 * 1024;
 constexpr int kGets = 2000;
+constexpr size_t kDownloadBytes = 50ull * 1024 * 1024;
+constexpr int kDownloads = 4;
 
 struct Results {
-    double oursUpload = 0, curlUpload = 0; // bytes per second
-    double oursGets = 0, curlGets = 0;     // requests per second
+    double oursUpload = 0, curlUpload = 0;                                   // bytes per second
+    double oursGets = 0, curlGets = 0;                                       // requests per second
+    double oursMemory = 0, curlMemory = 0, oursDropped = 0, curlDropped = 0; // bytes per second
     long oursUploadPeakKiB = 0;
 } gResults;
 
@@ -36,6 +41,11 @@ pf::FakeHttpServer& server() {
         o.keepBodies = false; // count upload bytes only
         auto* srv = new pf::FakeHttpServer(o);
         srv->setDefaultHandler([](const pf::FakeHttpServer::Request& r) {
+            if (r.path == "/big") {
+                // Made on the first download only, so it weighs on no other measurement.
+                static const std::string big(kDownloadBytes, 'd');
+                return pf::FakeHttpServer::Response::text(200, big);
+            }
             return pf::FakeHttpServer::Response::text(200, r.method == "POST" ? std::to_string(r.bodySize) : "pong");
         });
         return srv;
@@ -179,6 +189,63 @@ void BM_CurlKeepAliveGets(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kGets);
 }
 
+// A delegate that takes the body as it arrives and keeps nothing.
+class Dropper : public Waiter {
+public:
+    size_t received = 0;
+    bool respondsToDidReceiveData() const override { return true; }
+    void requestDidReceiveData(HTRequest&, const std::string& bytes) override { received += bytes.size(); }
+};
+
+void BM_HTRequestDownloads(benchmark::State& state) {
+    bool drop = state.range(0) != 0;
+    auto url = pf::URL::create(server().url("/big"));
+    for (auto _ : state) {
+        for (int i = 0; i < kDownloads; ++i) {
+            auto r = HTRequest::requestWithURL(url);
+            auto w = drop ? std::make_shared<Dropper>() : std::make_shared<Waiter>();
+            bool ok = runToEnd(r, w);
+            size_t got = drop ? static_cast<Dropper&>(*w).received : r->rawResponseData().size();
+            if (!ok || got != kDownloadBytes) {
+                std::string why = "download failed: " + std::to_string(got) + " bytes";
+                if (auto e = r->error()) why += ", " + e->localizedDescription();
+                state.SkipWithError(why.c_str());
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloads * kDownloadBytes));
+}
+
+void BM_CurlDownloads(benchmark::State& state) {
+    bool drop = state.range(0) != 0;
+    std::string url = server().url("/big");
+    for (auto _ : state) {
+        CURL* c = curl_easy_init();
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        for (int i = 0; i < kDownloads; ++i) {
+            std::string body;
+            if (drop) {
+                curl_easy_setopt(
+                    c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+            } else {
+                curl_easy_setopt(
+                    c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+                        static_cast<std::string*>(out)->append(p, s * n);
+                        return s * n;
+                    });
+                curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+            }
+            if (curl_easy_perform(c) != CURLE_OK || (!drop && body.size() != kDownloadBytes)) {
+                state.SkipWithError("curl download failed");
+                break;
+            }
+        }
+        curl_easy_cleanup(c);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloads * kDownloadBytes));
+}
+
 // Runs one benchmark body and measures wall time around it for the ratio lines.
 template <void (*F)(benchmark::State&)> void timed(benchmark::State& state, double* rate, double units) {
     auto start = std::chrono::steady_clock::now();
@@ -199,6 +266,13 @@ void OursGets(benchmark::State& s) {
 void CurlGets(benchmark::State& s) {
     timed<BM_CurlKeepAliveGets>(s, &gResults.curlGets, kGets);
 }
+void OursDownloads(benchmark::State& s) {
+    timed<BM_HTRequestDownloads>(s, s.range(0) ? &gResults.oursDropped : &gResults.oursMemory,
+                                 kDownloads * kDownloadBytes);
+}
+void CurlDownloads(benchmark::State& s) {
+    timed<BM_CurlDownloads>(s, s.range(0) ? &gResults.curlDropped : &gResults.curlMemory, kDownloads * kDownloadBytes);
+}
 
 } // namespace
 
@@ -218,6 +292,22 @@ BENCHMARK(OursGets)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CurlGets)->Name("libcurl/keep_alive_gets_2000")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursDownloads)
+    ->Name("HTRequest/downloads_4x50MiB")
+    ->ArgName("dropped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CurlDownloads)
+    ->Name("libcurl/downloads_4x50MiB")
+    ->ArgName("dropped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
@@ -227,6 +317,7 @@ int main(int argc, char** argv) {
     pf::Thread::setMainThread();
     tempDir();
     uploadFile(); // made before any timing
+    server();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -237,6 +328,13 @@ int main(int argc, char** argv) {
         gResults.curlUpload > 0 ? gResults.oursUpload / gResults.curlUpload : 0.0, gResults.oursUploadPeakKiB / 1024.0);
     std::printf("keep-alive GETs: ours %.0f req/s, curl %.0f req/s, ratio %.2f (target >= 0.50)\n", gResults.oursGets,
                 gResults.curlGets, gResults.curlGets > 0 ? gResults.oursGets / gResults.curlGets : 0.0);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("downloads into memory: ours %.1f MiB/s, curl %.1f MiB/s, ratio %.2f (target >= 0.80)\n",
+                gResults.oursMemory / 1048576.0, gResults.curlMemory / 1048576.0,
+                ratio(gResults.oursMemory, gResults.curlMemory));
+    std::printf("downloads to a delegate: ours %.1f MiB/s, curl discarding %.1f MiB/s, ratio %.2f (target >= 0.80)\n",
+                gResults.oursDropped / 1048576.0, gResults.curlDropped / 1048576.0,
+                ratio(gResults.oursDropped, gResults.curlDropped));
     std::string cleanup = "rm -rf " + tempDir();
     if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", tempDir().c_str());
     curl_global_cleanup();

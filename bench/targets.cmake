@@ -16,3 +16,22 @@ target_link_libraries(bench_ui_text PRIVATE pf_graphics PkgConfig::KM_BENCH_PANG
 # ZTA analytics store: 1,024 stores into an empty and a full store, beside Debian's sqlite3 shell.
 add_executable(bench_analytics_zta analytics_zta.cpp)
 target_link_libraries(bench_analytics_zta PRIVATE sdk_analytics pf_testing benchmark::benchmark)
+
+# Telvan analytics SDK: upload body and delivered-record removal, beside RapidJSON and zlib.
+pkg_check_modules(KM_BENCH_TELVAN_ZLIB REQUIRED IMPORTED_TARGET zlib)
+add_executable(bench_analytics_telvan analytics_telvan.cpp)
+target_link_libraries(bench_analytics_telvan PRIVATE sdk_analytics PkgConfig::KM_BENCH_TELVAN_ZLIB benchmark::benchmark)
+# The app-server connection's receive path: read buffer and frame decoding, beside a bare RapidJSON loop.
+add_executable(bench_receive receive.cpp)
+target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)
+# Media: the clip writer, passthrough joins and imports, beside the ffmpeg tool (B2, Join, Import).
+add_executable(bench_media media.cpp)
+target_link_libraries(bench_media PRIVATE pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+# A screen of views rendered to PNG beside raw Cairo and Pango.
+pkg_check_modules(KM_BENCH_CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo pangoft2)
+add_executable(bench_ui ui.cpp)
+target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::KM_BENCH_CAIRO benchmark::benchmark)
+# Cloud statistics: packing an upload beside zlib + OpenSSL's Base64 + one escaping pass; recording on logs of two sizes.
+pkg_check_modules(KM_BENCH_CLOUD REQUIRED IMPORTED_TARGET zlib libcrypto)
+add_executable(bench_cloud cloud.cpp)
+target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::KM_BENCH_CLOUD benchmark::benchmark)

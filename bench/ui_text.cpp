@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianTimeReporter.h"
 #include "platform/ui/graphics/FontConfiguration.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 
@@ -119,40 +120,23 @@ void BM_BarePangoLayout(benchmark::State& state) {
 BENCHMARK(BM_PangoTextMeasurer)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BarePangoLayout)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Keeps the median times per text to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                // CPU time: the machine may be shared, and both sides are single-threaded.
-                mSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e-9;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void printRatio(const MedianTimeReporter& reporter) {
+    double ours = reporter.seconds("BM_PangoTextMeasurer"), bare = reporter.seconds("BM_BarePangoLayout");
+    if (ours <= 0 || bare <= 0) {
+        return;
     }
-    void printRatio() const {
-        auto ours = mSeconds.find("BM_PangoTextMeasurer"), bare = mSeconds.find("BM_BarePangoLayout");
-        if (ours == mSeconds.end() || bare == mSeconds.end() || bare->second <= 0) {
-            return;
-        }
-        std::printf("\nText measuring, 14 pt wrapped at 240 pt (medians of CPU time):\n");
-        std::printf("  PangoTextMeasurer %9.0f texts/s\n  bare PangoLayout  %9.0f texts/s\n", 1 / ours->second,
-                    1 / bare->second);
-        std::printf("  time ratio %.3f (target: at most 1.2)\n", ours->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
+    std::printf("\nText measuring, 14 pt wrapped at 240 pt (medians of CPU time):\n");
+    std::printf("  PangoTextMeasurer %9.0f texts/s\n  bare PangoLayout  %9.0f texts/s\n", 1 / ours, 1 / bare);
+    std::printf("  time ratio %.3f (target: at most 1.2)\n", ours / bare);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    printRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

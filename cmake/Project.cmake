@@ -1,6 +1,6 @@
 # km_library(<name> [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
 #   A static library from every .cpp below the current folder (or the given DIRS), leaving out
-#   tests/, bench/ and fuzz/ folders. Includes are written from the repository root.
+#   tests/, bench/, fuzz/ and isolation/ folders. Includes are written from the repository root.
 function(km_library name)
   cmake_parse_arguments(A "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIRS)
@@ -11,7 +11,7 @@ function(km_library name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${found})
   endforeach()
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz|isolation)/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
@@ -28,8 +28,9 @@ function(km_tests name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Every test program resolves names from a loopback-only table: no test sends a lookup off the machine.
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/platform/testing/isolation/LoopbackOnlyNames.cpp)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} pf_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE KM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     # One variable per property: a list value would be split into property names on the way to CTest.

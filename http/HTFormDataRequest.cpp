@@ -18,23 +18,6 @@
 
 namespace {
 
-// Names and file names stand inside quotation marks in the part heads: a quotation mark or a line break would
-// end them early or start a new header, so those three are percent-encoded. Everything else stays as it is.
-std::string escapeQuotedName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '"')
-            out += "%22";
-        else if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // Looks for the text in a file, read in 1 MiB pieces; the last bytes of each piece are kept in front of the next
 // so that no match is split between two of them.
 bool fileContains(const std::string& path, const std::string& needle) {
@@ -272,7 +255,8 @@ void HTFormDataRequest::buildMultipartFormDataPostBody() {
     if (mPostData) {
         for (size_t i = 0; i < mPostData->size(); ++i) {
             const auto& e = (*mPostData)[i];
-            appendPostString("Content-Disposition: form-data; name=\"" + escapeQuotedName(e.key) + "\"\r\n\r\n");
+            appendPostString("Content-Disposition: form-data; name=\"" + pf::escapeQuotedPartName(e.key) +
+                             "\"\r\n\r\n");
             appendPostString(e.value);
             if (i + 1 < mPostData->size() || !noFiles) appendPostString(separator);
         }
@@ -280,8 +264,8 @@ void HTFormDataRequest::buildMultipartFormDataPostBody() {
     if (mFileData) {
         for (size_t i = 0; i < mFileData->size(); ++i) {
             const auto& e = (*mFileData)[i];
-            appendPostString("Content-Disposition: form-data; name=\"" + escapeQuotedName(e.key) + "\"; filename=\"" +
-                             escapeQuotedName(e.fileName) + "\"\r\n");
+            appendPostString("Content-Disposition: form-data; name=\"" + pf::escapeQuotedPartName(e.key) +
+                             "\"; filename=\"" + pf::escapeQuotedPartName(e.fileName) + "\"\r\n");
             appendPostString("Content-Type: " + e.contentType + "\r\n\r\n");
             if (e.isPath)
                 emitFile(e.path);

@@ -2,7 +2,9 @@
 
 #include "http/HTRequest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<unsigned long long> gBytesRead{0};
@@ -33,8 +35,18 @@ std::shared_ptr<HTInputStream> HTInputStream::inputStreamWithData(std::shared_pt
 }
 
 long HTInputStream::read(uint8_t* buffer, size_t length) {
-    // The length asked for is what counts as used, not what the wrapped stream gives.
-    gBytesRead += length;
+    static std::mutex readLock;
+    {
+        std::lock_guard<std::mutex> lock(readLock);
+        if (HTRequest::isBandwidthThrottled()) {
+            // Never 0: an allowance used up still lets one byte through, and the connection pauses.
+            length = std::max<size_t>(1, std::min<size_t>(length, HTRequest::maxUploadReadLength()));
+            if (auto r = mRequest.lock()) r->performThrottling();
+        }
+        // The length asked for is what counts as used, not what the wrapped stream gives.
+        HTRequest::incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(length));
+        gBytesRead += length;
+    }
     return mStream->read(buffer, length);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/HTTPAuthentication.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/InputStream.h"
@@ -97,19 +98,7 @@ bool HTRequest::isNetworkActivityIndicatorVisible() {
 }
 
 std::string HTRequest::base64forData(const std::string& bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? table[v & 63] : '=';
-    }
-    return out;
+    return pf::base64Encode(bytes);
 }
 
 double HTRequest::dateFromRFC1123String(const std::string& text) {
@@ -350,9 +339,10 @@ std::string HTRequest::responseStatusMessage() const {
     return mResponseStatusMessage;
 }
 
-std::string HTRequest::rawResponseData() const {
+const std::string& HTRequest::rawResponseData() const {
+    static const std::string empty;
     std::lock_guard<std::mutex> lock(mPropertyLock);
-    return mRawResponseData ? *mRawResponseData : std::string();
+    return mRawResponseData ? *mRawResponseData : empty;
 }
 
 void HTRequest::setClientCertificateIdentity(const std::string& certificatePem, const std::string& privateKeyPem) {
@@ -529,10 +519,8 @@ void HTRequest::mainLocked() {
     if (error()) return;
     if (mDownloadCache) {
         if (mCachePolicy == 0) mCachePolicy = mDownloadCache->defaultCachePolicy();
-        if (mDownloadCache->canUseCachedDataForRequest(*this)) {
-            useDataFromCache();
-            return;
-        }
+        // A copy that has gone since the cache promised it: nothing has been sent yet, so the network answers.
+        if (mDownloadCache->canUseCachedDataForRequest(*this) && useDataFromCache()) return;
         if (mCachePolicy & (HTAskServerIfModifiedWhenStaleCachePolicy | HTAskServerIfModifiedCachePolicy)) {
             if (auto headers = mDownloadCache->cachedResponseHeadersForURL(u)) {
                 if (auto etag = headers->find("Etag")) addRequestHeader("If-None-Match", *etag);
@@ -558,6 +546,9 @@ void HTRequest::cancelOnRequestThread() {
     auto me = self();
     std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
     if (mCancelled || mComplete) return;
+    // A connection left in the middle of an exchange cannot serve another: it closes now, not when the request
+    // is released.
+    mConnectionCanBeReused = false;
     failWithError(HTRequestGlobals::get().cancelledError);
     mComplete = true;
     cancelLoad();
@@ -601,13 +592,11 @@ void HTRequest::failWithError(const std::shared_ptr<pf::Error>& theError) {
     }
     if (mConnectionCanBeReused && mConnectionInfo) {
         std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
-        mConnectionInfo->expires = pf::Clock::currentTime() + mPersistentConnectionTimeoutSeconds;
+        mConnectionInfo->expires = pf::Clock::monotonicTime() + mPersistentConnectionTimeoutSeconds;
     }
     if (isCancelled() || error()) return;
-    if (mDownloadCache && (mCachePolicy & HTFallbackToCacheIfLoadFailsCachePolicy)) {
-        useDataFromCache();
-        return;
-    }
+    // Without a readable copy the load's own error stands.
+    if (mDownloadCache && (mCachePolicy & HTFallbackToCacheIfLoadFailsCachePolicy) && useDataFromCache()) return;
     {
         std::lock_guard<std::mutex> lock(mPropertyLock);
         mError = theError;

@@ -20,7 +20,9 @@
 #include <vector>
 
 namespace pf {
+class Dictionary;
 class Error;
+class HTTPAuthentication;
 class HTTPMessage;
 class HTTPReadStream;
 class InputStream;
@@ -35,6 +37,19 @@ class URL;
 class HTDataDecompressor;
 class HTInputStream;
 struct HTConnectionRecord;
+
+// An entry of a session credentials store. Server entries name the URL (and the realm when the request had one);
+// proxy entries name the proxy's host and port. Entries saved after pre-emptive Basic credentials were accepted
+// hold no authentication object.
+struct HTSessionCredentials {
+    std::shared_ptr<pf::HTTPAuthentication> authentication;
+    std::shared_ptr<pf::Dictionary> credentials;
+    std::shared_ptr<pf::URL> url;
+    std::string authenticationScheme;
+    std::optional<std::string> authenticationRealm;
+    std::string host;
+    int port = 0;
+};
 
 inline constexpr const char* HTRequestRunLoopMode = "HTRequestRunLoopMode";
 
@@ -99,6 +114,44 @@ public:
     // Closes and forgets every pooled connection (tests start each case from an empty pool).
     static void resetPersistentConnectionsForTesting();
     static size_t persistentConnectionCount();
+    // Bandwidth meter and throttle, shared by every request.
+    static bool isBandwidthThrottled();
+    static unsigned long maxBandwidthPerSecond();
+    static void setMaxBandwidthPerSecond(unsigned long bytes);
+    static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
+    static unsigned long averageBandwidthUsedPerSecond();
+    static void measureBandwidthUsage();
+    static unsigned long maxUploadReadLength();
+    static void setShouldThrottleBandwidthForWWAN(bool throttle);
+    static void throttleBandwidthForWWANUsingLimit(unsigned long limit);
+    static bool isNetworkReachableViaWWAN();
+    static void registerForNetworkReachabilityNotifications();
+    static void unsubscribeFromNetworkReachabilityNotifications();
+    static void reachabilityChanged();
+    // The wake-up time of throttled connections (NaN when none).
+    static double throttleWakeUpTime();
+    // Forgets the meter's measurements, the wake-up time and every limit (tests start from a quiet meter).
+    static void resetBandwidthMeterForTesting();
+    // Session credential stores and the keychain.
+    static std::vector<std::shared_ptr<HTSessionCredentials>> sessionCredentialsStore();
+    static std::vector<std::shared_ptr<HTSessionCredentials>> sessionProxyCredentialsStore();
+    static void storeAuthenticationCredentialsInSessionStore(const std::shared_ptr<HTSessionCredentials>& entry);
+    static void storeProxyAuthenticationCredentialsInSessionStore(const std::shared_ptr<HTSessionCredentials>& entry);
+    static void removeAuthenticationCredentialsFromSessionStore(const std::shared_ptr<pf::Dictionary>& credentials);
+    static void
+    removeProxyAuthenticationCredentialsFromSessionStore(const std::shared_ptr<pf::Dictionary>& credentials);
+    static void saveCredentials(const std::string& user, const std::string& password, const std::string& host, int port,
+                                const std::string& protocol, const std::string& realm);
+    static void saveCredentialsForProxy(const std::string& user, const std::string& password, const std::string& host,
+                                        int port, const std::string& realm);
+    // nullptr when none is saved.
+    static std::shared_ptr<pf::Dictionary>
+    savedCredentialsForHost(const std::string& host, int port, const std::string& protocol, const std::string& realm);
+    static std::shared_ptr<pf::Dictionary>
+    savedCredentialsForProxy(const std::string& host, int port, const std::string& protocol, const std::string& realm);
+    static void removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
+                                         const std::string& realm);
+    static void removeCredentialsForProxy(const std::string& host, int port, const std::string& realm);
     static bool removeFileAtPath(const std::string& path, std::shared_ptr<pf::Error>* error);
     // Proxies for the URL from an auto-configuration script: an empty list when the script cannot be fetched
     // (a direct connection), nullopt when the script fails.
@@ -117,8 +170,41 @@ public:
     void updatePartialDownloadSize();
     void addBasicAuthenticationHeaderWithUsername(const std::string& user, const std::string& password);
 
+    // --- Authentication
+    void retryUsingSuppliedCredentials();
+    void cancelAuthentication();
+    std::shared_ptr<pf::Dictionary> findCredentials();
+    std::shared_ptr<pf::Dictionary> findProxyCredentials();
+    std::shared_ptr<HTSessionCredentials> findSessionAuthenticationCredentials();
+    std::shared_ptr<HTSessionCredentials> findSessionProxyAuthenticationCredentials();
+    bool applyCredentials(const std::shared_ptr<pf::Dictionary>& credentials);
+    bool applyProxyCredentials(const std::shared_ptr<pf::Dictionary>& credentials);
+    std::shared_ptr<pf::HTTPAuthentication> requestAuthentication() const { return mRequestAuthentication; }
+    std::shared_ptr<pf::HTTPAuthentication> proxyAuthentication() const { return mProxyAuthentication; }
+    std::shared_ptr<pf::Dictionary> requestCredentials() const { return mRequestCredentials; }
+    std::shared_ptr<pf::Dictionary> proxyCredentials() const { return mProxyCredentials; }
+    const std::string& authenticationScheme() const { return mAuthenticationScheme; }
+    const std::string& proxyAuthenticationScheme() const { return mProxyAuthenticationScheme; }
+    const std::string& authenticationRealm() const { return mAuthenticationRealm; }
+    const std::string& proxyAuthenticationRealm() const { return mProxyAuthenticationRealm; }
+    int authenticationRetryCount() const { return mAuthenticationRetryCount; }
+    int proxyAuthenticationRetryCount() const { return mProxyAuthenticationRetryCount; }
+    const std::string& proxyUsername() const { return mProxyUsername; }
+    void setProxyUsername(const std::string& v) { mProxyUsername = v; }
+    const std::string& proxyPassword() const { return mProxyPassword; }
+    void setProxyPassword(const std::string& v) { mProxyPassword = v; }
+    const std::string& proxyDomain() const { return mProxyDomain; }
+    void setProxyDomain(const std::string& v) { mProxyDomain = v; }
+    bool shouldPresentCredentialsBeforeChallenge() const { return mShouldPresentCredentialsBeforeChallenge; }
+    void setShouldPresentCredentialsBeforeChallenge(bool v) { mShouldPresentCredentialsBeforeChallenge = v; }
+    bool shouldPresentAuthenticationDialog() const { return mShouldPresentAuthenticationDialog; }
+    void setShouldPresentAuthenticationDialog(bool v) { mShouldPresentAuthenticationDialog = v; }
+    bool shouldPresentProxyAuthenticationDialog() const { return mShouldPresentProxyAuthenticationDialog; }
+    void setShouldPresentProxyAuthenticationDialog(bool v) { mShouldPresentProxyAuthenticationDialog = v; }
+
     // --- Response
-    std::string responseData(bool* present = nullptr) const;
+    // The body (inflated when it came compressed), without a copy; valid until the request starts again.
+    const std::string& responseData(bool* present = nullptr) const;
     std::string responseString(bool* present = nullptr) const;
     bool isResponseCompressed() const;
     void redirectToURL(const std::shared_ptr<pf::URL>& url);
@@ -166,7 +252,8 @@ public:
     std::vector<pf::HTTPCookie> responseCookies() const;
     int responseStatusCode() const { return mResponseStatusCode.load(); }
     std::string responseStatusMessage() const;
-    std::string rawResponseData() const;
+    // The body as received, without a copy; valid until the request starts again.
+    const std::string& rawResponseData() const;
     pf::TextEncoding responseEncoding() const { return mResponseEncoding; }
     pf::TextEncoding defaultResponseEncoding() const { return mDefaultResponseEncoding; }
     void setDefaultResponseEncoding(pf::TextEncoding e) { mDefaultResponseEncoding = e; }
@@ -259,6 +346,8 @@ public:
     void setDownloadCache(std::shared_ptr<HTCacheDelegate> c) { mDownloadCache = std::move(c); }
     int cachePolicy() const { return mCachePolicy; }
     void setCachePolicy(int p) { mCachePolicy = p; }
+    int cacheStoragePolicy() const { return mCacheStoragePolicy; }
+    void setCacheStoragePolicy(int p) { mCacheStoragePolicy = p; }
     double secondsToCache() const { return mSecondsToCache; }
     void setSecondsToCache(double s) { mSecondsToCache = s; }
     bool didUseCachedResponse() const { return mDidUseCachedResponse; }
@@ -270,6 +359,7 @@ public:
     void setShouldContinueWhenAppEntersBackground(bool v) { mShouldContinueWhenAppEntersBackground = v; }
 
     // --- Steps (public so the parts of the engine and tests can drive them)
+    void performThrottling();
     void failWithError(const std::shared_ptr<pf::Error>& error);
     void markAsFinished();
     void requestFinished();
@@ -311,6 +401,7 @@ private:
     // Connection
     void startRequest();
     void scheduleReadStream();
+    void attachReadStreamClient();
     void unscheduleReadStream();
     void destroyReadStream();
     void setStatusTimer(const std::shared_ptr<pf::Timer>& timer);
@@ -333,8 +424,27 @@ private:
     void handleBytesAvailable();
     void handleStreamComplete();
     void performRedirect();
-    void useDataFromCache();
+    // Answers from the cache; false (and nothing done) when the copy the cache promised cannot be read, unless
+    // the policy forbids loading.
+    bool useDataFromCache();
     void attemptToApplyCredentialsAndResume();
+    void attemptToApplyProxyCredentialsAndResume();
+    void authenticate(bool proxy);
+    bool applyCredentialsFor(bool proxy, const std::shared_ptr<pf::Dictionary>& credentials);
+    std::string authorizationTargetFor(bool proxy) const;
+    bool willAskDelegateForCredentials();
+    bool willAskDelegateForProxyCredentials();
+    bool willAskDelegateFor(bool proxy);
+    void askDelegateForCredentials();
+    void askDelegateForProxyCredentials();
+    void askDelegateFor(bool proxy);
+    bool showAuthenticationDialog();
+    bool showProxyAuthenticationDialog();
+    bool showDialogFor(bool allowed);
+    void saveCredentialsToKeychain(const std::shared_ptr<pf::Dictionary>& credentials);
+    void saveProxyCredentialsToKeychain(const std::shared_ptr<pf::Dictionary>& credentials);
+    void failAuthentication();
+    void storeBasicCredentialsAfterSuccess();
 
     // Progress
     void updateProgressIndicators();
@@ -343,7 +453,6 @@ private:
     void incrementUploadSizeBy(long long amount);
     void incrementDownloadSizeBy(long long amount);
     void removeUploadProgressSoFar();
-    void performThrottling() {}
     void deliverProgress(bool upload, std::function<void(HTProgressDelegate&, HTRequest&)> call);
     void deliverFraction(bool upload, unsigned long long progress, unsigned long long total);
 
@@ -383,6 +492,7 @@ private:
     std::string mResponseStatusMessage;
     std::atomic<int> mResponseStatusCode{0};
     std::shared_ptr<std::string> mRawResponseData;
+    mutable std::shared_ptr<std::string> mInflatedResponseData, mInflatedFrom; // mPropertyLock
     pf::TextEncoding mResponseEncoding = pf::TextEncoding::isoLatin1();
     pf::TextEncoding mDefaultResponseEncoding = pf::TextEncoding::isoLatin1();
 
@@ -429,10 +539,18 @@ private:
 
     std::shared_ptr<HTCacheDelegate> mDownloadCache;
     int mCachePolicy = 0;
+    int mCacheStoragePolicy = HTCacheForSessionDurationCacheStoragePolicy;
     double mSecondsToCache = 0;
     std::shared_ptr<pf::Object> mUserInfo;
     std::string mClientIdentityCertificate, mClientIdentityKey;
     std::vector<std::string> mClientCertificates;
+
+    // Authentication
+    std::shared_ptr<pf::HTTPAuthentication> mRequestAuthentication, mProxyAuthentication;
+    std::shared_ptr<pf::Dictionary> mRequestCredentials, mProxyCredentials;
+    std::string mAuthenticationScheme, mProxyAuthenticationScheme, mAuthenticationRealm, mProxyAuthenticationRealm;
+    int mAuthenticationRetryCount = 0, mProxyAuthenticationRetryCount = 0;
+    const void* mLastChallengeSeen = nullptr; // the challenge response the authentication objects were told of
 
     std::weak_ptr<HTRequest> mMainRequest;
     std::shared_ptr<HTRequest> mMainRequestStrong; // HEAD requests keep their main request alive
@@ -442,7 +560,7 @@ private:
     std::shared_ptr<pf::HTTPReadStream> mReadStream;
     bool mReadStreamIsScheduled = false;
     std::shared_ptr<pf::Timer> mStatusTimer;
-    double mLastActivityTime = 0; // 0 = not set
+    double mLastActivityTime = 0; // on the monotonic clock; 0 = not set
     std::string mRunLoopMode;
     std::shared_ptr<pf::RunLoop> mRunLoop; // where the stream and timer live
 

@@ -190,16 +190,6 @@ void HTRequest::addBasicAuthenticationHeaderWithUsername(const std::string& user
     addRequestHeader("Authorization", "Basic " + base64forData(user + ":" + password));
 }
 
-void HTRequest::applyAuthorizationHeader() {
-    if (!mShouldPresentCredentialsBeforeChallenge) return;
-    // The session credential stores belong to the authentication flow; without them, credentials the request
-    // carries are sent as Basic before any challenge.
-    if (!mUsername.empty() && !mPassword.empty() && mDomain.empty()) {
-        addBasicAuthenticationHeaderWithUsername(mUsername, mPassword);
-        if (mRequest) mRequest->setHeaderField("Authorization", mRequestHeaders.get("Authorization"));
-    }
-}
-
 void HTRequest::updatePartialDownloadSize() {
     if (mAllowResumeForFileDownloads && !mDownloadDestinationPath.empty() && !mTemporaryFileDownloadPath.empty()) {
         struct stat st;
@@ -258,6 +248,11 @@ void HTRequest::addSessionCookie(const pf::HTTPCookie& cookie) {
 
 void HTRequest::clearSession() {
     setSessionCookies({});
+    {
+        auto& g = HTRequestGlobals::get();
+        std::lock_guard<std::recursive_mutex> lock(g.sessionCredentialsLock);
+        g.sessionCredentialsStore.clear();
+    }
     if (auto cache = defaultCache())
         cache->clearCachedResponsesForStoragePolicy(HTCacheForSessionDurationCacheStoragePolicy);
 }

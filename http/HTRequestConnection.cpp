@@ -115,7 +115,7 @@ long HTRequest::connectionID() const {
 void HTRequest::expirePersistentConnections() {
     auto& g = HTRequestGlobals::get();
     std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
-    double now = pf::Clock::currentTime();
+    double now = pf::Clock::monotonicTime();
     for (auto it = g.pool.begin(); it != g.pool.end();) {
         auto& r = *it;
         if (!r->hasRequest && (std::isnan(r->expires) || r->expires <= now)) {
@@ -270,14 +270,18 @@ void HTRequest::startRequest() {
             mShouldAttemptPersistentConnection = false;
         }
         if (mShouldAttemptPersistentConnection) {
+            // A connection another request has taken meanwhile (while this one waited for credentials) is
+            // theirs now: its stream must not be closed from here.
+            if (mConnectionInfo && mConnectionInfo->hasRequest && mConnectionInfo->request != mRequestID)
+                mConnectionInfo.reset();
             if (mConnectionInfo) {
                 bool stays = mConnectionInfo->host == u->host() && mConnectionInfo->scheme == u->scheme() &&
                              mConnectionInfo->port == u->port() && !std::isnan(mConnectionInfo->expires) &&
-                             mConnectionInfo->expires > pf::Clock::currentTime();
+                             mConnectionInfo->expires > pf::Clock::monotonicTime();
                 bool fresh = std::isnan(mConnectionInfo->expires) && mConnectionInfo->host == u->host() &&
                              mConnectionInfo->scheme == u->scheme() && mConnectionInfo->port == u->port();
                 if (!stays && !fresh) {
-                    if (!std::isnan(mConnectionInfo->expires) && mConnectionInfo->expires <= pf::Clock::currentTime())
+                    if (!std::isnan(mConnectionInfo->expires) && mConnectionInfo->expires <= pf::Clock::monotonicTime())
                         g.pool.erase(std::remove(g.pool.begin(), g.pool.end(), mConnectionInfo), g.pool.end());
                     mConnectionInfo.reset();
                 }
@@ -308,12 +312,7 @@ void HTRequest::startRequest() {
     // 8. Schedule
     if (!mReadStreamIsScheduled) scheduleReadStream();
     // 9. Client and open
-    std::weak_ptr<HTRequest> weak = me;
-    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
-                               pf::HTTPReadStream::kEventEndEncountered,
-                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
-                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
-                           });
+    attachReadStreamClient();
     bool opened = mReadStream->open();
     // 10. The old stream is let go after the new one has taken its connection.
     if (oldStream && oldStream != mReadStream) oldStream->close();
@@ -325,9 +324,9 @@ void HTRequest::startRequest() {
             }
             if (mShouldResetDownloadProgress && mPartialDownloadSize == 0) deliverFraction(false, 0, 1);
         }
-        mLastActivityTime = pf::Clock::currentTime();
+        mLastActivityTime = pf::Clock::monotonicTime();
         std::weak_ptr<HTRequest> w = me;
-        auto timer = pf::Timer::create(pf::Clock::currentTime() + 0.25, 0.25, true, [w](pf::Timer& t) {
+        auto timer = pf::Timer::createWithInterval(0.25, true, [w](pf::Timer& t) {
             if (auto r = w.lock())
                 r->updateStatus();
             else
@@ -342,6 +341,15 @@ void HTRequest::startRequest() {
     }
 }
 
+void HTRequest::attachReadStreamClient() {
+    std::weak_ptr<HTRequest> weak = self();
+    mReadStream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventErrorOccurred |
+                               pf::HTTPReadStream::kEventEndEncountered,
+                           [weak](pf::HTTPReadStream&, pf::HTTPReadStream::Event event) {
+                               if (auto r = weak.lock()) r->handleNetworkEvent(event);
+                           });
+}
+
 void HTRequest::scheduleReadStream() {
     if (!mReadStream || mReadStreamIsScheduled) return;
     auto& g = HTRequestGlobals::get();
@@ -350,7 +358,7 @@ void HTRequest::scheduleReadStream() {
         ++g.runningRequestCount;
         if (g.shouldUpdateNetworkActivityIndicator) showIndicator();
     }
-    mLastActivityTime = pf::Clock::currentTime();
+    mLastActivityTime = pf::Clock::monotonicTime();
     if (!mRunLoop) mRunLoop = pf::RunLoop::current();
     mReadStream->scheduleInRunLoop(mRunLoop, mRunLoopMode);
     mReadStreamIsScheduled = true;
@@ -393,7 +401,7 @@ void HTRequest::updateStatus() {
 bool HTRequest::shouldTimeOut() {
     double timeout = mTimeOutSeconds;
     if (!mReadStream || !mReadStreamIsScheduled || mLastActivityTime == 0 || timeout <= 0) return false;
-    double idle = pf::Clock::currentTime() - mLastActivityTime;
+    double idle = pf::Clock::monotonicTime() - mLastActivityTime;
     if (idle <= timeout) return false;
     return mPostLength == 0 || (mUploadBufferSize > 0 && mTotalBytesSent > mUploadBufferSize) || idle > timeout * 1.5;
 }
@@ -424,7 +432,7 @@ void HTRequest::checkRequestStatus() {
             mLastBytesSent = mTotalBytesSent.load();
             mTotalBytesSent = mReadStream->requestBytesWritten();
             if (mTotalBytesSent > mLastBytesSent) {
-                mLastActivityTime = pf::Clock::currentTime();
+                mLastActivityTime = pf::Clock::monotonicTime();
             }
         }
         updateProgressIndicators();

@@ -3,6 +3,7 @@
 #include "platform/net/HTTPCookie.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@ class Thread;
 } // namespace pf
 
 class HTCacheDelegate;
+struct HTSessionCredentials;
 
 // One entry of the persistent-connection pool.
 struct HTConnectionRecord {
@@ -26,7 +28,7 @@ struct HTConnectionRecord {
     bool hasRequest = false;
     long request = 0;
     std::shared_ptr<pf::HTTPReadStream> stream;
-    double expires = NAN; // absent while NaN
+    double expires = NAN; // on the monotonic clock; absent while NaN
 };
 
 // The class-wide state of HTRequest, made once on first use.
@@ -46,12 +48,26 @@ struct HTRequestGlobals {
     std::shared_ptr<pf::Error> timedOutError, authenticationError, cancelledError, unableToCreateError,
         tooMuchRedirectionError;
     std::shared_ptr<pf::OperationQueue> sharedQueue;
-    std::vector<pf::HTTPCookie> sessionCookies; // sessionCookiesLock
+    std::vector<pf::HTTPCookie> sessionCookies;                                      // sessionCookiesLock
+    std::vector<std::shared_ptr<HTSessionCredentials>> sessionCredentialsStore;      // sessionCredentialsLock
+    std::vector<std::shared_ptr<HTSessionCredentials>> sessionProxyCredentialsStore; // sessionCredentialsLock
     std::mutex defaultsLock;
     std::shared_ptr<HTCacheDelegate> defaultCache; // defaultsLock
     double defaultTimeOutSeconds = 10.0;           // defaultsLock
     std::once_flag threadOnce;
     std::shared_ptr<pf::Thread> networkThread;
+
+    // Bandwidth meter and throttle (bandwidthLock)
+    unsigned long maxBandwidthPerSecond = 0;
+    unsigned long bandwidthUsedInLastSecond = 0;
+    double bandwidthMeasurementDate = NAN; // the end of the current measurement second; none while NaN
+    std::vector<unsigned long> bandwidthUsageTracker;
+    unsigned long averageBandwidthUsedPerSecond = 0;
+    double throttleWakeUpTime = NAN;         // none while NaN
+    bool isBandwidthThrottledOnWWAN = false; // kept only while the WWAN limit is on
+    bool shouldThrottleBandwidthForWWANOnly = false;
+    std::shared_ptr<void> reachability; // the internet-connection monitor, once registered
+    uint64_t reachabilityObserver = 0;
 
     static HTRequestGlobals& get();
 };

@@ -19,6 +19,7 @@
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace {
+
+// The most a body in memory reserves ahead by its announced length.
+constexpr unsigned long long kMaxReservedResponseLength = 1ull << 30;
 
 std::string temporaryFilePath() {
     std::string dir = pf::Paths::temporaryDirectory();
@@ -132,8 +136,17 @@ void HTRequest::readResponseHeaders() {
         mResponseStatusMessage = response->statusLine();
     }
     mResponseStatusCode = response->statusCode();
+    bool answeredFromCache = false;
     if (mDownloadCache && mDownloadCache->canUseCachedDataForRequest(*this)) {
-        useDataFromCache();
+        answeredFromCache = useDataFromCache();
+        // The server confirmed a copy that cannot be read any more: a 304 brings no body to use instead.
+        if (!answeredFromCache && response->statusCode() == 304) {
+            cancelLoad();
+            failWithError(makeRequestError(HTFileManagementError, "The cached response could not be read"));
+            return;
+        }
+    }
+    if (answeredFromCache) {
         mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
         return;
     }
@@ -142,6 +155,8 @@ void HTRequest::readResponseHeaders() {
         mAuthenticationNeeded = 1;
     else if (status == 407)
         mAuthenticationNeeded = 2;
+    else
+        storeBasicCredentialsAfterSuccess();
     parseStringEncodingFromHeaders();
     auto u = url();
     auto cookies = pf::HTTPCookie::cookiesWithResponseHeaderLines(response->headerLines(), u);
@@ -261,6 +276,49 @@ void HTRequest::handleBytesAvailable() {
         bufferSize = 262144;
     else if (mContentLength > 65536)
         bufferSize = 65536;
+    if (isBandwidthThrottled()) {
+        auto& g = HTRequestGlobals::get();
+        std::lock_guard<std::mutex> lock(g.bandwidthLock);
+        if (g.maxBandwidthPerSecond > 0) {
+            if (g.bandwidthUsedInLastSecond >= g.maxBandwidthPerSecond) {
+                bufferSize = 1;
+            } else {
+                size_t quarter = (g.maxBandwidthPerSecond - g.bandwidthUsedInLastSecond) / 4;
+                if (quarter < bufferSize) bufferSize = std::max<size_t>(quarter, 1);
+            }
+        }
+    }
+    bool inflating = isResponseCompressed() && !mShouldWaitToInflateCompressedResponses;
+    bool dataDelegate = false;
+    if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
+    {
+        std::lock_guard<std::mutex> l(mBlocksLock);
+        if (mDataReceivedBlock) dataDelegate = true;
+    }
+    if (!inflating && !dataDelegate && mDownloadDestinationPath.empty() &&
+        !(mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads)) {
+        // Into memory: read straight onto the end of the body, reserved once by the announced length.
+        long n;
+        {
+            std::lock_guard<std::mutex> lock(mPropertyLock);
+            if (!mRawResponseData) mRawResponseData = std::make_shared<std::string>();
+            auto& raw = *mRawResponseData;
+            if (raw.empty() && mContentLength > 0 && mContentLength <= kMaxReservedResponseLength)
+                raw.reserve(static_cast<size_t>(mContentLength));
+            size_t old = raw.size();
+            raw.resize(old + bufferSize);
+            n = mReadStream->read(reinterpret_cast<uint8_t*>(raw.data() + old), bufferSize);
+            raw.resize(old + static_cast<size_t>(std::max(n, 0L)));
+        }
+        if (n < 0) {
+            handleStreamError();
+            return;
+        }
+        mTotalBytesRead += static_cast<unsigned long long>(n);
+        mLastActivityTime = pf::Clock::monotonicTime();
+        incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
+        return;
+    }
     std::string buffer(bufferSize, '\0');
     long n = mReadStream->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
     if (n < 0) {
@@ -270,7 +328,6 @@ void HTRequest::handleBytesAvailable() {
     if (n == 0) return;
     buffer.resize(static_cast<size_t>(n));
     std::string inflated;
-    bool inflating = isResponseCompressed() && !mShouldWaitToInflateCompressedResponses;
     if (inflating) {
         if (!mDataDecompressor) mDataDecompressor = HTDataDecompressor::decompressor();
         std::shared_ptr<pf::Error> err;
@@ -283,14 +340,9 @@ void HTRequest::handleBytesAvailable() {
         }
     }
     mTotalBytesRead += static_cast<unsigned long long>(n);
-    mLastActivityTime = pf::Clock::currentTime();
+    mLastActivityTime = pf::Clock::monotonicTime();
+    incrementBandwidthUsedInLastSecond(static_cast<unsigned long>(n));
     if (mNeedsRedirect && mShouldRedirect && mAllowResumeForFileDownloads) return;
-    bool dataDelegate = false;
-    if (auto d = delegate(); d && didReceiveDataSelector && d->respondsToDidReceiveData()) dataDelegate = true;
-    {
-        std::lock_guard<std::mutex> l(mBlocksLock);
-        if (mDataReceivedBlock) dataDelegate = true;
-    }
     const std::string& bytes = inflating ? inflated : buffer;
     if (dataDelegate) {
         passOnReceivedData(bytes);
@@ -396,7 +448,7 @@ void HTRequest::handleStreamComplete() {
         if (!mConnectionCanBeReused) unscheduleReadStream();
         if (mConnectionInfo) {
             mConnectionInfo->hasRequest = false;
-            mConnectionInfo->expires = pf::Clock::currentTime() + mPersistentConnectionTimeoutSeconds;
+            mConnectionInfo->expires = pf::Clock::monotonicTime() + mPersistentConnectionTimeoutSeconds;
         }
     }
     if (mAuthenticationNeeded == 0) destroyReadStream();
@@ -431,20 +483,19 @@ void HTRequest::performRedirect() {
     }
 }
 
-void HTRequest::attemptToApplyCredentialsAndResume() {
-    // Credentials are not sought here: without them the challenge fails the request, keeping its connection.
-    if (error() || isCancelled()) return;
-    cancelLoad();
-    failWithError(HTRequestGlobals::get().authenticationError);
-}
-
-void HTRequest::useDataFromCache() {
+bool HTRequest::useDataFromCache() {
     auto u = url();
     auto main = mainRequest();
     HTRequest& target = main ? *main : *this;
     auto headers = mDownloadCache ? mDownloadCache->cachedResponseHeadersForURL(u) : nullptr;
     std::string path = mDownloadCache ? mDownloadCache->pathToCachedResponseDataForURL(u) : std::string();
-    if (headers && !path.empty()) {
+    std::shared_ptr<std::string> data;
+    if (headers && !path.empty() && target.mDownloadDestinationPath.empty())
+        data = mDownloadCache->cachedResponseDataForURL(u);
+    bool haveCopy = headers && !path.empty() && (!target.mDownloadDestinationPath.empty() || data);
+    // Only a request told never to load answers without a copy.
+    if (!haveCopy && !(mCachePolicy & HTDontLoadCachePolicy)) return false;
+    if (haveCopy) {
         target.mResponseStatusCode = 200;
         target.mDidUseCachedResponse = true;
         {
@@ -453,9 +504,9 @@ void HTRequest::useDataFromCache() {
         }
         if (!target.mDownloadDestinationPath.empty()) {
             target.mDownloadDestinationPath = path;
-        } else if (auto data = mDownloadCache->cachedResponseDataForURL(u)) {
+        } else {
             std::lock_guard<std::mutex> lock(target.mPropertyLock);
-            target.mRawResponseData = std::make_shared<std::string>(*data);
+            target.mRawResponseData = data;
         }
         target.mContentLength = parseContentLength(headers->get("Content-Length"));
         target.mTotalBytesRead = target.mContentLength.load();
@@ -476,6 +527,7 @@ void HTRequest::useDataFromCache() {
         mComplete = true;
         markAsFinished();
     }
+    return true;
 }
 
 bool HTRequest::isResponseCompressed() const {
@@ -485,24 +537,26 @@ bool HTRequest::isResponseCompressed() const {
     return enc && enc->find("gzip") != std::string::npos;
 }
 
-std::string HTRequest::responseData(bool* present) const {
-    std::shared_ptr<std::string> raw;
-    {
-        std::lock_guard<std::mutex> lock(mPropertyLock);
-        raw = mRawResponseData;
-    }
-    if (present) *present = raw != nullptr;
-    if (!raw) return {};
-    if (isResponseCompressed() && mShouldWaitToInflateCompressedResponses) {
+const std::string& HTRequest::responseData(bool* present) const {
+    static const std::string empty;
+    bool inflate = isResponseCompressed() && mShouldWaitToInflateCompressedResponses;
+    std::lock_guard<std::mutex> lock(mPropertyLock);
+    if (present) *present = mRawResponseData != nullptr;
+    if (!mRawResponseData) return empty;
+    if (!inflate) return *mRawResponseData;
+    // Inflated once for the body it was made from, then handed out without copying.
+    if (mInflatedFrom != mRawResponseData) {
         bool ok = true;
-        std::string out = HTDataDecompressor::uncompressData(*raw, nullptr, &ok);
-        if (!ok) {
-            if (present) *present = false;
-            return {};
-        }
-        return out;
+        mInflatedResponseData =
+            std::make_shared<std::string>(HTDataDecompressor::uncompressData(*mRawResponseData, nullptr, &ok));
+        if (!ok) mInflatedResponseData.reset();
+        mInflatedFrom = mRawResponseData;
     }
-    return *raw;
+    if (!mInflatedResponseData) {
+        if (present) *present = false;
+        return empty;
+    }
+    return *mInflatedResponseData;
 }
 
 std::string HTRequest::responseString(bool* present) const {

@@ -1,5 +1,6 @@
 #include "core/network/NFCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 NFCache::NFCache() : mBuffer(new std::uint8_t[kInitialCapacity]), mCapacity(kInitialCapacity) {}
@@ -7,11 +8,16 @@ NFCache::NFCache() : mBuffer(new std::uint8_t[kInitialCapacity]), mCapacity(kIni
 NFCache::~NFCache() = default;
 
 void NFCache::increaseCapacityBy(std::uint32_t n) {
-    const std::uint32_t newCapacity = mCapacity + n;
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[newCapacity]);
+    const std::uint64_t wanted = static_cast<std::uint64_t>(mCapacity) + n;
+    resizeBlock(static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, UINT32_MAX)));
+}
+
+void NFCache::resizeBlock(std::uint32_t capacity) {
+    capacity = std::max(capacity, mLength);
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity]);
     if (mBuffer && mLength > 0) std::memcpy(block.get(), mBuffer.get(), mLength);
     mBuffer = std::move(block);
-    mCapacity = newCapacity;
+    mCapacity = capacity;
 }
 
 std::string NFCache::description() const {

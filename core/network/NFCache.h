@@ -14,7 +14,7 @@ public:
     NFCache(const NFCache&) = delete;
     NFCache& operator=(const NFCache&) = delete;
 
-    // Replaces the block by one of capacity + n bytes, keeping the bytes in use.
+    // Replaces the block by one of capacity + n bytes (at most 4 GiB - 1), keeping the bytes in use.
     void increaseCapacityBy(std::uint32_t n);
 
     std::uint32_t capacity() const { return mCapacity; }
@@ -25,6 +25,9 @@ public:
     std::string description() const;
 
 protected:
+    // Replaces the block by one of `capacity` bytes (no fewer than the bytes in use), keeping the bytes in use.
+    void resizeBlock(std::uint32_t capacity);
+
     std::unique_ptr<std::uint8_t[]> mBuffer;
     std::uint32_t mCapacity = 0;
     std::uint32_t mLength = 0;

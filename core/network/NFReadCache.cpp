@@ -2,18 +2,30 @@
 
 #include "core/network/NFStream.h"
 
+#include <algorithm>
 #include <cstring>
+
+bool NFReadCache::holdsEnough() const {
+    return mLength >= kReadLimit || (mPacketLength != 0 && mLength >= mPacketLength);
+}
+
+void NFReadCache::releaseSpareCapacity() {
+    if (mLength == 0 && mCapacity > kKeptCapacity) resizeBlock(kInitialCapacity);
+}
 
 int NFReadCache::readFromStream(NFReadStream& stream) {
     int result = 2;
-    while (stream.hasBytesAvailable()) {
-        if (mLength >= mCapacity) increaseCapacityBy(65536);
+    while (!holdsEnough() && stream.hasBytesAvailable()) {
+        if (mLength >= mCapacity) resizeBlock(std::max(mCapacity, kInitialCapacity) * 2);
         const std::uint32_t room = mCapacity - mLength;
         const long n = stream.read(mBuffer.get() + mLength, room);
         if (n >= 1) {
             mLength += static_cast<std::uint32_t>(n);
             result = 1;
         }
+        // A bad length empties the buffer (which then counts as read through): what follows it stays in the
+        // stream for the next call.
+        if (mLength >= 4 && mPacketLength == 0 && parseExpectedPacketLength() != 0) return 2;
         if (n < static_cast<long>(room)) break;
     }
     if (mLength < 4) return result;
@@ -34,6 +46,7 @@ int NFReadCache::parseExpectedPacketLength() {
     mPacketLength = 0;
     mLength = 0;
     mBytesParsed = 0;
+    releaseSpareCapacity();
     return 1;
 }
 
@@ -124,4 +137,5 @@ void NFReadCache::finishDecoding() {
         parseExpectedPacketLength();
     else
         mPacketLength = 0;
+    releaseSpareCapacity();
 }

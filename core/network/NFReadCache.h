@@ -9,13 +9,22 @@ class NFReadStream;
 
 // The incoming buffer of a stream socket. It always begins with the start of a frame; decoded frames are
 // removed from the front. Frame lengths outside 12..65536 empty the buffer.
+//
+// Reading is bounded: one call reads until the buffer holds a whole frame, a bad length has emptied it, or more than
+// the largest frame and its length field are buffered, and leaves the rest in the stream for the next call (the
+// socket's read source fires again while bytes remain), so a server that streams without end cannot hold the
+// network thread. The buffer grows geometrically and gives back what it grew beyond a few frames once it is empty.
 class NFReadCache : public NFCache {
 public:
     static constexpr std::uint32_t kMinPacketLength = 12;
     static constexpr std::uint32_t kMaxPacketLength = 65536;
+    // Bytes buffered beyond which a read call stops: the largest frame and the length field of the next one.
+    static constexpr std::uint32_t kReadLimit = kMaxPacketLength + 4;
+    // An empty buffer larger than this (a few frames of the usual size) is given back down to its initial capacity.
+    static constexpr std::uint32_t kKeptCapacity = 2 * kInitialCapacity;
 
-    // Appends all available bytes: 2 when a whole frame is buffered or the stream offered nothing,
-    // 1 when bytes arrived and the frame is still incomplete.
+    // Appends available bytes, within the bounds above: 2 when a whole frame is buffered or the stream offered
+    // nothing, 1 when bytes arrived and the frame is still incomplete.
     int readFromStream(NFReadStream& stream);
     // Reads the frame length from the first 4 bytes: 0 accepted, 1 rejected (the buffer is emptied).
     int parseExpectedPacketLength();
@@ -39,6 +48,8 @@ public:
     std::uint32_t bytesParsed() const { return mBytesParsed; }
 
 private:
+    bool holdsEnough() const;
+    void releaseSpareCapacity();
     bool canRead(std::uint32_t count) const;
     std::uint64_t readLittleEndian(int width);
 

@@ -360,22 +360,27 @@ void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& 
         decodeFrame(cache);
 }
 
-void NFSession::decodeFrame(NFReadCache& cache) {
+std::shared_ptr<ZRPacketRecvBase> NFSession::decodeFrameHeader(NFReadCache& cache, NFPacketHeader& header) {
     const std::uint32_t length = cache.packetLength();
     cache.beginDecoding();
-    mReadHeader.length = length;
-    mReadHeader.command = 0;
-    mReadHeader.rid = 0;
-    cache.parseInt32(mReadHeader.command);
-    cache.parseInt32(mReadHeader.rid);
+    header.length = length;
+    header.command = 0;
+    header.rid = 0;
+    cache.parseInt32(header.command);
+    cache.parseInt32(header.rid);
     std::shared_ptr<ZRPacketRecvBase> reply;
-    if (length >= 13 && ZRPacketRegistry::hasReplyClass(mReadHeader.command)) {
+    if (length >= 13 && ZRPacketRegistry::hasReplyClass(header.command)) {
         std::string_view body;
         if (cache.parseData(body, length - 12)) {
             auto dict = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(body));
-            if (dict) reply = ZRPacketRegistry::replyWithDictionary(mReadHeader.command, dict);
+            if (dict) reply = ZRPacketRegistry::replyWithDictionary(header.command, dict);
         }
     }
+    return reply;
+}
+
+void NFSession::decodeFrame(NFReadCache& cache) {
+    auto reply = decodeFrameHeader(cache, mReadHeader);
     const NFPacketHeader header = mReadHeader;
     auto request = dequeueRouteingRequestForHeader(header);
     if (reply) reply->setOutPacket(request);

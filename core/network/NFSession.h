@@ -76,6 +76,9 @@ public:
 
     // Whether a command has a reply class.
     static bool classForReceivedPacketWithType(std::uint32_t command);
+    // Decodes the whole frame at the front of the buffer (canDecode()) into its header and, when its command has a
+    // reply class and its body is a JSON object, the reply; the frame stays in the buffer (finishDecoding()).
+    static std::shared_ptr<ZRPacketRecvBase> decodeFrameHeader(NFReadCache& cache, NFPacketHeader& header);
 
     // The process-wide next request id (network thread only).
     static std::uint32_t nextRequestId();

@@ -3,12 +3,12 @@
 #include "core/network/NFStream.h"
 #include "platform/foundation/FdSource.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NameResolver.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,7 +23,7 @@ class TcpWriteStream;
 // The connection both streams share. Everything runs on the thread of the run loop the streams are scheduled on.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(sockaddr_storage address, socklen_t length) : mAddress(address), mAddressLength(length) {}
+    Connection(std::string host, std::uint32_t port) : mHost(std::move(host)), mPort(port) {}
     ~Connection() { shutdown(); }
 
     TcpReadStream* reader = nullptr;
@@ -43,12 +43,14 @@ public:
     int error() const { return mError; }
 
 private:
+    void connectTo(const pf::SocketAddress& address);
+    void watch(pf::RunLoop& runLoop);
     void handleEvents(unsigned events);
     void deliverLater(std::function<void()> fn);
     void completeOpen();
 
-    sockaddr_storage mAddress;
-    socklen_t mAddressLength;
+    std::string mHost;
+    std::uint32_t mPort;
     int mFd = -1;
     NFStreamStatus mStatus = NFStreamStatus::NotOpen;
     int mError = 0;
@@ -161,10 +163,30 @@ public:
     }
 };
 
+// A numeric host is connected to at once; a name is looked up off this thread (a slow resolver must not hold the
+// run loop that also drives ticks, heartbeats and time-outs) and connected to when its address comes back.
 void Connection::open() {
     if (mStatus != NFStreamStatus::NotOpen) return;
     mStatus = NFStreamStatus::Opening;
-    mFd = ::socket(mAddress.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (auto address = pf::NameResolver::numericAddress(mHost, static_cast<int>(mPort))) {
+        connectTo(*address);
+        return;
+    }
+    auto loop = mRunLoop.lock();
+    if (!loop) loop = pf::RunLoop::current();
+    std::weak_ptr<Connection> weak = weak_from_this();
+    pf::NameResolver::resolve(mHost, static_cast<int>(mPort), loop, [weak](std::optional<pf::SocketAddress> address) {
+        auto self = weak.lock();
+        if (!self || self->mStatus != NFStreamStatus::Opening || self->mFd >= 0) return;
+        if (address)
+            self->connectTo(*address);
+        else
+            self->fail(EHOSTUNREACH);
+    });
+}
+
+void Connection::connectTo(const pf::SocketAddress& address) {
+    mFd = ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (mFd < 0) {
         fail(errno);
         return;
@@ -173,31 +195,27 @@ void Connection::open() {
     ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int rc;
     do {
-        rc = ::connect(mFd, reinterpret_cast<const sockaddr*>(&mAddress), mAddressLength);
+        rc = ::connect(mFd, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0 && errno != EINPROGRESS) {
         fail(errno);
         return;
     }
-    if (auto loop = mRunLoop.lock()) {
-        std::weak_ptr<Connection> weak = weak_from_this();
-        mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
-            if (auto self = weak.lock()) self->handleEvents(events);
-        });
-        loop->addSource(mSource, pf::kRunLoopCommonModes);
-    }
+    if (auto loop = mRunLoop.lock()) watch(*loop);
+}
+
+void Connection::watch(pf::RunLoop& runLoop) {
+    std::weak_ptr<Connection> weak = weak_from_this();
+    mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
+        if (auto self = weak.lock()) self->handleEvents(events);
+    });
+    runLoop.addSource(mSource, pf::kRunLoopCommonModes);
 }
 
 void Connection::schedule(pf::RunLoop* runLoop) {
     if (!runLoop || !mRunLoop.expired()) return;
     mRunLoop = runLoop->shared_from_this();
-    if (mFd >= 0 && !mSource && mStatus == NFStreamStatus::Opening) {
-        std::weak_ptr<Connection> weak = weak_from_this();
-        mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
-            if (auto self = weak.lock()) self->handleEvents(events);
-        });
-        runLoop->addSource(mSource, pf::kRunLoopCommonModes);
-    }
+    if (mFd >= 0 && !mSource && mStatus == NFStreamStatus::Opening) watch(*runLoop);
 }
 
 void Connection::unschedule(pf::RunLoop* runLoop) {
@@ -313,18 +331,7 @@ bool NFSocketStreamPair::createPair(const std::string& host, std::uint32_t port,
     readStream.reset();
     writeStream.reset();
     if (host.empty() || port == 0 || port > 65535) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return false;
-    sockaddr_storage address{};
-    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
-    const socklen_t length = found->ai_addrlen;
-    ::freeaddrinfo(found);
-
-    auto connection = std::make_shared<Connection>(address, length);
+    auto connection = std::make_shared<Connection>(host, port);
     auto reader = std::make_shared<TcpReadStream>(connection);
     auto writer = std::make_shared<TcpWriteStream>(connection);
     connection->reader = reader.get();

@@ -9,10 +9,11 @@ class NFWriteStream;
 
 // A read and a write stream over one non-blocking TCP connection to a host and port. The connection starts when
 // either stream is opened; events reach each stream's client on the run loop the streams are scheduled on. The
-// socket is closed when both streams are closed (or gone).
+// socket is closed when both streams are closed (or gone). A host name is resolved off the run loop's thread when the
+// streams open; a name that cannot be resolved ends the streams with an error.
 class NFSocketStreamPair {
 public:
-    // Answers false (and no streams) when the host cannot be resolved.
+    // Answers false (and no streams) for an empty host or a port outside 1..65535.
     static bool createPair(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& readStream,
                            std::shared_ptr<NFWriteStream>& writeStream);
 };

@@ -1,6 +1,7 @@
 #include "core/network/NFReadCache.h"
 #include "core/network/NFStream.h"
 #include "core/network/NFWriteCache.h"
+#include "core/tests/support/ArrivingReadStream.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,11 @@ Bytes frame(std::uint32_t command, std::uint32_t rid, const std::string& body = 
 }
 
 // Delivers one queued chunk per readFromStream call, as separate arrivals on a socket would.
-class ChunkReadStream : public NFReadStream {
+class ChunkReadStream : public ArrivingReadStream {
 public:
     std::deque<Bytes> chunks;
     bool offered = false;
 
-    void open() override {}
-    void close() override {}
-    NFStreamStatus status() const override { return NFStreamStatus::Open; }
-    int error() const override { return 0; }
-    bool setClient(Client) override { return true; }
-    void scheduleInRunLoop(pf::RunLoop*) override {}
-    void unscheduleFromRunLoop(pf::RunLoop*) override {}
     bool hasBytesAvailable() override { return !offered && !chunks.empty(); }
     long read(std::uint8_t* buffer, std::size_t max) override {
         if (chunks.empty()) return 0;
@@ -305,4 +299,95 @@ TEST(Frame, WriteBufferGrowsInSteps) {
         EXPECT_EQ(cache.capacity(), c.capacity) << c.extra;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(cache.bytes()), cache.length()), fill);
     }
+}
+
+namespace {
+
+// Everything has arrived; an endless stream keeps `refill` coming behind it.
+class PendingBytesStream : public ArrivingReadStream {
+public:
+    std::string refill;
+    bool hasBytesAvailable() override { return !allTaken() || !refill.empty(); }
+    long read(std::uint8_t* buffer, std::size_t max) override {
+        while (bytes.size() - taken < max && !refill.empty())
+            bytes += refill;
+        arrive();
+        return ArrivingReadStream::read(buffer, max);
+    }
+};
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+// One call never reads without end: it stops once a whole frame is buffered, once a bad length has emptied the
+// buffer, or at the largest frame and the next length field, and leaves the rest in the stream.
+TEST(Frame, OneReadCallIsBoundedWhateverTheServerSends) {
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string refill;
+        std::size_t maxTaken;
+        std::uint32_t lengthAfter;
+    } cases[] = {
+        {"endless frames", {}, text(frame(6, 1, std::string(1000, 'x'))), NFCache::kInitialCapacity, 0},
+        {"a bad length, then junk", text(le32(100u << 20)), std::string(4096, '\0'), NFCache::kInitialCapacity, 0},
+        {"the largest frame, streamed", text(le32(65536)), std::string(4096, 'j'), 2 * NFReadCache::kReadLimit, 65536},
+    };
+    for (const auto& c : cases) {
+        PendingBytesStream in;
+        in.bytes = c.head;
+        in.refill = c.refill;
+        NFReadCache cache;
+        EXPECT_EQ(cache.readFromStream(in), 2) << c.name;
+        EXPECT_LE(in.taken, c.maxTaken) << c.name;
+        EXPECT_LE(cache.length(), NFReadCache::kReadLimit + NFCache::kInitialCapacity) << c.name;
+        EXPECT_GE(cache.length(), c.lengthAfter) << c.name;
+        EXPECT_TRUE(in.hasBytesAvailable()) << c.name;
+    }
+}
+
+// 200 frames arriving in one burst are all decoded, in order, over several bounded calls.
+TEST(Frame, ABurstOfFramesIsDecodedInOrderOverSeveralCalls) {
+    PendingBytesStream in;
+    for (std::uint32_t rid = 1; rid <= 200; ++rid)
+        in.bytes += text(frame(7, rid, std::string(200 + rid * 9, 'b')));
+    NFReadCache cache;
+    std::vector<std::uint32_t> rids;
+    int calls = 0;
+    while (in.hasBytesAvailable() && calls < 1000) {
+        ++calls;
+        cache.readFromStream(in);
+        while (cache.canDecode()) {
+            const std::uint32_t length = cache.packetLength();
+            cache.beginDecoding();
+            std::uint32_t command = 0, rid = 0;
+            cache.parseInt32(command);
+            cache.parseInt32(rid);
+            EXPECT_EQ(length, 12u + 200 + rid * 9);
+            rids.push_back(rid);
+            cache.finishDecoding();
+        }
+    }
+    ASSERT_EQ(rids.size(), 200u);
+    for (std::uint32_t i = 0; i < 200; ++i)
+        EXPECT_EQ(rids[i], i + 1);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(cache.length(), 0u);
+}
+
+// The buffer grows for a large frame and gives the memory back once it is empty again.
+TEST(Frame, AnEmptiedBufferGivesBackWhatALargeFrameTook) {
+    PendingBytesStream in;
+    in.bytes = text(frame(6, 1, std::string(65536 - 12, 'x'))) + text(frame(6, 2));
+    NFReadCache cache;
+    EXPECT_EQ(cache.readFromStream(in), 2);
+    EXPECT_GT(cache.capacity(), NFReadCache::kKeptCapacity);
+    EXPECT_LE(cache.capacity(), NFReadCache::kMaxPacketLength);
+    EXPECT_EQ(decodeOne(cache).body.size(), 65536u - 12);
+    EXPECT_EQ(cache.capacity(), NFCache::kInitialCapacity);
+    EXPECT_EQ(cache.readFromStream(in), 2); // the next frame was left in the stream
+    EXPECT_EQ(decodeOne(cache).rid, 2u);
 }

@@ -7,17 +7,27 @@
 #include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeAppServer.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TableNameResolver.h"
 #include "platform/testing/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -363,4 +373,93 @@ TEST(NFReachabilityRules, FlagsToStatus) {
     EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsReachable | kReachabilityFlagsIsDirect), 1);
     EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsReachable), 0);
     EXPECT_EQ(NFReachability::localWiFiStatusForFlags(kReachabilityFlagsIsDirect), 0);
+}
+
+namespace {
+
+// Resident memory of the process, read without allocating (the measurement must not grow what it measures).
+long residentBytes() {
+    char text[128] = {0};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long pages = 0, resident = 0;
+    if (n <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2) return 0;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Points the app server's host at a name for the life of the object.
+struct ServerHostName {
+    explicit ServerHostName(const char* name) {
+        ::setenv("KM_INFO_ZRServerHost", name, 1);
+        pf::Bundle::resetMain();
+    }
+    ~ServerHostName() {
+        ::unsetenv("KM_INFO_ZRServerHost");
+        pf::Bundle::resetMain();
+    }
+};
+
+} // namespace
+
+// A hostile server declares a 100 MB frame and streams 64 MiB: the network thread keeps its tick (the heartbeat is
+// written on time), memory stays flat, and a reply sent after the junk is delivered.
+TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
+    signIn();
+    const double signedIn = driver.now();
+    server.clearFrames();
+    constexpr std::size_t kJunk = 64u << 20, kCap = 512u << 20;
+    std::atomic<std::size_t> sent{0};
+    std::atomic<bool> heartbeatWritten{false};
+    std::atomic<long> peakGrowth{0};
+    const std::string piece(64 << 10, 'j');
+    const long baseline = residentBytes();
+    std::thread sender([&] {
+        server.sendRaw(std::string("\x00\x00\x40\x06\x01\x00\x00\x00\x00\x00\x00\x00", 12)); // 100 MiB declared
+        while (sent < kCap && (sent < kJunk || !heartbeatWritten)) {
+            if (!server.sendRaw(piece)) break;
+            sent += piece.size();
+            peakGrowth = std::max(peakGrowth.load(), residentBytes() - baseline);
+        }
+    });
+    // Tick by tick: each step waits for the network thread to take a pass after the clock moved, and reads the
+    // socket's idle clock there, which a written heartbeat sets back.
+    double idle = 0;
+    for (int tick = 0; tick < 30 && !heartbeatWritten; ++tick) {
+        driver.clock().advance(NFNetworkCenter::kTickInterval);
+        double now = 0;
+        center->performAndWait(
+            [&](NFNetworkCenter& c) { now = c.streamSocket() ? c.streamSocket()->idleTimeInterval() : 0; });
+        if (now < idle) heartbeatWritten = true;
+        idle = now;
+    }
+    const std::size_t sentWhenWritten = sent.load();
+    sender.join();
+    ASSERT_TRUE(heartbeatWritten);
+    EXPECT_GE(sent.load(), kJunk);
+    EXPECT_LT(sentWhenWritten, kCap) << "the heartbeat came only after the server stopped streaming";
+    ASSERT_TRUE(server.waitFor([&] { return !server.frames(0).empty(); }));
+    EXPECT_NEAR(server.frames(0)[0].time - signedIn, 95, 5);
+    RecordProperty("peak_resident_growth_kib", static_cast<int>(peakGrowth.load() / 1024));
+    EXPECT_LT(peakGrowth.load(), 8l << 20);
+
+    driver.waitUntilIdle(); // the rest of the junk is read and dropped
+    server.setReply(kTestCommand, envelope(0, R"({"successInfo":"after the junk"})"));
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestOK") == 1; }));
+    EXPECT_EQ(pf::stringValue(packetDelegate->all()[0].reply->responseInfo()), "after the junk");
+}
+
+// A resolver that never answers the server's name holds nothing up: the sign-in times out on the tick, and the
+// tick goes on to give the silent attempt up and try again.
+TEST_F(NetworkCenterTest, AServerNameThatNeverResolvesHoldsNeitherTheTickNorTheRequests) {
+    pf::LoopbackOnlyNames names;
+    names.resolver().setHolding(true);
+    ServerHostName host("app.server.test");
+    center->signInWithAuthorizationInfo(account());
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginFailed") == 1; }, 60));
+    EXPECT_EQ(names.resolver().lookups(), std::vector<std::string>{"app.server.test"});
+    ASSERT_TRUE(driver.runMainUntil([&] { return names.resolver().lookups().size() == 2; }, 300));
+    EXPECT_EQ(server.acceptedCount(), 0);
 }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,12 +86,13 @@ bool handStreams(const std::string&, std::uint32_t, std::shared_ptr<NFReadStream
 }
 
 struct RecordingSocketDelegate : NFStreamSocketDelegate {
-    int opened = 0, closed = 0;
+    int opened = 0, closed = 0, reads = 0;
     std::vector<std::shared_ptr<ZRPacketSendBase>> written;
     std::vector<std::uint32_t> commandsRead;
     void streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>&) override { ++opened; }
     void streamSocketDidClose(const std::shared_ptr<NFStreamSocket>&) override { ++closed; }
     void streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>&, NFReadCache& cache) override {
+        ++reads;
         while (cache.canDecode()) {
             cache.beginDecoding();
             std::uint32_t command = 0;
@@ -270,4 +273,60 @@ TEST_F(StreamSocketTest, RefusedConnectionIsReportedAsAClose) {
     ASSERT_TRUE(socket->connectToHost("127.0.0.1", server.port()));
     ASSERT_TRUE(driver.runMainUntil([&] { return delegate->closed == 1; }));
     EXPECT_EQ(delegate->opened, 0);
+}
+
+namespace {
+
+class RealSocketTest : public StreamSocketTest {
+protected:
+    void connect() {
+        NFStreamSocket::setStreamMaker(nullptr);
+        ASSERT_TRUE(socket->connectToHost("127.0.0.1", server.port()));
+        ASSERT_TRUE(driver.runMainUntil([&] { return delegate->opened == 1 && server.openConnectionCount() == 1; }));
+    }
+    pf::FakeAppServer server;
+};
+
+} // namespace
+
+// One write carries 200 frames: the socket reads them in bounded passes, its read source firing again while bytes
+// remain, and every frame is decoded in order.
+TEST_F(RealSocketTest, TwoHundredFramesInOneWriteAreAllDecodedInOrder) {
+    connect();
+    std::string burst;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t command = 1; command <= 200; ++command) {
+        burst += pf::FakeAppServer::frame(command, command, std::string(100 + command * 3, 'f'));
+        expected.push_back(command);
+    }
+    ASSERT_TRUE(server.sendRaw(burst));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->commandsRead.size() >= 200; }));
+    EXPECT_EQ(delegate->commandsRead, expected);
+    EXPECT_GT(delegate->reads, 1);
+    EXPECT_EQ(delegate->closed, 0);
+}
+
+// A bad length followed by 10 MiB of junk: every pass reads a bounded piece and drops it, and a frame sent after the
+// junk is delivered.
+TEST_F(RealSocketTest, JunkAfterABadLengthIsDroppedPieceByPieceAndLaterFramesArrive) {
+    connect();
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        server.sendRaw(pf::FakeAppServer::frame(5, 1).replace(0, 4, std::string("\x00\x00\x40\x06", 4)));
+        const std::string junk(1 << 20, '\0');
+        for (int i = 0; i < 10; ++i)
+            server.sendRaw(junk);
+        sent = true;
+    });
+    const bool allSent = driver.runMainUntil([&] { return sent.load(); });
+    sender.join();
+    ASSERT_TRUE(allSent);
+    driver.drainMain();
+    EXPECT_TRUE(delegate->commandsRead.empty());
+    EXPECT_GT(delegate->reads, 10 * 1024 / 64); // no pass read more than 64 KiB
+    ASSERT_TRUE(server.push(77, 1, R"({"ok":1})"));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->commandsRead.empty(); }));
+    EXPECT_EQ(delegate->commandsRead, std::vector<std::uint32_t>{77});
+    EXPECT_LE(socket->readCache().capacity(), NFReadCache::kKeptCapacity);
+    EXPECT_EQ(delegate->closed, 0);
 }

@@ -165,12 +165,7 @@ TEST_F(HTRequestConnectionTest, DeadPooledConnectionIsRetriedOnceOnANewOne) {
 }
 
 TEST_F(HTRequestConnectionTest, SelfSignedCertificateFailsUnlessValidationIsOff) {
-    auto id = pf::CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
-    FakeHttpServer::Options o;
-    o.tls = true;
-    o.certificatePem = id.certificatePem;
-    o.privateKeyPem = id.privateKeyPem;
-    FakeHttpServer secure(o);
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
     secure.route("/s", FakeHttpServer::Response::text(200, "secure"));
     auto strict = HTRequest::requestWithURL(pf::URL::create(secure.url("/s")));
     strict->setDelegate(delegate);
@@ -270,3 +265,37 @@ TEST_F(HTRequestConnectionTest, NetworkActivityIndicatorFollowsScheduledStreams)
 }
 
 } // namespace
+
+TEST_F(HTRequestConnectionTest, ARequestCancelledInTheMiddleOfABodyClosesItsConnectionAtOnce) {
+    FakeHttpServer::Response half;
+    half.action = FakeHttpServer::Action::StallHead;
+    half.headers.set("Content-Length", "100000");
+    half.body = std::string(1000, 'h');
+    server.route("/half", half);
+    auto r = make("/half");
+    r->startAsynchronous();
+    ASSERT_TRUE(driver.runMainUntil([&] { return r->totalBytesRead() > 0; }, 0, 20));
+    EXPECT_EQ(server.openConnectionCount(), 1);
+    r->cancel();
+    // The request is still held here: its connection must not wait for it to go.
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.openConnectionCount() == 0; }, 0, 20));
+    EXPECT_EQ(errorCode(r), HTRequestCancelledErrorType);
+}
+
+TEST_F(HTRequestConnectionTest, TheBodyIsHandedOutWithoutACopy) {
+    server.route("/plain", FakeHttpServer::Response::text(200, std::string(300000, 'p')));
+    auto zipped = FakeHttpServer::Response::text(200, std::string(5000, 'z'));
+    zipped.gzip = true;
+    server.route("/zipped", zipped);
+    auto plain = make("/plain");
+    ASSERT_TRUE(run(plain));
+    EXPECT_EQ(plain->responseData().size(), 300000u);
+    EXPECT_EQ(&plain->rawResponseData(), &plain->rawResponseData());
+    EXPECT_EQ(&plain->responseData(), &plain->rawResponseData());
+    delegate = std::make_shared<RecordingDelegate>();
+    auto z = make("/zipped");
+    ASSERT_TRUE(run(z));
+    EXPECT_EQ(z->responseData(), std::string(5000, 'z'));
+    EXPECT_EQ(&z->responseData(), &z->responseData()); // inflated once
+    EXPECT_NE(z->rawResponseData(), z->responseData());
+}

@@ -1,11 +1,15 @@
 #include "platform/crypto/Digest.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "platform/crypto/LegacyCipherContext.h"
 
 namespace pf {
 namespace {
 
 std::string digest(std::string_view bytes, const EVP_MD* kind) {
+    if (!kind) return {};
     unsigned char out[EVP_MAX_MD_SIZE] = {};
     unsigned int size = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), out, &size, kind, nullptr) != 1) return {};
@@ -28,6 +32,30 @@ std::string md5Hex(std::string_view bytes, HexCase letters) {
 
 std::string sha1Hex(std::string_view bytes, HexCase letters) {
     return hexString(sha1Digest(bytes), letters);
+}
+
+std::string hmacMD5Digest(std::string_view key, std::string_view bytes) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    size_t size = 0;
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, key.data(), key.size(),
+                   reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, sizeof out, &size))
+        return {};
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
+std::string md4Digest(std::string_view bytes) {
+    OSSL_LIB_CTX* context = LegacyCipherContext::libraryContext();
+    if (!context) return {};
+    EVP_MD* md4 = EVP_MD_fetch(context, "MD4", nullptr);
+    std::string result = digest(bytes, md4);
+    EVP_MD_free(md4);
+    return result;
+}
+
+std::string randomBytes(std::size_t count) {
+    std::string out(count, '\0');
+    if (count && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) return {};
+    return out;
 }
 
 } // namespace pf

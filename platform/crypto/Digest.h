@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,12 @@ std::string md5Digest(std::string_view bytes);
 std::string sha1Digest(std::string_view bytes);
 std::string md5Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
 std::string sha1Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
+// Keyed MD5 (HMAC), as raw bytes.
+std::string hmacMD5Digest(std::string_view key, std::string_view bytes);
+// MD4 is a legacy algorithm: it comes from OpenSSL's legacy provider (see LegacyCipherContext), so the rest of the
+// process keeps the default algorithms only. Empty when the provider is missing.
+std::string md4Digest(std::string_view bytes);
+// Cryptographically random bytes; empty when the generator fails.
+std::string randomBytes(std::size_t count);
 
 } // namespace pf

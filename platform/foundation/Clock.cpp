@@ -27,6 +27,10 @@ double SystemClock::now() const {
     return seconds - kTimeIntervalBetween1970AndReferenceDate;
 }
 
+double SystemClock::monotonicNow() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::shared_ptr<Clock> Clock::system() {
     static std::shared_ptr<Clock>* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
     return *clock;
@@ -50,6 +54,24 @@ void Clock::setShared(std::shared_ptr<Clock> clock) {
 
 double Clock::currentTime() {
     return shared()->now();
+}
+
+double Clock::monotonicTime() {
+    return shared()->monotonicNow();
+}
+
+double Clock::monotonicTimeForDate(double date) {
+    if (date >= kDistantFuture || date <= kDistantPast) return date;
+    double wall = 0, monotonic = 0;
+    shared()->readBoth(wall, monotonic);
+    return date - wall + monotonic;
+}
+
+double Clock::dateForMonotonicTime(double time) {
+    if (time >= kDistantFuture || time <= kDistantPast) return time;
+    double wall = 0, monotonic = 0;
+    shared()->readBoth(wall, monotonic);
+    return time - monotonic + wall;
 }
 
 } // namespace pf

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,57 @@ bool removeTree(const std::string& path, std::string* error) {
         return false;
     }
     return true;
+}
+
+constexpr std::size_t kSuffixLength = 12;
+
+std::string temporaryPrefix(const std::string& base) {
+    return "." + base + ".tmp-";
+}
+
+// A writer holds an exclusive lock on its temporary until it has renamed it, and the system drops the lock of a
+// process that dies, so a temporary whose lock can be taken belongs to a writer that crashed. Those of `base` are
+// removed; they may hold an older copy of the target (credentials among them), readable by nobody else but no use
+// to anyone.
+void removeStaleTemporaries(const std::string& directory, const std::string& base) {
+    const std::string prefix = temporaryPrefix(base);
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : names) {
+        const std::string path = FileUtil::join(directory, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// Creates and locks a fresh temporary for `base`; -1 with errno set on failure.
+int createTemporary(const std::string& directory, const std::string& base, unsigned mode, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = FileUtil::join(directory, temporaryPrefix(base) + randomSuffix());
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // A writer cleaning up at the same moment may have taken the file for stale before the lock was ours.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -175,13 +227,9 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     }
     std::string directory = directoryOf(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    removeStaleTemporaries(directory, base);
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = join(directory, "." + base + ".tmp-" + randomSuffix());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? *mode : 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const int fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
     if (fd < 0) {
         setError(error, "cannot create a temporary file for", path, errno);
         return false;

@@ -75,4 +75,19 @@ std::optional<std::string> percentUnescape(std::string_view text) {
     return bytes;
 }
 
+std::string escapeQuotedPartName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace pf

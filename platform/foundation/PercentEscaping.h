@@ -18,6 +18,10 @@ std::string percentEscape(std::string_view bytes, std::string_view alsoEscape = 
 // "-._~" stay as they are.
 inline constexpr const char kPercentEscapeReservedCharacters[] = "!*'();:@&=+$,/?%#[]";
 
+// A name or file name as it stands inside the quotation marks of a multipart part head: the quotation mark, CR and
+// LF (which would end it early or start a new header) become "%22", "%0D" and "%0A"; every other byte stays.
+std::string escapeQuotedPartName(std::string_view name);
+
 // The bytes with every "%XX" replaced by the byte it stands for; nothing when a "%" is not followed by two
 // hexadecimal digits. A "+" stays a "+".
 std::optional<std::string> percentUnescapeBytes(std::string_view text);

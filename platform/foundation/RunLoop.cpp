@@ -132,7 +132,7 @@ struct RunLoop::Impl {
     double nextFireLocked(const std::string& mode) const {
         double next = kDistantFuture;
         for (const auto& t : timers)
-            if (t.timer->isValid() && inMode(t.modes, mode)) next = std::min(next, t.timer->fireDate());
+            if (t.timer->isValid() && inMode(t.modes, mode)) next = std::min(next, t.timer->fireTime());
         return next;
     }
 
@@ -474,14 +474,13 @@ uint64_t RunLoop::performAfterDelay(std::function<void()> fn, double delay, cons
         token = d->nextId++;
     }
     std::weak_ptr<RunLoop> weakSelf = weak_from_this();
-    auto timer = Timer::create(Clock::currentTime() + std::max(delay, 0.0), 0, false,
-                               [fn = std::move(fn), weakSelf, token](Timer&) {
-                                   if (auto self = weakSelf.lock()) {
-                                       std::lock_guard<std::mutex> guard(self->d->mutex);
-                                       self->d->delayed.erase(token);
-                                   }
-                                   fn();
-                               });
+    auto timer = Timer::createWithInterval(std::max(delay, 0.0), false, [fn = std::move(fn), weakSelf, token](Timer&) {
+        if (auto self = weakSelf.lock()) {
+            std::lock_guard<std::mutex> guard(self->d->mutex);
+            self->d->delayed.erase(token);
+        }
+        fn();
+    });
     {
         std::lock_guard<std::mutex> guard(d->mutex);
         d->delayed[token] = Impl::Delayed{timer, target};
@@ -532,10 +531,11 @@ RunLoop::RunResult RunLoop::runMode(const std::string& mode, double limitDate, b
 }
 
 void RunLoop::runUntilDate(double limitDate) {
+    const double limit = Clock::monotonicTimeForDate(limitDate);
     for (;;) {
-        RunResult r = runPasses(kDefaultRunLoopMode, limitDate, false, false);
+        RunResult r = runPasses(kDefaultRunLoopMode, Clock::dateForMonotonicTime(limit), false, false);
         if (r != RunResult::Stopped) return;
-        if (Clock::currentTime() >= limitDate) return;
+        if (Clock::monotonicTime() >= limit) return;
     }
 }
 
@@ -645,31 +645,33 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
     std::shared_ptr<Clock> clock = Clock::shared();
     constexpr int kMaxEvents = 64;
     epoll_event events[kMaxEvents];
+    // Timers and the limit are compared on the monotonic scale.
+    const double limitTime = Clock::monotonicTimeForDate(limitDate);
 
     for (;;) {
         bool handled = false;
         clock = Clock::shared();
-        double now = clock->now();
+        double now = clock->monotonicNow();
 
         // 1. Due timers, earliest first; each fires at most once per pass.
         std::vector<std::shared_ptr<Timer>> due;
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             for (auto& t : d->timers)
-                if (t.timer->isValid() && d->inMode(t.modes, mode) && t.timer->fireDate() <= now)
+                if (t.timer->isValid() && d->inMode(t.modes, mode) && t.timer->fireTime() <= now)
                     due.push_back(t.timer);
         }
         std::stable_sort(due.begin(), due.end(),
-                         [](const auto& a, const auto& b) { return a->fireDate() < b->fireDate(); });
+                         [](const auto& a, const auto& b) { return a->fireTime() < b->fireTime(); });
         for (auto& timer : due) {
             if (!timer->isValid()) continue;
-            double fireDate = timer->fireDate();
-            if (fireDate > now) continue; // moved meanwhile
+            double fireTime = timer->fireTime();
+            if (fireTime > now) continue; // moved meanwhile
             if (timer->repeats()) {
                 double interval = timer->timeInterval();
-                double next = fireDate + interval;
+                double next = fireTime + interval;
                 if (now >= next) next = now + interval; // a whole interval late: start the grid again from now
-                timer->mFireDate.store(next);
+                timer->mFireTime.store(next);
             }
             timer->fireFromRunLoop();
         }
@@ -682,7 +684,8 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
         if (stopOrCancel()) return RunResult::Stopped;
 
         // 2. Performs queued for this mode, in order.
-        std::deque<Impl::PerformEntry> batch;
+        // (A vector, which allocates only when something is queued: a busy loop makes no garbage per pass.)
+        std::vector<Impl::PerformEntry> batch;
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             for (auto it = d->performs.begin(); it != d->performs.end();) {
@@ -694,9 +697,8 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
                 }
             }
         }
-        while (!batch.empty()) {
-            auto fn = std::move(batch.front().fn);
-            batch.pop_front();
+        for (auto& entry : batch) {
+            auto fn = std::move(entry.fn);
             handled = true;
             fn();
         }
@@ -724,9 +726,9 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             if (d->emptyLocked(mode)) return RunResult::Finished;
-            now = clock->now();
+            now = clock->monotonicNow();
             bool work = handled || d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
-            double deadline = std::min(d->nextFireLocked(mode), limitDate);
+            double deadline = std::min(d->nextFireLocked(mode), limitTime);
             if (work || deadline <= now) {
                 timeoutMs = 0;
             } else if (clock->isVirtual() || deadline >= kDistantFuture) {
@@ -775,7 +777,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
 
         if (handledFd && returnAfterSourceHandled) return RunResult::HandledSource;
         if (stopOrCancel()) return RunResult::Stopped;
-        if (clock->now() >= limitDate) {
+        if (clock->monotonicNow() >= limitTime) {
             // Nothing more is due in this pass; a limit in the past still gives one full pass.
             return RunResult::TimedOut;
         }
@@ -805,7 +807,7 @@ bool RunLoop::isIdle() const {
     if (running && !d->sleeping) return false;
     const std::string mode = running ? d->modeStack.back() : std::string(kDefaultRunLoopMode);
     if (d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode)) return false;
-    if (d->nextFireLocked(mode) <= Clock::currentTime()) return false;
+    if (d->nextFireLocked(mode) <= Clock::monotonicTime()) return false;
     if (running) {
         pollfd p{d->epfd, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) return false;
@@ -814,6 +816,10 @@ bool RunLoop::isIdle() const {
 }
 
 double RunLoop::nextFireDate() const {
+    return Clock::dateForMonotonicTime(nextFireTime());
+}
+
+double RunLoop::nextFireTime() const {
     std::lock_guard<std::mutex> guard(d->mutex);
     if (d->dead) return kDistantFuture;
     const std::string mode = d->modeStack.empty() ? std::string(kDefaultRunLoopMode) : d->modeStack.back();

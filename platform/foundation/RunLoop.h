@@ -27,8 +27,9 @@ using RunLoopModes = std::vector<std::string>;
 // One pass in a mode: due timers fire (in fire-date order), the performs queued for that mode run (in the order
 // they were queued), signalled sources fire, then the loop waits for descriptors, a wake-up or the next timer and
 // runs the ready descriptor sources. Performs and sources count as "a source handled"; timers do not.
-// Time is the shared Clock's. With a virtual clock the loop never waits for time to pass: it sleeps until woken
-// (moving a FakeClock wakes every run loop).
+// Time is the shared Clock's: timers and limit dates are compared on its monotonic scale (a limit date is taken as
+// "that many seconds from now" when the run starts). With a virtual clock the loop never waits for time to pass: it
+// sleeps until woken (moving a FakeClock wakes every run loop).
 class RunLoop : public std::enable_shared_from_this<RunLoop> {
 public:
     enum class RunResult {
@@ -115,6 +116,8 @@ public:
     // Earliest fire date of a valid timer in the mode it runs in (the default mode when not running); kDistantFuture
     // when none.
     double nextFireDate() const;
+    // The same on the clock's monotonic scale.
+    double nextFireTime() const;
     // The loop to wake when any run loop goes to sleep (a driver waiting for the whole process to become idle);
     // nullptr for none.
     static void setIdleWatcher(std::shared_ptr<RunLoop> watcher);

@@ -5,18 +5,23 @@
 
 namespace pf {
 
-Timer::Timer(double fireDate, double interval, bool repeats, Callback callback)
-    : mFireDate(fireDate), mInterval(repeats && interval <= 0 ? 0.0001 : interval), mRepeats(repeats),
+Timer::Timer(double fireTime, double interval, bool repeats, Callback callback)
+    : mFireTime(fireTime), mInterval(repeats && interval <= 0 ? 0.0001 : interval), mRepeats(repeats),
       mCallback(std::move(callback)) {}
 
 Timer::~Timer() = default;
 
 std::shared_ptr<Timer> Timer::create(double fireDate, double interval, bool repeats, Callback callback) {
-    return std::shared_ptr<Timer>(new Timer(fireDate, interval, repeats, std::move(callback)));
+    return std::shared_ptr<Timer>(
+        new Timer(Clock::monotonicTimeForDate(fireDate), interval, repeats, std::move(callback)));
 }
 
 std::shared_ptr<Timer> Timer::createWithInterval(double interval, bool repeats, Callback callback) {
-    return create(Clock::currentTime() + interval, interval, repeats, std::move(callback));
+    return std::shared_ptr<Timer>(new Timer(Clock::monotonicTime() + interval, interval, repeats, std::move(callback)));
+}
+
+double Timer::fireDate() const {
+    return Clock::dateForMonotonicTime(mFireTime.load());
 }
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback callback) {
@@ -65,7 +70,7 @@ void Timer::setFireDate(double date) {
     {
         std::lock_guard<std::mutex> guard(mMutex);
         if (!mValid.load()) return;
-        mFireDate.store(date);
+        mFireTime.store(Clock::monotonicTimeForDate(date));
         loop = mRunLoop.lock();
     }
     if (loop) loop->wakeUp();

@@ -10,7 +10,9 @@ namespace pf {
 class RunLoop;
 
 // A run-loop timer. It fires on the run loop it was added to (one run loop, any number of modes) when the shared
-// clock reaches its fire date. A repeating timer fires again every interval: normally on the grid of its first fire
+// clock reaches its fire date. The date is kept on the clock's monotonic scale: given as a wall date, it is taken as
+// "that many seconds from now", so a later step of the wall clock neither brings the firing forward nor holds it
+// back. A repeating timer fires again every interval: normally on the grid of its first fire
 // date; when it fires a whole interval or more late (a first fire date in the past, a stalled thread), the grid
 // starts again from the moment it fired. A non-repeating timer is invalidated when it fires.
 // The run loop keeps the timer alive while it is valid and scheduled; invalidate() removes it from its run loop and
@@ -34,18 +36,21 @@ public:
     void invalidate();
     bool isValid() const { return mValid.load(); }
 
-    double fireDate() const { return mFireDate.load(); }
+    // The next fire date as the wall clock now reads it.
+    double fireDate() const;
     // Moves the next fire date (a valid timer only); wakes its run loop.
     void setFireDate(double date);
+    // The next firing on the clock's monotonic scale.
+    double fireTime() const { return mFireTime.load(); }
     double timeInterval() const { return mInterval; }
     bool repeats() const { return mRepeats; }
 
 private:
     friend class RunLoop;
     void fireFromRunLoop();
-    Timer(double fireDate, double interval, bool repeats, Callback callback);
+    Timer(double fireTime, double interval, bool repeats, Callback callback);
 
-    std::atomic<double> mFireDate;
+    std::atomic<double> mFireTime; // monotonic
     double mInterval;
     bool mRepeats;
     std::atomic<bool> mValid{true};

@@ -8,18 +8,19 @@
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/InputStream.h"
+#include "platform/net/NameResolver.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <http_parser.h>
 #include <map>
 #include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -153,6 +154,7 @@ std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
 // One network connection: a socket, optionally a proxy handshake and TLS on top.
 struct HTTPConnection {
     enum class Stage {
+        Resolving,
         Connecting,
         ProxyWrite,
         ProxyRead,
@@ -397,7 +399,15 @@ bool HTTPReadStream::open() {
     mParser->owner = this;
     mParser->isHead = mMessage->method() == "HEAD";
     bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
-    mOut = mMessage->serializedHead(absoluteForm);
+    bool tunnel = useProxy && https && mProxy.type != ProxySettings::Type::SOCKS;
+    if (tunnel && mMessage->allHeaderFields().has("Proxy-Authorization")) {
+        // The proxy's credentials go on the CONNECT request, not through the tunnel.
+        HTTPMessage inner = *mMessage;
+        inner.removeHeaderField("Proxy-Authorization");
+        mOut = inner.serializedHead(false);
+    } else {
+        mOut = mMessage->serializedHead(absoluteForm);
+    }
     mOutOffset = 0;
     mBodyDone = !mBody;
     if (mBody) {
@@ -411,49 +421,76 @@ bool HTTPReadStream::open() {
     if (!mConn) {
         mConn = std::make_shared<HTTPConnection>();
         mConn->key = key;
-        std::string host = useProxy ? mProxy.host : url->host();
-        int port = useProxy ? mProxy.port : url->effectivePort();
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* res = nullptr;
-        if (port <= 0 || ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res) {
-            if (res) freeaddrinfo(res);
-            fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotFindHost,
-                              "A server with the specified hostname could not be found."));
-            return true;
-        }
-        int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            int e = errno;
-            freeaddrinfo(res);
-            failErrno(e);
-            return true;
-        }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        int rc = ::connect(fd, res->ai_addr, res->ai_addrlen);
-        int e = errno;
-        freeaddrinfo(res);
-        mConn->fd = fd;
-        ++gConnectionsOpened;
-        if (rc != 0 && e != EINPROGRESS) {
-            failErrno(e);
-            return true;
-        }
-        mConn->stage = HTTPConnection::Stage::Connecting;
         mConn->needsTLS = https;
         if (useProxy && mProxy.type == ProxySettings::Type::SOCKS) {
             mConn->handshakeOut = std::string("\x05\x01\x00", 3);
         } else if (useProxy && https) {
             std::string target = url->host() + ":" + std::to_string(url->effectivePort());
-            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
+            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+            if (auto credentials = mMessage->allHeaderFields().find("Proxy-Authorization"))
+                mConn->handshakeOut += "Proxy-Authorization: " + *credentials + "\r\n";
+            mConn->handshakeOut += "\r\n";
+        }
+        std::string host = useProxy ? mProxy.host : url->host();
+        int port = useProxy ? mProxy.port : url->effectivePort();
+        if (auto address = NameResolver::numericAddress(host, port)) {
+            if (!connectTo(*address)) return true;
+        } else {
+            // A name is looked up off this thread, which drives every other exchange and time-out meanwhile.
+            mConn->stage = HTTPConnection::Stage::Resolving;
+            std::weak_ptr<HTTPReadStream> weak = weak_from_this();
+            std::weak_ptr<HTTPConnection> connection = mConn;
+            NameResolver::resolve(host, port, mRunLoop ? mRunLoop : RunLoop::current(),
+                                  [weak, connection](std::optional<SocketAddress> address) {
+                                      auto self = weak.lock();
+                                      auto conn = connection.lock();
+                                      if (!self || !conn || self->mConn != conn || self->mStatus != Status::Open ||
+                                          conn->stage != HTTPConnection::Stage::Resolving)
+                                          return;
+                                      self->connectResolved(address);
+                                  });
         }
     }
     mStatus = Status::Open;
     attachSources();
     if (mSignal) mSignal->signal();
     return true;
+}
+
+// Opens the socket of a new connection; false when the stream failed.
+bool HTTPReadStream::connectTo(const SocketAddress& address) {
+    int fd = ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        failErrno(errno);
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
+    int e = errno;
+    mConn->fd = fd;
+    ++gConnectionsOpened;
+    if (rc != 0 && e != EINPROGRESS) {
+        failErrno(e);
+        return false;
+    }
+    mConn->stage = HTTPConnection::Stage::Connecting;
+    return true;
+}
+
+void HTTPReadStream::connectResolved(const std::optional<SocketAddress>& address) {
+    if (!address) {
+        fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorCannotFindHost,
+                          "A server with the specified hostname could not be found."));
+        deliverPending();
+        return;
+    }
+    if (!connectTo(*address)) {
+        deliverPending();
+        return;
+    }
+    attachSources();
+    if (mSignal) mSignal->signal();
 }
 
 void HTTPReadStream::close() {
@@ -531,7 +568,7 @@ void HTTPReadStream::failErrno(int err) {
 
 void HTTPReadStream::drive() {
     auto self = shared_from_this();
-    if (mStatus == Status::Open && mConn && !mMessageComplete) {
+    if (mStatus == Status::Open && mConn && !mMessageComplete && mConn->stage != HTTPConnection::Stage::Resolving) {
         bool ready = mConn->stage == HTTPConnection::Stage::Ready;
         if (!ready && mConn->stage == HTTPConnection::Stage::Connecting) ready = driveConnect();
         if (!ready && mStatus == Status::Open && mConn && mConn->stage != HTTPConnection::Stage::TLS &&
@@ -571,6 +608,32 @@ bool HTTPReadStream::driveConnect() {
     mConn->stage = HTTPConnection::Stage::Ready;
     return true;
 }
+
+namespace {
+
+// The head of a proxy's answer to CONNECT as a response (no body is read).
+std::shared_ptr<HTTPResponse> parseProxyAnswer(const std::string& head) {
+    size_t end = head.find("\r\n");
+    std::string line = head.substr(0, end);
+    int major = 0, minor = 0, status = 0, used = 0;
+    if (std::sscanf(line.c_str(), "HTTP/%d.%d %d%n", &major, &minor, &status, &used) != 3) return nullptr;
+    std::string reason = static_cast<size_t>(used) < line.size() ? line.substr(static_cast<size_t>(used) + 1) : "";
+    HTTPHeaders lines;
+    for (size_t at = end + 2; at < head.size();) {
+        size_t e = head.find("\r\n", at);
+        if (e == std::string::npos || e == at) break;
+        std::string field = head.substr(at, e - at);
+        size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            size_t v = field.find_first_not_of(" \t", colon + 1);
+            lines.add(field.substr(0, colon), v == std::string::npos ? "" : field.substr(v));
+        }
+        at = e + 2;
+    }
+    return HTTPResponse::create(status, reason, major, minor, lines);
+}
+
+} // namespace
 
 bool HTTPReadStream::driveProxy() {
     using Stage = HTTPConnection::Stage;
@@ -624,6 +687,16 @@ bool HTTPReadStream::driveProxy() {
             auto sp = c.handshakeIn.find(' ');
             if (c.handshakeIn.rfind("HTTP/", 0) == 0 && sp != std::string::npos)
                 status = std::atoi(c.handshakeIn.c_str() + sp + 1);
+            if (status == 407) {
+                // The proxy asks for credentials: its answer is the response, and the connection ends with it.
+                mResponse = parseProxyAnswer(c.handshakeIn);
+                if (mResponse) {
+                    mMessageComplete = true;
+                    mWriteStopped = true;
+                    c.reusable = false;
+                    return false;
+                }
+            }
             if (status < 200 || status >= 300) {
                 fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
                                   "The proxy refused the tunnel (status " + std::to_string(status) + ")."));
@@ -745,7 +818,8 @@ bool HTTPReadStream::driveTLS() {
 
 void HTTPReadStream::driveWrite() {
     auto& c = *mConn;
-    while (!mWriteStopped) {
+    // A stream taken off its run loop (a paused connection) writes nothing more until it is put back.
+    while (!mWriteStopped && mRunLoop) {
         const char* data;
         size_t len;
         bool head = mOutOffset < mOut.size();
@@ -882,6 +956,8 @@ void HTTPReadStream::updateInterest() {
     using Stage = HTTPConnection::Stage;
     unsigned interest = 0;
     switch (mConn->stage) {
+    case Stage::Resolving:
+        break;
     case Stage::Connecting:
         interest = FdSource::kWritable;
         break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class InputStream;
 class RunLoop;
 class RunLoopSource;
 struct HTTPConnection;
+struct SocketAddress;
 
 // TLS options of a stream. Validation is on unless switched off; a client identity is its certificate (first of
 // `certificateChainPem`) with `privateKeyPem`, followed by further chain certificates.
@@ -105,6 +107,8 @@ public:
 private:
     HTTPReadStream() = default;
     void startConnection();
+    bool connectTo(const SocketAddress& address);
+    void connectResolved(const std::optional<SocketAddress>& address);
     void attachSources();
     void detachSources();
     void onSocket(unsigned events);

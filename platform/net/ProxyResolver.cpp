@@ -1,14 +1,12 @@
 #include "platform/net/ProxyResolver.h"
 
 #include "platform/foundation/AsciiText.h"
+#include "platform/net/NameResolver.h"
 #include "platform/net/URL.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <cstdlib>
 #include <duktape.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace pf {
 
@@ -87,15 +85,12 @@ bool bypassed(const std::string& host) {
 }
 
 // --- Script helpers implemented natively
+// Scripts call dnsResolve and isInNet synchronously: the lookup goes to the shared resolver (a table in tests, so
+// nothing leaves the machine) and waits a bounded time for it.
+constexpr double kScriptLookupLimit = 5.0;
+
 std::string resolve(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return {};
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(res);
-    return text;
+    return NameResolver::lookupIPv4AndWait(host, kScriptLookupLimit);
 }
 
 duk_ret_t jsDnsResolve(duk_context* ctx) {

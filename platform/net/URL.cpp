@@ -102,6 +102,7 @@ bool URL::parse(const std::string& text) {
             auto close = authority.find(']');
             if (close == std::string::npos) return false;
             hostPart = authority.substr(1, close - 1);
+            if (hostPart.find('[') != std::string::npos) return false;
             std::string after = authority.substr(close + 1);
             if (!after.empty()) {
                 if (after[0] != ':') return false;
@@ -115,6 +116,8 @@ bool URL::parse(const std::string& text) {
                 portPart = authority.substr(colon + 1);
                 hasPort = true;
             }
+            // Only a bracketed (IPv6) host may hold these; one outside brackets would not survive being written out.
+            if (hostPart.find_first_of(":[]") != std::string::npos) return false;
         }
         if (hasPort && !portPart.empty()) {
             if (portPart.size() > 5) return false;

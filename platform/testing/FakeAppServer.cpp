@@ -297,6 +297,9 @@ void FakeAppServer::setRefuseConnections(bool refuse) {
         // The new holder of the port binds it before the old one lets go.
         if (refuse) {
             reservePort();
+            // Linux keeps a listener that another thread polls accepting until the poll returns; shutting it down
+            // first makes the refusal hold at once.
+            ::shutdown(mListener, SHUT_RDWR);
             ::close(mListener);
             mListener = -1;
         } else {

@@ -1,5 +1,11 @@
 #include "platform/testing/FakeHttpServer.h"
 
+#include "platform/crypto/CertificateAuthority.h"
+#include "platform/crypto/Digest.h"
+#include "platform/foundation/AsciiText.h"
+#include "platform/net/HTTPAuthentication.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +33,7 @@ struct FakeHttpServer::Connection {
     std::string clientSubject;
     std::atomic<bool> closed{false};
     int served = 0;
+    std::string ntlmChallenge; // the server challenge of an NTLM handshake going on here
     ~Connection() {
         if (ssl) SSL_free(ssl);
         if (fd >= 0) ::close(fd);
@@ -333,6 +340,171 @@ FakeHttpServer::Response FakeHttpServer::dispatch(const Request& request) {
     return Response::text(404, "not found");
 }
 
+FakeHttpServer::Challenge FakeHttpServer::Challenge::make(const std::string& scheme, const std::string& realm,
+                                                          const std::string& user, const std::string& password,
+                                                          const std::string& domain, bool proxy) {
+    Challenge c;
+    c.schemes = {scheme};
+    c.realm = realm;
+    c.user = user;
+    c.password = password;
+    c.domain = domain;
+    c.proxy = proxy;
+    return c;
+}
+
+FakeHttpServer::Options FakeHttpServer::selfSignedTLS() {
+    auto id = CertificateAuthority::selfSigned("127.0.0.1", {}, {"127.0.0.1"});
+    Options o;
+    o.tls = true;
+    o.certificatePem = id.certificatePem;
+    o.privateKeyPem = id.privateKeyPem;
+    return o;
+}
+
+void FakeHttpServer::requireAuthentication(const std::string& path, Challenge challenge) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    // A later requirement for the same path and side replaces the earlier one.
+    mChallenges.erase(
+        std::remove_if(mChallenges.begin(), mChallenges.end(),
+                       [&](const auto& c) { return c.first == path && c.second.proxy == challenge.proxy; }),
+        mChallenges.end());
+    if (!challenge.schemes.empty() || !challenge.rawOffer.empty()) mChallenges.emplace_back(path, std::move(challenge));
+}
+
+int FakeHttpServer::acceptedAuthorizations() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAccepted;
+}
+
+std::vector<std::string> FakeHttpServer::authenticate(const Request& req, Connection& c, bool* proxy) {
+    std::vector<std::pair<std::string, Challenge>> challenges;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        challenges = mChallenges;
+    }
+    bool connect = req.method == "CONNECT";
+    bool absolute = req.target.find("://") != std::string::npos;
+    // The proxy's challenges come first, then the server's.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& [path, ch] : challenges) {
+            if (ch.proxy != (pass == 0)) continue;
+            if (ch.proxy ? !(connect ? path == "*" : absolute && (path == "*" || path == req.path))
+                         : (connect || (path != "*" && path != req.path)))
+                continue;
+            std::vector<std::string> offers;
+            if (checkAnswer(ch, req, c, &offers)) {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mAccepted;
+                continue;
+            }
+            *proxy = ch.proxy;
+            return offers;
+        }
+    }
+    return {};
+}
+
+std::string FakeHttpServer::offer(const Challenge& ch, const std::string& scheme, bool stale) {
+    if (scheme == "Basic") return "Basic realm=\"" + ch.realm + "\"";
+    if (scheme == "Digest") {
+        std::string nonce = hexString(randomBytes(12));
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mNonces[nonce] = NonceState{};
+        }
+        std::string o = "Digest realm=\"" + ch.realm + "\", nonce=\"" + nonce + "\", algorithm=MD5, opaque=\"0pa9ue\"";
+        if (ch.digestQop) o += ", qop=\"auth\"";
+        if (stale) o += ", stale=true";
+        return o;
+    }
+    return scheme;
+}
+
+bool FakeHttpServer::checkAnswer(const Challenge& ch, const Request& req, Connection& c,
+                                 std::vector<std::string>* offers) {
+    auto allOffers = [&](bool stale) {
+        offers->clear();
+        if (!ch.rawOffer.empty()) {
+            offers->push_back(ch.rawOffer);
+            return;
+        }
+        for (auto& scheme : ch.schemes)
+            offers->push_back(offer(ch, scheme, stale));
+    };
+    allOffers(false);
+    std::string answer = req.headers.get(ch.proxy ? "Proxy-Authorization" : "Authorization");
+    auto space = answer.find(' ');
+    std::string scheme = answer.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : answer.substr(space + 1);
+    auto offered = [&](const char* s) {
+        return std::find(ch.schemes.begin(), ch.schemes.end(), s) != ch.schemes.end() && ch.rawOffer.empty();
+    };
+    if (HTTPHeaders::equalNames(scheme, "Basic") && offered("Basic")) {
+        std::string decoded;
+        return base64Decode(rest, &decoded) && decoded == ch.user + ":" + ch.password;
+    }
+    if (HTTPHeaders::equalNames(scheme, "Digest") && offered("Digest")) {
+        auto parsed = parseHTTPChallenges({answer});
+        if (parsed.empty()) return false;
+        auto& p = parsed.front().params;
+        auto get = [&](const char* k) { return p.count(k) ? p.at(k) : std::string(); };
+        std::string uri = get("uri");
+        std::string pathAndQuery = req.target;
+        if (auto at = pathAndQuery.find("://"); at != std::string::npos) {
+            auto slash = pathAndQuery.find('/', at + 3);
+            pathAndQuery = slash == std::string::npos ? "/" : pathAndQuery.substr(slash);
+        }
+        if (uri != req.target && uri != pathAndQuery) return false;
+        if (get("username") != ch.user || get("realm") != ch.realm) return false;
+        std::string ha1 = hexString(md5Digest(ch.user + ":" + ch.realm + ":" + ch.password));
+        std::string ha2 = hexString(md5Digest(req.method + ":" + uri));
+        std::string nonce = get("nonce");
+        std::string expected = get("qop").empty()
+                                   ? hexString(md5Digest(ha1 + ":" + nonce + ":" + ha2))
+                                   : hexString(md5Digest(ha1 + ":" + nonce + ":" + get("nc") + ":" +
+                                                                  get("cnonce") + ":" + get("qop") + ":" + ha2));
+        if (expected != get("response")) return false;
+        if (ch.digestQop && get("qop") != "auth") return false;
+        bool stale = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto state = mNonces.find(nonce);
+            if (state == mNonces.end()) return false;
+            unsigned count = static_cast<unsigned>(std::strtoul(get("nc").c_str(), nullptr, 16));
+            if (ch.digestQop && count <= state->second.lastCount) return false; // a replayed count
+            state->second.lastCount = count;
+            stale = ch.digestNonceUses > 0 && ++state->second.uses > ch.digestNonceUses;
+            if (stale) mNonces.erase(state);
+        }
+        // Right password, worn-out nonce: ask again with a fresh one marked stale.
+        if (stale) offers->assign({offer(ch, "Digest", true)});
+        return !stale;
+    }
+    if (HTTPHeaders::equalNames(scheme, "NTLM") && offered("NTLM")) {
+        std::string bytes;
+        if (!base64Decode(rest, &bytes) || bytes.size() < 12) return false;
+        if (bytes[8] == 1) {
+            c.ntlmChallenge = randomBytes(8);
+            offers->assign({"NTLM " + base64Encode(ntlm::challengeMessage(c.ntlmChallenge, ch.domain))});
+            return false;
+        }
+        ntlm::Authenticate message;
+        std::string serverChallenge = c.ntlmChallenge;
+        c.ntlmChallenge.clear();
+        bool ok = !serverChallenge.empty() && ntlm::parseAuthenticateMessage(bytes, &message) &&
+                  asciiLowercase(message.user) == asciiLowercase(ch.user) &&
+                  (ch.domain.empty() || asciiLowercase(message.domain) == asciiLowercase(ch.domain)) &&
+                  ntlm::verify(message, serverChallenge, ch.password);
+        if (!ok && ch.ntlmRechallenge) {
+            c.ntlmChallenge = randomBytes(8);
+            offers->assign({"NTLM " + base64Encode(ntlm::challengeMessage(c.ntlmChallenge, ch.domain))});
+        }
+        return ok;
+    }
+    return false;
+}
+
 // Reads one request and answers it; false when the connection is to end.
 bool FakeHttpServer::serveHttp(Connection& c) {
     char buf[65536];
@@ -423,6 +595,22 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         }
     }
     req.indexOnConnection = ++c.served;
+    bool proxyChallenge = false;
+    auto offers = authenticate(req, c, &proxyChallenge);
+    if (!offers.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRequests.push_back(req);
+            mChanged.notify_all();
+        }
+        int status = proxyChallenge ? 407 : 401;
+        std::string body = "authentication required";
+        std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonFor(status) + "\r\n";
+        for (auto& o : offers)
+            out += std::string(proxyChallenge ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + o + "\r\n";
+        out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return ioWrite(c.fd, c.ssl, out.data(), out.size());
+    }
     if (req.method == "CONNECT" && mOptions.proxy) {
         {
             std::lock_guard<std::mutex> lock(mMutex);

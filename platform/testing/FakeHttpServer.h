@@ -77,6 +77,9 @@ public:
         bool proxy = false;      // accept CONNECT and SOCKS5 and tunnel to 127.0.0.1 targets
     };
 
+    // TLS on 127.0.0.1 with a self-signed certificate (clients must not validate it).
+    static Options selfSignedTLS();
+
     FakeHttpServer();
     explicit FakeHttpServer(Options options);
     ~FakeHttpServer();
@@ -92,6 +95,28 @@ public:
     void route(const std::string& method, const std::string& path, Handler handler);
     void route(const std::string& path, Response response);
     void setDefaultHandler(Handler handler);
+
+    // Authentication asked of requests to a path ("*": every path; a later call for the same path and side replaces
+    // an earlier one, and one without schemes only removes it): as a server with 401, or (`proxy`) as the
+    // proxy with 407 for requests addressed by absolute URL and for CONNECT (only "*" applies to CONNECT). Every
+    // answer is checked; a wrong one is challenged again. NTLM's handshake is bound to its connection.
+    struct Challenge {
+        std::vector<std::string> schemes{"Basic"}; // offered in this order, one field each
+        std::string realm = "fake realm";
+        std::string user, password;
+        std::string domain; // NTLM: the domain named in the challenge, and checked when not empty
+        bool proxy = false;
+        bool digestQop = true;        // offer qop "auth"
+        int digestNonceUses = 0;      // above 0: a nonce serves this many requests, then the answer is marked stale
+        bool ntlmRechallenge = false; // answer a refused NTLM message with a new challenge message
+        std::string rawOffer;         // when set, offered verbatim instead of the schemes (bad challenges)
+
+        static Challenge make(const std::string& scheme, const std::string& realm, const std::string& user,
+                              const std::string& password, const std::string& domain = {}, bool proxy = false);
+    };
+    void requireAuthentication(const std::string& path, Challenge challenge);
+    // Answers accepted so far.
+    int acceptedAuthorizations() const;
 
     std::vector<Request> requests() const;
     size_t requestCount() const;
@@ -113,6 +138,10 @@ private:
     void tunnel(Connection& c, int targetPort, const std::string& preface);
     bool serveSocks(Connection& c);
     Response dispatch(const Request& request);
+    // The fields of a challenge response when the request must authenticate and has not; empty when it may pass.
+    std::vector<std::string> authenticate(const Request& request, Connection& c, bool* proxy);
+    bool checkAnswer(const Challenge& ch, const Request& request, Connection& c, std::vector<std::string>* offers);
+    std::string offer(const Challenge& ch, const std::string& scheme, bool stale);
 
     Options mOptions;
     int mListenFd = -1;
@@ -130,6 +159,13 @@ private:
     int mConnections = 0;
     int mOpen = 0;
     int mTunnels = 0;
+    std::vector<std::pair<std::string, Challenge>> mChallenges;
+    struct NonceState {
+        int uses = 0;
+        unsigned lastCount = 0;
+    };
+    std::map<std::string, NonceState> mNonces;
+    int mAccepted = 0;
     std::vector<std::shared_ptr<Connection>> mLive;
     std::vector<std::thread> mThreads;
 };

@@ -21,7 +21,7 @@ constexpr double kRecheck = 0.05;
 double earliestTimer() {
     double next = kDistantFuture;
     for (auto& loop : RunLoop::all())
-        next = std::min(next, loop->nextFireDate());
+        next = std::min(next, loop->nextFireTime());
     return next;
 }
 
@@ -83,25 +83,25 @@ void RunLoopDriver::waitUntilIdle() {
 }
 
 void RunLoopDriver::advance(double seconds) {
-    const double target = mClock->now() + seconds;
+    const double target = mClock->monotonicNow() + seconds;
     int stuck = 0;
     for (;;) {
         waitUntilIdle();
         double next = earliestTimer();
         if (next > target) break;
-        if (next > mClock->now()) {
+        if (next > mClock->monotonicNow()) {
             stuck = 0;
-            mClock->set(next);
+            mClock->advanceMonotonicTo(next);
         } else if (++stuck > 1000) {
             break; // a timer that stays due without firing: do not spin for ever
         }
     }
-    if (mClock->now() < target) mClock->set(target);
+    mClock->advanceMonotonicTo(target);
     waitUntilIdle();
 }
 
 bool RunLoopDriver::runMainUntil(const std::function<bool()>& pred, double virtualTimeout, double realLimit) {
-    const double deadline = mClock->now() + virtualTimeout;
+    const double deadline = mClock->monotonicNow() + virtualTimeout;
     const auto realStart = std::chrono::steady_clock::now();
     auto realElapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
@@ -119,11 +119,11 @@ bool RunLoopDriver::runMainUntil(const std::function<bool()>& pred, double virtu
         pumpMain();
         if (pred()) return true;
         if (!processIdle()) continue;
-        double next = std::max(earliestTimer(), mClock->now());
+        double next = std::max(earliestTimer(), mClock->monotonicNow());
         if (next <= deadline) {
-            mClock->set(next);
-        } else if (mClock->now() < deadline) {
-            mClock->set(deadline);
+            mClock->advanceMonotonicTo(next);
+        } else if (mClock->monotonicNow() < deadline) {
+            mClock->advanceMonotonicTo(deadline);
         } else if (virtualTimeout > 0) {
             return false;
         } else {

@@ -29,4 +29,16 @@ TEST(DigestTest, KnownDigestsInBothCases) {
     EXPECT_EQ(hexString(std::string("\x00\xff\x1a", 3), HexCase::Upper), "00FF1A");
 }
 
+TEST(DigestTest, KeyedAndLegacyDigests) {
+    EXPECT_EQ(hexString(md4Digest("abc")), "a448017aaf21d8525fc10ae87aa6729d");
+    EXPECT_EQ(hexString(md4Digest("")), "31d6cfe0d16ae931b73c59d7e0c089c0");
+    EXPECT_EQ(hexString(hmacMD5Digest(std::string(16, '\x0b'), "Hi There")), "9294727a3638bb1c13f48ef8158bfc9d");
+}
+
+TEST(DigestTest, RandomBytesDiffer) {
+    auto a = randomBytes(16), b = randomBytes(16);
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_NE(a, b);
+}
+
 } // namespace

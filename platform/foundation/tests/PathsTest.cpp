@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <vector>
 
 namespace pf {
 namespace {
@@ -89,6 +98,64 @@ TEST(PathsTest, FileHelpers) {
     EXPECT_TRUE(FileUtil::remove(home.file("tmp")));
     EXPECT_EQ(::rmdir(home.path().c_str()), 0) << "the home should be empty now";
     ::mkdir(home.path().c_str(), 0700);
+}
+
+std::vector<std::string> temporariesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (std::string_view(entry->d_name).find(".tmp-") != std::string_view::npos) names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A process killed between creating its temporary and renaming it leaves the temporary behind; the next write of
+// the same target removes it, and the target loads.
+TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
+    TempHome home;
+    const std::string dir = home.file("Library/Killed");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::string target = FileUtil::join(dir, "authorization.plist");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "old", 0600));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string big(8 << 20, 's');
+        for (;;)
+            FileUtil::writeFileAtomically(target, big, 0600);
+    }
+    for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
+        ::usleep(100);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // An older crash's leftover, with a name of the same form, and a file of another target, both kept apart.
+    ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, ".authorization.plist.tmp-0123456789ab"), "x"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, ".other.plist.tmp-0123456789ab"), "y"));
+    EXPECT_FALSE(temporariesIn(dir).empty());
+
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", 0600));
+    EXPECT_EQ(FileUtil::readFile(target), "new");
+    EXPECT_EQ(FileUtil::permissions(target), 0600u);
+    EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{".other.plist.tmp-0123456789ab"});
+}
+
+// A temporary whose writer is still at work (it holds the lock) is left alone.
+TEST(PathsTest, AWriteKeepsTheTemporaryOfAWriterAtWork) {
+    TempHome home;
+    const std::string target = home.file("Documents/shared.txt");
+    const std::string busy = home.file("Documents/.shared.txt.tmp-aaaaaaaaaaaa");
+    const int fd = ::open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "mine"));
+    EXPECT_TRUE(FileUtil::exists(busy));
+    ::close(fd);
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "again"));
+    EXPECT_FALSE(FileUtil::exists(busy));
+    EXPECT_EQ(FileUtil::readFile(target), "again");
 }
 
 TEST(PathsTest, JoinAndDirectoryOf) {

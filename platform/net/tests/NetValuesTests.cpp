@@ -4,8 +4,11 @@
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URL.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TableNameResolver.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +43,8 @@ TEST(URLTest, PartsAndInvalidTexts) {
     EXPECT_EQ(u->lastPathComponent(), "q.txt");
     EXPECT_EQ(pf::URL::create("http://h/")->port(), 0);
     EXPECT_EQ(pf::URL::create("http://h/")->effectivePort(), 80);
-    for (const char* bad : {"", "http://h:99999/", "http://a b/", "http://h:1x/"}) {
+    for (const char* bad :
+         {"", "http://h:99999/", "http://a b/", "http://h:1x/", "h2://h]h::/", "http://a:b:80/", "//[a[b]/"}) {
         EXPECT_FALSE(pf::URL::create(bad)) << bad;
     }
 }
@@ -123,6 +127,33 @@ TEST(ProxyResolverTest, ScriptsGiveOrderedChoices) {
     EXPECT_FALSE(pf::ProxyResolver::evaluateScript("function FindProxyForURL(u, h) { throw 1; }",
                                                    *pf::URL::create("http://x/")));
     EXPECT_FALSE(pf::ProxyResolver::evaluateScript("this is not javascript(", *pf::URL::create("http://x/")));
+}
+
+// dnsResolve and isInNet ask the installed resolver (a table here, so no lookup leaves the machine).
+TEST(ProxyResolverTest, ScriptLookupsAskTheInstalledResolver) {
+    pf::LoopbackOnlyNames names;
+    names.resolver().add("inside.corp.test", {"10.1.2.3"});
+    names.resolver().add("v6only.corp.test", {"::2"});
+    const char* script = R"JS(
+        function FindProxyForURL(url, host) {
+            if (isInNet(host, "10.0.0.0", "255.0.0.0")) return "PROXY 127.0.0.1:3128";
+            if (isResolvable(host)) return "SOCKS 127.0.0.1:1080; DIRECT";
+            return "DIRECT";
+        })JS";
+    using K = pf::ProxyChoice::Kind;
+    const std::pair<const char*, std::vector<pf::ProxyChoice>> cases[] = {
+        {"http://inside.corp.test/", {{K::HTTP, "127.0.0.1", 3128}}},
+        {"http://localhost/", {{K::SOCKS, "127.0.0.1", 1080}, {K::Direct, "", 0}}},
+        {"http://v6only.corp.test/", {{K::Direct, "", 0}}},
+        {"http://unknown.corp.test/", {{K::Direct, "", 0}}},
+    };
+    for (const auto& [url, expected] : cases) {
+        auto result = pf::ProxyResolver::evaluateScript(script, *pf::URL::create(url));
+        ASSERT_TRUE(result) << url;
+        EXPECT_EQ(*result, expected) << url;
+    }
+    const auto asked = names.resolver().lookups();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "unknown.corp.test"), asked.end());
 }
 
 TEST(ProxyResolverTest, EnvironmentSettings) {

@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include "platform/net/URLConnection.h"
-#include "platform/net/URLRequest.h"
+#include "sdk/analytics/SynchronousPost.h"
 
 namespace {
 
@@ -12,21 +11,12 @@ class URLConnectionTransport : public ZTA4QCHttpTransport {
 public:
     Reply post(const std::string& url, const Headers& headers, const std::string& body, double timeout) override {
         Reply reply;
-        pf::URLRequest request = pf::URLRequest::requestWithURLString(url);
-        if (!request.url()) return reply;
-        request.setHTTPMethod("POST");
-        request.setTimeoutInterval(timeout);
-        for (const auto& [name, value] : headers)
-            request.setValueForHTTPHeaderField(value, name);
-        request.setHTTPBody(body);
-        std::shared_ptr<pf::HTTPURLResponse> response;
-        std::shared_ptr<pf::Error> error;
-        auto data = pf::URLConnection::sendSynchronousRequest(request, &response, &error);
-        if (!data || !response) return reply;
+        SynchronousPostReply answer = synchronousPost(url, headers, body, timeout);
+        if (!answer.received) return reply;
         reply.transportError = false;
-        reply.status = response->statusCode();
-        reply.contentEncoding = response->allHeaderFields().get("Content-Encoding");
-        reply.body = std::move(*data);
+        reply.status = answer.status;
+        reply.contentEncoding = answer.headers.get("Content-Encoding");
+        reply.body = std::move(answer.body);
         return reply;
     }
 };

@@ -1,0 +1,412 @@
+// Media encoding beside the ffmpeg tool doing the same work in the same run (same x264 preset and thread count):
+// B2 capture encode (450 camera frames with noise bands and their tone through the clip writer's settings), Join
+// (150 clips of 0.1 s joined by passthrough export) and Import (a turned 10 s 720p clip to a 480 square at medium
+// quality). The tool's start-up time (`ffmpeg -version`) is taken off its times. Run it on all cores and under
+// `taskset -c 0,1`. B2 then also runs in real time (30 fps by the wall clock, 15 s) and reports drops and the
+// 99th percentile of append times.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/av/core/AVAssetExportSession.h"
+#include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/core/AVComposition.h"
+#include "platform/av/core/AVMediaFormat.h"
+#include "platform/av/core/AVVideoComposition.h"
+#include "platform/av/core/sim/FrameCode.h"
+#include "platform/av/core/sim/MicrophoneSignal.h"
+#include "platform/av/ffmpeg/FFmpegBackend.h"
+#include "platform/av/testing/FFprobe.h"
+#include "platform/av/testing/MediaFixtures.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Thread.h"
+#include "platform/net/URL.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFrames = 450;
+constexpr int kBank = 30;
+constexpr int kClips = 150;
+
+struct Results {
+    double toolStart = 0;
+    double b2Ours = 0, b2Tool = 0, b2Rate = 0;
+    double joinOurs = 0, joinTool = 0;
+    double importOurs = 0, importTool = 0;
+    int rtDrops = -1;
+    double rtP99 = 0;
+} gResults;
+
+int cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+std::string dir() {
+    static std::string d = [] {
+        char tmpl[] = "/tmp/bench_media_XXXXXX";
+        std::string path = ::mkdtemp(tmpl);
+        pf::Paths::setHome(path);
+        return path;
+    }();
+    return d;
+}
+
+std::string at(const std::string& name) {
+    return dir() + "/" + name;
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+double runTool(const std::string& arguments) {
+    auto t0 = Clock::now();
+    bool ok = pf::FFprobe::ffmpeg(arguments);
+    auto t1 = Clock::now();
+    if (!ok) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", arguments.c_str());
+    }
+    return seconds(t0, t1);
+}
+
+// Camera frames with noise bands (so x264 spends the rate), made before timing: a bank cycled through.
+std::vector<pf::CVPixelBufferRef>& bank() {
+    static std::vector<pf::CVPixelBufferRef> frames = [] {
+        std::vector<pf::CVPixelBufferRef> out;
+        uint64_t state = 0x9e3779b97f4a7c15ull;
+        for (int k = 0; k < kBank; ++k) {
+            pf::CVPixelBufferRef b;
+            pf::CVPixelBufferCreate(nullptr, 480, 640, pf::kCVPixelFormatType_32BGRA, nullptr, &b);
+            pf::FrameCode::draw(*b, k);
+            for (int y = 96; y < 544; ++y) {
+                if ((y / 32) % 2 == 0 || (y >= 304 && y < 320)) {
+                    continue; // noise in every other band, the code row kept
+                }
+                uint8_t* row = b->baseAddress() + static_cast<size_t>(y) * b->bytesPerRow();
+                for (int x = 0; x < 480 * 4; ++x) {
+                    state ^= state << 13;
+                    state ^= state >> 7;
+                    state ^= state << 17;
+                    row[x] = (x % 4 == 3) ? 255 : static_cast<uint8_t>(state);
+                }
+            }
+            out.push_back(b);
+        }
+        return out;
+    }();
+    return frames;
+}
+
+std::vector<int16_t>& tone() {
+    static std::vector<int16_t> t = pf::MicrophoneSignal(44100).samples(0, kFrames * 44100 / 30);
+    return t;
+}
+
+void writeToolInputs() {
+    std::ofstream v(at("f.bgra"), std::ios::binary);
+    for (int k = 0; k < kFrames; ++k) {
+        const auto& b = bank()[k % kBank];
+        v.write(reinterpret_cast<const char*>(b->baseAddress()), static_cast<std::streamsize>(b->dataSize()));
+    }
+    std::ofstream a(at("t.s16"), std::ios::binary);
+    a.write(reinterpret_cast<const char*>(tone().data()), static_cast<std::streamsize>(tone().size() * 2));
+}
+
+// Our clip writer run: frames and tone appended as fast as the inputs take them, or paced by the wall clock.
+double writeCapture(const std::string& path, bool realTime, int* drops, double* p99) {
+    auto writer = pf::AVAssetWriter::assetWriterWithPath(path, pf::AVFileTypeMPEG4);
+    auto video = pf::AVAssetWriterInput::assetWriterInputWithMediaType(pf::AVMediaTypeVideo,
+                                                                       pf::MediaFixtures::cameraVideoSettings());
+    auto audio = pf::AVAssetWriterInput::assetWriterInputWithMediaType(pf::AVMediaTypeAudio,
+                                                                       pf::MediaFixtures::cameraAudioSettings());
+    video->setExpectsMediaDataInRealTime(realTime);
+    audio->setExpectsMediaDataInRealTime(realTime);
+    writer->addInput(video);
+    writer->addInput(audio);
+    auto t0 = Clock::now();
+    writer->startWriting();
+    writer->startSessionAtSourceTime(pf::kCMTimeZero);
+    std::vector<double> appendTimes;
+    int dropped = 0;
+    int64_t sample = 0;
+    const int64_t total = static_cast<int64_t>(tone().size());
+    auto ready = [&](pf::AVAssetWriterInput& input) {
+        if (realTime) {
+            return input.isReadyForMoreMediaData();
+        }
+        while (!input.isReadyForMoreMediaData()) {
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    for (int k = 0; k < kFrames; ++k) {
+        pf::CMTime frameTime = pf::CMTimeMake(k, 30);
+        if (realTime) {
+            std::this_thread::sleep_until(t0 + std::chrono::microseconds(k * 1000000LL / 30));
+        }
+        while (sample < total && pf::CMTimeCompare(pf::CMTimeMake(sample, 44100), frameTime) <= 0) {
+            int n = static_cast<int>(std::min<int64_t>(1024, total - sample));
+            std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(tone().data() + sample),
+                                       reinterpret_cast<const uint8_t*>(tone().data() + sample + n));
+            auto buffer = pf::CMSampleBuffer::createForAudio(pf::makeLinearPCMFormat(44100, 1, false, 16),
+                                                             std::move(bytes), pf::CMTimeMake(sample, 44100));
+            if (ready(*audio)) {
+                audio->appendSampleBuffer(buffer);
+            }
+            sample += n;
+        }
+        auto frame = pf::CMSampleBuffer::createForImageBuffer(bank()[k % kBank], frameTime, pf::CMTimeMake(1, 30));
+        if (!ready(*video)) {
+            ++dropped;
+            continue;
+        }
+        auto a0 = Clock::now();
+        video->appendSampleBuffer(frame);
+        appendTimes.push_back(seconds(a0, Clock::now()));
+    }
+    video->markAsFinished();
+    audio->markAsFinished();
+    writer->finishWriting();
+    double elapsed = seconds(t0, Clock::now());
+    if (drops != nullptr) {
+        *drops = dropped;
+    }
+    if (p99 != nullptr && !appendTimes.empty()) {
+        std::sort(appendTimes.begin(), appendTimes.end());
+        *p99 = appendTimes[appendTimes.size() * 99 / 100];
+    }
+    return elapsed;
+}
+
+void B2Ours(benchmark::State& state) {
+    for (auto _ : state) {
+        pf::FileUtil::remove(at("ours.mp4"));
+        double t = writeCapture(at("ours.mp4"), false, nullptr, nullptr);
+        state.SetIterationTime(t);
+        gResults.b2Ours = gResults.b2Ours == 0 ? t : std::min(gResults.b2Ours, t);
+    }
+    auto probe = pf::FFprobe::probe(at("ours.mp4"));
+    if (probe) {
+        gResults.b2Rate = std::atof((*probe)["streams.stream.0.bit_rate"].c_str());
+    }
+}
+
+void B2Tool(benchmark::State& state) {
+    std::string n = std::to_string(cpus());
+    for (auto _ : state) {
+        double t = runTool("-f rawvideo -pix_fmt bgra -s 480x640 -r 30 -i " + at("f.bgra") +
+                           " -f s16le -ar 44100 -ac 1 -i " + at("t.s16") +
+                           " -vf crop=480:480 -pix_fmt yuv420p -c:v libx264 -preset veryfast -profile:v baseline "
+                           "-level 4.1 -b:v 8388608 -g 30 -threads " +
+                           n + " -c:a aac -b:a 131072 -shortest " + at("tool.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.b2Tool = gResults.b2Tool == 0 ? t : std::min(gResults.b2Tool, t);
+    }
+}
+
+void B2RealTime(benchmark::State& state) {
+    for (auto _ : state) {
+        pf::FileUtil::remove(at("rt.mp4"));
+        double t = writeCapture(at("rt.mp4"), true, &gResults.rtDrops, &gResults.rtP99);
+        state.SetIterationTime(t);
+    }
+}
+
+void makeClips() {
+    for (int i = 0; i < kClips; ++i) {
+        std::string path = at("clip" + std::to_string(i) + ".mp4");
+        if (pf::FileUtil::exists(path)) {
+            continue;
+        }
+        pf::MediaFixtures::Clip clip;
+        clip.frames = 3;
+        clip.firstNumber = 3 * i;
+        pf::MediaFixtures::writeCameraClip(path, clip);
+    }
+    std::ofstream list(at("list.txt"));
+    for (int i = 0; i < kClips; ++i) {
+        list << "file '" << at("clip" + std::to_string(i) + ".mp4") << "'\n";
+    }
+}
+
+double exportAndWait(const std::shared_ptr<pf::AVAssetExportSession>& session, const std::string& path) {
+    pf::FileUtil::remove(path);
+    session->setOutputURL(pf::URL::create("file://" + path));
+    session->setOutputFileType(pf::AVFileTypeMPEG4);
+    std::promise<void> done;
+    session->exportAsynchronouslyWithCompletionHandler([&] { done.set_value(); });
+    done.get_future().wait();
+    if (session->status() != pf::AVAssetExportSessionStatus::Completed) {
+        std::fprintf(stderr, "export failed\n");
+    }
+    return 0;
+}
+
+void JoinOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto composition = pf::AVMutableComposition::composition();
+        pf::CMTime cursor = pf::kCMTimeZero;
+        for (int i = 0; i < kClips; ++i) {
+            auto asset = pf::AVURLAsset::assetWithPath(at("clip" + std::to_string(i) + ".mp4"));
+            composition->insertTimeRange(pf::CMTimeRangeMake(pf::kCMTimeZero, asset->duration()), asset, cursor);
+            cursor = pf::CMTimeAdd(cursor, asset->duration());
+        }
+        exportAndWait(pf::AVAssetExportSession::exportSessionWithAsset(composition, pf::AVAssetExportPresetPassthrough),
+                      at("joined.mp4"));
+        double t = seconds(t0, Clock::now());
+        state.SetIterationTime(t);
+        gResults.joinOurs = gResults.joinOurs == 0 ? t : std::min(gResults.joinOurs, t);
+    }
+}
+
+void JoinTool(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runTool("-f concat -safe 0 -i " + at("list.txt") + " -c copy " + at("joined_tool.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.joinTool = gResults.joinTool == 0 ? t : std::min(gResults.joinTool, t);
+    }
+}
+
+void makeTurnedClip() {
+    if (pf::FileUtil::exists(at("turned.mp4"))) {
+        return;
+    }
+    pf::FFprobe::ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=30:d=10 -f lavfi -i sine=f=440:r=44100:d=10 "
+                        "-pix_fmt yuv420p -c:v libx264 -preset veryfast -b:v 4M -c:a aac " +
+                        at("stored.mp4"));
+    pf::FFprobe::ffmpeg("-i " + at("stored.mp4") + " -c copy -metadata:s:v:0 rotate=90 " + at("turned.mp4"));
+}
+
+void ImportOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto asset = pf::AVURLAsset::assetWithPath(at("turned.mp4"));
+        auto track = asset->tracksWithMediaType(pf::AVMediaTypeVideo).at(0);
+        auto composition = pf::AVMutableComposition::composition();
+        composition->insertTimeRange(pf::CMTimeRangeMake(pf::kCMTimeZero, asset->duration()), asset, pf::kCMTimeZero);
+        auto videoTrack = composition->tracksWithMediaType(pf::AVMediaTypeVideo).at(0);
+        pf::CGFloat s = 480.0f / std::min(track->naturalSize().width, track->naturalSize().height);
+        pf::CGAffineTransform t = track->preferredTransform();
+        auto layer =
+            pf::AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
+        layer->setTransform(pf::CGAffineTransform{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s, t.ty * s},
+                            pf::kCMTimeZero);
+        auto instruction = pf::AVMutableVideoCompositionInstruction::videoCompositionInstruction();
+        instruction->setTimeRange(pf::CMTimeRangeMake(pf::kCMTimeZero, asset->duration()));
+        instruction->setLayerInstructions({layer});
+        auto vc = pf::AVMutableVideoComposition::videoComposition();
+        vc->setInstructions({instruction});
+        vc->setRenderSize(pf::CGSize{480, 480});
+        vc->setFrameDuration(track->minFrameDuration());
+        auto session =
+            pf::AVAssetExportSession::exportSessionWithAsset(composition, pf::AVAssetExportPresetMediumQuality);
+        session->setVideoComposition(vc);
+        exportAndWait(session, at("imported.mp4"));
+        double e = seconds(t0, Clock::now());
+        state.SetIterationTime(e);
+        gResults.importOurs = gResults.importOurs == 0 ? e : std::min(gResults.importOurs, e);
+    }
+}
+
+void ImportTool(benchmark::State& state) {
+    std::string n = std::to_string(cpus());
+    for (auto _ : state) {
+        double t = runTool("-i " + at("turned.mp4") +
+                           " -vf scale=480:480:force_original_aspect_ratio=increase,crop=480:480:0:0 -pix_fmt yuv420p "
+                           "-c:v libx264 -preset veryfast -profile:v baseline -level 4.1 -b:v 1048576 -g 30 -threads " +
+                           n + " -c:a aac -b:a 64000 -ac 1 " + at("imported_tool.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.importTool = gResults.importTool == 0 ? t : std::min(gResults.importTool, t);
+    }
+}
+
+BENCHMARK(B2Ours)
+    ->Name("AVAssetWriter/B2_capture_encode_450")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(B2Tool)->Name("ffmpeg/B2_capture_encode_450")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(JoinOurs)
+    ->Name("AVAssetExportSession/join_150_passthrough")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(JoinTool)->Name("ffmpeg/concat_150_copy")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportOurs)
+    ->Name("AVAssetExportSession/import_10s_720p_turned")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportTool)
+    ->Name("ffmpeg/import_10s_720p_turned")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(B2RealTime)
+    ->Name("AVAssetWriter/B2_real_time_15s")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double ratio(double ours, double tool) {
+    return tool > 0 ? ours / tool : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Set before any thread starts (Mesa reads it; the media code starts threads).
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    pf::Thread::setMainThread();
+    pf::registerFFmpegBackend();
+    dir();
+    // Inputs made before any timing.
+    bank();
+    writeToolInputs();
+    makeClips();
+    makeTurnedClip();
+    std::vector<double> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.push_back(runTool("-version"));
+    }
+    std::sort(starts.begin(), starts.end());
+    gResults.toolStart = starts[1];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%d cores; ffmpeg start-up %.3f s taken off the tool's times (best of 3 runs each)\n", cpus(),
+                gResults.toolStart);
+    std::printf("B2 capture encode: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2); video %.0f bit/s, %.1f%% "
+                "off 8388608 (target within 10%%)\n",
+                gResults.b2Ours, gResults.b2Tool, ratio(gResults.b2Ours, gResults.b2Tool), gResults.b2Rate,
+                (gResults.b2Rate / 8388608.0 - 1) * 100);
+    std::printf("B2 real time: %d frames dropped (target 0), p99 append %.2f ms (target < 5)\n", gResults.rtDrops,
+                gResults.rtP99 * 1000);
+    std::printf("Join 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n", gResults.joinOurs,
+                gResults.joinTool, ratio(gResults.joinOurs, gResults.joinTool));
+    std::printf("Import 10 s 720p turned: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
+                gResults.importOurs, gResults.importTool, ratio(gResults.importOurs, gResults.importTool));
+    std::string cleanup = "rm -rf " + dir();
+    if (std::system(cleanup.c_str()) != 0) {
+        std::printf("could not remove %s\n", dir().c_str());
+    }
+    return 0;
+}

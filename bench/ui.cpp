@@ -1,0 +1,211 @@
+// A 320 x 568 screen of 60 views (20 labels in Latin and CJK, 20 image views, 20 rounded and bordered views) rendered
+// to PNG at scale 2 through the view tree and the Renderer (the labels redrawn each time), beside raw Cairo and Pango
+// drawing the same items into a surface of the same size and writing its PNG, in the same run.
+// Target: at most 2 x the raw Cairo and Pango time.
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/MedianTimeReporter.h"
+#include "platform/foundation/Data.h"
+#include "platform/ui/base/TextMeasurer.h"
+#include "platform/ui/graphics/FontConfiguration.h"
+#include "platform/ui/graphics/PangoTextMeasurer.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIWindow.h"
+
+namespace {
+
+const char* kTexts[] = {"Dance tonight with friends", "今天的视频真好看", "Follow @friend for more",
+                        "一起跳舞吧，朋友们", "Amazing music video #42"};
+
+struct Item {
+    int kind; // 0 label, 1 image, 2 rounded box
+    pf::CGRect frame;
+    const char* text;
+};
+
+std::vector<Item> items() {
+    std::vector<Item> all;
+    for (int i = 0; i < 60; ++i) {
+        int row = i / 3, col = i % 3;
+        pf::CGRect f = pf::CGRectMake(8 + col * 104, 8 + row * 28, 96, 24);
+        all.push_back({col, f, kTexts[i % 5]});
+    }
+    return all;
+}
+
+std::shared_ptr<const pf::UIImage> picture() {
+    pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(48, 48), false, 2);
+    auto c = pf::UIGraphicsGetCurrentContext();
+    pf::CGContextSetRGBFillColor(c, 0.2f, 0.5f, 0.9f, 1);
+    pf::CGContextFillEllipseInRect(c, pf::CGRectMake(0, 0, 48, 48));
+    auto image = pf::UIGraphicsGetImageFromCurrentImageContext();
+    pf::UIGraphicsEndImageContext();
+    return image;
+}
+
+void BM_ViewTreeToPNG(benchmark::State& state) {
+    pf::TextMeasurer::setShared(pf::PangoTextMeasurer::create());
+    auto window = pf::UIWindow::create<pf::UIWindow>(pf::CGRectMake(0, 0, 320, 568));
+    window->setBackgroundColor(pf::UIColor::whiteColor());
+    auto image = picture();
+    std::vector<std::shared_ptr<pf::UILabel>> labels;
+    for (const auto& item : items()) {
+        if (item.kind == 0) {
+            auto label = pf::UIView::create<pf::UILabel>(item.frame);
+            label->setFont(pf::UIFont::systemFontOfSize(13));
+            label->setText(item.text);
+            labels.push_back(label);
+            window->addSubview(label);
+        } else if (item.kind == 1) {
+            auto view = pf::UIImageView::createWithImage(image);
+            view->setFrame(item.frame);
+            view->setContentMode(pf::UIViewContentModeScaleAspectFit);
+            window->addSubview(view);
+        } else {
+            auto box = pf::UIView::create(item.frame);
+            box->setBackgroundColor(pf::UIColor::orangeColor());
+            box->layer()->setCornerRadius(6);
+            box->layer()->setBorderWidth(1);
+            box->layer()->setBorderColor(pf::UIColor::darkGrayColor());
+            window->addSubview(box);
+        }
+    }
+    window->setHidden(false);
+    for (auto _ : state) {
+        for (auto& label : labels) {
+            label->setNeedsDisplay();
+        }
+        auto png = pf::UIImagePNGRepresentation(pf::Renderer::render(2));
+        benchmark::DoNotOptimize(png->length());
+    }
+    pf::TextMeasurer::setShared(nullptr);
+}
+
+cairo_status_t collect(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void BM_RawCairoPangoToPNG(benchmark::State& state) {
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), pf::FontConfiguration::config());
+    PangoContext* context = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(context, 72);
+    PangoFontDescription* desc = pango_font_description_from_string(pf::FontConfiguration::kFamilies);
+    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96);
+    {
+        cairo_t* cr = cairo_create(picture);
+        cairo_set_source_rgb(cr, 0.9, 0.5, 0.2);
+        cairo_arc(cr, 48, 48, 48, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    auto all = items();
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 1136);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, 2, 2);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        for (const auto& item : all) {
+            auto f = item.frame;
+            if (item.kind == 0) {
+                // Each label draws into a backing surface of its own, then onto the screen, as views do.
+                cairo_surface_t* backing =
+                    cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(f.size.width * 2), int(f.size.height * 2));
+                cairo_t* b = cairo_create(backing);
+                cairo_scale(b, 2, 2);
+                pango_cairo_update_context(b, context);
+                PangoLayout* layout = pango_layout_new(context);
+                pango_layout_set_font_description(layout, desc);
+                pango_layout_set_text(layout, item.text, -1);
+                pango_layout_set_width(layout, int(f.size.width * PANGO_SCALE));
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                cairo_set_source_rgb(b, 0, 0, 0);
+                cairo_move_to(b, 0, 2);
+                pango_cairo_show_layout(b, layout);
+                g_object_unref(layout);
+                cairo_destroy(b);
+                cairo_save(cr);
+                cairo_translate(cr, f.origin.x, f.origin.y);
+                cairo_scale(cr, 0.5, 0.5);
+                cairo_set_source_surface(cr, backing, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                cairo_surface_destroy(backing);
+            } else if (item.kind == 1) {
+                double k = std::min(f.size.width, f.size.height) / 48.0;
+                double x = f.origin.x + (f.size.width - 48 * k) / 2, y = f.origin.y + (f.size.height - 48 * k) / 2;
+                cairo_save(cr);
+                cairo_translate(cr, x, y);
+                cairo_scale(cr, k / 2, k / 2);
+                cairo_set_source_surface(cr, picture, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            } else {
+                roundedRect(cr, f.origin.x, f.origin.y, f.size.width, f.size.height, 6);
+                cairo_set_source_rgb(cr, 1, 0.5, 0);
+                cairo_fill(cr);
+                roundedRect(cr, f.origin.x + 0.5, f.origin.y + 0.5, f.size.width - 1, f.size.height - 1, 5.5);
+                cairo_set_source_rgb(cr, 1 / 3.0, 1 / 3.0, 1 / 3.0);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+            }
+        }
+        cairo_destroy(cr);
+        std::string png;
+        cairo_surface_write_to_png_stream(surface, collect, &png);
+        cairo_surface_destroy(surface);
+        benchmark::DoNotOptimize(png.size());
+    }
+    cairo_surface_destroy(picture);
+    pango_font_description_free(desc);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+
+BENCHMARK(BM_ViewTreeToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawCairoPangoToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void printRatio(const MedianTimeReporter& reporter) {
+    double ours = reporter.seconds("BM_ViewTreeToPNG"), raw = reporter.seconds("BM_RawCairoPangoToPNG");
+    if (ours <= 0 || raw <= 0) {
+        return;
+    }
+    std::printf("\nA 60-view screen to PNG at scale 2 (medians of CPU time):\n");
+    std::printf("  view tree + Renderer %8.2f ms\n  raw Cairo + Pango    %8.2f ms\n", ours * 1e3, raw * 1e3);
+    std::printf("  time ratio %.3f (target: at most 2)\n", ours / raw);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

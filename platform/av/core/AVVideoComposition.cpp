@@ -1,0 +1,101 @@
+#include "platform/av/core/AVVideoComposition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/av/core/AVAssetTrack.h"
+
+namespace pf {
+namespace {
+
+template <typename T> T latestAt(const std::vector<std::pair<CMTime, T>>& settings, CMTime time, T fallback) {
+    T value = fallback;
+    CMTime best = kCMTimeInvalid;
+    for (const auto& [at, v] : settings) {
+        if (CMTimeCompare(at, time) <= 0 && (CMTIME_IS_INVALID(best) || CMTimeCompare(at, best) >= 0)) {
+            best = at;
+            value = v;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+CGAffineTransform AVVideoCompositionLayerInstruction::transformAtTime(CMTime time) const {
+    return latestAt(mTransforms, time, CGAffineTransform{});
+}
+
+float AVVideoCompositionLayerInstruction::opacityAtTime(CMTime time) const {
+    return latestAt(mOpacities, time, 1.0f);
+}
+
+std::shared_ptr<AVMutableVideoCompositionLayerInstruction>
+AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(
+    const std::shared_ptr<AVAssetTrack>& track) {
+    auto layer = std::make_shared<AVMutableVideoCompositionLayerInstruction>();
+    layer->mTrackID = track ? track->trackID() : 0;
+    return layer;
+}
+
+void AVMutableVideoCompositionLayerInstruction::setTransform(const CGAffineTransform& transform, CMTime atTime) {
+    mTransforms.emplace_back(CMTIME_IS_VALID(atTime) ? atTime : kCMTimeZero, transform);
+}
+
+void AVMutableVideoCompositionLayerInstruction::setOpacity(float opacity, CMTime atTime) {
+    mOpacities.emplace_back(CMTIME_IS_VALID(atTime) ? atTime : kCMTimeZero, opacity);
+}
+
+std::shared_ptr<AVVideoCompositionInstruction> AVVideoComposition::instructionAtTime(CMTime time) const {
+    for (const auto& instruction : mInstructions) {
+        if (CMTimeRangeContainsTime(instruction->timeRange(), time)) {
+            return instruction;
+        }
+    }
+    return nullptr;
+}
+
+void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
+                       float opacity) {
+    // Walks each canvas row through the source in 16.16 fixed point (an affine map steps evenly along a row),
+    // sampling bilinearly.
+    CGAffineTransform inv = CGAffineTransformInvert(transform);
+    const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
+    const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
+    const uint8_t* src = source.baseAddress();
+    const size_t srcRow = source.bytesPerRow();
+    const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    const int64_t one = 1 << 16;
+    const int64_t maxX = static_cast<int64_t>(sw - 1) * one, maxY = static_cast<int64_t>(sh - 1) * one;
+    const auto stepX = static_cast<int64_t>(std::llround(inv.a * one));
+    const auto stepY = static_cast<int64_t>(std::llround(inv.b * one));
+    for (int y = 0; y < ch; ++y) {
+        uint8_t* out = canvas.baseAddress() + static_cast<size_t>(y) * canvas.bytesPerRow();
+        double py = y + 0.5;
+        auto fx = static_cast<int64_t>(std::llround((inv.a * 0.5 + inv.c * py + inv.tx - 0.5) * one));
+        auto fy = static_cast<int64_t>(std::llround((inv.b * 0.5 + inv.d * py + inv.ty - 0.5) * one));
+        for (int x = 0; x < cw; ++x, fx += stepX, fy += stepY) {
+            if (fx < -one / 2 || fy < -one / 2 || fx > maxX + one / 2 || fy > maxY + one / 2) {
+                continue;
+            }
+            int64_t cx = std::clamp<int64_t>(fx, 0, maxX), cy = std::clamp<int64_t>(fy, 0, maxY);
+            int x0 = static_cast<int>(cx >> 16), y0 = static_cast<int>(cy >> 16);
+            int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+            auto wx = static_cast<uint32_t>((cx & 0xffff) >> 8), wy = static_cast<uint32_t>((cy & 0xffff) >> 8);
+            const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
+            const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
+            const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
+            const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+            for (int c = 0; c < 4; ++c) {
+                uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
+                uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
+                uint32_t value = (top * (256 - wy) + bottom * wy + (1u << 15)) >> 16;
+                out[x * 4 + c] = alpha == 256
+                                     ? static_cast<uint8_t>(value)
+                                     : static_cast<uint8_t>((value * alpha + out[x * 4 + c] * (256 - alpha)) >> 8);
+            }
+        }
+    }
+}
+
+} // namespace pf

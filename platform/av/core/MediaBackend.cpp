@@ -1,0 +1,38 @@
+#include "platform/av/core/MediaBackend.h"
+
+#include <mutex>
+
+namespace pf {
+namespace {
+
+std::mutex gMutex;
+std::shared_ptr<MediaBackend> gBackend;
+
+} // namespace
+
+bool MediaBackend::isCompatible(const MediaFileInfo& info) const {
+    bool hasVideo = false;
+    for (const auto& track : info.tracks) {
+        if (track.mediaType == kCMMediaType_Video) {
+            if (track.codecName != "h264") {
+                return false;
+            }
+            hasVideo = true;
+        } else if (track.mediaType == kCMMediaType_Audio && track.codecName != "aac") {
+            return false;
+        }
+    }
+    return hasVideo;
+}
+
+std::shared_ptr<MediaBackend> MediaBackend::shared() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gBackend;
+}
+
+void MediaBackend::setShared(std::shared_ptr<MediaBackend> backend) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gBackend = std::move(backend);
+}
+
+} // namespace pf

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+
+#include "platform/av/core/MediaBackend.h"
+
+namespace pf {
+
+// The FFmpeg implementation of the media backend (libavformat, libavcodec with libx264 and the native AAC encoder,
+// libswscale, libswresample).
+class FFmpegBackend : public MediaBackend {
+public:
+    bool probe(const std::string& path, MediaFileInfo& info, std::string* error) override;
+    std::unique_ptr<VideoFrameSource> openVideo(const std::string& path, int32_t trackID, CMTimeRange range) override;
+    std::unique_ptr<AudioSampleSource> openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
+                                                 int sampleRate, int channels) override;
+    bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) override;
+    bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) override;
+    std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
+                                            std::string* error) override;
+};
+
+// Installs the FFmpeg backend as the shared one (main() of the app and of media binaries).
+void registerFFmpegBackend();
+
+} // namespace pf

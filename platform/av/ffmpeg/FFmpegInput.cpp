@@ -1,0 +1,118 @@
+#include "platform/av/ffmpeg/FFmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace pf {
+namespace {
+
+// The demuxers of the formats the app reads, and only local files.
+constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,mp3,aac,wav,caf";
+
+bool headerComplete(const AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_id == AV_CODEC_ID_NONE) {
+            return false;
+        }
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0)) {
+            return false;
+        }
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)) {
+            return false;
+        }
+        if (context->streams[i]->duration == AV_NOPTS_VALUE) {
+            return false;
+        }
+    }
+    return context->nb_streams > 0;
+}
+
+} // namespace
+
+void FormatContextCloser::operator()(AVFormatContext* context) const {
+    avformat_close_input(&context);
+}
+
+void CodecCloser::operator()(AVCodecContext* context) const {
+    avcodec_free_context(&context);
+}
+
+void FrameCloser::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+
+void PacketCloser::operator()(AVPacket* packet) const {
+    av_packet_free(&packet);
+}
+
+FormatContextPtr openMediaInput(const std::string& path, std::string* error) {
+    AVFormatContext* raw = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    int rc = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        if (error != nullptr) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(rc, text, sizeof text);
+            *error = text;
+        }
+        return nullptr;
+    }
+    FormatContextPtr context(raw);
+    if (!headerComplete(raw) && avformat_find_stream_info(raw, nullptr) < 0) {
+        if (error != nullptr) {
+            *error = "unreadable stream parameters";
+        }
+        return nullptr;
+    }
+    if (raw->nb_streams == 0) {
+        if (error != nullptr) {
+            *error = "no streams";
+        }
+        return nullptr;
+    }
+    return context;
+}
+
+AVStream* streamForTrack(AVFormatContext* context, int32_t trackID) {
+    if (context == nullptr || trackID < 1 || static_cast<unsigned>(trackID) > context->nb_streams) {
+        return nullptr;
+    }
+    return context->streams[trackID - 1];
+}
+
+CMTime timeFromStream(int64_t ts, const AVStream* stream) {
+    if (ts == AV_NOPTS_VALUE) {
+        return kCMTimeInvalid;
+    }
+    AVRational tb = stream->time_base;
+    if (tb.num == 1) {
+        return CMTimeMake(ts, tb.den);
+    }
+    return CMTimeMultiply(CMTimeMake(ts, tb.den), tb.num);
+}
+
+int64_t streamTimeFrom(CMTime time, const AVStream* stream) {
+    CMTime converted = CMTimeConvertScale(time, stream->time_base.den, kCMTimeRoundingMethod_Default);
+    return stream->time_base.num == 1 ? converted.value : converted.value / stream->time_base.num;
+}
+
+CMTime streamStart(const AVStream* stream) {
+    int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    return timeFromStream(start, stream);
+}
+
+CMTime streamEnd(const AVStream* stream) {
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration < 0) {
+        return streamStart(stream);
+    }
+    return CMTimeAdd(streamStart(stream), timeFromStream(stream->duration, stream));
+}
+
+} // namespace pf

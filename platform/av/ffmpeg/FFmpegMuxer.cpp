@@ -1,0 +1,607 @@
+#include "platform/av/ffmpeg/FFmpegMuxer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/av/ffmpeg/FFmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pf {
+namespace {
+
+// Movie time scale: a multiple of 90,000 and 44,100, so edit lists keep durations exact.
+constexpr int kMovieTimescale = 4410000;
+constexpr int kVideoTimescale = 90000;
+
+using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+
+std::string errorText(int rc) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, text, sizeof text);
+    return text;
+}
+
+class FFmpegPreparedFrame : public PreparedVideoFrame {
+public:
+    std::unique_ptr<AVFrame, FrameCloser> frame;
+};
+
+// The part of a source picture that fills the output: centred crop (fill), whole (resize), or whole into a centred
+// box of the output (fit).
+struct Placement {
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+    int dstX = 0, dstY = 0, dstW = 0, dstH = 0;
+};
+
+Placement place(int w, int h, int W, int H, VideoScalingMode mode) {
+    Placement p{0, 0, w, h, 0, 0, W, H};
+    if (mode == VideoScalingMode::ResizeAspectFill) {
+        double scale = std::max(static_cast<double>(W) / w, static_cast<double>(H) / h);
+        p.srcW = std::min(w, static_cast<int>(std::lround(W / scale)));
+        p.srcH = std::min(h, static_cast<int>(std::lround(H / scale)));
+        p.srcX = (w - p.srcW) / 2;
+        p.srcY = (h - p.srcH) / 2;
+    } else if (mode == VideoScalingMode::ResizeAspect) {
+        double scale = std::min(static_cast<double>(W) / w, static_cast<double>(H) / h);
+        p.dstW = std::min(W, static_cast<int>(std::lround(w * scale)) & ~1);
+        p.dstH = std::min(H, static_cast<int>(std::lround(h * scale)) & ~1);
+        p.dstX = ((W - p.dstW) / 2) & ~1;
+        p.dstY = ((H - p.dstH) / 2) & ~1;
+    }
+    return p;
+}
+
+class FFmpegMuxer : public MediaMuxer {
+public:
+    ~FFmpegMuxer() override {
+        if (mOutput) {
+            if (mHeaderWritten && !mFinished) {
+                av_write_trailer(mOutput);
+            }
+            if (!(mOutput->oformat->flags & AVFMT_NOFILE)) {
+                avio_closep(&mOutput->pb);
+            }
+            avformat_free_context(mOutput);
+        }
+        sws_freeContext(mSws);
+        swr_free(&mSwr);
+        if (mFifo != nullptr) {
+            av_audio_fifo_free(mFifo);
+        }
+        av_channel_layout_uninit(&mSwrInLayout);
+    }
+
+    bool create(const std::string& path, const std::string& fileType, std::string* error) {
+        const char* format = fileType == "com.apple.quicktime-movie" ? "mov" : "mp4";
+        int rc = avformat_alloc_output_context2(&mOutput, nullptr, format, path.c_str());
+        if (rc < 0 || mOutput == nullptr) {
+            if (error != nullptr) {
+                *error = errorText(rc);
+            }
+            return false;
+        }
+        mPath = path;
+        return true;
+    }
+
+    bool addVideo(const VideoEncoderSettings& settings) override {
+        if (mVideoStream != nullptr || settings.width <= 0 || settings.height <= 0) {
+            return false;
+        }
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (codec == nullptr) {
+            return false;
+        }
+        mVideoSettings = settings;
+        mVideoSettings.width &= ~1;
+        mVideoSettings.height &= ~1;
+        mVideo.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* c = mVideo.get();
+        c->width = mVideoSettings.width;
+        c->height = mVideoSettings.height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = AVRational{1, kVideoTimescale};
+        double fps = settings.frameRate > 0 ? settings.frameRate : 30;
+        c->framerate = av_d2q(fps, 100000);
+        if (settings.averageBitRate > 0) {
+            c->bit_rate = settings.averageBitRate;
+        }
+        c->gop_size = settings.maxKeyFrameInterval > 0 ? settings.maxKeyFrameInterval : 250;
+        c->max_b_frames = 0;
+        c->level = 41;
+        c->color_primaries = AVCOL_PRI_SMPTE170M;
+        c->color_trc = AVCOL_TRC_SMPTE170M;
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+        av_opt_set(c->priv_data, "profile", "baseline", 0);
+        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        if (mOutput->oformat->flags & AVFMT_GLOBALHEADER) {
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        if (avcodec_open2(c, codec, nullptr) < 0) {
+            mVideo.reset();
+            return false;
+        }
+        mVideoStream = avformat_new_stream(mOutput, nullptr);
+        if (mVideoStream == nullptr || avcodec_parameters_from_context(mVideoStream->codecpar, c) < 0) {
+            return false;
+        }
+        mVideoStream->time_base = c->time_base;
+        setDisplayMatrix(settings.transform);
+        return true;
+    }
+
+    bool addVideoPassthrough(const std::string& sourcePath, const MediaTrackInfo& source,
+                             const CGAffineTransform& transform) override {
+        if (mVideoStream != nullptr) {
+            return false;
+        }
+        auto input = openMediaInput(sourcePath, nullptr);
+        AVStream* in = streamForTrack(input.get(), source.trackID);
+        if (in == nullptr) {
+            return false;
+        }
+        mVideoStream = avformat_new_stream(mOutput, nullptr);
+        if (mVideoStream == nullptr || avcodec_parameters_copy(mVideoStream->codecpar, in->codecpar) < 0) {
+            return false;
+        }
+        mVideoStream->codecpar->codec_tag = 0;
+        mVideoStream->time_base = AVRational{1, kVideoTimescale};
+        mPassthrough = true;
+        setDisplayMatrix(transform);
+        return true;
+    }
+
+    bool addAudio(const AudioEncoderSettings& settings) override {
+        if (mAudioStream != nullptr || settings.sampleRate <= 0 || settings.channels <= 0 || settings.channels > 2) {
+            return false;
+        }
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (codec == nullptr) {
+            return false;
+        }
+        mAudio.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* c = mAudio.get();
+        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        c->sample_rate = settings.sampleRate;
+        av_channel_layout_default(&c->ch_layout, settings.channels);
+        c->bit_rate = settings.bitRate > 0 ? settings.bitRate : 64000;
+        c->time_base = AVRational{1, settings.sampleRate};
+        // The fast coder: the default two-loop search costs several times as much for no audible gain here.
+        av_opt_set(c->priv_data, "aac_coder", "fast", 0);
+        if (mOutput->oformat->flags & AVFMT_GLOBALHEADER) {
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        if (avcodec_open2(c, codec, nullptr) < 0) {
+            mAudio.reset();
+            return false;
+        }
+        mAudioStream = avformat_new_stream(mOutput, nullptr);
+        if (mAudioStream == nullptr || avcodec_parameters_from_context(mAudioStream->codecpar, c) < 0) {
+            return false;
+        }
+        mAudioStream->time_base = c->time_base;
+        mFifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels, c->frame_size * 4);
+        return mFifo != nullptr;
+    }
+
+    bool begin(std::string* error) override {
+        if (mVideoStream == nullptr && mAudioStream == nullptr) {
+            if (error != nullptr) {
+                *error = "no streams";
+            }
+            return false;
+        }
+        if (!(mOutput->oformat->flags & AVFMT_NOFILE)) {
+            int rc = avio_open(&mOutput->pb, mPath.c_str(), AVIO_FLAG_WRITE);
+            if (rc < 0) {
+                if (error != nullptr) {
+                    *error = errorText(rc);
+                }
+                return false;
+            }
+        }
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "movie_timescale", kMovieTimescale, 0);
+        int rc = avformat_write_header(mOutput, &options);
+        av_dict_free(&options);
+        if (rc < 0) {
+            if (error != nullptr) {
+                *error = errorText(rc);
+            }
+            return false;
+        }
+        mHeaderWritten = true;
+        mPacket.reset(av_packet_alloc());
+        return true;
+    }
+
+    std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& source) override {
+        if (!mVideo || source.pixelFormatType() != kCVPixelFormatType_32BGRA) {
+            return nullptr;
+        }
+        auto prepared = std::make_shared<FFmpegPreparedFrame>();
+        prepared->frame.reset(av_frame_alloc());
+        AVFrame* f = prepared->frame.get();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = mVideoSettings.width;
+        f->height = mVideoSettings.height;
+        if (av_frame_get_buffer(f, 0) < 0) {
+            return nullptr;
+        }
+        int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
+        Placement p = place(w, h, f->width, f->height, mVideoSettings.scalingMode);
+        std::lock_guard<std::mutex> lock(mSwsMutex);
+        if (p.dstW != f->width || p.dstH != f->height) {
+            // Fit: black around the picture.
+            std::memset(f->data[0], 16, static_cast<size_t>(f->linesize[0]) * f->height);
+            std::memset(f->data[1], 128, static_cast<size_t>(f->linesize[1]) * (f->height / 2));
+            std::memset(f->data[2], 128, static_cast<size_t>(f->linesize[2]) * (f->height / 2));
+        }
+        mSws = sws_getCachedContext(mSws, p.srcW, p.srcH, AV_PIX_FMT_BGRA, p.dstW, p.dstH, AV_PIX_FMT_YUV420P,
+                                    SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (mSws == nullptr) {
+            return nullptr;
+        }
+        const uint8_t* src[4] = {source.baseAddress() + static_cast<size_t>(p.srcY) * source.bytesPerRow() +
+                                     static_cast<size_t>(p.srcX) * 4,
+                                 nullptr, nullptr, nullptr};
+        int srcStride[4] = {static_cast<int>(source.bytesPerRow()), 0, 0, 0};
+        uint8_t* dst[4] = {f->data[0] + p.dstY * f->linesize[0] + p.dstX,
+                           f->data[1] + (p.dstY / 2) * f->linesize[1] + p.dstX / 2,
+                           f->data[2] + (p.dstY / 2) * f->linesize[2] + p.dstX / 2, nullptr};
+        sws_scale(mSws, src, srcStride, 0, p.srcH, dst, f->linesize);
+        f->color_primaries = AVCOL_PRI_SMPTE170M;
+        f->color_trc = AVCOL_TRC_SMPTE170M;
+        f->colorspace = AVCOL_SPC_SMPTE170M;
+        f->color_range = AVCOL_RANGE_MPEG;
+        return prepared;
+    }
+
+    bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& frame, CMTime pts) override {
+        auto* prepared = dynamic_cast<FFmpegPreparedFrame*>(frame.get());
+        if (prepared == nullptr || !mVideo || !mHeaderWritten) {
+            return false;
+        }
+        int64_t ts = CMTimeConvertScale(pts, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+        if (mLastVideoPts != AV_NOPTS_VALUE && ts <= mLastVideoPts) {
+            return false; // out of order or repeated: the encoder needs rising times
+        }
+        mLastVideoPts = ts;
+        prepared->frame->pts = ts;
+        ++mFramesEncoded;
+        if (avcodec_send_frame(mVideo.get(), prepared->frame.get()) < 0) {
+            return false;
+        }
+        return drainVideo();
+    }
+
+    bool writeAudio(const AudioStreamBasicDescription& format, const uint8_t* data, long frames, CMTime pts) override {
+        if (!mAudio || !mHeaderWritten || frames <= 0 || !configureResampler(format)) {
+            return false;
+        }
+        int rate = mAudio->sample_rate;
+        int64_t index = CMTimeConvertScale(pts, rate, kCMTimeRoundingMethod_Default).value;
+        const int channels = mAudio->ch_layout.nb_channels;
+        int maxOut = swr_get_out_samples(mSwr, static_cast<int>(frames));
+        std::vector<std::vector<float>> planes(channels, std::vector<float>(std::max(maxOut, 1)));
+        std::vector<uint8_t*> out(channels);
+        for (int ch = 0; ch < channels; ++ch) {
+            out[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
+        }
+        const uint8_t* in[1] = {data};
+        int got = swr_convert(mSwr, out.data(), maxOut, in, static_cast<int>(frames));
+        if (got < 0) {
+            return false;
+        }
+        int64_t skip = 0;
+        if (!mAudioStarted) {
+            mAudioStarted = true;
+            mAudioNext = std::max<int64_t>(index, 0);
+            skip = std::max<int64_t>(-index, 0);
+        } else if (index > mAudioNext + rate / 1000) {
+            // A gap: silence up to the buffer's time.
+            std::vector<std::vector<float>> silence(channels, std::vector<float>(index - mAudioNext, 0.0f));
+            pushAudio(silence, 0, index - mAudioNext);
+        } else if (index < mAudioNext) {
+            skip = mAudioNext - index;
+        }
+        if (skip < got) {
+            pushAudio(planes, skip, got - skip);
+        }
+        return encodeFullAudioFrames();
+    }
+
+    bool copyVideoPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
+                          CMTime destinationStart) override {
+        if (!mPassthrough || !mHeaderWritten) {
+            return false;
+        }
+        auto input = openMediaInput(sourcePath, nullptr);
+        AVStream* in = streamForTrack(input.get(), trackID);
+        if (in == nullptr) {
+            return false;
+        }
+        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(sourceRange), streamEnd(in));
+        if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
+            av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
+        }
+        PacketPtr packet(av_packet_alloc());
+        bool any = false;
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            if (packet->stream_index != in->index) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            CMTime t = timeFromStream(packet->pts, in);
+            if (CMTimeCompare(t, end) >= 0) {
+                av_packet_unref(packet.get());
+                break;
+            }
+            CMTime outTime = CMTimeAdd(destinationStart, CMTimeSubtract(t, sourceRange.start));
+            int64_t ts = CMTimeConvertScale(outTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+            CMTime dtsTime =
+                CMTimeAdd(destinationStart, CMTimeSubtract(timeFromStream(packet->dts, in), sourceRange.start));
+            int64_t dts = CMTimeConvertScale(dtsTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+            if (mLastVideoDts != AV_NOPTS_VALUE && dts <= mLastVideoDts) {
+                dts = mLastVideoDts + 1;
+            }
+            packet->pts = std::max(ts, dts);
+            packet->dts = dts;
+            packet->duration = 0;
+            packet->stream_index = mVideoStream->index;
+            packet->time_base = AVRational{1, kVideoTimescale};
+            mLastVideoDts = dts;
+            ++mFramesEncoded;
+            any = true;
+            if (!queueVideoPacket(packet.get())) {
+                return false;
+            }
+        }
+        return any;
+    }
+
+    bool finish(std::string* error) override {
+        bool ok = true;
+        if (mAudio) {
+            int remaining = av_audio_fifo_size(mFifo);
+            if (remaining > 0) {
+                ok = encodeAudioFrame(remaining) && ok;
+            }
+            ok = sendAudio(nullptr) && ok;
+        }
+        if (mVideo) {
+            avcodec_send_frame(mVideo.get(), nullptr);
+            ok = drainVideo() && ok;
+        }
+        // The last video frame lasts as long as the one before, or a lone frame until the audio ends.
+        if (mHeldVideo) {
+            int64_t duration = mLastVideoDelta;
+            if (duration <= 0) {
+                int64_t audioEnd = mAudio ? av_rescale_q(mAudioNext, AVRational{1, mAudio->sample_rate},
+                                                         AVRational{1, kVideoTimescale})
+                                          : 0;
+                duration = audioEnd > mHeldVideo->pts ? audioEnd - mHeldVideo->pts : kVideoTimescale / 30;
+            }
+            ok = writeHeldVideo(duration) && ok;
+        }
+        int rc = av_write_trailer(mOutput);
+        mFinished = true;
+        if (rc < 0) {
+            ok = false;
+            if (error != nullptr) {
+                *error = errorText(rc);
+            }
+        }
+        if (!(mOutput->oformat->flags & AVFMT_NOFILE)) {
+            avio_closep(&mOutput->pb);
+        }
+        return ok;
+    }
+
+    int64_t framesEncoded() const override { return mFramesEncoded; }
+
+private:
+    void setDisplayMatrix(const CGAffineTransform& t) {
+        if (CGAffineTransformIsIdentity(t)) {
+            return;
+        }
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(mVideoStream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+        if (matrix == nullptr) {
+            return;
+        }
+        // FFmpeg's display matrix is the movie header's transposed.
+        matrix[0] = static_cast<int32_t>(std::lround(t.a * 65536));
+        matrix[1] = static_cast<int32_t>(std::lround(t.c * 65536));
+        matrix[2] = 0;
+        matrix[3] = static_cast<int32_t>(std::lround(t.b * 65536));
+        matrix[4] = static_cast<int32_t>(std::lround(t.d * 65536));
+        matrix[5] = 0;
+        matrix[6] = static_cast<int32_t>(std::lround(t.tx * 65536));
+        matrix[7] = static_cast<int32_t>(std::lround(t.ty * 65536));
+        matrix[8] = 1 << 30;
+    }
+
+    bool configureResampler(const AudioStreamBasicDescription& format) {
+        if (format.mFormatID != kAudioFormatLinearPCM || format.mChannelsPerFrame == 0 ||
+            format.mChannelsPerFrame > 8 || format.mSampleRate <= 0) {
+            return false;
+        }
+        bool isFloat = (format.mFormatFlags & kAudioFormatFlagIsFloat) != 0;
+        AVSampleFormat inFormat;
+        if (isFloat && format.mBitsPerChannel == 32) {
+            inFormat = AV_SAMPLE_FMT_FLT;
+        } else if (!isFloat && format.mBitsPerChannel == 16) {
+            inFormat = AV_SAMPLE_FMT_S16;
+        } else if (!isFloat && format.mBitsPerChannel == 32) {
+            inFormat = AV_SAMPLE_FMT_S32;
+        } else {
+            return false;
+        }
+        if (mSwr != nullptr && format == mSwrFormat) {
+            return true;
+        }
+        swr_free(&mSwr);
+        av_channel_layout_uninit(&mSwrInLayout);
+        av_channel_layout_default(&mSwrInLayout, static_cast<int>(format.mChannelsPerFrame));
+        int rc = swr_alloc_set_opts2(&mSwr, &mAudio->ch_layout, AV_SAMPLE_FMT_FLTP, mAudio->sample_rate, &mSwrInLayout,
+                                     inFormat, static_cast<int>(format.mSampleRate), 0, nullptr);
+        if (rc < 0 || swr_init(mSwr) < 0) {
+            swr_free(&mSwr);
+            return false;
+        }
+        mSwrFormat = format;
+        return true;
+    }
+
+    void pushAudio(const std::vector<std::vector<float>>& planes, int64_t offset, int64_t count) {
+        std::vector<void*> data(planes.size());
+        for (size_t ch = 0; ch < planes.size(); ++ch) {
+            data[ch] = const_cast<float*>(planes[ch].data() + offset);
+        }
+        av_audio_fifo_write(mFifo, data.data(), static_cast<int>(count));
+        mAudioNext += count;
+    }
+
+    bool encodeFullAudioFrames() {
+        const int frameSize = mAudio->frame_size;
+        while (av_audio_fifo_size(mFifo) >= frameSize) {
+            if (!encodeAudioFrame(frameSize)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool encodeAudioFrame(int samples) {
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->nb_samples = samples;
+        frame->sample_rate = mAudio->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &mAudio->ch_layout);
+        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+            return false;
+        }
+        av_audio_fifo_read(mFifo, reinterpret_cast<void**>(frame->data), samples);
+        frame->pts = mAudioEncoded;
+        mAudioEncoded += samples;
+        return sendAudio(frame.get());
+    }
+
+    bool sendAudio(AVFrame* frame) {
+        if (avcodec_send_frame(mAudio.get(), frame) < 0) {
+            return false;
+        }
+        while (true) {
+            int rc = avcodec_receive_packet(mAudio.get(), mPacket.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+                return true;
+            }
+            if (rc < 0) {
+                return false;
+            }
+            av_packet_rescale_ts(mPacket.get(), mAudio->time_base, mAudioStream->time_base);
+            mPacket->stream_index = mAudioStream->index;
+            if (av_interleaved_write_frame(mOutput, mPacket.get()) < 0) {
+                return false;
+            }
+        }
+    }
+
+    bool drainVideo() {
+        while (true) {
+            int rc = avcodec_receive_packet(mVideo.get(), mPacket.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+                return true;
+            }
+            if (rc < 0) {
+                return false;
+            }
+            mPacket->time_base = mVideo->time_base;
+            if (!queueVideoPacket(mPacket.get())) {
+                return false;
+            }
+        }
+    }
+
+    // Holds each video packet until the next one gives its duration (the next time minus its own, set before the
+    // packet is rescaled), so the muxer keeps the last frame's length.
+    bool queueVideoPacket(AVPacket* packet) {
+        if (mHeldVideo) {
+            int64_t delta = packet->dts - mHeldVideo->dts;
+            if (delta > 0) {
+                mLastVideoDelta = delta;
+            }
+            if (!writeHeldVideo(delta > 0 ? delta : mLastVideoDelta)) {
+                return false;
+            }
+        }
+        mHeldVideo.reset(av_packet_clone(packet));
+        av_packet_unref(packet);
+        return static_cast<bool>(mHeldVideo);
+    }
+
+    bool writeHeldVideo(int64_t duration) {
+        AVPacket* p = mHeldVideo.get();
+        p->duration = std::max<int64_t>(duration, 1);
+        av_packet_rescale_ts(p, AVRational{1, kVideoTimescale}, mVideoStream->time_base);
+        p->stream_index = mVideoStream->index;
+        int rc = av_interleaved_write_frame(mOutput, p);
+        mHeldVideo.reset();
+        return rc >= 0;
+    }
+
+    AVFormatContext* mOutput = nullptr;
+    std::string mPath;
+    bool mHeaderWritten = false;
+    bool mFinished = false;
+    PacketPtr mPacket;
+    // Video.
+    VideoEncoderSettings mVideoSettings;
+    std::unique_ptr<AVCodecContext, CodecCloser> mVideo;
+    AVStream* mVideoStream = nullptr;
+    bool mPassthrough = false;
+    std::mutex mSwsMutex;
+    SwsContext* mSws = nullptr;
+    int64_t mLastVideoPts = AV_NOPTS_VALUE;
+    int64_t mLastVideoDts = AV_NOPTS_VALUE;
+    PacketPtr mHeldVideo;
+    int64_t mLastVideoDelta = 0;
+    int64_t mFramesEncoded = 0;
+    // Audio.
+    std::unique_ptr<AVCodecContext, CodecCloser> mAudio;
+    AVStream* mAudioStream = nullptr;
+    AVAudioFifo* mFifo = nullptr;
+    SwrContext* mSwr = nullptr;
+    AVChannelLayout mSwrInLayout{};
+    AudioStreamBasicDescription mSwrFormat;
+    bool mAudioStarted = false;
+    int64_t mAudioNext = 0;    // samples handed to the FIFO
+    int64_t mAudioEncoded = 0; // samples handed to the encoder
+};
+
+} // namespace
+
+std::unique_ptr<MediaMuxer> createFFmpegMuxer(const std::string& path, const std::string& fileType,
+                                              std::string* error) {
+    auto muxer = std::make_unique<FFmpegMuxer>();
+    if (!muxer->create(path, fileType, error)) {
+        return nullptr;
+    }
+    return muxer;
+}
+
+} // namespace pf

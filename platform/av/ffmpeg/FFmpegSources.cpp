@@ -1,0 +1,405 @@
+#include "platform/av/ffmpeg/FFmpegSources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/av/ffmpeg/FFmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pf {
+namespace {
+
+// Reads the packets of one stream and decodes them: the part both sources share.
+class StreamDecoder {
+public:
+    bool open(const std::string& path, int32_t trackID, ::AVMediaType type) {
+        mInput = openMediaInput(path, nullptr);
+        if (!mInput) {
+            return false;
+        }
+        mStream = streamForTrack(mInput.get(), trackID);
+        if (mStream == nullptr || mStream->codecpar->codec_type != type) {
+            return false;
+        }
+        const AVCodec* codec = avcodec_find_decoder(mStream->codecpar->codec_id);
+        if (codec == nullptr) {
+            return false;
+        }
+        mCodec.reset(avcodec_alloc_context3(codec));
+        if (!mCodec || avcodec_parameters_to_context(mCodec.get(), mStream->codecpar) < 0) {
+            return false;
+        }
+        mCodec->pkt_timebase = mStream->time_base;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            mCodec->thread_count = 0; // as many as the cores (libavcodec decodes on one thread by default)
+        }
+        if (avcodec_open2(mCodec.get(), codec, nullptr) < 0) {
+            return false;
+        }
+        mFrame.reset(av_frame_alloc());
+        mPacket.reset(av_packet_alloc());
+        return mFrame && mPacket;
+    }
+
+    // Seeks to the key frame at or before t.
+    void seek(CMTime t) {
+        if (CMTimeCompare(t, streamStart(mStream)) <= 0) {
+            return;
+        }
+        av_seek_frame(mInput.get(), mStream->index, streamTimeFrom(t, mStream), AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(mCodec.get());
+    }
+
+    // The next decoded frame in mFrame; false at the end or on an error (then mFailed).
+    bool nextFrame() {
+        while (true) {
+            int rc = avcodec_receive_frame(mCodec.get(), mFrame.get());
+            if (rc == 0) {
+                return true;
+            }
+            if (rc == AVERROR_EOF) {
+                return false;
+            }
+            if (rc != AVERROR(EAGAIN)) {
+                mFailed = true;
+                return false;
+            }
+            if (mDrained) {
+                return false;
+            }
+            if (!feed()) {
+                return false;
+            }
+        }
+    }
+
+    AVStream* stream() const { return mStream; }
+    AVCodecContext* codec() const { return mCodec.get(); }
+    AVFrame* frame() const { return mFrame.get(); }
+    bool failed() const { return mFailed; }
+
+private:
+    bool feed() {
+        while (true) {
+            int rc = av_read_frame(mInput.get(), mPacket.get());
+            if (rc < 0) {
+                mDrained = true;
+                avcodec_send_packet(mCodec.get(), nullptr);
+                return true;
+            }
+            if (mPacket->stream_index != mStream->index) {
+                av_packet_unref(mPacket.get());
+                continue;
+            }
+            rc = avcodec_send_packet(mCodec.get(), mPacket.get());
+            av_packet_unref(mPacket.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+                mFailed = true;
+                return false;
+            }
+            if (rc == AVERROR_INVALIDDATA) {
+                mFailed = true;
+                return false;
+            }
+            return true;
+        }
+    }
+
+    FormatContextPtr mInput;
+    AVStream* mStream = nullptr;
+    std::unique_ptr<AVCodecContext, CodecCloser> mCodec;
+    std::unique_ptr<AVFrame, FrameCloser> mFrame;
+    std::unique_ptr<AVPacket, PacketCloser> mPacket;
+    bool mDrained = false;
+    bool mFailed = false;
+};
+
+int swsColorspace(::AVColorSpace space) {
+    switch (space) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_ITU601;
+    }
+}
+
+bool isFullRange(const AVFrame* frame) {
+    switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+        return true;
+    default:
+        return frame->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+class FFmpegVideoSource : public VideoFrameSource {
+public:
+    bool open(const std::string& path, int32_t trackID, CMTimeRange range) {
+        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_VIDEO)) {
+            return false;
+        }
+        mRange = range;
+        mEnd = CMTimeMinimum(CMTimeRangeGetEnd(range), streamEnd(mDecoder.stream()));
+        mDecoder.seek(range.start);
+        return true;
+    }
+
+    ~FFmpegVideoSource() override { sws_freeContext(mSws); }
+
+    bool next(CVPixelBufferRef& frame, CMTime& pts) override {
+        while (true) {
+            if (mHeld) {
+                // A frame showing at the range's start, followed by one past it.
+                frame = std::move(mHeld);
+                pts = mHeldPts;
+                mHeld.reset();
+                return true;
+            }
+            if (!mDecoder.nextFrame()) {
+                return false;
+            }
+            AVFrame* f = mDecoder.frame();
+            int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            CMTime t = timeFromStream(ts, mDecoder.stream());
+            if (!CMTIME_IS_NUMERIC(t)) {
+                continue;
+            }
+            if (CMTimeCompare(t, mEnd) >= 0) {
+                return false;
+            }
+            if (CMTimeCompare(t, mRange.start) < 0) {
+                mBefore = convert(f);
+                mBeforePts = t;
+                continue;
+            }
+            CVPixelBufferRef converted = convert(f);
+            if (!converted) {
+                mFailed = true;
+                return false;
+            }
+            if (mBefore && CMTimeCompare(t, mRange.start) > 0) {
+                frame = std::move(mBefore);
+                pts = mBeforePts;
+                mHeld = std::move(converted);
+                mHeldPts = t;
+                mBefore.reset();
+                return true;
+            }
+            mBefore.reset();
+            frame = std::move(converted);
+            pts = t;
+            return true;
+        }
+    }
+
+    bool failed() const override { return mFailed || mDecoder.failed(); }
+
+private:
+    CVPixelBufferRef convert(const AVFrame* f) {
+        if (f->width <= 0 || f->height <= 0) {
+            return nullptr;
+        }
+        mSws = sws_getCachedContext(mSws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                    f->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (mSws == nullptr) {
+            return nullptr;
+        }
+        int space = swsColorspace(f->colorspace);
+        sws_setColorspaceDetails(mSws, sws_getCoefficients(space), isFullRange(f) ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        CVPixelBufferRef out;
+        if (CVPixelBufferCreate(nullptr, f->width, f->height, kCVPixelFormatType_32BGRA, nullptr, &out) !=
+            kCVReturnSuccess) {
+            return nullptr;
+        }
+        uint8_t* dst[4] = {out->baseAddress(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(out->bytesPerRow()), 0, 0, 0};
+        sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        return out;
+    }
+
+    StreamDecoder mDecoder;
+    CMTimeRange mRange = kCMTimeRangeInvalid;
+    CMTime mEnd = kCMTimeInvalid;
+    SwsContext* mSws = nullptr;
+    CVPixelBufferRef mBefore;
+    CMTime mBeforePts = kCMTimeInvalid;
+    CVPixelBufferRef mHeld;
+    CMTime mHeldPts = kCMTimeInvalid;
+    bool mFailed = false;
+};
+
+class FFmpegAudioSource : public AudioSampleSource {
+public:
+    bool open(const std::string& path, int32_t trackID, CMTimeRange range, int sampleRate, int channels) {
+        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_AUDIO)) {
+            return false;
+        }
+        AVCodecContext* c = mDecoder.codec();
+        mRate = sampleRate > 0 ? sampleRate : c->sample_rate;
+        mChannels = channels > 0 ? channels : c->ch_layout.nb_channels;
+        if (mRate <= 0 || mChannels <= 0 || mChannels > 8) {
+            return false;
+        }
+        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(range), streamEnd(mDecoder.stream()));
+        CMTime start = CMTimeMaximum(range.start, kCMTimeZero);
+        mStartSample = CMTimeConvertScale(start, mRate, kCMTimeRoundingMethod_Default).value;
+        mEndSample = CMTimeConvertScale(end, mRate, kCMTimeRoundingMethod_Default).value;
+        mDecoder.seek(start);
+        return true;
+    }
+
+    ~FFmpegAudioSource() override { swr_free(&mSwr); }
+
+    long read(float* out, long maxFrames, CMTime& pts) override {
+        while (mPending.size() / mChannels == 0 && !mEnded) {
+            decodeMore();
+        }
+        long available = static_cast<long>(mPending.size() / mChannels);
+        long frames = std::min(available, maxFrames);
+        if (frames <= 0) {
+            return 0;
+        }
+        std::memcpy(out, mPending.data(), frames * mChannels * sizeof(float));
+        mPending.erase(mPending.begin(), mPending.begin() + frames * mChannels);
+        pts = CMTimeMake(mPendingStart, mRate);
+        mPendingStart += frames;
+        return frames;
+    }
+
+    bool failed() const override { return mFailed || mDecoder.failed(); }
+
+private:
+    bool setUpResampler(const AVFrame* f) {
+        if (mSwr != nullptr) {
+            return true;
+        }
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, mChannels);
+        AVChannelLayout inLayout;
+        av_channel_layout_copy(&inLayout, &f->ch_layout);
+        int rc = swr_alloc_set_opts2(&mSwr, &outLayout, AV_SAMPLE_FMT_FLT, mRate, &inLayout,
+                                     static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        av_channel_layout_uninit(&inLayout);
+        if (rc < 0 || swr_init(mSwr) < 0) {
+            swr_free(&mSwr);
+            return false;
+        }
+        return true;
+    }
+
+    // Appends converted samples at output position `position`, keeping only [mStartSample, mEndSample).
+    void accept(const float* samples, long frames, int64_t position) {
+        if (!mPositionKnown) {
+            mPosition = position;
+            mPositionKnown = true;
+        }
+        int64_t first = mPosition;
+        mPosition += frames;
+        int64_t from = std::max<int64_t>(first, mStartSample);
+        int64_t to = std::min<int64_t>(first + frames, mEndSample);
+        if (to <= from) {
+            if (first >= mEndSample) {
+                mEnded = true;
+            }
+            return;
+        }
+        if (mPending.empty()) {
+            mPendingStart = from;
+        }
+        mPending.insert(mPending.end(), samples + (from - first) * mChannels, samples + (to - first) * mChannels);
+        if (to >= mEndSample) {
+            mEnded = true;
+        }
+    }
+
+    void convertAndAccept(const AVFrame* f, int64_t position) {
+        int maxOut = swr_get_out_samples(mSwr, f ? f->nb_samples : 0);
+        if (maxOut <= 0) {
+            return;
+        }
+        std::vector<float> converted(static_cast<size_t>(maxOut) * mChannels);
+        uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(converted.data())};
+        int got = swr_convert(mSwr, dst, maxOut, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
+                              f ? f->nb_samples : 0);
+        if (got > 0) {
+            accept(converted.data(), got, position);
+        }
+    }
+
+    void decodeMore() {
+        if (!mDecoder.nextFrame()) {
+            if (mSwr != nullptr && !mFlushed) {
+                mFlushed = true;
+                convertAndAccept(nullptr, mPosition);
+            }
+            mEnded = true;
+            return;
+        }
+        AVFrame* f = mDecoder.frame();
+        if (!setUpResampler(f)) {
+            mFailed = true;
+            mEnded = true;
+            return;
+        }
+        int64_t position = mPosition;
+        if (!mPositionKnown) {
+            int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            CMTime t = timeFromStream(ts == AV_NOPTS_VALUE ? 0 : ts, mDecoder.stream());
+            position = CMTimeConvertScale(t, mRate, kCMTimeRoundingMethod_Default).value;
+        }
+        convertAndAccept(f, position);
+    }
+
+    StreamDecoder mDecoder;
+    SwrContext* mSwr = nullptr;
+    int mRate = 0;
+    int mChannels = 0;
+    int64_t mStartSample = 0;
+    int64_t mEndSample = 0;
+    int64_t mPosition = 0;
+    bool mPositionKnown = false;
+    std::vector<float> mPending;
+    int64_t mPendingStart = 0;
+    bool mEnded = false;
+    bool mFlushed = false;
+    bool mFailed = false;
+};
+
+} // namespace
+
+std::unique_ptr<VideoFrameSource> openFFmpegVideo(const std::string& path, int32_t trackID, CMTimeRange range) {
+    auto source = std::make_unique<FFmpegVideoSource>();
+    if (!source->open(path, trackID, range)) {
+        return nullptr;
+    }
+    return source;
+}
+
+std::unique_ptr<AudioSampleSource> openFFmpegAudio(const std::string& path, int32_t trackID, CMTimeRange range,
+                                                   int sampleRate, int channels) {
+    auto source = std::make_unique<FFmpegAudioSource>();
+    if (!source->open(path, trackID, range, sampleRate, channels)) {
+        return nullptr;
+    }
+    return source;
+}
+
+} // namespace pf

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "MediaTestSupport.h"
+#include "platform/av/core/AVAssetExportSession.h"
+#include "platform/av/core/AVAudioMix.h"
+#include "platform/av/core/AVComposition.h"
+#include "platform/av/core/AVMediaFormat.h"
+#include "platform/av/core/AVVideoComposition.h"
+#include "platform/av/core/sim/FrameCode.h"
+#include "platform/av/core/sim/MicrophoneSignal.h"
+#include "platform/av/testing/AudioAnalysis.h"
+#include "platform/av/testing/FFprobe.h"
+#include "platform/av/testing/MediaFixtures.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/URL.h"
+
+namespace pf::testing_media {
+namespace {
+
+using ExportTest = MediaTest;
+
+// Runs an export and waits for its handler (which runs on a worker thread).
+AVAssetExportSessionStatus exportAndWait(const std::shared_ptr<AVAssetExportSession>& session,
+                                         const std::string& path) {
+    session->setOutputURL(URL::create("file://" + path));
+    session->setOutputFileType(AVFileTypeMPEG4);
+    std::promise<void> done;
+    int calls = 0;
+    session->exportAsynchronouslyWithCompletionHandler([&] {
+        ++calls;
+        done.set_value();
+    });
+    done.get_future().wait();
+    EXPECT_EQ(calls, 1);
+    return session->status();
+}
+
+TEST_F(ExportTest, PassthroughJoinIsGaplessAndKeepsFrameCodesRunning) {
+    struct Piece {
+        int frames;
+        double tone;
+    };
+    const Piece pieces[] = {{30, 600}, {15, 1000}, {60, 1400}};
+    auto composition = AVMutableComposition::composition();
+    CMTime cursor = kCMTimeZero;
+    int number = 0;
+    std::vector<long> clipStarts;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = file("piece" + std::to_string(i) + ".mp4");
+        MediaFixtures::Clip clip;
+        clip.frames = pieces[i].frames;
+        clip.tone = pieces[i].tone;
+        clip.firstNumber = number;
+        ASSERT_TRUE(MediaFixtures::writeCameraClip(path, clip));
+        auto asset = AVURLAsset::assetWithPath(path);
+        std::shared_ptr<Error> error;
+        ASSERT_TRUE(
+            composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, cursor, &error));
+        clipStarts.push_back(static_cast<long>(CMTimeConvertScale(cursor, 44100, kCMTimeRoundingMethod_Default).value));
+        cursor = CMTimeAdd(cursor, asset->duration());
+        number += pieces[i].frames;
+    }
+    EXPECT_EQ(CMTimeCompare(composition->duration(), CMTimeMake(7, 2)), 0);
+    // The output track takes the composition track's preferred transform.
+    const CGAffineTransform quarterTurn{0, 1, -1, 0, 480, 0};
+    composition->compositionTracks()[0]->setPreferredTransform(quarterTurn);
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetPassthrough);
+    ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed)
+        << (session->error() ? session->error()->localizedDescription() : "");
+
+    auto probe = FFprobe::probe(file("joined.mp4"));
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(std::stod((*probe)["format.duration"]), 3.5, 1.0 / 30);
+    auto joined = AVURLAsset::assetWithPath(file("joined.mp4"));
+    EXPECT_EQ(joined->tracksWithMediaType(AVMediaTypeVideo).at(0)->preferredTransform(), quarterTurn);
+    Decoded d = decodeAll(file("joined.mp4"));
+    ASSERT_EQ(d.codes.size(), 105u);
+    for (int k = 0; k < 105; ++k) {
+        EXPECT_EQ(d.codes[k], k);
+    }
+    EXPECT_EQ(d.audio.size(), 154350u);
+    for (int i = 0; i < 3; ++i) {
+        // Each clip's burst sits at its first frame; its own tone follows.
+        long found =
+            AudioAnalysis::locateBurst(d.audio, clipStarts[i], 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
+        EXPECT_NEAR(found, clipStarts[i], 64) << "clip " << i;
+        EXPECT_EQ(AudioAnalysis::strongest(d.audio, clipStarts[i] + 2000, 4096, {600, 1000, 1400}, 44100),
+                  pieces[i].tone);
+    }
+}
+
+TEST_F(ExportTest, ImportCompositionKeepsTheTopSquareOfATurnedClip) {
+    // A portrait picture stored turned a quarter left (1280 × 720), marked to be shown turned back.
+    std::string path = file("turned.mp4");
+    std::string stored = file("stored.mp4");
+    ASSERT_TRUE(MediaFixtures::encodeWithTool(
+        stored, 6, 720, 1280, 1000, "-vf transpose=2 -pix_fmt yuv420p -c:v libx264 -preset veryfast -c:a aac"));
+    ASSERT_TRUE(
+        FFprobe::ffmpeg("-i " + FFprobe::quote(stored) + " -c copy -metadata:s:v:0 rotate=90 " + FFprobe::quote(path)));
+    auto asset = AVURLAsset::assetWithPath(path);
+    auto track = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
+    ASSERT_EQ(track->naturalSize(), (CGSize{1280, 720}));
+    CGAffineTransform turn = track->preferredTransform();
+    EXPECT_EQ(turn, (CGAffineTransform{0, 1, -1, 0, 720, 0}));
+
+    // The import screen's composition: preferred transform, then a uniform scale to a 480 shorter side.
+    auto composition = AVMutableComposition::composition();
+    auto videoTrack = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
+    ASSERT_TRUE(videoTrack->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), track, kCMTimeZero));
+    CGFloat s = 480.0f / 720;
+    auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
+    layer->setTransform(CGAffineTransform{turn.a * s, turn.b * s, turn.c * s, turn.d * s, turn.tx * s, turn.ty * s},
+                        kCMTimeZero);
+    auto instruction = AVMutableVideoCompositionInstruction::videoCompositionInstruction();
+    instruction->setTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()));
+    instruction->setLayerInstructions({layer});
+    auto videoComposition = AVMutableVideoComposition::videoComposition();
+    videoComposition->setInstructions({instruction});
+    videoComposition->setRenderSize(CGSize{480, 480});
+    videoComposition->setFrameDuration(track->minFrameDuration());
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality);
+    session->setVideoComposition(videoComposition);
+    ASSERT_EQ(exportAndWait(session, file("square.mp4")), AVAssetExportSessionStatus::Completed);
+
+    Decoded d = decodeAll(file("square.mp4"), CMTimeRangeMake(kCMTimeZero, kCMTimePositiveInfinity), true);
+    ASSERT_EQ(d.frames.size(), 6u);
+    const auto& f = *d.frames[0];
+    ASSERT_EQ(f.width(), 480u);
+    ASSERT_EQ(f.height(), 480u);
+    // The picture's rows 0..720 of 1280 (its drawing's rows 0..360 of 640) fill the square, upright and unmirrored:
+    // magenta on top, then the green band, the yellow square at the top left.
+    auto near = [](Pixel p, FrameCode::Colour c) {
+        return std::abs(p.b - c.b) <= 12 && std::abs(p.g - c.g) <= 12 && std::abs(p.r - c.r) <= 12;
+    };
+    EXPECT_TRUE(near(pixelAt(f, 240, 40), FrameCode::kMagenta));
+    EXPECT_TRUE(near(pixelAt(f, 240, 117), FrameCode::kGreen));
+    EXPECT_TRUE(near(pixelAt(f, 64, 192), FrameCode::kYellow));
+    EXPECT_FALSE(near(pixelAt(f, 416, 192), FrameCode::kYellow));
+}
+
+TEST_F(ExportTest, MediumQualityMixKeepsBothTones) {
+    std::string music = file("music.m4a");
+    ASSERT_TRUE(FFprobe::ffmpeg("-f lavfi -i sine=f=440:r=44100:d=1 -filter:a volume=4 -c:a aac -ac 1 " +
+                                FFprobe::quote(music)));
+    std::string clipPath = file("rec.mp4");
+    MediaFixtures::Clip clip;
+    clip.frames = 30;
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(clipPath, clip));
+    auto recording = AVURLAsset::assetWithPath(clipPath);
+    auto song = AVURLAsset::assetWithPath(music);
+    auto composition = AVMutableComposition::composition();
+    ASSERT_TRUE(
+        composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, recording->duration()), recording, kCMTimeZero));
+    auto musicTrack = composition->addMutableTrackWithMediaType(AVMediaTypeAudio);
+    ASSERT_TRUE(musicTrack->insertTimeRange(CMTimeRangeMake(kCMTimeZero, recording->duration()),
+                                            song->tracksWithMediaType(AVMediaTypeAudio)[0], kCMTimeZero));
+    auto params = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(musicTrack);
+    params->setVolume(0.5f, kCMTimeZero);
+    auto mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({params});
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality);
+    session->setAudioMix(mix);
+    ASSERT_EQ(exportAndWait(session, file("mixed.mp4")), AVAssetExportSessionStatus::Completed);
+    Decoded d = decodeAll(file("mixed.mp4"));
+    EXPECT_EQ(d.codes.size(), 30u);
+    ASSERT_EQ(d.audio.size(), 44100u);
+    EXPECT_GT(AudioAnalysis::power(d.audio, 10000, 8192, 440, 44100), 0.005);
+    EXPECT_GT(AudioAnalysis::power(d.audio, 10000, 8192, 1000, 44100), 0.02);
+    EXPECT_LT(AudioAnalysis::power(d.audio, 10000, 8192, 700, 44100), 0.001);
+}
+
+TEST_F(ExportTest, ExistingOutputFailsAndCancelLeavesNothing) {
+    std::string clipPath = file("src.mp4");
+    MediaFixtures::Clip clip;
+    clip.frames = 30;
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(clipPath, clip));
+    auto asset = AVURLAsset::assetWithPath(clipPath);
+    EXPECT_EQ(AVAssetExportSession::exportSessionWithAsset(asset, "NoSuchPreset"), nullptr);
+
+    ASSERT_TRUE(FileUtil::writeFileAtomically(file("taken.mp4"), "keep"));
+    auto session = AVAssetExportSession::exportSessionWithAsset(asset, AVAssetExportPresetPassthrough);
+    EXPECT_EQ(exportAndWait(session, file("taken.mp4")), AVAssetExportSessionStatus::Failed);
+    EXPECT_EQ(session->error()->code(), -11823);
+    EXPECT_EQ(*FileUtil::readFile(file("taken.mp4")), "keep");
+
+    // Cancelled before and while running: the handler runs once, no output remains.
+    for (bool early : {true, false}) {
+        auto cancelled = AVAssetExportSession::exportSessionWithAsset(asset, AVAssetExportPresetMediumQuality);
+        std::string out = file(early ? "early.mp4" : "late.mp4");
+        cancelled->setOutputURL(URL::create("file://" + out));
+        cancelled->setOutputFileType(AVFileTypeMPEG4);
+        std::promise<void> done;
+        if (early) {
+            cancelled->cancelExport();
+            EXPECT_EQ(cancelled->status(), AVAssetExportSessionStatus::Cancelled);
+            continue;
+        }
+        cancelled->exportAsynchronouslyWithCompletionHandler([&] { done.set_value(); });
+        cancelled->cancelExport();
+        done.get_future().wait();
+        EXPECT_EQ(cancelled->status(), AVAssetExportSessionStatus::Cancelled);
+        EXPECT_FALSE(FileUtil::exists(out));
+    }
+}
+
+} // namespace
+} // namespace pf::testing_media

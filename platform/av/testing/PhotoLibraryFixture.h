@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// Seeds the simulated photo library for a test (synchronously, without the main run loop), in a root directory of
+// its own; the previous root comes back when the fixture goes.
+namespace pf {
+
+class PhotoLibraryFixture {
+public:
+    explicit PhotoLibraryFixture(const std::string& root);
+    ~PhotoLibraryFixture();
+    PhotoLibraryFixture(const PhotoLibraryFixture&) = delete;
+    PhotoLibraryFixture& operator=(const PhotoLibraryFixture&) = delete;
+
+    // Creates an album (or finds it); its persistent id.
+    std::string addAlbum(const std::string& name);
+    // Copies a movie into the library and Saved Photos (and into an album when named); the asset URL.
+    std::string addVideo(const std::string& path, double durationSeconds, const std::string& album = "");
+
+private:
+    std::string mPreviousRoot;
+};
+
+} // namespace pf

@@ -1,0 +1,183 @@
+#include "platform/ui/kit/Renderer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/ui/graphics/CairoBridge.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
+
+namespace pf {
+namespace {
+
+void addRoundedRect(const CGContextRef& c, CGRect r, CGFloat radius) {
+    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
+    if (radius <= 0) {
+        CGContextAddRect(c, r);
+        return;
+    }
+    CGFloat x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    CGContextMoveToPoint(c, x0 + radius, y0);
+    CGContextAddArcToPoint(c, x1, y0, x1, y1, radius);
+    CGContextAddArcToPoint(c, x1, y1, x0, y1, radius);
+    CGContextAddArcToPoint(c, x0, y1, x0, y0, radius);
+    CGContextAddArcToPoint(c, x0, y0, x1, y0, radius);
+    CGContextClosePath(c);
+}
+
+void clipTo(const CGContextRef& c, CGRect r, CGFloat radius) {
+    CGContextBeginPath(c);
+    addRoundedRect(c, r, radius);
+    CGContextClip(c);
+}
+
+bool drawn(const UIView& v) {
+    return !v.isHidden() && v.alpha() >= 0.01f;
+}
+
+void drawTree(const CGContextRef& c, const UIView& view);
+
+void drawSubview(const CGContextRef& c, const UIView& sub) {
+    if (!drawn(sub)) {
+        return;
+    }
+    CGContextSaveGState(c);
+    CGContextConcatCTM(c, sub.transformToSuperview());
+    drawTree(c, sub);
+    CGContextRestoreGState(c);
+}
+
+void drawTree(const CGContextRef& c, const UIView& view) {
+    CALayer* layer = view.layer();
+    CGRect b = view.bounds();
+    CGFloat radius = layer->cornerRadius();
+    bool group = view.alpha() < 1;
+    if (group) {
+        cairo_push_group(c->cr());
+    }
+    if (auto bg = view.backgroundColor(); bg && (bg->a > 0 || bg->patternImage)) {
+        CGContextSaveGState(c);
+        clipTo(c, b, radius);
+        if (bg->patternImage) {
+            UIGraphicsPushContext(c);
+            bg->patternImage->drawAsPatternInRect(b);
+            UIGraphicsPopContext();
+        } else {
+            CGContextSetFillColorWithColor(c, *bg);
+            CGContextFillRect(c, b);
+        }
+        CGContextRestoreGState(c);
+    }
+    if (auto contents = layer->contents()) {
+        CGContextSaveGState(c);
+        if (layer->masksToBounds()) {
+            clipTo(c, b, radius);
+        }
+        contents->drawInContext(c, Renderer::contentsRect(layer->contentsGravity(), contents->size(), b));
+        CGContextRestoreGState(c);
+    }
+    if (auto backing = layer->backingStore()) {
+        backing->drawInContext(c, b);
+    }
+    if (!view.subviews().empty()) {
+        CGContextSaveGState(c);
+        if (layer->masksToBounds()) {
+            clipTo(c, b, radius);
+        }
+        auto subviews = view.subviews();
+        for (auto& sub : subviews) {
+            drawSubview(c, *sub);
+        }
+        CGContextRestoreGState(c);
+    }
+    if (layer->borderWidth() > 0 && layer->borderColor().a > 0) {
+        CGFloat w = layer->borderWidth();
+        CGContextSaveGState(c);
+        CGContextSetStrokeColorWithColor(c, layer->borderColor());
+        CGContextSetLineWidth(c, w);
+        CGContextBeginPath(c);
+        addRoundedRect(c, CGRectInset(b, w / 2, w / 2), std::max<CGFloat>(0, radius - w / 2));
+        CGContextStrokePath(c);
+        CGContextRestoreGState(c);
+    }
+    if (group) {
+        cairo_pop_group_to_source(c->cr());
+        cairo_paint_with_alpha(c->cr(), double(view.alpha()));
+    }
+}
+
+} // namespace
+
+CGRect Renderer::contentsRect(const std::string& g, CGSize s, CGRect b) {
+    if (g == kCAGravityResize || s.width <= 0 || s.height <= 0) {
+        return b;
+    }
+    if (g == kCAGravityResizeAspect || g == kCAGravityResizeAspectFill) {
+        CGFloat sx = b.size.width / s.width, sy = b.size.height / s.height;
+        CGFloat k = g == kCAGravityResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        s = CGSizeMake(s.width * k, s.height * k);
+        return CGRectMake(b.origin.x + (b.size.width - s.width) / 2, b.origin.y + (b.size.height - s.height) / 2,
+                          s.width, s.height);
+    }
+    CGFloat x = b.origin.x + (b.size.width - s.width) / 2;
+    CGFloat y = b.origin.y + (b.size.height - s.height) / 2;
+    if (g.find("eft") != std::string::npos) {
+        x = b.origin.x;
+    } else if (g.find("ight") != std::string::npos) {
+        x = b.origin.x + b.size.width - s.width;
+    }
+    if (g.rfind("top", 0) == 0) {
+        y = b.origin.y;
+    } else if (g.rfind("bottom", 0) == 0) {
+        y = b.origin.y + b.size.height - s.height;
+    }
+    return CGRectMake(x, y, s.width, s.height);
+}
+
+void Renderer::drawView(const CGContextRef& context, const UIView& view) {
+    if (!context || !drawn(view)) {
+        return;
+    }
+    CGContextSaveGState(context);
+    drawTree(context, view);
+    CGContextRestoreGState(context);
+}
+
+std::shared_ptr<const UIImage> Renderer::render(CGFloat scale) {
+    return render(UIApplication::sharedApplication().windows(), scale);
+}
+
+std::shared_ptr<const UIImage> Renderer::render(const std::vector<std::shared_ptr<UIWindow>>& windows, CGFloat scale) {
+    ViewPasses::flush();
+    UIGraphicsBeginImageContextWithOptions(UIScreen::mainScreen().bounds().size, true, scale);
+    auto c = UIGraphicsGetCurrentContext();
+    CGContextSetFillColorWithColor(c, UIColor::blackColor());
+    CGContextFillRect(c, UIScreen::mainScreen().bounds());
+    for (auto& window : windows) {
+        if (window) {
+            drawSubview(c, *window);
+        }
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+std::shared_ptr<const UIImage> Renderer::render(const UIView& view, CGFloat scale) {
+    ViewPasses::flush();
+    CGRect b = view.bounds();
+    UIGraphicsBeginImageContextWithOptions(b.size, false, scale);
+    auto c = UIGraphicsGetCurrentContext();
+    CGContextTranslateCTM(c, -b.origin.x, -b.origin.y);
+    drawView(c, view);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+} // namespace pf

@@ -1,0 +1,252 @@
+#include "platform/ui/kit/TouchDelivery.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIControl.h"
+#include "platform/ui/kit/UIGestureRecognizer.h"
+#include "platform/ui/kit/UITouch.h"
+#include "platform/ui/kit/UIWindow.h"
+
+namespace pf {
+namespace {
+
+struct Tracking {
+    std::shared_ptr<UITouch> touch;
+    std::shared_ptr<UIEvent> event;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> members;
+    std::vector<UIGestureRecognizer*> accepted;
+    std::weak_ptr<UIGestureRecognizer> winner;
+    bool viewBegan = false;
+    bool viewCancelled = false;
+};
+
+Tracking& tracking() {
+    static Tracking t;
+    return t;
+}
+
+bool active(const UIGestureRecognizer& r) {
+    auto s = r.state();
+    return r.view() && r.isEnabled() && s != UIGestureRecognizerStateFailed && s != UIGestureRecognizerStateCancelled;
+}
+
+bool accepted(const UIGestureRecognizer* r) {
+    auto& a = tracking().accepted;
+    return std::find(a.begin(), a.end(), r) != a.end();
+}
+
+bool simultaneous(UIGestureRecognizer& a, UIGestureRecognizer& b) {
+    auto da = a.delegate();
+    auto db = b.delegate();
+    return (da && da->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(a, b)) ||
+           (db && db->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(b, a));
+}
+
+bool shouldBegin(UIGestureRecognizer& r) {
+    auto& t = tracking();
+    if (r.yieldsToControls()) {
+        for (UIView* v = t.touch->view(); v && v != r.view(); v = v->superview()) {
+            if (auto* control = dynamic_cast<UIControl*>(v); control && control->isEnabled()) {
+                return false;
+            }
+        }
+    }
+    auto d = r.delegate();
+    return !d || d->gestureRecognizerShouldBegin(r);
+}
+
+void cancelView() {
+    auto& t = tracking();
+    if (t.viewBegan && !t.viewCancelled) {
+        t.viewCancelled = true;
+        if (auto view = t.touch->viewRef()) {
+            view->touchesCancelled(*t.touch, t.event.get());
+        }
+    }
+}
+
+// Settles who wins after a step and sends the actions of the recognizers that run.
+void arbitrate() {
+    auto& t = tracking();
+    auto members = t.members;
+    for (auto& r : members) {
+        if (!r->view() || accepted(r.get())) {
+            continue;
+        }
+        auto s = r->state();
+        if (s != UIGestureRecognizerStateBegan && s != UIGestureRecognizerStateRecognized) {
+            continue;
+        }
+        if (auto required = r->requiredToFail()) {
+            if (required->state() == UIGestureRecognizerStatePossible && required->view()) {
+                continue; // waits for the other to fail
+            }
+            if (required->state() != UIGestureRecognizerStateFailed) {
+                r->setState(UIGestureRecognizerStateFailed);
+                continue;
+            }
+        }
+        auto winner = t.winner.lock();
+        if ((winner && !simultaneous(*winner, *r)) || !shouldBegin(*r)) {
+            r->setState(UIGestureRecognizerStateFailed);
+            continue;
+        }
+        if (!winner) {
+            t.winner = r;
+        }
+        t.accepted.push_back(r.get());
+        for (auto& other : members) {
+            if (other != r && !accepted(other.get()) && other->state() == UIGestureRecognizerStatePossible &&
+                !simultaneous(*r, *other) && other->requiredToFail() != r) {
+                other->setState(UIGestureRecognizerStateFailed);
+            }
+        }
+        if (r->cancelsTouchesInView()) {
+            cancelView();
+        }
+        r->sendActions();
+    }
+}
+
+template <class F> void step(F&& deliver) {
+    auto& t = tracking();
+    auto members = t.members;
+    for (auto& r : members) {
+        if (!active(*r) || (r->state() == UIGestureRecognizerStateEnded)) {
+            continue;
+        }
+        auto before = r->state();
+        deliver(*r);
+        if (accepted(r.get()) && (r->state() != before || r->state() == UIGestureRecognizerStateChanged)) {
+            r->sendActions();
+        }
+    }
+    arbitrate();
+}
+
+// A touch whose view left its window is cancelled.
+bool viewStillThere() {
+    auto& t = tracking();
+    auto view = t.touch->viewRef();
+    if (view && view->window() == t.touch->window()) {
+        return true;
+    }
+    step([&](UIGestureRecognizer& r) { r.touchCancelled(*t.touch); });
+    cancelView();
+    return false;
+}
+
+void finish() {
+    auto& t = tracking();
+    for (auto& r : t.members) {
+        r->reset();
+    }
+    t = Tracking{};
+}
+
+} // namespace
+
+UIView* TouchDelivery::hitTest(CGPoint screenPoint) {
+    auto windows = UIApplication::sharedApplication().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto& w = *it;
+        CGPoint p = CGPointApplyAffineTransform(screenPoint, CGAffineTransformInvert(w->transformToScreen()));
+        if (UIView* hit = w->hitTest(p, nullptr)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+UIView* TouchDelivery::touchDown(CGPoint screenPoint, double timestamp) {
+    reset();
+    UIView* hit = hitTest(screenPoint);
+    if (!hit) {
+        return nullptr;
+    }
+    auto& t = tracking();
+    auto view = std::static_pointer_cast<UIView>(hit->self());
+    auto window = std::static_pointer_cast<UIWindow>(hit->window()->self());
+    t.touch = std::make_shared<UITouch>(view, window, screenPoint, timestamp);
+    t.event = std::make_shared<UIEvent>(t.touch);
+    for (UIView* v = hit; v; v = v->superview()) {
+        for (auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled()) {
+                continue;
+            }
+            auto d = r->delegate();
+            if (d && !d->gestureRecognizerShouldReceiveTouch(*r, *t.touch)) {
+                continue;
+            }
+            t.members.push_back(r);
+        }
+    }
+    step([&](UIGestureRecognizer& r) { r.touchBegan(*t.touch); });
+    if (!t.viewCancelled) {
+        t.viewBegan = true;
+        view->touchesBegan(*t.touch, t.event.get());
+    }
+    return hit;
+}
+
+void TouchDelivery::touchMove(CGPoint screenPoint, double timestamp) {
+    auto& t = tracking();
+    if (!t.touch) {
+        return;
+    }
+    auto keep = t.touch;
+    t.touch->moveTo(screenPoint, timestamp, UITouchPhaseMoved);
+    if (!viewStillThere()) {
+        return;
+    }
+    step([&](UIGestureRecognizer& r) { r.touchMoved(*t.touch); });
+    if (!t.viewCancelled) {
+        if (auto view = t.touch->viewRef()) {
+            view->touchesMoved(*t.touch, t.event.get());
+        }
+    }
+}
+
+void TouchDelivery::touchUp(CGPoint screenPoint, double timestamp) {
+    auto& t = tracking();
+    if (!t.touch) {
+        return;
+    }
+    auto keep = t.touch;
+    t.touch->moveTo(screenPoint, timestamp, UITouchPhaseEnded);
+    if (viewStillThere()) {
+        step([&](UIGestureRecognizer& r) { r.touchEnded(*t.touch); });
+        // Recognizers that still wait for another to fail get their answer now.
+        for (auto& r : t.members) {
+            if (r->state() == UIGestureRecognizerStatePossible) {
+                r->setState(UIGestureRecognizerStateFailed);
+            }
+        }
+        arbitrate();
+        if (!t.viewCancelled) {
+            if (auto view = t.touch->viewRef()) {
+                view->touchesEnded(*t.touch, t.event.get());
+            }
+        }
+    }
+    finish();
+}
+
+void TouchDelivery::recognizerChanged(UIGestureRecognizer&) {
+    if (tracking().touch) {
+        auto keep = tracking().touch;
+        arbitrate();
+    }
+}
+
+std::shared_ptr<UITouch> TouchDelivery::currentTouch() {
+    return tracking().touch;
+}
+
+void TouchDelivery::reset() {
+    finish();
+}
+
+} // namespace pf

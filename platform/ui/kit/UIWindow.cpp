@@ -1,0 +1,92 @@
+#include "platform/ui/kit/UIWindow.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/ViewPasses.h"
+
+namespace pf {
+
+UIWindow::UIWindow() {
+    UIView::setHidden(true);
+}
+
+UIWindow::~UIWindow() = default;
+
+bool UIWindow::initWithFrame(CGRect frame) {
+    if (!UIView::initWithFrame(frame)) {
+        return false;
+    }
+    UIApplication::sharedApplication().registerWindow(std::static_pointer_cast<UIWindow>(self()));
+    return true;
+}
+
+void UIWindow::makeKeyAndVisible() {
+    setHidden(false);
+    makeKeyWindow();
+}
+
+void UIWindow::makeKeyWindow() {
+    auto& app = UIApplication::sharedApplication();
+    auto old = app.keyWindow();
+    if (old.get() == this) {
+        return;
+    }
+    auto keep = self();
+    if (old) {
+        old->resignKeyWindow();
+    }
+    app.setKeyWindow(this);
+    becomeKeyWindow();
+}
+
+void UIWindow::resignKeyWindow() {
+    NotificationCenter::defaultCenter().postNotification(UIWindowDidResignKeyNotification, self());
+}
+
+void UIWindow::becomeKeyWindow() {
+    NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeKeyNotification, self());
+}
+
+bool UIWindow::isKeyWindow() const {
+    return UIApplication::sharedApplication().keyWindow().get() == this;
+}
+
+void UIWindow::setHidden(bool hidden) {
+    bool was = isHidden();
+    UIView::setHidden(hidden);
+    if (was && !hidden) {
+        mShowOrder = UIApplication::sharedApplication().nextShowOrder();
+        ViewPasses::markDisplay(*this);
+        NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeVisibleNotification, self());
+    } else if (!was && hidden) {
+        NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeHiddenNotification, self());
+    }
+}
+
+void UIWindow::setRootView(std::shared_ptr<UIView> view) {
+    if (mRootView == view) {
+        return;
+    }
+    if (mRootView) {
+        mRootView->removeFromSuperview();
+    }
+    mRootView = std::move(view);
+    if (mRootView) {
+        mRootView->setFrame(bounds());
+        addSubview(mRootView);
+    }
+}
+
+CGPoint UIWindow::convertPointFromWindow(CGPoint point, const UIWindow* window) const {
+    return convertPointFromView(point, window);
+}
+
+CGPoint UIWindow::convertPointToWindow(CGPoint point, const UIWindow* window) const {
+    return convertPointToView(point, window);
+}
+
+UIResponder* UIWindow::nextResponder() const {
+    return &UIApplication::sharedApplication();
+}
+
+} // namespace pf

@@ -1,0 +1,172 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Literals.h"
+#include "platform/foundation/PropertyList.h"
+#include "sdk/analytics/tests/TelvanTestSupport.h"
+
+using namespace telvan_test;
+
+namespace {
+
+class TelvanStore : public TelvanTest {
+protected:
+    TVStatInternal& store() { return TVStat::sharedInternal(); }
+    std::string path() const { return TVStatInternal::cacheFilePath(); }
+    void writeCache(const pf::Id& plist) { ASSERT_TRUE(pf::PropertyList::writeToFile(plist, path())); }
+    static pf::Id record(const char* name) { return pf::dict({{"date", pf::str("2014-01-01")}, {"n", pf::str(name)}}); }
+};
+
+TEST_F(TelvanStore, CacheFileReadsBackInPlistlib) {
+    start(0);
+    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
+    setInterfaces({}); // keep the records at home
+    settle();
+    TVStat::event("tap");
+    TVStat::event("kv", pf::dict({{"a", pf::str("b")}}));
+    resignActive();
+    ASSERT_TRUE(pf::FileUtil::exists(path()));
+    EXPECT_EQ(pf::FileUtil::directoryOf(path()), home.caches());
+    EXPECT_EQ(path().substr(path().rfind('/') + 1), "." + TVANUtil::appPackageNameString() + "_telvan.plist");
+    const std::string out =
+        python3Output("import plistlib,sys\nd=plistlib.load(open(sys.argv[1],\"rb\"))\n"
+                      "print(list(d.keys()), sorted(d[\"body\"].keys()), len(d[\"body\"][\"event\"]))",
+                      path());
+    EXPECT_EQ(out, "['body'] ['ekv', 'event', 'launch', 'terminate'] 1\n");
+    EXPECT_EQ(storedCount(), 0u);
+}
+
+TEST_F(TelvanStore, EmptyListsWriteNoFile) {
+    EXPECT_FALSE(store().toDictionary(false));
+    EXPECT_FALSE(store().jobToFile());
+    EXPECT_FALSE(pf::FileUtil::exists(path()));
+}
+
+TEST_F(TelvanStore, GarbageAndWronglyShapedCacheFilesReadAsWhatTheyHold) {
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::size_t launches;
+    } cases[] = {
+        {"garbage", [&] { pf::FileUtil::writeFileAtomically(path(), "\x01garbage<plist"); }, 0},
+        {"not_a_dictionary", [&] { writeCache(pf::arr({pf::str("x")})); }, 0},
+        {"body_is_a_list",
+         [&] {
+             writeCache(pf::dict({{"body", pf::arr({})}}));
+         },
+         0},
+        {"members_of_other_types",
+         [&] {
+             writeCache(pf::dict({{"body", pf::dict({{"launch", pf::arr({record("a"), pf::str("no"), pf::num(3)})},
+                                                     {"terminate", pf::str("no")},
+                                                     {"ekv", pf::arr({pf::num(1)})}})}}));
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        store().clearInstanceAndJobData();
+        c.write();
+        TVStatInternal::loadJobFromFileAndInstance();
+        EXPECT_FALSE(pf::FileUtil::exists(path())) << c.name;
+        EXPECT_EQ(storedCount(), c.launches) << c.name;
+    }
+}
+
+TEST_F(TelvanStore, ErrorRecordsSurviveOnlyForTheSameVersion) {
+    const struct {
+        const char* crashed; // "TVAppVersion", or null
+        const char* running;
+        std::size_t errors;
+        bool keyStays;
+    } cases[] = {
+        {"1.2", "1.2", 1, false}, {"1.2", "1.3", 0, true}, {"V1.2", "v1.2", 1, false}, {nullptr, "1.2", 0, false}};
+    for (const auto& c : cases) {
+        TVStat::resetForTesting();
+        TVStat::setAppVersion(c.running);
+        auto defaults = pf::UserDefaults::standard();
+        if (c.crashed)
+            defaults->setString(c.crashed, "TVAppVersion");
+        else
+            defaults->removeObjectForKey("TVAppVersion");
+        writeCache(
+            pf::dict({{"body", pf::dict({{"launch", pf::arr({record("l")})}, {"error", pf::arr({record("e")})}})}}));
+        TVStatInternal::loadJobFromFileAndInstance();
+        std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+        EXPECT_EQ(store().lists.launches.size(), 1u) << c.running;
+        EXPECT_EQ(store().lists.errors.size(), c.errors) << c.running;
+        EXPECT_EQ(defaults->objectForKey("TVAppVersion") != nullptr, c.keyStays) << c.running;
+    }
+}
+
+TEST_F(TelvanStore, AFailedSaveKeepsTheRecords) {
+    start(0);
+    setInterfaces({});
+    becomeActive();
+    TVStat::event("tap");
+    // A directory where the file should go: the write fails.
+    pf::FileUtil::createDirectories(path());
+    resignActive();
+    EXPECT_EQ(storedCount(), 3u); // launch, event, terminate
+    pf::FileUtil::remove(path());
+    becomeActive();
+    resignActive();
+    auto body = store().loadJobDataFromFile()->dictionaryForKey("body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->arrayForKey("launch")->count(), 2u);
+    EXPECT_EQ(body->arrayForKey("terminate")->count(), 2u);
+    EXPECT_EQ(body->arrayForKey("event")->count(), 1u);
+}
+
+TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
+    // A large batch, so that each write takes a while.
+    std::vector<pf::Id> many;
+    for (int i = 0; i < 3000; i++)
+        many.push_back(record(std::to_string(i).c_str()));
+    const pf::Id old = pf::dict({{"body", pf::dict({{"launch", pf::arr({record("old")})}})}});
+    writeCache(old);
+    for (int round = 0; round < 3; round++) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+                store().lists.launches = many;
+            }
+            (void)!write(ready[1], "r", 1);
+            for (;;)
+                store().jobToFile();
+        }
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        usleep(2000 + round * 3000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+        auto read = pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(path()));
+        ASSERT_TRUE(read) << round;
+        const auto launches = read->dictionaryForKey("body")->arrayForKey("launch")->count();
+        EXPECT_TRUE(launches == 1 || launches == many.size()) << launches;
+    }
+}
+
+TEST_F(TelvanStore, DeliveredRecordsAreRemovedByValue) {
+    TVANRecordLists stored, delivered;
+    for (int i = 0; i < 6; i++)
+        stored.events.push_back(record(std::to_string(i).c_str()));
+    stored.events.push_back(record("1")); // an equal copy goes too
+    delivered.events = {record("1"), record("4"), record("9")};
+    stored.removeEqual(delivered);
+    ASSERT_EQ(stored.events.size(), 4u);
+    for (const auto& e : stored.events) {
+        const auto n = pf::as<pf::Dictionary>(e)->textForKey("n");
+        EXPECT_TRUE(n != "1" && n != "4") << n;
+    }
+}
+
+} // namespace
