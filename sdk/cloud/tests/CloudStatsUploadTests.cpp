@@ -1,8 +1,10 @@
 #include "codecs/json/JSONCodec.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -223,6 +225,54 @@ TEST(CloudStatsDocumentTest, ModelTable) {
     for (const auto& [machine, model] : cases) {
         EXPECT_EQ(VUzudStatisticsManager::platformType(machine), model) << machine;
     }
+}
+
+TEST(CloudStatsDocumentTest, UserNetworkFollowsReachabilityAndTheInterfaces) {
+    pf::TempHome home;
+    auto reachability = std::make_shared<pf::InjectedReachabilitySource>();
+    pf::ReachabilitySource::setShared(reachability);
+    const pf::NetworkInterface wifi{"en0", false, "192.168.1.20", std::nullopt};
+    const pf::NetworkInterface cellular{"pdp_ip0", false, "10.20.30.40", std::nullopt};
+    const pf::NetworkInterface other{"eth7", false, "172.16.0.9", std::nullopt};
+    struct Case {
+        const char* name;
+        pf::ReachabilityFlags flags;
+        std::vector<pf::NetworkInterface> interfaces;
+        const char* accessType; // nullptr: left out
+        const char* address;
+    };
+    const Case cases[] = {
+        {"wi-fi",
+         pf::kReachabilityFlagsReachable | pf::kReachabilityFlagsIsDirect,
+         {cellular, wifi, other},
+         "wifi",
+         "192.168.1.20"},
+        {"cellular",
+         pf::kReachabilityFlagsReachable | pf::kReachabilityFlagsIsWWAN,
+         {other, cellular},
+         "3gnet",
+         "10.20.30.40"},
+        {"offline", 0, {other}, nullptr, "0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        reachability->setFlags(c.flags);
+        auto interfaces = c.interfaces;
+        pf::NetworkInterfaces::setSource([interfaces] { return interfaces; });
+        auto network = VUzudStatisticsManager::sharedInstance()->generateUserNetwork();
+        ASSERT_TRUE(network) << c.name;
+        if (c.accessType) {
+            EXPECT_EQ(network->textForKey("access_type"), c.accessType) << c.name;
+        } else {
+            EXPECT_FALSE(network->objectForKey("access_type")) << c.name;
+        }
+        EXPECT_EQ(network->textForKey("user_ip"), c.address) << c.name;
+        EXPECT_EQ(network->integerForKey("mcc"), 0) << c.name; // no SIM
+        EXPECT_EQ(network->integerForKey("mnc"), 0) << c.name;
+        EXPECT_FALSE(network->objectForKey("detail")) << c.name;
+    }
+    pf::NetworkInterfaces::setSource({});
+    pf::ReachabilitySource::setShared(nullptr);
+    VUzudStatisticsManager::resetSharedInstance();
 }
 
 TEST(CloudStatsDocumentTest, EncodeURLLeavesOnlyLettersDigitsAndEscapes) {

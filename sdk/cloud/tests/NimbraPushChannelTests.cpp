@@ -127,6 +127,22 @@ TEST_F(NimbraPushChannelTest, BindWaitsForTheTokenThenBindsAndStoresTheChannel) 
     EXPECT_NE(actions[0]->responseParam().value_or("").find(R"("channel_id":"ch1")"), std::string::npos);
 }
 
+TEST_F(NimbraPushChannelTest, BindWithAStoredAccessTokenSendsItInPlaceOfTheKey) {
+    NimbraPushImpl::setAccessToken(std::string("tok+en=&x"));
+    NimbraPushImpl::bindChannel();
+    NimbraPushImpl::registerDeviceToken(std::string("\x0A\xFF", 2));
+    ASSERT_TRUE(answered(1));
+    auto request = server.requests().at(0);
+    EXPECT_EQ(request.path, "/rest/2.0/channel/channel");
+    EXPECT_NE(request.body.find("&access_token="), std::string::npos) << request.body;
+    EXPECT_EQ(request.body.find("&apikey="), std::string::npos) << request.body;
+    auto fields = form(0);
+    ASSERT_TRUE(fields) << forms[0];
+    EXPECT_EQ(fields->textForKey("method"), "bind");
+    EXPECT_EQ(fields->textForKey("access_token"), "tok+en=&x");
+    EXPECT_FALSE(fields->objectForKey("apikey"));
+}
+
 TEST_F(NimbraPushChannelTest, RepliesAsATable) {
     struct Case {
         std::string method;

@@ -165,6 +165,22 @@ TEST_F(NimbraPushModuleTest, DispatchOfEveryMethod) {
     EXPECT_EQ(listed[1]->trigger->triggerDate, 1400000000.0 - 978307200.0);
     EXPECT_EQ(listed[1]->trigger->triggerCrontab, std::optional<std::string>("* * * * *"));
     EXPECT_EQ(listed[1]->messageString(), std::optional<std::string>("aGk="));
+    std::shared_ptr<NimbraPushTimerMessage> fetched;
+    push->fetchMessage(
+        std::string("t3"), [&](const auto& message) { fetched = message; }, failure());
+    push->onMethod("fetch_msg",
+                   pf::dict({{"error_code", pf::str("0")},
+                             {"response_params", pf::dict({{"timer_id", pf::str("t3")},
+                                                           {"time", pf::num(1400000000)},
+                                                           {"params", pf::dict({{"message_type", pf::num(1)},
+                                                                                {"messages", pf::str(notificationJson)},
+                                                                                {"tag", pf::str("h")}})}})}}));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->timerId, std::optional<std::string>("t3"));
+    EXPECT_EQ(fetched->trigger->triggerDate, 1400000000.0 - 978307200.0);
+    EXPECT_EQ(fetched->tag, std::optional<std::string>("h"));
+    ASSERT_TRUE(fetched->messageContent());
+    EXPECT_EQ(fetched->messageContent()->title, std::optional<std::string>("T"));
     push->removeMessage(
         std::string("t1"), [&](const std::string& value) { seen.push_back("sent " + value); }, failure());
     push->onMethod("remove_msg", pf::dict({{"error_code", pf::str("0")}}));
@@ -173,7 +189,7 @@ TEST_F(NimbraPushModuleTest, DispatchOfEveryMethod) {
     EXPECT_EQ(seen, (std::vector<std::string>{"tags 1 b", "sent success", "sent t9"}));
     EXPECT_EQ(failures, std::vector<std::string>{"set_tag 30600 bad"});
     EXPECT_TRUE(NimbraPush::parseMessage(nullptr)->isNotification());
-    ASSERT_TRUE(requestsEnded(4)); // the set, list and remove requests failed at the closed ports
+    ASSERT_TRUE(requestsEnded(5)); // the set, list, fetch and remove requests failed at the closed ports
     EXPECT_FALSE(NimbraPush::parseMessageContent(nullptr));
 }
 
