@@ -14,44 +14,6 @@ namespace {
 
 using namespace zta_test;
 
-// The ZTA service's side, written apart from the SDK: its own RC4 (checked on RFC 6229's vector before use), the
-// length prefix, gzip and JSON.
-constexpr const char* kServiceScript = R"PY(
-import gzip, json, struct, sys
-
-def rc4(key, data):
-    s = list(range(256)); j = 0
-    for i in range(256):
-        j = (j + s[i] + key[i % len(key)]) % 256; s[i], s[j] = s[j], s[i]
-    i = j = 0; out = bytearray()
-    for b in data:
-        i = (i + 1) % 256; j = (j + s[i]) % 256; s[i], s[j] = s[j], s[i]
-        out.append(b ^ s[(s[i] + s[j]) % 256])
-    return bytes(out)
-
-assert rc4(bytes(range(1, 33)), bytes(16)).hex() == "eaa6bd25880bf93d3f5d1e4ca2611d91", "rc4 self-check"
-
-mode, key = sys.argv[1], sys.argv[2].encode()
-for item in sys.argv[3:]:
-    encoding, path = item.split(":", 1)
-    data = open(path, "rb").read()
-    if mode == "encipher":
-        print(rc4(key, data).hex())
-        continue
-    plain = rc4(key, data)
-    if encoding == "rc4":
-        prefix = "none"
-    elif encoding == "rc4,gzip":
-        (length,) = struct.unpack(">I", plain[:4])
-        prefix = plain[:4].hex()
-        plain = gzip.decompress(plain[4:])
-        assert len(plain) == length, "length prefix"
-    else:
-        raise SystemExit("encoding " + encoding)
-    print(prefix, len(plain))
-    print(json.dumps(json.loads(plain.decode()), sort_keys=True, separators=(",", ":")))
-)PY";
-
 class ZtaWire : public ZtaTest {
 protected:
     void SetUp() override {
@@ -59,8 +21,6 @@ protected:
         ZTA4QCHttpTransport::setShared(nullptr); // the platform's HTTP stack
         ::setenv("KM_INFO_ZTA4QCServiceHost", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
         pf::Bundle::resetMain();
-        script = home.tmp() + "/zta_service.py";
-        std::ofstream(script) << kServiceScript;
         server.route("POST", "/qqconnectutil/sdk", [this](const pf::FakeHttpServer::Request&) {
             std::lock_guard<std::mutex> guard(mLock);
             return reply;
@@ -68,15 +28,8 @@ protected:
         ZTA4QCDataConfigHolder::initSingleton({});
     }
 
-    // One run of the service's script over several bodies (python starts slowly on a busy machine).
     std::string python(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& items) {
-        std::string command = "python3 '" + script + "' " + mode + " " + kTestKey;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string file = home.tmp() + "/body" + std::to_string(i) + ".bin";
-            std::ofstream(file, std::ios::binary) << items[i].second;
-            command += " '" + items[i].first + ":" + file + "'";
-        }
-        return runCommand(command + " 2>&1");
+        return runZtaService(home.tmp(), mode, items);
     }
     // The bytes enciphered by the service's own RC4.
     std::vector<std::string> encipher(const std::vector<std::string>& plains) {
@@ -94,12 +47,7 @@ protected:
         return out;
     }
     // What the service reads from every request so far: "<prefix> <plain length>\n<canonical JSON>\n" each.
-    std::string decodeAll() {
-        std::vector<std::pair<std::string, std::string>> items;
-        for (const auto& request : server.requests())
-            items.push_back({request.headers.get("Content-Encoding"), request.body});
-        return python("decode", items);
-    }
+    std::string decodeAll() { return decodeZtaRequests(home.tmp(), server.requests()); }
     void setReply(pf::FakeHttpServer::Response response) {
         std::lock_guard<std::mutex> guard(mLock);
         reply = std::move(response);
@@ -116,7 +64,6 @@ protected:
     }
 
     pf::FakeHttpServer server;
-    std::string script;
     std::mutex mLock;
     pf::FakeHttpServer::Response reply = pf::FakeHttpServer::Response::text(200, "");
 };

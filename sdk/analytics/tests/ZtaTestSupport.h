@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
+#include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/analytics/zta/ZTA4QC.h"
@@ -144,6 +146,67 @@ inline std::string runCommand(const std::string& command) {
         out.append(buffer, n);
     ::pclose(pipe);
     return out;
+}
+
+// The ZTA service's side, written apart from the SDK: its own RC4 (checked on RFC 6229's vector before use), the
+// length prefix, gzip and JSON.
+inline constexpr const char* kServiceScript = R"PY(
+import gzip, json, struct, sys
+
+def rc4(key, data):
+    s = list(range(256)); j = 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) % 256; s[i], s[j] = s[j], s[i]
+    i = j = 0; out = bytearray()
+    for b in data:
+        i = (i + 1) % 256; j = (j + s[i]) % 256; s[i], s[j] = s[j], s[i]
+        out.append(b ^ s[(s[i] + s[j]) % 256])
+    return bytes(out)
+
+assert rc4(bytes(range(1, 33)), bytes(16)).hex() == "eaa6bd25880bf93d3f5d1e4ca2611d91", "rc4 self-check"
+
+mode, key = sys.argv[1], sys.argv[2].encode()
+for item in sys.argv[3:]:
+    encoding, path = item.split(":", 1)
+    data = open(path, "rb").read()
+    if mode == "encipher":
+        print(rc4(key, data).hex())
+        continue
+    plain = rc4(key, data)
+    if encoding == "rc4":
+        prefix = "none"
+    elif encoding == "rc4,gzip":
+        (length,) = struct.unpack(">I", plain[:4])
+        prefix = plain[:4].hex()
+        plain = gzip.decompress(plain[4:])
+        assert len(plain) == length, "length prefix"
+    else:
+        raise SystemExit("encoding " + encoding)
+    print(prefix, len(plain))
+    print(json.dumps(json.loads(plain.decode()), sort_keys=True, separators=(",", ":")))
+)PY";
+
+// One run of the service's script over several (Content-Encoding, body) pairs, in `dir` (python starts slowly on
+// a busy machine, so bodies go in one run). `mode` is "decode" or "encipher".
+inline std::string runZtaService(const std::string& dir, const std::string& mode,
+                                 const std::vector<std::pair<std::string, std::string>>& items) {
+    const std::string script = dir + "/zta_service.py";
+    std::ofstream(script) << kServiceScript;
+    std::string command = "python3 '" + script + "' " + mode + " " + kTestKey;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string file = dir + "/body" + std::to_string(i) + ".bin";
+        std::ofstream(file, std::ios::binary) << items[i].second;
+        command += " '" + items[i].first + ":" + file + "'";
+    }
+    return runCommand(command + " 2>&1");
+}
+
+// What the service reads from every request the server saw: "<prefix> <plain length>\n<canonical JSON>\n" each.
+inline std::string decodeZtaRequests(const std::string& dir, const std::vector<pf::FakeHttpServer::Request>& requests) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const auto& request : requests)
+        items.push_back({request.headers.get("Content-Encoding"), request.body});
+    return runZtaService(dir, "decode", items);
 }
 
 // Debian's sqlite3 shell on the file: the output of the statement, rows as lines, columns joined by "|".

@@ -206,3 +206,41 @@ TEST_F(PolicyTest, ApiUseEventsReachTheAnalyticsSDK) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole way out: the data report's event through the analytics SDK's own dispatcher and its HTTP transport
+// to the ZTA service, which here is a server on loopback that deciphers what it receives.
+TEST_F(PolicyTest, ApiUseEventsArePostedToTheZtaService) {
+    FakeHttpServer zta;
+    zta.route("/qqconnectutil/sdk", FakeHttpServer::Response::text(200, ""));
+    ::setenv("KM_INFO_ZTA4QCServiceHost", ("127.0.0.1:" + std::to_string(zta.port())).c_str(), 1);
+    pf::Bundle::resetMain();
+    ZTA4QCHttpTransport::setShared(nullptr); // the platform's HTTP stack, not the recording one
+    ZTA4QCDataConfigHolder::initSingleton({});
+    reachability->setFlags(zta_test::kWiFi); // on Wi-Fi, smart reporting sends at once
+
+    server.route(kPolicy, FakeHttpServer::Response::text(200, "{\"ret\":0,\"Common_ta_enable\":1}"));
+    ZCDataReport::ztaStart("100");
+    // The session's start goes out first, on its own.
+    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > 0; }, 0, 20));
+    driver.waitUntilIdle();
+    const size_t sessionPosts = zta.requestCount();
+    ZCDataReport::ztaReportApi("user/set_user_face");
+    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > sessionPosts; }, 0, 20));
+    driver.waitUntilIdle();
+    EXPECT_TRUE(transport->requests().empty());
+
+    const auto requests = zta.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/qqconnectutil/sdk");
+    }
+    const std::string decoded = zta_test::decodeZtaRequests(home.tmp(), {requests.back()});
+    EXPECT_NE(decoded.find("\"ei\":\"requireApi\""), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("user/set_user_face"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("\"ky\":\"" + std::string(ZTA4QC::kAppkeyPrefix) + "100\""), std::string::npos) << decoded;
+}
+
+} // namespace
