@@ -58,8 +58,14 @@ bool QueuedAsyncTaskHelper::removeQueuedAsyncTask(const std::shared_ptr<QueuedAs
 }
 
 void QueuedAsyncTaskHelper::checkRunningStatus() {
-    auto self = shared_from_this();
-    mCreatorQueue->addOperationWithBlock([self] { self->scheduleNext(); });
+    // The creator's queue may outlive the helper (the main queue does): it holds the helper weakly, so a check
+    // still queued when the helper is let go neither keeps it alive nor forms a cycle through the queue.
+    std::weak_ptr<QueuedAsyncTaskHelper> weakSelf = weak_from_this();
+    mCreatorQueue->addOperationWithBlock([weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->scheduleNext();
+        }
+    });
 }
 
 void QueuedAsyncTaskHelper::scheduleNext() {
