@@ -65,7 +65,7 @@ EAGLContext::~EAGLContext() {
 }
 
 bool EAGLContext::setCurrentContext(const std::shared_ptr<EAGLContext>& context) {
-    if (context == tCurrent.context) {
+    if (context == tCurrent.context && (!context || eglGetCurrentContext() == context->mContext)) {
         return true;
     }
     EGLDisplay display = GLDisplay::shared().display();

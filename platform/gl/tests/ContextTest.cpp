@@ -139,6 +139,7 @@ TEST(CAEAGLLayerTest, RenderbufferStorageIsTheLayerBoundsTimesItsScale) {
     const Case cases[] = {
         {240, 240, 2, true, 480, 480}, {100, 50, 1, true, 100, 50}, {320, 480, 2, true, 640, 960},
         {0, 0, 2, false, 0, 0},        {240, 0, 2, false, 0, 0},    {0.2f, 0.2f, 2, false, 0, 0},
+        {100000, 10, 1, false, 0, 0}, // beyond the largest renderbuffer
     };
     CurrentContext current;
     ASSERT_TRUE(current.context());

@@ -136,6 +136,15 @@ TEST_F(TextureCacheTest, CpuFilledBufferIsSampledAndItsTextureReused) {
         texture.reset();
         EXPECT_EQ(1u, mCache->pooledTextureCount());
     }
+    // A texture let go on another thread goes back to the pool all the same, for the GL thread to reuse.
+    CVOpenGLESTextureRef texture;
+    CVPixelBufferRef buffer = filledBuffer(kSize, kSize, pattern(kSize, kSize, 9));
+    ASSERT_EQ(kCVReturnSuccess,
+              CVOpenGLESTextureCacheCreateTextureFromImage(nullptr, mCache, buffer, nullptr, GL_TEXTURE_2D, GL_RGBA,
+                                                           kSize, kSize, GL_BGRA, GL_UNSIGNED_BYTE, 0, &texture));
+    EXPECT_EQ(firstName, CVOpenGLESTextureGetName(texture));
+    std::thread([moved = std::move(texture)]() mutable { moved.reset(); }).join();
+    EXPECT_EQ(1u, mCache->pooledTextureCount());
     CVOpenGLESTextureCacheFlush(mCache, 0);
     EXPECT_EQ(0u, mCache->pooledTextureCount());
     glDeleteFramebuffers(1, &framebuffer);
