@@ -445,35 +445,15 @@ TEST(ShaderTest, CompileAndLinkFailuresGiveTheirLogs) {
     glDeleteProgram(mismatched.program);
 }
 
-// Compiling leaves nothing in the home's cache directory (Mesa's shader cache is off).
+// Taken as the program loads, before any GL work.
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
+
+// Compiling leaves nothing in the home's cache directory (Mesa's shader cache is off): no Mesa cache entry there is
+// newer than this process (an enabled cache makes its directory when the display starts).
 TEST(ShaderTest, NothingIsWrittenUnderTheHomeCacheDirectory) {
     ASSERT_TRUE(GLDisplay::shared().isValid()) << GLDisplay::shared().error();
     ASSERT_NE(nullptr, std::getenv("MESA_SHADER_CACHE_DISABLE"));
     EXPECT_STREQ("true", std::getenv("MESA_SHADER_CACHE_DISABLE"));
-    std::vector<std::filesystem::path> places;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME")) {
-        places.emplace_back(xdg);
-    }
-    if (const char* home = std::getenv("HOME")) {
-        places.emplace_back(std::filesystem::path(home) / ".cache");
-    }
-    auto newest = [&] {
-        std::filesystem::file_time_type latest{};
-        for (const auto& place : places) {
-            std::error_code ec;
-            auto dir = place / "mesa_shader_cache";
-            if (!std::filesystem::exists(dir, ec)) {
-                continue;
-            }
-            for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-                latest = std::max(latest, it->last_write_time(ec));
-            }
-        }
-        return latest;
-    };
-    auto before = newest();
-    auto started = std::filesystem::file_time_type::clock::now();
     {
         CurrentContext current;
         // A text no run has compiled before.
@@ -484,8 +464,29 @@ TEST(ShaderTest, NothingIsWrittenUnderTheHomeCacheDirectory) {
         glFinish();
         glDeleteProgram(p.program);
     }
-    auto after = newest();
-    EXPECT_TRUE(after == before || after < started);
+    std::vector<std::filesystem::path> places;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME")) {
+        places.emplace_back(xdg);
+    }
+    if (const char* home = std::getenv("HOME")) {
+        places.emplace_back(std::filesystem::path(home) / ".cache");
+    }
+    // Mesa's caches: "mesa_shader_cache" and its single-file and database variants.
+    for (const auto& place : places) {
+        std::error_code ec;
+        for (auto entry = std::filesystem::directory_iterator(place, ec);
+             !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+            if (entry->path().filename().string().rfind("mesa", 0) != 0) {
+                continue;
+            }
+            std::error_code inner;
+            EXPECT_LT(entry->last_write_time(inner), kProcessStart) << entry->path();
+            for (auto it = std::filesystem::recursive_directory_iterator(entry->path(), inner);
+                 !inner && it != std::filesystem::recursive_directory_iterator(); it.increment(inner)) {
+                EXPECT_LT(it->last_write_time(inner), kProcessStart) << it->path();
+            }
+        }
+    }
 }
 
 } // namespace
