@@ -166,7 +166,9 @@ CVOpenGLESTexture::CVOpenGLESTexture(std::shared_ptr<CVOpenGLESTextureCache::Cor
 
 CVOpenGLESTexture::~CVOpenGLESTexture() {
     // Back to the pool; its GL objects are reused or deleted on the GL thread.
-    mCore->release({mName, mWidth, mHeight, mInternalFormat, mFormat}, mLink ? mLink->framebuffer : 0);
+    if (mCore) {
+        mCore->release({mName, mWidth, mHeight, mInternalFormat, mFormat}, mLink ? mLink->framebuffer : 0);
+    }
 }
 
 CVReturn CVOpenGLESTextureCacheCreate(const void*, const std::shared_ptr<Dictionary>&,
