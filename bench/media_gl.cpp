@@ -2,8 +2,8 @@
 // BGRA frame uploaded through the texture cache, three blend passes, and the result read back through a pool buffer
 // linked to the last pass's texture (locked as the movie writer locks it). The bare loop uploads with
 // glTexSubImage2D and reads back with glReadPixels itself. Wall-clock time per frame (llvmpipe renders on threads
-// of its own), the median of batches, each side's batches taken in turns. Run it on all cores and under
-// `taskset -c 0,1`.
+// of its own), the median of batches, each side's batches taken in turns, first one side first, then the other. Run it
+// on all cores and under `taskset -c 0,1`.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSize = 480;
 constexpr int kFramesPerBatch = 30;
-constexpr int kBatches = 9;
+constexpr int kBatches = 16;
 
 const char* kVertexShader = R"(
 attribute vec4 position;
@@ -276,9 +276,17 @@ template <class Side> double batch(Side& side) {
 
 // The two sides take turns batch by batch, so a busy moment of the machine falls on both.
 void B3(benchmark::State& state) {
+    bool oursFirst = true;
     for (auto _ : state) {
-        double ours = batch(gOurs);
-        double bare = batch(gBare);
+        double ours = 0, bare = 0;
+        if (oursFirst) {
+            ours = batch(gOurs);
+            bare = batch(gBare);
+        } else {
+            bare = batch(gBare);
+            ours = batch(gOurs);
+        }
+        oursFirst = !oursFirst;
         gOursTimes.push_back(ours / kFramesPerBatch);
         gBareTimes.push_back(bare / kFramesPerBatch);
         state.SetIterationTime(ours + bare);
