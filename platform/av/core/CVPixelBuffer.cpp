@@ -1,5 +1,7 @@
 #include "platform/av/core/CVPixelBuffer.h"
 
+#include "platform/foundation/Dictionary.h"
+
 namespace pf {
 
 CVPixelBuffer::CVPixelBuffer(size_t width, size_t height, OSType format)
@@ -36,7 +38,7 @@ bool CVPixelBuffer::hasLockHook() const {
 }
 
 CVReturn CVPixelBufferCreate(const void*, size_t width, size_t height, OSType pixelFormatType,
-                             const std::shared_ptr<Dictionary>&, CVPixelBufferRef* pixelBufferOut) {
+                             const std::shared_ptr<Dictionary>& attributes, CVPixelBufferRef* pixelBufferOut) {
     if (pixelBufferOut == nullptr) {
         return kCVReturnInvalidArgument;
     }
@@ -48,6 +50,9 @@ CVReturn CVPixelBufferCreate(const void*, size_t width, size_t height, OSType pi
         return kCVReturnInvalidSize;
     }
     *pixelBufferOut = std::make_shared<CVPixelBuffer>(width, height, pixelFormatType);
+    if (attributes && attributes->objectForKey(kCVPixelBufferIOSurfacePropertiesKey)) {
+        (*pixelBufferOut)->setIOSurfaceBacked(true);
+    }
     return kCVReturnSuccess;
 }
 

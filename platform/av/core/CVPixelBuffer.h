@@ -58,12 +58,18 @@ public:
     // Whether a hook is installed (a buffer linked to a texture).
     bool hasLockHook() const;
 
+    // A surface-backed buffer (from a pool, or made with kCVPixelBufferIOSurfacePropertiesKey) is one the GPU renders
+    // into: the GL texture cache links a texture to it instead of uploading its bytes.
+    bool isIOSurfaceBacked() const { return mIOSurfaceBacked; }
+    void setIOSurfaceBacked(bool backed) { mIOSurfaceBacked = backed; }
+
 private:
     size_t mWidth;
     size_t mHeight;
     OSType mFormat;
     std::vector<uint8_t> mBytes;
     std::atomic<int> mLockCount{0};
+    bool mIOSurfaceBacked = false;
     mutable std::mutex mHookMutex;
     LockHook mHook;
 };

@@ -36,6 +36,7 @@ CVReturn CVPixelBufferPool::createPixelBuffer(CVPixelBufferRef* out) {
         *out = nullptr;
         return status;
     }
+    buffer->setIOSurfaceBacked(true);
     mBuffers.push_back(buffer);
     *out = buffer;
     return kCVReturnSuccess;
