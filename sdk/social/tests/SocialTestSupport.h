@@ -9,6 +9,7 @@
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
