@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/crypto/Digest.h"
+#include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
@@ -18,6 +19,7 @@
 #include "sdk/social/core/VDSocialAlertPresenter.h"
 #include "sdk/social/core/VDSocialDeployment.h"
 #include "sdk/social/core/VDSocialUtility.h"
+#include "sdk/social/login/VDSocialSSOManager.h"
 #include "sdk/social/store/VDSocialUserVector.h"
 #include "widgets/util/ZRBase64.h"
 
@@ -214,6 +216,8 @@ public:
         VDSocialConfig::destroyConfig();
         VDSocialUserVector::destroyUserVector();
         VDSocialAPIRequest::destroyAPIRequest();
+        VDSocialSSOManager::destroyManager();
+        pf::OtherApps::removeAll();
     }
     // A stored session with a long life for the platform.
     void storeSession(const std::string& platform, const std::string& key, const std::string& secret,
