@@ -24,13 +24,18 @@ protected:
     SocialLoginTest() {
         registered.add("VDSocialAuthViewController", phonePages).add("VDSocialAuthViewController_iPad", padPages);
         server.route("POST", "/social/oauth/2.0/token", [this](const FakeHttpServer::Request&) {
+            std::lock_guard lock(replyMutex);
             return FakeHttpServer::Response::text(200, conversionReply);
         });
         server.setDefaultHandler([](const FakeHttpServer::Request&) {
             return FakeHttpServer::Response::text(200, R"({"username":"Nick"})");
         });
     }
-    ~SocialLoginTest() override { pf::DeviceProfile::resetCurrent(); }
+    ~SocialLoginTest() override {
+        server.stop();
+        driver.drainMain();
+        pf::DeviceProfile::resetCurrent();
+    }
 
     // Registration as the running system leaves it: the key, the login list, the device identity.
     void registerKit() {
@@ -64,6 +69,7 @@ protected:
     std::shared_ptr<socialtest::FakeAuthPageClass> padPages = std::make_shared<socialtest::FakeAuthPageClass>();
     std::shared_ptr<socialtest::FakeZozirovOAuthClass> qq = std::make_shared<socialtest::FakeZozirovOAuthClass>();
     std::shared_ptr<socialtest::FakeWeiboSDKClass> weibo = std::make_shared<socialtest::FakeWeiboSDKClass>();
+    std::mutex replyMutex;
     std::string conversionReply = kConversionReply;
 };
 
@@ -262,7 +268,10 @@ TEST_F(SocialLoginTest, QQClientOutcomesTable) {
     registerKit();
     enableQQ();
     for (const auto& c : cases) {
-        conversionReply = c.reply;
+        {
+            std::lock_guard lock(replyMutex);
+            conversionReply = c.reply;
+        }
         auto outcome = login("qqdenglu");
         c.act(*qq->delegate());
         ASSERT_TRUE(waitFor(outcome)) << c.name;

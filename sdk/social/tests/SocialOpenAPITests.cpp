@@ -236,6 +236,10 @@ protected:
         config->initStatisticsConfigWithComponentName("login_o", "2.3.1");
         config->crd = "116.400000_39.900000_65.000000_1400000000.000000";
     }
+    ~SocialSigningTest() override {
+        server.stop();
+        driver.drainMain();
+    }
     std::vector<std::pair<std::string, std::string>> call(const std::function<void(VDSocialResult)>& start) {
         auto outcome = std::make_shared<Outcome>();
         start(socialtest::recordInto(outcome));
