@@ -194,6 +194,49 @@ TEST_F(SocialRequestTest, CancelledOperationCallsNoBlock) {
     EXPECT_EQ(outcome->calls, 0);
 }
 
+TEST_F(SocialRequestTest, StalledRequestsTimeOutOnTheirOwnTimeTable) {
+    FakeHttpServer::Response stall;
+    stall.action = FakeHttpServer::Action::Stall;
+    server.route("/stall", stall);
+    struct Case {
+        std::shared_ptr<pf::Dictionary> params;
+        double timeout;
+    };
+    const std::vector<Case> cases = {{pf::dict({{"a", pf::str("1")}}), 120},
+                                     {nullptr, pf::URLRequest::kDefaultTimeoutInterval}};
+    std::size_t index = 0;
+    for (const auto& c : cases) {
+        auto outcome = std::make_shared<Outcome>();
+        VDSocialAPIRequest::shareAPIRequest()->cancelRequest(); // nothing queued: nothing happens
+        auto op = VDSocialRequestOperation::createRequestWithPlatformType(std::nullopt, server.url("/stall"), "POST",
+                                                                          c.params, socialtest::recordInto(outcome));
+        EXPECT_EQ(VDSocialAPIRequest::shareAPIRequest()->requestQueue(), pf::OperationQueue::mainQueue());
+        pf::OperationQueue::mainQueue()->addOperation(op);
+        ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() == index + 1; }));
+        driver.advance(c.timeout - 1);
+        EXPECT_EQ(outcome->calls, 0) << c.timeout;
+        driver.advance(2);
+        ++index;
+        ASSERT_EQ(outcome->calls, 1) << c.timeout;
+        EXPECT_EQ(outcome->status, 1);
+        EXPECT_EQ(outcome->error->code(), pf::kURLErrorTimedOut);
+        EXPECT_TRUE(op->isFinished());
+    }
+}
+
+TEST_F(SocialRequestTest, CancelRequestCancelsTheQueuedCalls) {
+    FakeHttpServer::Response stall;
+    stall.action = FakeHttpServer::Action::Stall;
+    server.route("/social/api/statistics/activate_widget", stall);
+    auto outcome = std::make_shared<Outcome>();
+    VDSocialAPIRequest::shareAPIRequest()->statisticsActivateWithresult(socialtest::recordInto(outcome));
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }));
+    VDSocialAPIRequest::shareAPIRequest()->cancelRequest();
+    driver.advance(300);
+    EXPECT_EQ(outcome->calls, 0);
+    EXPECT_EQ(pf::OperationQueue::mainQueue()->operationCount(), 0u);
+}
+
 TEST_F(SocialRequestTest, PageFetchHandsBackTheRawBytesOverHTTPS) {
     auto ca = pf::CertificateAuthority::create("Social Test Root");
     ASSERT_TRUE(ca);
