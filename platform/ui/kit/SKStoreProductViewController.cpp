@@ -6,9 +6,11 @@ namespace pf {
 
 void SKStoreProductViewController::loadProductWithParameters(const std::shared_ptr<Dictionary>& parameters,
                                                              LoadCompletion completion) {
-    std::string product = parameters ? pf::stringValue(parameters->objectForKey(SKStoreProductParameterITunesItemIdentifier))
-                                     : std::string();
-    std::weak_ptr<SKStoreProductViewController> weak = std::static_pointer_cast<SKStoreProductViewController>(selfRef());
+    std::string product = parameters
+                              ? pf::stringValue(parameters->objectForKey(SKStoreProductParameterITunesItemIdentifier))
+                              : std::string();
+    std::weak_ptr<SKStoreProductViewController> weak =
+        std::static_pointer_cast<SKStoreProductViewController>(selfRef());
     RunLoop::main()->perform([weak, product, completion = std::move(completion)] {
         auto self = weak.lock();
         if (!self) {

@@ -81,9 +81,8 @@ public:
     static std::shared_ptr<UIBarButtonItem> createWithImage(std::shared_ptr<const UIImage> image,
                                                             UIBarButtonItemStyle style,
                                                             std::weak_ptr<const void> target = {}, Action action = {});
-    static std::shared_ptr<UIBarButtonItem> createWithSystemItem(UIBarButtonSystemItem item,
-                                                                 std::weak_ptr<const void> target = {},
-                                                                 Action action = {});
+    static std::shared_ptr<UIBarButtonItem>
+    createWithSystemItem(UIBarButtonSystemItem item, std::weak_ptr<const void> target = {}, Action action = {});
 
     UIBarButtonItemStyle style() const { return mStyle; }
     void setStyle(UIBarButtonItemStyle style) { mStyle = style; }

@@ -37,7 +37,8 @@ void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePick
 }
 
 bool UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType type) {
-    if (type < UIImagePickerControllerSourceTypePhotoLibrary || type > UIImagePickerControllerSourceTypeSavedPhotosAlbum) {
+    if (type < UIImagePickerControllerSourceTypePhotoLibrary ||
+        type > UIImagePickerControllerSourceTypeSavedPhotosAlbum) {
         return false;
     }
     return unavailable().count(type) == 0;

@@ -28,7 +28,7 @@ inline constexpr const char* kUTTypeImage = "public.image";
 class UIImagePickerControllerDelegate : public UINavigationControllerDelegate {
 public:
     virtual void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
-                                                                   const std::shared_ptr<Dictionary>& info);
+                                                                    const std::shared_ptr<Dictionary>& info);
     virtual void imagePickerControllerDidCancel(UIImagePickerController& picker);
 };
 

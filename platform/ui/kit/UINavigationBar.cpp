@@ -105,6 +105,14 @@ void UINavigationBar::setDrawHook(DrawHook hook) {
     drawHook() = std::move(hook);
 }
 
+UINavigationBar::~UINavigationBar() {
+    for (auto& item : mItems) {
+        if (item->mBar == this) {
+            item->mBar = nullptr;
+        }
+    }
+}
+
 bool UINavigationBar::initWithFrame(CGRect frame) {
     if (!UIView::initWithFrame(frame)) {
         return false;

@@ -106,6 +106,7 @@ class UINavigationBar : public UIView {
 public:
     using DrawHook = std::function<void(UINavigationBar& bar, CGRect rect)>;
 
+    ~UINavigationBar() override;
     bool initWithFrame(CGRect frame) override;
 
     const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return mItems; }
@@ -119,17 +120,28 @@ public:
     void setDelegate(std::weak_ptr<UINavigationBarDelegate> delegate) { mDelegate = std::move(delegate); }
 
     UIBarStyle barStyle() const { return mBarStyle; }
-    void setBarStyle(UIBarStyle style) { mBarStyle = style; setNeedsDisplay(); }
+    void setBarStyle(UIBarStyle style) {
+        mBarStyle = style;
+        setNeedsDisplay();
+    }
     bool isTranslucent() const { return mTranslucent; }
     void setTranslucent(bool translucent) { mTranslucent = translucent; }
     std::optional<UIColor> tintColor() const { return mTintColor; }
-    void setTintColor(std::optional<UIColor> color) { mTintColor = color; setNeedsDisplay(); }
+    void setTintColor(std::optional<UIColor> color) {
+        mTintColor = color;
+        setNeedsDisplay();
+    }
     std::optional<UIColor> barTintColor() const { return mBarTintColor; }
-    void setBarTintColor(std::optional<UIColor> color) { mBarTintColor = color; setNeedsDisplay(); }
+    void setBarTintColor(std::optional<UIColor> color) {
+        mBarTintColor = color;
+        setNeedsDisplay();
+    }
     std::shared_ptr<const UIImage> backgroundImageForBarMetrics(UIBarMetrics metrics) const;
     void setBackgroundImage(std::shared_ptr<const UIImage> image, UIBarMetrics metrics);
     std::shared_ptr<Dictionary> titleTextAttributes() const { return mTitleTextAttributes; }
-    void setTitleTextAttributes(std::shared_ptr<Dictionary> attributes) { mTitleTextAttributes = std::move(attributes); }
+    void setTitleTextAttributes(std::shared_ptr<Dictionary> attributes) {
+        mTitleTextAttributes = std::move(attributes);
+    }
 
     // The looks new bars start with.
     static UINavigationBarAppearance& appearance();

@@ -265,8 +265,8 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
     return pop();
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
-    const UIViewController* controller, bool animated) {
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::popToViewController(const UIViewController* controller, bool animated) {
     auto self = std::static_pointer_cast<UINavigationController>(selfRef());
     auto popTo = [self, controller, animated]() -> std::vector<std::shared_ptr<UIViewController>> {
         auto& stack = self->mChildren;

@@ -7,9 +7,10 @@
 
 namespace pf {
 
-std::shared_ptr<UIPageViewController> UIPageViewController::create(
-    UIPageViewControllerTransitionStyle style, UIPageViewControllerNavigationOrientation orientation,
-    std::shared_ptr<Dictionary> options) {
+std::shared_ptr<UIPageViewController>
+UIPageViewController::create(UIPageViewControllerTransitionStyle style,
+                             UIPageViewControllerNavigationOrientation orientation,
+                             std::shared_ptr<Dictionary> options) {
     return createAs<UIPageViewController>(style, orientation, std::move(options));
 }
 
@@ -71,8 +72,8 @@ void UIPageViewController::show(const std::shared_ptr<UIViewController>& page) {
 }
 
 void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
-                                              UIPageViewControllerNavigationDirection,
-                                              bool animated, std::function<void(bool)> completion) {
+                                              UIPageViewControllerNavigationDirection, bool animated,
+                                              std::function<void(bool)> completion) {
     std::erase(controllers, nullptr);
     auto self = std::static_pointer_cast<UIPageViewController>(selfRef());
     enqueueTransition([self, controllers, animated, completion] {

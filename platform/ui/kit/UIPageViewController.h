@@ -32,23 +32,25 @@ inline constexpr double kUIPageTransitionDuration = 0.3;
 class UIPageViewControllerDataSource {
 public:
     virtual ~UIPageViewControllerDataSource() = default;
-    virtual std::shared_ptr<UIViewController> pageViewControllerViewControllerBeforeViewController(
-        UIPageViewController& pager, UIViewController& controller) = 0;
-    virtual std::shared_ptr<UIViewController> pageViewControllerViewControllerAfterViewController(
-        UIPageViewController& pager, UIViewController& controller) = 0;
+    virtual std::shared_ptr<UIViewController>
+    pageViewControllerViewControllerBeforeViewController(UIPageViewController& pager, UIViewController& controller) = 0;
+    virtual std::shared_ptr<UIViewController>
+    pageViewControllerViewControllerAfterViewController(UIPageViewController& pager, UIViewController& controller) = 0;
 };
 
 class UIPageViewControllerDelegate {
 public:
     virtual ~UIPageViewControllerDelegate() = default;
-    virtual void pageViewControllerWillTransitionToViewControllers(
-        UIPageViewController& pager, const std::vector<std::shared_ptr<UIViewController>>& pending) {
+    virtual void
+    pageViewControllerWillTransitionToViewControllers(UIPageViewController& pager,
+                                                      const std::vector<std::shared_ptr<UIViewController>>& pending) {
         (void)pager;
         (void)pending;
     }
-    virtual void pageViewControllerDidFinishAnimating(
-        UIPageViewController& pager, bool finished,
-        const std::vector<std::shared_ptr<UIViewController>>& previousViewControllers, bool completed) {
+    virtual void
+    pageViewControllerDidFinishAnimating(UIPageViewController& pager, bool finished,
+                                         const std::vector<std::shared_ptr<UIViewController>>& previousViewControllers,
+                                         bool completed) {
         (void)pager;
         (void)finished;
         (void)previousViewControllers;
@@ -68,9 +70,10 @@ public:
     static std::shared_ptr<UIPageViewController> create(UIPageViewControllerTransitionStyle style,
                                                         UIPageViewControllerNavigationOrientation orientation,
                                                         std::shared_ptr<Dictionary> options = nullptr);
-    template <class T> static std::shared_ptr<T> createAs(UIPageViewControllerTransitionStyle style,
-                                                          UIPageViewControllerNavigationOrientation orientation,
-                                                          std::shared_ptr<Dictionary> options = nullptr) {
+    template <class T>
+    static std::shared_ptr<T> createAs(UIPageViewControllerTransitionStyle style,
+                                       UIPageViewControllerNavigationOrientation orientation,
+                                       std::shared_ptr<Dictionary> options = nullptr) {
         auto pager = UIViewController::create<T>();
         if (pager) {
             pager->initWithTransitionStyle(style, orientation, std::move(options));

@@ -19,8 +19,8 @@ UITabBar::DidAddSubviewHook& addHook() {
 }
 
 const char* systemTitle(UITabBarSystemItem item) {
-    static const char* titles[] = {"More",    "Favorites", "Featured",  "Top Rated",   "Recents",    "Contacts",
-                                   "History", "Bookmarks", "Search",    "Downloads",   "Most Recent", "Most Viewed"};
+    static const char* titles[] = {"More",    "Favorites", "Featured", "Top Rated", "Recents",     "Contacts",
+                                   "History", "Bookmarks", "Search",   "Downloads", "Most Recent", "Most Viewed"};
     return item >= 0 && item <= UITabBarSystemItemMostViewed ? titles[item] : "";
 }
 
@@ -102,6 +102,14 @@ void UITabBarButton::layoutSubviews() {
 
 void UITabBar::setDidAddSubviewHook(DidAddSubviewHook hook) {
     addHook() = std::move(hook);
+}
+
+UITabBar::~UITabBar() {
+    for (auto& item : mItems) {
+        if (item->mBar == this) {
+            item->mBar = nullptr;
+        }
+    }
 }
 
 bool UITabBar::initWithFrame(CGRect frame) {

@@ -83,6 +83,7 @@ class UITabBar : public UIView {
 public:
     using DidAddSubviewHook = std::function<void(UITabBar& bar, UIView* subview)>;
 
+    ~UITabBar() override;
     bool initWithFrame(CGRect frame) override;
 
     const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return mItems; }
@@ -94,9 +95,15 @@ public:
     std::optional<UIColor> tintColor() const { return mTintColor; }
     void setTintColor(std::optional<UIColor> color) { mTintColor = color; }
     std::optional<UIColor> barTintColor() const { return mBarTintColor; }
-    void setBarTintColor(std::optional<UIColor> color) { mBarTintColor = color; setNeedsDisplay(); }
+    void setBarTintColor(std::optional<UIColor> color) {
+        mBarTintColor = color;
+        setNeedsDisplay();
+    }
     std::shared_ptr<const UIImage> backgroundImage() const { return mBackgroundImage; }
-    void setBackgroundImage(std::shared_ptr<const UIImage> image) { mBackgroundImage = std::move(image); setNeedsDisplay(); }
+    void setBackgroundImage(std::shared_ptr<const UIImage> image) {
+        mBackgroundImage = std::move(image);
+        setNeedsDisplay();
+    }
 
     // The button showing the item (null when not on this bar).
     UITabBarButton* buttonForItem(const UITabBarItem* item) const;

@@ -74,7 +74,8 @@ CGRect UITabBarController::contentFrame() const {
     bool extend = hidesTabBar() ||
                   (seven && selected && (selected->edgesForExtendedLayout() & UIRectEdgeBottom) != 0) ||
                   (!seven && selected && selected->wantsFullScreenLayout());
-    return CGRectMake(0, 0, b.size.width, extend ? b.size.height : std::max<CGFloat>(0, b.size.height - kUITabBarHeight));
+    return CGRectMake(0, 0, b.size.width,
+                      extend ? b.size.height : std::max<CGFloat>(0, b.size.height - kUITabBarHeight));
 }
 
 void UITabBarController::loadView() {
@@ -98,8 +99,8 @@ void UITabBarController::layoutContainer() {
     CGRect b = view->bounds();
     mTabBar->setFrame(CGRectMake(0, b.size.height - kUITabBarHeight, b.size.width, kUITabBarHeight));
     mTabBar->setHidden(hidesTabBar());
-    if (auto* selected = selectedViewController(); selected && selected->viewIfLoaded() &&
-                                                   selected->viewIfLoaded()->superview() == view) {
+    if (auto* selected = selectedViewController();
+        selected && selected->viewIfLoaded() && selected->viewIfLoaded()->superview() == view) {
         selected->viewIfLoaded()->setFrame(contentFrame());
     }
 }

@@ -84,9 +84,10 @@ void UIToolbar::drawRect(CGRect) {
     if (!context) {
         return;
     }
-    UIColor fill = mBarTintColor ? *mBarTintColor
-                                 : (mBarStyle == UIBarStyleDefault ? UIColor::colorWithWhite(0.97f, 1)
-                                                                   : UIColor::colorWithWhite(0.1f, mTranslucent ? 0.8f : 1));
+    UIColor fill = mBarTintColor
+                       ? *mBarTintColor
+                       : (mBarStyle == UIBarStyleDefault ? UIColor::colorWithWhite(0.97f, 1)
+                                                         : UIColor::colorWithWhite(0.1f, mTranslucent ? 0.8f : 1));
     CGContextSetFillColorWithColor(context, fill);
     CGContextFillRect(context, bounds());
 }

@@ -26,13 +26,19 @@ public:
     void setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
 
     UIBarStyle barStyle() const { return mBarStyle; }
-    void setBarStyle(UIBarStyle style) { mBarStyle = style; setNeedsDisplay(); }
+    void setBarStyle(UIBarStyle style) {
+        mBarStyle = style;
+        setNeedsDisplay();
+    }
     bool isTranslucent() const { return mTranslucent; }
     void setTranslucent(bool translucent) { mTranslucent = translucent; }
     std::optional<UIColor> tintColor() const { return mTintColor; }
     void setTintColor(std::optional<UIColor> color) { mTintColor = color; }
     std::optional<UIColor> barTintColor() const { return mBarTintColor; }
-    void setBarTintColor(std::optional<UIColor> color) { mBarTintColor = color; setNeedsDisplay(); }
+    void setBarTintColor(std::optional<UIColor> color) {
+        mBarTintColor = color;
+        setNeedsDisplay();
+    }
 
     CGSize sizeThatFits(CGSize size) const override;
     void layoutSubviews() override;

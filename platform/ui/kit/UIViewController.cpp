@@ -437,9 +437,9 @@ void UIViewController::finishTransition() {
 
 void UIViewController::runTransition(const std::shared_ptr<UIViewController>& outgoing,
                                      const std::shared_ptr<UIViewController>& incoming, bool visible, bool animated,
-                                     double duration, std::function<void()> install,
-                                     std::function<void()> uninstall, std::function<void()> after) {
-    if (incoming) {
+                                     double duration, std::function<void()> install, std::function<void()> uninstall,
+                                     std::function<void()> after) {
+    if (incoming && visible) {
         incoming->view();
     }
     if (visible) {

@@ -38,10 +38,12 @@ enum UIInterfaceOrientationMask : unsigned {
     UIInterfaceOrientationMaskLandscapeLeft = 1u << UIInterfaceOrientationLandscapeLeft,
     UIInterfaceOrientationMaskLandscapeRight = 1u << UIInterfaceOrientationLandscapeRight,
     UIInterfaceOrientationMaskPortraitUpsideDown = 1u << UIInterfaceOrientationPortraitUpsideDown,
-    UIInterfaceOrientationMaskLandscape = UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight,
+    UIInterfaceOrientationMaskLandscape =
+        UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight,
     UIInterfaceOrientationMaskAll = UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape |
                                     UIInterfaceOrientationMaskPortraitUpsideDown,
-    UIInterfaceOrientationMaskAllButUpsideDown = UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape,
+    UIInterfaceOrientationMaskAllButUpsideDown =
+        UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape,
 };
 
 enum UIRectEdge : unsigned {
@@ -120,7 +122,9 @@ public:
     void beginAppearanceTransition(bool isAppearing, bool animated);
     void endAppearanceTransition();
     // Between viewWillAppear and viewDidDisappear's start: the view shows or is about to.
-    bool isAppearingOrAppeared() const { return mAppearState == AppearState::Appearing || mAppearState == AppearState::Appeared; }
+    bool isAppearingOrAppeared() const {
+        return mAppearState == AppearState::Appearing || mAppearState == AppearState::Appeared;
+    }
     bool isAppeared() const { return mAppearState == AppearState::Appeared; }
 
     // ---- memory
