@@ -71,9 +71,12 @@ CGRect UITabBarController::contentFrame() const {
     CGRect b = viewIfLoaded() ? viewIfLoaded()->bounds() : UIScreen::mainScreen().bounds();
     auto* selected = selectedViewController();
     bool seven = DeviceProfile::current()->systemVersionAtLeast("7.0");
+    // A navigation controller stops at the bar (its toolbar then sits on it); other controllers reach under it
+    // as their layout settings say.
+    bool nav = dynamic_cast<UINavigationController*>(selected) != nullptr;
     bool extend = hidesTabBar() ||
-                  (seven && selected && (selected->edgesForExtendedLayout() & UIRectEdgeBottom) != 0) ||
-                  (!seven && selected && selected->wantsFullScreenLayout());
+                  (!nav && seven && selected && (selected->edgesForExtendedLayout() & UIRectEdgeBottom) != 0) ||
+                  (!nav && !seven && selected && selected->wantsFullScreenLayout());
     return CGRectMake(0, 0, b.size.width,
                       extend ? b.size.height : std::max<CGFloat>(0, b.size.height - kUITabBarHeight));
 }

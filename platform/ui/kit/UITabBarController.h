@@ -21,8 +21,8 @@ public:
 // on an item asks the delegate shouldSelect, selects, then tells it didSelect; setSelectedIndex selects without
 // asking. A selection is a transition without animation; appearance calls go to the selected controller. The bar
 // hides while the selected controller is a navigation controller with a controller that hides the bottom bar when
-// pushed; the selected view then covers the whole view, as it does under the translucent bar when its
-// edgesForExtendedLayout reach the bottom.
+// pushed; the selected view then covers the whole view. Otherwise a navigation controller stops at the bar, and
+// any other controller reaches under the translucent bar when its edgesForExtendedLayout reach the bottom.
 class UITabBarController : public UIViewController {
 public:
     static constexpr unsigned long kNoSelection = ~0ul;

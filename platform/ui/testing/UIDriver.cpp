@@ -15,17 +15,17 @@
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/SKStoreProductViewController.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
-#include "platform/ui/kit/UIScreen.h"
-#include "platform/ui/kit/UIViewAnimation.h"
-#include "platform/ui/kit/ViewPasses.h"
-#include "platform/ui/kit/SKStoreProductViewController.h"
 #include "platform/ui/kit/UIImagePickerController.h"
 #include "platform/ui/kit/UINavigationBar.h"
+#include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITabBar.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
 
