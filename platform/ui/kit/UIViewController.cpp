@@ -456,7 +456,21 @@ void UIViewController::runTransition(const std::shared_ptr<UIViewController>& ou
     if (incoming && incoming->mView) {
         incoming->mView->layoutIfNeeded();
     }
-    auto finish = [outgoing, incoming, visible, uninstall = std::move(uninstall), after = std::move(after)] {
+    // While the animation runs, the views taking part ignore touches.
+    std::vector<std::pair<std::shared_ptr<UIView>, bool>> blocked;
+    bool animating = animated && visible && duration > 0;
+    if (animating) {
+        for (auto* c : {outgoing.get(), incoming.get()}) {
+            if (c && c->mView) {
+                blocked.emplace_back(c->mView, c->mView->isUserInteractionEnabled());
+                c->mView->setUserInteractionEnabled(false);
+            }
+        }
+    }
+    auto finish = [outgoing, incoming, visible, blocked, uninstall = std::move(uninstall), after = std::move(after)] {
+        for (auto& [view, enabled] : blocked) {
+            view->setUserInteractionEnabled(enabled);
+        }
         if (uninstall) {
             uninstall();
         }
@@ -472,7 +486,7 @@ void UIViewController::runTransition(const std::shared_ptr<UIViewController>& ou
             after();
         }
     };
-    if (animated && visible && duration > 0) {
+    if (animating) {
         RunLoop::main()->performAfterDelay(finish, duration, {kRunLoopCommonModes});
     } else {
         finish();

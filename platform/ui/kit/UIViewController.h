@@ -81,6 +81,8 @@ bool UIInterfaceOrientationIsLandscape(UIInterfaceOrientation orientation);
 // controller's selected one, a page controller none, any other container the children whose view lies inside its
 // own.
 //
+// While an animated transition runs, the views of the controllers taking part ignore touches.
+//
 // Transitions of one container run one at a time: a second one waits for the first to end. Presenting while a
 // presentation runs or is shown is ignored and logged; dismissing with nothing presented does nothing.
 //
@@ -163,6 +165,7 @@ public:
     // ---- status bar answers
     virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
     virtual bool prefersStatusBarHidden() const { return false; }
+    virtual UIStatusBarAnimation preferredStatusBarUpdateAnimation() const { return UIStatusBarAnimationFade; }
 
     // ---- rotation
     virtual bool shouldAutorotate() const { return true; }

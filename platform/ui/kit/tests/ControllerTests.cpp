@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UIPageViewController.h"
 #include "platform/ui/kit/UIScreen.h"
@@ -132,11 +133,12 @@ struct Scene {
         nav->setDelegate(navLog);
         show(nav);
     }
-    // Marks the moment the animations are about to end: what follows came at their end.
-    void almost(double duration) {
-        driver.advance(duration - 0.01);
+    double t0 = 0; // when the case's action began
+    // Marks the moment just before `end` (seconds after the action began): what follows the mark came at `end`.
+    void almost(double end) {
+        driver.advance(t0 + end - 1.0 / 64 - driver.now());
         log.push_back("|");
-        driver.advance(0.02);
+        driver.advance(t0 + end + 1.0 / 128 - driver.now());
     }
     std::function<void()> completion() {
         return [this] { log.push_back("completion"); };
@@ -301,7 +303,7 @@ TEST(Controllers, AppearanceSequences) {
              s.nav->pushViewController(s.b, true);
              s.nav->pushViewController(s.c, true);
              s.almost(nav);
-             s.almost(nav);
+             s.almost(2 * nav);
          },
          {"B load", "A willDisappear 1", "B willAppear 1", "willShow B", "|", "A didDisappear 1", "B didAppear 1",
           "didShow B", "C load", "B willDisappear 1", "C willAppear 1", "willShow C", "|", "B didDisappear 1",
@@ -312,7 +314,7 @@ TEST(Controllers, AppearanceSequences) {
              s.nav->pushViewController(s.b, true);
              s.log.push_back("popped " + nameOf(s.nav->popViewControllerAnimated(true).get()));
              s.almost(nav);
-             s.almost(nav);
+             s.almost(2 * nav);
              s.log.push_back("stack " + std::to_string(s.nav->viewControllers().size()));
          },
          {"B load", "A willDisappear 1", "B willAppear 1", "willShow B", "popped -", "|", "A didDisappear 1",
@@ -328,6 +330,16 @@ TEST(Controllers, AppearanceSequences) {
              s.log.push_back("presented " + nameOf(s.a->presentedViewController()));
          },
          {"B load", "A willDisappear 1", "B willAppear 1", "|", "A didDisappear 1", "B didAppear 1", "presented B"}},
+        {"a dismiss during a presentation waits for it",
+         [](Scene& s) { s.show(s.a); },
+         [modal](Scene& s) {
+             s.a->presentViewController(s.b, true);
+             s.b->dismissViewControllerAnimated(true, s.completion());
+             s.almost(modal);
+             s.almost(2 * modal);
+         },
+         {"B load", "A willDisappear 1", "B willAppear 1", "|", "A didDisappear 1", "B didAppear 1",
+          "B willDisappear 1", "A willAppear 1", "|", "B didDisappear 1", "A didAppear 1", "completion"}},
         {"dismiss with nothing presented",
          [](Scene& s) { s.show(s.a); },
          [](Scene& s) {
@@ -352,6 +364,7 @@ TEST(Controllers, AppearanceSequences) {
             c.setup(s);
             driver.settle(2);
             s.log.clear();
+            s.t0 = driver.now();
             c.act(s);
             EXPECT_EQ(s.log, c.expected) << c.name;
             EXPECT_TRUE(driver.settle(2)) << c.name << ": " << driver.lastReport();
@@ -489,6 +502,26 @@ TEST(Controllers, DelegatesGoneMidTransition) {
         EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
     }
     EXPECT_EQ(UIViewController::liveControllerCount(), 0u);
+}
+
+// The views of a running transition take no touches; afterwards they do.
+TEST(Controllers, TouchesIgnoredDuringAnimatedTransitions) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Scene s(driver);
+    s.navWith({s.a});
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(100, 200, 100, 100));
+    button->addAction([&](UIControl&, UIEvent*) { ++taps; }, UIControlEventTouchUpInside);
+    s.b->view()->addSubview(button);
+    s.nav->pushViewController(s.b, true);
+    driver.advance(0.1);
+    driver.tap(CGPointMake(150, 250));
+    EXPECT_EQ(taps, 0);
+    driver.advance(kUINavigationTransitionDuration);
+    driver.tap(CGPointMake(150, 250));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(s.a->view()->isUserInteractionEnabled());
 }
 
 // A controller released while its animated push runs lives until the push ends, then goes.
