@@ -660,7 +660,14 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
             }
         }
     };
-    auto after = [self, chain, top, completion = std::move(completion)] {
+    auto after = [self, chain, top, animated, completion = std::move(completion)] {
+        for (auto& c : chain) {
+            if (c != top && c->isAppearingOrAppeared()) {
+                // Shown below the top one (a sheet under a sheet): it goes with it.
+                c->beginAppearanceTransition(false, animated);
+                c->endAppearanceTransition();
+            }
+        }
         for (auto& c : chain) {
             c->mPresenting = nullptr;
             c->mPresented.reset();

@@ -110,6 +110,8 @@ public:
     // Makes the view: the base makes a plain view as large as the screen.
     virtual void loadView();
     virtual void viewDidLoad() {}
+    // Never called by the platform (views are not unloaded); kept for subclasses of older systems.
+    virtual void viewDidUnload() {}
 
     // ---- appearance
     virtual void viewWillAppear(bool animated) { (void)animated; }

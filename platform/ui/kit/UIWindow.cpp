@@ -101,7 +101,17 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
             c->viewIfLoaded()->removeFromSuperview();
         }
     }
+    auto oldView = rootView();
     setRootView(view);
+    if (view && oldView && !CGAffineTransformIsIdentity(oldView->transform())) {
+        // The new root takes the window's turned orientation over.
+        view->setTransform(oldView->transform());
+        view->setBounds(CGRectMake(0, 0, oldView->bounds().size.width, oldView->bounds().size.height));
+        view->setCenter(oldView->center());
+        if (old) {
+            controller->mInterfaceOrientation = old->mInterfaceOrientation;
+        }
+    }
     if (view) {
         view->layoutIfNeeded();
     }

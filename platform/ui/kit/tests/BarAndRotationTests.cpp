@@ -94,6 +94,12 @@ TEST(Rotation, LandscapeReachesTheAgreeingKeyWindowOnly) {
     EXPECT_EQ(portrait->interfaceOrientation(), UIInterfaceOrientationPortrait);
     EXPECT_EQ(nav->interfaceOrientation(), UIInterfaceOrientationLandscapeLeft);
 
+    // A new root of a turned window takes its orientation over.
+    auto next = turner("Next", log);
+    above->setRootViewController(next);
+    EXPECT_EQ(rectText(next->view()->bounds()), rectText(CGRectMake(0, 0, 568, 320)));
+    EXPECT_EQ(next->interfaceOrientation(), UIInterfaceOrientationLandscapeLeft);
+
     // Upside down is not among a phone's defaults: nothing turns, the status bar stays.
     log.clear();
     driver.rotate(UIDeviceOrientationPortraitUpsideDown);
