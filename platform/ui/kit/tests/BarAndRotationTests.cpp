@@ -156,9 +156,24 @@ TEST(Bars, StandaloneBarWithPromptAndItems) {
     ASSERT_NE(bar->backButton(), nullptr);
     EXPECT_EQ(bar->backButton()->titleForState(UIControlStateNormal).value_or(""), "Login");
     EXPECT_EQ(bar->promptLabel()->superview(), nullptr);
+    // The level below's back item names the button; a title view replaces the title; a hidden back button goes.
+    item->setBackBarButtonItem(UIBarButtonItem::createWithTitle("Up", UIBarButtonItemStylePlain));
+    auto titleView = UIView::create(CGRectMake(0, 0, 200, 60));
+    bar->topItem()->setTitleView(titleView);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->backButton()->titleForState(UIControlStateNormal).value_or(""), "Up");
+    EXPECT_EQ(rectText(titleView->frame()), rectText(CGRectMake(60, 0, 200, 44)));
+    EXPECT_EQ(bar->titleLabel()->superview(), nullptr);
+    bar->topItem()->setHidesBackButton(true);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->backButton()->superview(), nullptr);
+    bar->topItem()->setHidesBackButton(false);
+    bar->layoutIfNeeded();
     // Its tap pops the item.
     bar->backButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(bar->topItem(), item.get());
+    bar->layoutIfNeeded();
+    EXPECT_EQ(titleView->superview(), nullptr);
 }
 
 TEST(Bars, ToolbarFlexibleSpaceAndFixedWidths) {
@@ -289,6 +304,9 @@ TEST(Bars, NavigationAndTabLayout) {
     driver.settle(1);
     EXPECT_EQ(nav->topViewController(), root.get());
     EXPECT_FALSE(tabs->tabBar()->isHidden());
+
+    // The window draws with the bars (a smoke test of their drawing).
+    EXPECT_NE(driver.screenshot("tabs", 1), nullptr);
 
     // A hidden bar gives the room back; the toolbar shows the top's items.
     nav->setNavigationBarHidden(true);
