@@ -102,9 +102,12 @@ bool UIViewController::init() {
 // ---- view
 
 std::shared_ptr<UIView> UIViewController::view() {
-    if (!mView) {
+    if (!mView && !mLoadingView) {
         auto keep = selfRef();
+        // A loadView asking for the view meanwhile gets what it has set so far (no endless reloading).
+        mLoadingView = true;
         loadView();
+        mLoadingView = false;
         if (!mView) {
             setView(UIView::create(UIScreen::mainScreen().bounds()));
         }

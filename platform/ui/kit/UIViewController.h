@@ -273,6 +273,7 @@ private:
                                  UIInterfaceOrientation from);
 
     std::shared_ptr<UIView> mView;
+    bool mLoadingView = false;
     std::string mTitle;
     std::shared_ptr<UINavigationItem> mNavigationItem;
     std::shared_ptr<UITabBarItem> mTabBarItem;

@@ -405,6 +405,7 @@ public:
     };
     void loadView() override {
         log->push_back("loadView");
+        EXPECT_EQ(view(), nullptr); // asking for the view while loading it does not load it again
         auto v = UIView::create<Content>(CGRectMake(0, 0, 100, 100));
         v->log = log;
         setView(v);
