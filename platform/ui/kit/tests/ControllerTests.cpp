@@ -297,6 +297,22 @@ TEST(Controllers, AppearanceSequences) {
              s.log.push_back("shown " + nameOf(s.pager->viewControllers().front().get()));
          },
          {"willTransition C", "C load", "didFinish 1 A 0", "shown A"}},
+        {"pages set animated: no appearance calls, then the completion",
+         [](Scene& s) {
+             s.pager = UIPageViewController::create(UIPageViewControllerTransitionStyleScroll,
+                                                    UIPageViewControllerNavigationOrientationHorizontal);
+             s.pager->setViewControllers({s.a}, UIPageViewControllerNavigationDirectionForward, false);
+             s.show(s.pager);
+         },
+         [](Scene& s) {
+             s.pager->setViewControllers(
+                 {s.b}, UIPageViewControllerNavigationDirectionReverse, true,
+                 [&s](bool finished) { s.log.push_back("completion " + std::to_string(finished)); });
+             s.almost(kUIPageTransitionDuration);
+             s.log.push_back("shown " + nameOf(s.pager->viewControllers().front().get()) + " children " +
+                             std::to_string(s.pager->childViewControllers().size()));
+         },
+         {"B load", "|", "completion 1", "shown B children 1"}},
         {"a second push waits for the first",
          [](Scene& s) { s.navWith({s.a}); },
          [nav](Scene& s) {
