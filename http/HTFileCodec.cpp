@@ -3,6 +3,7 @@
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/net/NetErrors.h"
 
 #include <cerrno>
@@ -20,26 +21,25 @@ bool HTFileCodec::run(const std::string& source, const std::string& destination,
     auto fail = [&](const std::string& text, std::shared_ptr<pf::Error> underlying = nullptr) {
         if (error) *error = makeRequestError(HTCompressionError, verb + " of " + source + text, std::move(underlying));
     };
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
+    pf::UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out) {
         fail(" failed because we were to create a file at " + destination);
         return false;
     }
     struct stat st;
     if (::stat(source.c_str(), &st) != 0) {
-        ::close(out);
         fail(" failed the file does not exist");
         return false;
     }
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    pf::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<uint8_t> buf(kFileChunk);
     bool ok = true;
     while (ready()) {
-        ssize_t n = in < 0 ? -1 : ::read(in, buf.data(), buf.size());
+        ssize_t n = !in ? -1 : ::read(in.get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             fail(" failed because we were unable to read from the source data file",
-                 pf::posixError(in < 0 ? ENOENT : errno));
+                 pf::posixError(!in ? ENOENT : errno));
             ok = false;
             break;
         }
@@ -51,7 +51,7 @@ bool HTFileCodec::run(const std::string& source, const std::string& destination,
             ok = false;
             break;
         }
-        if (!pf::FileUtil::writeAll(out, produced)) {
+        if (!pf::FileUtil::writeAll(out.get(), produced)) {
             fail(" failed because we were unable to write to the destination data file at " + destination,
                  pf::posixError(errno));
             ok = false;
@@ -59,8 +59,12 @@ bool HTFileCodec::run(const std::string& source, const std::string& destination,
         }
         if (last && needsEndOfInput) break;
     }
-    if (in >= 0) ::close(in);
-    ::close(out);
+    in.reset();
+    if (int closed = out.close(); ok && closed != 0) {
+        fail(" failed because we were unable to write to the destination data file at " + destination,
+             pf::posixError(closed));
+        ok = false;
+    }
     if (!ok) {
         close();
         return false;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
@@ -22,14 +23,14 @@ namespace {
 // so that no match is split between two of them.
 bool fileContains(const std::string& path, const std::string& needle) {
     if (needle.empty()) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    pf::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     const size_t keep = needle.size() - 1;
     std::vector<char> buf(keep + (1u << 20));
     size_t carried = 0;
     bool found = false;
     for (;;) {
-        ssize_t n = ::read(fd, buf.data() + carried, buf.size() - carried);
+        ssize_t n = ::read(fd.get(), buf.data() + carried, buf.size() - carried);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         size_t have = carried + static_cast<size_t>(n);
@@ -40,7 +41,6 @@ bool fileContains(const std::string& path, const std::string& needle) {
         carried = std::min(keep, have);
         std::memmove(buf.data(), buf.data() + have - carried, carried);
     }
-    ::close(fd);
     return found;
 }
 

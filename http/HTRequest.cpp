@@ -159,7 +159,6 @@ HTRequest::~HTRequest() {
     setStatusTimer(nullptr);
     cancelLoad();
     releaseBlocksOnMainThread();
-    if (mPostBodyWriteFd >= 0) ::close(mPostBodyWriteFd);
 }
 
 std::shared_ptr<HTRequest> HTRequest::copy() const {

@@ -4,6 +4,7 @@
 #include "http/HTRequestDelegate.h"
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Operation.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/ProxyResolver.h"
@@ -477,7 +478,7 @@ private:
     std::shared_ptr<std::string> mPostBody, mCompressedPostBody;
     std::vector<pf::SegmentedInputStream::Segment> mPostBodySegments;
     std::string mPostBodyFilePath, mCompressedPostBodyFilePath;
-    int mPostBodyWriteFd = -1;
+    pf::UniqueFd mPostBodyWriteFd;
     std::shared_ptr<pf::InputStream> mPostBodyReadStream;
     bool mShouldStreamPostDataFromDisk = false;
     bool mDidCreateTemporaryPostDataFile = false;
@@ -565,8 +566,8 @@ private:
     std::shared_ptr<pf::RunLoop> mRunLoop; // where the stream and timer live
 
     // Download files and inflation
-    int mFileDownloadFd = -1;
-    int mInflatedFileDownloadFd = -1;
+    pf::UniqueFd mFileDownloadFd;
+    pf::UniqueFd mInflatedFileDownloadFd;
     std::shared_ptr<HTDataDecompressor> mDataDecompressor;
 
     // Blocks

@@ -43,8 +43,8 @@ void HTRequest::setupPostBody() {
             mPostBodyFilePath = temporaryFilePath();
             mDidCreateTemporaryPostDataFile = true;
         }
-        if (mPostBodyWriteFd < 0) {
-            mPostBodyWriteFd = ::open(mPostBodyFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (!mPostBodyWriteFd) {
+            mPostBodyWriteFd.reset(::open(mPostBodyFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         }
     } else if (!mPostBody) {
         mPostBody = std::make_shared<std::string>();
@@ -55,7 +55,7 @@ void HTRequest::appendPostData(const std::string& bytes) {
     setupPostBody();
     if (bytes.empty()) return;
     if (mShouldStreamPostDataFromDisk) {
-        if (mPostBodyWriteFd >= 0) pf::FileUtil::writeAll(mPostBodyWriteFd, bytes);
+        if (mPostBodyWriteFd) (void)pf::FileUtil::writeAll(mPostBodyWriteFd.get(), bytes);
     } else {
         mPostBody->append(bytes);
     }
@@ -63,42 +63,36 @@ void HTRequest::appendPostData(const std::string& bytes) {
 
 void HTRequest::appendPostDataFromFile(const std::string& path) {
     setupPostBody();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (mShouldStreamPostDataFromDisk && mPostBodyWriteFd >= 0) {
+    pf::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return;
+    if (mShouldStreamPostDataFromDisk && mPostBodyWriteFd) {
         // File to file: let the kernel copy, in the same 256 KiB steps; fall back to reads where it cannot.
         for (;;) {
-            ssize_t n = ::copy_file_range(fd, nullptr, mPostBodyWriteFd, nullptr, 262144, 0);
+            ssize_t n = ::copy_file_range(fd.get(), nullptr, mPostBodyWriteFd.get(), nullptr, 262144, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n == 0) {
-                ::close(fd);
-                return;
-            }
+            if (n == 0) return;
             if (n < 0) break;
         }
     }
     std::vector<char> buf(262144);
     for (;;) {
-        ssize_t n = ::read(fd, buf.data(), buf.size());
+        ssize_t n = ::read(fd.get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (mShouldStreamPostDataFromDisk) {
-            if (mPostBodyWriteFd >= 0)
-                pf::FileUtil::writeAll(mPostBodyWriteFd, std::string_view(buf.data(), static_cast<size_t>(n)));
+            if (mPostBodyWriteFd)
+                (void)pf::FileUtil::writeAll(mPostBodyWriteFd.get(),
+                                             std::string_view(buf.data(), static_cast<size_t>(n)));
         } else {
             mPostBody->append(buf.data(), static_cast<size_t>(n));
         }
     }
-    ::close(fd);
 }
 
 void HTRequest::buildPostBody() {
     if (mHaveBuiltPostBody) return;
     if (!mPostBodyFilePath.empty()) {
-        if (mPostBodyWriteFd >= 0) {
-            ::close(mPostBodyWriteFd);
-            mPostBodyWriteFd = -1;
-        }
+        mPostBodyWriteFd.reset();
         if (mShouldCompressRequestBody && mCompressedPostBodyFilePath.empty()) {
             mCompressedPostBodyFilePath = temporaryFilePath();
             std::shared_ptr<pf::Error> err;

@@ -489,9 +489,8 @@ void HTRequest::cancelLoad() {
         if (hadRaw) mRawResponseData.reset();
     }
     if (!hadRaw && !mTemporaryFileDownloadPath.empty()) {
-        if (mFileDownloadFd >= 0) ::close(mFileDownloadFd);
-        if (mInflatedFileDownloadFd >= 0) ::close(mInflatedFileDownloadFd);
-        mFileDownloadFd = mInflatedFileDownloadFd = -1;
+        mFileDownloadFd.reset();
+        mInflatedFileDownloadFd.reset();
         if (!mAllowResumeForFileDownloads) removeTemporaryDownloadFile();
         removeTemporaryUncompressedDownloadFile();
     }

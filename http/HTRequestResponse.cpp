@@ -349,7 +349,7 @@ void HTRequest::handleBytesAvailable() {
         return;
     }
     if (!mDownloadDestinationPath.empty()) {
-        if (mFileDownloadFd < 0) {
+        if (!mFileDownloadFd) {
             bool append = false;
             if (mTemporaryFileDownloadPath.empty()) {
                 mTemporaryFileDownloadPath = temporaryFilePath();
@@ -362,17 +362,18 @@ void HTRequest::handleBytesAvailable() {
                     mPartialDownloadSize = 0;
                 }
             }
-            mFileDownloadFd = ::open(mTemporaryFileDownloadPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
-            if (inflating && mInflatedFileDownloadFd < 0) {
+            mFileDownloadFd.reset(::open(mTemporaryFileDownloadPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600));
+            if (inflating && !mInflatedFileDownloadFd) {
                 if (mTemporaryUncompressedDataDownloadPath.empty())
                     mTemporaryUncompressedDataDownloadPath = temporaryFilePath();
-                mInflatedFileDownloadFd = ::open(mTemporaryUncompressedDataDownloadPath.c_str(),
-                                                 O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+                mInflatedFileDownloadFd.reset(::open(mTemporaryUncompressedDataDownloadPath.c_str(),
+                                                     O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                                                     0600));
             }
         }
-        if (mFileDownloadFd >= 0) pf::FileUtil::writeAll(mFileDownloadFd, buffer);
-        if (inflating && mInflatedFileDownloadFd >= 0) pf::FileUtil::writeAll(mInflatedFileDownloadFd, inflated);
+        if (mFileDownloadFd) (void)pf::FileUtil::writeAll(mFileDownloadFd.get(), buffer);
+        if (inflating && mInflatedFileDownloadFd) (void)pf::FileUtil::writeAll(mInflatedFileDownloadFd.get(), inflated);
     } else {
         std::lock_guard<std::mutex> lock(mPropertyLock);
         if (!mRawResponseData) mRawResponseData = std::make_shared<std::string>();
@@ -403,9 +404,8 @@ void HTRequest::handleStreamComplete() {
             removeTemporaryCompressedUploadFile();
         }
         if (!mTemporaryFileDownloadPath.empty()) {
-            if (mFileDownloadFd >= 0) ::close(mFileDownloadFd);
-            if (mInflatedFileDownloadFd >= 0) ::close(mInflatedFileDownloadFd);
-            mFileDownloadFd = mInflatedFileDownloadFd = -1;
+            mFileDownloadFd.reset();
+            mInflatedFileDownloadFd.reset();
             if (!(mShouldRedirect && mNeedsRedirect && mAllowResumeForFileDownloads)) {
                 if (isResponseCompressed()) {
                     if (mShouldWaitToInflateCompressedResponses) {

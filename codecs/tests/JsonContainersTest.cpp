@@ -25,14 +25,26 @@ std::shared_ptr<JCDictionary> dictionary(const std::string& text, bool mutableCo
     return pf::as<JCDictionary>(parse(text, 0, mutableCollections).result);
 }
 
-TEST(JsonContainers, CapacityTableGivesTheFirstSizeNotBelowTheTarget) {
-    const std::pair<std::size_t, uint32_t> cases[] = {
-        {0, 0},         {1, 3},   {3, 3},   {4, 7},       {6, 7},
-        {7, 13},        {10, 13}, {11, 23}, {1000, 1723}, {355569000, 472907251},
-        {355570000, 0},
-    };
-    for (auto [count, capacity] : cases)
-        EXPECT_EQ(jc::_JCDictionaryCapacityForCount(count), capacity) << count;
+TEST(JsonContainers, DictionaryGrowsThroughItsTableSizesAndKeepsEveryKey) {
+    auto d = dictionary("{}", true);
+    std::vector<std::pair<std::size_t, uint32_t>> growths; // (count reached, table size from then on)
+    uint32_t last = d->capacity();
+    for (std::size_t i = 0; i < 1000; i++) {
+        d->setObject(pf::num(static_cast<long long>(i)), "key" + std::to_string(i));
+        ASSERT_EQ(d->count(), i + 1);
+        ASSERT_GE(d->capacity(), d->count());
+        if (d->capacity() != last) {
+            last = d->capacity();
+            growths.emplace_back(d->count(), last);
+        }
+    }
+    // The table takes the sizes of the capacity table at the counts where each size begins.
+    const std::vector<std::pair<std::size_t, uint32_t>> firstSteps = {{1, 3}, {4, 7}, {7, 13}, {11, 23}};
+    ASSERT_GE(growths.size(), firstSteps.size());
+    EXPECT_EQ(std::vector(growths.begin(), growths.begin() + firstSteps.size()), firstSteps);
+    EXPECT_EQ(last, 1723u);
+    for (std::size_t i = 0; i < 1000; i++)
+        ASSERT_EQ(pf::intValue(d->objectForKey("key" + std::to_string(i))), static_cast<int>(i)) << i;
 }
 
 TEST(JsonContainers, EmptyDictionaryHasNoSlotsUntilItsFirstEntry) {

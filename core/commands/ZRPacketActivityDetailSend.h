@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setMovieId(std::uint32_t value) { mMovieId = value; }
 
 protected:
-    ZRPacketActivityDetailSend() : ZRPacketQueryRecordsSend(60, kResponsible | kAuthorizationRequired) {}
+    ZRPacketActivityDetailSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::ActivityDetail, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mMovieId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setFollowingId(std::uint32_t value) { mFollowingId = value; }
 
 protected:
-    ZRPacketAddFollowingSend() : ZRPacketSendBase(12, kResponsible | kAuthorizationRequired) {}
+    ZRPacketAddFollowingSend() : ZRPacketSendBase(ZRCommand::AddFollowing, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mFollowingId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setPeerUserId(std::uint32_t value) { mPeerUserId = value; }
 
 protected:
-    ZRPacketAddToBlackListSend() : ZRPacketSendBase(14, kResponsible | kAuthorizationRequired) {}
+    ZRPacketAddToBlackListSend() : ZRPacketSendBase(ZRCommand::AddToBlackList, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mPeerUserId = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -14,5 +15,5 @@ public:
     const char* className() const override { return "ZRPacketBlackListSend"; }
 
 protected:
-    ZRPacketBlackListSend() : ZRPacketQueryRecordsSend(28, kResponsible | kAuthorizationRequired) {}
+    ZRPacketBlackListSend() : ZRPacketQueryRecordsSend(ZRCommand::BlackList, kResponsible | kAuthorizationRequired) {}
 };

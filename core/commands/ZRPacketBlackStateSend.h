@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setReceiverId(std::int32_t value) { mReceiverId = value; }
 
 protected:
-    ZRPacketBlackStateSend() : ZRPacketSendBase(76, kResponsible | kAuthorizationRequired) {}
+    ZRPacketBlackStateSend() : ZRPacketSendBase(ZRCommand::BlackState, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mReceiverId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ public:
     void setBlock(bool value) { mBlock = value; }
 
 protected:
-    ZRPacketBlockStrangerMsgSend() : ZRPacketSendBase(81, kResponsible | kAuthorizationRequired) {}
+    ZRPacketBlockStrangerMsgSend()
+        : ZRPacketSendBase(ZRCommand::BlockStrangerMsg, kResponsible | kAuthorizationRequired) {}
 
 private:
     bool mBlock = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setCampaingId(std::uint32_t value) { mCampaingId = value; }
 
 protected:
-    ZRPacketCampaignActivitiesSend() : ZRPacketQueryRecordsSend(87, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCampaignActivitiesSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::CampaignActivities, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mCampaingId = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -13,5 +14,5 @@ public:
     const char* className() const override { return "ZRPacketCampaignSend"; }
 
 protected:
-    ZRPacketCampaignSend() : ZRPacketQueryRecordsSend(86, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCampaignSend() : ZRPacketQueryRecordsSend(ZRCommand::Campaign, kResponsible | kAuthorizationRequired) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
     void setPeerUserId(std::uint32_t value) { mPeerUserId = value; }
 
 protected:
-    ZRPacketCancelBlackListSend() : ZRPacketSendBase(29, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCancelBlackListSend()
+        : ZRPacketSendBase(ZRCommand::CancelBlackList, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mPeerUserId = 0;

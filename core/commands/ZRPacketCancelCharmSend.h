@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setUserId(std::uint32_t value) { mUserId = value; }
 
 protected:
-    ZRPacketCancelCharmSend() : ZRPacketSendBase(71, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCancelCharmSend() : ZRPacketSendBase(ZRCommand::CancelCharm, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mUserId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setFollowingId(std::uint32_t value) { mFollowingId = value; }
 
 protected:
-    ZRPacketCancelFollowSend() : ZRPacketSendBase(13, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCancelFollowSend() : ZRPacketSendBase(ZRCommand::CancelFollow, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mFollowingId = 0;

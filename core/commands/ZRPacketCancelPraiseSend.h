@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setVideoId(std::uint32_t value) { mVideoId = value; }
 
 protected:
-    ZRPacketCancelPraiseSend() : ZRPacketSendBase(88, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCancelPraiseSend() : ZRPacketSendBase(ZRCommand::CancelPraise, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mVideoId = 0;

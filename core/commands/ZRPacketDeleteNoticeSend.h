@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
     void setNoticeId(std::uint32_t value) { mNoticeId = value; }
 
 protected:
-    ZRPacketDeleteNoticeSend() : ZRPacketSendBase(49, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketDeleteNoticeSend()
+        : ZRPacketSendBase(ZRCommand::DeleteNotice, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::uint32_t mNoticeId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -13,5 +14,6 @@ public:
     const char* className() const override { return "ZRPacketDeletePersonalVideoSend"; }
 
 protected:
-    ZRPacketDeletePersonalVideoSend() : ZRPacketSendBase(68, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketDeletePersonalVideoSend()
+        : ZRPacketSendBase(ZRCommand::DeletePersonalVideo, kResponsible | kAuthorizationRequired | kExclusive) {}
 };

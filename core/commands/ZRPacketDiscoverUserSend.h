@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRCoordinate.h"
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -21,7 +22,8 @@ public:
     void setCoordinate(const ZRCoordinate& value) { mCoordinate = value; }
 
 protected:
-    ZRPacketDiscoverUserSend() : ZRPacketSendBase(69, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketDiscoverUserSend()
+        : ZRPacketSendBase(ZRCommand::DiscoverUser, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::uint32_t mGender = 0;

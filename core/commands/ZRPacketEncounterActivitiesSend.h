@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -13,5 +14,6 @@ public:
     const char* className() const override { return "ZRPacketEncounterActivitiesSend"; }
 
 protected:
-    ZRPacketEncounterActivitiesSend() : ZRPacketSendBase(73, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketEncounterActivitiesSend()
+        : ZRPacketSendBase(ZRCommand::EncounterActivities, kResponsible | kAuthorizationRequired | kExclusive) {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,7 @@ public:
     void setUserId(std::uint32_t value) { mUserId = value; }
 
 protected:
-    ZRPacketFansListSend() : ZRPacketQueryRecordsSend(22, kResponsible | kAuthorizationRequired) {}
+    ZRPacketFansListSend() : ZRPacketQueryRecordsSend(ZRCommand::FansList, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mUserId = 0;

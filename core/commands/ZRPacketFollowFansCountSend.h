@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -13,5 +14,6 @@ public:
     const char* className() const override { return "ZRPacketFollowFansCountSend"; }
 
 protected:
-    ZRPacketFollowFansCountSend() : ZRPacketSendBase(18, kResponsible | kAuthorizationRequired) {}
+    ZRPacketFollowFansCountSend()
+        : ZRPacketSendBase(ZRCommand::FollowFansCount, kResponsible | kAuthorizationRequired) {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setUserId(std::uint32_t value) { mUserId = value; }
 
 protected:
-    ZRPacketFollowListSend() : ZRPacketQueryRecordsSend(19, kResponsible | kAuthorizationRequired) {}
+    ZRPacketFollowListSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::FollowingList, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mUserId = 0;

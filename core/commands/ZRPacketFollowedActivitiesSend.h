@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setGender(std::uint32_t value) { mGender = value; }
 
 protected:
-    ZRPacketFollowedActivitiesSend() : ZRPacketQueryRecordsSend(23, kResponsible | kAuthorizationRequired) {}
+    ZRPacketFollowedActivitiesSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::FollowedActivities, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mGender = 0;

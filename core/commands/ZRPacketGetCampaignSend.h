@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -13,5 +14,6 @@ public:
     const char* className() const override { return "ZRPacketGetCampaignSend"; }
 
 protected:
-    ZRPacketGetCampaignSend() : ZRPacketSendBase(52, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketGetCampaignSend()
+        : ZRPacketSendBase(ZRCommand::GetCampaign, kResponsible | kAuthorizationRequired | kExclusive) {}
 };

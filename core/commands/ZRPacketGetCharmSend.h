@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -13,5 +14,5 @@ public:
     const char* className() const override { return "ZRPacketGetCharmSend"; }
 
 protected:
-    ZRPacketGetCharmSend() : ZRPacketSendBase(78, kResponsible | kAuthorizationRequired) {}
+    ZRPacketGetCharmSend() : ZRPacketSendBase(ZRCommand::GetCharm, kResponsible | kAuthorizationRequired) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     void setMovieId(std::int32_t value) { mMovieId = value; }
 
 protected:
-    ZRPacketGivePraiseSend() : ZRPacketSendBase(10, kResponsible | kAuthorizationRequired) {}
+    ZRPacketGivePraiseSend() : ZRPacketSendBase(ZRCommand::GivePraise, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mMovieId = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -14,5 +15,6 @@ public:
     const char* className() const override { return "ZRPacketGlobalChartSend"; }
 
 protected:
-    ZRPacketGlobalChartSend() : ZRPacketQueryRecordsSend(59, kResponsible | kAuthorizationRequired) {}
+    ZRPacketGlobalChartSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::GlobalChart, kResponsible | kAuthorizationRequired) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
     void setMovieId(std::int32_t value) { mMovieId = value; }
 
 protected:
-    ZRPacketIncreaseVideoPlayTimesSend() : ZRPacketSendBase(32, kResponsible | kAuthorizationRequired) {}
+    ZRPacketIncreaseVideoPlayTimesSend()
+        : ZRPacketSendBase(ZRCommand::IncreaseVideoPlayTimes, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mMovieId = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -14,5 +15,5 @@ public:
     const char* className() const override { return "ZRPacketLocalChartSend"; }
 
 protected:
-    ZRPacketLocalChartSend() : ZRPacketQueryRecordsSend(58, kResponsible | kAuthorizationRequired) {}
+    ZRPacketLocalChartSend() : ZRPacketQueryRecordsSend(ZRCommand::LocalChart, kResponsible | kAuthorizationRequired) {}
 };

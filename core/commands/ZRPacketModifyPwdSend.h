@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ public:
     void setPwd(std::optional<std::string> value) { mPwd = std::move(value); }
 
 protected:
-    ZRPacketModifyPwdSend() : ZRPacketSendBase(27, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketModifyPwdSend()
+        : ZRPacketSendBase(ZRCommand::ModifyPwd, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::int32_t mUserId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
     void setState(std::uint32_t value) { mState = value; }
 
 protected:
-    ZRPacketMovieStateSend() : ZRPacketSendBase(44, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketMovieStateSend()
+        : ZRPacketSendBase(ZRCommand::MovieState, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::uint32_t mState = 0;

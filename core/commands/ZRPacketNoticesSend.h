@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -14,5 +15,5 @@ public:
     const char* className() const override { return "ZRPacketNoticesSend"; }
 
 protected:
-    ZRPacketNoticesSend() : ZRPacketQueryRecordsSend(36, kResponsible | kAuthorizationRequired) {}
+    ZRPacketNoticesSend() : ZRPacketQueryRecordsSend(ZRCommand::Notices, kResponsible | kAuthorizationRequired) {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,9 +10,9 @@
 // (command 74, the one a new request has), 1 popular of the week (83), any other value popular nearby (85).
 class ZRPacketPopActivitiesSend : public ZRPacketQueryRecordsSend {
 public:
-    static constexpr std::uint32_t kDayCommand = 74;
-    static constexpr std::uint32_t kWeekCommand = 83;
-    static constexpr std::uint32_t kNearbyCommand = 85;
+    static constexpr std::uint32_t kDayCommand = ZRCommand::DayPopActivities;
+    static constexpr std::uint32_t kWeekCommand = ZRCommand::WeekPopActivities;
+    static constexpr std::uint32_t kNearbyCommand = ZRCommand::NearbyPopActivities;
 
     static std::shared_ptr<ZRPacketPopActivitiesSend> create() {
         return std::shared_ptr<ZRPacketPopActivitiesSend>(new ZRPacketPopActivitiesSend());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -14,5 +15,6 @@ public:
     const char* className() const override { return "ZRPacketRecommendActivitiesSend"; }
 
 protected:
-    ZRPacketRecommendActivitiesSend() : ZRPacketQueryRecordsSend(92, kResponsible | kAuthorizationRequired) {}
+    ZRPacketRecommendActivitiesSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::RecommendActivities, kResponsible | kAuthorizationRequired) {}
 };

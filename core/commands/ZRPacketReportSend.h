@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
     void setType(std::int32_t value) { mType = value; }
 
 protected:
-    ZRPacketReportSend() : ZRPacketSendBase(51, kResponsible | kAuthorizationRequired) {}
+    ZRPacketReportSend() : ZRPacketSendBase(ZRCommand::Report, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mReportId = 0;

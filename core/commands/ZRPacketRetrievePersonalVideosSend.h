@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <memory>
 
@@ -15,5 +16,6 @@ public:
 
 protected:
     ZRPacketRetrievePersonalVideosSend()
-        : ZRPacketQueryRecordsSend(67, kResponsible | kAuthorizationRequired | kExclusive) {}
+        : ZRPacketQueryRecordsSend(ZRCommand::RetrievePersonalVideos,
+                                   kResponsible | kAuthorizationRequired | kExclusive) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -23,7 +24,8 @@ public:
     void setLatitude(std::optional<std::string> value) { mLatitude = std::move(value); }
 
 protected:
-    ZRPacketSearchByNameSend() : ZRPacketSendBase(41, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketSearchByNameSend()
+        : ZRPacketSendBase(ZRCommand::SearchByName, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::optional<std::string> mNickName;

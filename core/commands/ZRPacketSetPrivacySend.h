@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
     void setMoviePrivacy(std::uint32_t value) { mMoviePrivacy = value; }
 
 protected:
-    ZRPacketSetPrivacySend() : ZRPacketSendBase(34, kResponsible | kAuthorizationRequired) {}
+    ZRPacketSetPrivacySend() : ZRPacketSendBase(ZRCommand::SetPrivacy, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::uint32_t mPrivacy = 0;

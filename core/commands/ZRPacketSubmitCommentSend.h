@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ public:
     void setContent(std::optional<std::string> value) { mContent = std::move(value); }
 
 protected:
-    ZRPacketSubmitCommentSend() : ZRPacketSendBase(9, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketSubmitCommentSend()
+        : ZRPacketSendBase(ZRCommand::SubmitComment, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::int32_t mMovieId = 0;

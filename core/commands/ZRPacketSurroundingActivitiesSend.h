@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,8 @@ public:
     void setType(std::int32_t value) { mType = value; }
 
 protected:
-    ZRPacketSurroundingActivitiesSend() : ZRPacketQueryRecordsSend(11, kResponsible | kAuthorizationRequired) {}
+    ZRPacketSurroundingActivitiesSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::NearbyActivities, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mGender = 0;

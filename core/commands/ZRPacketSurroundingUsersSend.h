@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setGender(std::int32_t value) { mGender = value; }
 
 protected:
-    ZRPacketSurroundingUsersSend() : ZRPacketQueryRecordsSend(4, kResponsible | kAuthorizationRequired) {}
+    ZRPacketSurroundingUsersSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::NearbyUsers, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mGender = 0;

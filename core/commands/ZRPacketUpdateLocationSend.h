@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRCoordinate.h"
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setCoordinate(const ZRCoordinate& value) { mCoordinate = value; }
 
 protected:
-    ZRPacketUpdateLocationSend() : ZRPacketSendBase(15, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketUpdateLocationSend()
+        : ZRPacketSendBase(ZRCommand::UpdateLocation, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     ZRCoordinate mCoordinate = ZRCoordinate::invalid();

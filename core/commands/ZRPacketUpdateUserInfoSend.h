@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -33,7 +34,8 @@ public:
     void setThemeURL(std::optional<std::string> value) { mThemeURL = std::move(value); }
 
 protected:
-    ZRPacketUpdateUserInfoSend() : ZRPacketSendBase(26, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketUpdateUserInfoSend()
+        : ZRPacketSendBase(ZRCommand::UpdateUserInfo, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::int32_t mUserId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ public:
     void setDeviceToken(std::optional<std::string> value) { mDeviceToken = std::move(value); }
 
 protected:
-    ZRPacketUploadDeviceTokenSend() : ZRPacketSendBase(57, kResponsible | kExclusive) {}
+    ZRPacketUploadDeviceTokenSend() : ZRPacketSendBase(ZRCommand::UploadDeviceToken, kResponsible | kExclusive) {}
 
 private:
     std::optional<std::string> mDeviceToken;

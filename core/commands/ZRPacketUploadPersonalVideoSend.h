@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ public:
     void setSnapshotFrame(std::uint32_t value) { mSnapshotFrame = value; }
 
 protected:
-    ZRPacketUploadPersonalVideoSend() : ZRPacketSendBase(66, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketUploadPersonalVideoSend()
+        : ZRPacketSendBase(ZRCommand::UploadPersonalVideo, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::optional<std::string> mURLString;

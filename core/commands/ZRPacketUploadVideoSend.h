@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     void setVideoFrame(std::int32_t value) { mVideoFrame = value; }
 
 protected:
-    ZRPacketUploadVideoSend() : ZRPacketSendBase(24, kResponsible | kAuthorizationRequired) {}
+    ZRPacketUploadVideoSend() : ZRPacketSendBase(ZRCommand::UploadVideo, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::optional<std::string> mVideoTitle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ public:
     void setNickName(std::optional<std::string> value) { mNickName = std::move(value); }
 
 protected:
-    ZRPacketUserActivitiesSend() : ZRPacketQueryRecordsSend(6, kResponsible | kAuthorizationRequired) {}
+    ZRPacketUserActivitiesSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::UserActivities, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mUserId = 0;

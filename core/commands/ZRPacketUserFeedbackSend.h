@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -21,7 +22,8 @@ public:
     void setContact(std::optional<std::string> value) { mContact = std::move(value); }
 
 protected:
-    ZRPacketUserFeedbackSend() : ZRPacketSendBase(30, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketUserFeedbackSend()
+        : ZRPacketSendBase(ZRCommand::UserFeedback, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::optional<std::string> mContent;

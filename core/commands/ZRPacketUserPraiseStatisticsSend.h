@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setUserId(std::int32_t value) { mUserId = value; }
 
 protected:
-    ZRPacketUserPraiseStatisticsSend() : ZRPacketQueryRecordsSend(75, kResponsible | kAuthorizationRequired) {}
+    ZRPacketUserPraiseStatisticsSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::UserPraiseStatistics, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mUserId = 0;

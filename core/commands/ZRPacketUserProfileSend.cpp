@@ -1,10 +1,12 @@
 #include "core/commands/ZRPacketUserProfileSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketBodyBuilder.h"
 #include "platform/foundation/Dictionary.h"
 
-ZRPacketUserProfileSend::ZRPacketUserProfileSend() : ZRPacketSendBase(5, kResponsible | kAuthorizationRequired) {
+ZRPacketUserProfileSend::ZRPacketUserProfileSend()
+    : ZRPacketSendBase(ZRCommand::UserProfile, kResponsible | kAuthorizationRequired) {
     const ZRCoordinate position = ZRCommandServices::latestLocation(ZRCoordinate{0, 0});
     mLatitude = position.latitude;
     mLongitude = position.longitude;

@@ -1,4 +1,5 @@
 #include "core/commands/ZRPacketUserRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/commands/ZRPacketBodyBuilder.h"
 #include "platform/foundation/Dictionary.h"
@@ -8,17 +9,17 @@ namespace {
 std::uint32_t commandForType(std::int32_t type) {
     switch (type) {
     case ZRPacketUserRecordsSend::kRecommended:
-        return 91;
+        return ZRCommand::RecommendedUsers;
     case ZRPacketUserRecordsSend::kNewest:
-        return 90;
+        return ZRCommand::NewestUsers;
     case ZRPacketUserRecordsSend::kByNickName:
-        return 21;
+        return ZRCommand::UsersByNickName;
     case ZRPacketUserRecordsSend::kFans:
-        return 22;
+        return ZRCommand::FansList;
     case ZRPacketUserRecordsSend::kFollowing:
-        return 19;
+        return ZRCommand::FollowingList;
     default:
-        return 4;
+        return ZRCommand::NearbyUsers;
     }
 }
 
@@ -37,15 +38,15 @@ std::shared_ptr<pf::Dictionary> ZRPacketUserRecordsSend::packetBody() const {
     if (coordinate().isValid())
         body.addDouble("longitude", coordinate().longitude).addDouble("latitude", coordinate().latitude);
     switch (commandId()) {
-    case 4:
+    case ZRCommand::NearbyUsers:
         body.addInt("sex", mGender);
         break;
-    case 21:
+    case ZRCommand::UsersByNickName:
         // Without a nick name the key is left out.
         if (mNickName) body.addText("petName", mNickName);
         break;
-    case 19:
-    case 22:
+    case ZRCommand::FollowingList:
+    case ZRCommand::FansList:
         if (mUserId != 0) body.addUInt("userId", mUserId);
         break;
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ public:
     void setVadezUserId(std::optional<std::string> value) { mVadezUserId = std::move(value); }
 
 protected:
-    ZRPacketVUzudSend() : ZRPacketSendBase(38, kResponsible | kAuthorizationRequired | kExclusive) {}
+    ZRPacketVUzudSend() : ZRPacketSendBase(ZRCommand::VUzud, kResponsible | kAuthorizationRequired | kExclusive) {}
 
 private:
     std::optional<std::string> mChannelId;

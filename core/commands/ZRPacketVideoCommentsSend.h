@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/ZRPacketQueryRecordsSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ public:
     void setMovieId(std::int32_t value) { mMovieId = value; }
 
 protected:
-    ZRPacketVideoCommentsSend() : ZRPacketQueryRecordsSend(7, kResponsible | kAuthorizationRequired) {}
+    ZRPacketVideoCommentsSend()
+        : ZRPacketQueryRecordsSend(ZRCommand::VideoComments, kResponsible | kAuthorizationRequired) {}
 
 private:
     std::int32_t mMovieId = 0;

@@ -198,25 +198,3 @@ std::shared_ptr<pf::MutableDictionary> DBAccessor::processRecord(sqlite3_stmt* s
     return record;
 }
 
-std::string DBAccessor::assembleSql(const std::string& sql, const DBParamList& param) {
-    std::string text = sql;
-    for (const pf::Id& value : param) {
-        std::string replacement;
-        if (pf::is<pf::String>(value)) {
-            replacement = "'" + value->stringValue() + "'";
-        } else if (auto number = pf::as<pf::Number>(value)) {
-            replacement = holdsFloatingPoint(*number) ? pf::stringWithFormat("'%f'", number->doubleValue())
-                                                      : pf::stringWithFormat("'%qi'", number->longLongValue());
-        } else if (pf::is<pf::Null>(value)) {
-            replacement = "''";
-        } else {
-            pf::raise("Unknow parameter type ", "%@", classNameOf(value));
-        }
-        const size_t mark = text.find('?');
-        if (mark == std::string::npos) {
-            break;
-        }
-        text.replace(mark, 1, replacement);
-    }
-    return text;
-}

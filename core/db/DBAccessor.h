@@ -60,10 +60,6 @@ public:
     // The default row decoding: a dictionary keyed by column name.
     std::shared_ptr<pf::MutableDictionary> processRecord(sqlite3_stmt* stmt);
 
-    // Replaces each "?" in turn by the quoted text of the next value; raises pf::Exception for a value of
-    // another kind.
-    std::string assembleSql(const std::string& sql, const DBParamList& param);
-
 private:
     DBRowList runQuery(sqlite3_stmt* stmt, DBRecordProcessor* processor);
 

@@ -3,6 +3,7 @@
 #include "core/db/BaseTable.h"
 #include "core/db/DBAccessor.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <sqlite3.h>
 
@@ -23,12 +24,7 @@ bool createEmptyFileIfMissing(const std::string& path) {
     if (::stat(path.c_str(), &info) == 0) {
         return true;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return pf::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)).valid();
 }
 
 // A text value quoted for a string literal of SQL.

@@ -197,10 +197,10 @@ void NFNetworkCenter::checkRoutine() {
         }
     }
     if (auto socket = mStreamSocket) {
-        const int result = socket->checkTimeout();
-        if (result == 1) {
+        const NFStreamSocket::TimeoutResult result = socket->checkTimeout();
+        if (result == NFStreamSocket::kTimeoutHeartbeatDue) {
             if (mSession) mSession->heartbeat();
-        } else if (result == 2) {
+        } else if (result == NFStreamSocket::kTimeoutGiveUp) {
             doDisconnect();
         }
     }

@@ -13,41 +13,41 @@ void NFReadCache::releaseSpareCapacity() {
     if (mLength == 0 && mCapacity > kKeptCapacity) resizeBlock(kInitialCapacity);
 }
 
-int NFReadCache::readFromStream(NFReadStream& stream) {
-    int result = 2;
+NFReadCache::ReadResult NFReadCache::readFromStream(NFReadStream& stream) {
+    ReadResult result = kReadThrough;
     while (!holdsEnough() && stream.hasBytesAvailable()) {
         if (mLength >= mCapacity) resizeBlock(std::max(mCapacity, kInitialCapacity) * 2);
         const std::uint32_t room = mCapacity - mLength;
         const long n = stream.read(mBuffer.get() + mLength, room);
         if (n >= 1) {
             mLength += static_cast<std::uint32_t>(n);
-            result = 1;
+            result = kReadPartial;
         }
         // A bad length empties the buffer (which then counts as read through): what follows it stays in the
         // stream for the next call.
-        if (mLength >= 4 && mPacketLength == 0 && parseExpectedPacketLength() != 0) return 2;
+        if (mLength >= 4 && mPacketLength == 0 && parseExpectedPacketLength() == kLengthRejected) return kReadThrough;
         if (n < static_cast<long>(room)) break;
     }
     if (mLength < 4) return result;
     if (mPacketLength == 0) parseExpectedPacketLength();
-    if (result != 0 && mLength >= mPacketLength) return 2;
+    if (mLength >= mPacketLength) return kReadThrough;
     return result;
 }
 
-int NFReadCache::parseExpectedPacketLength() {
+NFReadCache::LengthResult NFReadCache::parseExpectedPacketLength() {
     std::uint32_t value = 0;
     if (mLength >= 4)
         for (int i = 0; i < 4; ++i)
             value |= static_cast<std::uint32_t>(mBuffer[i]) << (8 * i);
     if (value >= kMinPacketLength && value <= kMaxPacketLength) {
         mPacketLength = value;
-        return 0;
+        return kLengthAccepted;
     }
     mPacketLength = 0;
     mLength = 0;
     mBytesParsed = 0;
     releaseSpareCapacity();
-    return 1;
+    return kLengthRejected;
 }
 
 void NFReadCache::beginDecoding() {
@@ -55,7 +55,7 @@ void NFReadCache::beginDecoding() {
         mBytesParsed = 0;
         return;
     }
-    if (mPacketLength == 0 && parseExpectedPacketLength() != 0) {
+    if (mPacketLength == 0 && parseExpectedPacketLength() == kLengthRejected) {
         mBytesParsed = 0;
         return;
     }

@@ -23,11 +23,13 @@ public:
     // An empty buffer larger than this (a few frames of the usual size) is given back down to its initial capacity.
     static constexpr std::uint32_t kKeptCapacity = 2 * kInitialCapacity;
 
-    // Appends available bytes, within the bounds above: 2 when a whole frame is buffered or the stream offered
-    // nothing, 1 when bytes arrived and the frame is still incomplete.
-    int readFromStream(NFReadStream& stream);
-    // Reads the frame length from the first 4 bytes: 0 accepted, 1 rejected (the buffer is emptied).
-    int parseExpectedPacketLength();
+    // Appends available bytes, within the bounds above: read through when a whole frame is buffered or the stream
+    // offered nothing, partial when bytes arrived and the frame is still incomplete.
+    enum ReadResult : int { kReadPartial = 1, kReadThrough = 2 };
+    ReadResult readFromStream(NFReadStream& stream);
+    // Reads the frame length from the first 4 bytes; a rejected length empties the buffer.
+    enum LengthResult : int { kLengthAccepted = 0, kLengthRejected = 1 };
+    LengthResult parseExpectedPacketLength();
     bool canDecode() const { return mPacketLength >= kMinPacketLength && mLength >= mPacketLength; }
 
     void beginDecoding();

@@ -1,4 +1,6 @@
 #include "core/network/NFSession.h"
+#include "core/packets/ZRCommand.h"
+#include "core/packets/ZRStatus.h"
 
 #include "core/network/NFReadCache.h"
 #include "core/network/NFStreamSocket.h"
@@ -40,12 +42,8 @@ constexpr std::uint32_t kLargestRequestId = 2147483647u;
 std::uint32_t gNextRequestId = NFSession::kFirstRequestId;
 
 bool isSignInCommand(std::uint32_t command) {
-    return command == 1 || command == 2 || command == 31 || command == 39;
-}
-
-// Sign-in refusals that end the session: 200, 201, 202 and 206.
-bool isSignOutRefusal(std::uint32_t status) {
-    return status >= 200 && status <= 206 && ((0x47u >> (status - 200)) & 1u) != 0;
+    return command == ZRCommand::Login || command == ZRCommand::Register || command == ZRCommand::AutoLogin ||
+           command == ZRCommand::ThirdPartyLogin;
 }
 
 bool hasText(const std::optional<std::string>& value) {
@@ -204,7 +202,7 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
         bool written = false;
         if ((!packet->authorizationRequired() || mState == kStateSignedIn) && mUnsentPackets.empty() && mStreamSocket &&
             mStreamSocket->isWritable())
-            written = doWritePacket(packet) == 2;
+            written = doWritePacket(packet) == kWriteComplete;
         if (!written) {
             if (packet->isKey())
                 mUnsentPackets.push_front(packet);
@@ -218,21 +216,21 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
 bool NFSession::writeUnsentPacket() {
     if (mUnsentPackets.empty()) return false;
     auto head = mUnsentPackets.front();
-    if (doWritePacket(head) != 2) return false;
+    if (doWritePacket(head) != kWriteComplete) return false;
     if (!mUnsentPackets.empty() && mUnsentPackets.front() == head) mUnsentPackets.pop_front();
     return true;
 }
 
-int NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    if (!packet) return 0;
+NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    if (!packet) return kWriteNothing;
     const bool authorized = packet->authorizationRequired();
-    if (authorized && mState != kStateSignedIn) return 0;
+    if (authorized && mState != kStateSignedIn) return kWriteNothing;
     packet->setRid(authorized ? gNextRequestId : 0);
-    const int result = mStreamSocket ? mStreamSocket->writePacket(packet) : 0;
-    if (result != 2) return result;
+    const NFWriteResult result = mStreamSocket ? mStreamSocket->writePacket(packet) : kWriteNothing;
+    if (result != kWriteComplete) return result;
     if (authorized) gNextRequestId = gNextRequestId >= kLargestRequestId ? kFirstRequestId : gNextRequestId + 1;
     if (packet->isResponsible()) mRoutingPackets.push_back(packet);
-    return 2;
+    return kWriteComplete;
 }
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
@@ -299,13 +297,13 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
             if (!mHeartbeat) mHeartbeat = ZRPacketHeartbeatSend::create();
         } else {
             if (mState != kStateSignedOut) mState = kStateNone;
-            signOutAfter = isSignOutRefusal(status);
+            signOutAfter = ZRStatus::endsSessionOnSignIn(status);
         }
     } else if (outPacket && outPacket->isKey() && !mSigningOut && (mState == kStateNone || mState == kStateSignedOut)) {
         signOut();
     }
 
-    if (reply && status == 0 && command == 37) {
+    if (reply && status == 0 && command == ZRCommand::CheckVersion) {
         mLastCheckVersionTime = nowSince1970();
         auto defaults = pf::UserDefaults::standard();
         defaults->setObject(pf::Date::dateWithTimeIntervalSince1970(mLastCheckVersionTime), kLastCheckVersionDateKey);
@@ -323,7 +321,7 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
     }
     if (announced) announced->postNotification();
 
-    if (!mSigningOut && (signOutAfter || status == 301 || status == 303)) {
+    if (!mSigningOut && (signOutAfter || ZRStatus::endsSession(status))) {
         signOut();
         postSignOut(status);
     }
@@ -332,7 +330,7 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
 void NFSession::postSignOut(std::uint32_t status) {
     pf::DispatchQueue::main()->async([status] {
         pf::NotificationCenter::defaultCenter().postNotification(kDidSignOut);
-        if (status != 301) return;
+        if (status != ZRStatus::kSignInAgain) return;
         if (auto alert = ZRCoreServices::alertPresenter()) {
             auto bundle = pf::Bundle::main();
             alert->showAlert(bundle->localizedString("RELOGIN_PROMPT"), "", bundle->localizedString("OK"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/NFStreamSocketDelegate.h"
+#include "core/network/NFWriteCache.h"
 #include "core/packets/NFPacketHeader.h"
 #include "platform/foundation/Object.h"
 
@@ -49,7 +50,7 @@ public:
     void sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet);
     bool writeUnsentPacket();
     // 0 refused or the socket is busy, 2 taken.
-    int doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet);
+    NFWriteResult doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet);
     void handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet);
     void checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets);
     // The per-tick work; answers the state.

@@ -3,6 +3,7 @@
 #include "core/network/NFStream.h"
 #include "platform/foundation/FdSource.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/net/NameResolver.h"
 
 #include <cerrno>
@@ -38,7 +39,7 @@ public:
     void fail(int error);
     void reachedEnd();
 
-    int fd() const { return mFd; }
+    int fd() const { return mFd.get(); }
     NFStreamStatus status() const { return mStatus; }
     int error() const { return mError; }
 
@@ -51,7 +52,7 @@ private:
 
     std::string mHost;
     std::uint32_t mPort;
-    int mFd = -1;
+    pf::UniqueFd mFd;
     NFStreamStatus mStatus = NFStreamStatus::NotOpen;
     int mError = 0;
     std::shared_ptr<pf::FdSource> mSource;
@@ -177,7 +178,7 @@ void Connection::open() {
     std::weak_ptr<Connection> weak = weak_from_this();
     pf::NameResolver::resolve(mHost, static_cast<int>(mPort), loop, [weak](std::optional<pf::SocketAddress> address) {
         auto self = weak.lock();
-        if (!self || self->mStatus != NFStreamStatus::Opening || self->mFd >= 0) return;
+        if (!self || self->mStatus != NFStreamStatus::Opening || self->mFd.valid()) return;
         if (address)
             self->connectTo(*address);
         else
@@ -186,16 +187,16 @@ void Connection::open() {
 }
 
 void Connection::connectTo(const pf::SocketAddress& address) {
-    mFd = ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (mFd < 0) {
+    mFd.reset(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!mFd) {
         fail(errno);
         return;
     }
     const int one = 1;
-    ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(mFd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int rc;
     do {
-        rc = ::connect(mFd, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
+        rc = ::connect(mFd.get(), reinterpret_cast<const sockaddr*>(&address.storage), address.length);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0 && errno != EINPROGRESS) {
         fail(errno);
@@ -206,7 +207,7 @@ void Connection::connectTo(const pf::SocketAddress& address) {
 
 void Connection::watch(pf::RunLoop& runLoop) {
     std::weak_ptr<Connection> weak = weak_from_this();
-    mSource = pf::FdSource::create(mFd, pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
+    mSource = pf::FdSource::create(mFd.get(), pf::FdSource::kWritable, [weak](pf::FdSource&, unsigned events) {
         if (auto self = weak.lock()) self->handleEvents(events);
     });
     runLoop.addSource(mSource, pf::kRunLoopCommonModes);
@@ -215,7 +216,7 @@ void Connection::watch(pf::RunLoop& runLoop) {
 void Connection::schedule(pf::RunLoop* runLoop) {
     if (!runLoop || !mRunLoop.expired()) return;
     mRunLoop = runLoop->shared_from_this();
-    if (mFd >= 0 && !mSource && mStatus == NFStreamStatus::Opening) watch(*runLoop);
+    if (mFd && !mSource && mStatus == NFStreamStatus::Opening) watch(*runLoop);
 }
 
 void Connection::unschedule(pf::RunLoop* runLoop) {
@@ -279,7 +280,7 @@ void Connection::handleEvents(unsigned events) {
     if (mStatus == NFStreamStatus::Opening) {
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(mFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        if (::getsockopt(mFd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
         if (error != 0) {
             fail(error);
             return;
@@ -291,7 +292,7 @@ void Connection::handleEvents(unsigned events) {
     if (events & pf::FdSource::kError) {
         int error = 0;
         socklen_t length = sizeof error;
-        ::getsockopt(mFd, SOL_SOCKET, SO_ERROR, &error, &length);
+        ::getsockopt(mFd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
         if (error != 0) {
             fail(error);
             return;
@@ -316,10 +317,7 @@ void Connection::shutdown() {
         mSource->invalidate();
         mSource.reset();
     }
-    if (mFd >= 0) {
-        ::close(mFd);
-        mFd = -1;
-    }
+    mFd.reset();
     if (mStatus != NFStreamStatus::Error) mStatus = NFStreamStatus::Closed;
 }
 

@@ -1,4 +1,5 @@
 #include "core/network/NFStreamSocket.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/network/NFReadCache.h"
 #include "core/network/NFSocketStreamPair.h"
@@ -89,7 +90,7 @@ void NFStreamSocket::close() {
 
 void NFStreamSocket::readIfHasBytesAvaible() {
     if (!mReadStream) return;
-    if (mReadCache->readFromStream(*mReadStream) == 2) {
+    if (mReadCache->readFromStream(*mReadStream) == NFReadCache::kReadThrough) {
         if (auto delegate = mDelegate.lock()) delegate->streamSocketDidReadCache(shared(), *mReadCache);
     }
 }
@@ -98,39 +99,39 @@ void NFStreamSocket::packetDidFinishWriting(const std::shared_ptr<ZRPacketSendBa
     if (auto delegate = mDelegate.lock()) delegate->streamSocketDidWritePacket(shared(), packet);
 }
 
-int NFStreamSocket::writeIfCanAcceptBytes() {
-    if (mWriteCache->isWritten() || !mWriteStream) return 0;
-    const int result = mWriteCache->writeToStream(*mWriteStream);
-    if (result != 2) return result;
+NFWriteResult NFStreamSocket::writeIfCanAcceptBytes() {
+    if (mWriteCache->isWritten() || !mWriteStream) return kWriteNothing;
+    const NFWriteResult result = mWriteCache->writeToStream(*mWriteStream);
+    if (result != kWriteComplete) return result;
     auto packet = std::move(mWritingPacket);
     mWritingPacket.reset();
-    if (packet && packet->commandId() == 0) mIdleTimeInterval = kIdleReset;
+    if (packet && packet->commandId() == ZRCommand::Heartbeat) mIdleTimeInterval = kIdleReset;
     // The delegate hears of the completion on a later pass of the run loop, never inside this call.
     if (auto loop = mRunLoop.lock()) {
         auto self = shared();
         loop->performAfterDelay([self, packet] { self->packetDidFinishWriting(packet); }, 0, {pf::kRunLoopCommonModes},
                                 this);
     }
-    return 2;
+    return kWriteComplete;
 }
 
 bool NFStreamSocket::isWritable() const {
     return !mWritingPacket && isConnected() && mWriteCache->isWritten();
 }
 
-int NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
-    int result = 0;
+NFWriteResult NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    NFWriteResult result = kWriteNothing;
     if (packet && isWritable()) {
         mWritingPacket = packet;
         packet->encodeToCache(*mWriteCache);
-        result = 2;
+        result = kWriteComplete;
     }
     writeIfCanAcceptBytes();
     return result;
 }
 
 void NFStreamSocket::handleStreamOpened() {
-    if ((mStreamFlags & 7) != 7) return;
+    if (mStreamFlags != (kOpening | kReadOpen | kWriteOpen)) return;
     mStreamFlags = kReadOpen | kWriteOpen;
     if (auto delegate = mDelegate.lock()) delegate->streamSocketDidOpen(shared());
 }
@@ -173,12 +174,12 @@ void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent even
     }
 }
 
-int NFStreamSocket::checkTimeout() {
-    if (mStreamFlags == 0) return 0;
+NFStreamSocket::TimeoutResult NFStreamSocket::checkTimeout() {
+    if (mStreamFlags == 0) return kTimeoutQuiet;
     mIdleTimeInterval += kIdleStep;
-    if (mIdleTimeInterval >= kGiveUp) return 2;
+    if (mIdleTimeInterval >= kGiveUp) return kTimeoutGiveUp;
     if (isConnected() && !mWriteCache->isWritten()) writeIfCanAcceptBytes();
-    return mIdleTimeInterval >= kHeartbeatDue ? 1 : 0;
+    return mIdleTimeInterval >= kHeartbeatDue ? kTimeoutHeartbeatDue : kTimeoutQuiet;
 }
 
 std::string NFStreamSocket::description() const {

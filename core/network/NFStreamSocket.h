@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/NFWriteCache.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
@@ -38,17 +39,17 @@ public:
     void close();
     void readIfHasBytesAvaible();
     void packetDidFinishWriting(const std::shared_ptr<ZRPacketSendBase>& packet);
-    // 0 nothing written, 1 part of the frame written, 2 the frame completed.
-    int writeIfCanAcceptBytes();
+    NFWriteResult writeIfCanAcceptBytes();
     bool isWritable() const;
-    // 2 when the request now owns the write buffer, 0 when the socket is not writable.
-    int writePacket(const std::shared_ptr<ZRPacketSendBase>& packet);
+    // Complete when the request now owns the write buffer, nothing when the socket is not writable.
+    NFWriteResult writePacket(const std::shared_ptr<ZRPacketSendBase>& packet);
     void handleStreamOpened();
     void readStreamHandleEvent(NFStream* stream, NFStreamEvent event);
     void writeStreamHandleEvent(NFStream* stream, NFStreamEvent event);
-    // The per-tick idle check: 0 nothing, 1 a heartbeat is due, 2 give the connection up.
-    int checkTimeout();
-    bool isConnected() const { return (mStreamFlags & 6) == 6; }
+    // The per-tick idle check.
+    enum TimeoutResult : int { kTimeoutQuiet = 0, kTimeoutHeartbeatDue = 1, kTimeoutGiveUp = 2 };
+    TimeoutResult checkTimeout();
+    bool isConnected() const { return (mStreamFlags & (kReadOpen | kWriteOpen)) == (kReadOpen | kWriteOpen); }
 
     std::string description() const override;
     const char* className() const override { return "NFStreamSocket"; }

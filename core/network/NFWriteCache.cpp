@@ -78,10 +78,10 @@ void NFWriteCache::dumpEncoding() {
     mLength = 0;
 }
 
-int NFWriteCache::writeToStream(NFWriteStream& stream) {
+NFWriteResult NFWriteCache::writeToStream(NFWriteStream& stream) {
     if (mBytesWritten >= mLength) {
         empty();
-        return 0;
+        return kWriteNothing;
     }
     bool wroteAny = false;
     while (mBytesWritten < mLength && stream.hasSpaceAvailable()) {
@@ -90,7 +90,7 @@ int NFWriteCache::writeToStream(NFWriteStream& stream) {
         mBytesWritten += static_cast<std::uint32_t>(taken);
         wroteAny = true;
     }
-    if (mBytesWritten < mLength) return wroteAny ? 1 : 0;
+    if (mBytesWritten < mLength) return wroteAny ? kWritePartial : kWriteNothing;
     empty();
-    return wroteAny ? 2 : 0;
+    return wroteAny ? kWriteComplete : kWriteNothing;
 }

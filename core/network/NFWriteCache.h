@@ -7,6 +7,13 @@
 class NFWriteStream;
 
 // The outgoing buffer of a stream socket: holds at most one frame, always starting at offset 0.
+// What a write step achieved; the numbers are the protocol layer's own.
+enum NFWriteResult : int {
+    kWriteNothing = 0,
+    kWritePartial = 1,
+    kWriteComplete = 2,
+};
+
 class NFWriteCache : public NFCache {
 public:
     void beginEncoding();
@@ -20,9 +27,9 @@ public:
     void appendString(std::string_view utf8);
     void finishEncoding();
 
-    // Hands unwritten bytes to the stream: 0 nothing written (or already complete), 1 bytes written and more
-    // remain, 2 the frame is now complete (the buffer is emptied).
-    int writeToStream(NFWriteStream& stream);
+    // Hands unwritten bytes to the stream: nothing written (or already complete), bytes written and more remain,
+    // or the frame now complete (the buffer is emptied).
+    NFWriteResult writeToStream(NFWriteStream& stream);
     bool isWritten() const { return mBytesWritten >= mLength; }
     void dumpEncoding();
     void increaseCapacityForExtraLength(std::uint32_t extra);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketLoginSend.h"
 
 // Automatic login on a newly opened connection (command 31): the login's fields and body.
@@ -11,5 +12,5 @@ public:
     const char* className() const override { return "ZRPacketAutoLoginSend"; }
 
 protected:
-    ZRPacketAutoLoginSend() : ZRPacketLoginSend(31) {}
+    ZRPacketAutoLoginSend() : ZRPacketLoginSend(ZRCommand::AutoLogin) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <optional>
@@ -20,7 +21,7 @@ public:
     void setNickName(std::optional<std::string> v) { mNickName = std::move(v); }
 
 protected:
-    ZRPacketCheckAccountSend() : ZRPacketSendBase(40, kResponsible | kKey) {}
+    ZRPacketCheckAccountSend() : ZRPacketSendBase(ZRCommand::CheckAccount, kResponsible | kKey) {}
 
 private:
     std::optional<std::string> mAccount;

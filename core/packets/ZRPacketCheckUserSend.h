@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <optional>
@@ -20,7 +21,7 @@ public:
     void setName(std::optional<std::string> v) { mName = std::move(v); }
 
 protected:
-    ZRPacketCheckUserSend() : ZRPacketSendBase(56, kResponsible | kExclusive) {}
+    ZRPacketCheckUserSend() : ZRPacketSendBase(ZRCommand::CheckUser, kResponsible | kExclusive) {}
 
 private:
     std::uint32_t mType = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 // Check version (command 37): a bare header.
@@ -11,5 +12,5 @@ public:
     const char* className() const override { return "ZRPacketCheckVersionSend"; }
 
 protected:
-    ZRPacketCheckVersionSend() : ZRPacketSendBase(37, kResponsible | kAuthorizationRequired) {}
+    ZRPacketCheckVersionSend() : ZRPacketSendBase(ZRCommand::CheckVersion, kResponsible | kAuthorizationRequired) {}
 };

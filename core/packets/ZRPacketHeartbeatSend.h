@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 // Heartbeat (command 0): a bare header that needs a signed-in session and expects no reply.
@@ -11,5 +12,5 @@ public:
     const char* className() const override { return "ZRPacketHeartbeatSend"; }
 
 protected:
-    ZRPacketHeartbeatSend() : ZRPacketSendBase(0, kAuthorizationRequired) {}
+    ZRPacketHeartbeatSend() : ZRPacketSendBase(ZRCommand::Heartbeat, kAuthorizationRequired) {}
 };

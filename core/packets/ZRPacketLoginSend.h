@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <optional>
@@ -24,7 +25,7 @@ public:
     void setClientID(std::optional<std::string> clientID) { mClientID = std::move(clientID); }
 
 protected:
-    explicit ZRPacketLoginSend(std::uint32_t commandId = 1);
+    explicit ZRPacketLoginSend(std::uint32_t commandId = ZRCommand::Login);
 
 private:
     std::optional<std::string> mAccount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 // Logout (command 16): a bare header written straight to the socket at sign-out; no reply is expected.
@@ -11,5 +12,5 @@ public:
     const char* className() const override { return "ZRPacketLogoutSend"; }
 
 protected:
-    ZRPacketLogoutSend() : ZRPacketSendBase(16, kKey) {}
+    ZRPacketLogoutSend() : ZRPacketSendBase(ZRCommand::Logout, kKey) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRStatus.h"
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class ZRPacketSendBase;
 // cannot be sent, time out or are dropped at sign-out). Holds the request it answers and announces itself.
 class ZRPacketRecvBase : public pf::Object {
 public:
-    static constexpr std::uint32_t kLocalFailureStatus = 302;
+    static constexpr std::uint32_t kLocalFailureStatus = ZRStatus::kLocalFailure;
 
     ~ZRPacketRecvBase() override;
 

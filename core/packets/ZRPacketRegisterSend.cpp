@@ -1,11 +1,12 @@
 #include "core/packets/ZRPacketRegisterSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/packets/ZRPacketBodyList.h"
 #include "core/packets/ZRPacketValues.h"
 #include "core/packets/ZRSignInDeviceKeys.h"
 #include "platform/foundation/MutableDictionary.h"
 
-ZRPacketRegisterSend::ZRPacketRegisterSend() : ZRPacketSendBase(2, kResponsible | kKey) {}
+ZRPacketRegisterSend::ZRPacketRegisterSend() : ZRPacketSendBase(ZRCommand::Register, kResponsible | kKey) {}
 
 std::shared_ptr<ZRPacketRegisterSend> ZRPacketRegisterSend::create() {
     return std::shared_ptr<ZRPacketRegisterSend>(new ZRPacketRegisterSend());

@@ -1,4 +1,5 @@
 #include "core/packets/ZRPacketRegistry.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/packets/ZRPacketAutoLoginRecv.h"
 #include "core/packets/ZRPacketCheckAccountRecv.h"
@@ -39,16 +40,16 @@ Table& table() {
     static Table* t = [] {
         auto* made = new Table;
         // The commands the session sends itself.
-        made->entries[1] = entryFor<ZRPacketLoginRecv>();
-        made->entries[2] = entryFor<ZRPacketRegisterRecv>();
-        made->entries[3] = entryFor<ZRPacketRetrievePasswordRecv>();
-        made->entries[16] = entryFor<ZRPacketLogoutRecv>();
-        made->entries[31] = entryFor<ZRPacketAutoLoginRecv>();
-        made->entries[37] = entryFor<ZRPacketCheckVersionRecv>();
-        made->entries[39] = entryFor<ZRPacketThirdPartyLoginRecv>();
-        made->entries[40] = entryFor<ZRPacketCheckAccountRecv>();
-        made->entries[56] = entryFor<ZRPacketCheckUserRecv>();
-        made->entries[404] = entryFor<ZRPacketErrorConditionRecv>();
+        made->entries[ZRCommand::Login] = entryFor<ZRPacketLoginRecv>();
+        made->entries[ZRCommand::Register] = entryFor<ZRPacketRegisterRecv>();
+        made->entries[ZRCommand::RetrievePassword] = entryFor<ZRPacketRetrievePasswordRecv>();
+        made->entries[ZRCommand::Logout] = entryFor<ZRPacketLogoutRecv>();
+        made->entries[ZRCommand::AutoLogin] = entryFor<ZRPacketAutoLoginRecv>();
+        made->entries[ZRCommand::CheckVersion] = entryFor<ZRPacketCheckVersionRecv>();
+        made->entries[ZRCommand::ThirdPartyLogin] = entryFor<ZRPacketThirdPartyLoginRecv>();
+        made->entries[ZRCommand::CheckAccount] = entryFor<ZRPacketCheckAccountRecv>();
+        made->entries[ZRCommand::CheckUser] = entryFor<ZRPacketCheckUserRecv>();
+        made->entries[ZRCommand::ErrorCondition] = entryFor<ZRPacketErrorConditionRecv>();
         return made;
     }();
     return *t;

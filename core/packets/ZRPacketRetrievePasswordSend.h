@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ public:
     void setAccount(std::optional<std::string> v) { mAccount = std::move(v); }
 
 protected:
-    ZRPacketRetrievePasswordSend() : ZRPacketSendBase(3, kResponsible | kKey) {}
+    ZRPacketRetrievePasswordSend() : ZRPacketSendBase(ZRCommand::RetrievePassword, kResponsible | kKey) {}
 
 private:
     std::optional<std::string> mAccount;

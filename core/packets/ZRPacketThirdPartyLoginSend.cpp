@@ -1,4 +1,5 @@
 #include "core/packets/ZRPacketThirdPartyLoginSend.h"
+#include "core/packets/ZRCommand.h"
 
 #include "core/packets/ZRPacketBodyList.h"
 #include "core/packets/ZRPacketValues.h"
@@ -10,7 +11,8 @@
 
 #include <tuple>
 
-ZRPacketThirdPartyLoginSend::ZRPacketThirdPartyLoginSend() : ZRPacketSendBase(39, kResponsible | kKey) {}
+ZRPacketThirdPartyLoginSend::ZRPacketThirdPartyLoginSend()
+    : ZRPacketSendBase(ZRCommand::ThirdPartyLogin, kResponsible | kKey) {}
 
 std::shared_ptr<ZRPacketThirdPartyLoginSend> ZRPacketThirdPartyLoginSend::create() {
     return std::shared_ptr<ZRPacketThirdPartyLoginSend>(new ZRPacketThirdPartyLoginSend());

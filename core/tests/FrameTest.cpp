@@ -267,23 +267,23 @@ TEST(Frame, ParseNeverReadsPastTheFrame) {
 TEST(Frame, WriteResultsFollowTheStreamsAppetite) {
     NFWriteCache cache;
     BudgetWriteStream out;
-    EXPECT_EQ(cache.writeToStream(out), 0); // empty buffer counts as written
+    EXPECT_EQ(cache.writeToStream(out), kWriteNothing); // empty buffer counts as written
     cache.beginEncoding();
     cache.appendInt32(2);
     cache.appendInt32(0);
     cache.appendBytes("{}", 2);
     cache.finishEncoding();
     EXPECT_FALSE(cache.isWritten());
-    EXPECT_EQ(cache.writeToStream(out), 0); // the stream takes nothing
+    EXPECT_EQ(cache.writeToStream(out), kWriteNothing); // the stream takes nothing
     out.budget = 7;
-    EXPECT_EQ(cache.writeToStream(out), 1);
+    EXPECT_EQ(cache.writeToStream(out), kWritePartial);
     EXPECT_EQ(cache.bytesWritten(), 7u);
     out.budget = 100;
-    EXPECT_EQ(cache.writeToStream(out), 2);
+    EXPECT_EQ(cache.writeToStream(out), kWriteComplete);
     EXPECT_TRUE(cache.isWritten());
     EXPECT_EQ(cache.length(), 0u);
     EXPECT_EQ(out.taken, frame(2, 0, "{}"));
-    EXPECT_EQ(cache.writeToStream(out), 0);
+    EXPECT_EQ(cache.writeToStream(out), kWriteNothing);
 }
 
 TEST(Frame, WriteBufferGrowsInSteps) {
@@ -341,7 +341,7 @@ TEST(Frame, OneReadCallIsBoundedWhateverTheServerSends) {
         in.bytes = c.head;
         in.refill = c.refill;
         NFReadCache cache;
-        EXPECT_EQ(cache.readFromStream(in), 2) << c.name;
+        EXPECT_EQ(cache.readFromStream(in), NFReadCache::kReadThrough) << c.name;
         EXPECT_LE(in.taken, c.maxTaken) << c.name;
         EXPECT_LE(cache.length(), NFReadCache::kReadLimit + NFCache::kInitialCapacity) << c.name;
         EXPECT_GE(cache.length(), c.lengthAfter) << c.name;
@@ -383,11 +383,11 @@ TEST(Frame, AnEmptiedBufferGivesBackWhatALargeFrameTook) {
     PendingBytesStream in;
     in.bytes = text(frame(6, 1, std::string(65536 - 12, 'x'))) + text(frame(6, 2));
     NFReadCache cache;
-    EXPECT_EQ(cache.readFromStream(in), 2);
+    EXPECT_EQ(cache.readFromStream(in), NFReadCache::kReadThrough);
     EXPECT_GT(cache.capacity(), NFReadCache::kKeptCapacity);
     EXPECT_LE(cache.capacity(), NFReadCache::kMaxPacketLength);
     EXPECT_EQ(decodeOne(cache).body.size(), 65536u - 12);
     EXPECT_EQ(cache.capacity(), NFCache::kInitialCapacity);
-    EXPECT_EQ(cache.readFromStream(in), 2); // the next frame was left in the stream
+    EXPECT_EQ(cache.readFromStream(in), NFReadCache::kReadThrough); // the next frame was left in the stream
     EXPECT_EQ(decodeOne(cache).rid, 2u);
 }

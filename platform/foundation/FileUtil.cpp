@@ -1,6 +1,7 @@
 #include "platform/foundation/FileUtil.h"
 
 #include "platform/foundation/AsciiText.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,10 +35,9 @@ std::string randomSuffix() {
 }
 
 bool fsyncDirectory(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int rc = ::fsync(fd);
-    ::close(fd);
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return false;
+    int rc = ::fsync(fd.get());
     return rc == 0 || errno == EINVAL; // some file systems cannot sync directories
 }
 
@@ -98,32 +98,30 @@ void removeStaleTemporaries(const std::string& directory, const std::string& bas
     ::closedir(dir);
     for (const auto& name : names) {
         const std::string path = FileUtil::join(directory, name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) continue;
         struct stat held, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             ::unlink(path.c_str());
-        ::close(fd);
     }
 }
 
-// Creates and locks a fresh temporary for `base`; -1 with errno set on failure.
-int createTemporary(const std::string& directory, const std::string& base, unsigned mode, std::string& temporary) {
+// Creates and locks a fresh temporary for `base`; none, with errno set, on failure.
+UniqueFd createTemporary(const std::string& directory, const std::string& base, unsigned mode, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = FileUtil::join(directory, temporaryPrefix(base) + randomSuffix());
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) {
+        UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!fd) {
             if (errno == EEXIST) continue;
-            return -1;
+            return fd;
         }
         // A writer cleaning up at the same moment may have taken the file for stale before the lock was ours.
         struct stat st;
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-        ::close(fd);
+        if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) return fd;
     }
     errno = EEXIST;
-    return -1;
+    return UniqueFd();
 }
 
 } // namespace
@@ -189,14 +187,13 @@ bool FileUtil::move(const std::string& from, const std::string& to, std::string*
 }
 
 std::optional<std::string> FileUtil::readFile(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         setError(error, "cannot open", path, errno);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
         setError(error, "cannot read", path, EISDIR);
         return std::nullopt;
     }
@@ -204,18 +201,15 @@ std::optional<std::string> FileUtil::readFile(const std::string& path, std::stri
     if (st.st_size > 0) out.reserve(size_t(st.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            setError(error, "cannot read", path, code);
+            setError(error, "cannot read", path, errno);
             return std::nullopt;
         }
         if (got == 0) break;
         out.append(buffer, size_t(got));
     }
-    ::close(fd);
     return out;
 }
 
@@ -229,16 +223,16 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     removeStaleTemporaries(directory, base);
     std::string temporary;
-    const int fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
-    if (fd < 0) {
+    UniqueFd fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
+    if (!fd) {
         setError(error, "cannot create a temporary file for", path, errno);
         return false;
     }
     int code = 0;
-    if (mode && ::fchmod(fd, *mode) != 0) code = errno;
-    if (code == 0 && !FileUtil::writeAll(fd, contents)) code = errno;
-    if (code == 0 && ::fsync(fd) != 0) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
+    if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
+    if (code == 0 && !FileUtil::writeAll(fd.get(), contents)) code = errno;
+    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
     if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
         ::unlink(temporary.c_str());

@@ -1,41 +1,26 @@
 #include "platform/foundation/Uuid.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <random>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/random.h>
-#include <unistd.h>
 
 namespace pf {
 
 namespace {
 
+// The kernel's generator; identifiers made from anything weaker could repeat, so a failure is fatal.
 void fillRandom(std::uint8_t* out, size_t size) {
     size_t done = 0;
     while (done < size) {
         ssize_t got = getrandom(out + done, size - done, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) {
+            std::perror("getrandom");
+            std::abort();
+        }
         done += size_t(got);
     }
-    if (done == size) return;
-    // No getrandom(): the random device, and failing that a generator seeded from what varies between calls.
-    if (int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); fd >= 0) {
-        while (done < size) {
-            ssize_t got = ::read(fd, out + done, size - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += size_t(got);
-        }
-        ::close(fd);
-    }
-    static std::atomic<unsigned long long> counter{0};
-    std::mt19937_64 fallback(std::chrono::steady_clock::now().time_since_epoch().count() ^ ++counter ^
-                             (static_cast<unsigned long long>(::getpid()) << 32));
-    for (; done < size; ++done)
-        out[done] = std::uint8_t(fallback());
 }
 
 int hexValue(char c) {

@@ -1,31 +1,10 @@
 #include "platform/foundation/WorkerPool.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
-
-namespace {
-
-std::atomic_ref<int> word(int& w) {
-    return std::atomic_ref<int>(w);
-}
-
-void futexWait(int* addr, int expected) {
-    syscall(SYS_futex, addr, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-void futexWake(int* addr) {
-    syscall(SYS_futex, addr, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-} // namespace
 
 WorkerPool& WorkerPool::shared() {
     static WorkerPool* pool = new WorkerPool; // never destroyed: workers outlive static destruction
@@ -53,8 +32,8 @@ void WorkerPool::submit(std::function<void()> job) {
         }
     }
     if (worker) {
-        word(worker->ready).store(1, std::memory_order_release);
-        futexWake(&worker->ready);
+        worker->ready.store(1, std::memory_order_release);
+        worker->ready.notify_one();
     } else if (spawn) {
         std::thread([this] { workerLoop(); }).detach();
     }
@@ -76,11 +55,10 @@ void WorkerPool::workerLoop() {
             ++mRunning;
             lock.unlock();
         } else {
-            word(me.ready).store(0, std::memory_order_relaxed);
+            me.ready.store(0, std::memory_order_relaxed);
             mIdle.push_back(&me);
             lock.unlock();
-            while (word(me.ready).load(std::memory_order_acquire) == 0)
-                futexWait(&me.ready, 0);
+            me.ready.wait(0, std::memory_order_acquire);
             job = std::move(me.job);
             me.job = nullptr;
         }

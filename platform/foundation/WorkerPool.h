@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -22,7 +23,7 @@ public:
 private:
     // A worker waiting for a job: the job is handed to it directly and its own word wakes it.
     struct Idle {
-        int ready = 0; // futex word: 1 once `job` is set
+        std::atomic<int> ready{0}; // 1 once `job` is set
         std::function<void()> job;
     };
 

@@ -19,9 +19,9 @@ FileInputStream::~FileInputStream() {
 }
 
 bool FileInputStream::open() {
-    if (mFd >= 0) return true;
-    mFd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (mFd < 0) {
+    if (mFd) return true;
+    mFd.reset(::open(mPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!mFd) {
         mErrno = errno;
         mStatus = Status::Error;
         return false;
@@ -31,18 +31,17 @@ bool FileInputStream::open() {
 }
 
 void FileInputStream::close() {
-    if (mFd >= 0) ::close(mFd);
-    mFd = -1;
+    mFd.reset();
     if (mStatus != Status::Error) mStatus = Status::Closed;
 }
 
 long FileInputStream::read(uint8_t* buffer, size_t length) {
-    if (mFd < 0) {
+    if (!mFd) {
         if (mStatus == Status::NotOpen && open()) return read(buffer, length);
         return -1;
     }
     for (;;) {
-        ssize_t n = ::read(mFd, buffer, length);
+        ssize_t n = ::read(mFd.get(), buffer, length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             mErrno = errno;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/UniqueFd.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,7 +37,7 @@ public:
 
 private:
     std::string mPath;
-    int mFd = -1;
+    UniqueFd mFd;
     int mErrno = 0;
     Status mStatus = Status::NotOpen;
 };

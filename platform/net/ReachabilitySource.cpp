@@ -1,4 +1,5 @@
 #include "platform/net/ReachabilitySource.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -97,31 +98,23 @@ constexpr std::uint32_t kLoopback = 0x7f000001; // host order
 class NetlinkSocket {
 public:
     explicit NetlinkSocket(unsigned groups = 0) {
-        mFd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-        if (mFd < 0) {
+        mFd.reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+        if (!mFd) {
             return;
         }
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
         local.nl_groups = groups;
-        if (::bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-            ::close(mFd);
-            mFd = -1;
+        if (::bind(mFd.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+            mFd.reset();
         }
     }
-    ~NetlinkSocket() {
-        if (mFd >= 0) {
-            ::close(mFd);
-        }
-    }
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
 
-    int fd() const { return mFd; }
-    bool ok() const { return mFd >= 0; }
+    int fd() const { return mFd.get(); }
+    bool ok() const { return mFd.valid(); }
 
 private:
-    int mFd = -1;
+    UniqueFd mFd;
 };
 
 struct RouteRequest {
@@ -131,7 +124,8 @@ struct RouteRequest {
 };
 
 void addAttribute(RouteRequest& request, unsigned short type, const void* data, unsigned short length) {
-    auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) + NLMSG_ALIGN(request.header.nlmsg_len));
+    auto* attribute =
+        reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) + NLMSG_ALIGN(request.header.nlmsg_len));
     attribute->rta_type = type;
     attribute->rta_len = RTA_LENGTH(length);
     std::memcpy(RTA_DATA(attribute), data, length);
@@ -232,8 +226,7 @@ template <class Each> bool askRoutes(RouteRequest& request, Each each, bool& noR
                 }
                 return false;
             }
-            if (message->nlmsg_type == RTM_NEWROUTE &&
-                message->nlmsg_len >= NLMSG_LENGTH(sizeof(rtmsg))) {
+            if (message->nlmsg_type == RTM_NEWROUTE && message->nlmsg_len >= NLMSG_LENGTH(sizeof(rtmsg))) {
                 each(parseRoute(message));
             }
             if (!(message->nlmsg_flags & NLM_F_MULTI)) {
@@ -334,19 +327,23 @@ std::uint32_t addressOfHost(const std::string& hostName) {
 } // namespace
 
 struct RoutingTableReachabilitySource::Watcher {
-    int wakeFd = -1;
+    UniqueFd wakeFd;
     std::thread thread;
 };
 
 RoutingTableReachabilitySource::RoutingTableReachabilitySource() = default;
 
-RoutingTableReachabilitySource::~RoutingTableReachabilitySource() { stopWatching(); }
+RoutingTableReachabilitySource::~RoutingTableReachabilitySource() {
+    stopWatching();
+}
 
 bool RoutingTableReachabilitySource::canCreateTarget(const std::string& hostName) {
     return !hostName.empty() && hostName.find('\0') == std::string::npos;
 }
 
-bool RoutingTableReachabilitySource::canCreateTarget(std::uint32_t) { return true; }
+bool RoutingTableReachabilitySource::canCreateTarget(std::uint32_t) {
+    return true;
+}
 
 std::optional<ReachabilityFlags> RoutingTableReachabilitySource::flagsForHost(const std::string& hostName) {
     return addressFlags(addressOfHost(hostName));
@@ -360,15 +357,13 @@ void RoutingTableReachabilitySource::startWatching() {
     std::lock_guard<std::mutex> guard(mWatchLock);
     stopWatchingLocked();
     auto socket = std::make_shared<NetlinkSocket>(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE);
-    int wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (!socket->ok() || wakeFd < 0) {
-        if (wakeFd >= 0) {
-            ::close(wakeFd);
-        }
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
+    if (!socket->ok() || !wake) {
         return;
     }
+    const int wakeFd = wake.get();
     auto watcher = std::make_unique<Watcher>();
-    watcher->wakeFd = wakeFd;
+    watcher->wakeFd = std::move(wake);
     watcher->thread = std::thread([this, socket, wakeFd] {
         alignas(nlmsghdr) char buffer[8192];
         for (;;) {
@@ -411,7 +406,7 @@ void RoutingTableReachabilitySource::stopWatchingLocked() {
         return;
     }
     std::uint64_t one = 1;
-    (void)!::write(mWatcher->wakeFd, &one, sizeof(one));
+    (void)!::write(mWatcher->wakeFd.get(), &one, sizeof(one));
     if (mWatcher->thread.joinable()) {
         if (mWatcher->thread.get_id() == std::this_thread::get_id()) {
             mWatcher->thread.detach();
@@ -419,7 +414,6 @@ void RoutingTableReachabilitySource::stopWatchingLocked() {
             mWatcher->thread.join();
         }
     }
-    ::close(mWatcher->wakeFd);
     mWatcher.reset();
 }
 

@@ -31,8 +31,7 @@ bool SegmentedInputStream::open() {
 }
 
 void SegmentedInputStream::close() {
-    if (mFd >= 0) ::close(mFd);
-    mFd = -1;
+    mFd.reset();
     if (mStatus != Status::Error) mStatus = Status::Closed;
 }
 
@@ -43,8 +42,7 @@ long SegmentedInputStream::read(uint8_t* buffer, size_t length) {
         const Segment& seg = mSegments[mIndex];
         uint64_t left = seg.length - mOffset;
         if (left == 0) {
-            if (mFd >= 0) ::close(mFd);
-            mFd = -1;
+            mFd.reset();
             ++mIndex;
             mOffset = 0;
             continue;
@@ -55,9 +53,9 @@ long SegmentedInputStream::read(uint8_t* buffer, size_t length) {
             mOffset += want;
             return static_cast<long>(want);
         }
-        if (mFd < 0) {
-            mFd = ::open(seg.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (mFd < 0) {
+        if (!mFd) {
+            mFd.reset(::open(seg.path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!mFd) {
                 mErrno = errno;
                 mStatus = Status::Error;
                 return -1;
@@ -65,7 +63,7 @@ long SegmentedInputStream::read(uint8_t* buffer, size_t length) {
         }
         ssize_t n;
         do {
-            n = ::read(mFd, buffer, want);
+            n = ::read(mFd.get(), buffer, want);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
             mErrno = n < 0 ? errno : EIO; // shorter than when it was measured

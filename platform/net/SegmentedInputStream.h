@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/UniqueFd.h"
 #include "platform/net/InputStream.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ private:
     std::vector<Segment> mSegments;
     size_t mIndex = 0;
     uint64_t mOffset = 0; // within the current segment
-    int mFd = -1;
+    UniqueFd mFd;
     int mErrno = 0;
     Status mStatus = Status::NotOpen;
 };

@@ -40,7 +40,7 @@ std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const
 }
 
 FakeAppServer::FakeAppServer() {
-    mWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    mWakeFd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     openListener();
     mThread = std::thread([this] { serve(); });
 }
@@ -54,57 +54,49 @@ FakeAppServer::~FakeAppServer() {
     mThread.join();
     for (auto& [fd, connection] : mConnections)
         ::close(fd);
-    if (mListener >= 0) ::close(mListener);
-    if (mReserved >= 0) ::close(mReserved);
-    ::close(mWakeFd);
 }
 
 // Every socket on the server's port shares it (SO_REUSEPORT): the listener and the socket that holds the port
 // while connections are refused hand it over to each other without a moment in which it is free, since
 // another test's server, binding port 0 at the same time, could otherwise be given it.
 bool FakeAppServer::openListener() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) return false;
     const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(mPort);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 16) != 0)
         return false;
-    }
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
     mPort = ntohs(address.sin_port);
-    mListener = fd;
+    mListener = std::move(fd);
     return true;
 }
 
 // While refusing, the port stays bound by a socket that does not listen: connections to it are refused, and no
 // other listener (another test's server running at the same time) can take the port over.
 void FakeAppServer::reservePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return;
     const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(mPort);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return;
-    }
-    mReserved = fd;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    mReserved = std::move(fd);
 }
 
 void FakeAppServer::wake() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(mWakeFd, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = ::write(mWakeFd.get(), &one, sizeof one);
 }
 
 void FakeAppServer::serve() {
@@ -113,22 +105,22 @@ void FakeAppServer::serve() {
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopping) return;
-            fds.push_back({mWakeFd, POLLIN, 0});
-            if (mListener >= 0) fds.push_back({mListener, POLLIN, 0});
+            fds.push_back({mWakeFd.get(), POLLIN, 0});
+            if (mListener) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder)
                 fds.push_back({fd, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
-            if (p.fd == mWakeFd) {
+            if (p.fd == mWakeFd.get()) {
                 std::uint64_t value;
-                [[maybe_unused]] ssize_t n = ::read(mWakeFd, &value, sizeof value);
+                [[maybe_unused]] ssize_t n = ::read(mWakeFd.get(), &value, sizeof value);
                 continue;
             }
             std::unique_lock<std::mutex> lock(mMutex);
-            if (p.fd == mListener) {
-                const int client = ::accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (p.fd == mListener.get()) {
+                const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (client < 0) continue;
                 ++mAccepted;
                 if (mCloseOnAccept) {
@@ -299,13 +291,11 @@ void FakeAppServer::setRefuseConnections(bool refuse) {
             reservePort();
             // Linux keeps a listener that another thread polls accepting until the poll returns; shutting it down
             // first makes the refusal hold at once.
-            ::shutdown(mListener, SHUT_RDWR);
-            ::close(mListener);
-            mListener = -1;
+            ::shutdown(mListener.get(), SHUT_RDWR);
+            mListener.reset();
         } else {
             openListener();
-            if (mReserved >= 0) ::close(mReserved);
-            mReserved = -1;
+            mReserved.reset();
         }
     }
     wake();

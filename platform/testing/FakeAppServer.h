@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/UniqueFd.h"
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -96,9 +97,9 @@ private:
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
     std::thread mThread;
-    int mListener = -1;
-    int mReserved = -1; // holds the port while connections are refused
-    int mWakeFd = -1;
+    UniqueFd mListener;
+    UniqueFd mReserved; // holds the port while connections are refused
+    UniqueFd mWakeFd;
     std::uint16_t mPort = 0;
     bool mStopping = false;
     bool mRefusing = false;

@@ -260,24 +260,3 @@ TEST_F(DbAccessorTest, QueriesUseTheLegacyPrepareThatDoesNotRecoverFromASchemaCh
     EXPECT_EQ(changer.changes, 2);
 }
 
-TEST_F(DbAccessorTest, AssembleSqlQuotesEachValueInTurn) {
-    struct Case {
-        const char* sql;
-        DBParamList param;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"SELECT ?, ?", {pf::String::create("a"), pf::Number::numberWithInt(5)}, "SELECT 'a', '5'"},
-        {"v = ? OR v = ?",
-         {pf::Number::numberWithDouble(2.5), pf::Number::numberWithFloat(1.5f)},
-         "v = '2.500000' OR v = '1.500000'"},
-        {"v = ?", {pf::Null::null()}, "v = ''"},
-        {"v = ?", {pf::Number::numberWithLongLong(-(1LL << 40))}, "v = '-1099511627776'"},
-        {"v = ?", {}, "v = ?"},
-        {"v = ?", {pf::String::create("a"), pf::String::create("b")}, "v = 'a'"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(accessor.assembleSql(c.sql, c.param), c.expected) << c.sql;
-    }
-    EXPECT_THROW(accessor.assembleSql("v = ?", {pf::Array::create({})}), pf::Exception);
-}

@@ -245,17 +245,34 @@ TEST(PropertyListTest, MalformedInputGivesAnErrorAndNoCrash) {
 
 TEST(PropertyListTest, DamagedBinaryBytesNeverCrash) {
     std::string binary = *PropertyList::bytesWithPropertyList(everyType(), Format::Binary);
-    for (size_t length = 0; length < binary.size(); ++length)
-        PropertyList::propertyListWithData(binary.substr(0, length));
+    // Every cut loses the trailer, so every prefix is refused with the corrupt-file error.
+    for (size_t length = 0; length < binary.size(); ++length) {
+        std::shared_ptr<Error> error;
+        EXPECT_EQ(PropertyList::propertyListWithData(binary.substr(0, length), &error), nullptr) << length;
+        ASSERT_NE(error, nullptr) << length;
+        EXPECT_EQ(error->code(), PropertyList::kReadCorruptError) << length;
+    }
+    // Flipped bytes give either an object and no error, or no object and the corrupt-file error.
     unsigned seed = 12345;
+    int refused = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string damaged = binary;
         for (int flips = 0; flips < 4; ++flips) {
             seed = seed * 1103515245u + 12345u;
             damaged[(seed >> 8) % damaged.size()] = char(seed >> 16);
         }
-        PropertyList::propertyListWithData(damaged);
+        std::shared_ptr<Error> error;
+        Id object = PropertyList::propertyListWithData(damaged, &error);
+        if (object) {
+            EXPECT_EQ(error, nullptr) << round;
+        } else {
+            ++refused;
+            ASSERT_NE(error, nullptr) << round;
+            EXPECT_EQ(error->domain(), kCocoaErrorDomain) << round;
+            EXPECT_EQ(error->code(), PropertyList::kReadCorruptError) << round;
+        }
     }
+    EXPECT_GT(refused, 0);
 }
 
 TEST(PropertyListTest, ObjectsOutsideThePropertyListKindsAreRefused) {
