@@ -14,6 +14,7 @@
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -28,6 +29,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
     mLoop->setIdleGrace(0);
     ViewPasses::reset();
     UIViewAnimation::reset();
+    CATransaction::reset();
     UIApplication::sharedApplication().reset();
     UIDevice::currentDevice().reset();
     if (measurer == Measurer::Pango) {
@@ -39,6 +41,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
 
 UIDriver::~UIDriver() {
     UIViewAnimation::reset();
+    CATransaction::reset();
     TouchDelivery::reset();
     UIApplication::sharedApplication().reset();
     OtherApps::removeAll();
