@@ -220,9 +220,8 @@ std::shared_ptr<const UIImage> Renderer::render(const std::vector<std::shared_pt
             drawSubview(c, *window);
         }
     }
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    c = nullptr;
+    return UIGraphicsEndImageContextTakingImage();
 }
 
 std::shared_ptr<const UIImage> Renderer::render(const UIView& view, CGFloat scale) {
@@ -232,9 +231,8 @@ std::shared_ptr<const UIImage> Renderer::render(const UIView& view, CGFloat scal
     auto c = UIGraphicsGetCurrentContext();
     CGContextTranslateCTM(c, -b.origin.x, -b.origin.y);
     drawView(c, view);
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    c = nullptr;
+    return UIGraphicsEndImageContextTakingImage();
 }
 
 } // namespace pf
