@@ -238,6 +238,68 @@ TEST(LayerAnimations, TransactionCompletionDurationAndDisabledActions) {
     EXPECT_EQ(f.trace, (std::vector<std::string>{"turned at 0.18", "hidden at 0.50", "both done at 1.40"}));
 }
 
+// Removes every animation of its layer when told the animation started.
+class Remover : public CAAnimationDelegate {
+public:
+    explicit Remover(Fixture& f) : mFixture(f) {}
+    CALayer* layer = nullptr;
+    void animationDidStart(CAAnimation*) override {
+        mFixture.note("start");
+        layer->removeAllAnimations();
+    }
+    void animationDidStop(CAAnimation*, bool finished) override { mFixture.note(finished ? "stop YES" : "stop NO"); }
+
+private:
+    Fixture& mFixture;
+};
+
+TEST(LayerAnimations, BadInputAndLayersGoneMidway) {
+    Fixture f;
+    // A layer released while it animates: its delegate hears NO on the next pass, its transaction completes.
+    auto doomed = CALayer::layer();
+    f.view->layer()->addSublayer(doomed);
+    CATransaction::begin();
+    CATransaction::setCompletionBlock([&] { f.note("transaction done"); });
+    auto a = basic("position", 1);
+    a->setDelegate(f.recorder("doomed"));
+    doomed->addAnimation(a, "move");
+    CATransaction::commit();
+    doomed->removeFromSuperlayer();
+    doomed.reset();
+    f.driver.advance(0.5);
+
+    // A delegate removing its own animation when it starts.
+    auto remover = std::make_shared<Remover>(f);
+    remover->layer = f.view->layer();
+    auto b = basic("opacity", 1);
+    b->setDelegate(remover);
+    f.view->layer()->addAnimation(b, "fade");
+    f.driver.advance(2);
+    EXPECT_EQ(f.trace, (std::vector<std::string>{"doomed stop NO at 0.00", "transaction done at 0.00", "start at 0.50",
+                                                 "stop NO at 0.50"}));
+
+    // Nothing to add, layers that cannot be sublayers, keys that are not there.
+    CALayer* layer = f.view->layer();
+    layer->addAnimation(nullptr, "none");
+    layer->removeAnimationForKey("absent");
+    layer->removeAnimationForKey("");
+    EXPECT_EQ(layer->animationForKey(""), nullptr);
+    auto own = f.view->layerRef();
+    layer->addSublayer(own);
+    auto other = UIView::create(CGRectMake(0, 0, 5, 5));
+    layer->addSublayer(other->layerRef());
+    auto parent = CALayer::layer(), child = CALayer::layer();
+    parent->addSublayer(child);
+    child->addSublayer(parent);
+    EXPECT_TRUE(layer->sublayers().empty());
+    EXPECT_TRUE(parent->sublayers().size() == 1 && child->sublayers().empty()) << "no cycle";
+    auto empty = CALayer::layer();
+    empty->setContents(UIImage::imageNamed("no-such-image"));
+    empty->setBorderWidth(2);
+    layer->addSublayer(empty);
+    EXPECT_NE(Renderer::render(2), nullptr) << "a zero-size layer draws nothing";
+}
+
 TEST(LayerAnimations, StandaloneLayersAreDrawnInTheirView) {
     Fixture f;
     f.window->setBackgroundColor(UIColor::whiteColor());
