@@ -13,6 +13,13 @@
 #include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
+namespace {
+size_t gRunning = 0;
+} // namespace
+
+size_t CALayer::runningAnimationCount() {
+    return gRunning;
+}
 
 // An animation taken off its layer before its end: its delegate hears NO on the next pass.
 void CALayer::stopRemoved(const std::shared_ptr<CAAnimation>& a) {
@@ -24,6 +31,7 @@ void CALayer::stopRemoved(const std::shared_ptr<CAAnimation>& a) {
     }
     a->mTimers.clear();
     a->mStopped = true;
+    --gRunning;
     RunLoop::main()->perform([a] {
         if (auto d = a->delegate()) {
             d->animationDidStop(a.get(), false);
@@ -258,6 +266,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     double begin = a->beginTime() > 0 ? a->beginTime() : now;
     a->mTransactions = CATransaction::joinOpen();
     mAnimations.push_back({key, a});
+    ++gRunning;
 
     auto loop = RunLoop::main();
     std::weak_ptr<CALayer> weakLayer = std::static_pointer_cast<CALayer>(self());
@@ -305,6 +314,7 @@ void CALayer::animationEnded(const std::shared_ptr<CAAnimation>& a) {
     }
     animationStarted(a);
     a->mStopped = true;
+    --gRunning;
     a->mTimers.clear();
     auto keep = std::static_pointer_cast<CALayer>(self());
     if (a->isRemovedOnCompletion()) {

@@ -87,6 +87,8 @@ public:
     void removeAllAnimations();
     std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
+    // Keyed animations added and not stopped yet, over every layer (those repeating for ever included).
+    static size_t runningAnimationCount();
 
     std::shared_ptr<const UIImage> contents() const { return mContents; }
     void setContents(std::shared_ptr<const UIImage> contents);

@@ -15,6 +15,7 @@
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CAAnimation.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -83,7 +84,9 @@ bool UIDriver::settle(double horizon) {
             return true;
         }
         if (next > end) {
-            mReport = "a timer is still pending " + std::to_string(next - now()) + " s from now";
+            mReport = "a timer is still pending " + std::to_string(next - now()) +
+                      " s from now; view animations: " + std::to_string(UIViewAnimation::pendingCount()) +
+                      "; layer animations: " + std::to_string(CALayer::runningAnimationCount());
             mLoop->advance(end - now());
             drain();
             return false;

@@ -90,7 +90,10 @@ TEST(LayerAnimations, PulseOfTwoHalvesTellsTheDelegateOnceAtTheEnd) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::get<CATransform3D>(copy->toValue()), CATransform3DIdentity);
     EXPECT_EQ(copy->delegate(), cell);
-    f.driver.advance(1);
+    EXPECT_FALSE(f.driver.settle(0.1));
+    EXPECT_NE(f.driver.lastReport().find("layer animations: 2"), std::string::npos) << f.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(1));
+    EXPECT_EQ(CALayer::runningAnimationCount(), 0u);
     EXPECT_EQ(f.trace, (std::vector<std::string>{"restoration start at 0.15", "restoration stop YES at 0.30"}));
     EXPECT_TRUE(layer->animationKeys().empty()) << "removed on completion";
     EXPECT_EQ(f.view->transform(), CGAffineTransformIdentity) << "explicit animations leave the model";
