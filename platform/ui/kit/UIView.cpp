@@ -472,7 +472,7 @@ bool UIView::receivesTouches() const {
 }
 
 UIView* UIView::hitTest(CGPoint point, const UIEvent* event) {
-    if (!receivesTouches() || !pointInside(point, event)) {
+    if (!receivesTouches() || UIViewAnimation::ignoresTouches(*this) || !pointInside(point, event)) {
         return nullptr;
     }
     auto subviews = mSubviews;

@@ -278,6 +278,18 @@ bool UIViewAnimation::isAnimating(const UIView& view) {
     return false;
 }
 
+bool UIViewAnimation::ignoresTouches(const UIView& view) {
+    auto& active = state().active;
+    for (auto it = active.lower_bound(Key{&view, std::string()}); it != active.end() && it->first.first == &view;
+         ++it) {
+        const Group& g = *it->second;
+        if (g.committed && !g.done && !(g.options & UIViewAnimationOptionAllowUserInteraction)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 size_t UIViewAnimation::pendingCount() {
     return state().pending.size();
 }
