@@ -332,15 +332,7 @@ CGImageRef imageOfContext(CGContext& context, bool hasAlpha) {
     int stride = cairo_image_surface_get_stride(context.surface());
     if (!hasAlpha) {
         // RGB24 leaves the alpha byte undefined; a picture without alpha is opaque.
-        std::vector<uint8_t> pixels(std::size_t(context.width()) * 4 * context.height());
-        for (int y = 0; y < context.height(); ++y) {
-            std::memcpy(&pixels[std::size_t(y) * context.width() * 4], data + std::size_t(y) * stride,
-                        std::size_t(context.width()) * 4);
-            for (int x = 0; x < context.width(); ++x) {
-                pixels[(std::size_t(y) * context.width() + x) * 4 + 3] = 255;
-            }
-        }
-        return CGImage::adopt(context.width(), context.height(), std::move(pixels), false);
+        return CGImage::createOpaque(context.width(), context.height(), data, stride);
     }
     return CGImage::create(context.width(), context.height(), data, stride, true);
 }
@@ -897,6 +889,38 @@ std::shared_ptr<const UIImage> UIGraphicsGetImageFromCurrentImageContext() {
     CGContext& c = *tContextStack.back().context;
     bool alpha = cairo_image_surface_get_format(c.surface()) == CAIRO_FORMAT_ARGB32;
     return UIImage::imageWithCGImage(imageOfContext(c, alpha), c.scale(), UIImageOrientationUp);
+}
+
+std::shared_ptr<const UIImage> UIGraphicsEndImageContextTakingImage() {
+    if (tContextStack.empty() || !tContextStack.back().imageContext) {
+        return nullptr;
+    }
+    CGContextRef context = std::move(tContextStack.back().context);
+    tContextStack.pop_back();
+    if (!context) {
+        return nullptr;
+    }
+    cairo_surface_t* surface = context->surface();
+    cairo_surface_flush(surface);
+    bool alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    if (context.use_count() > 1 || !data || stride != context->width() * 4) {
+        // Still drawn into elsewhere: a copy.
+        return UIImage::imageWithCGImage(imageOfContext(*context, alpha), context->scale(), UIImageOrientationUp);
+    }
+    if (!alpha) {
+        // RGB24 leaves the alpha byte undefined; a picture without alpha is opaque.
+        std::size_t count = std::size_t(context->width()) * std::size_t(context->height());
+        for (std::size_t i = 0; i < count; ++i) {
+            data[i * 4 + 3] = 255;
+        }
+    }
+    cairo_surface_reference(surface);
+    std::shared_ptr<const void> owner(
+        surface, [](const void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(const_cast<void*>(s))); });
+    auto image = CGImage::wrap(context->width(), context->height(), data, alpha, std::move(owner));
+    return UIImage::imageWithCGImage(image, context->scale(), UIImageOrientationUp);
 }
 
 void UIGraphicsEndImageContext() {

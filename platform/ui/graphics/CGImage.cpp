@@ -4,17 +4,62 @@
 
 namespace pf {
 
+std::shared_ptr<CGImage> CGImage::makeUnfilled(int width, int height, bool hasAlpha) {
+    std::shared_ptr<CGImage> image(new CGImage);
+    image->mWidth = width;
+    image->mHeight = height;
+    image->mHasAlpha = hasAlpha;
+    image->mUnfilled = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(width) * 4 * std::size_t(height));
+    image->mData = image->mUnfilled.get();
+    return image;
+}
+
 std::shared_ptr<const CGImage> CGImage::create(int width, int height, const uint8_t* pixels, int bytesPerRow,
                                                bool hasAlpha) {
     if (width <= 0 || height <= 0 || !pixels || bytesPerRow < width * 4) {
         return nullptr;
     }
-    std::vector<uint8_t> copy(std::size_t(width) * 4 * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(copy.data() + std::size_t(y) * width * 4, pixels + std::size_t(y) * bytesPerRow,
-                    std::size_t(width) * 4);
+    auto image = makeUnfilled(width, height, hasAlpha);
+    uint8_t* out = image->mUnfilled.get();
+    std::size_t rowBytes = std::size_t(width) * 4;
+    if (std::size_t(bytesPerRow) == rowBytes) {
+        std::memcpy(out, pixels, rowBytes * std::size_t(height));
+    } else {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out + std::size_t(y) * rowBytes, pixels + std::size_t(y) * bytesPerRow, rowBytes);
+        }
     }
-    return adopt(width, height, std::move(copy), hasAlpha);
+    return image;
+}
+
+std::shared_ptr<const CGImage> CGImage::createOpaque(int width, int height, const uint8_t* pixels, int bytesPerRow) {
+    if (width <= 0 || height <= 0 || !pixels || bytesPerRow < width * 4) {
+        return nullptr;
+    }
+    auto image = makeUnfilled(width, height, false);
+    uint8_t* out = image->mUnfilled.get();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* dst = out + std::size_t(y) * width * 4;
+        std::memcpy(dst, pixels + std::size_t(y) * bytesPerRow, std::size_t(width) * 4);
+        for (int x = 0; x < width; ++x) {
+            dst[x * 4 + 3] = 255;
+        }
+    }
+    return image;
+}
+
+std::shared_ptr<const CGImage> CGImage::wrap(int width, int height, const uint8_t* pixels, bool hasAlpha,
+                                             std::shared_ptr<const void> owner) {
+    if (width <= 0 || height <= 0 || !pixels) {
+        return nullptr;
+    }
+    std::shared_ptr<CGImage> image(new CGImage);
+    image->mWidth = width;
+    image->mHeight = height;
+    image->mHasAlpha = hasAlpha;
+    image->mOwner = std::move(owner);
+    image->mData = pixels;
+    return image;
 }
 
 std::shared_ptr<const CGImage> CGImage::adopt(int width, int height, std::vector<uint8_t> pixels, bool hasAlpha) {
@@ -26,6 +71,7 @@ std::shared_ptr<const CGImage> CGImage::adopt(int width, int height, std::vector
     image->mHeight = height;
     image->mHasAlpha = hasAlpha;
     image->mPixels = std::move(pixels);
+    image->mData = image->mPixels.data();
     return image;
 }
 
@@ -33,7 +79,7 @@ uint32_t CGImage::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) {
         return 0;
     }
-    const uint8_t* p = mPixels.data() + (std::size_t(y) * mWidth + x) * 4;
+    const uint8_t* p = mData + (std::size_t(y) * mWidth + x) * 4;
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 

@@ -23,12 +23,11 @@ void premultiply(std::vector<uint8_t>& bgra) {
 }
 
 // Straight-alpha bytes R, G, B, A (or R, G, B without alpha) of premultiplied pixels.
-std::vector<uint8_t> unpremultipliedRGB(const CGImage& image, bool withAlpha) {
+// One row of the image as straight (not premultiplied) R, G, B (and A) bytes.
+void unpremultipliedRow(const CGImage& image, int y, bool withAlpha, uint8_t* dst) {
     int channels = withAlpha ? 4 : 3;
-    std::vector<uint8_t> out(std::size_t(image.width()) * image.height() * channels);
-    const uint8_t* src = image.pixels();
-    uint8_t* dst = out.data();
-    for (std::size_t i = 0, n = std::size_t(image.width()) * image.height(); i < n; ++i, src += 4, dst += channels) {
+    const uint8_t* src = image.pixels() + std::size_t(y) * image.bytesPerRow();
+    for (int x = 0; x < image.width(); ++x, src += 4, dst += channels) {
         unsigned a = src[3];
         for (int c = 0; c < 3; ++c) {
             unsigned v = src[2 - c];
@@ -41,7 +40,6 @@ std::vector<uint8_t> unpremultipliedRGB(const CGImage& image, bool withAlpha) {
             dst[3] = uint8_t(a);
         }
     }
-    return out;
 }
 
 bool tooLarge(uint64_t width, uint64_t height) {
@@ -149,7 +147,7 @@ std::optional<Decoded> decodePng(const uint8_t* bytes, std::size_t length, std::
 
 struct PngWrite {
     std::vector<uint8_t> bytes;
-    std::vector<png_bytep> rows;
+    std::vector<uint8_t> row;
 };
 
 void pngWriteToMemory(png_structp png, png_bytep data, png_size_t count) {
@@ -159,7 +157,8 @@ void pngWriteToMemory(png_structp png, png_bytep data, png_size_t count) {
 
 void pngFlush(png_structp) {}
 
-bool writePng(const CGImage* image, std::vector<uint8_t>* rgb, PngWrite* out) {
+// Writes the image row by row through one row of straight colour.
+bool writePng(const CGImage* image, PngWrite* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) {
         return false;
@@ -175,12 +174,11 @@ bool writePng(const CGImage* image, std::vector<uint8_t>* rgb, PngWrite* out) {
                  alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::size_t rowBytes = std::size_t(image->width()) * (alpha ? 4 : 3);
-    out->rows.resize(std::size_t(image->height()));
+    out->row.resize(std::size_t(image->width()) * (alpha ? 4 : 3));
     for (int y = 0; y < image->height(); ++y) {
-        out->rows[std::size_t(y)] = rgb->data() + std::size_t(y) * rowBytes;
+        unpremultipliedRow(*image, y, alpha, out->row.data());
+        png_write_row(png, out->row.data());
     }
-    png_write_image(png, out->rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -364,9 +362,9 @@ std::optional<Decoded> decode(const uint8_t* bytes, std::size_t length, std::str
 }
 
 std::vector<uint8_t> encodePNG(const CGImage& image) {
-    std::vector<uint8_t> rgb = unpremultipliedRGB(image, image.hasAlpha());
     PngWrite out;
-    if (!writePng(&image, &rgb, &out)) {
+    out.bytes.reserve(std::size_t(image.width()) * std::size_t(image.height()) / 4);
+    if (!writePng(&image, &out)) {
         return {};
     }
     return std::move(out.bytes);

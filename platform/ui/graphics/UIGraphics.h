@@ -18,6 +18,9 @@ CGContextRef UIGraphicsGetCurrentContext();
 // A picture of the current image context at its scale; null outside an image context.
 std::shared_ptr<const UIImage> UIGraphicsGetImageFromCurrentImageContext();
 void UIGraphicsEndImageContext();
+// UIGraphicsGetImageFromCurrentImageContext then UIGraphicsEndImageContext in one step: when nobody else holds the
+// context, the picture takes its pixels over instead of copying them.
+std::shared_ptr<const UIImage> UIGraphicsEndImageContextTakingImage();
 // Makes any context current for drawing (as a view's drawing does) until the matching Pop.
 void UIGraphicsPushContext(const CGContextRef& context);
 void UIGraphicsPopContext();

@@ -10,12 +10,13 @@
 #include "platform/ui/base/CGGeometry.h"
 #include "platform/ui/base/UIColor.h"
 #include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/kit/CAAnimation.h"
+#include "platform/ui/kit/CATransform3D.h"
 
 namespace pf {
 
 class UIImage;
 class UIView;
-class CAAnimation;
 
 // Where the contents picture goes inside the layer's bounds.
 inline constexpr const char* kCAGravityCenter = "center";
@@ -31,9 +32,18 @@ inline constexpr const char* kCAGravityResize = "resize";
 inline constexpr const char* kCAGravityResizeAspect = "resizeAspect";
 inline constexpr const char* kCAGravityResizeAspectFill = "resizeAspectFill";
 
-// The drawn side of a view: one layer per view, made from the view's layer class. The view keeps the geometry; the
-// layer keeps what is painted: contents (with gravity and scale), corner radius, border, opacity, and the shadow
-// settings (kept, never drawn). Platform layers (GL, player) subclass it and supply contents.
+// The drawn side of a view: one layer per view, made from the view's layer class. A view's layer answers the view's
+// geometry, hidden flag, alpha and background; the layer keeps what is painted: contents (with gravity and scale),
+// corner radius, border, and the shadow settings (kept, never drawn). Platform layers (GL, player) subclass it and
+// supply contents.
+//
+// A layer made on its own (standalone) keeps its own geometry (position of its anchor point in the superlayer,
+// bounds, a 3D transform of which the affine part is drawn), and lives in the layer tree of a view through
+// addSublayer; a view's sublayers are drawn above its subviews. Changing an animatable property of a standalone
+// layer in a tree makes an implicit animation keyed by the property (the transaction's duration), unless the
+// transaction disables actions. A view's layer makes none: its view animates inside animation blocks.
+//
+// Keyed animations (addAnimation) run in virtual time and leave the model as it is (see CAAnimation).
 class CALayer : public Object {
 public:
     static std::shared_ptr<CALayer> layer();
@@ -41,6 +51,44 @@ public:
 
     // The view this layer draws (not retained: the view owns its layer).
     UIView* delegate() const { return mDelegate; }
+
+    // ---- geometry (a view's layer: the view's)
+    CGPoint position() const;
+    void setPosition(CGPoint position);
+    CGRect bounds() const;
+    void setBounds(CGRect bounds);
+    CGPoint anchorPoint() const { return mAnchorPoint; }
+    void setAnchorPoint(CGPoint point) { mAnchorPoint = point; }
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+    CATransform3D transform() const;
+    void setTransform(const CATransform3D& transform);
+    bool isHidden() const;
+    void setHidden(bool hidden);
+    std::optional<UIColor> backgroundColor() const;
+    void setBackgroundColor(std::optional<UIColor> color);
+
+    // ---- standalone sublayers, in order (a view's subviews are not listed)
+    CALayer* superlayer() const { return mSuperlayer; }
+    const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return mSublayers; }
+    // A view's layer cannot be added (it lives in its view's tree).
+    void addSublayer(const std::shared_ptr<CALayer>& layer);
+    void insertSublayerAtIndex(const std::shared_ptr<CALayer>& layer, size_t index);
+    void removeFromSuperlayer();
+
+    // ---- animations
+    // Adds a copy under the key (an empty key: kept without one, or under kCATransition for a transition); a copy
+    // already under the key is removed. The copy starts at its begin time (now when 0), tells its delegate
+    // animationDidStart then, and animationDidStop(YES) after its active duration, then leaves the layer when
+    // removedOnCompletion. Removed or replaced, it is told animationDidStop(NO) on the next pass.
+    void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key);
+    void removeAnimationForKey(const std::string& key);
+    // Also stops the view's block animations: their completions run on the next pass with NO.
+    void removeAllAnimations();
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;
+    // Keyed animations added and not stopped yet, over every layer (those repeating for ever included).
+    static size_t runningAnimationCount();
 
     // A platform layer (GL) answers the picture it last presented.
     virtual std::shared_ptr<const UIImage> contents() const { return mContents; }
@@ -51,7 +99,7 @@ public:
     void setContentsScale(CGFloat scale) { mContentsScale = scale > 0 ? scale : 1; }
 
     CGFloat cornerRadius() const { return mCornerRadius; }
-    void setCornerRadius(CGFloat radius) { mCornerRadius = radius < 0 ? 0 : radius; }
+    void setCornerRadius(CGFloat radius);
     CGFloat borderWidth() const { return mBorderWidth; }
     void setBorderWidth(CGFloat width) { mBorderWidth = width < 0 ? 0 : width; }
     UIColor borderColor() const { return mBorderColor; }
@@ -72,8 +120,6 @@ public:
     // The view's alpha.
     CGFloat opacity() const;
     void setOpacity(CGFloat opacity);
-    CGRect bounds() const;
-    CGRect frame() const;
 
     // Whether a change of the property redraws the layer (a subclass answers YES for its own drawn properties).
     virtual bool needsDisplayForKey(const std::string& key) const;
@@ -92,9 +138,6 @@ public:
     std::shared_ptr<const UIImage> backingStore() const { return mBackingStore; }
     void setBackingStore(std::shared_ptr<const UIImage> image) { mBackingStore = std::move(image); }
 
-    // Stops the view's animations: their completions run on the next pass with NO.
-    void removeAllAnimations();
-
     const char* className() const override { return "CALayer"; }
 
 protected:
@@ -102,7 +145,26 @@ protected:
 
 private:
     friend class UIView;
+    struct Keyed {
+        std::string key;
+        std::shared_ptr<CAAnimation> animation;
+    };
+    static void stopRemoved(const std::shared_ptr<CAAnimation>& animation);
+    void implicitChange(const char* key, CAValue old);
+    void removeKeyed(size_t index);
+    void animationStarted(const std::shared_ptr<CAAnimation>& animation);
+    void animationEnded(const std::shared_ptr<CAAnimation>& animation);
+
     UIView* mDelegate = nullptr;
+    CALayer* mSuperlayer = nullptr;
+    std::vector<std::shared_ptr<CALayer>> mSublayers;
+    std::vector<Keyed> mAnimations;
+    CGPoint mPosition;
+    CGRect mBounds;
+    CGPoint mAnchorPoint{0.5f, 0.5f};
+    CATransform3D mTransform;
+    bool mHidden = false;
+    std::optional<UIColor> mBackgroundColor;
     std::shared_ptr<const UIImage> mContents;
     std::shared_ptr<const UIImage> mBackingStore;
     std::string mContentsGravity = kCAGravityResize;

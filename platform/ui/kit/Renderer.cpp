@@ -84,7 +84,7 @@ void drawTree(const CGContextRef& c, const UIView& view) {
     if (auto backing = layer->backingStore()) {
         backing->drawInContext(c, b);
     }
-    if (!view.subviews().empty()) {
+    if (!view.subviews().empty() || !layer->sublayers().empty()) {
         CGContextSaveGState(c);
         if (layer->masksToBounds()) {
             clipTo(c, b, radius);
@@ -92,6 +92,10 @@ void drawTree(const CGContextRef& c, const UIView& view) {
         auto subviews = view.subviews();
         for (auto& sub : subviews) {
             drawSubview(c, *sub);
+        }
+        auto sublayers = layer->sublayers();
+        for (auto& sub : sublayers) {
+            Renderer::drawLayer(c, *sub);
         }
         CGContextRestoreGState(c);
     }
@@ -139,6 +143,59 @@ CGRect Renderer::contentsRect(const std::string& g, CGSize s, CGRect b) {
     return CGRectMake(x, y, s.width, s.height);
 }
 
+void Renderer::drawLayer(const CGContextRef& c, CALayer& layer) {
+    if (!c || layer.isHidden() || layer.opacity() < 0.01f) {
+        return;
+    }
+    CGRect b = layer.bounds();
+    CGPoint anchor = layer.anchorPoint();
+    CGPoint position = layer.position();
+    CGAffineTransform t =
+        CGAffineTransformMakeTranslation(-b.origin.x - b.size.width * anchor.x, -b.origin.y - b.size.height * anchor.y);
+    t = CGAffineTransformConcat(t, CATransform3DGetAffineTransform(layer.transform()));
+    t = CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(position.x, position.y));
+    CGContextSaveGState(c);
+    CGContextConcatCTM(c, t);
+    bool group = layer.opacity() < 1;
+    if (group) {
+        cairo_push_group(c->cr());
+    }
+    CGFloat radius = layer.cornerRadius();
+    if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
+        CGContextSaveGState(c);
+        clipTo(c, b, radius);
+        CGContextSetFillColorWithColor(c, *bg);
+        CGContextFillRect(c, b);
+        CGContextRestoreGState(c);
+    }
+    CGContextSaveGState(c);
+    if (layer.masksToBounds()) {
+        clipTo(c, b, radius);
+    }
+    if (auto contents = layer.contents()) {
+        contents->drawInContext(c, Renderer::contentsRect(layer.contentsGravity(), contents->size(), b));
+    }
+    layer.drawInContext(c);
+    auto sublayers = layer.sublayers();
+    for (auto& sub : sublayers) {
+        drawLayer(c, *sub);
+    }
+    CGContextRestoreGState(c);
+    if (layer.borderWidth() > 0 && layer.borderColor().a > 0) {
+        CGFloat w = layer.borderWidth();
+        CGContextSetStrokeColorWithColor(c, layer.borderColor());
+        CGContextSetLineWidth(c, w);
+        CGContextBeginPath(c);
+        addRoundedRect(c, CGRectInset(b, w / 2, w / 2), std::max<CGFloat>(0, radius - w / 2));
+        CGContextStrokePath(c);
+    }
+    if (group) {
+        cairo_pop_group_to_source(c->cr());
+        cairo_paint_with_alpha(c->cr(), double(layer.opacity()));
+    }
+    CGContextRestoreGState(c);
+}
+
 void Renderer::drawView(const CGContextRef& context, const UIView& view) {
     if (!context || !drawn(view)) {
         return;
@@ -163,9 +220,8 @@ std::shared_ptr<const UIImage> Renderer::render(const std::vector<std::shared_pt
             drawSubview(c, *window);
         }
     }
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    c = nullptr;
+    return UIGraphicsEndImageContextTakingImage();
 }
 
 std::shared_ptr<const UIImage> Renderer::render(const UIView& view, CGFloat scale) {
@@ -175,9 +231,8 @@ std::shared_ptr<const UIImage> Renderer::render(const UIView& view, CGFloat scal
     auto c = UIGraphicsGetCurrentContext();
     CGContextTranslateCTM(c, -b.origin.x, -b.origin.y);
     drawView(c, view);
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    c = nullptr;
+    return UIGraphicsEndImageContextTakingImage();
 }
 
 } // namespace pf

@@ -75,12 +75,11 @@ CGSize UILabel::textSize(CGSize room) const {
     if (mNumberOfLines == 1) {
         return UIStringDrawing::sizeWithFont(mText, mFont, room.width, mLineBreakMode);
     }
-    CGFloat height = room.height;
-    if (mNumberOfLines > 1) {
-        double line = TextMeasurer::shared().metrics(mFont).lineHeight / double(kTextUnitsPerPoint);
-        height = std::min<CGFloat>(height, CGFloat(std::ceil(line * double(mNumberOfLines))));
-    }
-    return UIStringDrawing::sizeWithFont(mText, mFont, CGSizeMake(room.width, height), UILineBreakModeWordWrap);
+    // Up to the number of lines (each as tall as its own text: a line with Chinese in it is taller), the whole
+    // ones that fit the height.
+    TextBox box = TextMeasurer::shared().layout(mText, mFont, UIStringDrawing::wrapWidthFromPoints(room.width),
+                                                UILineBreakModeWordWrap, int(std::min<long>(mNumberOfLines, 1 << 20)));
+    return UIStringDrawing::sizeOfLines(box, room.height);
 }
 
 CGRect UILabel::textRectForBounds(CGRect bounds, long) const {
@@ -95,7 +94,9 @@ void UILabel::drawTextInRect(CGRect rect) {
     // The alignment places each line across the whole width.
     rect.origin.x = bounds().origin.x;
     rect.size.width = bounds().size.width;
-    int lines = mNumberOfLines == 1 ? 1 : 0;
+    // More than one line wraps by words and cuts the last line that fits by the mode (the layout then takes the
+    // mode's ellipsis on that line only).
+    int lines = mNumberOfLines > 0 ? int(std::min<long>(mNumberOfLines, 1 << 20)) : 1 << 20;
     if (mShadowColor) {
         CGContextSetFillColorWithColor(c, *mShadowColor);
         UIStringDrawing::drawInContext(c, mText, CGRectOffset(rect, mShadowOffset.width, mShadowOffset.height), mFont,

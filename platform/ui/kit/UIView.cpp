@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -70,6 +71,7 @@ CGRect UIView::frame() const {
 }
 
 void UIView::setFrame(CGRect frame) {
+    UIKitCheckMainThread("UIView setFrame");
     frame = CGRectStandardize(frame);
     CGSize size = frame.size;
     if (!CGAffineTransformIsIdentity(mTransform)) {
@@ -93,6 +95,7 @@ void UIView::setFrame(CGRect frame) {
 }
 
 void UIView::setBounds(CGRect bounds) {
+    UIKitCheckMainThread("UIView setBounds");
     CGSize old = mBounds.size;
     if (!CGRectEqualToRect(bounds, mBounds)) {
         UIViewAnimation::noteChange(*this, "bounds");
@@ -104,6 +107,7 @@ void UIView::setBounds(CGRect bounds) {
 }
 
 void UIView::setCenter(CGPoint center) {
+    UIKitCheckMainThread("UIView setCenter");
     if (!CGPointEqualToPoint(center, mCenter)) {
         UIViewAnimation::noteChange(*this, "position");
     }
@@ -111,6 +115,7 @@ void UIView::setCenter(CGPoint center) {
 }
 
 void UIView::setTransform(CGAffineTransform transform) {
+    UIKitCheckMainThread("UIView setTransform");
     if (!CGAffineTransformEqualToTransform(transform, mTransform)) {
         UIViewAnimation::noteChange(*this, "transform");
     }
@@ -230,6 +235,8 @@ void UIView::notifyDidMoveToWindow(UIView* view) {
     view->didMoveToWindow();
     if (view->window()) {
         view->setNeedsDisplay();
+    } else if (view->mLayer) {
+        view->mLayer->removeAllAnimations();
     } else {
         UIViewAnimation::removeAll(*view);
     }
@@ -252,6 +259,7 @@ void UIView::detachFromSuperview() {
 }
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
+    UIKitCheckMainThread("UIView subviews");
     if (!view || view.get() == this || isDescendantOfView(view.get())) {
         return;
     }
@@ -309,6 +317,7 @@ void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 void UIView::removeFromSuperview() {
+    UIKitCheckMainThread("UIView removeFromSuperview");
     UIView* old = mSuperview;
     if (!old) {
         return;
@@ -385,6 +394,7 @@ void UIView::drawRect(CGRect) {
 }
 
 void UIView::setNeedsLayout() {
+    UIKitCheckMainThread("UIView setNeedsLayout");
     if (!mNeedsLayout) {
         mNeedsLayout = true;
         ViewPasses::markLayout(*this);
@@ -412,6 +422,7 @@ void UIView::layoutIfNeeded() {
 }
 
 void UIView::setNeedsDisplay() {
+    UIKitCheckMainThread("UIView setNeedsDisplay");
     if (!mNeedsDisplay) {
         mNeedsDisplay = true;
         ViewPasses::markDisplay(*this);
@@ -436,10 +447,12 @@ void UIView::sizeToFit() {
 // ---- looks
 
 void UIView::setHidden(bool hidden) {
+    UIKitCheckMainThread("UIView setHidden");
     mHidden = hidden;
 }
 
 void UIView::setAlpha(CGFloat alpha) {
+    UIKitCheckMainThread("UIView setAlpha");
     alpha = std::clamp<CGFloat>(alpha, 0, 1);
     if (alpha != mAlpha) {
         UIViewAnimation::noteChange(*this, "opacity");
@@ -448,6 +461,7 @@ void UIView::setAlpha(CGFloat alpha) {
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
+    UIKitCheckMainThread("UIView setBackgroundColor");
     if (color != mBackgroundColor) {
         UIViewAnimation::noteChange(*this, "backgroundColor");
     }
@@ -459,7 +473,7 @@ bool UIView::receivesTouches() const {
 }
 
 UIView* UIView::hitTest(CGPoint point, const UIEvent* event) {
-    if (!receivesTouches() || !pointInside(point, event)) {
+    if (!receivesTouches() || UIViewAnimation::ignoresTouches(*this) || !pointInside(point, event)) {
         return nullptr;
     }
     auto subviews = mSubviews;

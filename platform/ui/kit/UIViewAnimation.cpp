@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/UIView.h"
 
 namespace pf {
@@ -26,6 +27,8 @@ struct Group {
     bool committed = false;
     bool done = false;
     std::vector<uint64_t> timers;
+    // The layer transactions open at commit: their completion blocks wait for this animation.
+    std::vector<std::shared_ptr<CATransactionGroup>> transactions;
 };
 
 using Key = std::pair<const UIView*, std::string>;
@@ -61,6 +64,7 @@ void complete(const std::shared_ptr<Group>& g, bool finished) {
     if (g->completion) {
         g->completion(finished);
     }
+    CATransaction::leave(g->transactions);
 }
 
 void completeLater(const std::shared_ptr<Group>& g, bool finished) {
@@ -83,6 +87,7 @@ void stopMember(const std::shared_ptr<Group>& g, bool finished, bool now) {
 void commit(const std::shared_ptr<Group>& g) {
     auto& s = state();
     g->committed = true;
+    g->transactions = CATransaction::joinOpen();
     auto loop = RunLoop::main();
     bool repeats = (g->options & UIViewAnimationOptionRepeat) || g->repeatCount > 0;
     if (g->liveMembers == 0 || g->duration <= 0) {
@@ -267,6 +272,18 @@ void UIViewAnimation::removeAll(const UIView& view) {
 bool UIViewAnimation::isAnimating(const UIView& view) {
     for (auto& [k, g] : state().active) {
         if (k.first == &view) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UIViewAnimation::ignoresTouches(const UIView& view) {
+    auto& active = state().active;
+    for (auto it = active.lower_bound(Key{&view, std::string()}); it != active.end() && it->first.first == &view;
+         ++it) {
+        const Group& g = *it->second;
+        if (g.committed && !g.done && !(g.options & UIViewAnimationOptionAllowUserInteraction)) {
             return true;
         }
     }

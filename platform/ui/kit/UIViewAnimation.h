@@ -65,6 +65,9 @@ public:
     // The view's animations stop (removed from its window, removeAllAnimations).
     static void removeAll(const UIView& view);
     static bool isAnimating(const UIView& view);
+    // Whether the view animates now in an animation without UIViewAnimationOptionAllowUserInteraction: it then
+    // ignores touches (hit testing passes it by, with its subviews).
+    static bool ignoresTouches(const UIView& view);
     // Animations that have not completed yet.
     static size_t pendingCount();
     static void reset();

@@ -167,11 +167,13 @@ void ViewPasses::displayView(UIView& view) {
     CGContextTranslateCTM(context, -b.origin.x, -b.origin.y);
     view.mDrewNothing = false;
     view.layer()->drawInContext(context);
+    context = nullptr;
     std::shared_ptr<const UIImage> image;
     if (!view.mDrewNothing) {
-        image = UIGraphicsGetImageFromCurrentImageContext();
+        image = UIGraphicsEndImageContextTakingImage();
+    } else {
+        UIGraphicsEndImageContext();
     }
-    UIGraphicsEndImageContext();
     view.layer()->setBackingStore(std::move(image));
 }
 

@@ -14,6 +14,8 @@
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/CAAnimation.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/SKStoreProductViewController.h"
 #include "platform/ui/kit/TouchDelivery.h"
@@ -33,6 +35,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
     mLoop->setIdleGrace(0);
     ViewPasses::reset();
     UIViewAnimation::reset();
+    CATransaction::reset();
     UIApplication::sharedApplication().reset();
     UIDevice::currentDevice().reset();
     if (measurer == Measurer::Pango) {
@@ -44,6 +47,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
 
 UIDriver::~UIDriver() {
     UIViewAnimation::reset();
+    CATransaction::reset();
     TouchDelivery::reset();
     UIApplication::sharedApplication().reset();
     OtherApps::removeAll();
@@ -88,7 +92,9 @@ bool UIDriver::settle(double horizon) {
             return true;
         }
         if (next > end) {
-            mReport = "a timer is still pending " + std::to_string(next - now()) + " s from now";
+            mReport = "a timer is still pending " + std::to_string(next - now()) +
+                      " s from now; view animations: " + std::to_string(UIViewAnimation::pendingCount()) +
+                      "; layer animations: " + std::to_string(CALayer::runningAnimationCount());
             mLoop->advance(end - now());
             drain();
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,33 @@ public:
     std::shared_ptr<Data> screenshot(const std::string& name, double scale = 0);
     // The directory screenshots are written to; empty when KM_UI_SHOTS is not set.
     static std::string shotsDirectory();
+
+    // ---- finding views (UIDriverFinders.cpp)
+    // Only visible views count: in a shown window, with no hidden or transparent (alpha < 0.01) view above them. A
+    // finder wants exactly one match (inside `scope` when given, the scope itself included); otherwise it fails the
+    // test, printing what it looked for and the view tree, and answers null.
+    using ViewPredicate = std::function<bool(const UIView&)>;
+    // By the text a person sees: a label's text, a button's title for its current state.
+    UIView* findText(const std::string& text, const UIView* scope = nullptr);
+    UIView* findTag(long tag, const UIView* scope = nullptr);
+    // By class name as the view reports it (className()).
+    UIView* findClass(const std::string& className, const UIView* scope = nullptr);
+    UIView* findWhere(const ViewPredicate& predicate, const std::string& what, const UIView* scope = nullptr);
+    template <class T> T* find(const UIView* scope = nullptr) {
+        return dynamic_cast<T*>(findWhere([](const UIView& v) { return dynamic_cast<const T*>(&v) != nullptr; },
+                                          "a view of the class", scope));
+    }
+    // Every visible match, in tree order (windows back to front).
+    std::vector<UIView*> findAll(const ViewPredicate& predicate, const UIView* scope = nullptr);
+    // The visible text of a view ("" for none).
+    static std::string visibleText(const UIView& view);
+    // The windows and their views as text: one line per view, indented by depth, with its class, frame rounded to
+    // whole points, hidden and alpha when they matter, and its text.
+    std::string describe();
+    // Taps the centre of the view; fails the test (and taps nothing) when that point hits a view outside it.
+    UIView* tap(const UIView& view);
+    // Moves virtual time from timer to timer until the predicate holds (answers true) or `horizon` seconds passed.
+    bool waitFor(const std::function<bool()>& predicate, double horizon);
 
 private:
     std::unique_ptr<RunLoopDriver> mLoop;

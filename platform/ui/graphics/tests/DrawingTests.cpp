@@ -263,6 +263,30 @@ TEST(CGContext, ImageContextsStackPerThreadAndTakeTheScreenScale) {
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
 }
 
+TEST(CGContext, EndingAnImageContextHandsItsPixelsOverOnlyWhenNobodyElseDraws) {
+    for (bool kept : {false, true}) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), true, 1);
+        CGContextRef held = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(held, UIColor::redColor());
+        CGContextFillRect(held, CGRectMake(0, 0, 4, 4));
+        if (!kept) {
+            held = nullptr;
+        }
+        auto image = UIGraphicsEndImageContextTakingImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+        if (held) {
+            CGContextSetFillColorWithColor(held, UIColor::blueColor());
+            CGContextFillRect(held, CGRectMake(0, 0, 4, 4));
+        }
+        EXPECT_EQ(image->CGImage()->pixel(2, 2), 0xFFFF0000u) << (kept ? "copied" : "taken over, opaque");
+        EXPECT_FALSE(image->CGImage()->hasAlpha());
+    }
+    UIGraphicsBeginImageContext(CGSizeZero);
+    EXPECT_EQ(UIGraphicsEndImageContextTakingImage(), nullptr);
+    EXPECT_EQ(UIGraphicsEndImageContextTakingImage(), nullptr) << "nothing left to end";
+}
+
 TEST(CGPath, PathsBuiltOutsideAContext) {
     auto path = CGPathCreateMutable();
     EXPECT_TRUE(CGPathIsEmpty(path));

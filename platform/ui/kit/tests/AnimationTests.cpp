@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/String.h"
+#include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -187,6 +188,40 @@ TEST(Animations, ToastTimingFadeInStayFadeOut) {
     f.driver.advance(10);
     EXPECT_EQ(f.trace, (std::vector<std::string>{"in YES at 0.30", "out YES at 5.80"}));
     EXPECT_EQ(toast->superview(), nullptr);
+}
+
+TEST(Animations, AnAnimatingViewIgnoresTouchesUnlessAllowed) {
+    struct Case {
+        const char* name;
+        unsigned options;
+        double delay;
+        std::vector<int> tapsAt; // taps counted after touching at 0.5 s, then at 1.6 s
+    };
+    const Case cases[] = {
+        {"without the option: ignored until the end", 0, 0, {0, 1}},
+        {"during the delay too", 0, 1, {0, 0}},
+        {"allowed", UIViewAnimationOptionAllowUserInteraction, 0, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        auto card = UIView::create(CGRectMake(0, 100, 320, 100));
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(CGRectMake(10, 10, 100, 40));
+        card->addSubview(button);
+        f.window->addSubview(card);
+        int taps = 0;
+        button->addAction([&](UIControl&, UIEvent*) { ++taps; }, UIControlEventTouchUpInside);
+        UIView::animateWithDuration(
+            1, c.delay, c.options, [&] { card->setAlpha(0.5f); }, nullptr);
+        std::vector<int> seen;
+        f.driver.advance(0.5);
+        f.driver.tap({50, 130});
+        seen.push_back(taps);
+        f.driver.advance(1.1);
+        f.driver.tap({50, 130});
+        seen.push_back(taps);
+        EXPECT_EQ(seen, c.tapsAt) << c.name;
+    }
 }
 
 } // namespace
