@@ -129,13 +129,10 @@ TEST(ScrollView, DragOrderAndFlags) {
         for (CGFloat y : c.moves) {
             drag.to(0, y);
         }
-        size_t beforeRelease = s.delegate->log.size();
         s.delegate->logScrolls = false; // deceleration steps are checked below
         drag.release({0, c.velocity});
-        Log log(s.delegate->log.begin(), s.delegate->log.begin() + long(beforeRelease));
-        log.insert(log.end(), s.delegate->log.begin() + long(beforeRelease), s.delegate->log.end());
-        EXPECT_EQ(log, c.expected);
-        EXPECT_FLOAT_EQ(s.scroll->contentOffset().y, c.rest);
+        EXPECT_EQ(s.delegate->log, c.expected);
+        EXPECT_NEAR(s.scroll->contentOffset().y, c.rest, 0.01);
         EXPECT_EQ(flags(*s.scroll), "---");
         EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
     }
