@@ -53,6 +53,10 @@ CGPoint UIScrollViewPanGestureRecognizer::screenTranslation() const {
     return CGPointMake(now.x - start.x, now.y - start.y);
 }
 
+CGPoint UIScrollViewPanGestureRecognizer::screenStart() const {
+    return mTouch ? mTouch->screenStart() : CGPointZero;
+}
+
 void UIScrollViewPanGestureRecognizer::touchBegan(UITouch& touch) {
     UIPanGestureRecognizer::touchBegan(touch);
     mLastPoint = touch.screenLocation();
@@ -203,6 +207,9 @@ bool UIScrollView::canScrollHorizontally() const {
 
 void UIScrollView::handlePan(UIGestureRecognizer& g) {
     auto keep = shared_from_this(); // a delegate may let this view go
+    if (panHandledElsewhere(g)) {
+        return;
+    }
     switch (g.state()) {
     case UIGestureRecognizerStateBegan:
         beginDrag();

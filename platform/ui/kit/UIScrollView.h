@@ -56,6 +56,8 @@ public:
     void setReleaseVelocity(CGPoint velocity);
     // Translation of the finger since touch-down, in screen space (the scroll view's own space moves with it).
     CGPoint screenTranslation() const;
+    // Where the finger came down, in screen space.
+    CGPoint screenStart() const;
     void touchBegan(UITouch& touch) override;
     void touchMoved(UITouch& touch) override;
     const char* className() const override { return "UIScrollViewPanGestureRecognizer"; }
@@ -164,6 +166,11 @@ protected:
     // Whether the content may move along each axis under a finger.
     virtual bool canScrollVertically() const;
     virtual bool canScrollHorizontally() const;
+    // Lets a subclass take a pan for something else than scrolling (each state of it); true: not a scroll.
+    virtual bool panHandledElsewhere(UIGestureRecognizer& pan) {
+        (void)pan;
+        return false;
+    }
 
 private:
     void handlePan(UIGestureRecognizer& pan);
