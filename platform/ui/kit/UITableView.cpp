@@ -391,6 +391,7 @@ void UITableView::dropCells() {
         enqueue(cell);
     }
     mHighlighted.reset();
+    mEmpty.clear();
     for (auto* map : {&mHeaders, &mFooters}) {
         for (auto& [s, sup] : *map) {
             sup.view->removeFromSuperview();
@@ -491,6 +492,9 @@ void UITableView::tile() {
             ++it;
         }
     }
+    for (auto it = mEmpty.begin(); it != mEmpty.end();) {
+        it = std::binary_search(wanted.begin(), wanted.end(), *it) ? std::next(it) : mEmpty.erase(it);
+    }
     auto ds = dataSource();
     auto dl = tableDelegate();
     const uint64_t generation = mGeneration;
@@ -500,7 +504,7 @@ void UITableView::tile() {
             found->second->setFrame(rectForRowAtIndexPath(ip));
             continue;
         }
-        if (!ds) {
+        if (!ds || mEmpty.count(ip)) {
             continue;
         }
         auto cell = ds->tableViewCellForRowAtIndexPath(*this, ip);
@@ -510,6 +514,7 @@ void UITableView::tile() {
         }
         if (!cell) {
             logError("the data source answered no cell for row " + ip.description() + "; the row stays empty");
+            mEmpty.insert(ip);
             continue;
         }
         if (cell->mTable && cell->mTable != this) {

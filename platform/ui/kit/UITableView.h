@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,7 @@ private:
     std::shared_ptr<UIView> mTableFooterView;
 
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> mVisible;
+    std::set<NSIndexPath> mEmpty; // rows in view the data source gave no cell (not asked again while they show)
     std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> mReusePool;
     std::map<long, Supplement> mHeaders, mFooters;
     size_t mCellsAdded = 0;

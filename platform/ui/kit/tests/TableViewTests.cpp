@@ -54,6 +54,7 @@ public:
     std::optional<std::string> deleteTitle;
     bool nilCells = false;
     std::function<std::optional<NSIndexPath>(const NSIndexPath&)> willSelect;
+    std::function<void(UIScrollView&)> onScroll;
     Log log;
     long heightCalls = 0;
     long cellCalls = 0;
@@ -97,6 +98,11 @@ public:
             return std::nullopt;
         }
         return height(ip);
+    }
+    void scrollViewDidScroll(UIScrollView& v) override {
+        if (onScroll) {
+            onScroll(v);
+        }
     }
     std::optional<NSIndexPath> tableViewWillSelectRowAtIndexPath(UITableView&, const NSIndexPath& ip) override {
         log.push_back("willSelect " + path(ip));
@@ -452,6 +458,171 @@ TEST(TableView, CellStyleLabelFrames) {
         } else {
             EXPECT_EQ(c.style, UITableViewCellStyleDefault);
         }
+    }
+}
+
+TEST(TableView, GroupedLayoutAndPinnedPlainHeaders) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver, UITableViewStyleGrouped);
+    s.rows->counts = {2, 1};
+    s.rows->headerTitles = {{0, "Account"}};
+    s.rows->footerTitles = {{1, "Password will be sent in the clear."}};
+    s.table->reloadData();
+    driver.drain();
+    // Titled grouped headers and footers are 38 high, untitled ones 10.
+    EXPECT_EQ(s.table->rectForHeaderInSection(0), CGRectMake(0, 0, 320, 38));
+    EXPECT_EQ(s.table->rectForRowAtIndexPath({0, 0}), CGRectMake(0, 38, 320, 44));
+    EXPECT_EQ(s.table->rectForRowAtIndexPath({0, 1}), CGRectMake(0, 82, 320, 44));
+    EXPECT_EQ(s.table->rectForFooterInSection(0), CGRectMake(0, 126, 320, 10));
+    EXPECT_EQ(s.table->rectForSection(1), CGRectMake(0, 136, 320, 92));
+    EXPECT_EQ(s.table->rectForRowAtIndexPath({1, 0}), CGRectMake(0, 146, 320, 44));
+    EXPECT_EQ(s.table->rectForFooterInSection(1), CGRectMake(0, 190, 320, 38));
+    EXPECT_EQ(s.table->contentSize(), CGSizeMake(320, 228));
+    auto* header = s.table->headerViewForSection(0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->frame(), CGRectMake(0, 0, 320, 38));
+    EXPECT_EQ(static_cast<UILabel*>(header->subviews().front().get())->text(), "Account");
+    auto* footer = s.table->footerViewForSection(1);
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(static_cast<UILabel*>(footer->subviews().front().get())->text(), "Password will be sent in the clear.");
+    EXPECT_EQ(s.table->headerViewForSection(1), nullptr); // untitled: space only
+
+    // Plain: 22-point titled headers; the header of the section under the top edge stays there.
+    UIDriver plainDriver(UIDriver::Measurer::Fixed);
+    Screen p(plainDriver);
+    p.rows->counts = {10, 10};
+    p.rows->headerTitles = {{0, "A"}, {1, "B"}};
+    p.table->reloadData();
+    struct Case {
+        CGFloat offset, header0, header1;
+    };
+    // Section 0: header 0..22, rows 22..462; section 1 from 462.
+    for (auto c : {Case{0, 0, 462}, Case{100, 100, 462}, Case{450, 440, 462}, Case{600, -1, 600}}) {
+        p.table->setContentOffset(CGPointMake(0, c.offset));
+        p.table->layoutIfNeeded();
+        auto* h0 = p.table->headerViewForSection(0);
+        if (c.header0 < 0) {
+            EXPECT_EQ(h0, nullptr) << c.offset;
+        } else {
+            ASSERT_TRUE(h0) << c.offset;
+            EXPECT_EQ(h0->frame().origin.y, c.header0) << c.offset;
+        }
+        auto* h1 = p.table->headerViewForSection(1);
+        ASSERT_TRUE(h1) << c.offset;
+        EXPECT_EQ(h1->frame().origin.y, c.header1) << c.offset;
+    }
+}
+
+TEST(TableView, SeparatorsAreOnePixelHigh) {
+    struct Case {
+        double scale;
+        UITableViewCellSeparatorStyle style;
+        CGRect separator; // zero: none
+        CGFloat content;  // content view height
+    };
+    const Case cases[] = {
+        {2, UITableViewCellSeparatorStyleSingleLine, CGRectMake(15, 43.5f, 305, 0.5f), 43.5f},
+        {1, UITableViewCellSeparatorStyleSingleLine, CGRectMake(15, 43, 305, 1), 43},
+        {2, UITableViewCellSeparatorStyleNone, CGRectZero, 44},
+    };
+    for (const auto& c : cases) {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        DeviceProfile profile;
+        profile.screenScale = c.scale;
+        DeviceProfile::setCurrent(profile);
+        Screen s(driver);
+        s.table->setSeparatorStyle(c.style);
+        s.table->setSeparatorColor(UIColor::colorWithRed(26 / 255.0f, 26 / 255.0f, 26 / 255.0f, 1));
+        driver.drain();
+        auto* cell = s.table->cellForRowAtIndexPath({0, 3});
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        SCOPED_TRACE(std::to_string(c.scale) + " style " + std::to_string(c.style));
+        EXPECT_EQ(cell->contentView()->frame().size.height, c.content);
+        if (CGRectIsEmpty(c.separator)) {
+            EXPECT_TRUE(cell->separatorView()->isHidden());
+        } else {
+            EXPECT_FALSE(cell->separatorView()->isHidden());
+            EXPECT_EQ(cell->separatorView()->frame(), c.separator);
+            EXPECT_EQ(cell->separatorView()->backgroundColor(),
+                      UIColor::colorWithRed(26 / 255.0f, 26 / 255.0f, 26 / 255.0f, 1));
+        }
+        // A zero separator inset (as the app's tables set it) spans the whole row.
+        s.table->setSeparatorInset(UIEdgeInsetsZero);
+        cell->layoutIfNeeded();
+        if (!CGRectIsEmpty(c.separator)) {
+            EXPECT_EQ(cell->separatorView()->frame().origin.x, 0);
+            EXPECT_EQ(cell->separatorView()->frame().size.width, 320);
+        }
+    }
+}
+
+// Collects the lines logged under "ui".
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture() {
+        Logger::setEnabled("ui", true);
+        Logger::setSink([this](const std::string&, const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() {
+        Logger::setSink({});
+        Logger::reset();
+    }
+};
+
+TEST(TableView, BadDataSourceAnswersAreLoggedAndLeaveRowsEmpty) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    LogCapture logs;
+    Screen s(driver);
+    s.rows->counts = {-3, 4};
+    s.rows->nilCells = true;
+    s.table->reloadData();
+    driver.drain();
+    EXPECT_EQ(s.table->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(s.table->numberOfRowsInSection(1), 4);
+    EXPECT_TRUE(s.table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_EQ(s.table->cellForRowAtIndexPath({1, 1}), nullptr); // the row stays empty
+    EXPECT_TRUE(s.table->cellForRowAtIndexPath({1, 2}));
+    EXPECT_EQ(s.table->rectForRowAtIndexPath({1, 2}), CGRectMake(0, 88, 320, 44)); // its space kept
+    EXPECT_EQ(logs.lines, (std::vector<std::string>{
+                              "UITableView: the data source answered -3 rows in section 0; read as 0",
+                              "UITableView: the data source answered no cell for row {1, 1}; the row stays empty"}));
+    driver.tap(s.centreOf({1, 1})); // a tap on the empty row selects nothing
+    EXPECT_EQ(s.table->indexPathForSelectedRow(), std::nullopt);
+    s.table->scrollToRowAtIndexPath({0, 2}, UITableViewScrollPositionTop, false); // no such row
+    EXPECT_EQ(s.table->contentOffset(), CGPointZero);
+}
+
+TEST(TableView, DelegateGoneOrTableRemovedMidDrag) {
+    {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        auto drag = driver.drag(*s.table);
+        drag.to(0, -40);
+        s.rows.reset(); // data source and delegate go away mid-drag
+        drag.to(0, -200).release({0, -900});
+        EXPECT_FALSE(s.table->isDecelerating());
+        EXPECT_EQ(s.table->numberOfRowsInSection(0), 20); // rows loaded before stay until a reload
+        s.table->reloadData();
+        EXPECT_EQ(s.table->numberOfSections(), 0);
+        EXPECT_TRUE(s.table->visibleCells().empty());
+    }
+    {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        std::weak_ptr<UITableView> weakTable;
+        std::weak_ptr<UITableViewCell> weakCell;
+        {
+            Screen s(driver);
+            weakTable = s.table;
+            weakCell = std::static_pointer_cast<UITableViewCell>(s.table->visibleCells().front()->shared_from_this());
+            UITableView* raw = s.table.get();
+            s.rows->onScroll = [raw](UIScrollView&) { raw->removeFromSuperview(); };
+            s.table.reset();
+            driver.drag(*raw->visibleCells().front()).to(0, -40).to(0, -90).release({0, -2000});
+            EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
+        }
+        EXPECT_TRUE(weakTable.expired());
+        EXPECT_TRUE(weakCell.expired());
     }
 }
 
