@@ -104,10 +104,6 @@ bool UIScrollView::initWithFrame(CGRect frame) {
     return true;
 }
 
-void UIScrollView::setFrame(CGRect frame) {
-    UIView::setFrame(frame);
-}
-
 void UIScrollView::setContentSize(CGSize size) {
     mContentSize = size;
 }
@@ -219,13 +215,14 @@ void UIScrollView::handlePan(UIGestureRecognizer& g) {
             return;
         }
         CGPoint t = mPan->screenTranslation();
-        CGPoint offset = mDragStart;
+        CGPoint offset = contentOffset();
         if (canScrollHorizontally()) {
-            offset.x -= t.x;
+            offset.x -= t.x - mLastTranslation.x;
         }
         if (canScrollVertically()) {
-            offset.y -= t.y;
+            offset.y -= t.y - mLastTranslation.y;
         }
+        mLastTranslation = t;
         if (!mBounces) {
             offset = clampOffset(offset);
         }
@@ -255,7 +252,7 @@ void UIScrollView::beginDrag() {
     }
     mTracking = true;
     mDragging = true;
-    mDragStart = contentOffset();
+    mLastTranslation = CGPointZero;
     if (auto d = delegate()) {
         d->scrollViewWillBeginDragging(*this);
     }

@@ -70,14 +70,16 @@ private:
 };
 
 // A view whose bounds origin is the content offset. didScroll is sent synchronously, and only when the offset
-// changes. A drag by the own pan follows the finger exactly (no rubber band; beyond the edges only when the view
-// bounces), then runs, in this order: willBeginDragging; didScroll per step; willEndDraggingWithVelocity (with the
-// projected rest, which the delegate may move); didEndDragging(decelerate), during which isDragging still holds;
-// isDragging ends; only then the rest offset is computed from the target with the insets of that moment, so an inset
-// set in didEndDragging changes it. decelerate is true when there is a velocity or the rest differs from the offset.
-// Decelerating: willBeginDecelerating, didScroll at each 1/60 s tick (ease out, whole ticks), didEndDecelerating.
-// Ticks run as delayed performs in the common modes. The content inset is set at once (inside an animation block it
-// counts as a change, so the animation's completion waits for its duration).
+// changes. A drag by the own pan moves the content by each finger step exactly (no rubber band; beyond the edges
+// only when the view bounces; along an axis only when the content is larger than the view there, or it always
+// bounces along it), so an offset set during a drag holds. isTracking holds while the finger drags. A drag runs, in
+// this order: willBeginDragging; didScroll per step; willEndDraggingWithVelocity (with the projected rest, which the
+// delegate may move); didEndDragging(decelerate), during which isDragging still holds; isDragging ends; only then the
+// rest offset is computed from the target with the insets of that moment, so an inset set in didEndDragging changes it.
+// decelerate is true when there is a velocity or the rest differs from the offset. Decelerating: willBeginDecelerating,
+// didScroll at each 1/60 s tick (ease out, whole ticks), didEndDecelerating. Ticks run as delayed performs in the
+// common modes. The content inset is set at once (inside an animation block it counts as a change, so the animation's
+// completion waits for its duration).
 class UIScrollView : public UIView {
 public:
     UIScrollView();
@@ -157,7 +159,6 @@ public:
 
     UIScrollViewPanGestureRecognizer* panGestureRecognizer() const { return mPan.get(); }
 
-    void setFrame(CGRect frame) override;
     const char* className() const override { return "UIScrollView"; }
 
 protected:
@@ -205,7 +206,7 @@ private:
     bool mDecelerating = false;
     bool mAnimating = false;
     bool mZooming = false;
-    CGPoint mDragStart;
+    CGPoint mLastTranslation; // the finger's, at the previous drag step
 
     // the running glide (deceleration or animated scroll)
     CGPoint mGlideFrom, mGlideTo;

@@ -220,7 +220,10 @@ void UITableView::setSeparatorColor(std::optional<UIColor> color) {
 void UITableView::setSeparatorInset(UIEdgeInsets inset) {
     mSeparatorInset = inset;
     for (auto& [ip, cell] : mVisible) {
-        cell->setSeparatorInset(inset);
+        if (!cell->mSeparatorInsetSet) {
+            cell->mSeparatorInset = inset;
+            cell->setNeedsLayout();
+        }
     }
 }
 
@@ -297,6 +300,10 @@ CGRect UITableView::rectForFooterInSection(long section) {
 
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& ip) {
     loadIfNeeded();
+    return rowRect(ip);
+}
+
+CGRect UITableView::rowRect(const NSIndexPath& ip) const {
     if (!validIndexPath(ip)) {
         return CGRectZero;
     }
@@ -329,7 +336,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& ip, UITableViewScrol
         logError("no row " + ip.description() + " to scroll to");
         return;
     }
-    CGRect row = rectForRowAtIndexPath(ip);
+    CGRect row = rowRect(ip);
     CGFloat h = bounds().size.height;
     UIEdgeInsets in = contentInset();
     CGFloat visibleTop = contentOffset().y + in.top;
@@ -501,7 +508,7 @@ void UITableView::tile() {
     for (const auto& ip : wanted) {
         auto found = mVisible.find(ip);
         if (found != mVisible.end()) {
-            found->second->setFrame(rectForRowAtIndexPath(ip));
+            found->second->setFrame(rowRect(ip));
             continue;
         }
         if (!ds || mEmpty.count(ip)) {
@@ -535,11 +542,11 @@ void UITableView::tile() {
         }
         cell->mTable = this;
         configureCell(*cell);
-        if (UITableViewCell::respondsToSetSeparatorInset() && cell->separatorInset() == UIEdgeInsetsMake(0, 15, 0, 0)) {
-            cell->setSeparatorInset(mSeparatorInset);
+        if (!cell->mSeparatorInsetSet) {
+            cell->mSeparatorInset = mSeparatorInset;
         }
         cell->setSelected(mSelected == ip, false);
-        cell->setFrame(rectForRowAtIndexPath(ip));
+        cell->setFrame(rowRect(ip));
         if (dl) {
             dl->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, ip);
         }

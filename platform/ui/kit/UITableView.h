@@ -183,7 +183,8 @@ public:
     size_t cellsAdded() const { return mCellsAdded; }
 
     // ---- geometry (content space)
-    CGRect rectForRowAtIndexPath(const NSIndexPath& indexPath);
+    // Virtual: a subclass may answer other rectangles; the table places its cells by its own.
+    virtual CGRect rectForRowAtIndexPath(const NSIndexPath& indexPath);
     CGRect rectForSection(long section);
     CGRect rectForHeaderInSection(long section);
     CGRect rectForFooterInSection(long section);
@@ -247,6 +248,7 @@ private:
     CGFloat headerOrFooterHeight(long section, bool header, const std::optional<std::string>& title,
                                  const std::shared_ptr<UITableViewDelegate>& delegate);
     bool validIndexPath(const NSIndexPath& indexPath) const;
+    CGRect rowRect(const NSIndexPath& indexPath) const;
     void selectFromTouch(const NSIndexPath& indexPath);
     void beginSwipe(const NSIndexPath& indexPath);
     void endSwipe(bool commit);

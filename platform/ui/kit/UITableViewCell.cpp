@@ -35,7 +35,6 @@ std::shared_ptr<UILabel> makeLabel(const UIFont& font, const UIColor& color) {
     label->setFont(font);
     label->setTextColor(color);
     label->setBackgroundColor(std::nullopt);
-    label->setHighlightedTextColor(UIColor::whiteColor());
     return label;
 }
 
@@ -232,6 +231,7 @@ void UITableViewCell::updateSelectionLooks() {
 
 void UITableViewCell::setSeparatorInset(UIEdgeInsets inset) {
     mSeparatorInset = inset;
+    mSeparatorInsetSet = true;
     setNeedsLayout();
 }
 

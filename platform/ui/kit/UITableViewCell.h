@@ -118,6 +118,7 @@ public:
     void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
     virtual void setHighlighted(bool highlighted, bool animated);
 
+    // The table's, unless the cell sets its own.
     UIEdgeInsets separatorInset() const { return mSeparatorInset; }
     void setSeparatorInset(UIEdgeInsets inset);
     // Whether the cell answers setSeparatorInset (systems from 7.0 on).
@@ -165,6 +166,7 @@ private:
     bool mSelected = false;
     bool mHighlighted = false;
     UIEdgeInsets mSeparatorInset;
+    bool mSeparatorInsetSet = false;
     std::shared_ptr<UIView> mSeparator;
     bool mShowingDeleteConfirmation = false;
     std::shared_ptr<UIButton> mDeleteButton;

@@ -421,6 +421,7 @@ TEST(TableView, CellStyleLabelFrames) {
         UITableViewCellStyle style;
         UITableViewCellAccessoryType accessory;
         CGRect text, detail, content;
+        CGRect accessoryView = CGRectZero; // an accessory view of this size (at its expected place), if any
     };
     // Fixed measurer: 17 pt text is 21 high and 8.5 per character ("Cache" 43 wide), 12 pt is 16 high; "0 KB" 34.
     const Case cases[] = {
@@ -434,6 +435,9 @@ TEST(TableView, CellStyleLabelFrames) {
          CGRectMake(271, 11, 34, 21), CGRectMake(0, 0, 320, 43.5f)},
         {UITableViewCellStyleValue1, UITableViewCellAccessoryCheckmark, CGRectMake(15, 11, 43, 21),
          CGRectMake(232, 11, 34, 21), CGRectMake(0, 0, 281, 43.5f)},
+        // A switch as accessory view, over the type's own.
+        {UITableViewCellStyleDefault, UITableViewCellAccessoryDisclosureIndicator, CGRectMake(15, 0, 185, 43.5f),
+         CGRectZero, CGRectMake(0, 0, 215, 43.5f), CGRectMake(225, 1, 80, 40)},
     };
     for (const auto& c : cases) {
         UIDriver driver(UIDriver::Measurer::Fixed);
@@ -446,6 +450,11 @@ TEST(TableView, CellStyleLabelFrames) {
             cell->detailTextLabel()->setText("0 KB");
         }
         cell->setAccessoryType(c.accessory);
+        std::shared_ptr<UIView> accessory;
+        if (!CGRectIsEmpty(c.accessoryView)) {
+            accessory = UIView::create(CGRectMake(0, 0, c.accessoryView.size.width, c.accessoryView.size.height));
+            cell->setAccessoryView(accessory);
+        }
         // Shown by a table: the separator takes 1/scale (0.5) off the content.
         s.table->setDataSource(one);
         driver.drain();
@@ -453,6 +462,10 @@ TEST(TableView, CellStyleLabelFrames) {
         SCOPED_TRACE(std::to_string(c.style) + " accessory " + std::to_string(c.accessory));
         EXPECT_EQ(cell->contentView()->frame(), c.content);
         EXPECT_EQ(cell->textLabel()->frame(), c.text);
+        if (accessory) {
+            EXPECT_EQ(accessory->frame(), c.accessoryView);
+            EXPECT_EQ(accessory->superview(), cell.get());
+        }
         if (cell->detailTextLabel()) {
             EXPECT_EQ(cell->detailTextLabel()->frame(), c.detail);
         } else {
