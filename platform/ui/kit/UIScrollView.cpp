@@ -63,6 +63,9 @@ void UIScrollViewPanGestureRecognizer::touchBegan(UITouch& touch) {
     mLastTime = touch.timestamp();
     mVelocity = CGPointZero;
     mVelocitySet = false;
+    if (auto* scroll = dynamic_cast<UIScrollView*>(view())) {
+        scroll->fingerDown();
+    }
 }
 
 void UIScrollViewPanGestureRecognizer::touchMoved(UITouch& touch) {
@@ -200,6 +203,13 @@ bool UIScrollView::canScrollHorizontally() const {
 }
 
 // ---- dragging
+
+void UIScrollView::fingerDown() {
+    mCaught = mDecelerating || mAnimating;
+    if (mCaught) {
+        stopGlide();
+    }
+}
 
 void UIScrollView::handlePan(UIGestureRecognizer& g) {
     auto keep = shared_from_this(); // a delegate may let this view go

@@ -140,6 +140,9 @@ public:
     bool isScrollAnimating() const { return mAnimating; }
     bool isZooming() const { return mZooming; }
     bool isZoomBouncing() const { return false; }
+    // Whether the finger now down came down on moving content (a deceleration or animated scroll) and stopped it:
+    // such a touch selects nothing beneath it.
+    bool caughtMovingContent() const { return mCaught; }
 
     // ---- zoom
     CGFloat minimumZoomScale() const { return mMinimumZoomScale; }
@@ -174,6 +177,8 @@ protected:
     }
 
 private:
+    friend class UIScrollViewPanGestureRecognizer;
+    void fingerDown();
     void handlePan(UIGestureRecognizer& pan);
     void beginDrag();
     void endDrag(CGPoint fingerVelocity);
@@ -206,6 +211,7 @@ private:
     bool mDecelerating = false;
     bool mAnimating = false;
     bool mZooming = false;
+    bool mCaught = false;
     CGPoint mLastTranslation; // the finger's, at the previous drag step
 
     // the running glide (deceleration or animated scroll)

@@ -699,7 +699,7 @@ void UITableView::cellTouchBegan(UITableViewCell& cell) {
         endSwipe(false); // a touch elsewhere puts the delete button away, and selects nothing
         return;
     }
-    if (!mAllowsSelection || (mEditing && !mAllowsSelectionDuringEditing) || isDecelerating()) {
+    if (!mAllowsSelection || (mEditing && !mAllowsSelectionDuringEditing) || caughtMovingContent()) {
         return;
     }
     auto ip = indexPathForCell(cell);

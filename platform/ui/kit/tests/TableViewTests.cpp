@@ -325,6 +325,25 @@ TEST(TableView, SelectionOrder) {
          },
          {},
          std::nullopt},
+        {"a tap on a flicking list stops it",
+         [](Screen& s, UIDriver& d) {
+             s.rows->counts = {200};
+             s.table->reloadData();
+             auto drag = d.drag(*s.table);
+             drag.to(0, -30).to(0, -60);
+             s.table->panGestureRecognizer()->setReleaseVelocity({0, -3000});
+             d.touchUp(CGPointMake(160, 180)); // released: decelerating
+             d.trackingStep();
+             d.trackingStep();
+             ASSERT_TRUE(s.table->isDecelerating());
+             CGFloat y = s.table->contentOffset().y;
+             d.tap(CGPointMake(160, 100));
+             EXPECT_FALSE(s.table->isDecelerating());
+             d.advance(1);
+             EXPECT_EQ(s.table->contentOffset().y, y);
+         },
+         {},
+         std::nullopt},
         {"programmatic, silent",
          [](Screen& s, UIDriver&) {
              s.table->selectRowAtIndexPath(NSIndexPath{0, 4}, false, UITableViewScrollPositionNone);
