@@ -1,6 +1,7 @@
 #include "platform/ui/kit/UITableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Logger.h"
 #include "platform/ui/base/TextMeasurer.h"
@@ -13,6 +14,8 @@ namespace pf {
 namespace {
 
 constexpr double kEditTransition = 0.3;
+constexpr long kMaxSections = 1L << 16;
+constexpr long kMaxRows = 1L << 24; // per section
 constexpr CGFloat kTitledGroupedHeight = 38;
 constexpr CGFloat kTitleInset = 15;
 
@@ -88,7 +91,7 @@ CGFloat UITableView::headerOrFooterHeight(long section, bool header, const std::
                        : delegate->tableViewHeightForFooterInSection(*this, section);
     }
     if (asked) {
-        return std::max<CGFloat>(0, *asked);
+        return *asked;
     }
     CGFloat standard = header ? mSectionHeaderHeight : mSectionFooterHeight;
     if (title) {
@@ -109,7 +112,20 @@ void UITableView::loadData() {
     if (sections < 0) {
         logError("the data source answered " + std::to_string(sections) + " sections; read as 0");
         sections = 0;
+    } else if (sections > kMaxSections) {
+        logError("the data source answered " + std::to_string(sections) + " sections; only " +
+                 std::to_string(kMaxSections) + " are shown");
+        sections = kMaxSections;
     }
+    long badHeights = 0;
+    auto height = [&badHeights](std::optional<CGFloat> asked, CGFloat standard) -> CGFloat {
+        CGFloat h = asked ? *asked : standard;
+        if (!std::isfinite(h) || h < 0) {
+            ++badHeights;
+            return 0;
+        }
+        return h;
+    };
     mSections.resize(size_t(sections));
     for (long s = 0; s < sections && ds; ++s) {
         Section& sec = mSections[size_t(s)];
@@ -118,6 +134,10 @@ void UITableView::loadData() {
             logError("the data source answered " + std::to_string(rows) + " rows in section " + std::to_string(s) +
                      "; read as 0");
             rows = 0;
+        } else if (rows > kMaxRows) {
+            logError("the data source answered " + std::to_string(rows) + " rows in section " + std::to_string(s) +
+                     "; only " + std::to_string(kMaxRows) + " are shown");
+            rows = kMaxRows;
         }
         sec.headerTitle = ds->tableViewTitleForHeaderInSection(*this, s);
         sec.footerTitle = ds->tableViewTitleForFooterInSection(*this, s);
@@ -129,12 +149,14 @@ void UITableView::loadData() {
             if (dl) {
                 h = dl->tableViewHeightForRowAtIndexPath(*this, NSIndexPath{s, r});
             }
-            sec.rowTops[size_t(r) + 1] = sec.rowTops[size_t(r)] + std::max<CGFloat>(0, h ? *h : mRowHeight);
+            sec.rowTops[size_t(r) + 1] = sec.rowTops[size_t(r)] + height(h, mRowHeight);
         }
         sec.footer = headerOrFooterHeight(s, false, sec.footerTitle, dl);
-        if (!ds) {
-            break;
-        }
+        sec.header = height(sec.header, 0);
+        sec.footer = height(sec.footer, 0);
+    }
+    if (badHeights > 0) {
+        logError(std::to_string(badHeights) + " heights were negative or not finite; read as 0");
     }
     mLoaded = true;
     mLoading = false;

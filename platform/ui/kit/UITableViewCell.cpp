@@ -69,7 +69,6 @@ bool UITableViewCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, c
     mContentView->setBackgroundColor(std::nullopt);
     addSubview(mContentView);
     mImageView = UIView::create<UIImageView>();
-    mContentView->addSubview(mImageView);
     UIFont textFont =
         style == UITableViewCellStyleValue2 ? UIFont::boldSystemFontOfSize(12) : UIFont::boldSystemFontOfSize(17);
     if (style == UITableViewCellStyleDefault || style == UITableViewCellStyleValue1 ||
@@ -81,7 +80,6 @@ bool UITableViewCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, c
         mTextLabel->setTextAlignment(UITextAlignmentRight);
         mTextLabel->setTextColor(UIColor::colorWithRed(0, 0.478f, 1, 1));
     }
-    mContentView->addSubview(mTextLabel);
     if (style != UITableViewCellStyleDefault) {
         UIFont detailFont = style == UITableViewCellStyleSubtitle ? UIFont::systemFontOfSize(12)
                             : style == UITableViewCellStyleValue2 ? UIFont::boldSystemFontOfSize(15)
@@ -89,12 +87,36 @@ bool UITableViewCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, c
         UIColor detailColor = style == UITableViewCellStyleValue1 ? UIColor::colorWithRed(0.556f, 0.556f, 0.576f, 1)
                                                                   : UIColor::blackColor();
         mDetailTextLabel = makeLabel(detailFont, detailColor);
-        mContentView->addSubview(mDetailTextLabel);
     }
     mSeparator = UIView::create();
     mSeparator->setHidden(true);
     addSubview(mSeparator);
     return true;
+}
+
+void UITableViewCell::install(UIView& view) {
+    if (view.superview() == nullptr) {
+        mContentView->addSubview(std::static_pointer_cast<UIView>(view.shared_from_this()));
+        setNeedsLayout();
+    }
+}
+
+UILabel* UITableViewCell::textLabel() {
+    install(*mTextLabel);
+    return mTextLabel.get();
+}
+
+UILabel* UITableViewCell::detailTextLabel() {
+    if (!mDetailTextLabel) {
+        return nullptr;
+    }
+    install(*mDetailTextLabel);
+    return mDetailTextLabel.get();
+}
+
+UIImageView* UITableViewCell::imageView() {
+    install(*mImageView);
+    return mImageView.get();
 }
 
 void UITableViewCell::prepareForReuse() {

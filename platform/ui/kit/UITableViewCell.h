@@ -93,10 +93,12 @@ public:
     virtual void prepareForReuse();
 
     UIView* contentView() const { return mContentView.get(); }
-    UILabel* textLabel() const { return mTextLabel.get(); }
+    // The labels and the image view join the content view when first asked for, so a cell that never uses them
+    // has only its own subviews there.
+    UILabel* textLabel();
     // Null in the default style.
-    UILabel* detailTextLabel() const { return mDetailTextLabel.get(); }
-    UIImageView* imageView() const { return mImageView.get(); }
+    UILabel* detailTextLabel();
+    UIImageView* imageView();
 
     UITableViewCellAccessoryType accessoryType() const { return mAccessoryType; }
     void setAccessoryType(UITableViewCellAccessoryType type);
@@ -144,6 +146,7 @@ public:
 private:
     friend class UITableView;
     void updateSelectionLooks();
+    void install(UIView& view);
     CGSize accessorySize() const;
     // Table side.
     void setTableSeparator(bool shown, const std::optional<UIColor>& color);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -493,6 +494,27 @@ TEST(TableView, CellStyleLabelFrames) {
     }
 }
 
+TEST(TableView, ACellsOwnContentIsAllItsContentViewHolds) {
+    // A form row finds its field again as the first subview of the content view of the row's cell.
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver, UITableViewStyleGrouped);
+    auto one = std::make_shared<OneCell>();
+    one->cell = UITableViewCell::create(UITableViewCellStyleDefault, "");
+    one->cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+    auto field = UIView::create(CGRectInset(one->cell->bounds(), 10, 10));
+    field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    one->cell->contentView()->addSubview(field);
+    s.table->setDataSource(one);
+    driver.drain();
+    auto* cell = s.table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->contentView()->subviews().size(), 1u);
+    EXPECT_EQ(cell->contentView()->subviews().front(), field);
+    EXPECT_EQ(field->frame(), CGRectMake(10, 10, 300, 23.5f)); // follows the content view's 43.5 points
+    cell->textLabel()->setText("now asked for");
+    EXPECT_EQ(cell->contentView()->subviews().size(), 2u);
+}
+
 TEST(TableView, GroupedLayoutAndPinnedPlainHeaders) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     Screen s(driver, UITableViewStyleGrouped);
@@ -608,6 +630,9 @@ TEST(TableView, BadDataSourceAnswersAreLoggedAndLeaveRowsEmpty) {
     Screen s(driver);
     s.rows->counts = {-3, 4};
     s.rows->nilCells = true;
+    s.rows->height = [](const NSIndexPath& ip) {
+        return ip.row == 3 ? std::numeric_limits<CGFloat>::quiet_NaN() : 44.0f;
+    };
     s.table->reloadData();
     driver.drain();
     EXPECT_EQ(s.table->numberOfRowsInSection(0), 0);
@@ -616,8 +641,11 @@ TEST(TableView, BadDataSourceAnswersAreLoggedAndLeaveRowsEmpty) {
     EXPECT_EQ(s.table->cellForRowAtIndexPath({1, 1}), nullptr); // the row stays empty
     EXPECT_TRUE(s.table->cellForRowAtIndexPath({1, 2}));
     EXPECT_EQ(s.table->rectForRowAtIndexPath({1, 2}), CGRectMake(0, 88, 320, 44)); // its space kept
+    EXPECT_EQ(s.table->rectForRowAtIndexPath({1, 3}), CGRectMake(0, 132, 320, 0)); // a height of NaN: none
+    EXPECT_EQ(s.table->contentSize().height, 132);
     EXPECT_EQ(logs.lines, (std::vector<std::string>{
                               "UITableView: the data source answered -3 rows in section 0; read as 0",
+                              "UITableView: 1 heights were negative or not finite; read as 0",
                               "UITableView: the data source answered no cell for row {1, 1}; the row stays empty"}));
     driver.tap(s.centreOf({1, 1})); // a tap on the empty row selects nothing
     EXPECT_EQ(s.table->indexPathForSelectedRow(), std::nullopt);
