@@ -168,6 +168,12 @@ CGPoint UIScrollView::maximumContentOffset() const {
 CGPoint UIScrollView::clampOffset(CGPoint offset) const {
     CGPoint lo = minimumContentOffset();
     CGPoint hi = maximumContentOffset();
+    if (!std::isfinite(offset.x)) {
+        offset.x = lo.x;
+    }
+    if (!std::isfinite(offset.y)) {
+        offset.y = lo.y;
+    }
     return CGPointMake(std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y));
 }
 
@@ -320,7 +326,7 @@ void UIScrollView::endDrag(CGPoint fingerVelocity) {
     double duration = kSnapDuration;
     CGFloat dx = rest.x - offset.x, dy = rest.y - offset.y;
     CGFloat speed = std::hypot(velocity.x, velocity.y) * 1000;
-    if (moving && speed > 0) {
+    if (moving && speed > 0 && velocity.x * dx + velocity.y * dy > 0) {
         duration = std::clamp(3.0 * std::hypot(dx, dy) / speed, kTick, kLongestDeceleration);
     }
     mDecelerating = true;
@@ -401,6 +407,9 @@ void UIScrollView::stopGlide() {
 // ---- zoom
 
 void UIScrollView::setZoomScale(CGFloat scale, bool) {
+    if (!std::isfinite(scale)) {
+        return;
+    }
     scale = std::clamp(scale, mMinimumZoomScale, std::max(mMinimumZoomScale, mMaximumZoomScale));
     auto d = delegate();
     UIView* view = d ? d->viewForZoomingInScrollView(*this) : nullptr;

@@ -34,6 +34,7 @@ public:
     bool logScrolls = true;
     std::function<void(UIScrollView&)> onEndDragging;
     std::function<void(UIScrollView&)> onScroll;
+    std::function<void(CGPoint*)> onWillEnd;
     UIView* zoomView = nullptr;
 
     void add(UIScrollView& s, const std::string& what) { log.push_back(what + " " + flags(s)); }
@@ -51,6 +52,9 @@ public:
     void scrollViewWillBeginDragging(UIScrollView& s) override { add(s, "willBeginDragging"); }
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UIScrollView& s, CGPoint v, CGPoint* t) override {
         add(s, "willEndDragging v " + num(v.y) + " target " + num(t->y));
+        if (onWillEnd) {
+            onWillEnd(t);
+        }
     }
     void scrollViewDidEndDraggingWillDecelerate(UIScrollView& s, bool decelerate) override {
         add(s, std::string("didEndDragging ") + (decelerate ? "decelerate" : "stop"));
@@ -265,6 +269,28 @@ TEST(ScrollView, AnimatedOffsetAndZoomWithinLimits) {
         EXPECT_EQ(s.delegate->log.front(), "willBeginZooming ---");
         EXPECT_EQ(s.delegate->log.back(), "didEndZooming " + num(c.scale) + " ---");
     }
+}
+
+TEST(ScrollView, TargetsMovedByTheDelegate) {
+    struct Case {
+        CGFloat target, rest;
+    };
+    for (auto c : {Case{300, 300}, Case{-500, 0}, Case{5000, 1520}, Case{std::nanf(""), 0}}) {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        s.delegate->onWillEnd = [c](CGPoint* t) { t->y = c.target; };
+        driver.drag(*s.scroll).to(0, -40).to(0, -100).release({0, -800});
+        EXPECT_EQ(s.scroll->contentOffset().y, c.rest) << c.target;
+        EXPECT_FALSE(s.scroll->isDecelerating());
+    }
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver);
+    s.scroll->setMinimumZoomScale(0.5f);
+    s.scroll->setMaximumZoomScale(2);
+    auto image = UIView::create(CGRectMake(0, 0, 100, 100));
+    s.delegate->zoomView = image.get();
+    driver.zoom(*s.scroll, std::nanf(""));
+    EXPECT_EQ(s.scroll->zoomScale(), 1);
 }
 
 TEST(ScrollView, DelegateGoneOrViewRemovedMidDrag) {
