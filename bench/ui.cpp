@@ -4,8 +4,9 @@
 // Target: at most 2 x the raw Cairo and Pango time.
 //
 // Table scrolling: 10,000 rows of two-line CJK and Latin text in a 320 x 568 table, scrolled 5 points a step (the
-// layout the step causes, cells reused), beside bare Pango laying out the texts of the rows in view afresh at each
-// step (what a table without height caching and reuse pays). Target: at most 0.2 x that, and at most 100 us a step.
+// passes the step causes: layout with cells reused, and the display of the cells that came in), beside bare Pango
+// laying out the texts of the rows in view afresh at each step (what a table without height caching and reuse pays).
+// Target: at most 0.2 x that, and at most 100 us a step.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -30,6 +31,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
 
 namespace {
 
@@ -242,13 +244,13 @@ void BM_TableScrollStep(benchmark::State& state) {
     window->addSubview(table);
     window->setHidden(false);
     table->reloadData();
-    table->layoutIfNeeded();
+    pf::ViewPasses::flush();
     const float end = table->contentSize().height - kTableHeight;
     float y = 0;
     for (auto _ : state) {
         y = y + kStep > end ? 0 : y + kStep;
         table->setContentOffset(pf::CGPointMake(0, y));
-        table->layoutIfNeeded();
+        pf::ViewPasses::flush(); // layout, then the cells that came in draw their text
     }
     state.counters["cells_made"] = double(table->cellsAdded());
     state.counters["cells_in_view"] = double(table->visibleCells().size());
