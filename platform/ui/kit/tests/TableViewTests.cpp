@@ -54,6 +54,7 @@ public:
     bool deletes = false;
     std::optional<std::string> deleteTitle;
     bool nilCells = false;
+    bool removeOnCommit = false; // the committed row leaves the list and the table reloads
     std::function<std::optional<NSIndexPath>(const NSIndexPath&)> willSelect;
     std::function<void(UIScrollView&)> onScroll;
     Log log;
@@ -88,9 +89,13 @@ public:
         return it == footerTitles.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
     bool respondsToCommitEditingStyle() const override { return deletes; }
-    void tableViewCommitEditingStyleForRowAtIndexPath(UITableView&, UITableViewCellEditingStyle style,
+    void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& table, UITableViewCellEditingStyle style,
                                                       const NSIndexPath& ip) override {
         log.push_back("commit " + std::to_string(style) + " " + path(ip));
+        if (removeOnCommit) {
+            --counts[size_t(ip.section)];
+            table.reloadData();
+        }
     }
 
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(UITableView&, const NSIndexPath& ip) override {
@@ -406,6 +411,7 @@ TEST(TableView, SwipeToDeleteCancelledOrCommitted) {
         UIDriver driver(UIDriver::Measurer::Fixed);
         Screen s(driver);
         s.rows->deletes = true;
+        s.rows->removeOnCommit = true;
         s.rows->deleteTitle = c.title;
         auto* cell = s.table->cellForRowAtIndexPath({0, 2});
         driver.drag(*cell).to(-30, 0).to(-80, 0).release();
@@ -426,6 +432,8 @@ TEST(TableView, SwipeToDeleteCancelledOrCommitted) {
         EXPECT_FALSE(cell->showingDeleteConfirmation());
         EXPECT_EQ(cell->contentView()->frame().origin.x, 0);
         EXPECT_EQ(s.table->indexPathForSelectedRow(), std::nullopt); // the cancelling tap selects nothing
+        EXPECT_EQ(s.table->numberOfRowsInSection(0), c.commit ? 19 : 20);
+        EXPECT_EQ(s.table->swipedRow(), std::nullopt);
     }
     // Without commitEditingStyle a sideways swipe offers nothing.
     UIDriver driver(UIDriver::Measurer::Fixed);
@@ -455,6 +463,8 @@ TEST(TableView, CellStyleLabelFrames) {
          CGRectMake(271, 11, 34, 21), CGRectMake(0, 0, 320, 43.5f)},
         {UITableViewCellStyleValue1, UITableViewCellAccessoryCheckmark, CGRectMake(15, 11, 43, 21),
          CGRectMake(232, 11, 34, 21), CGRectMake(0, 0, 281, 43.5f)},
+        {UITableViewCellStyleValue2, UITableViewCellAccessoryNone, CGRectMake(15, 13, 67, 16),
+         CGRectMake(88, 12, 217, 19), CGRectMake(0, 0, 320, 43.5f)},
         // A switch as accessory view, over the type's own.
         {UITableViewCellStyleDefault, UITableViewCellAccessoryDisclosureIndicator, CGRectMake(15, 0, 185, 43.5f),
          CGRectZero, CGRectMake(0, 0, 215, 43.5f), CGRectMake(225, 1, 80, 40)},
