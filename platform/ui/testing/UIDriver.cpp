@@ -156,9 +156,10 @@ UIDriver::Drag& UIDriver::Drag::to(CGFloat dx, CGFloat dy) {
         ADD_FAILURE() << "drag: to() after release()";
         return *this;
     }
+    // The finger's step is an event of the step's pass in the tracking mode.
+    CGPoint at = CGPointMake(mStart.x + dx, mStart.y + dy);
+    RunLoop::main()->perform([at] { TouchDelivery::touchMove(at, Clock::currentTime()); }, {UITrackingRunLoopMode});
     mDriver.trackingStep();
-    TouchDelivery::touchMove(CGPointMake(mStart.x + dx, mStart.y + dy), mDriver.now());
-    ViewPasses::flush();
     ++mSteps;
     return *this;
 }
@@ -175,7 +176,8 @@ void UIDriver::Drag::release(CGPoint velocity) {
     }
     auto touch = TouchDelivery::currentTouch();
     CGPoint at = touch ? touch->screenLocation() : mStart;
-    TouchDelivery::touchUp(at, mDriver.now());
+    RunLoop::main()->perform([at] { TouchDelivery::touchUp(at, Clock::currentTime()); }, {UITrackingRunLoopMode});
+    mDriver.loop().drainMainInMode(UITrackingRunLoopMode);
     ViewPasses::flush();
     // Deceleration in whole ticks, at most a minute of them.
     for (int i = 0; i < 3600; ++i) {

@@ -49,7 +49,8 @@ public:
     void touchUp(CGPoint point);
 
     // A finger dragging a view: it comes down at the view's centre, each to() moves it to (dx, dy) from there (one
-    // step: +1/60 s, the main loop pumped in the tracking mode), and release() lifts it with the given velocity
+    // step: +1/60 s, then a pass of the main loop in the tracking mode that delivers the move, so the scroll
+    // events run in that mode), and release() lifts it (in the tracking mode too) with the given velocity
     // (points per second) given to the scroll view under it, then pumps its deceleration tick by tick (+1/60 s
     // each) until it rests. Default-mode timers and connections wait during all of it. The driver pumps the loop
     // itself: no run loop runs nested inside these calls.

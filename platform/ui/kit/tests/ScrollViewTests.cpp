@@ -227,10 +227,13 @@ TEST(ScrollView, DefaultModeTimersWaitDuringADragCommonModeOnesFire) {
     RunLoop::main()->addTimer(common, kRunLoopCommonModes);
     auto tracking = Timer::create(driver.now() + 0.05, 0, false, [&](Timer&) { fired.push_back("tracking"); });
     RunLoop::main()->addTimer(tracking, UITrackingRunLoopMode);
+    std::vector<std::string> modes;
+    s.delegate->onScroll = [&](UIScrollView&) { modes.push_back(RunLoop::main()->currentMode()); };
     auto drag = driver.drag(*s.scroll);
     for (int i = 1; i <= 6; ++i) {
         drag.to(0, CGFloat(-10 * i - 10)); // 0.1 s of dragging
     }
+    EXPECT_EQ(modes, std::vector<std::string>(6, UITrackingRunLoopMode)); // each step runs in the tracking mode
     EXPECT_EQ(fired, (std::vector<std::string>{"common", "tracking"}));
     drag.release();
     EXPECT_EQ(fired, (std::vector<std::string>{"common", "tracking", "default"}));
