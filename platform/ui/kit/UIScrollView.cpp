@@ -345,6 +345,11 @@ void UIScrollView::startGlide(CGPoint to, double duration, bool deceleration) {
     mGlideTo = to;
     mGlideTicks = ticksFor(duration);
     mGlideTick = 0;
+    ++mGlideGeneration;
+    scheduleTick();
+}
+
+void UIScrollView::scheduleTick() {
     if (mTickToken) {
         RunLoop::main()->cancelPerform(mTickToken);
     }
@@ -368,20 +373,13 @@ void UIScrollView::tick() {
                                           : CGPointMake(CGFloat(mGlideFrom.x + (mGlideTo.x - mGlideFrom.x) * eased),
                                                         CGFloat(mGlideFrom.y + (mGlideTo.y - mGlideFrom.y) * eased));
     bool deceleration = mDecelerating;
+    const uint64_t generation = mGlideGeneration;
     applyOffset(p);
-    if (!mDecelerating && !mAnimating) {
-        return; // stopped from didScroll
+    if (generation != mGlideGeneration || (!mDecelerating && !mAnimating)) {
+        return; // stopped or restarted from didScroll
     }
     if (mGlideTick < mGlideTicks) {
-        std::weak_ptr<Object> weak = weak_from_this();
-        mTickToken = RunLoop::main()->performAfterDelay(
-            [weak] {
-                if (auto self = std::static_pointer_cast<UIScrollView>(weak.lock())) {
-                    self->mTickToken = 0;
-                    self->tick();
-                }
-            },
-            kTick, {kRunLoopCommonModes}, this);
+        scheduleTick();
         return;
     }
     mDecelerating = false;
@@ -396,6 +394,7 @@ void UIScrollView::tick() {
 }
 
 void UIScrollView::stopGlide() {
+    ++mGlideGeneration;
     if (mTickToken) {
         RunLoop::main()->cancelPerform(mTickToken);
         mTickToken = 0;

@@ -185,6 +185,7 @@ private:
     CGPoint clampOffset(CGPoint offset) const;
     CGPoint pageOffset(CGPoint offset, CGPoint velocity) const;
     void startGlide(CGPoint to, double duration, bool deceleration);
+    void scheduleTick();
     void tick();
     void stopGlide();
     void applyOffset(CGPoint offset);
@@ -219,6 +220,7 @@ private:
     int mGlideTicks = 0;
     int mGlideTick = 0;
     uint64_t mTickToken = 0;
+    uint64_t mGlideGeneration = 0; // glides started or stopped so far
 
     CGFloat mMinimumZoomScale = 1;
     CGFloat mMaximumZoomScale = 1;

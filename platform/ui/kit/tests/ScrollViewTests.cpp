@@ -249,6 +249,22 @@ TEST(ScrollView, AnimatedOffsetAndZoomWithinLimits) {
     EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
     EXPECT_EQ(s.scroll->contentOffset().y, 300);
     EXPECT_EQ(s.delegate->log, (Log{"didEndScrollingAnimation ---"}));
+    // A scroll animation restarted from didScroll runs once, to its new end.
+    s.delegate->log.clear();
+    bool restarted = false;
+    s.delegate->onScroll = [&](UIScrollView& v) {
+        if (!restarted) {
+            restarted = true;
+            v.setContentOffset(CGPointMake(0, 900), true);
+        }
+    };
+    s.scroll->setContentOffset(CGPointMake(0, 600), true);
+    s.delegate->scrollTimes.clear();
+    EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
+    EXPECT_EQ(s.scroll->contentOffset().y, 900);
+    EXPECT_EQ(s.delegate->log, (Log{"didEndScrollingAnimation ---"}));
+    EXPECT_EQ(s.delegate->scrollTimes.size(), 1u + 18u); // the first tick, then the new 0.3 s: no doubled ticks
+    s.delegate->onScroll = nullptr;
     s.scroll->setContentOffset(CGPointZero);
 
     auto image = UIView::create(CGRectMake(0, 0, 320, 480));
