@@ -152,6 +152,7 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
     }
     UIViewAnimation::noteChange(*this, "contentInset");
     mContentInset = inset;
+    setNeedsLayout();
 }
 
 CGPoint UIScrollView::minimumContentOffset() const {
