@@ -525,6 +525,50 @@ TEST(TableView, ACellsOwnContentIsAllItsContentViewHolds) {
     EXPECT_EQ(cell->contentView()->subviews().size(), 2u);
 }
 
+TEST(TableView, BackgroundAndSelectedBackgroundViews) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver);
+    auto one = std::make_shared<OneCell>();
+    auto cell = UITableViewCell::create(UITableViewCellStyleDefault, "");
+    one->cell = cell;
+    auto background = UIView::create(CGRectZero);
+    auto selected = UIView::create(CGRectZero);
+    cell->setBackgroundView(background);
+    cell->setSelectedBackgroundView(selected);
+    s.table->setDataSource(one);
+    driver.drain();
+    auto order = [&] {
+        std::string out;
+        for (auto& v : cell->subviews()) {
+            out += v == background                    ? "background "
+                   : v == selected                    ? "selected "
+                   : v.get() == cell->contentView()   ? "content "
+                   : v.get() == cell->separatorView() ? "separator "
+                                                      : "other ";
+        }
+        return out;
+    };
+    struct Case {
+        UITableViewCellSelectionStyle style;
+        bool selectedState, highlighted;
+        std::string subviews;
+    };
+    for (auto c : {Case{UITableViewCellSelectionStyleGray, false, false, "background content separator "},
+                   Case{UITableViewCellSelectionStyleGray, true, false, "background selected content separator "},
+                   Case{UITableViewCellSelectionStyleDefault, false, true, "background selected content separator "},
+                   Case{UITableViewCellSelectionStyleNone, true, true, "background content separator "}}) {
+        cell->setSelectionStyle(c.style);
+        cell->setSelected(c.selectedState);
+        cell->setHighlighted(c.highlighted);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(order(), c.subviews) << c.style << c.selectedState << c.highlighted;
+        EXPECT_EQ(background->frame(), CGRectMake(0, 0, 320, 44));
+        if (selected->superview()) {
+            EXPECT_EQ(selected->frame(), CGRectMake(0, 0, 320, 44));
+        }
+    }
+}
+
 TEST(TableView, GroupedLayoutAndPinnedPlainHeaders) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     Screen s(driver, UITableViewStyleGrouped);
