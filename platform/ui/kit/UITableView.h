@@ -161,7 +161,9 @@ public:
     std::optional<UIColor> separatorColor() const { return mSeparatorColor; }
     void setSeparatorColor(std::optional<UIColor> color);
     UIEdgeInsets separatorInset() const { return mSeparatorInset; }
-    // Also the inset of the cells that show.
+    // Whether tables answer setSeparatorInset (systems from 7.0 on; earlier ones draw full-width separators).
+    static bool respondsToSetSeparatorInset() { return UITableViewCell::respondsToSetSeparatorInset(); }
+    // The inset of the cells that show, unless a cell sets its own.
     void setSeparatorInset(UIEdgeInsets inset);
     std::shared_ptr<UIView> backgroundView() const { return mBackgroundView; }
     // Fills the table behind the rows; stays put while they scroll.
