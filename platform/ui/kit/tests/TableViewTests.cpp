@@ -627,16 +627,20 @@ TEST(TableView, SeparatorsAreOnePixelHigh) {
         UITableViewCellSeparatorStyle style;
         CGRect separator; // zero: none
         CGFloat content;  // content view height
+        const char* version = "7.0";
     };
     const Case cases[] = {
         {2, UITableViewCellSeparatorStyleSingleLine, CGRectMake(15, 43.5f, 305, 0.5f), 43.5f},
         {1, UITableViewCellSeparatorStyleSingleLine, CGRectMake(15, 43, 305, 1), 43},
         {2, UITableViewCellSeparatorStyleNone, CGRectZero, 44},
+        // Before 7.0 there is no separator inset: the line spans the row.
+        {2, UITableViewCellSeparatorStyleSingleLine, CGRectMake(0, 43.5f, 320, 0.5f), 43.5f, "6.1"},
     };
     for (const auto& c : cases) {
         UIDriver driver(UIDriver::Measurer::Fixed);
         DeviceProfile profile;
         profile.screenScale = c.scale;
+        profile.systemVersion = c.version;
         DeviceProfile::setCurrent(profile);
         Screen s(driver);
         s.table->setSeparatorStyle(c.style);
@@ -645,7 +649,8 @@ TEST(TableView, SeparatorsAreOnePixelHigh) {
         auto* cell = s.table->cellForRowAtIndexPath({0, 3});
         ASSERT_TRUE(cell);
         cell->layoutIfNeeded();
-        SCOPED_TRACE(std::to_string(c.scale) + " style " + std::to_string(c.style));
+        SCOPED_TRACE(std::to_string(c.scale) + " style " + std::to_string(c.style) + " system " + c.version);
+        EXPECT_EQ(UITableView::respondsToSetSeparatorInset(), std::string(c.version) == "7.0");
         EXPECT_EQ(cell->contentView()->frame().size.height, c.content);
         if (CGRectIsEmpty(c.separator)) {
             EXPECT_TRUE(cell->separatorView()->isHidden());
