@@ -74,6 +74,7 @@ void UITableView::reloadData() {
     if (mSwiped) {
         endSwipe(false);
     }
+    mSelected.reset(); // a reload forgets the selection (screens select their row again after it)
     loadData();
 }
 

@@ -98,7 +98,7 @@ public:
 // Data. The data source and delegate are held weakly. The table loads its data on its first layout (or the first
 // question about rows), and again on reloadData: the section and row counts, then every height (row, header,
 // footer), each asked once per load and never while scrolling. A negative row count is logged and read as 0.
-// reloadData keeps the content offset.
+// reloadData keeps the content offset and forgets the selected row.
 //
 // Geometry. Rows lie from the top, full width: the table header view, then per section its header, rows and footer,
 // then the table footer view. The header of a section is as tall as the delegate says, else, when the section has a

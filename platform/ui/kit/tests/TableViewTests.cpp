@@ -199,9 +199,11 @@ TEST(TableView, HeightsOncePerReloadAndFewCellsThroughTenThousandRows) {
         EXPECT_EQ(cell->frame(), s.table->rectForRowAtIndexPath(*ip));
         EXPECT_EQ(cell->textLabel()->text(), "row " + path(*ip));
     }
-    // A reload asks every height again, once, and keeps the offset.
+    // A reload asks every height again, once, keeps the offset and forgets the selection.
     CGPoint offset = s.table->contentOffset();
+    s.table->selectRowAtIndexPath(s.table->indexPathsForVisibleRows().front(), false, UITableViewScrollPositionNone);
     s.table->reloadData();
+    EXPECT_EQ(s.table->indexPathForSelectedRow(), std::nullopt);
     driver.drain();
     EXPECT_EQ(s.rows->heightCalls, 20000);
     EXPECT_EQ(s.table->contentOffset(), offset);
