@@ -75,11 +75,16 @@ private:
 // bounces along it), so an offset set during a drag holds. isTracking holds while the finger drags. A drag runs, in
 // this order: willBeginDragging; didScroll per step; willEndDraggingWithVelocity (with the projected rest, which the
 // delegate may move); didEndDragging(decelerate), during which isDragging still holds; isDragging ends; only then the
-// rest offset is computed from the target with the insets of that moment, so an inset set in didEndDragging changes it.
-// decelerate is true when there is a velocity or the rest differs from the offset. Decelerating: willBeginDecelerating,
-// didScroll at each 1/60 s tick (ease out, whole ticks), didEndDecelerating. Ticks run as delayed performs in the
-// common modes. The content inset is set at once (inside an animation block it counts as a change, so the animation's
-// completion waits for its duration).
+// rest offset is computed from the target with the insets of that moment, so an inset set in didEndDragging changes
+// it. decelerate is true when there is a velocity or the rest differs from the offset.
+//
+// The projected rest is the offset plus velocity (points per millisecond) x rate / (1 - rate) (the deceleration rate,
+// 0.998 normally), or with paging the next page in the velocity's direction (the nearest page without one), kept
+// within the content. Decelerating: willBeginDecelerating, didScroll at each 1/60 s tick, easing out, then
+// didEndDecelerating; it lasts 3 x distance / speed (whole ticks, at most 3 s), or 0.3 s for a bounce back or a page
+// snap. Ticks run as delayed performs in the common modes. A finger coming down on moving content stops it where it
+// is (without didEndDecelerating). The content inset is set at once (inside an animation block it counts as a change,
+// so the animation's completion waits for its duration).
 class UIScrollView : public UIView {
 public:
     UIScrollView();
