@@ -326,6 +326,12 @@ CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& ip) {
     return rowRect(ip);
 }
 
+size_t UITableView::firstSectionEndingAfter(CGFloat y) const {
+    auto it = std::partition_point(mSections.begin(), mSections.end(),
+                                   [y](const Section& sec) { return sec.top + sec.height() <= y; });
+    return size_t(it - mSections.begin());
+}
+
 CGRect UITableView::rowRect(const NSIndexPath& ip) const {
     if (!validIndexPath(ip)) {
         return CGRectZero;
@@ -337,20 +343,24 @@ CGRect UITableView::rowRect(const NSIndexPath& ip) const {
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
     loadIfNeeded();
-    for (size_t s = 0; s < mSections.size(); ++s) {
-        const Section& sec = mSections[s];
-        CGFloat base = sec.top + sec.header;
-        CGFloat y = point.y - base;
-        if (sec.rows() == 0 || y < 0 || y >= sec.rowTops.back()) {
-            continue;
-        }
-        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y);
-        long row = long(it - sec.rowTops.begin()) - 1;
-        if (row >= 0 && row < sec.rows()) {
-            return NSIndexPath{long(s), row};
-        }
+    if (!std::isfinite(point.y)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const size_t s = firstSectionEndingAfter(point.y); // the section holding the point
+    if (s >= mSections.size()) {
+        return std::nullopt;
+    }
+    const Section& sec = mSections[s];
+    CGFloat y = point.y - (sec.top + sec.header);
+    if (sec.rows() == 0 || y < 0 || y >= sec.rowTops.back()) {
+        return std::nullopt;
+    }
+    auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y);
+    long row = long(it - sec.rowTops.begin()) - 1;
+    if (row < 0 || row >= sec.rows()) {
+        return std::nullopt;
+    }
+    return NSIndexPath{long(s), row};
 }
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& ip, UITableViewScrollPosition position, bool animated) {
@@ -424,7 +434,9 @@ void UITableView::dropCells() {
     mEmpty.clear();
     for (auto* map : {&mHeaders, &mFooters}) {
         for (auto& [s, sup] : *map) {
-            sup.view->removeFromSuperview();
+            if (sup.view) {
+                sup.view->removeFromSuperview();
+            }
         }
         map->clear();
     }
@@ -491,7 +503,7 @@ void UITableView::tile() {
 
     // The rows that show.
     std::vector<NSIndexPath> wanted;
-    for (size_t s = 0; s < mSections.size(); ++s) {
+    for (size_t s = firstSectionEndingAfter(y0); s < mSections.size(); ++s) {
         const Section& sec = mSections[s];
         if (sec.top >= y1) {
             break;
@@ -603,10 +615,23 @@ void UITableView::tileSupplements() {
     const CGRect b = bounds();
     const CGFloat y0 = b.origin.y, y1 = b.origin.y + b.size.height;
     auto dl = tableDelegate();
+    const size_t first = firstSectionEndingAfter(y0);
     for (int kind = 0; kind < 2; ++kind) {
         bool header = kind == 0;
         auto& map = header ? mHeaders : mFooters;
-        for (size_t s = 0; s < mSections.size(); ++s) {
+        // Views of sections out of view go.
+        for (auto it = map.begin(); it != map.end();) {
+            const Section* sec = it->first < long(mSections.size()) ? &mSections[size_t(it->first)] : nullptr;
+            if (!sec || size_t(it->first) < first || sec->top >= y1) {
+                if (it->second.view) {
+                    it->second.view->removeFromSuperview();
+                }
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (size_t s = first; s < mSections.size() && mSections[s].top < y1; ++s) {
             const Section& sec = mSections[s];
             CGFloat h = header ? sec.header : sec.footer;
             CGRect rect = header ? CGRectMake(0, sec.top, b.size.width, h)
@@ -621,7 +646,9 @@ void UITableView::tileSupplements() {
             auto found = map.find(long(s));
             if (!shows) {
                 if (found != map.end()) {
-                    found->second.view->removeFromSuperview();
+                    if (found->second.view) {
+                        found->second.view->removeFromSuperview();
+                    }
                     map.erase(found);
                 }
                 continue;
@@ -637,12 +664,12 @@ void UITableView::tileSupplements() {
                     sup.view = makeTitleView(*title, header);
                     sup.fromTitle = true;
                 }
-                if (!sup.view) {
-                    continue;
-                }
-                found = map.emplace(long(s), std::move(sup)).first;
+                found = map.emplace(long(s), std::move(sup)).first; // asked once while it shows, even for none
             }
             UIView* view = found->second.view.get();
+            if (!view) {
+                continue;
+            }
             view->setFrame(rect);
             if (found->second.fromTitle && !view->subviews().empty()) {
                 CGFloat inset = kTitleInset;

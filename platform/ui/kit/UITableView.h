@@ -251,6 +251,7 @@ private:
                                  const std::shared_ptr<UITableViewDelegate>& delegate);
     bool validIndexPath(const NSIndexPath& indexPath) const;
     CGRect rowRect(const NSIndexPath& indexPath) const;
+    size_t firstSectionEndingAfter(CGFloat y) const;
     void selectFromTouch(const NSIndexPath& indexPath);
     void beginSwipe(const NSIndexPath& indexPath);
     void endSwipe(bool commit);
