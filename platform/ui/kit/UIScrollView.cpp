@@ -122,7 +122,6 @@ void UIScrollView::applyOffset(CGPoint offset) {
     if (auto d = delegate()) {
         d->scrollViewDidScroll(*this);
     }
-    contentOffsetDidChange();
 }
 
 void UIScrollView::setContentOffset(CGPoint offset) {

@@ -170,8 +170,6 @@ public:
     const char* className() const override { return "UIScrollView"; }
 
 protected:
-    // The offset moved (after didScroll was sent).
-    virtual void contentOffsetDidChange() {}
     // Whether the content may move along each axis under a finger.
     virtual bool canScrollVertically() const;
     virtual bool canScrollHorizontally() const;

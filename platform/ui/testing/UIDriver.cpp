@@ -144,6 +144,9 @@ UIDriver::Drag UIDriver::drag(UIView& view) {
         CGPointApplyAffineTransform(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), view.transformToScreen());
     UIView* hit = TouchDelivery::touchDown(centre, now());
     ViewPasses::flush();
+    if (!hit) {
+        ADD_FAILURE() << "drag: no window under the centre of " << view.description();
+    }
     auto scroll = enclosingScrollView(hit);
     if (!scroll) {
         scroll = enclosingScrollView(&view);
