@@ -623,6 +623,38 @@ TEST(TableView, GroupedLayoutAndPinnedPlainHeaders) {
     }
 }
 
+TEST(TableView, HeaderViewsAskedForOnceWhileTheyShow) {
+    class HeaderRows : public Rows {
+    public:
+        int asked = 0;
+        std::optional<CGFloat> tableViewHeightForHeaderInSection(UITableView&, long) override { return 30; }
+        std::shared_ptr<UIView> tableViewViewForHeaderInSection(UITableView&, long section) override {
+            ++asked;
+            return section == 1 ? UIView::create(CGRectMake(0, 0, 320, 30)) : nullptr; // none for section 0
+        }
+    };
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver);
+    auto rows = std::make_shared<HeaderRows>();
+    rows->counts = {5, 40};
+    s.table->setDataSource(rows);
+    s.table->setDelegate(rows);
+    driver.drain();
+    EXPECT_EQ(rows->asked, 2); // both sections show
+    for (int y = 10; y <= 300; y += 10) {
+        s.table->setContentOffset(CGPointMake(0, CGFloat(y)));
+        driver.drain();
+    }
+    EXPECT_EQ(rows->asked, 2);
+    ASSERT_TRUE(s.table->headerViewForSection(1));
+    EXPECT_EQ(s.table->headerViewForSection(1)->frame().origin.y, 300); // pinned under the top edge
+    s.table->setContentOffset(CGPointMake(0, 1000));
+    driver.drain();
+    s.table->setContentOffset(CGPointMake(0, 0));
+    driver.drain();
+    EXPECT_EQ(rows->asked, 3); // section 0 came back into view (section 1's header stayed pinned in view)
+}
+
 TEST(TableView, SeparatorsAreOnePixelHigh) {
     struct Case {
         double scale;
