@@ -2,10 +2,16 @@
 // to PNG at scale 2 through the view tree and the Renderer (the labels redrawn each time), beside raw Cairo and Pango
 // drawing the same items into a surface of the same size and writing its PNG, in the same run.
 // Target: at most 2 x the raw Cairo and Pango time.
+//
+// Table scrolling: 10,000 rows of two-line CJK and Latin text in a 320 x 568 table, scrolled 5 points a step (the
+// passes the step causes: layout with cells reused, and the display of the cells that came in), beside bare Pango
+// laying out the texts of the rows in view afresh at each step (what a table without height caching and reuse pays).
+// Target: at most 0.2 x that, and at most 100 us a step.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -15,6 +21,7 @@
 #include "bench/MedianTimeReporter.h"
 #include "platform/foundation/Data.h"
 #include "platform/ui/base/TextMeasurer.h"
+#include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/FontConfiguration.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -22,7 +29,9 @@
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
 
 namespace {
 
@@ -186,6 +195,110 @@ void BM_RawCairoPangoToPNG(benchmark::State& state) {
     g_object_unref(map);
 }
 
+// ---- table scrolling
+
+constexpr int kRows = 10000;
+constexpr float kStep = 5;
+constexpr float kTextWidth = 290;
+constexpr float kTableHeight = 568;
+
+const char* kRowTexts[] = {
+    "Dance tonight with friends at the old town square, 今天的视频真好看",
+    "一起跳舞吧，朋友们！Follow @friend for the whole story of the night",
+    "Amazing music video #42 拍摄于上海外滩的夜晚，灯光很美",
+    "新的一周开始了 let's record something new together this weekend",
+    "The best comments of the day 最热门的评论都在这里，快来看看吧",
+};
+
+const char* rowText(long row) {
+    return kRowTexts[row % 5];
+}
+
+class TextRows : public pf::UITableViewDataSource, public pf::UITableViewDelegate {
+public:
+    pf::UIFont font = pf::UIFont::systemFontOfSize(15);
+    long tableViewNumberOfRowsInSection(pf::UITableView&, long) override { return kRows; }
+    std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView& table,
+                                                                        const pf::NSIndexPath& ip) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("Text");
+        if (!cell) {
+            cell = pf::UITableViewCell::create(pf::UITableViewCellStyleDefault, "Text");
+            cell->textLabel()->setFont(font);
+            cell->textLabel()->setNumberOfLines(2);
+        }
+        cell->textLabel()->setText(rowText(ip.row));
+        return cell;
+    }
+    std::optional<pf::CGFloat> tableViewHeightForRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath& ip) override {
+        return pf::UIStringDrawing::sizeWithFont(rowText(ip.row), font, pf::CGSizeMake(kTextWidth, 1000)).height + 16;
+    }
+};
+
+void BM_TableScrollStep(benchmark::State& state) {
+    pf::TextMeasurer::setShared(pf::PangoTextMeasurer::create());
+    auto window = pf::UIWindow::create<pf::UIWindow>(pf::CGRectMake(0, 0, 320, kTableHeight));
+    auto rows = std::make_shared<TextRows>();
+    auto table = pf::UITableView::create(pf::CGRectMake(0, 0, 320, kTableHeight), pf::UITableViewStylePlain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    window->setHidden(false);
+    table->reloadData();
+    pf::ViewPasses::flush();
+    const float end = table->contentSize().height - kTableHeight;
+    float y = 0;
+    for (auto _ : state) {
+        y = y + kStep > end ? 0 : y + kStep;
+        table->setContentOffset(pf::CGPointMake(0, y));
+        pf::ViewPasses::flush(); // layout, then the cells that came in draw their text
+    }
+    state.counters["cells_made"] = double(table->cellsAdded());
+    state.counters["cells_in_view"] = double(table->visibleCells().size());
+    pf::TextMeasurer::setShared(nullptr);
+}
+
+void BM_PangoVisibleRowsStep(benchmark::State& state) {
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), pf::FontConfiguration::config());
+    PangoContext* context = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(context, 72);
+    PangoFontDescription* desc = pango_font_description_from_string(pf::FontConfiguration::kFamilies);
+    pango_font_description_set_absolute_size(desc, 15 * PANGO_SCALE);
+    auto layoutRow = [&](long row) {
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_width(layout, int(kTextWidth * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_text(layout, rowText(row), -1);
+        int w = 0, h = 0;
+        pango_layout_get_size(layout, &w, &h);
+        g_object_unref(layout);
+        return float((h + PANGO_SCALE - 1) / PANGO_SCALE) + 16;
+    };
+    // Where the rows lie (given to this side for free: it only pays for the rows in view).
+    std::vector<float> tops(kRows + 1, 0);
+    for (long r = 0; r < kRows; ++r) {
+        tops[size_t(r) + 1] = tops[size_t(r)] + layoutRow(r);
+    }
+    const float end = tops.back() - kTableHeight;
+    float y = 0;
+    for (auto _ : state) {
+        y = y + kStep > end ? 0 : y + kStep;
+        auto first = std::upper_bound(tops.begin(), tops.end(), y) - tops.begin() - 1;
+        float sum = 0;
+        for (long r = first; r < kRows && tops[size_t(r)] < y + kTableHeight; ++r) {
+            sum += layoutRow(r);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    pango_font_description_free(desc);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+
+BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PangoVisibleRowsStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_ViewTreeToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawCairoPangoToPNG)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -199,6 +312,19 @@ void printRatio(const MedianTimeReporter& reporter) {
     std::printf("  time ratio %.3f (target: at most 2)\n", ours / raw);
 }
 
+void printTableRatio(const MedianTimeReporter& reporter) {
+    double ours = reporter.seconds("BM_TableScrollStep"), raw = reporter.seconds("BM_PangoVisibleRowsStep");
+    if (ours <= 0 || raw <= 0) {
+        return;
+    }
+    std::printf(
+        "\nA 10,000-row table of two-line CJK and Latin text, one 5-point scroll step (medians of CPU time):\n");
+    std::printf("  table (heights once, cells reused) %8.2f us\n  bare Pango, rows in view afresh   %8.2f us\n",
+                ours * 1e6, raw * 1e6);
+    std::printf("  time ratio %.3f (target: at most 0.2); %.2f us a step (target: at most 100)\n", ours / raw,
+                ours * 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +332,7 @@ int main(int argc, char** argv) {
     MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter);
+    printTableRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -127,3 +127,26 @@ TEST(RunLoopDriverTest, RunMainUntilWaitsForOutsideEventsWithoutMovingTime) {
     close(client);
     close(listener);
 }
+
+TEST(RunLoopDriverTest, StepInModeRunsOnlyThatModeAndTheCommonModes) {
+    RunLoopDriver driver;
+    const double start = driver.now();
+    auto main = RunLoop::main();
+    main->addCommonMode("Tracking");
+    std::vector<std::string> ran;
+    auto timer = [&](const char* name, double at, const char* mode) {
+        main->addTimer(Timer::create(start + at, 0, false, [&ran, name](Timer&) { ran.push_back(name); }), mode);
+    };
+    timer("default", 0.01, kDefaultRunLoopMode);
+    timer("common", 0.015, kRunLoopCommonModes);
+    timer("tracking", 0.01, "Tracking");
+    timer("other", 0.01, "Other");
+    main->perform([&ran] { ran.push_back("common perform"); });
+    main->perform([&ran] { ran.push_back("default perform"); }, {kDefaultRunLoopMode});
+    driver.stepInMode(1.0 / 60, "Tracking");
+    EXPECT_EQ(driver.now(), start + 1.0 / 60);
+    EXPECT_EQ(ran, (std::vector<std::string>{"tracking", "common", "common perform"}));
+    ran.clear();
+    driver.drainMain(); // back in the default mode, what waited runs
+    EXPECT_EQ(ran, (std::vector<std::string>{"default", "default perform"}));
+}

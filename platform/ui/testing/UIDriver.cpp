@@ -25,6 +25,8 @@
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITabBar.h"
+#include "platform/ui/kit/UIScrollView.h"
+#include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
@@ -38,6 +40,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
     CATransaction::reset();
     UIApplication::sharedApplication().reset();
     UIDevice::currentDevice().reset();
+    UIRegisterTrackingRunLoopMode();
     if (measurer == Measurer::Pango) {
         TextMeasurer::setShared(PangoTextMeasurer::create());
     } else {
@@ -163,6 +166,23 @@ template <class T> std::shared_ptr<T> presentedOfClass() {
 
 } // namespace
 
+// ---- drags
+
+namespace {
+
+constexpr double kTrackingTick = 1.0 / 60.0;
+
+std::shared_ptr<UIScrollView> enclosingScrollView(UIView* view) {
+    for (UIView* v = view; v; v = v->superview()) {
+        if (auto* scroll = dynamic_cast<UIScrollView*>(v)) {
+            return std::static_pointer_cast<UIScrollView>(scroll->shared_from_this());
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool UIDriver::pickImage(std::shared_ptr<const UIImage> image) {
     drain();
     auto picker = presentedOfClass<UIImagePickerController>();
@@ -194,6 +214,75 @@ bool UIDriver::finishStoreView() {
     store->finish();
     drain();
     return true;
+}
+
+void UIDriver::trackingStep() {
+    mLoop->stepInMode(kTrackingTick, UITrackingRunLoopMode);
+    ViewPasses::flush();
+}
+
+UIDriver::Drag UIDriver::drag(UIView& view) {
+    drain();
+    CGRect b = view.bounds();
+    CGPoint centre =
+        CGPointApplyAffineTransform(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), view.transformToScreen());
+    UIView* hit = TouchDelivery::touchDown(centre, now());
+    ViewPasses::flush();
+    if (!hit) {
+        ADD_FAILURE() << "drag: no window under the centre of " << view.description();
+    }
+    auto scroll = enclosingScrollView(hit);
+    if (!scroll) {
+        scroll = enclosingScrollView(&view);
+    }
+    return Drag(*this, centre, scroll);
+}
+
+UIDriver::Drag& UIDriver::Drag::to(CGFloat dx, CGFloat dy) {
+    if (mReleased) {
+        ADD_FAILURE() << "drag: to() after release()";
+        return *this;
+    }
+    // The finger's step is an event of the step's pass in the tracking mode.
+    CGPoint at = CGPointMake(mStart.x + dx, mStart.y + dy);
+    RunLoop::main()->perform([at] { TouchDelivery::touchMove(at, Clock::currentTime()); }, {UITrackingRunLoopMode});
+    mDriver.trackingStep();
+    ++mSteps;
+    return *this;
+}
+
+void UIDriver::Drag::release(CGPoint velocity) {
+    if (mReleased) {
+        return;
+    }
+    mReleased = true;
+    if (auto scroll = mScroll.lock()) {
+        if (auto* pan = scroll->panGestureRecognizer()) {
+            pan->setReleaseVelocity(velocity);
+        }
+    }
+    auto touch = TouchDelivery::currentTouch();
+    CGPoint at = touch ? touch->screenLocation() : mStart;
+    RunLoop::main()->perform([at] { TouchDelivery::touchUp(at, Clock::currentTime()); }, {UITrackingRunLoopMode});
+    mDriver.loop().drainMainInMode(UITrackingRunLoopMode);
+    ViewPasses::flush();
+    // Deceleration in whole ticks, at most a minute of them.
+    for (int i = 0; i < 3600; ++i) {
+        auto scroll = mScroll.lock();
+        if (!scroll || (!scroll->isDecelerating() && !scroll->isScrollAnimating())) {
+            break;
+        }
+        scroll.reset();
+        mDriver.trackingStep();
+        ++mSteps;
+    }
+    mDriver.drain();
+}
+
+void UIDriver::zoom(UIScrollView& scroll, CGFloat scale) {
+    drain();
+    scroll.pinchToScale(scale);
+    drain();
 }
 
 std::string UIDriver::shotsDirectory() {
