@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIWindow.h"
 
@@ -231,6 +232,7 @@ UIResponder* UIApplication::nextResponder() const {
 }
 
 void UIApplication::reset() {
+    UIKeyboard::reset();
     mDelegate.reset();
     mState = UIApplicationStateInactive;
     mWindows.clear();

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UITextInput.h"
+#include "platform/ui/kit/UIView.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/ViewPasses.h"
 
@@ -110,6 +113,63 @@ UIView* UIDriver::tap(CGPoint point) {
     UIView* hit = touchDown(point);
     touchUp(point);
     return hit;
+}
+
+// ---- keyboard and text
+
+UITextInput* UIDriver::textInput(const char* what) {
+    drain();
+    auto* input = dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder());
+    if (!input) {
+        ADD_FAILURE() << what << ": no text field or text view is first responder";
+    }
+    return input;
+}
+
+bool UIDriver::focus(UIView& view) {
+    drain();
+    bool took = view.becomeFirstResponder();
+    drain();
+    return took;
+}
+
+void UIDriver::type(const std::string& text) {
+    for (const auto& key : composedCharacters(text)) {
+        auto* input = textInput("type");
+        if (!input) {
+            return;
+        }
+        input->insertText(key);
+        drain();
+    }
+}
+
+void UIDriver::paste(const std::string& text) {
+    if (auto* input = textInput("paste")) {
+        input->paste(text);
+        drain();
+    }
+}
+
+void UIDriver::markText(const std::string& text) {
+    if (auto* input = textInput("markText")) {
+        input->setMarkedText(text, Range{utf16Length(text), 0});
+        drain();
+    }
+}
+
+void UIDriver::backspace() {
+    if (auto* input = textInput("backspace")) {
+        input->deleteBackward();
+        drain();
+    }
+}
+
+void UIDriver::pressReturn() {
+    if (auto* input = textInput("pressReturn")) {
+        input->pressReturn();
+        drain();
+    }
 }
 
 std::string UIDriver::shotsDirectory() {

@@ -12,6 +12,7 @@ class Data;
 class RunLoopDriver;
 class UIApplicationDelegate;
 class UIImage;
+class UITextInput;
 class UIView;
 
 // Drives the headless UI of a test in virtual time. It owns a RunLoopDriver (this thread becomes the main thread,
@@ -47,6 +48,18 @@ public:
     void touchMove(CGPoint point);
     void touchUp(CGPoint point);
 
+    // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise)
+    // Makes the view first responder, as a tap on it would; answers whether it took the focus.
+    bool focus(UIView& view);
+    // Types the text one composed character at a time; a line break presses return.
+    void type(const std::string& text);
+    // Pastes the text as one change.
+    void paste(const std::string& text);
+    // An input method's composition: the text becomes the marked text, the caret at its end.
+    void markText(const std::string& text);
+    void backspace();
+    void pressReturn();
+
     // The PNG of the window stack at the screen scale (or the given one). When KM_UI_SHOTS names a directory, the
     // picture is also written there as "<test>-<name>.png".
     std::shared_ptr<Data> screenshot(const std::string& name, double scale = 0);
@@ -54,6 +67,9 @@ public:
     static std::string shotsDirectory();
 
 private:
+    // The first responder as a text input; a test failure (and null) when there is none.
+    UITextInput* textInput(const char* what);
+
     std::unique_ptr<RunLoopDriver> mLoop;
     std::string mReport;
 };
