@@ -1,6 +1,7 @@
 #include "platform/ui/kit/UIResponder.h"
 
 #include "platform/ui/kit/UIKeyboard.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIView.h"
 
 namespace pf {
@@ -88,6 +89,7 @@ bool UIResponder::becomeFirstResponder() {
         return false; // a callback moved the focus on
     }
     UIKeyboard::responderDidChange(showsKeyboard());
+    UIMenuController::firstResponderChanged();
     return true;
 }
 
@@ -113,6 +115,7 @@ bool UIResponder::resign(bool force) {
     didResignFirstResponder();
     if (s.moving == 0 && !currentFirstResponder()) {
         UIKeyboard::responderDidChange(false);
+        UIMenuController::firstResponderChanged();
     }
     return true;
 }

@@ -17,8 +17,11 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/TouchDelivery.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITextInput.h"
 #include "platform/ui/kit/UIView.h"
@@ -170,6 +173,89 @@ void UIDriver::pressReturn() {
         input->pressReturn();
         drain();
     }
+}
+
+// ---- alerts, sheets, menu
+
+UIDriver::AlertHandle UIDriver::alert() {
+    drain();
+    auto front = UIAlertView::frontAlert();
+    if (!front) {
+        ADD_FAILURE() << "alert: no alert shows";
+    }
+    return {front, this};
+}
+
+void UIDriver::AlertHandle::tap(const std::string& title) {
+    if (!alert) {
+        ADD_FAILURE() << "alert().tap(\"" << title << "\"): no alert";
+        return;
+    }
+    for (long i = 0; i < alert->numberOfButtons(); ++i) {
+        if (alert->buttonTitleAtIndex(i) == title) {
+            alert->clickButtonAtIndex(i);
+            driver->drain();
+            return;
+        }
+    }
+    ADD_FAILURE() << "alert '" << alert->title() << "' has no button \"" << title << "\"";
+}
+
+UIDriver::SheetHandle UIDriver::sheet() {
+    drain();
+    auto front = UIActionSheet::frontSheet();
+    if (!front) {
+        ADD_FAILURE() << "sheet: no action sheet shows";
+    }
+    return {front, this};
+}
+
+void UIDriver::SheetHandle::tap(long index) {
+    if (!sheet || index < 0 || index >= sheet->numberOfButtons()) {
+        ADD_FAILURE() << "sheet().tap(" << index << "): no such button";
+        return;
+    }
+    sheet->clickButtonAtIndex(index);
+    driver->drain();
+}
+
+void UIDriver::SheetHandle::tap(const std::string& title) {
+    if (sheet) {
+        for (long i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title) {
+                tap(i);
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "sheet().tap(\"" << title << "\"): no such button";
+}
+
+UIDriver::MenuHandle UIDriver::menu() {
+    drain();
+    if (!UIMenuController::sharedMenuController().isMenuVisible()) {
+        ADD_FAILURE() << "menu: the edit menu does not show";
+        return {};
+    }
+    return {this};
+}
+
+std::vector<std::string> UIDriver::MenuHandle::items() const {
+    std::vector<std::string> titles;
+    if (driver) {
+        for (const auto& item : UIMenuController::sharedMenuController().visibleItems()) {
+            titles.push_back(item.title);
+        }
+    }
+    return titles;
+}
+
+void UIDriver::MenuHandle::tap(const std::string& title) {
+    if (!driver || !UIMenuController::sharedMenuController().chooseItem(title)) {
+        ADD_FAILURE() << "menu().tap(\"" << title << "\"): no such item";
+        return;
+    }
+    driver->drain();
 }
 
 std::string UIDriver::shotsDirectory() {

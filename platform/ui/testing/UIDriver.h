@@ -10,6 +10,8 @@ namespace pf {
 
 class Data;
 class RunLoopDriver;
+class UIActionSheet;
+class UIAlertView;
 class UIApplicationDelegate;
 class UIImage;
 class UITextInput;
@@ -59,6 +61,34 @@ public:
     void markText(const std::string& text);
     void backspace();
     void pressReturn();
+
+    // ---- alerts, action sheets and the edit menu
+    // The alert in front. tap(title) taps its button of that title (a failure when there is none), then lets the
+    // dismissal complete (the next pass).
+    struct AlertHandle {
+        std::shared_ptr<UIAlertView> alert;
+        UIDriver* driver = nullptr;
+        void tap(const std::string& title);
+        explicit operator bool() const { return alert != nullptr; }
+    };
+    AlertHandle alert();
+    // The action sheet shown last; tap by index or by title.
+    struct SheetHandle {
+        std::shared_ptr<UIActionSheet> sheet;
+        UIDriver* driver = nullptr;
+        void tap(long index);
+        void tap(const std::string& title);
+        explicit operator bool() const { return sheet != nullptr; }
+    };
+    SheetHandle sheet();
+    // The edit menu while it shows: the titles it offers, and a tap on one.
+    struct MenuHandle {
+        UIDriver* driver = nullptr;
+        std::vector<std::string> items() const;
+        void tap(const std::string& title);
+        explicit operator bool() const { return driver != nullptr; }
+    };
+    MenuHandle menu();
 
     // The PNG of the window stack at the screen scale (or the given one). When KM_UI_SHOTS names a directory, the
     // picture is also written there as "<test>-<name>.png".
