@@ -58,6 +58,16 @@ void RunLoopDriver::drainMain() {
     pumpMain();
 }
 
+void RunLoopDriver::drainMainInMode(const std::string& mode) {
+    while (mMain->runMode(mode, kDistantPast, true) == RunLoop::RunResult::HandledSource) {
+    }
+}
+
+void RunLoopDriver::stepInMode(double seconds, const std::string& mode) {
+    mClock->advanceMonotonicTo(mClock->monotonicNow() + seconds);
+    drainMainInMode(mode);
+}
+
 bool RunLoopDriver::processIdle() {
     if (WorkerPool::shared().isBusy()) return false;
     for (auto& loop : RunLoop::all())

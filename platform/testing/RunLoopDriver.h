@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace pf {
 
@@ -32,6 +33,12 @@ public:
     void advance(double seconds);
     // Runs the main run loop until it has nothing ready (virtual time does not move).
     void drainMain();
+    // Runs the main run loop in `mode` until it has nothing ready there (virtual time does not move).
+    void drainMainInMode(const std::string& mode);
+    // Moves virtual time forward by `seconds` in one step, then runs the main run loop in `mode` only: what came due
+    // in that mode (or in the common modes, when it is one of them) runs, in fire-date order; the rest waits. This is
+    // how a UI driver pumps a drag in the tracking mode.
+    void stepInMode(double seconds, const std::string& mode);
     // Waits until idle (virtual time does not move); after a minute of real time it gives up with a message.
     void waitUntilIdle();
     // Runs the main run loop, and the rest of the process, until pred() holds (checked between passes). When the

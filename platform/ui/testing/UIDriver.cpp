@@ -23,7 +23,9 @@
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITextInput.h"
+#include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIView.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/ViewPasses.h"
@@ -36,6 +38,7 @@ UIDriver::UIDriver(Measurer measurer) : mLoop(std::make_unique<RunLoopDriver>())
     UIViewAnimation::reset();
     UIApplication::sharedApplication().reset();
     UIDevice::currentDevice().reset();
+    UIRegisterTrackingRunLoopMode();
     if (measurer == Measurer::Pango) {
         TextMeasurer::setShared(PangoTextMeasurer::create());
     } else {
@@ -256,6 +259,87 @@ void UIDriver::MenuHandle::tap(const std::string& title) {
         return;
     }
     driver->drain();
+}
+
+// ---- drags
+
+namespace {
+
+constexpr double kTrackingTick = 1.0 / 60.0;
+
+std::shared_ptr<UIScrollView> enclosingScrollView(UIView* view) {
+    for (UIView* v = view; v; v = v->superview()) {
+        if (auto* scroll = dynamic_cast<UIScrollView*>(v)) {
+            return std::static_pointer_cast<UIScrollView>(scroll->shared_from_this());
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void UIDriver::trackingStep() {
+    mLoop->stepInMode(kTrackingTick, UITrackingRunLoopMode);
+    ViewPasses::flush();
+}
+
+UIDriver::Drag UIDriver::drag(UIView& view) {
+    drain();
+    CGRect b = view.bounds();
+    CGPoint centre =
+        CGPointApplyAffineTransform(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), view.transformToScreen());
+    UIView* hit = TouchDelivery::touchDown(centre, now());
+    ViewPasses::flush();
+    auto scroll = enclosingScrollView(hit);
+    if (!scroll) {
+        scroll = enclosingScrollView(&view);
+    }
+    return Drag(*this, centre, scroll);
+}
+
+UIDriver::Drag& UIDriver::Drag::to(CGFloat dx, CGFloat dy) {
+    if (mReleased) {
+        ADD_FAILURE() << "drag: to() after release()";
+        return *this;
+    }
+    mDriver.trackingStep();
+    TouchDelivery::touchMove(CGPointMake(mStart.x + dx, mStart.y + dy), mDriver.now());
+    ViewPasses::flush();
+    ++mSteps;
+    return *this;
+}
+
+void UIDriver::Drag::release(CGPoint velocity) {
+    if (mReleased) {
+        return;
+    }
+    mReleased = true;
+    if (auto scroll = mScroll.lock()) {
+        if (auto* pan = scroll->panGestureRecognizer()) {
+            pan->setReleaseVelocity(velocity);
+        }
+    }
+    auto touch = TouchDelivery::currentTouch();
+    CGPoint at = touch ? touch->screenLocation() : mStart;
+    TouchDelivery::touchUp(at, mDriver.now());
+    ViewPasses::flush();
+    // Deceleration in whole ticks, at most a minute of them.
+    for (int i = 0; i < 3600; ++i) {
+        auto scroll = mScroll.lock();
+        if (!scroll || (!scroll->isDecelerating() && !scroll->isScrollAnimating())) {
+            break;
+        }
+        scroll.reset();
+        mDriver.trackingStep();
+        ++mSteps;
+    }
+    mDriver.drain();
+}
+
+void UIDriver::zoom(UIScrollView& scroll, CGFloat scale) {
+    drain();
+    scroll.pinchToScale(scale);
+    drain();
 }
 
 std::string UIDriver::shotsDirectory() {

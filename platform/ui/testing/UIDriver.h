@@ -15,6 +15,7 @@ class UIAlertView;
 class UIApplicationDelegate;
 class UIImage;
 class UITextInput;
+class UIScrollView;
 class UIView;
 
 // Drives the headless UI of a test in virtual time. It owns a RunLoopDriver (this thread becomes the main thread,
@@ -89,6 +90,33 @@ public:
         explicit operator bool() const { return driver != nullptr; }
     };
     MenuHandle menu();
+    // A finger dragging a view: it comes down at the view's centre, each to() moves it to (dx, dy) from there (one
+    // step: +1/60 s, the main loop pumped in the tracking mode), and release() lifts it with the given velocity
+    // (points per second) given to the scroll view under it, then pumps its deceleration tick by tick (+1/60 s
+    // each) until it rests. Default-mode timers and connections wait during all of it. The driver pumps the loop
+    // itself: no run loop runs nested inside these calls.
+    class Drag {
+    public:
+        Drag& to(CGFloat dx, CGFloat dy);
+        void release(CGPoint velocity = CGPointZero);
+        // Steps taken so far (to() calls, then deceleration ticks).
+        int steps() const { return mSteps; }
+
+    private:
+        friend class UIDriver;
+        Drag(UIDriver& driver, CGPoint start, std::weak_ptr<UIScrollView> scroll)
+            : mDriver(driver), mStart(start), mScroll(std::move(scroll)) {}
+        UIDriver& mDriver;
+        CGPoint mStart;
+        std::weak_ptr<UIScrollView> mScroll;
+        int mSteps = 0;
+        bool mReleased = false;
+    };
+    Drag drag(UIView& view);
+    // A pinch on the scroll view ending at `scale` (the scroll view keeps it within its limits).
+    void zoom(UIScrollView& scroll, CGFloat scale);
+    // One tracking-mode step of 1/60 s (the passes are flushed after it).
+    void trackingStep();
 
     // The PNG of the window stack at the screen scale (or the given one). When KM_UI_SHOTS names a directory, the
     // picture is also written there as "<test>-<name>.png".

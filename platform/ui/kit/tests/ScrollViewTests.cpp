@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIScrollView.h"
+#include "platform/ui/kit/UIViewAnimation.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace pf {
+namespace {
+
+std::string num(CGFloat v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(v) + 0.0);
+    return buf;
+}
+
+std::string flags(UIScrollView& s) {
+    return std::string(s.isTracking() ? "T" : "-") + (s.isDragging() ? "D" : "-") + (s.isDecelerating() ? "E" : "-");
+}
+
+// Logs each delegate call with the vertical offset and the tracking/dragging/decelerating flags.
+class LogDelegate : public UIScrollViewDelegate {
+public:
+    std::vector<std::string> log;
+    std::vector<double> scrollTimes;
+    UIDriver* driver = nullptr;
+    bool logScrolls = true;
+    std::function<void(UIScrollView&)> onEndDragging;
+    std::function<void(UIScrollView&)> onScroll;
+    UIView* zoomView = nullptr;
+
+    void add(UIScrollView& s, const std::string& what) { log.push_back(what + " " + flags(s)); }
+    void scrollViewDidScroll(UIScrollView& s) override {
+        if (driver) {
+            scrollTimes.push_back(driver->now());
+        }
+        if (logScrolls) {
+            add(s, "scroll " + num(s.contentOffset().y));
+        }
+        if (onScroll) {
+            onScroll(s);
+        }
+    }
+    void scrollViewWillBeginDragging(UIScrollView& s) override { add(s, "willBeginDragging"); }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UIScrollView& s, CGPoint v, CGPoint* t) override {
+        add(s, "willEndDragging v " + num(v.y) + " target " + num(t->y));
+    }
+    void scrollViewDidEndDraggingWillDecelerate(UIScrollView& s, bool decelerate) override {
+        add(s, std::string("didEndDragging ") + (decelerate ? "decelerate" : "stop"));
+        if (onEndDragging) {
+            onEndDragging(s);
+        }
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView& s) override { add(s, "willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(UIScrollView& s) override {
+        add(s, "didEndDecelerating " + num(s.contentOffset().y));
+    }
+    void scrollViewDidEndScrollingAnimation(UIScrollView& s) override { add(s, "didEndScrollingAnimation"); }
+    UIView* viewForZoomingInScrollView(UIScrollView&) override { return zoomView; }
+    void scrollViewWillBeginZoomingWithView(UIScrollView& s, UIView*) override { add(s, "willBeginZooming"); }
+    void scrollViewDidZoom(UIScrollView& s) override { add(s, "didZoom " + num(s.zoomScale())); }
+    void scrollViewDidEndZoomingWithViewAtScale(UIScrollView& s, UIView*, CGFloat scale) override {
+        add(s, "didEndZooming " + num(scale));
+    }
+};
+
+struct Screen {
+    std::shared_ptr<UIWindow> window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    std::shared_ptr<UIScrollView> scroll = UIView::create<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    std::shared_ptr<LogDelegate> delegate = std::make_shared<LogDelegate>();
+    explicit Screen(UIDriver& driver, CGSize content = CGSizeMake(320, 2000)) {
+        delegate->driver = &driver;
+        scroll->setContentSize(content);
+        scroll->setDelegate(delegate);
+        window->addSubview(scroll);
+        window->makeKeyAndVisible();
+        driver.drain();
+    }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(ScrollView, DragOrderAndFlags) {
+    struct Case {
+        const char* name;
+        std::vector<CGFloat> moves; // finger y offsets from touch-down
+        CGFloat velocity;           // finger's, points per second
+        Log expected;               // without the deceleration's own didScrolls
+        CGFloat rest;
+    };
+    const Case cases[] = {
+        {"no velocity",
+         {-40, -70},
+         0,
+         {"willBeginDragging TD-", "scroll 40 TD-", "scroll 70 TD-", "willEndDragging v 0 target 70 -D-",
+          "didEndDragging stop -D-"},
+         70},
+        {"with velocity",
+         {-40, -70},
+         -1000,
+         {"willBeginDragging TD-", "scroll 40 TD-", "scroll 70 TD-", "willEndDragging v 1 target 569.006 -D-",
+          "didEndDragging decelerate -D-", "willBeginDecelerating --E", "didEndDecelerating 569.006 ---"},
+         569.006f},
+        {"released out of range",
+         {30, 80},
+         0,
+         {"willBeginDragging TD-", "scroll -30 TD-", "scroll -80 TD-", "willEndDragging v 0 target 0 -D-",
+          "didEndDragging decelerate -D-", "willBeginDecelerating --E", "didEndDecelerating 0 ---"},
+         0},
+        {"past the end with velocity",
+         {-40},
+         -100000,
+         {"willBeginDragging TD-", "scroll 40 TD-", "willEndDragging v 100 target 1520 -D-",
+          "didEndDragging decelerate -D-", "willBeginDecelerating --E", "didEndDecelerating 1520 ---"},
+         1520},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        auto drag = driver.drag(*s.scroll);
+        for (CGFloat y : c.moves) {
+            drag.to(0, y);
+        }
+        s.delegate->logScrolls = false; // deceleration steps are checked below
+        drag.release({0, c.velocity});
+        EXPECT_EQ(s.delegate->log, c.expected);
+        EXPECT_NEAR(s.scroll->contentOffset().y, c.rest, 0.01);
+        EXPECT_EQ(flags(*s.scroll), "---");
+        EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
+    }
+}
+
+TEST(ScrollView, DecelerationStepsEverySixtiethOfASecond) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver);
+    auto drag = driver.drag(*s.scroll);
+    drag.to(0, 50).to(0, 100);
+    s.delegate->scrollTimes.clear();
+    double released = driver.now();
+    drag.release();
+    // Bounce back from -100 to 0 in 0.3 s: 18 ticks, one didScroll each, 1/60 s apart, in the tracking mode.
+    ASSERT_EQ(s.delegate->scrollTimes.size(), 18u);
+    for (size_t i = 0; i < s.delegate->scrollTimes.size(); ++i) {
+        EXPECT_NEAR(s.delegate->scrollTimes[i] - released, double(i + 1) / 60, 1e-6) << i;
+    }
+    EXPECT_EQ(s.scroll->contentOffset().y, 0);
+    // Offsets fall monotonically towards rest, easing out.
+    EXPECT_EQ(s.delegate->log.back(), "didEndDecelerating 0 ---");
+}
+
+TEST(ScrollView, InsetSetWhileEndingDragChangesTheRest) {
+    // A pull-to-refresh host: released at -70 it shows its 65-point header and the content rests at -65; released
+    // at -60 the header is not kept and the content goes back to 0.
+    for (CGFloat pull : {70.0f, 60.0f}) {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        s.delegate->onEndDragging = [](UIScrollView& v) {
+            if (v.contentOffset().y <= -65) {
+                v.setContentInset(UIEdgeInsetsMake(65, 0, 0, 0));
+            }
+        };
+        driver.drag(*s.scroll).to(0, 30).to(0, pull).release();
+        EXPECT_EQ(s.scroll->contentOffset().y, pull >= 65 ? -65 : 0) << pull;
+        // The inset goes back in an animation: the offset is set in its completion.
+        UIView::animateWithDuration(
+            0.25, [&] { s.scroll->setContentInset(UIEdgeInsetsZero); },
+            [&](bool finished) {
+                if (finished) {
+                    s.scroll->setContentOffset(CGPointZero, true);
+                }
+            });
+        EXPECT_EQ(s.scroll->contentInset(), UIEdgeInsetsZero); // at once
+        driver.advance(0.2);
+        EXPECT_EQ(s.scroll->contentOffset().y, pull >= 65 ? -65 : 0); // the completion waits for the duration
+        EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
+        EXPECT_EQ(s.scroll->contentOffset().y, 0);
+    }
+}
+
+TEST(ScrollView, PagingRests) {
+    struct Case {
+        std::vector<CGFloat> moves; // finger x offsets
+        CGFloat velocity;
+        CGFloat rest;
+    };
+    const Case cases[] = {
+        {{-20, -100}, 0, 0},      // under half a page: back
+        {{-20, -200}, 0, 320},    // over half a page: the next
+        {{-20, -50}, -500, 320},  // a flick goes to the next page
+        {{-20, -50}, 500, 0},     // a flick back stays on the first
+        {{30, 60}, 0, 0},         // before the first page
+        {{-20, -700}, -900, 640}, // the last page holds
+    };
+    for (const auto& c : cases) {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver, CGSizeMake(960, 480));
+        s.scroll->setPagingEnabled(true);
+        auto drag = driver.drag(*s.scroll);
+        for (CGFloat x : c.moves) {
+            drag.to(x, 0);
+        }
+        drag.release({c.velocity, 0});
+        EXPECT_EQ(s.scroll->contentOffset().x, c.rest) << c.moves.back() << " v " << c.velocity;
+        EXPECT_EQ(s.scroll->contentOffset().y, 0);
+    }
+}
+
+TEST(ScrollView, DefaultModeTimersWaitDuringADragCommonModeOnesFire) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver);
+    std::vector<std::string> fired;
+    auto plain = Timer::create(driver.now() + 0.05, 0, false, [&](Timer&) { fired.push_back("default"); });
+    RunLoop::main()->addTimer(plain, kDefaultRunLoopMode);
+    auto common = Timer::create(driver.now() + 0.05, 0, false, [&](Timer&) { fired.push_back("common"); });
+    RunLoop::main()->addTimer(common, kRunLoopCommonModes);
+    auto tracking = Timer::create(driver.now() + 0.05, 0, false, [&](Timer&) { fired.push_back("tracking"); });
+    RunLoop::main()->addTimer(tracking, UITrackingRunLoopMode);
+    auto drag = driver.drag(*s.scroll);
+    for (int i = 1; i <= 6; ++i) {
+        drag.to(0, CGFloat(-10 * i - 10)); // 0.1 s of dragging
+    }
+    EXPECT_EQ(fired, (std::vector<std::string>{"common", "tracking"}));
+    drag.release();
+    EXPECT_EQ(fired, (std::vector<std::string>{"common", "tracking", "default"}));
+}
+
+TEST(ScrollView, AnimatedOffsetAndZoomWithinLimits) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    Screen s(driver, CGSizeMake(320, 480));
+    s.scroll->setContentSize(CGSizeMake(320, 2000));
+    s.delegate->logScrolls = false;
+    s.scroll->setContentOffset(CGPointMake(0, 300), true);
+    EXPECT_EQ(s.scroll->contentOffset().y, 0);
+    EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
+    EXPECT_EQ(s.scroll->contentOffset().y, 300);
+    EXPECT_EQ(s.delegate->log, (Log{"didEndScrollingAnimation ---"}));
+    s.scroll->setContentOffset(CGPointZero);
+
+    auto image = UIView::create(CGRectMake(0, 0, 320, 480));
+    s.scroll->addSubview(image);
+    s.scroll->setContentSize(CGSizeMake(320, 480));
+    s.scroll->setMinimumZoomScale(0.5f);
+    s.scroll->setMaximumZoomScale(3);
+    s.delegate->log.clear();
+    driver.zoom(*s.scroll, 2); // no view for zooming: nothing
+    EXPECT_EQ(s.scroll->zoomScale(), 1);
+    s.delegate->zoomView = image.get();
+    struct Case {
+        CGFloat pinch, scale;
+    };
+    for (auto c : {Case{2, 2}, Case{5, 3}, Case{0.1f, 0.5f}}) {
+        s.delegate->log.clear();
+        driver.zoom(*s.scroll, c.pinch);
+        EXPECT_EQ(s.scroll->zoomScale(), c.scale);
+        EXPECT_EQ(s.scroll->contentSize(), CGSizeMake(320 * c.scale, 480 * c.scale));
+        EXPECT_EQ(image->frame(), CGRectMake(0, 0, 320 * c.scale, 480 * c.scale));
+        EXPECT_EQ(s.delegate->log.front(), "willBeginZooming ---");
+        EXPECT_EQ(s.delegate->log.back(), "didEndZooming " + num(c.scale) + " ---");
+    }
+}
+
+TEST(ScrollView, DelegateGoneOrViewRemovedMidDrag) {
+    {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        auto drag = driver.drag(*s.scroll);
+        drag.to(0, 40);
+        s.delegate.reset(); // the only owner lets the delegate go
+        drag.to(0, 90).release({0, 800});
+        EXPECT_EQ(s.scroll->contentOffset().y, 0);
+        EXPECT_FALSE(s.scroll->isDragging());
+    }
+    {
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        std::weak_ptr<UIScrollView> weak;
+        {
+            Screen s(driver);
+            weak = s.scroll;
+            UIScrollView* raw = s.scroll.get();
+            s.delegate->onScroll = [raw](UIScrollView&) { raw->removeFromSuperview(); };
+            s.scroll.reset(); // the window holds it until didScroll removes it
+            auto drag = driver.drag(*raw);
+            drag.to(0, -40).to(0, -80).release({0, -2000});
+            EXPECT_TRUE(driver.settle(1)) << driver.lastReport();
+        }
+        EXPECT_TRUE(weak.expired()); // no cycle keeps it
+    }
+}
+
+} // namespace
+} // namespace pf
