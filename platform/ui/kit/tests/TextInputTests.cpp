@@ -13,6 +13,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UITextField.h"
+#include "platform/ui/kit/UITextView.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -448,6 +449,93 @@ TEST(TextInputBadInput, FieldRemovedFromItsWindowWhileFirstResponder) {
 TEST(TextInputBadInput, TypingWithoutAFocusedFieldFailsTheTestClearly) {
     TextFixture fx;
     EXPECT_NONFATAL_FAILURE(fx.driver.type("x"), "no text field or text view is first responder");
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+class TraceViewDelegate : public UITextViewDelegate {
+public:
+    explicit TraceViewDelegate(std::vector<std::string>& trace) : mTrace(trace) {}
+    bool textViewShouldBeginEditing(UITextView&) override {
+        mTrace.push_back("shouldBegin");
+        return true;
+    }
+    void textViewDidBeginEditing(UITextView&) override { mTrace.push_back("didBegin"); }
+    bool textViewShouldChangeTextInRange(UITextView&, Range r, const std::string& text) override {
+        mTrace.push_back("shouldChange(" + std::to_string(r.location) + "," + std::to_string(r.length) + ",'" + text +
+                         "')");
+        return text.find('\n') == std::string::npos || text == "\n" || allowPastedLines;
+    }
+    void textViewDidChangeSelection(UITextView& v) override {
+        mTrace.push_back("didChangeSelection " + std::to_string(v.selectedRange().location));
+    }
+    void textViewDidChange(UITextView&) override { mTrace.push_back("didChange"); }
+    bool allowPastedLines = false;
+
+private:
+    std::vector<std::string>& mTrace;
+};
+
+TEST(TextView, KeysReturnPasteAndMarkedText) {
+    TextFixture fx;
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 110, 40));
+    auto d = std::make_shared<TraceViewDelegate>(fx.trace);
+    view->setDelegate(d);
+    view->setEnablesReturnKeyAutomatically(true);
+    fx.window->addSubview(view);
+    fx.observe({UITextViewTextDidChangeNotification, UITextViewTextDidBeginEditingNotification});
+    EXPECT_TRUE(fx.driver.focus(*view));
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"shouldBegin", "didBegin", UITextViewTextDidBeginEditingNotification}));
+
+    fx.driver.pressReturn(); // dead on empty text
+    fx.driver.type("\xE4\xB8\xAD\n");
+    fx.driver.paste("a\nb"); // refused as a whole by this delegate
+    d->allowPastedLines = true;
+    fx.driver.paste("a\nb");
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"shouldChange(0,0,'\xE4\xB8\xAD')", "didChangeSelection 1", "didChange",
+                                        UITextViewTextDidChangeNotification, "shouldChange(1,0,'\n')",
+                                        "didChangeSelection 2", "didChange", UITextViewTextDidChangeNotification,
+                                        "shouldChange(2,0,'a\nb')", "shouldChange(2,0,'a\nb')", "didChangeSelection 5",
+                                        "didChange", UITextViewTextDidChangeNotification}));
+    EXPECT_EQ(view->text(), "\xE4\xB8\xAD\na\nb");
+
+    // Marked text reports the change without asking.
+    fx.driver.markText("zh");
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"didChangeSelection 7", "didChange", UITextViewTextDidChangeNotification}));
+    fx.driver.settle(1);
+}
+
+TEST(TextView, ContentSizeFollowsTheWrappedText) {
+    TextFixture fx; // fixed measurer: 12-point text advances 6 points, lines are 16 high
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 110, 40));
+    fx.window->addSubview(view);
+    EXPECT_EQ(view->contentSize().height, 32) << "one empty line + 16";
+    EXPECT_EQ(view->contentSize().width, 110);
+    fx.driver.focus(*view);
+    struct Step {
+        std::string text;
+        CGFloat height;
+        CGFloat offset;
+    };
+    const std::vector<Step> steps = {
+        {"aaaaaaaaaaaaaaaa", 32, 0}, // 16 x 6 = 96 points: one line in 100
+        {"a", 48, 8},                // a second line; the caret at the end scrolls to the bottom
+        {"\n", 64, 24},              // a third
+    };
+    for (const auto& s : steps) {
+        fx.driver.type(s.text);
+        EXPECT_EQ(view->contentSize().height, s.height) << s.text;
+        EXPECT_EQ(view->contentOffset().y, s.offset) << s.text;
+    }
+    view->setText("");
+    EXPECT_EQ(view->contentSize().height, 32);
 }
 
 } // namespace
