@@ -540,3 +540,134 @@ TEST(TextView, ContentSizeFollowsTheWrappedText) {
 
 } // namespace
 } // namespace pf
+
+namespace pf {
+namespace {
+
+// A field whose text lies inset from the left by a border space and from the right by that space plus 28.
+class InsetField : public UITextField {
+public:
+    CGRect textRectForBounds(CGRect b) const override {
+        return CGRectMake(b.origin.x + space, b.origin.y, b.size.width - space - 28, b.size.height);
+    }
+    CGRect editingRectForBounds(CGRect b) const override { return textRectForBounds(b); }
+    void drawPlaceholderInRect(CGRect rect) override {
+        placeholderRects.push_back(rect);
+        UITextField::drawPlaceholderInRect(rect);
+    }
+    CGFloat space = 10;
+    std::vector<CGRect> placeholderRects;
+};
+
+TEST(TextField, RectanglesByBorderStyleAndClearButton) {
+    struct Case {
+        const char* name;
+        UITextBorderStyle border;
+        UITextFieldViewMode clear;
+        std::string text;
+        bool editing;
+        CGRect textRect;
+        bool clearShows;
+    };
+    const CGRect b = CGRectMake(0, 0, 200, 31);
+    const std::vector<Case> cases = {
+        {"plain", UITextBorderStyleNone, UITextFieldViewModeNever, "x", false, CGRectMake(0, 0, 200, 31), false},
+        {"line", UITextBorderStyleLine, UITextFieldViewModeNever, "x", false, CGRectMake(2, 0, 196, 31), false},
+        {"bezel", UITextBorderStyleBezel, UITextFieldViewModeNever, "x", false, CGRectMake(2, 0, 196, 31), false},
+        {"rounded", UITextBorderStyleRoundedRect, UITextFieldViewModeNever, "x", false, CGRectMake(7, 0, 186, 31),
+         false},
+        {"clear always", UITextBorderStyleRoundedRect, UITextFieldViewModeAlways, "x", false, CGRectMake(7, 0, 169, 31),
+         true},
+        {"clear always, no text", UITextBorderStyleRoundedRect, UITextFieldViewModeAlways, "", false,
+         CGRectMake(7, 0, 186, 31), false},
+        {"clear while editing, idle", UITextBorderStyleNone, UITextFieldViewModeWhileEditing, "x", false,
+         CGRectMake(0, 0, 200, 31), false},
+        {"clear while editing, editing", UITextBorderStyleNone, UITextFieldViewModeWhileEditing, "x", true,
+         CGRectMake(0, 0, 176, 31), true},
+        {"clear unless editing, editing", UITextBorderStyleNone, UITextFieldViewModeUnlessEditing, "x", true,
+         CGRectMake(0, 0, 200, 31), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        auto f = UIView::create<UITextField>(b);
+        fx.window->addSubview(f);
+        f->setBorderStyle(c.border);
+        f->setClearButtonMode(c.clear);
+        f->setText(c.text);
+        if (c.editing) {
+            fx.driver.focus(*f);
+        }
+        EXPECT_TRUE(CGRectEqualToRect(f->textRectForBounds(b), c.textRect))
+            << NSStringFromCGRect(f->textRectForBounds(b));
+        EXPECT_TRUE(CGRectEqualToRect(f->editingRectForBounds(b), c.textRect));
+        EXPECT_TRUE(CGRectEqualToRect(f->placeholderRectForBounds(b), c.textRect));
+        EXPECT_EQ(f->isClearButtonVisible(), c.clearShows);
+        EXPECT_TRUE(CGRectEqualToRect(f->clearButtonRectForBounds(b), CGRectMake(176, 6, 19, 19)));
+        fx.driver.settle(1);
+    }
+}
+
+TEST(TextField, OverriddenRectanglesPlaceTextAndPlaceholder) {
+    TextFixture fx;
+    auto f = UIView::create<InsetField>(CGRectMake(0, 100, 200, 31));
+    fx.window->addSubview(f);
+    f->setAttributedPlaceholder(
+        AttributedString{"Type_account", UIColor::colorWithRed(53 / 255.f, 53 / 255.f, 53 / 255.f, 1), {}});
+    EXPECT_EQ(f->placeholder(), "Type_account");
+    fx.driver.screenshot("inset-field");
+    ASSERT_EQ(f->placeholderRects.size(), 1u);
+    EXPECT_TRUE(CGRectEqualToRect(f->placeholderRects[0], CGRectMake(10, 0, 162, 31)));
+}
+
+TEST(TextField, FontShrinksToFitDownToTheMinimum) {
+    struct Case {
+        const char* name;
+        std::string text;
+        CGFloat minimum;
+        bool adjusts;
+        CGFloat size;
+    };
+    // Fixed measurer: a character advances half the font size; the field is 100 points wide.
+    const std::vector<Case> cases = {
+        {"fits", "abcdefghij", 8, true, 17},         // 10 x 8.5 = 85
+        {"shrinks", "abcdefghijklmno", 8, true, 13}, // 15 characters: 13 x 7.5 = 97.5
+        {"stops at the minimum", std::string(40, 'a'), 8, true, 8},
+        {"not asked", std::string(40, 'a'), 8, false, 17},
+        {"no minimum: 4", std::string(60, 'a'), 0, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 100, 31));
+        f->setAdjustsFontSizeToFitWidth(c.adjusts);
+        f->setMinimumFontSize(c.minimum);
+        f->setText(c.text);
+        EXPECT_EQ(f->fontForDrawing().pointSize, c.size);
+    }
+}
+
+TEST(TextField, TapFocusesSecureTextShowsBulletsAndClearButtonAsksFirst) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d, 100); // (10, 100, 300, 31)
+    f->setSecureTextEntry(true);
+    f->setClearButtonMode(UITextFieldViewModeWhileEditing);
+    f->setReturnKeyType(UIReturnKeyNext);
+    f->setKeyboardType(UIKeyboardTypeEmailAddress);
+    EXPECT_EQ(fx.driver.tap(CGPointMake(50, 115)), f.get());
+    EXPECT_TRUE(f->isFirstResponder());
+    fx.driver.type("p\xC3\xA4\xF0\x9F\x98\x84");
+    EXPECT_EQ(f->displayedText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_EQ(f->description().find("p\xC3\xA4"), std::string::npos) << "a secure text never shows";
+    fx.take();
+    fx.driver.tap(CGPointMake(10 + 300 - 5 - 9, 115)); // the clear button
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldClear", "F.EditingChanged"}));
+    EXPECT_EQ(f->text(), "");
+    EXPECT_EQ(f->returnKeyType(), UIReturnKeyNext);
+    EXPECT_EQ(f->keyboardType(), UIKeyboardTypeEmailAddress);
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
