@@ -76,13 +76,13 @@ public:
     bool initWithFrame(CGRect frame) override;
 
     const std::string& text() const { return storedText(); }
-    void setText(const std::string& text);
+    virtual void setText(const std::string& text);
     const std::string& placeholder() const { return mPlaceholder.string; }
-    void setPlaceholder(const std::string& placeholder);
+    virtual void setPlaceholder(const std::string& placeholder);
     std::optional<AttributedString> attributedPlaceholder() const;
     void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
     UIFont font() const { return mFont; }
-    void setFont(const UIFont& font);
+    virtual void setFont(const UIFont& font);
     UIColor textColor() const { return mTextColor; }
     void setTextColor(const UIColor& color);
     UITextAlignment textAlignment() const { return mAlignment; }
@@ -141,7 +141,6 @@ protected:
     bool shouldChangeText(Range range, const std::string& text) override;
     void didChangeText() override;
     void returnKeyPressed() override;
-    bool acceptsKeys() const override { return mEditing; }
 
 private:
     // Where one line of the given height lies in the rectangle by the vertical alignment.

@@ -93,9 +93,6 @@ bool UITextInput::change(Range range, const std::string& text, bool ask) {
 }
 
 void UITextInput::insertText(const std::string& text) {
-    if (!acceptsKeys()) {
-        return;
-    }
     if (!text.empty() && (text[0] == '\n' || text[0] == '\r')) {
         pressReturn();
         return;
@@ -113,9 +110,6 @@ void UITextInput::insertText(const std::string& text) {
 }
 
 void UITextInput::deleteBackward() {
-    if (!acceptsKeys()) {
-        return;
-    }
     if (mMarked) {
         // Within a composition: shorten it by one character, without asking.
         Range marked = *mMarked;
@@ -142,14 +136,14 @@ void UITextInput::deleteBackward() {
 }
 
 void UITextInput::paste(const std::string& text) {
-    if (!acceptsKeys() || text.empty()) {
+    if (text.empty()) {
         return;
     }
     change(mMarked ? *mMarked : mSelected, text);
 }
 
 void UITextInput::pressReturn() {
-    if (!acceptsKeys() || !isReturnKeyEnabled()) {
+    if (!isReturnKeyEnabled()) {
         return;
     }
     if (mMarked) {
@@ -159,9 +153,6 @@ void UITextInput::pressReturn() {
 }
 
 void UITextInput::setMarkedText(const std::string& text, Range selectedRange) {
-    if (!acceptsKeys()) {
-        return;
-    }
     Range range = utf16ComposedRange(mText, mMarked ? *mMarked : mSelected);
     replace(range, text);
     std::size_t length = utf16Length(text);

@@ -76,7 +76,8 @@ enum UIKeyboardAppearance : int {
 // selection); paste is one change however long. Return: dead while the text is empty and the return key is enabled
 // automatically; otherwise the responder handles it (returnKeyPressed). Marked text (an input method's
 // composition) replaces the marked range without asking shouldChangeText and still reports the change; typing
-// commits it, asking for the marked range.
+// commits it, asking for the marked range. The keyboard sends keys to the first responder; code may send them to
+// any text input (a custom keyboard deleting backward in a text view that is not editing).
 class UITextInput {
 public:
     virtual ~UITextInput();
@@ -127,8 +128,6 @@ protected:
     virtual void didChangeSelection() {}
     // The return key, when it is enabled.
     virtual void returnKeyPressed() = 0;
-    // Whether the owner takes keys now (it is editing).
-    virtual bool acceptsKeys() const = 0;
     // Replaces the range and moves the caret behind the new text, asking first when `ask`; answers whether it did.
     bool change(Range range, const std::string& text, bool ask = true);
 

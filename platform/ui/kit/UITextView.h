@@ -44,9 +44,9 @@ public:
     bool initWithFrame(CGRect frame) override;
 
     const std::string& text() const { return storedText(); }
-    void setText(const std::string& text);
+    virtual void setText(const std::string& text);
     UIFont font() const { return mFont; }
-    void setFont(const UIFont& font);
+    virtual void setFont(const UIFont& font);
     UIColor textColor() const { return mTextColor; }
     void setTextColor(const UIColor& color);
     UITextAlignment textAlignment() const { return mAlignment; }
@@ -80,7 +80,6 @@ protected:
     void didChangeText() override;
     void didChangeSelection() override;
     void returnKeyPressed() override;
-    bool acceptsKeys() const override { return mEditing; }
 
 private:
     void updateContentSize();

@@ -671,3 +671,60 @@ TEST(TextField, TapFocusesSecureTextShowsBulletsAndClearButtonAsksFirst) {
 
 } // namespace
 } // namespace pf
+
+namespace pf {
+namespace {
+
+// Moves the focus to the next field on return, as sign-up forms do.
+class NextFieldDelegate : public UITextFieldDelegate {
+public:
+    bool textFieldShouldReturn(UITextField& field) override {
+        if (auto next = this->next.lock(); next && field.tag() == 0) {
+            next->becomeFirstResponder();
+        } else {
+            field.resignFirstResponder();
+        }
+        return true;
+    }
+    std::weak_ptr<UITextField> next;
+};
+
+TEST(Typing, ReturnMovingTheFocusShowsTheKeyboardAgainWithoutHiding) {
+    TextFixture fx;
+    auto a = UIView::create<UITextField>(CGRectMake(0, 30, 200, 31));
+    auto b = UIView::create<UITextField>(CGRectMake(0, 80, 200, 31));
+    b->setTag(1);
+    auto d = std::make_shared<NextFieldDelegate>();
+    d->next = b;
+    a->setDelegate(d);
+    b->setDelegate(d);
+    fx.window->addSubview(a);
+    fx.window->addSubview(b);
+    NotificationRecorder keyboard(kKeyboardNames);
+    fx.driver.focus(*a);
+    fx.driver.type("me\n");
+    EXPECT_TRUE(b->isFirstResponder());
+    fx.driver.type("pw\n");
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    fx.driver.settle(1);
+    EXPECT_EQ(keyboard.count(UIKeyboardWillShowNotification), 2u);
+    EXPECT_EQ(keyboard.count(UIKeyboardWillHideNotification), 1u);
+    EXPECT_EQ(keyboard.names().back(), UIKeyboardDidHideNotification);
+    EXPECT_EQ(a->text(), "me");
+    EXPECT_EQ(b->text(), "pw");
+}
+
+TEST(TextView, CodeDeletesBackwardWhileAnotherKeyboardShows) {
+    TextFixture fx;
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 200, 40));
+    fx.window->addSubview(view);
+    view->setText("ok\xF0\x9F\x98\x84"); // a face appended by a custom keyboard
+    EXPECT_FALSE(view->isFirstResponder());
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), "ok");
+    view->insertText("!");
+    EXPECT_EQ(view->text(), "ok!");
+}
+
+} // namespace
+} // namespace pf
