@@ -107,6 +107,9 @@ void UIActionSheet::rebuildButtons() {
     for (long i = 0; i < long(mButtonTitles.size()); ++i) {
         auto button = UIButton::buttonWithType(UIButtonTypeSystem);
         button->setTitle(mButtonTitles[size_t(i)], UIControlStateNormal);
+        if (i == mDestructiveIndex) {
+            button->setTitleColor(UIColor::redColor(), UIControlStateNormal);
+        }
         button->addAction(
             [weakSelf, i](UIControl&, UIEvent*) {
                 if (auto sheet = std::static_pointer_cast<UIActionSheet>(weakSelf.lock())) {

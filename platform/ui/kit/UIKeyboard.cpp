@@ -70,6 +70,7 @@ void move(bool show) {
         }
         s.window->setFrame(end);
         s.window->setHidden(false);
+        s.window->setNeedsDisplay();
     } else if (s.window) {
         s.window->setHidden(true);
     }

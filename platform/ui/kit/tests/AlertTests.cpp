@@ -45,7 +45,7 @@ private:
 };
 
 struct AlertFixture {
-    UIDriver driver{UIDriver::Measurer::Fixed};
+    UIDriver driver;
     std::shared_ptr<UIWindow> window = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
     std::vector<std::string> trace;
     std::shared_ptr<TraceDelegate> delegate = std::make_shared<TraceDelegate>(trace);
@@ -119,6 +119,7 @@ TEST(Alert, DriverTapsByTitleAndStackedAlertsGiveTheKeyBackInTurn) {
     first->show();
     second->show();
     EXPECT_EQ(fx.driver.alert().alert, second);
+    EXPECT_TRUE(fx.driver.screenshot("two-alerts"));
     fx.driver.alert().tap("OK");
     EXPECT_EQ(UIApplication::sharedApplication().keyWindow().get(), first->window());
     fx.driver.alert().tap("CANCEL");
@@ -153,6 +154,7 @@ TEST(ActionSheet, DestructiveOthersThenCancelShownInAGivenView) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown.sheet->superview(), host.get());
     EXPECT_TRUE(CGRectEqualToRect(shown.sheet->frame(), host->bounds()));
+    EXPECT_TRUE(fx.driver.screenshot("sheet"));
     EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
     shown.sheet->clickButtonAtIndex(2);
     EXPECT_EQ(fx.take(), (std::vector<std::string>{"willPresent key=UIWindow", "didPresent key=UIWindow",

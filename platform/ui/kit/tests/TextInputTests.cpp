@@ -194,6 +194,7 @@ TEST(Keyboard, WindowListsItselfAndNeverTakesKey) {
     auto windows = UIApplication::sharedApplication().windows();
     EXPECT_EQ(windows.back(), kb);
     EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    EXPECT_TRUE(fx.driver.screenshot("keyboard"));
     fx.window->endEditing(true);
     EXPECT_TRUE(kb->isHidden());
     EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
