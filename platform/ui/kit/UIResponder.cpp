@@ -1,5 +1,6 @@
 #include "platform/ui/kit/UIResponder.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIView.h"
@@ -46,6 +47,22 @@ FirstResponderState& firstResponderState() {
 }
 
 } // namespace
+
+UIResponder::~UIResponder() {
+    auto& s = firstResponderState();
+    if (s.raw != this) {
+        return;
+    }
+    s.raw = nullptr;
+    s.responder.reset();
+    if (UIKeyboard::isVisible()) {
+        RunLoop::main()->perform([] {
+            if (!currentFirstResponder()) {
+                UIKeyboard::responderDidChange(false);
+            }
+        });
+    }
+}
 
 UIResponder* UIResponder::currentFirstResponder() {
     auto& s = firstResponderState();

@@ -20,6 +20,9 @@ class UIEvent;
 // keyboard hides, unless the focus is only moving to another responder.
 class UIResponder : public Object {
 public:
+    // A first responder that goes away unasked (its window dropped with it) leaves no focus; the keyboard hides on
+    // the next pass unless another responder has taken the focus.
+    ~UIResponder() override;
     virtual UIResponder* nextResponder() const { return nullptr; }
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool canResignFirstResponder() const { return true; }

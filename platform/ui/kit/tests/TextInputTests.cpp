@@ -729,3 +729,31 @@ TEST(TextView, CodeDeletesBackwardWhileAnotherKeyboardShows) {
 
 } // namespace
 } // namespace pf
+
+namespace pf {
+namespace {
+
+TEST(TextInputBadInput, WindowDroppedWithItsFirstResponder) {
+    TextFixture fx;
+    auto other = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    other->makeKeyAndVisible();
+    std::weak_ptr<UITextField> weak;
+    {
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 100, 30));
+        weak = f;
+        other->addSubview(f);
+        fx.driver.focus(*f);
+    }
+    NotificationRecorder keyboard(kKeyboardNames);
+    other->setHidden(true);
+    other.reset(); // the field goes with its window, still first responder
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    fx.driver.drain();
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(keyboard.count(UIKeyboardWillHideNotification), 1u);
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
