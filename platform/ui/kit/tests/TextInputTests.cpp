@@ -247,26 +247,49 @@ TEST(Keyboard, RefusedOrImpossibleBeginShowsNothing) {
 
 // ---- typing
 
-TEST(Typing, EachComposedCharacterIsOneChangeWithUtf16Ranges) {
+TEST(Typing, HelloTypedCharacterByCharacterInUtf16Ranges) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::string, int>> keys; // each key and the location it is asked for
+    };
+    const std::vector<Case> cases = {
+        {"precomposed",
+         "h\xC3\xA9llo \xE4\xB8\xAD",
+         {{"h", 0}, {"\xC3\xA9", 1}, {"l", 2}, {"l", 3}, {"o", 4}, {" ", 5}, {"\xE4\xB8\xAD", 6}}},
+        {"decomposed",
+         "he\xCC\x81llo \xE4\xB8\xAD",
+         {{"h", 0}, {"e\xCC\x81", 1}, {"l", 3}, {"l", 4}, {"o", 5}, {" ", 6}, {"\xE4\xB8\xAD", 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        std::shared_ptr<TraceFieldDelegate> d;
+        auto f = fx.field("F", &d);
+        fx.driver.focus(*f);
+        fx.observe({UITextFieldTextDidChangeNotification});
+        fx.take();
+        fx.driver.type(c.text);
+        std::vector<std::string> expected;
+        for (const auto& [key, at] : c.keys) {
+            expected.push_back("F.shouldChange(" + std::to_string(at) + ",0,'" + key + "')");
+            expected.push_back("F.EditingChanged");
+            expected.push_back(UITextFieldTextDidChangeNotification);
+        }
+        EXPECT_EQ(fx.take(), expected);
+        EXPECT_EQ(f->text(), c.text);
+        EXPECT_EQ(f->selectedRange(), (Range{utf16Length(c.text), 0}));
+    }
+}
+
+TEST(Typing, RefusedKeyAndBackspaceByComposedCharacter) {
     TextFixture fx;
     std::shared_ptr<TraceFieldDelegate> d;
     auto f = fx.field("F", &d);
     fx.driver.focus(*f);
+    fx.driver.type("he\xCC\x81llo \xE4\xB8\xAD");
     fx.observe({UITextFieldTextDidChangeNotification});
     fx.take();
-    // "é" typed as e + combining acute (two units, one character); "中" one unit.
-    fx.driver.type("he\xCC\x81llo \xE4\xB8\xAD");
-    std::vector<std::string> expected;
-    const std::vector<std::pair<std::string, int>> keys = {{"h", 0}, {"e\xCC\x81", 1}, {"l", 3},           {"l", 4},
-                                                           {"o", 5}, {" ", 6},         {"\xE4\xB8\xAD", 7}};
-    for (const auto& [key, at] : keys) {
-        expected.push_back("F.shouldChange(" + std::to_string(at) + ",0,'" + key + "')");
-        expected.push_back("F.EditingChanged");
-        expected.push_back(UITextFieldTextDidChangeNotification);
-    }
-    EXPECT_EQ(fx.take(), expected);
-    EXPECT_EQ(f->text(), "he\xCC\x81llo \xE4\xB8\xAD");
-    EXPECT_EQ(f->selectedRange(), (Range{8, 0}));
 
     // A refused key changes nothing and reports nothing.
     d->allowChange = false;
