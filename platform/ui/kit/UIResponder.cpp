@@ -144,8 +144,9 @@ void UIResponder::resetFirstResponder() {
     s.moving = 0;
 }
 
-bool UIResponder::canPerformAction(const std::string&, const Id&) const {
-    return false;
+bool UIResponder::canPerformAction(const std::string& action, const Id& sender) const {
+    UIResponder* next = nextResponder();
+    return next && next->canPerformAction(action, sender);
 }
 
 bool UIResponder::performAction(const std::string&, const Id&) {

@@ -37,8 +37,8 @@ public:
     // Forgets the first responder without calling anyone (tests start clean).
     static void resetFirstResponder();
 
-    // Edit actions a menu offers; a responder answers which it can perform (the base: none), and performs them.
-    // Actions are named by their selectors ("copy:", "onCopy:").
+    // Edit actions a menu offers; a responder answers which it can perform, and performs them. Actions are named by
+    // their selectors ("copy:", "onCopy:"). The base asks the next responder (it implements no action itself).
     virtual bool canPerformAction(const std::string& action, const Id& sender) const;
     // Runs the action; answers false when the responder does not handle it.
     virtual bool performAction(const std::string& action, const Id& sender);

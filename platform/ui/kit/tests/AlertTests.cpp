@@ -190,6 +190,11 @@ public:
     std::vector<std::string> performed;
 };
 
+class FocusView : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
 TEST(MenuController, OffersOnlyWhatTheResponderAllows) {
     AlertFixture fx;
     auto cell = UIView::create<MenuCell>(CGRectMake(0, 200, 320, 60));
@@ -219,6 +224,16 @@ TEST(MenuController, OffersOnlyWhatTheResponderAllows) {
     EXPECT_TRUE(menu.isMenuVisible());
     cell->resignFirstResponder();
     EXPECT_FALSE(menu.isMenuVisible());
+
+    // A responder that implements no action leaves the question, and the action, to the next responder.
+    auto inner = UIView::create<FocusView>(CGRectMake(0, 0, 40, 40));
+    cell->addSubview(inner);
+    ASSERT_TRUE(inner->becomeFirstResponder());
+    menu.setMenuItems({{"COPY", "onCopy:"}, {"FORWARD", "onForward:"}});
+    menu.setMenuVisible(true);
+    EXPECT_EQ(fx.driver.menu().items(), (std::vector<std::string>{"COPY"}));
+    fx.driver.menu().tap("COPY");
+    EXPECT_EQ(cell->performed, (std::vector<std::string>{"onCopy: from menu", "onCopy: from menu"}));
 }
 
 // ---- bad input
