@@ -10,6 +10,9 @@
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
+#include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UITextField.h"
@@ -776,6 +779,58 @@ TEST(TextInputBadInput, WindowDroppedWithItsFirstResponder) {
     EXPECT_FALSE(UIKeyboard::isVisible());
     EXPECT_EQ(keyboard.count(UIKeyboardWillHideNotification), 1u);
     fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+// The first and last pixel rows holding ink of the text.
+std::pair<int, int> inkRows(const UIView& view) {
+    auto image = Renderer::render(view, 1);
+    auto cg = image->CGImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < int(view.bounds().size.height); ++y) {
+        for (int x = 0; x < int(view.bounds().size.width); ++x) {
+            if ((cg->pixel(x, y) & 0xFF) < 0x80) { // dark on white
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST(TextField, VerticalAlignmentPlacesTheLine) {
+    UIDriver driver; // Pango: real glyphs
+    struct Case {
+        UIControlContentVerticalAlignment alignment;
+        int minTop, maxTop;
+    };
+    // A 17-point line (about 23 points high) in a 60-point field.
+    const std::vector<Case> cases = {
+        {UIControlContentVerticalAlignmentTop, 0, 8},
+        {UIControlContentVerticalAlignmentCenter, 18, 26},
+        {UIControlContentVerticalAlignmentBottom, 37, 46},
+    };
+    auto window = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    for (const auto& c : cases) {
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 120, 60));
+        f->setBackgroundColor(UIColor::whiteColor());
+        f->setContentVerticalAlignment(c.alignment);
+        f->setText("HIH");
+        window->addSubview(f);
+        driver.drain();
+        auto [top, bottom] = inkRows(*f);
+        f->removeFromSuperview();
+        EXPECT_GE(top, c.minTop) << c.alignment;
+        EXPECT_LE(top, c.maxTop) << c.alignment;
+        EXPECT_GT(bottom, top);
+    }
 }
 
 } // namespace
