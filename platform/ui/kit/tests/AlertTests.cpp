@@ -262,8 +262,10 @@ TEST(AlertBadInput, DelegatesReleasedWhileShowing) {
     sheetDelegate.reset();
     host->removeFromSuperview(); // the view goes away under the sheet
     host.reset();
+    std::weak_ptr<UIActionSheet> weakSheet = sheet;
+    sheet.reset();
     fx.driver.sheet().tap("CANCEL");
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(weakSheet.expired()) << "the dismissed sheet is released with its view";
     EXPECT_EQ(fx.take(), (std::vector<std::string>{"willPresent key=UIWindow", "didPresent key=UIWindow"}))
         << "nothing reaches the released delegate";
 }

@@ -835,3 +835,31 @@ TEST(TextField, VerticalAlignmentPlacesTheLine) {
 
 } // namespace
 } // namespace pf
+
+namespace pf {
+namespace {
+
+TEST(TextInputBadInput, TextViewDelegateGoneAndViewReleasedAfterEditing) {
+    TextFixture fx;
+    std::weak_ptr<UITextView> weak;
+    {
+        auto view = UIView::create<UITextView>(CGRectMake(0, 0, 200, 100));
+        weak = view;
+        auto d = std::make_shared<TraceViewDelegate>(fx.trace);
+        view->setDelegate(d);
+        fx.window->addSubview(view);
+        d.reset();
+        fx.driver.focus(*view);
+        fx.driver.type("a\n");
+        fx.driver.markText("b");
+        fx.driver.backspace();
+        EXPECT_EQ(view->text(), "a\n");
+        view->removeFromSuperview();
+    }
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(fx.trace.empty());
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
