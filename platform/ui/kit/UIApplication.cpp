@@ -9,6 +9,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIKeyboard.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -233,6 +237,10 @@ UIResponder* UIApplication::nextResponder() const {
 }
 
 void UIApplication::reset() {
+    UIKeyboard::reset();
+    UIAlertView::reset();
+    UIActionSheet::reset();
+    UIMenuController::reset();
     mDelegate.reset();
     mState = UIApplicationStateInactive;
     mWindows.clear();

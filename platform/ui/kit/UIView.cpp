@@ -223,6 +223,9 @@ int UIView::depth() const {
 
 void UIView::notifyWillMoveToWindow(UIView* view, UIWindow* window) {
     auto keep = std::static_pointer_cast<UIView>(view->self());
+    if (view->isFirstResponder()) {
+        view->forceResignFirstResponder(); // a responder leaving its window gives up the focus
+    }
     view->willMoveToWindow(window);
     auto subviews = view->mSubviews;
     for (auto& sub : subviews) {

@@ -164,6 +164,10 @@ public:
     void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return mRecognizers; }
 
+    // Makes the first responder resign when it is this view or lies inside it; with force, without asking it.
+    // Answers whether the editing ended (true when nothing was editing here).
+    bool endEditing(bool force);
+
     // ---- layer
     CALayer* layer() const;
     std::shared_ptr<CALayer> layerRef() const;

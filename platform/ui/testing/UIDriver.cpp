@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
@@ -19,14 +20,19 @@
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/SKStoreProductViewController.h"
 #include "platform/ui/kit/TouchDelivery.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIImagePickerController.h"
 #include "platform/ui/kit/UINavigationBar.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITabBar.h"
 #include "platform/ui/kit/UIScrollView.h"
+#include "platform/ui/kit/UITextInput.h"
 #include "platform/ui/kit/UITouch.h"
+#include "platform/ui/kit/UIView.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
@@ -165,6 +171,146 @@ template <class T> std::shared_ptr<T> presentedOfClass() {
 }
 
 } // namespace
+
+// ---- keyboard and text
+
+UITextInput* UIDriver::textInput(const char* what) {
+    drain();
+    auto* input = dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder());
+    if (!input) {
+        ADD_FAILURE() << what << ": no text field or text view is first responder";
+    }
+    return input;
+}
+
+bool UIDriver::focus(UIView& view) {
+    drain();
+    bool took = view.becomeFirstResponder();
+    drain();
+    return took;
+}
+
+void UIDriver::type(const std::string& text) {
+    for (const auto& key : composedCharacters(text)) {
+        auto* input = textInput("type");
+        if (!input) {
+            return;
+        }
+        input->insertText(key);
+        drain();
+    }
+}
+
+void UIDriver::paste(const std::string& text) {
+    if (auto* input = textInput("paste")) {
+        input->paste(text);
+        drain();
+    }
+}
+
+void UIDriver::markText(const std::string& text) {
+    if (auto* input = textInput("markText")) {
+        input->setMarkedText(text, Range{utf16Length(text), 0});
+        drain();
+    }
+}
+
+void UIDriver::backspace() {
+    if (auto* input = textInput("backspace")) {
+        input->deleteBackward();
+        drain();
+    }
+}
+
+void UIDriver::pressReturn() {
+    if (auto* input = textInput("pressReturn")) {
+        input->pressReturn();
+        drain();
+    }
+}
+
+// ---- alerts, sheets, menu
+
+UIDriver::AlertHandle UIDriver::alert() {
+    drain();
+    auto front = UIAlertView::frontAlert();
+    if (!front) {
+        ADD_FAILURE() << "alert: no alert shows";
+    }
+    return {front, this};
+}
+
+void UIDriver::AlertHandle::tap(const std::string& title) {
+    if (!alert) {
+        ADD_FAILURE() << "alert().tap(\"" << title << "\"): no alert";
+        return;
+    }
+    for (long i = 0; i < alert->numberOfButtons(); ++i) {
+        if (alert->buttonTitleAtIndex(i) == title) {
+            alert->clickButtonAtIndex(i);
+            driver->drain();
+            return;
+        }
+    }
+    ADD_FAILURE() << "alert '" << alert->title() << "' has no button \"" << title << "\"";
+}
+
+UIDriver::SheetHandle UIDriver::sheet() {
+    drain();
+    auto front = UIActionSheet::frontSheet();
+    if (!front) {
+        ADD_FAILURE() << "sheet: no action sheet shows";
+    }
+    return {front, this};
+}
+
+void UIDriver::SheetHandle::tap(long index) {
+    if (!sheet || index < 0 || index >= sheet->numberOfButtons()) {
+        ADD_FAILURE() << "sheet().tap(" << index << "): no such button";
+        return;
+    }
+    sheet->clickButtonAtIndex(index);
+    driver->drain();
+}
+
+void UIDriver::SheetHandle::tap(const std::string& title) {
+    if (sheet) {
+        for (long i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title) {
+                tap(i);
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "sheet().tap(\"" << title << "\"): no such button";
+}
+
+UIDriver::MenuHandle UIDriver::menu() {
+    drain();
+    if (!UIMenuController::sharedMenuController().isMenuVisible()) {
+        ADD_FAILURE() << "menu: the edit menu does not show";
+        return {};
+    }
+    return {this};
+}
+
+std::vector<std::string> UIDriver::MenuHandle::items() const {
+    std::vector<std::string> titles;
+    if (driver) {
+        for (const auto& item : UIMenuController::sharedMenuController().visibleItems()) {
+            titles.push_back(item.title);
+        }
+    }
+    return titles;
+}
+
+void UIDriver::MenuHandle::tap(const std::string& title) {
+    if (!driver || !UIMenuController::sharedMenuController().chooseItem(title)) {
+        ADD_FAILURE() << "menu().tap(\"" << title << "\"): no such item";
+        return;
+    }
+    driver->drain();
+}
 
 // ---- drags
 

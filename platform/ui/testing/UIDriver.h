@@ -13,8 +13,11 @@ namespace pf {
 
 class Data;
 class RunLoopDriver;
+class UIActionSheet;
+class UIAlertView;
 class UIApplicationDelegate;
 class UIImage;
+class UITextInput;
 class UIScrollView;
 class UIView;
 
@@ -63,6 +66,46 @@ public:
     bool cancelPicker();
     // The store's product page shown is closed by its Done. Answers false when none is shown.
     bool finishStoreView();
+
+    // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise)
+    // Makes the view first responder, as a tap on it would; answers whether it took the focus.
+    bool focus(UIView& view);
+    // Types the text one composed character at a time; a line break presses return.
+    void type(const std::string& text);
+    // Pastes the text as one change.
+    void paste(const std::string& text);
+    // An input method's composition: the text becomes the marked text, the caret at its end.
+    void markText(const std::string& text);
+    void backspace();
+    void pressReturn();
+
+    // ---- alerts, action sheets and the edit menu
+    // The alert in front. tap(title) taps its button of that title (a failure when there is none), then lets the
+    // dismissal complete (the next pass).
+    struct AlertHandle {
+        std::shared_ptr<UIAlertView> alert;
+        UIDriver* driver = nullptr;
+        void tap(const std::string& title);
+        explicit operator bool() const { return alert != nullptr; }
+    };
+    AlertHandle alert();
+    // The action sheet shown last; tap by index or by title.
+    struct SheetHandle {
+        std::shared_ptr<UIActionSheet> sheet;
+        UIDriver* driver = nullptr;
+        void tap(long index);
+        void tap(const std::string& title);
+        explicit operator bool() const { return sheet != nullptr; }
+    };
+    SheetHandle sheet();
+    // The edit menu while it shows: the titles it offers, and a tap on one.
+    struct MenuHandle {
+        UIDriver* driver = nullptr;
+        std::vector<std::string> items() const;
+        void tap(const std::string& title);
+        explicit operator bool() const { return driver != nullptr; }
+    };
+    MenuHandle menu();
 
     // A finger dragging a view: it comes down at the view's centre, each to() moves it to (dx, dy) from there (one
     // step: +1/60 s, then a pass of the main loop in the tracking mode that delivers the move, so the scroll
@@ -127,6 +170,9 @@ public:
     bool waitFor(const std::function<bool()>& predicate, double horizon);
 
 private:
+    // The first responder as a text input; a test failure (and null) when there is none.
+    UITextInput* textInput(const char* what);
+
     std::unique_ptr<RunLoopDriver> mLoop;
     std::string mReport;
 };

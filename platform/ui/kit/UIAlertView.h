@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIWindow.h"
+
+namespace pf {
+
+class UIAlertView;
+class UIButton;
+class UILabel;
+
+// The alert's delegate (not retained); every call is optional.
+class UIAlertViewDelegate {
+public:
+    virtual ~UIAlertViewDelegate() = default;
+    virtual void willPresentAlertView(UIAlertView&) {}
+    virtual void didPresentAlertView(UIAlertView&) {}
+    virtual void alertViewClickedButtonAtIndex(UIAlertView&, long) {}
+    virtual void alertViewWillDismissWithButtonIndex(UIAlertView&, long) {}
+    virtual void alertViewDidDismissWithButtonIndex(UIAlertView&, long) {}
+};
+
+// The window an alert lies in: at the alert level, above everything; it takes the key window while the alert
+// shows.
+class _UIAlertOverlayWindow : public UIWindow {
+public:
+    bool initWithFrame(CGRect frame) override;
+    const char* className() const override { return "_UIAlertOverlayWindow"; }
+};
+
+// A modal alert: a title, a message and buttons. Button indexes: the cancel button is 0 when there is one, the
+// other buttons follow in order, and addButtonWithTitle appends.
+//
+// show() puts the alert into a window of its own at the alert level, which becomes the key window (willPresent,
+// then didPresent); the alert is kept alive while it shows. A tap on a button reports clicked, then dismisses with
+// that index: willDismiss at once, then on the next pass of the main loop the alert leaves, didDismiss is called,
+// and the key window goes back to the one that was key before. dismissWithClickedButtonIndex from code (−1 when
+// no button is meant) does the same without clicked. Alerts shown over others stack; each gives the key back.
+class UIAlertView : public UIView {
+public:
+    static std::shared_ptr<UIAlertView> createWithTitle(const std::string& title, const std::string& message,
+                                                        std::weak_ptr<UIAlertViewDelegate> delegate,
+                                                        std::optional<std::string> cancelButtonTitle,
+                                                        const std::vector<std::string>& otherButtonTitles = {});
+    virtual bool initWithTitle(const std::string& title, const std::string& message,
+                               std::weak_ptr<UIAlertViewDelegate> delegate,
+                               std::optional<std::string> cancelButtonTitle,
+                               const std::vector<std::string>& otherButtonTitles);
+
+    const std::string& title() const { return mTitle; }
+    void setTitle(const std::string& title);
+    const std::string& message() const { return mMessage; }
+    void setMessage(const std::string& message);
+    std::shared_ptr<UIAlertViewDelegate> delegate() const { return mDelegate.lock(); }
+    void setDelegate(std::weak_ptr<UIAlertViewDelegate> delegate) { mDelegate = std::move(delegate); }
+
+    long addButtonWithTitle(const std::string& title);
+    long numberOfButtons() const { return long(mButtonTitles.size()); }
+    // "" outside the buttons.
+    std::string buttonTitleAtIndex(long index) const;
+    long cancelButtonIndex() const { return mCancelIndex; }
+    void setCancelButtonIndex(long index) { mCancelIndex = index; }
+    // The first button that is not the cancel button; -1 when none.
+    long firstOtherButtonIndex() const;
+
+    bool isVisible() const { return mVisible; }
+    void show();
+    void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
+    // A tap on the button: clicked, then the dismissal with its index. Ignored outside the buttons or while the
+    // alert does not show.
+    void clickButtonAtIndex(long index);
+
+    // The alert shown in front (null when none).
+    static std::shared_ptr<UIAlertView> frontAlert();
+    // Whether a dismissal is still to be completed on the next pass.
+    static bool hasPendingDismissal();
+    // Drops every alert and its window without calling anyone (tests).
+    static void reset();
+
+    void layoutSubviews() override;
+    CGSize sizeThatFits(CGSize size) const override;
+    const char* className() const override { return "UIAlertView"; }
+    std::string description() const override;
+
+private:
+    void rebuildButtons();
+    void finishDismissal(long index);
+
+    std::string mTitle;
+    std::string mMessage;
+    std::weak_ptr<UIAlertViewDelegate> mDelegate;
+    std::vector<std::string> mButtonTitles;
+    long mCancelIndex = -1;
+    bool mVisible = false;
+    bool mDismissing = false;
+    std::shared_ptr<_UIAlertOverlayWindow> mWindow;
+    std::weak_ptr<UIWindow> mPreviousKeyWindow;
+    std::shared_ptr<UILabel> mTitleLabel;
+    std::shared_ptr<UILabel> mMessageLabel;
+    std::vector<std::shared_ptr<UIButton>> mButtons;
+};
+
+} // namespace pf

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Range.h"
+
+namespace pf {
+
+// ---- composed characters (user-perceived characters: grapheme clusters), in UTF-16 units
+
+// The text cut into composed characters, as UTF-16 ranges in order.
+std::vector<Range> composedCharacterRanges(std::string_view utf8);
+// The texts of those characters.
+std::vector<std::string> composedCharacters(std::string_view utf8);
+// The composed character that ends at or spans the UTF-16 index from the left (empty at 0).
+Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16);
+
+// ---- text input traits (kept; the keyboard is simulated)
+
+enum UIKeyboardType : int {
+    UIKeyboardTypeDefault = 0,
+    UIKeyboardTypeASCIICapable,
+    UIKeyboardTypeNumbersAndPunctuation,
+    UIKeyboardTypeURL,
+    UIKeyboardTypeNumberPad,
+    UIKeyboardTypePhonePad,
+    UIKeyboardTypeNamePhonePad,
+    UIKeyboardTypeEmailAddress,
+    UIKeyboardTypeDecimalPad,
+    UIKeyboardTypeTwitter,
+    UIKeyboardTypeWebSearch,
+};
+
+enum UIReturnKeyType : int {
+    UIReturnKeyDefault = 0,
+    UIReturnKeyGo,
+    UIReturnKeyGoogle,
+    UIReturnKeyJoin,
+    UIReturnKeyNext,
+    UIReturnKeyRoute,
+    UIReturnKeySearch,
+    UIReturnKeySend,
+    UIReturnKeyYahoo,
+    UIReturnKeyDone,
+    UIReturnKeyEmergencyCall,
+};
+
+enum UITextAutocapitalizationType : int {
+    UITextAutocapitalizationTypeNone = 0,
+    UITextAutocapitalizationTypeWords,
+    UITextAutocapitalizationTypeSentences,
+    UITextAutocapitalizationTypeAllCharacters,
+};
+
+enum UITextAutocorrectionType : int {
+    UITextAutocorrectionTypeDefault = 0,
+    UITextAutocorrectionTypeNo,
+    UITextAutocorrectionTypeYes,
+};
+
+enum UIKeyboardAppearance : int {
+    UIKeyboardAppearanceDefault = 0,
+    UIKeyboardAppearanceDark,
+    UIKeyboardAppearanceLight,
+};
+
+// The editable text of a text field or text view, and what the keyboard does to it. Text is UTF-8; every range and
+// index is in UTF-16 units and never cuts a surrogate pair.
+//
+// Each key is one change: the responder is asked (shouldChangeText, with the range replaced and the new text), the
+// text is edited, then the selection and text changes are reported (didChangeSelection, didChangeText: delegate
+// and control event, then the notification). Backspace removes the composed character before the caret (or the
+// selection); paste is one change however long. Return: dead while the text is empty and the return key is enabled
+// automatically; otherwise the responder handles it (returnKeyPressed). Marked text (an input method's
+// composition) replaces the marked range without asking shouldChangeText and still reports the change; typing
+// commits it, asking for the marked range. The keyboard sends keys to the first responder; code may send them to
+// any text input (a custom keyboard deleting backward in a text view that is not editing).
+class UITextInput {
+public:
+    virtual ~UITextInput();
+
+    // ---- the keyboard's side
+    // One key, or a return when the text is a line break.
+    void insertText(const std::string& text);
+    void deleteBackward();
+    bool hasText() const { return !mText.empty(); }
+    void paste(const std::string& text);
+    void pressReturn();
+    void setMarkedText(const std::string& text, Range selectedRange);
+    void unmarkText();
+    std::optional<Range> markedTextRange() const { return mMarked; }
+
+    // ---- state
+    Range selectedRange() const { return mSelected; }
+    // Clamped to the text and widened to whole surrogate pairs; reports the selection change.
+    void setSelectedRange(Range range);
+
+    // ---- traits
+    UIKeyboardType keyboardType() const { return mKeyboardType; }
+    void setKeyboardType(UIKeyboardType type) { mKeyboardType = type; }
+    UIReturnKeyType returnKeyType() const { return mReturnKeyType; }
+    void setReturnKeyType(UIReturnKeyType type) { mReturnKeyType = type; }
+    bool enablesReturnKeyAutomatically() const { return mEnablesReturnKeyAutomatically; }
+    void setEnablesReturnKeyAutomatically(bool on) { mEnablesReturnKeyAutomatically = on; }
+    bool isSecureTextEntry() const { return mSecure; }
+    virtual void setSecureTextEntry(bool secure) { mSecure = secure; }
+    UITextAutocapitalizationType autocapitalizationType() const { return mCapitalization; }
+    void setAutocapitalizationType(UITextAutocapitalizationType type) { mCapitalization = type; }
+    UITextAutocorrectionType autocorrectionType() const { return mCorrection; }
+    void setAutocorrectionType(UITextAutocorrectionType type) { mCorrection = type; }
+    UIKeyboardAppearance keyboardAppearance() const { return mAppearance; }
+    void setKeyboardAppearance(UIKeyboardAppearance appearance) { mAppearance = appearance; }
+    // Whether the return key works now.
+    bool isReturnKeyEnabled() const { return !mEnablesReturnKeyAutomatically || !mText.empty(); }
+
+protected:
+    // The text as stored; subclasses expose it as their text property.
+    const std::string& storedText() const { return mText; }
+    // Replaces the whole text without asking or reporting (a programmatic set); the caret goes to the end.
+    void storeText(std::string text);
+
+    // Hooks of the owner.
+    virtual bool shouldChangeText(Range range, const std::string& text) = 0;
+    virtual void didChangeText() = 0;
+    virtual void didChangeSelection() {}
+    // The return key, when it is enabled.
+    virtual void returnKeyPressed() = 0;
+    // Replaces the range and moves the caret behind the new text, asking first when `ask`; answers whether it did.
+    bool change(Range range, const std::string& text, bool ask = true);
+
+private:
+    void replace(Range range, const std::string& text);
+
+    std::string mText;
+    Range mSelected;
+    std::optional<Range> mMarked;
+    UIKeyboardType mKeyboardType = UIKeyboardTypeDefault;
+    UIReturnKeyType mReturnKeyType = UIReturnKeyDefault;
+    bool mEnablesReturnKeyAutomatically = false;
+    bool mSecure = false;
+    UITextAutocapitalizationType mCapitalization = UITextAutocapitalizationTypeSentences;
+    UITextAutocorrectionType mCorrection = UITextAutocorrectionTypeDefault;
+    UIKeyboardAppearance mAppearance = UIKeyboardAppearanceDefault;
+};
+
+} // namespace pf

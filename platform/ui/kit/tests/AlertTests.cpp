@@ -1,0 +1,291 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIMenuController.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace pf {
+namespace {
+
+std::string keyWindowName() {
+    auto key = UIApplication::sharedApplication().keyWindow();
+    return key ? key->className() : "none";
+}
+
+// Logs each alert and sheet call with the key window at that moment.
+class TraceDelegate : public UIAlertViewDelegate, public UIActionSheetDelegate {
+public:
+    explicit TraceDelegate(std::vector<std::string>& trace) : mTrace(trace) {}
+    void willPresentAlertView(UIAlertView&) override { log("willPresent"); }
+    void didPresentAlertView(UIAlertView&) override { log("didPresent"); }
+    void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { log("clicked " + std::to_string(i)); }
+    void alertViewWillDismissWithButtonIndex(UIAlertView&, long i) override { log("willDismiss " + std::to_string(i)); }
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, long i) override { log("didDismiss " + std::to_string(i)); }
+    void willPresentActionSheet(UIActionSheet&) override { log("willPresent"); }
+    void didPresentActionSheet(UIActionSheet&) override { log("didPresent"); }
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { log("clicked " + std::to_string(i)); }
+    void actionSheetWillDismissWithButtonIndex(UIActionSheet&, long i) override {
+        log("willDismiss " + std::to_string(i));
+    }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, long i) override {
+        log("didDismiss " + std::to_string(i));
+    }
+
+private:
+    void log(const std::string& what) { mTrace.push_back(what + " key=" + keyWindowName()); }
+    std::vector<std::string>& mTrace;
+};
+
+struct AlertFixture {
+    UIDriver driver;
+    std::shared_ptr<UIWindow> window = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    std::vector<std::string> trace;
+    std::shared_ptr<TraceDelegate> delegate = std::make_shared<TraceDelegate>(trace);
+    AlertFixture() { window->makeKeyAndVisible(); }
+    std::vector<std::string> take() { return std::exchange(trace, {}); }
+};
+
+TEST(Alert, ButtonIndexesAndTheDismissalOrder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        std::string tap; // "" dismisses from code with -1
+        long index;
+    };
+    const std::vector<Case> cases = {
+        {"cancel tapped", "CANCEL", {"OK", "LATER"}, "CANCEL", 0}, {"first other", "CANCEL", {"OK", "LATER"}, "OK", 1},
+        {"second other", "CANCEL", {"OK", "LATER"}, "LATER", 2},   {"no cancel button", std::nullopt, {"OK"}, "OK", 0},
+        {"dismissed from code", "CANCEL", {"OK"}, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertFixture fx;
+        auto alert = UIAlertView::createWithTitle("TITLE", "message", fx.delegate, c.cancel, c.others);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->cancelButtonIndex(), c.cancel ? 0 : -1);
+        EXPECT_EQ(alert->firstOtherButtonIndex(), c.cancel ? 1 : 0);
+        EXPECT_EQ(alert->numberOfButtons(), long(c.others.size()) + (c.cancel ? 1 : 0));
+        alert->show();
+        alert.reset(); // a shown alert keeps itself alive
+        auto shown = fx.driver.alert();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown.alert->isVisible());
+        auto key = UIApplication::sharedApplication().keyWindow();
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->description().rfind("<_UIAlertOverlayWindow", 0), 0u) << key->description();
+        EXPECT_EQ(key->windowLevel(), UIWindowLevelAlert);
+        EXPECT_EQ(shown.alert->window(), key.get());
+
+        if (c.tap.empty()) {
+            shown.alert->dismissWithClickedButtonIndex(-1, true);
+        } else {
+            long i = 0;
+            while (shown.alert->buttonTitleAtIndex(i) != c.tap) {
+                ++i;
+            }
+            shown.alert->clickButtonAtIndex(i);
+        }
+        std::vector<std::string> expected = {"willPresent key=UIWindow", "didPresent key=_UIAlertOverlayWindow"};
+        if (!c.tap.empty()) {
+            expected.push_back("clicked " + std::to_string(c.index) + " key=_UIAlertOverlayWindow");
+        }
+        expected.push_back("willDismiss " + std::to_string(c.index) + " key=_UIAlertOverlayWindow");
+        EXPECT_EQ(fx.take(), expected);
+        EXPECT_TRUE(UIAlertView::hasPendingDismissal());
+
+        fx.driver.drain(); // the next pass completes the dismissal
+        EXPECT_EQ(fx.take(),
+                  (std::vector<std::string>{"didDismiss " + std::to_string(c.index) + " key=_UIAlertOverlayWindow"}));
+        EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+        EXPECT_FALSE(shown.alert->isVisible());
+        EXPECT_EQ(shown.alert->superview(), nullptr);
+        EXPECT_FALSE(UIAlertView::frontAlert());
+    }
+}
+
+TEST(Alert, DriverTapsByTitleAndStackedAlertsGiveTheKeyBackInTurn) {
+    AlertFixture fx;
+    auto first = UIAlertView::createWithTitle("FIRST", "", fx.delegate, "CANCEL", {});
+    auto second = UIAlertView::createWithTitle("SECOND", "", fx.delegate, std::nullopt, {"OK"});
+    first->show();
+    second->show();
+    EXPECT_EQ(fx.driver.alert().alert, second);
+    EXPECT_TRUE(fx.driver.screenshot("two-alerts"));
+    fx.driver.alert().tap("OK");
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow().get(), first->window());
+    fx.driver.alert().tap("CANCEL");
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    auto windows = UIApplication::sharedApplication().windows();
+    EXPECT_EQ(windows.size(), 1u) << "the overlay windows go with their alerts";
+}
+
+TEST(ActionSheet, DestructiveOthersThenCancelShownInAGivenView) {
+    AlertFixture fx;
+    auto host = UIView::create<UIView>(CGRectMake(0, 100, 320, 300));
+    fx.window->addSubview(host);
+    auto sheet =
+        UIActionSheet::createWithTitle("UPDATE_THEME", fx.delegate, "CANCEL", "DELETE", {"TAKE_PHOTO", "ALBUM"});
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    std::vector<std::string> titles;
+    for (long i = 0; i < sheet->numberOfButtons(); ++i) {
+        titles.push_back(sheet->buttonTitleAtIndex(i));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"DELETE", "TAKE_PHOTO", "ALBUM", "CANCEL"}));
+    auto plain = UIActionSheet::createWithTitle("", fx.delegate, "CANCEL", std::nullopt, {"HISTORY_RECORD"});
+    EXPECT_EQ(plain->buttonTitleAtIndex(0), "HISTORY_RECORD");
+    EXPECT_EQ(plain->cancelButtonIndex(), 1);
+    EXPECT_EQ(plain->destructiveButtonIndex(), -1);
+
+    sheet->showInView(host);
+    sheet.reset();
+    auto shown = fx.driver.sheet();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown.sheet->superview(), host.get());
+    EXPECT_TRUE(CGRectEqualToRect(shown.sheet->frame(), host->bounds()));
+    EXPECT_TRUE(fx.driver.screenshot("sheet"));
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    shown.sheet->clickButtonAtIndex(2);
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"willPresent key=UIWindow", "didPresent key=UIWindow",
+                                                   "clicked 2 key=UIWindow", "willDismiss 2 key=UIWindow"}));
+    EXPECT_EQ(shown.sheet->superview(), host.get());
+    fx.driver.drain();
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"didDismiss 2 key=UIWindow"}));
+    EXPECT_EQ(shown.sheet->superview(), nullptr);
+
+    // By title and by index through the driver.
+    plain->showInView(host);
+    fx.driver.sheet().tap("CANCEL");
+    plain->showInView(host);
+    fx.driver.sheet().tap(0);
+    auto t = fx.take();
+    EXPECT_EQ(t[2], "clicked 1 key=UIWindow");
+    EXPECT_EQ(t[7], "clicked 0 key=UIWindow");
+    EXPECT_EQ(t.back(), "didDismiss 0 key=UIWindow");
+}
+
+// ---- edit menu
+
+class MenuCell : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(const std::string& action, const Id&) const override {
+        return action == "onCopy:" || action == "onDelete:" || action == "onResend:";
+    }
+    bool performAction(const std::string& action, const Id& sender) override {
+        performed.push_back(action + (sender.get() == &UIMenuController::sharedMenuController() ? " from menu" : ""));
+        return true;
+    }
+    std::vector<std::string> performed;
+};
+
+class FocusView : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST(MenuController, OffersOnlyWhatTheResponderAllows) {
+    AlertFixture fx;
+    auto cell = UIView::create<MenuCell>(CGRectMake(0, 200, 320, 60));
+    fx.window->addSubview(cell);
+    auto& menu = UIMenuController::sharedMenuController();
+    menu.setMenuItems({{"COPY", "onCopy:"}, {"FORWARD", "onForward:"}, {"DELETE", "onDelete:"}});
+    menu.setTargetRect(CGRectMake(10, 10, 100, 40), cell);
+
+    menu.setMenuVisible(true, true);
+    EXPECT_FALSE(menu.isMenuVisible()) << "no first responder: no menu";
+
+    ASSERT_TRUE(cell->becomeFirstResponder());
+    menu.setMenuVisible(true, true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(fx.driver.menu().items(), (std::vector<std::string>{"COPY", "DELETE"}));
+    EXPECT_TRUE(CGRectEqualToRect(menu.menuFrame(), CGRectMake(0, 164, 120, 36)));
+    fx.driver.menu().tap("COPY");
+    EXPECT_EQ(cell->performed, (std::vector<std::string>{"onCopy: from menu"}));
+    EXPECT_FALSE(menu.isMenuVisible());
+
+    // A responder that allows nothing of the items gets no menu; a menu hides when the focus leaves.
+    menu.setMenuItems({{"FORWARD", "onForward:"}});
+    menu.setMenuVisible(true);
+    EXPECT_FALSE(menu.isMenuVisible());
+    menu.setMenuItems({{"RESEND", "onResend:"}});
+    menu.setMenuVisible(true);
+    EXPECT_TRUE(menu.isMenuVisible());
+    cell->resignFirstResponder();
+    EXPECT_FALSE(menu.isMenuVisible());
+
+    // A responder that implements no action leaves the question, and the action, to the next responder.
+    auto inner = UIView::create<FocusView>(CGRectMake(0, 0, 40, 40));
+    cell->addSubview(inner);
+    ASSERT_TRUE(inner->becomeFirstResponder());
+    menu.setMenuItems({{"COPY", "onCopy:"}, {"FORWARD", "onForward:"}});
+    menu.setMenuVisible(true);
+    EXPECT_EQ(fx.driver.menu().items(), (std::vector<std::string>{"COPY"}));
+    fx.driver.menu().tap("COPY");
+    EXPECT_EQ(cell->performed, (std::vector<std::string>{"onCopy: from menu", "onCopy: from menu"}));
+}
+
+// ---- bad input
+
+TEST(AlertBadInput, DelegatesReleasedWhileShowing) {
+    AlertFixture fx;
+    auto alertDelegate = std::make_shared<TraceDelegate>(fx.trace);
+    std::weak_ptr<UIAlertView> weakAlert;
+    {
+        auto alert = UIAlertView::createWithTitle("T", "M", alertDelegate, "CANCEL", {"OK"});
+        weakAlert = alert;
+        alert->show();
+    }
+    alertDelegate.reset();
+    fx.driver.alert().tap("OK");
+    EXPECT_TRUE(weakAlert.expired()) << "the dismissed alert is released";
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"willPresent key=UIWindow", "didPresent key=_UIAlertOverlayWindow"}));
+
+    auto sheetDelegate = std::make_shared<TraceDelegate>(fx.trace);
+    auto host = UIView::create<UIView>(CGRectMake(0, 0, 320, 568));
+    fx.window->addSubview(host);
+    auto sheet = UIActionSheet::createWithTitle("", sheetDelegate, "CANCEL", std::nullopt, {});
+    sheet->showInView(host);
+    sheetDelegate.reset();
+    host->removeFromSuperview(); // the view goes away under the sheet
+    host.reset();
+    std::weak_ptr<UIActionSheet> weakSheet = sheet;
+    sheet.reset();
+    fx.driver.sheet().tap("CANCEL");
+    EXPECT_TRUE(weakSheet.expired()) << "the dismissed sheet is released with its view";
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"willPresent key=UIWindow", "didPresent key=UIWindow"}))
+        << "nothing reaches the released delegate";
+}
+
+TEST(AlertBadInput, KeyWindowGoneWhileTheAlertShowsAndDoubleDismissals) {
+    AlertFixture fx;
+    auto alert = UIAlertView::createWithTitle("T", "", fx.delegate, "CANCEL", {});
+    alert->show();
+    fx.window->setHidden(true);
+    fx.window.reset();
+    alert->dismissWithClickedButtonIndex(-1, false);
+    alert->dismissWithClickedButtonIndex(0, false); // the second is ignored
+    alert->clickButtonAtIndex(0);
+    alert->clickButtonAtIndex(7);
+    fx.driver.drain();
+    EXPECT_EQ(fx.take().back(), "didDismiss -1 key=_UIAlertOverlayWindow");
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), nullptr);
+    EXPECT_NONFATAL_FAILURE(fx.driver.alert(), "no alert shows");
+    EXPECT_TRUE(fx.driver.settle(1));
+}
+
+} // namespace
+} // namespace pf

@@ -1,0 +1,865 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/testing/NotificationRecorder.h"
+#include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
+#include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIKeyboard.h"
+#include "platform/ui/kit/UITextField.h"
+#include "platform/ui/kit/UITextView.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace pf {
+namespace {
+
+const std::vector<std::string> kKeyboardNames = {
+    UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification, UIKeyboardWillHideNotification,
+    UIKeyboardDidChangeFrameNotification,  UIKeyboardDidShowNotification,  UIKeyboardDidHideNotification};
+
+// Writes every delegate call, control event and text notification into one trace, so their order shows.
+class TraceFieldDelegate : public UITextFieldDelegate {
+public:
+    TraceFieldDelegate(std::string name, std::vector<std::string>& trace) : mName(std::move(name)), mTrace(trace) {}
+    bool textFieldShouldBeginEditing(UITextField&) override {
+        log("shouldBegin");
+        return allowBegin;
+    }
+    void textFieldDidBeginEditing(UITextField&) override { log("didBegin"); }
+    bool textFieldShouldEndEditing(UITextField&) override {
+        log("shouldEnd");
+        return allowEnd;
+    }
+    void textFieldDidEndEditing(UITextField&) override { log("didEnd"); }
+    bool textFieldShouldChangeCharactersInRange(UITextField&, Range r, const std::string& text) override {
+        log("shouldChange(" + std::to_string(r.location) + "," + std::to_string(r.length) + ",'" + text + "')");
+        return allowChange;
+    }
+    bool textFieldShouldReturn(UITextField&) override {
+        log("shouldReturn");
+        return true;
+    }
+    bool textFieldShouldClear(UITextField&) override {
+        log("shouldClear");
+        return true;
+    }
+    bool allowBegin = true, allowEnd = true, allowChange = true;
+
+private:
+    void log(const std::string& what) { mTrace.push_back(mName + "." + what); }
+    std::string mName;
+    std::vector<std::string>& mTrace;
+};
+
+struct TextFixture {
+    UIDriver driver{UIDriver::Measurer::Fixed};
+    std::shared_ptr<UIWindow> window = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    std::vector<std::string> trace;
+    std::vector<ObserverToken> tokens;
+
+    TextFixture() { window->makeKeyAndVisible(); }
+    ~TextFixture() {
+        for (auto t : tokens) {
+            NotificationCenter::defaultCenter().removeObserver(t);
+        }
+    }
+    std::shared_ptr<UITextField> field(const std::string& name, std::shared_ptr<TraceFieldDelegate>* delegate,
+                                       CGFloat y = 100) {
+        auto f = UIView::create<UITextField>(CGRectMake(10, y, 300, 31));
+        *delegate = std::make_shared<TraceFieldDelegate>(name, trace);
+        f->setDelegate(*delegate);
+        f->addAction([this, name](UIControl&, UIEvent*) { trace.push_back(name + ".EditingDidBegin"); },
+                     UIControlEventEditingDidBegin);
+        f->addAction([this, name](UIControl&, UIEvent*) { trace.push_back(name + ".EditingChanged"); },
+                     UIControlEventEditingChanged);
+        f->addAction([this, name](UIControl&, UIEvent*) { trace.push_back(name + ".EditingDidEnd"); },
+                     UIControlEventEditingDidEnd);
+        window->addSubview(f);
+        return f;
+    }
+    // Notifications of these names go into the trace as their names.
+    void observe(const std::vector<std::string>& names) {
+        for (const auto& n : names) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserverForName(
+                n, nullptr, nullptr, [this](const Notification& note) { trace.push_back(note.name()); }));
+        }
+    }
+    std::vector<std::string> take() { return std::exchange(trace, {}); }
+};
+
+CGRect rectAt(const std::shared_ptr<Dictionary>& info, const char* key) {
+    auto value = as<Value>(info->objectForKey(key));
+    return value ? value->CGRectValue() : CGRectMake(-1, -1, -1, -1);
+}
+
+CGPoint pointAt(const std::shared_ptr<Dictionary>& info, const char* key) {
+    auto value = as<Value>(info->objectForKey(key));
+    return value ? value->CGPointValue() : CGPointMake(-1, -1);
+}
+
+TEST(Keyboard, FocusMoveAndResignPostEachNotificationWithItsUserInfo) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> da, db;
+    auto a = fx.field("A", &da, 100);
+    auto b = fx.field("B", &db, 150);
+    fx.observe({UITextFieldTextDidBeginEditingNotification, UITextFieldTextDidEndEditingNotification});
+    fx.observe(kKeyboardNames);
+    NotificationRecorder keyboard(kKeyboardNames);
+
+    const CGRect shown = CGRectMake(0, 352, 320, 216), hidden = CGRectMake(0, 568, 320, 216);
+    struct Step {
+        const char* what;
+        std::vector<std::string> trace;
+    };
+    const std::vector<Step> steps = {
+        {"focus A",
+         {"A.shouldBegin", "A.didBegin", "A.EditingDidBegin", UITextFieldTextDidBeginEditingNotification,
+          UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification}},
+        {"0.25 s", {UIKeyboardDidChangeFrameNotification, UIKeyboardDidShowNotification}},
+        {"focus B",
+         {"B.shouldBegin", "A.shouldEnd", "A.didEnd", "A.EditingDidEnd", UITextFieldTextDidEndEditingNotification,
+          "B.didBegin", "B.EditingDidBegin", UITextFieldTextDidBeginEditingNotification,
+          UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification}},
+        {"0.25 s", {UIKeyboardDidChangeFrameNotification, UIKeyboardDidShowNotification}},
+        {"resign B",
+         {"B.shouldEnd", "B.didEnd", "B.EditingDidEnd", UITextFieldTextDidEndEditingNotification,
+          UIKeyboardWillChangeFrameNotification, UIKeyboardWillHideNotification}},
+        {"0.25 s", {UIKeyboardDidChangeFrameNotification, UIKeyboardDidHideNotification}},
+    };
+    for (const auto& step : steps) {
+        std::string what = step.what;
+        if (what == "focus A") {
+            EXPECT_TRUE(fx.driver.focus(*a));
+        } else if (what == "focus B") {
+            EXPECT_TRUE(fx.driver.focus(*b));
+        } else if (what == "resign B") {
+            EXPECT_TRUE(b->resignFirstResponder());
+        } else {
+            fx.driver.advance(0.2499);
+            EXPECT_TRUE(fx.take().empty()) << "did-notifications come only after 0.25 s";
+            fx.driver.advance(0.0001);
+        }
+        EXPECT_EQ(fx.take(), step.trace) << what;
+    }
+
+    // Begin and end frames per notification: show from below, move (stays up), hide to below.
+    const std::vector<std::pair<CGRect, CGRect>> frames = {
+        {hidden, shown}, {hidden, shown}, {hidden, shown}, {hidden, shown}, // show: will x2, did x2
+        {shown, shown},  {shown, shown},  {shown, shown},  {shown, shown},  // focus move
+        {shown, hidden}, {shown, hidden}, {shown, hidden}, {shown, hidden}, // hide
+    };
+    auto records = keyboard.records();
+    ASSERT_EQ(records.size(), frames.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto& info = records[i].userInfo;
+        SCOPED_TRACE(records[i].name + " #" + std::to_string(i));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(records[i].object, nullptr);
+        EXPECT_EQ(info->count(), 7u);
+        EXPECT_TRUE(CGRectEqualToRect(rectAt(info, UIKeyboardFrameBeginUserInfoKey), frames[i].first));
+        EXPECT_TRUE(CGRectEqualToRect(rectAt(info, UIKeyboardFrameEndUserInfoKey), frames[i].second));
+        EXPECT_TRUE(CGRectEqualToRect(rectAt(info, UIKeyboardBoundsUserInfoKey), CGRectMake(0, 0, 320, 216)));
+        CGPoint centerEnd = pointAt(info, UIKeyboardCenterEndUserInfoKey);
+        EXPECT_EQ(centerEnd.x, 160);
+        EXPECT_EQ(centerEnd.y, frames[i].second.origin.y + 108);
+        auto curve = as<Number>(info->objectForKey(UIKeyboardAnimationCurveUserInfoKey));
+        auto duration = as<Number>(info->objectForKey(UIKeyboardAnimationDurationUserInfoKey));
+        ASSERT_TRUE(curve && duration);
+        EXPECT_EQ(curve->intValue(), 7);
+        EXPECT_EQ(duration->doubleValue(), 0.25);
+    }
+    EXPECT_EQ(rectAt(records[0].userInfo, UIKeyboardFrameEndUserInfoKey).size.height, 216);
+    EXPECT_EQ(as<Value>(records[0].userInfo->objectForKey(UIKeyboardFrameEndUserInfoKey))->description(),
+              "NSRect: {{0, 352}, {320, 216}}");
+    EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+TEST(Keyboard, WindowListsItselfAndNeverTakesKey) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    fx.driver.focus(*f);
+    auto kb = UIKeyboard::window();
+    ASSERT_TRUE(kb);
+    EXPECT_EQ(kb->description().rfind("<UITextEffectsWindow", 0), 0u) << kb->description();
+    EXPECT_TRUE(CGRectEqualToRect(kb->frame(), CGRectMake(0, 352, 320, 216)));
+    EXPECT_FALSE(kb->isHidden());
+    auto windows = UIApplication::sharedApplication().windows();
+    EXPECT_EQ(windows.back(), kb);
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    EXPECT_TRUE(fx.driver.screenshot("keyboard"));
+    fx.window->endEditing(true);
+    EXPECT_TRUE(kb->isHidden());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    fx.driver.settle(1);
+}
+
+TEST(Keyboard, RefusedResignKeepsTheFocus) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> da, db;
+    auto a = fx.field("A", &da, 100);
+    auto b = fx.field("B", &db, 150);
+    fx.driver.focus(*a);
+    fx.driver.settle(1);
+    fx.take();
+    da->allowEnd = false;
+    fx.observe(kKeyboardNames);
+
+    EXPECT_FALSE(fx.driver.focus(*b));
+    EXPECT_FALSE(a->resignFirstResponder());
+    EXPECT_FALSE(fx.window->endEditing(false));
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"B.shouldBegin", "A.shouldEnd", "A.shouldEnd", "A.shouldEnd"}));
+    EXPECT_TRUE(a->isFirstResponder());
+    EXPECT_TRUE(a->isEditing());
+    EXPECT_FALSE(b->isEditing());
+    EXPECT_TRUE(UIKeyboard::isVisible());
+
+    // A forced end does not ask.
+    EXPECT_TRUE(fx.window->endEditing(true));
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"A.didEnd", "A.EditingDidEnd", UIKeyboardWillChangeFrameNotification,
+                                                   UIKeyboardWillHideNotification}));
+    fx.driver.settle(1);
+}
+
+TEST(Keyboard, RefusedOrImpossibleBeginShowsNothing) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    fx.observe(kKeyboardNames);
+    d->allowBegin = false;
+    EXPECT_FALSE(fx.driver.focus(*f));
+    d->allowBegin = true;
+    f->setEnabled(false);
+    EXPECT_FALSE(fx.driver.focus(*f));
+    f->setEnabled(true);
+    auto outside = UIView::create<UITextField>(CGRectMake(0, 0, 100, 30)); // in no window
+    EXPECT_FALSE(fx.driver.focus(*outside));
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldBegin"}));
+    EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+// ---- typing
+
+TEST(Typing, HelloTypedCharacterByCharacterInUtf16Ranges) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::string, int>> keys; // each key and the location it is asked for
+    };
+    const std::vector<Case> cases = {
+        {"precomposed",
+         "h\xC3\xA9llo \xE4\xB8\xAD",
+         {{"h", 0}, {"\xC3\xA9", 1}, {"l", 2}, {"l", 3}, {"o", 4}, {" ", 5}, {"\xE4\xB8\xAD", 6}}},
+        {"decomposed",
+         "he\xCC\x81llo \xE4\xB8\xAD",
+         {{"h", 0}, {"e\xCC\x81", 1}, {"l", 3}, {"l", 4}, {"o", 5}, {" ", 6}, {"\xE4\xB8\xAD", 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        std::shared_ptr<TraceFieldDelegate> d;
+        auto f = fx.field("F", &d);
+        fx.driver.focus(*f);
+        fx.observe({UITextFieldTextDidChangeNotification});
+        fx.take();
+        fx.driver.type(c.text);
+        std::vector<std::string> expected;
+        for (const auto& [key, at] : c.keys) {
+            expected.push_back("F.shouldChange(" + std::to_string(at) + ",0,'" + key + "')");
+            expected.push_back("F.EditingChanged");
+            expected.push_back(UITextFieldTextDidChangeNotification);
+        }
+        EXPECT_EQ(fx.take(), expected);
+        EXPECT_EQ(f->text(), c.text);
+        EXPECT_EQ(f->selectedRange(), (Range{utf16Length(c.text), 0}));
+    }
+}
+
+TEST(Typing, RefusedKeyAndBackspaceByComposedCharacter) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    fx.driver.focus(*f);
+    fx.driver.type("he\xCC\x81llo \xE4\xB8\xAD");
+    fx.observe({UITextFieldTextDidChangeNotification});
+    fx.take();
+
+    // A refused key changes nothing and reports nothing.
+    d->allowChange = false;
+    fx.driver.type("!");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(8,0,'!')"}));
+    EXPECT_EQ(f->text(), "he\xCC\x81llo \xE4\xB8\xAD");
+    d->allowChange = true;
+
+    // Backspace removes whole characters: "中", then " ", ...; the caret in the middle removes before it.
+    fx.driver.backspace();
+    f->setSelectedRange(Range{3, 0});
+    fx.driver.backspace();
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(7,1,'')", "F.EditingChanged",
+                                                   UITextFieldTextDidChangeNotification, "F.shouldChange(1,2,'')",
+                                                   "F.EditingChanged", UITextFieldTextDidChangeNotification}));
+    EXPECT_EQ(f->text(), "hllo ");
+    EXPECT_EQ(f->selectedRange(), (Range{1, 0}));
+}
+
+TEST(Typing, EmojiTypedAndDeletedAsOneCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t units;
+    };
+    const std::vector<Case> cases = {
+        {"face", "\xF0\x9F\x98\x84", 2},                               // U+1F604
+        {"skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 4},          // thumbs up + medium skin tone
+        {"flag", "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3", 4},               // regional indicators C N
+        {"heart", "\xE2\x9D\xA4", 1},                                  // U+2764
+        {"family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 5}, // man ZWJ woman
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        std::shared_ptr<TraceFieldDelegate> d;
+        auto f = fx.field("F", &d);
+        f->setText("ab");
+        fx.driver.focus(*f);
+        fx.take();
+        fx.driver.type(c.text);
+        EXPECT_EQ(utf16Length(f->text()), 2 + c.units);
+        fx.driver.backspace();
+        EXPECT_EQ(f->text(), "ab");
+        EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(2,0,'" + c.text + "')", "F.EditingChanged",
+                                                       "F.shouldChange(2," + std::to_string(c.units) + ",'')",
+                                                       "F.EditingChanged"}));
+    }
+}
+
+TEST(Typing, PasteIsOneChangeAndReplacesTheSelection) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    f->setText("0123");
+    fx.driver.focus(*f);
+    f->setSelectedRange(Range{1, 2});
+    fx.observe({UITextFieldTextDidChangeNotification});
+    fx.take();
+    fx.driver.paste("a\nb \xE4\xB8\xAD");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(1,2,'a\nb \xE4\xB8\xAD')", "F.EditingChanged",
+                                                   UITextFieldTextDidChangeNotification}));
+    EXPECT_EQ(f->text(), "0a\nb \xE4\xB8\xAD"
+                         "3");
+    EXPECT_EQ(f->selectedRange(), (Range{6, 0}));
+}
+
+TEST(Typing, ReturnKeyRulesOfATextField) {
+    struct Case {
+        const char* name;
+        bool autoEnable;
+        std::string text;
+        bool exitAction;
+        std::vector<std::string> trace;
+        bool stillEditing;
+    };
+    const std::vector<Case> cases = {
+        {"auto-enabled, empty: dead", true, "", false, {}, true},
+        {"auto-enabled, with text", true, "x", false, {"F.shouldReturn"}, true},
+        {"not auto-enabled, empty", false, "", false, {"F.shouldReturn"}, true},
+        {"did-end-on-exit action resigns",
+         false,
+         "x",
+         true,
+         {"F.shouldReturn", "exit", "F.shouldEnd", "F.didEnd", "F.EditingDidEnd"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        std::shared_ptr<TraceFieldDelegate> d;
+        auto f = fx.field("F", &d);
+        f->setEnablesReturnKeyAutomatically(c.autoEnable);
+        f->setText(c.text);
+        if (c.exitAction) {
+            f->addAction([&fx](UIControl&, UIEvent*) { fx.trace.push_back("exit"); },
+                         UIControlEventEditingDidEndOnExit);
+        }
+        fx.driver.focus(*f);
+        fx.take();
+        fx.driver.pressReturn();
+        EXPECT_EQ(fx.take(), c.trace);
+        EXPECT_EQ(f->isEditing(), c.stillEditing);
+        EXPECT_EQ(f->text(), c.text) << "return inserts nothing into a field";
+        fx.driver.settle(1);
+    }
+}
+
+TEST(Typing, MarkedTextBypassesShouldChange) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    f->setText("a");
+    fx.driver.focus(*f);
+    fx.observe({UITextFieldTextDidChangeNotification});
+    fx.take();
+    d->allowChange = false; // a limit that would refuse every key
+
+    fx.driver.markText("n");
+    fx.driver.markText("ni");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.EditingChanged", UITextFieldTextDidChangeNotification,
+                                                   "F.EditingChanged", UITextFieldTextDidChangeNotification}));
+    EXPECT_EQ(f->text(), "ani");
+    ASSERT_TRUE(f->markedTextRange());
+    EXPECT_EQ(*f->markedTextRange(), (Range{1, 2}));
+    EXPECT_EQ(f->selectedRange(), (Range{3, 0}));
+    fx.driver.backspace(); // shortens the composition, unasked
+    EXPECT_EQ(f->text(), "an");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.EditingChanged", UITextFieldTextDidChangeNotification}));
+
+    // Committing asks for the marked range; refused, the composition stays as typed.
+    fx.driver.type("\xE4\xBD\xA0");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(1,1,'\xE4\xBD\xA0')"}));
+    EXPECT_EQ(f->text(), "an");
+    EXPECT_FALSE(f->markedTextRange());
+
+    d->allowChange = true;
+    fx.driver.markText("hao");
+    fx.driver.type("\xE5\xA5\xBD");
+    EXPECT_EQ(f->text(), "an\xE5\xA5\xBD");
+    EXPECT_FALSE(f->markedTextRange());
+}
+
+// ---- bad input
+
+TEST(TextInputBadInput, DelegateGoneBeforeItsCall) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    d.reset(); // the field keeps only a weak reference
+    EXPECT_TRUE(fx.driver.focus(*f));
+    fx.driver.type("ok");
+    fx.driver.pressReturn();
+    fx.driver.backspace();
+    EXPECT_EQ(f->text(), "o");
+    EXPECT_TRUE(f->resignFirstResponder());
+    fx.driver.settle(1);
+}
+
+TEST(TextInputBadInput, FieldRemovedFromItsWindowWhileFirstResponder) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    std::weak_ptr<UITextField> weak;
+    {
+        auto f = fx.field("F", &d);
+        weak = f;
+        fx.driver.focus(*f);
+        fx.observe(kKeyboardNames);
+        fx.take();
+        f->removeFromSuperview();
+    }
+    EXPECT_TRUE(weak.expired()) << "no one holds the field once it is removed";
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.didEnd", "F.EditingDidEnd", UIKeyboardWillChangeFrameNotification,
+                                                   UIKeyboardWillHideNotification}));
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    EXPECT_NONFATAL_FAILURE(fx.driver.type("x"), "no text field or text view is first responder");
+    EXPECT_EQ(fx.take().size(), 0u);
+    fx.driver.settle(1);
+}
+
+TEST(TextInputBadInput, TypingWithoutAFocusedFieldFailsTheTestClearly) {
+    TextFixture fx;
+    EXPECT_NONFATAL_FAILURE(fx.driver.type("x"), "no text field or text view is first responder");
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+class TraceViewDelegate : public UITextViewDelegate {
+public:
+    explicit TraceViewDelegate(std::vector<std::string>& trace) : mTrace(trace) {}
+    bool textViewShouldBeginEditing(UITextView&) override {
+        mTrace.push_back("shouldBegin");
+        return true;
+    }
+    void textViewDidBeginEditing(UITextView&) override { mTrace.push_back("didBegin"); }
+    bool textViewShouldChangeTextInRange(UITextView&, Range r, const std::string& text) override {
+        mTrace.push_back("shouldChange(" + std::to_string(r.location) + "," + std::to_string(r.length) + ",'" + text +
+                         "')");
+        return text.find('\n') == std::string::npos || text == "\n" || allowPastedLines;
+    }
+    void textViewDidChangeSelection(UITextView& v) override {
+        mTrace.push_back("didChangeSelection " + std::to_string(v.selectedRange().location));
+    }
+    void textViewDidChange(UITextView&) override { mTrace.push_back("didChange"); }
+    bool allowPastedLines = false;
+
+private:
+    std::vector<std::string>& mTrace;
+};
+
+TEST(TextView, KeysReturnPasteAndMarkedText) {
+    TextFixture fx;
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 110, 40));
+    auto d = std::make_shared<TraceViewDelegate>(fx.trace);
+    view->setDelegate(d);
+    view->setEnablesReturnKeyAutomatically(true);
+    fx.window->addSubview(view);
+    fx.observe({UITextViewTextDidChangeNotification, UITextViewTextDidBeginEditingNotification});
+    EXPECT_TRUE(fx.driver.focus(*view));
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"shouldBegin", "didBegin", UITextViewTextDidBeginEditingNotification}));
+
+    fx.driver.pressReturn(); // dead on empty text
+    fx.driver.type("\xE4\xB8\xAD\n");
+    fx.driver.paste("a\nb"); // refused as a whole by this delegate
+    d->allowPastedLines = true;
+    fx.driver.paste("a\nb");
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"shouldChange(0,0,'\xE4\xB8\xAD')", "didChangeSelection 1", "didChange",
+                                        UITextViewTextDidChangeNotification, "shouldChange(1,0,'\n')",
+                                        "didChangeSelection 2", "didChange", UITextViewTextDidChangeNotification,
+                                        "shouldChange(2,0,'a\nb')", "shouldChange(2,0,'a\nb')", "didChangeSelection 5",
+                                        "didChange", UITextViewTextDidChangeNotification}));
+    EXPECT_EQ(view->text(), "\xE4\xB8\xAD\na\nb");
+
+    // Marked text reports the change without asking.
+    fx.driver.markText("zh");
+    EXPECT_EQ(fx.take(),
+              (std::vector<std::string>{"didChangeSelection 7", "didChange", UITextViewTextDidChangeNotification}));
+    fx.driver.settle(1);
+}
+
+TEST(TextView, ContentSizeFollowsTheWrappedText) {
+    TextFixture fx; // fixed measurer: 12-point text advances 6 points, lines are 16 high
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 110, 40));
+    fx.window->addSubview(view);
+    EXPECT_EQ(view->contentSize().height, 32) << "one empty line + 16";
+    EXPECT_EQ(view->contentSize().width, 110);
+    fx.driver.focus(*view);
+    struct Step {
+        std::string text;
+        CGFloat height;
+        CGFloat offset;
+    };
+    const std::vector<Step> steps = {
+        {"aaaaaaaaaaaaaaaa", 32, 0}, // 16 x 6 = 96 points: one line in 100
+        {"a", 48, 8},                // a second line; the caret at the end scrolls to the bottom
+        {"\n", 64, 24},              // a third
+    };
+    for (const auto& s : steps) {
+        fx.driver.type(s.text);
+        EXPECT_EQ(view->contentSize().height, s.height) << s.text;
+        EXPECT_EQ(view->contentOffset().y, s.offset) << s.text;
+    }
+    view->setText("");
+    EXPECT_EQ(view->contentSize().height, 32);
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+// A field whose text lies inset from the left by a border space and from the right by that space plus 28.
+class InsetField : public UITextField {
+public:
+    CGRect textRectForBounds(CGRect b) const override {
+        return CGRectMake(b.origin.x + space, b.origin.y, b.size.width - space - 28, b.size.height);
+    }
+    CGRect editingRectForBounds(CGRect b) const override { return textRectForBounds(b); }
+    void drawPlaceholderInRect(CGRect rect) override {
+        placeholderRects.push_back(rect);
+        UITextField::drawPlaceholderInRect(rect);
+    }
+    CGFloat space = 10;
+    std::vector<CGRect> placeholderRects;
+};
+
+TEST(TextField, RectanglesByBorderStyleAndClearButton) {
+    struct Case {
+        const char* name;
+        UITextBorderStyle border;
+        UITextFieldViewMode clear;
+        std::string text;
+        bool editing;
+        CGRect textRect;
+        bool clearShows;
+    };
+    const CGRect b = CGRectMake(0, 0, 200, 31);
+    const std::vector<Case> cases = {
+        {"plain", UITextBorderStyleNone, UITextFieldViewModeNever, "x", false, CGRectMake(0, 0, 200, 31), false},
+        {"line", UITextBorderStyleLine, UITextFieldViewModeNever, "x", false, CGRectMake(2, 0, 196, 31), false},
+        {"bezel", UITextBorderStyleBezel, UITextFieldViewModeNever, "x", false, CGRectMake(2, 0, 196, 31), false},
+        {"rounded", UITextBorderStyleRoundedRect, UITextFieldViewModeNever, "x", false, CGRectMake(7, 0, 186, 31),
+         false},
+        {"clear always", UITextBorderStyleRoundedRect, UITextFieldViewModeAlways, "x", false, CGRectMake(7, 0, 169, 31),
+         true},
+        {"clear always, no text", UITextBorderStyleRoundedRect, UITextFieldViewModeAlways, "", false,
+         CGRectMake(7, 0, 186, 31), false},
+        {"clear while editing, idle", UITextBorderStyleNone, UITextFieldViewModeWhileEditing, "x", false,
+         CGRectMake(0, 0, 200, 31), false},
+        {"clear while editing, editing", UITextBorderStyleNone, UITextFieldViewModeWhileEditing, "x", true,
+         CGRectMake(0, 0, 176, 31), true},
+        {"clear unless editing, editing", UITextBorderStyleNone, UITextFieldViewModeUnlessEditing, "x", true,
+         CGRectMake(0, 0, 200, 31), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        auto f = UIView::create<UITextField>(b);
+        fx.window->addSubview(f);
+        f->setBorderStyle(c.border);
+        f->setClearButtonMode(c.clear);
+        f->setText(c.text);
+        if (c.editing) {
+            fx.driver.focus(*f);
+        }
+        EXPECT_TRUE(CGRectEqualToRect(f->textRectForBounds(b), c.textRect))
+            << NSStringFromCGRect(f->textRectForBounds(b));
+        EXPECT_TRUE(CGRectEqualToRect(f->editingRectForBounds(b), c.textRect));
+        EXPECT_TRUE(CGRectEqualToRect(f->placeholderRectForBounds(b), c.textRect));
+        EXPECT_EQ(f->isClearButtonVisible(), c.clearShows);
+        EXPECT_TRUE(CGRectEqualToRect(f->clearButtonRectForBounds(b), CGRectMake(176, 6, 19, 19)));
+        fx.driver.settle(1);
+    }
+}
+
+TEST(TextField, OverriddenRectanglesPlaceTextAndPlaceholder) {
+    TextFixture fx;
+    auto f = UIView::create<InsetField>(CGRectMake(0, 100, 200, 31));
+    fx.window->addSubview(f);
+    f->setAttributedPlaceholder(
+        AttributedString{"Type_account", UIColor::colorWithRed(53 / 255.f, 53 / 255.f, 53 / 255.f, 1), {}});
+    EXPECT_EQ(f->placeholder(), "Type_account");
+    fx.driver.screenshot("inset-field");
+    ASSERT_EQ(f->placeholderRects.size(), 1u);
+    EXPECT_TRUE(CGRectEqualToRect(f->placeholderRects[0], CGRectMake(10, 0, 162, 31)));
+}
+
+TEST(TextField, FontShrinksToFitDownToTheMinimum) {
+    struct Case {
+        const char* name;
+        std::string text;
+        CGFloat minimum;
+        bool adjusts;
+        CGFloat size;
+    };
+    // Fixed measurer: a character advances half the font size; the field is 100 points wide.
+    const std::vector<Case> cases = {
+        {"fits", "abcdefghij", 8, true, 17},         // 10 x 8.5 = 85
+        {"shrinks", "abcdefghijklmno", 8, true, 13}, // 15 characters: 13 x 7.5 = 97.5
+        {"stops at the minimum", std::string(40, 'a'), 8, true, 8},
+        {"not asked", std::string(40, 'a'), 8, false, 17},
+        {"no minimum: 4", std::string(60, 'a'), 0, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFixture fx;
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 100, 31));
+        f->setAdjustsFontSizeToFitWidth(c.adjusts);
+        f->setMinimumFontSize(c.minimum);
+        f->setText(c.text);
+        EXPECT_EQ(f->fontForDrawing().pointSize, c.size);
+    }
+}
+
+TEST(TextField, TapFocusesSecureTextShowsBulletsAndClearButtonAsksFirst) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d, 100); // (10, 100, 300, 31)
+    f->setSecureTextEntry(true);
+    f->setClearButtonMode(UITextFieldViewModeWhileEditing);
+    f->setReturnKeyType(UIReturnKeyNext);
+    f->setKeyboardType(UIKeyboardTypeEmailAddress);
+    EXPECT_EQ(fx.driver.tap(CGPointMake(50, 115)), f.get());
+    EXPECT_TRUE(f->isFirstResponder());
+    fx.driver.type("p\xC3\xA4\xF0\x9F\x98\x84");
+    EXPECT_EQ(f->displayedText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_EQ(f->description().find("p\xC3\xA4"), std::string::npos) << "a secure text never shows";
+    fx.take();
+    fx.driver.tap(CGPointMake(10 + 300 - 5 - 9, 115)); // the clear button
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldClear", "F.EditingChanged"}));
+    EXPECT_EQ(f->text(), "");
+    EXPECT_EQ(f->returnKeyType(), UIReturnKeyNext);
+    EXPECT_EQ(f->keyboardType(), UIKeyboardTypeEmailAddress);
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+// Moves the focus to the next field on return, as sign-up forms do.
+class NextFieldDelegate : public UITextFieldDelegate {
+public:
+    bool textFieldShouldReturn(UITextField& field) override {
+        if (auto next = this->next.lock(); next && field.tag() == 0) {
+            next->becomeFirstResponder();
+        } else {
+            field.resignFirstResponder();
+        }
+        return true;
+    }
+    std::weak_ptr<UITextField> next;
+};
+
+TEST(Typing, ReturnMovingTheFocusShowsTheKeyboardAgainWithoutHiding) {
+    TextFixture fx;
+    auto a = UIView::create<UITextField>(CGRectMake(0, 30, 200, 31));
+    auto b = UIView::create<UITextField>(CGRectMake(0, 80, 200, 31));
+    b->setTag(1);
+    auto d = std::make_shared<NextFieldDelegate>();
+    d->next = b;
+    a->setDelegate(d);
+    b->setDelegate(d);
+    fx.window->addSubview(a);
+    fx.window->addSubview(b);
+    NotificationRecorder keyboard(kKeyboardNames);
+    fx.driver.focus(*a);
+    fx.driver.type("me\n");
+    EXPECT_TRUE(b->isFirstResponder());
+    fx.driver.type("pw\n");
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    fx.driver.settle(1);
+    EXPECT_EQ(keyboard.count(UIKeyboardWillShowNotification), 2u);
+    EXPECT_EQ(keyboard.count(UIKeyboardWillHideNotification), 1u);
+    EXPECT_EQ(keyboard.names().back(), UIKeyboardDidHideNotification);
+    EXPECT_EQ(a->text(), "me");
+    EXPECT_EQ(b->text(), "pw");
+}
+
+TEST(TextView, CodeDeletesBackwardWhileAnotherKeyboardShows) {
+    TextFixture fx;
+    auto view = UIView::create<UITextView>(CGRectMake(0, 0, 200, 40));
+    fx.window->addSubview(view);
+    view->setText("ok\xF0\x9F\x98\x84"); // a face appended by a custom keyboard
+    EXPECT_FALSE(view->isFirstResponder());
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), "ok");
+    view->insertText("!");
+    EXPECT_EQ(view->text(), "ok!");
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+TEST(TextInputBadInput, WindowDroppedWithItsFirstResponder) {
+    TextFixture fx;
+    auto other = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    other->makeKeyAndVisible();
+    std::weak_ptr<UITextField> weak;
+    {
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 100, 30));
+        weak = f;
+        other->addSubview(f);
+        fx.driver.focus(*f);
+    }
+    NotificationRecorder keyboard(kKeyboardNames);
+    other->setHidden(true);
+    other.reset(); // the field goes with its window, still first responder
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    fx.driver.drain();
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(keyboard.count(UIKeyboardWillHideNotification), 1u);
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+// The first and last pixel rows holding ink of the text.
+std::pair<int, int> inkRows(const UIView& view) {
+    auto image = Renderer::render(view, 1);
+    auto cg = image->CGImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < int(view.bounds().size.height); ++y) {
+        for (int x = 0; x < int(view.bounds().size.width); ++x) {
+            if ((cg->pixel(x, y) & 0xFF) < 0x80) { // dark on white
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST(TextField, VerticalAlignmentPlacesTheLine) {
+    UIDriver driver; // Pango: real glyphs
+    struct Case {
+        UIControlContentVerticalAlignment alignment;
+        int minTop, maxTop;
+    };
+    // A 17-point line (about 23 points high) in a 60-point field.
+    const std::vector<Case> cases = {
+        {UIControlContentVerticalAlignmentTop, 0, 8},
+        {UIControlContentVerticalAlignmentCenter, 18, 26},
+        {UIControlContentVerticalAlignmentBottom, 37, 46},
+    };
+    auto window = UIView::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    for (const auto& c : cases) {
+        auto f = UIView::create<UITextField>(CGRectMake(0, 0, 120, 60));
+        f->setBackgroundColor(UIColor::whiteColor());
+        f->setContentVerticalAlignment(c.alignment);
+        f->setText("HIH");
+        window->addSubview(f);
+        driver.drain();
+        auto [top, bottom] = inkRows(*f);
+        f->removeFromSuperview();
+        EXPECT_GE(top, c.minTop) << c.alignment;
+        EXPECT_LE(top, c.maxTop) << c.alignment;
+        EXPECT_GT(bottom, top);
+    }
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+TEST(TextInputBadInput, TextViewDelegateGoneAndViewReleasedAfterEditing) {
+    TextFixture fx;
+    std::weak_ptr<UITextView> weak;
+    {
+        auto view = UIView::create<UITextView>(CGRectMake(0, 0, 200, 100));
+        weak = view;
+        auto d = std::make_shared<TraceViewDelegate>(fx.trace);
+        view->setDelegate(d);
+        fx.window->addSubview(view);
+        d.reset();
+        fx.driver.focus(*view);
+        fx.driver.type("a\n");
+        fx.driver.markText("b");
+        fx.driver.backspace();
+        EXPECT_EQ(view->text(), "a\n");
+        view->removeFromSuperview();
+    }
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(fx.trace.empty());
+    fx.driver.settle(1);
+}
+
+} // namespace
+} // namespace pf
