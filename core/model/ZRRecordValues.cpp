@@ -50,8 +50,8 @@ int scaledSide(double points) {
 std::optional<std::string> thumbnailURL(const std::optional<std::string>& cover,
                                         const std::optional<std::string>& video, std::int64_t frame, double points) {
     const int side = scaledSide(points);
-    if (cover) return imageViewURL(*cover, side);
-    if (video) return videoFrameURL(*video, frame, static_cast<unsigned>(std::min(side, 480)));
+    if (cover && !cover->empty()) return imageViewURL(*cover, side);
+    if (video && !video->empty()) return videoFrameURL(*video, frame, static_cast<unsigned>(std::min(side, 480)));
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ std::string imageViewURL(const std::string& url, int side);
 std::string videoFrameURL(const std::string& url, std::int64_t frame, unsigned side);
 // int(points x screen scale).
 int scaledSide(double points);
-// A cover URL resized when there is one, else a frame of the video (side at most 480), else none.
+// A cover URL resized when there is one, else a frame of the video (side at most 480), else none. An empty address
+// counts as none.
 std::optional<std::string> thumbnailURL(const std::optional<std::string>& cover,
                                         const std::optional<std::string>& video, std::int64_t frame, double points);
 // Seconds since 1970 on the app's clock.

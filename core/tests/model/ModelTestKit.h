@@ -95,3 +95,22 @@ struct ModelScope {
     }
     ~ModelScope() { ZRModelServices::reset(); }
 };
+
+#include "core/model/ZRClientUser.h"
+#include "core/model/ZRModelRegistration.h"
+#include "platform/foundation/Literals.h"
+#include "platform/foundation/PropertyList.h"
+
+// A hub restored from a stored sign-in of user `userId` ("Me"), its current user a ZRClientUser. The user's storage
+// is set up on the next turn of the main run loop.
+inline std::shared_ptr<ZRClient> signedInClient(std::uint32_t userId) {
+    ZRModelRegistration::registerModel();
+    pf::PropertyList::writeToFile(pf::dict({{"KMAccount", pf::str("13800000000")},
+                                            {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")},
+                                            {"userId", pf::num(userId)},
+                                            {"petName", pf::str("Me")}}),
+                                  ZRClient::authorizationFilePath());
+    auto client = ZRClient::create();
+    client->loadAuthorizationInfo();
+    return client;
+}
