@@ -1,3 +1,4 @@
+#include "core/commands/ZRPacketBlackListRecv.h"
 #include "core/commands/ZRPacketDeleteVideoRecv.h"
 #include "core/model/KMCampaignModel.h"
 #include "core/model/ZRActivityDetailModel.h"
@@ -11,7 +12,9 @@
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/FakeClock.h"
 
 namespace {
 
@@ -294,4 +297,31 @@ TEST(ListModelObserversTest, TheNewestFirstAndDetachingDuringACallSkipsNobody) {
     order.clear();
     model->notifyDelegatesForStates();
     EXPECT_EQ(order, (std::vector<std::string>{"c", "a"}));
+}
+
+TEST(ListModelAgeTest, FirstPageAndTimeoutFollowTheLastMerge) {
+    pf::RunLoopDriver driver;
+    auto model = ZRBlackListModel::init();
+    EXPECT_TRUE(model->shouldLoadFirstPage()); // empty
+    EXPECT_TRUE(model->isTimeout());
+    // A reply without page information or records changes nothing.
+    model->handleQueryResponse(ZRPacketRecvBase::createWithDictionary<ZRPacketBlackListRecv>(
+        parseDictionary(R"({"response_header":{"status":0},"response":{}})")));
+    EXPECT_EQ(model->lastUpdateTime(), 0);
+    model->handleQueryResponse(ZRPacketRecvBase::createWithDictionary<ZRPacketBlackListRecv>(
+        parseDictionary(R"({"response_header":{"status":0},"response":{"userList":[{"userId":1}]}})")));
+    EXPECT_DOUBLE_EQ(model->lastUpdateTime(), driver.now() + pf::kTimeIntervalBetween1970AndReferenceDate);
+    struct Case {
+        double after;
+        bool timeout, reload;
+    };
+    double elapsed = 0;
+    for (const Case c :
+         {Case{59.5, false, false}, Case{60, true, false}, Case{179.9, true, false}, Case{180, true, true}}) {
+        driver.clock().advance(c.after - elapsed);
+        elapsed = c.after;
+        SCOPED_TRACE(c.after);
+        EXPECT_EQ(model->isTimeout(), c.timeout);
+        EXPECT_EQ(model->shouldLoadFirstPage(), c.reload);
+    }
 }
