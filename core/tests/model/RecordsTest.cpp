@@ -367,3 +367,39 @@ TEST_F(RecordsTest, CampaignPictureAndDrafts) {
     EXPECT_EQ(info->count(), 2u);
     EXPECT_FALSE(info->objectForKey("snapshotURL"));
 }
+
+TEST_F(RecordsTest, JunkFromTheServerNeverCrashesAnyRecord) {
+    const char* junk[] = {
+        "{}",
+        R"({"userId":-1,"videoId":-5,"id":1e40,"age":18446744073709551615,"frame":-2147483649})",
+        R"({"petName":null,"pic":{},"url":[],"videoPic":[""],"title":null,"content":{"a":[1]}})",
+        R"({"videoList":[null,1,"x",[],{"videoId":"7","replyList":[null,{"content":5}],"flowerList":[[],{}]}]})",
+        R"({"distance":"abc","lat":"1e999","lon":-1e300,"loginDate":12,"update_time":[1]})",
+        R"({"themeId":{},"description":"\u0000\ud83d\ude00 mixed 中文 text","creationDate":"now","videoURL":5})",
+        R"({"praiseId":null,"badReviewNum":"lots","flowerList":"none","replyList":7})",
+    };
+    for (const char* text : junk) {
+        SCOPED_TRACE(text);
+        auto d = json(text);
+        auto user = ZRUser::initWithDictionary(d);
+        user->updateValuesFromDictionary(d);
+        EXPECT_FALSE(user->lbsInfoForDisplay().empty());
+        auto copy = ZRUser::initWithUser(user);
+        copy->infoDictionary();
+        copy->snapshotURLForSize(100);
+        auto movie = ZRMovie::initWithDictionary(d);
+        ASSERT_TRUE(movie);
+        EXPECT_GE(movie->height(), 478.0f);
+        movie->dateForDisplay();
+        movie->snapshotURL();
+        auto comment = ZRComment::initWithDictionary(d);
+        EXPECT_GE(comment->height(), 16.0f);
+        comment->fullHeight();
+        ZRNotice::initWithDictionary(d)->contentHeight();
+        KMCampaign::initWithDictionary(d)->detailHeight();
+        ZRCampaign::initWithDictionary(d);
+        ZRAppraisement::initWithDictionary(d);
+        KMPraiser::initWithDictionary(d);
+        EXPECT_FALSE(ZRDraft::initWithDictionary(d));
+    }
+}
