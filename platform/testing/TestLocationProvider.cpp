@@ -24,6 +24,20 @@ void TestLocationProvider::setAuthorizationStatus(CLAuthorizationStatus status) 
     deliverAuthorizationStatus(status);
 }
 
+void TestLocationProvider::setLocationServicesEnabledAfter(double seconds, bool enabled) {
+    std::weak_ptr<TestLocationProvider> weak = shared_from_this();
+    DispatchQueue::main()->after(seconds, [weak, enabled] {
+        if (auto provider = weak.lock()) provider->setLocationServicesEnabled(enabled);
+    });
+}
+
+void TestLocationProvider::setAuthorizationStatusAfter(double seconds, CLAuthorizationStatus status) {
+    std::weak_ptr<TestLocationProvider> weak = shared_from_this();
+    DispatchQueue::main()->after(seconds, [weak, status] {
+        if (auto provider = weak.lock()) provider->setAuthorizationStatus(status);
+    });
+}
+
 void TestLocationProvider::injectFix(double latitude, double longitude, CLLocationAccuracy accuracy) {
     deliverLocation(CLLocation::create(CLLocationCoordinate2DMake(latitude, longitude), accuracy, Date::date()));
 }

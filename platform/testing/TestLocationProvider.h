@@ -9,7 +9,7 @@ namespace pf {
 // The location device of a test, installed while it lives: the service switch and the permission the test sets, and
 // fixes and failures injected now or at virtual times (on the shared clock). Counts how often updates start and
 // stop. Main thread.
-class TestLocationProvider : public CLLocationProvider {
+class TestLocationProvider : public CLLocationProvider, public std::enable_shared_from_this<TestLocationProvider> {
 public:
     // Installs a fresh provider (services enabled, authorized, no last location) and returns it.
     static std::shared_ptr<TestLocationProvider> install();
@@ -24,6 +24,9 @@ public:
     void setLocationServicesEnabled(bool enabled) { mEnabled = enabled; }
     // Changes the permission and tells the managers.
     void setAuthorizationStatus(CLAuthorizationStatus status);
+    // The same, `seconds` from now.
+    void setLocationServicesEnabledAfter(double seconds, bool enabled);
+    void setAuthorizationStatusAfter(double seconds, CLAuthorizationStatus status);
     // A fix stamped now, or `seconds` from now.
     void injectFix(double latitude, double longitude, CLLocationAccuracy accuracy = 5);
     void injectFixAfter(double seconds, double latitude, double longitude, CLLocationAccuracy accuracy = 5);

@@ -111,7 +111,8 @@ TEST_F(LocationServiceTest, DistanceFilterServiceSwitchPermissionAndFailures) {
     driver.drainMain();
     EXPECT_EQ(recorder->fixes.size(), 2u);
 
-    provider->setLocationServicesEnabled(false);
+    provider->setLocationServicesEnabledAfter(1, false);
+    driver.advance(1);
     EXPECT_FALSE(CLLocationManager::locationServicesEnabled());
     provider->injectFix(31, 120);
     driver.drainMain();
@@ -120,8 +121,10 @@ TEST_F(LocationServiceTest, DistanceFilterServiceSwitchPermissionAndFailures) {
 
     recorder->calls.clear();
     provider->injectFailure();
-    provider->setAuthorizationStatus(kCLAuthorizationStatusDenied);
-    driver.drainMain();
+    provider->setAuthorizationStatusAfter(5, kCLAuthorizationStatusDenied);
+    driver.advance(4.5);
+    EXPECT_EQ(CLLocationManager::authorizationStatus(), kCLAuthorizationStatusAuthorized);
+    driver.advance(0.5);
     EXPECT_EQ(CLLocationManager::authorizationStatus(), kCLAuthorizationStatusDenied);
     provider->injectFix(32, 120);
     manager->stopUpdatingLocation();
