@@ -1,5 +1,7 @@
 #include "sdk/social/module/NimbraAuthorization.h"
 
+#include "sdk/social/config/VDSocialPlatformLocation.h"
+
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -46,6 +48,7 @@ NimbraAuthorization::newInstanceWithApiKey(const std::optional<std::string>& api
 
 void NimbraAuthorization::registerModuleClass() {
     pf::ClassRegistry::registerClass(kClassName, std::make_shared<NimbraAuthorizationClass>());
+    VDSocialPlatformLocationClass::registerIfAbsent();
 }
 
 void NimbraAuthorization::resetSharedInstance() {

@@ -2,7 +2,9 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/TestLocationProvider.h"
 #include "sdk/social/config/VDSocialConfig.h"
+#include "sdk/social/config/VDSocialPlatformLocation.h"
 #include "sdk/social/tests/SocialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,8 @@ public:
 
 class SocialConfigTest : public ::testing::Test, public socialtest::SocialFixture {
 protected:
+    // Other suites register the platform's location class with the authorization module.
+    void SetUp() override { pf::ClassRegistry::removeClass("CLLocationManager"); }
     void TearDown() override {
         pf::ClassRegistry::removeClass("CLLocationManager");
         pf::DeviceProfile::resetCurrent();
@@ -130,6 +134,27 @@ TEST_F(SocialConfigTest, WithoutALocationClassThereIsNoCoordinate) {
     EXPECT_FALSE(config->isLocationAvailable);
     EXPECT_FALSE(config->crd);
     EXPECT_FALSE(config->getCacheLocationInfo());
+}
+
+TEST_F(SocialConfigTest, ThePlatformLocationServiceIsTheDefaultLocationClass) {
+    auto device = pf::TestLocationProvider::install();
+    VDSocialPlatformLocationClass::registerIfAbsent();
+    auto config = VDSocialConfig::currentConfig();
+    config->initStatisticsConfigWithComponentName("login_o", "2.3.1");
+    EXPECT_TRUE(config->isLocationAvailable);
+    driver.drainMain();
+    EXPECT_TRUE(device->isUpdating());
+    device->injectFix(39.9, 116.4, 65);
+    driver.drainMain();
+    ASSERT_TRUE(config->crd);
+    EXPECT_EQ(config->crd->rfind("116.400000_39.900000_65.000000_", 0), 0u) << *config->crd;
+    EXPECT_EQ(config->getCacheLocationInfo()->longitude, 116.4);
+    EXPECT_FALSE(device->isUpdating()); // one fix is enough until the next refresh
+    // A class registered before (a test's, another kit's) is kept.
+    auto own = registerLocation();
+    VDSocialPlatformLocationClass::registerIfAbsent();
+    EXPECT_EQ(pf::ClassRegistry::classNamed("CLLocationManager"), own);
+    pf::TestLocationProvider::uninstall();
 }
 
 TEST_F(SocialConfigTest, LocationFixesGiveTheCoordinateText) {
