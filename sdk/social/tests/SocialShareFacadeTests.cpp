@@ -76,6 +76,7 @@ protected:
         registered.add("VDSocialAuthViewController", pages);
     }
     ~SocialShareFacadeTest() override {
+        server.stop();
         driver.drainMain();
         VDSocialShareWX::destroyWX();
         VDSocialShareQQ::destroyQQ();

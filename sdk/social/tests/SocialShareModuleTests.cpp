@@ -48,6 +48,7 @@ protected:
             [](const FakeHttpServer::Request&) { return FakeHttpServer::Response::text(200, "{}"); });
     }
     ~SocialShareModuleTest() override {
+        server.stop();
         driver.drainMain();
         NimbraShare::resetSharedInstance();
         pf::ClassRegistry::removeClass("NimbraShare");
