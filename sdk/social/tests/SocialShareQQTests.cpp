@@ -157,6 +157,10 @@ TEST_F(SocialShareQQTest, RefusedHandOverAnswersOnce) {
 }
 
 TEST_F(SocialShareQQTest, OpenURLAlwaysResetsTheSwitch) {
+    EXPECT_FALSE(VDSocialShareQQ::shareQQ()->isQQInstalled());
+    registered.add("QQApi", std::make_shared<socialtest::FakeQQApiClass>());
+    EXPECT_TRUE(VDSocialShareQQ::shareQQ()->isQQInstalled());
+    EXPECT_FALSE(VDSocialShareQQ::shareQQ()->isQQSupportApi());
     for (bool accepts : {true, false}) {
         qq->accepts = accepts;
         VDSocialConfig::currentConfig()->handleApp = VDSocialHandleAppQQShare;

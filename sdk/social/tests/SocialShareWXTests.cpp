@@ -190,6 +190,8 @@ TEST_F(SocialShareWXTest, ImageSharesAndThumbnails) {
 }
 
 TEST_F(SocialShareWXTest, OpenURLAlwaysResetsTheSwitch) {
+    EXPECT_TRUE(VDSocialShareWX::shareWX()->isWXAppInstalled());
+    EXPECT_TRUE(VDSocialShareWX::shareWX()->isWXAppSupportApi());
     for (bool accepts : {true, false}) {
         wx->accepts = accepts;
         VDSocialConfig::currentConfig()->handleApp = VDSocialHandleAppWeixinShare;
