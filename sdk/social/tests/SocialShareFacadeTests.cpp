@@ -2,6 +2,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/ui/kit/UIView.h"
 #include "sdk/social/core/VDSocialError.h"
 #include "sdk/social/module/VDSocialShareSDKClass.h"
 #include "sdk/social/share/VDSocialShareContent.h"
@@ -381,8 +382,7 @@ TEST_F(SocialShareFacadeTest, EditViewReachesOnlyAComponentThatOffersIt) {
 
 TEST_F(SocialShareFacadeTest, MenuVariantsAndEntries) {
     registerAsTheApp();
-    auto view = std::shared_ptr<pf::UIView>(reinterpret_cast<pf::UIView*>(new char),
-                                            [](pf::UIView* p) { delete reinterpret_cast<char*>(p); });
+    auto view = pf::UIView::create();
     struct Case {
         const char* name;
         bool pad;
