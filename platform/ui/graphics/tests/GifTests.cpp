@@ -1,6 +1,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/foundation/Data.h"
@@ -146,6 +148,26 @@ TEST(GifDecoding, BadFilesGiveNoPicture) {
         std::string error;
         EXPECT_FALSE(ImageCodec::decode(c.bytes.data(), c.bytes.size(), &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(GifDecoding, FuzzSeedsDecode) {
+    struct Case {
+        const char* file;
+        int width, height;
+        uint32_t topLeft;
+        bool alpha;
+    };
+    for (const Case& c : {Case{"pixel.gif", 1, 1, 0x00000000, true}, Case{"interlaced.gif", 4, 4, 0xFFFF0000, true}}) {
+        std::ifstream in(std::string(KM_SOURCE_DIR) + "/fuzz/seeds/fuzz_image_decoders/" + c.file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        auto decoded = ImageCodec::decode(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(decoded) << c.file << ": " << error;
+        EXPECT_EQ(decoded->image->width(), c.width) << c.file;
+        EXPECT_EQ(decoded->image->height(), c.height) << c.file;
+        EXPECT_EQ(pixelAt(*decoded->image, 0, 0), c.topLeft) << c.file;
+        EXPECT_EQ(decoded->image->hasAlpha(), c.alpha) << c.file;
     }
 }
 
