@@ -1,4 +1,4 @@
-// PNG and JPEG files come from the photo library, the network and other apps: the decoders must refuse bad ones
+// PNG, JPEG and GIF files come from the photo library, the network and other apps: the decoders must refuse bad ones
 // cleanly. A decoded picture is also written out again and drawn.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/ui/graphics/ImageCodec.h"
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -7,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace pf::ImageCodec {
 namespace {
@@ -345,6 +347,139 @@ bool writeJpeg(const CGImage* image, int quality, unsigned char** buffer, unsign
     return true;
 }
 
+// ---- GIF (first frame) ----
+
+struct GifInput {
+    const uint8_t* bytes;
+    std::size_t length;
+    std::size_t offset;
+};
+
+int gifReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
+    auto* in = static_cast<GifInput*>(gif->UserData);
+    std::size_t n = std::min(std::size_t(count < 0 ? 0 : count), in->length - in->offset);
+    std::memcpy(out, in->bytes + in->offset, n);
+    in->offset += n;
+    return int(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// The first picture of the file on a canvas of the logical screen's size; what the picture leaves uncovered, and
+// its transparent colour, stay transparent.
+std::optional<Decoded> decodeGif(const uint8_t* bytes, std::size_t length, std::string* error) {
+    auto fail = [error](const char* reason) -> std::optional<Decoded> {
+        if (error) {
+            *error = reason;
+        }
+        return std::nullopt;
+    };
+    GifInput in{bytes, length, 0};
+    int openError = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&in, gifReadFromMemory, &openError));
+    if (!gif) {
+        return fail("unreadable GIF");
+    }
+    const int width = gif->SWidth, height = gif->SHeight;
+    if (tooLarge(uint64_t(width < 0 ? 0 : width), uint64_t(height < 0 ? 0 : height))) {
+        return fail(width > 0 && height > 0 ? "picture too large" : "GIF without a size");
+    }
+    int transparentIndex = -1;
+    while (true) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
+            return fail("truncated GIF");
+        }
+        if (type == TERMINATE_RECORD_TYPE) {
+            return fail("GIF without a picture");
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* extension = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &extension) != GIF_OK) {
+                return fail("truncated GIF");
+            }
+            if (code == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4) {
+                transparentIndex = (extension[1] & 1) ? extension[4] : -1;
+            }
+            while (extension) {
+                if (DGifGetExtensionNext(gif.get(), &extension) != GIF_OK) {
+                    return fail("truncated GIF");
+                }
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) {
+            continue;
+        }
+        if (DGifGetImageDesc(gif.get()) != GIF_OK) {
+            return fail("bad GIF picture header");
+        }
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (!colors || colors->ColorCount <= 0) {
+            return fail("GIF without colours");
+        }
+        if (frame.Width <= 0 || frame.Height <= 0 || tooLarge(uint64_t(frame.Width), uint64_t(frame.Height))) {
+            return fail("bad GIF picture size");
+        }
+        std::vector<uint8_t> pixels(std::size_t(width) * 4 * std::size_t(height), 0);
+        std::vector<GifPixelType> line(std::size_t(frame.Width));
+        bool transparent =
+            frame.Left > 0 || frame.Top > 0 || frame.Left + frame.Width < width || frame.Top + frame.Height < height;
+        auto putRow = [&](int row) {
+            int y = frame.Top + row;
+            if (y < 0 || y >= height) {
+                return;
+            }
+            for (int i = 0; i < frame.Width; ++i) {
+                int x = frame.Left + i;
+                int index = line[std::size_t(i)];
+                if (x < 0 || x >= width) {
+                    continue;
+                }
+                if (index == transparentIndex || index >= colors->ColorCount) {
+                    transparent = true;
+                    continue;
+                }
+                const GifColorType& c = colors->Colors[index];
+                uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+                p[0] = c.Blue;
+                p[1] = c.Green;
+                p[2] = c.Red;
+                p[3] = 255;
+            }
+        };
+        if (frame.Interlace) {
+            static const int kStart[4] = {0, 4, 2, 1};
+            static const int kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int row = kStart[pass]; row < frame.Height; row += kStep[pass]) {
+                    if (DGifGetLine(gif.get(), line.data(), frame.Width) != GIF_OK) {
+                        return fail("truncated GIF picture");
+                    }
+                    putRow(row);
+                }
+            }
+        } else {
+            for (int row = 0; row < frame.Height; ++row) {
+                if (DGifGetLine(gif.get(), line.data(), frame.Width) != GIF_OK) {
+                    return fail("truncated GIF picture");
+                }
+                putRow(row);
+            }
+        }
+        Decoded decoded;
+        decoded.image = CGImage::adopt(width, height, std::move(pixels), transparent);
+        return decoded;
+    }
+}
+
 } // namespace
 
 std::optional<Decoded> decode(const uint8_t* bytes, std::size_t length, std::string* error) {
@@ -355,8 +490,11 @@ std::optional<Decoded> decode(const uint8_t* bytes, std::size_t length, std::str
     if (bytes && length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
         return decodeJpeg(bytes, length, error);
     }
+    if (bytes && length >= 6 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)) {
+        return decodeGif(bytes, length, error);
+    }
     if (error) {
-        *error = length == 0 ? "empty data" : "not a PNG or JPEG picture";
+        *error = length == 0 ? "empty data" : "not a PNG, JPEG or GIF picture";
     }
     return std::nullopt;
 }
