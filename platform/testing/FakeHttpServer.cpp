@@ -220,6 +220,11 @@ size_t FakeHttpServer::requestCount() const {
     return mRequests.size();
 }
 
+size_t FakeHttpServer::answeredCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAnswered;
+}
+
 std::string FakeHttpServer::rawLog() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mRaw;
@@ -609,7 +614,11 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         for (auto& o : offers)
             out += std::string(proxyChallenge ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + o + "\r\n";
         out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        return ioWrite(c.fd, c.ssl, out.data(), out.size());
+        if (!ioWrite(c.fd, c.ssl, out.data(), out.size())) return false;
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mAnswered;
+        mChanged.notify_all();
+        return true;
     }
     if (req.method == "CONNECT" && mOptions.proxy) {
         {
@@ -688,6 +697,11 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         }
     }
     if (!ioWrite(c.fd, c.ssl, out.data(), out.size())) return false;
+    if (resp.action != Action::StallHead) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mAnswered;
+        mChanged.notify_all();
+    }
     if (resp.action == Action::StallHead) {
         while (!mStopping && fill()) {
         }

@@ -119,7 +119,11 @@ public:
     int acceptedAuthorizations() const;
 
     std::vector<Request> requests() const;
+    // Requests recorded so far; a request is recorded on arrival, before its answer is written.
     size_t requestCount() const;
+    // Requests whose whole answer (status line, headers, body) has been written to the client; once a test sees
+    // n of them, the client can read those answers without waiting for the server.
+    size_t answeredCount() const;
     // Every byte received from clients, in order of arrival per connection (heads, and bodies when kept).
     std::string rawLog() const;
     int connectionCount() const;
@@ -155,6 +159,7 @@ private:
     std::vector<std::pair<std::pair<std::string, std::string>, Handler>> mRoutes;
     Handler mDefault;
     std::vector<Request> mRequests;
+    size_t mAnswered = 0;
     std::string mRaw;
     int mConnections = 0;
     int mOpen = 0;

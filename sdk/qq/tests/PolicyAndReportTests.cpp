@@ -62,9 +62,9 @@ protected:
             count += request.path == kPolicy;
         return count;
     }
-    // Runs the main run loop until the server has seen `count` requests in all and the replies are handled.
+    // Runs the main run loop until the server has answered `count` requests in all and the replies are handled.
     void settle(size_t count) {
-        ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() >= count; }, 0, 20));
+        ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= count; }, 0, 20));
         driver.waitUntilIdle();
         driver.drainMain();
     }

@@ -132,6 +132,13 @@ TEST_F(SocialLoginTest, CheckOrderTable) {
         {"unlisted platform", true, "weixin_session", true, 1002, std::nullopt},
         {"no network before the stored token", true, "renren", false, 1001, "renren"},
     };
+    // Registering sends the activation on its own; it may reach the server late, so only other calls count.
+    const auto calls = [this] {
+        std::size_t n = 0;
+        for (const auto& request : server.requests())
+            n += request.path != "/social/api/statistics/activate_widget";
+        return n;
+    };
     for (const auto& c : cases) {
         resetKit();
         if (c.registerFirst) {
@@ -139,7 +146,7 @@ TEST_F(SocialLoginTest, CheckOrderTable) {
             storeSession("renren", "k", "s");
         }
         reachability->setFlags(c.network ? pf::kReachabilityFlagsReachable : 0);
-        std::size_t before = server.requestCount();
+        std::size_t before = calls();
         auto outcome = login(c.platform);
         ASSERT_EQ(outcome->calls, 1) << c.name;
         EXPECT_EQ(outcome->status, 1) << c.name;
@@ -148,7 +155,7 @@ TEST_F(SocialLoginTest, CheckOrderTable) {
         EXPECT_EQ(outcome->error->domain(), "Dadid Ovariv UVU") << c.name;
         EXPECT_EQ(outcome->platform, c.platformBack) << c.name;
         driver.drainMain();
-        EXPECT_LE(server.requestCount(), before + 1) << c.name; // at most the activation
+        EXPECT_EQ(calls(), before) << c.name;
     }
     reachability->setFlags(pf::kReachabilityFlagsReachable);
 }

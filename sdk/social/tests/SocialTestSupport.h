@@ -233,9 +233,9 @@ public:
         VDSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
         checker.addSession(key, secret);
     }
-    // Waits for the server to see `count` requests and the main thread to settle.
+    // Waits for the server to answer `count` requests and the main thread to settle.
     bool settle(std::size_t count) {
-        return driver.runMainUntil([&] { return server.requestCount() >= count; }) && (driver.drainMain(), true);
+        return driver.runMainUntil([&] { return server.answeredCount() >= count; }) && (driver.drainMain(), true);
     }
 
     pf::TempHome home;
