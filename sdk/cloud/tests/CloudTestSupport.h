@@ -8,6 +8,8 @@
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/TempHome.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +55,8 @@ class TestBundle {
 public:
     TestBundle(const pf::TempHome& home, const std::optional<std::string>& config) : mDir(home.file("bundle")) {
         std::filesystem::create_directories(mDir);
-        pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.test")}}),
-                                      mDir + "/Info.plist");
+        EXPECT_TRUE(pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.test")}}),
+                                                  mDir + "/Info.plist"));
         if (config) {
             std::ofstream(mDir + "/VUzudConfig.plist", std::ios::binary) << *config;
         }
