@@ -280,7 +280,7 @@ Id PropertyList::propertyListWithData(std::string_view bytes, std::shared_ptr<Er
     std::string why;
     if (binary) {
         if (!plist::binaryStructureIsSound(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kMaxDepth,
-                                    why)) {
+                                           why)) {
             fail(error, kReadCorruptError, "The data is not a property list: " + why + ".");
             return nullptr;
         }

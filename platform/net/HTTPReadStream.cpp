@@ -461,7 +461,6 @@ bool HTTPReadStream::driveConnect() {
     return true;
 }
 
-
 bool HTTPReadStream::driveTLS() {
     auto& c = *mConn;
     if (!c.ssl) {
