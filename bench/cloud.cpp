@@ -125,7 +125,7 @@ void BM_AddAction(benchmark::State& state) {
     for (auto _ : state) {
         if (added++ % 10 == 0) {
             state.PauseTiming();
-            pf::PropertyList::writeToFile(base, path);
+            if (!pf::PropertyList::writeToFile(base, path)) state.SkipWithError("the settings file cannot be written");
             state.ResumeTiming();
         }
         manager->addRecord(extra);

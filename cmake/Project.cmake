@@ -39,6 +39,10 @@ function(km_tests name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# The libraries above the codecs, the client core and the HTTP layer: those three link none of them.
+set(KM_ABOVE_CORE pf_graphics pf_ui pf_av pf_av_ffmpeg pf_gl widgets_image media widgets app_shell feed social
+    sdk_analytics sdk_qq sdk_cloud sdk_social)
+
 # pf_forbid_link(<target> <library>...)
 #   Fails configuration when <target> reaches one of the libraries, directly or through what it links. The check
 #   runs once every folder is configured, so links added later count too.
@@ -76,7 +80,7 @@ function(_pf_forbid_link_check target)
   _pf_forbid_link_collect(${target} reached)
   foreach(lib ${ARGN})
     if(lib IN_LIST reached)
-      message(FATAL_ERROR "${target} must not link ${lib} (it stays beneath the drawing and view libraries)")
+      message(FATAL_ERROR "${target} must not link ${lib}: libraries link only the ones beneath them")
     endif()
   endforeach()
 endfunction()

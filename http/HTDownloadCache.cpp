@@ -187,7 +187,8 @@ void HTDownloadCache::storeResponseForRequest(HTRequest& request, double maxAge)
         bodyWritten = pf::FileUtil::writeFileAtomically(dataPath, body);
     }
     if (!bodyWritten || !headerBytes) return;
-    pf::FileUtil::writeFileAtomically(headerPath, *headerBytes);
+    // Without its headers the body is never served (a lookup needs both), so a failed write loses no more.
+    (void)pf::FileUtil::writeFileAtomically(headerPath, *headerBytes);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

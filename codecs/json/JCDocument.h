@@ -93,7 +93,6 @@ public:
         return mAtomCount - 1;
     }
 
-    uint32_t atomCount() const { return mAtomCount; }
     const JCAtom& atom(uint32_t index) const {
         const uint32_t chunk = atomChunkOf(index);
         return mAtomChunks[chunk][index - atomChunkStart(chunk)];

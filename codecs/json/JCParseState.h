@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -167,6 +168,18 @@ void jk_error(JCParseState& state, std::string message);
 // Scanners of string and number tokens; true on success.
 bool jk_parse_string(JCParseState& state);
 bool jk_parse_number(JCParseState& state);
+
+// The fast reader: the reference of the document's top container, JCRefNone for anything it does not take
+// (the token reader then reads the document again).
+uint32_t jk_fastParse(JCParseState& state);
+
+// Makes room on the object stack before the next entry (with `keys`, for keys and their hashes too); false with
+// the error recorded when memory cannot be had.
+bool jk_growObjectStackIfNeeded(JCParseState& state, bool keys, const char* format, int line);
+
+// Makes the container of the entries read since `start` (and the nested containers since `childStart`), hands
+// it to its parent and returns its reference.
+uint32_t jk_finishContainer(JCParseState& state, bool object, uint32_t start, std::size_t childStart, bool hasAtoms);
 
 // Names the source file in internal-error messages.
 inline constexpr const char* JCSourceFile = "codecs/json/JCParser.cpp";

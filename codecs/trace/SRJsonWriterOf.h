@@ -23,8 +23,6 @@ public:
     bool sortKeys() const { return mEmitter.sortKeys(); }
     void setSortKeys(bool on) { mEmitter.setSortKeys(on); }
     std::string indent() const { return mEmitter.indent(); }
-    // The appending steps.
-    SRJsonEmitter& emitter() { return mEmitter; }
 
 private:
     SRJsonEmitter mEmitter{*this};

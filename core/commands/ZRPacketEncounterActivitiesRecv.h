@@ -19,7 +19,6 @@ public:
 
     // Video records in the server's order; null when the reply carried no "videoList".
     const std::shared_ptr<pf::Array>& activities() const { return mActivities; }
-    void setActivities(std::shared_ptr<pf::Array> activities) { mActivities = std::move(activities); }
 
 private:
     std::shared_ptr<pf::Array> mActivities;

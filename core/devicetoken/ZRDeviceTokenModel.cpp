@@ -11,6 +11,7 @@
 #include "core/packets/ZRPacketValues.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
@@ -107,7 +108,9 @@ void ZRDeviceTokenModel::saveData() {
     auto values = pf::MutableDictionary::create();
     if (mLatestDeviceToken) values->setObject(pf::String::create(*mLatestDeviceToken), kLatestDeviceTokenKey);
     if (mUploadedDeviceToken) values->setObject(pf::String::create(*mUploadedDeviceToken), kUploadedDeviceTokenKey);
-    pf::PropertyList::writeToFile(values, tokenFilePath());
+    // The tokens in memory still hold; a launch that finds no file reports the token again.
+    if (!pf::PropertyList::writeToFile(values, tokenFilePath()))
+        pf::Logger::log("ZRDeviceTokenModel", "The device tokens could not be saved to " + tokenFilePath());
 }
 
 void ZRDeviceTokenModel::reportApnsIfNeeded() {

@@ -26,6 +26,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
@@ -111,7 +112,10 @@ void NFSession::generateClientID() {
     else
         id = pf::Uuid::randomString();
     mClientID = id;
-    pf::FileUtil::writeFileAtomically(path, id);
+    // The id serves this run either way; a later run that cannot read the file starts from the defaults again.
+    std::string why;
+    if (!pf::FileUtil::writeFileAtomically(path, id, std::nullopt, &why))
+        pf::Logger::log(kSessionLogName, "The device id could not be saved to " + path + ": " + why);
 }
 
 void NFSession::signUp() {

@@ -22,6 +22,8 @@ inline constexpr const char kDidSignOut[] = "kDidSignOut";
 // The device id file in the Library directory, and the user-defaults keys the session keeps.
 inline constexpr const char kDeviceIDFileName[] = "DeviceID";
 inline constexpr const char kDeviceIDDefaultsKey[] = "ZRDeviceID";
+// The logger name of the session's own failures.
+inline constexpr const char kSessionLogName[] = "NFSession";
 inline constexpr const char kLastCheckVersionDateKey[] = "ZRLastCheckVersionDate";
 
 // The protocol layer above one stream socket: signs up, in and out, queues requests until they may be written,

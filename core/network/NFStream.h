@@ -43,5 +43,5 @@ class NFWriteStream : public NFStream {
 public:
     virtual bool hasSpaceAvailable() = 0;
     // Bytes taken (>= 0), -1 on an error.
-    virtual long write(const std::uint8_t* buffer, std::size_t length) = 0;
+    [[nodiscard]] virtual long write(const std::uint8_t* buffer, std::size_t length) = 0;
 };

@@ -2,6 +2,7 @@
 #include "core/network/NFStream.h"
 #include "core/network/NFWriteCache.h"
 #include "core/tests/support/ArrivingReadStream.h"
+#include "platform/testing/FakeAppServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,8 @@ Bytes le32(std::uint32_t v) {
 }
 
 Bytes frame(std::uint32_t command, std::uint32_t rid, const std::string& body = {}) {
-    Bytes out = le32(static_cast<std::uint32_t>(12 + body.size()));
-    for (auto part : {le32(command), le32(rid)})
-        out.insert(out.end(), part.begin(), part.end());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    const std::string bytes = pf::FakeAppServer::frame(command, rid, body);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // Delivers one queued chunk per readFromStream call, as separate arrivals on a socket would.

@@ -8,9 +8,11 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/FakeAppServer.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -90,12 +92,12 @@ TEST_F(SessionTest, ClientIdComesFromTheFileTheDefaultsOrANewUuid) {
     const std::string stored = "11111111-2222-4333-8444-555555555555";
     const std::string fromDefaults = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
 
-    pf::FileUtil::writeFileAtomically(file, stored);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, stored));
     pf::UserDefaults::standard()->setString(fromDefaults, "ZRDeviceID");
     makeSession();
     EXPECT_EQ(session->clientID(), stored);
 
-    pf::FileUtil::writeFileAtomically(file, "too short");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, "too short"));
     makeSession();
     EXPECT_EQ(session->clientID(), fromDefaults);
     EXPECT_EQ(pf::FileUtil::readFile(file), fromDefaults);
@@ -107,6 +109,17 @@ TEST_F(SessionTest, ClientIdComesFromTheFileTheDefaultsOrANewUuid) {
     EXPECT_NE(session->clientID(), fromDefaults);
     EXPECT_EQ(session->clientID().find_first_not_of("0123456789ABCDEF-"), std::string::npos);
     EXPECT_EQ(pf::FileUtil::readFile(file), session->clientID());
+}
+
+TEST_F(SessionTest, ClientIdThatCannotBeSavedServesTheRunAndIsLogged) {
+    pf::LogCapture log;
+    pf::Logger::setEnabled(kSessionLogName, true);
+    const std::string file = home.library() + "/DeviceID";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(file + "/blocked")); // a folder where the file would go
+    makeSession();
+    EXPECT_EQ(session->clientID().size(), 36u);
+    EXPECT_TRUE(pf::FileUtil::isDirectory(file));
+    EXPECT_NE(log.all().find("The device id could not be saved to " + file), std::string::npos) << log.all();
 }
 
 TEST_F(SessionTest, SignInThenQueuedRequestsGoOutWithRequestIds) {

@@ -95,7 +95,7 @@ public:
 private:
     static std::string sha1Of(const std::string& text);
     void write(const std::string& name, const std::string& text) {
-        pf::FileUtil::writeFileAtomically(mDir + "/" + name, text, 0644);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(mDir + "/" + name, text, 0644));
     }
     std::string mDir;
 };

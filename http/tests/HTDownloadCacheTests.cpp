@@ -197,7 +197,7 @@ TEST_F(HTDownloadCacheTest, BadFilesInTheStoreMeanNoCopy) {
     // A corrupt header file: no copy, the server answers.
     for (const char* bad : {"garbage", "<?xml version=\"1.0\"?><plist><array/></plist>", ""}) {
         SCOPED_TRACE(bad);
-        pf::FileUtil::writeFileAtomically(headers, bad);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(headers, bad));
         EXPECT_FALSE(cache->cachedResponseHeadersForURL(u));
         size_t before = server.requestCount();
         auto r = get("/doc.txt");
@@ -266,7 +266,7 @@ TEST_F(HTDownloadCacheTest, NoURLPutsAFileOutsideItsStore) {
 
 TEST_F(HTDownloadCacheTest, StorageFoldersAndTheirErrors) {
     std::string file = home.caches() + "/plain-file";
-    pf::FileUtil::writeFileAtomically(file, "x");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, "x"));
     auto other = HTDownloadCache::create();
     try {
         other->setStoragePath(file);

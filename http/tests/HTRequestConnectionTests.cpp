@@ -1,8 +1,8 @@
 #include "http/HTRequest.h"
 #include "http/tests/HTTestSupport.h"
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/NetErrors.h"
+#include "platform/testing/CertificateAuthority.h"
 
 #include <sys/stat.h>
 

@@ -27,13 +27,14 @@ public:
     // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the
     // directory: readers, and a crash at any moment, see the old contents or the new ones, never a part.
     // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask.
-    static bool writeFileAtomically(const std::string& path, std::string_view contents,
-                                    std::optional<unsigned> mode = std::nullopt, std::string* error = nullptr);
+    [[nodiscard]] static bool writeFileAtomically(const std::string& path, std::string_view contents,
+                                                  std::optional<unsigned> mode = std::nullopt,
+                                                  std::string* error = nullptr);
 
     // Permission bits of an existing path; nullopt when it cannot be read.
     static std::optional<unsigned> permissions(const std::string& path);
     // Writes every byte to the descriptor, retrying after signals and short writes.
-    static bool writeAll(int fd, std::string_view bytes);
+    [[nodiscard]] static bool writeAll(int fd, std::string_view bytes);
 
     // "dir" + "/" + "name", without doubling the slash; an empty side gives the other.
     static std::string join(const std::string& directory, const std::string& name);

@@ -32,10 +32,6 @@ public:
         std::lock_guard<std::mutex> guard(mMutex);
         mClaimed = false;
     }
-    bool isClaimed() const {
-        std::lock_guard<std::mutex> guard(mMutex);
-        return mClaimed;
-    }
 
 private:
     mutable std::mutex mMutex;

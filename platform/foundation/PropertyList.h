@@ -46,8 +46,9 @@ public:
     static std::optional<std::string> bytesWithPropertyList(const Id& plist, Format format = Format::Xml,
                                                             std::shared_ptr<Error>* error = nullptr);
     // Atomic write (see FileUtil::writeFileAtomically); `mode` gives the permission bits exactly.
-    static bool writeToFile(const Id& plist, const std::string& path, Format format = Format::Xml,
-                            std::optional<unsigned> mode = std::nullopt, std::shared_ptr<Error>* error = nullptr);
+    [[nodiscard]] static bool writeToFile(const Id& plist, const std::string& path, Format format = Format::Xml,
+                                          std::optional<unsigned> mode = std::nullopt,
+                                          std::shared_ptr<Error>* error = nullptr);
 
     // True when the object can be written in that form.
     static bool isValidPropertyList(const Id& plist, Format format = Format::Binary);

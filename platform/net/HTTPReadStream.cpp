@@ -5,11 +5,13 @@
 #include "platform/foundation/FdSource.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunLoopSource.h"
+#include "platform/net/HTTPConnection.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/NameResolver.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/TLSContext.h"
 #include "platform/net/URL.h"
 
 #include <arpa/inet.h>
@@ -42,153 +44,7 @@ std::mutex gRegistryMutex;
 std::map<long, std::weak_ptr<HTTPReadStream>> gStreamsByID;
 std::atomic<long> gConnectionsOpened{0};
 
-std::mutex gTLSMutex;
-std::vector<std::string> gTrustedRoots;
-std::map<std::string, SSL_CTX*> gContexts;
-
-bool isIPAddress(const std::string& host) {
-    unsigned char buf[16];
-    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
-
-void freeContexts() {
-    for (auto& c : gContexts)
-        SSL_CTX_free(c.second);
-    gContexts.clear();
-}
-
-struct ContextCache {
-    ~ContextCache() {
-        std::lock_guard<std::mutex> lock(gTLSMutex);
-        freeContexts();
-    }
-} gContextCache;
-
-// A client context for the settings; nullptr (with a reason) when the identity cannot be loaded.
-SSL_CTX* contextFor(const TLSSettings& s, std::string& why) {
-    std::string key = std::string(s.validatesCertificateChain ? "v" : "n") + "|" + s.privateKeyPem;
-    for (auto& c : s.certificateChainPem)
-        key += "|" + c;
-    std::lock_guard<std::mutex> lock(gTLSMutex);
-    auto it = gContexts.find(key);
-    if (it != gContexts.end()) return it->second;
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx) return nullptr;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    if (s.validatesCertificateChain) {
-        SSL_CTX_set_default_verify_paths(ctx);
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-        for (auto& pem : gTrustedRoots) {
-            BIO* b = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-            while (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) {
-                X509_STORE_add_cert(store, x);
-                X509_free(x);
-            }
-            BIO_free(b);
-        }
-        ERR_clear_error();
-    }
-    if (!s.certificateChainPem.empty()) {
-        bool ok = false;
-        BIO* cb = BIO_new_mem_buf(s.certificateChainPem[0].data(), static_cast<int>(s.certificateChainPem[0].size()));
-        X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-        BIO_free(cb);
-        BIO* kb = BIO_new_mem_buf(s.privateKeyPem.data(), static_cast<int>(s.privateKeyPem.size()));
-        EVP_PKEY* pkey = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-        BIO_free(kb);
-        if (cert && pkey && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, pkey) == 1) {
-            ok = true;
-            for (size_t i = 1; i < s.certificateChainPem.size(); ++i) {
-                BIO* b =
-                    BIO_new_mem_buf(s.certificateChainPem[i].data(), static_cast<int>(s.certificateChainPem[i].size()));
-                if (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) SSL_CTX_add_extra_chain_cert(ctx, x);
-                BIO_free(b);
-            }
-        }
-        X509_free(cert);
-        EVP_PKEY_free(pkey);
-        ERR_clear_error();
-        if (!ok) {
-            SSL_CTX_free(ctx);
-            why = "The client certificate identity could not be loaded";
-            return nullptr;
-        }
-    }
-    gContexts[key] = ctx;
-    return ctx;
-}
-
-std::shared_ptr<Error> tlsError(long verifyResult, bool peerClosed) {
-    long code = errSSLProtocol;
-    std::string text = "An SSL error has occurred and a secure connection to the server cannot be made.";
-    switch (verifyResult) {
-    case X509_V_OK:
-        code = peerClosed ? errSSLClosedAbort : errSSLProtocol;
-        break;
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        code = errSSLCertExpired;
-        text = "The certificate for this server has expired or is not yet valid.";
-        break;
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        code = errSSLNoRootCert;
-        text = "The certificate for this server is self-signed and not trusted.";
-        break;
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-        code = errSSLUnknownRootCert;
-        text = "The certificate for this server was issued by an unknown authority.";
-        break;
-    default:
-        code = errSSLXCertChainInvalid;
-        text = std::string("The certificate for this server is invalid: ") +
-               X509_verify_cert_error_string(verifyResult) + ".";
-        break;
-    }
-    return networkError(kOSStatusErrorDomain, code, text);
-}
-
 } // namespace
-
-// One network connection: a socket, optionally a proxy handshake and TLS on top.
-struct HTTPConnection {
-    enum class Stage {
-        Resolving,
-        Connecting,
-        ProxyWrite,
-        ProxyRead,
-        SocksGreetingWrite,
-        SocksGreetingRead,
-        SocksConnectWrite,
-        SocksConnectRead,
-        TLS,
-        Ready
-    };
-    int fd = -1;
-    SSL* ssl = nullptr;
-    std::string key;
-    Stage stage = Stage::Connecting;
-    bool needsTLS = false;
-    bool tlsWantsWrite = false;
-    std::string handshakeOut;
-    size_t handshakeOutOffset = 0;
-    std::string handshakeIn;
-    bool reusable = false;
-    ~HTTPConnection() {
-        if (ssl) {
-            SSL_free(ssl);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    // The connection may carry another exchange: nothing unread is waiting and the peer has not closed it.
-    bool isAlive() const {
-        if (fd < 0 || stage != Stage::Ready) return false;
-        char c;
-        ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-};
 
 struct HTTPReadStream::Parser {
     http_parser parser;
@@ -290,15 +146,11 @@ long HTTPReadStream::connectionsOpened() {
 }
 
 void HTTPReadStream::addTrustedRootCertificate(const std::string& pem) {
-    std::lock_guard<std::mutex> lock(gTLSMutex);
-    gTrustedRoots.push_back(pem);
-    freeContexts();
+    addTLSTrustedRoot(pem);
 }
 
 void HTTPReadStream::removeTrustedRootCertificates() {
-    std::lock_guard<std::mutex> lock(gTLSMutex);
-    gTrustedRoots.clear();
-    freeContexts();
+    removeTLSTrustedRoots();
 }
 
 void HTTPReadStream::setTLSSettings(const TLSSettings& settings) {
@@ -609,170 +461,11 @@ bool HTTPReadStream::driveConnect() {
     return true;
 }
 
-namespace {
-
-// The head of a proxy's answer to CONNECT as a response (no body is read).
-std::shared_ptr<HTTPResponse> parseProxyAnswer(const std::string& head) {
-    size_t end = head.find("\r\n");
-    std::string line = head.substr(0, end);
-    int major = 0, minor = 0, status = 0, used = 0;
-    if (std::sscanf(line.c_str(), "HTTP/%d.%d %d%n", &major, &minor, &status, &used) != 3) return nullptr;
-    std::string reason = static_cast<size_t>(used) < line.size() ? line.substr(static_cast<size_t>(used) + 1) : "";
-    HTTPHeaders lines;
-    for (size_t at = end + 2; at < head.size();) {
-        size_t e = head.find("\r\n", at);
-        if (e == std::string::npos || e == at) break;
-        std::string field = head.substr(at, e - at);
-        size_t colon = field.find(':');
-        if (colon != std::string::npos) {
-            size_t v = field.find_first_not_of(" \t", colon + 1);
-            lines.add(field.substr(0, colon), v == std::string::npos ? "" : field.substr(v));
-        }
-        at = e + 2;
-    }
-    return HTTPResponse::create(status, reason, major, minor, lines);
-}
-
-} // namespace
-
-bool HTTPReadStream::driveProxy() {
-    using Stage = HTTPConnection::Stage;
-    auto& c = *mConn;
-    for (;;) {
-        if (c.stage == Stage::ProxyWrite || c.stage == Stage::SocksGreetingWrite ||
-            c.stage == Stage::SocksConnectWrite) {
-            while (c.handshakeOutOffset < c.handshakeOut.size()) {
-                ssize_t n = ::send(c.fd, c.handshakeOut.data() + c.handshakeOutOffset,
-                                   c.handshakeOut.size() - c.handshakeOutOffset, MSG_NOSIGNAL);
-                if (n < 0) {
-                    if (errno == EAGAIN || errno == EINTR) return false;
-                    failErrno(errno);
-                    return false;
-                }
-                c.handshakeOutOffset += static_cast<size_t>(n);
-            }
-            c.handshakeOut.clear();
-            c.handshakeOutOffset = 0;
-            c.stage = c.stage == Stage::ProxyWrite           ? Stage::ProxyRead
-                      : c.stage == Stage::SocksGreetingWrite ? Stage::SocksGreetingRead
-                                                             : Stage::SocksConnectRead;
-        }
-        char buf[1024];
-        // Read one byte at a time past the handshake's end so no tunnelled byte is taken.
-        size_t want = 1;
-        if (c.stage == Stage::SocksGreetingRead) want = 2 - std::min<size_t>(2, c.handshakeIn.size());
-        ssize_t n = ::recv(c.fd, buf, want ? want : 1, 0);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) return false;
-            failErrno(errno);
-            return false;
-        }
-        if (n == 0) {
-            fail(
-                networkError(kCFErrorDomainCFNetwork,
-                             c.stage == Stage::ProxyRead ? kCFErrorHTTPSProxyConnectionFailure : kCFSOCKS5ErrorBadState,
-                             "The proxy closed the connection."));
-            return false;
-        }
-        c.handshakeIn.append(buf, static_cast<size_t>(n));
-        if (c.stage == Stage::ProxyRead) {
-            if (c.handshakeIn.size() > 16384) {
-                fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
-                                  "The proxy sent an oversized answer."));
-                return false;
-            }
-            if (c.handshakeIn.size() < 4 || c.handshakeIn.compare(c.handshakeIn.size() - 4, 4, "\r\n\r\n") != 0)
-                continue;
-            int status = 0;
-            auto sp = c.handshakeIn.find(' ');
-            if (c.handshakeIn.rfind("HTTP/", 0) == 0 && sp != std::string::npos)
-                status = std::atoi(c.handshakeIn.c_str() + sp + 1);
-            if (status == 407) {
-                // The proxy asks for credentials: its answer is the response, and the connection ends with it.
-                mResponse = parseProxyAnswer(c.handshakeIn);
-                if (mResponse) {
-                    mMessageComplete = true;
-                    mWriteStopped = true;
-                    c.reusable = false;
-                    return false;
-                }
-            }
-            if (status < 200 || status >= 300) {
-                fail(networkError(kCFErrorDomainCFNetwork, kCFErrorHTTPSProxyConnectionFailure,
-                                  "The proxy refused the tunnel (status " + std::to_string(status) + ")."));
-                return false;
-            }
-            c.handshakeIn.clear();
-            c.stage = Stage::TLS;
-            return false;
-        }
-        if (c.stage == Stage::SocksGreetingRead) {
-            if (c.handshakeIn.size() < 2) continue;
-            if (c.handshakeIn[0] != 0x05 || c.handshakeIn[1] != 0x00) {
-                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
-                                  "The SOCKS proxy accepts no method offered."));
-                return false;
-            }
-            c.handshakeIn.clear();
-            auto url = mMessage->url();
-            std::string host = url->host();
-            int port = url->effectivePort();
-            std::string req("\x05\x01\x00", 3);
-            if (host.size() > 255) {
-                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState, "The host name is too long."));
-                return false;
-            }
-            req += '\x03';
-            req += static_cast<char>(host.size());
-            req += host;
-            req += static_cast<char>((port >> 8) & 0xff);
-            req += static_cast<char>(port & 0xff);
-            c.handshakeOut = req;
-            c.stage = Stage::SocksConnectWrite;
-            continue;
-        }
-        if (c.stage == Stage::SocksConnectRead) {
-            auto& in = c.handshakeIn;
-            if (in.size() < 5) continue;
-            if (in[0] != 0x05 || in[1] != 0x00) {
-                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
-                                  "The SOCKS proxy refused the connection."));
-                return false;
-            }
-            size_t total = 0;
-            switch (in[3]) {
-            case 0x01:
-                total = 10;
-                break;
-            case 0x04:
-                total = 22;
-                break;
-            case 0x03:
-                total = 7 + static_cast<unsigned char>(in[4]);
-                break;
-            default:
-                fail(networkError(kCFErrorDomainCFNetwork, kCFSOCKS5ErrorBadState,
-                                  "The SOCKS proxy sent a bad address."));
-                return false;
-            }
-            if (in.size() < total) continue;
-            in.clear();
-            if (c.needsTLS) {
-                c.stage = Stage::TLS;
-                return false;
-            }
-            c.stage = Stage::Ready;
-            return true;
-        }
-        return false;
-    }
-}
-
 bool HTTPReadStream::driveTLS() {
     auto& c = *mConn;
     if (!c.ssl) {
         std::string why;
-        SSL_CTX* ctx = contextFor(mTLS, why);
+        SSL_CTX* ctx = tlsClientContext(mTLS, why);
         if (!ctx) {
             fail(networkError(kOSStatusErrorDomain, errSSLProtocol,
                               why.empty() ? "The TLS context could not be made." : why));
@@ -781,11 +474,11 @@ bool HTTPReadStream::driveTLS() {
         c.ssl = SSL_new(ctx);
         SSL_set_fd(c.ssl, c.fd);
         std::string peer = mTLS.peerName.empty() ? mMessage->url()->host() : mTLS.peerName;
-        if (!isIPAddress(peer)) SSL_set_tlsext_host_name(c.ssl, peer.c_str());
+        if (!isIPAddressLiteral(peer)) SSL_set_tlsext_host_name(c.ssl, peer.c_str());
         if (mTLS.validatesCertificateChain) {
             SSL_set_verify(c.ssl, SSL_VERIFY_PEER, nullptr);
             X509_VERIFY_PARAM* param = SSL_get0_param(c.ssl);
-            if (isIPAddress(peer))
+            if (isIPAddressLiteral(peer))
                 X509_VERIFY_PARAM_set1_ip_asc(param, peer.c_str());
             else
                 X509_VERIFY_PARAM_set1_host(param, peer.c_str(), 0);

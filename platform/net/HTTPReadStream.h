@@ -75,7 +75,6 @@ public:
     void setClient(unsigned events, Client client);
     void scheduleInRunLoop(const std::shared_ptr<RunLoop>& runLoop, const std::string& mode);
     void removeFromRunLoop();
-    bool isScheduled() const { return mRunLoop != nullptr; }
 
     // Starts the exchange; false when the stream cannot start (already opened, or no message).
     bool open();
@@ -106,7 +105,6 @@ public:
 
 private:
     HTTPReadStream() = default;
-    void startConnection();
     bool connectTo(const SocketAddress& address);
     void connectResolved(const std::optional<SocketAddress>& address);
     void attachSources();
@@ -124,7 +122,6 @@ private:
     void updateInterest();
     void deliverPending();
     void messageComplete();
-    void releaseConnection(bool keep);
 
     std::shared_ptr<HTTPMessage> mMessage;
     std::shared_ptr<InputStream> mBody;

@@ -1,9 +1,9 @@
 #include "platform/testing/FakeHttpServer.h"
 
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPAuthentication.h"
+#include "platform/testing/CertificateAuthority.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

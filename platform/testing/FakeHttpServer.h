@@ -86,7 +86,6 @@ public:
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
-    bool isListening() const { return mListenFd >= 0; }
     int port() const { return mPort; }
     // "http://127.0.0.1:<port><path>" (or https with TLS).
     std::string url(const std::string& path = "/") const;

@@ -124,7 +124,7 @@ TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
     if (child == 0) {
         const std::string big(8 << 20, 's');
         for (;;)
-            FileUtil::writeFileAtomically(target, big, 0600);
+            (void)FileUtil::writeFileAtomically(target, big, 0600); // killed mid-write by the parent
     }
     for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
         ::usleep(100);

@@ -344,7 +344,7 @@ TEST(PropertyListTest, KilledWriterLeavesTheOldFileOrTheNewOne) {
         if (child == 0) {
             ::close(ready[0]);
             for (int i = 0;; ++i) {
-                PropertyList::writeToFile(versions[1 + i % 2], path);
+                (void)PropertyList::writeToFile(versions[1 + i % 2], path); // the reader judges what it finds
                 if (::write(ready[1], "w", 1) != 1) ::_exit(1);
             }
         }

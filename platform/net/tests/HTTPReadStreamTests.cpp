@@ -6,6 +6,7 @@
 #include "platform/net/InputStream.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
+#include "platform/net/tests/StreamTestSupport.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 
@@ -16,14 +17,7 @@ using pf::HTTPReadStream;
 
 namespace {
 
-struct Exchange {
-    std::string body;
-    bool ended = false;
-    std::shared_ptr<pf::Error> error;
-    std::shared_ptr<pf::HTTPResponse> response;
-    std::shared_ptr<HTTPReadStream> stream;
-    bool done() const { return ended || error; }
-};
+using Exchange = StreamExchange;
 
 class HTTPReadStreamTest : public ::testing::Test {
 protected:
@@ -33,38 +27,19 @@ protected:
     std::shared_ptr<Exchange> start(const std::string& method, const std::string& url,
                                     std::shared_ptr<pf::InputStream> body = nullptr, long streamID = 0,
                                     pf::HTTPHeaders headers = {}) {
-        auto x = std::make_shared<Exchange>();
         auto m = pf::HTTPMessage::createRequest(method, pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
         for (auto& f : headers)
             m->setHeaderField(f.first, f.second);
-        x->stream = HTTPReadStream::create(m, body);
+        auto stream = HTTPReadStream::create(m, body);
         if (streamID) {
-            x->stream->setPersistent(true);
-            x->stream->setStreamID(streamID);
+            stream->setPersistent(true);
+            stream->setStreamID(streamID);
         }
-        Exchange* raw = x.get();
-        x->stream->setClient(HTTPReadStream::kEventHasBytesAvailable | HTTPReadStream::kEventEndEncountered |
-                                 HTTPReadStream::kEventErrorOccurred,
-                             [raw](HTTPReadStream& s, HTTPReadStream::Event e) {
-                                 if (e == HTTPReadStream::kEventHasBytesAvailable) {
-                                     uint8_t buf[4096];
-                                     long n;
-                                     while ((n = s.read(buf, sizeof buf)) > 0)
-                                         raw->body.append((char*)buf, n);
-                                 } else if (e == HTTPReadStream::kEventEndEncountered) {
-                                     raw->ended = true;
-                                 } else {
-                                     raw->error = s.error();
-                                 }
-                                 raw->response = s.responseHeader();
-                             });
-        x->stream->scheduleInRunLoop(pf::RunLoop::current(), pf::kDefaultRunLoopMode);
-        EXPECT_TRUE(x->stream->open());
+        auto x = StreamExchange::start(std::move(stream));
+        EXPECT_TRUE(x->opened);
         return x;
     }
-    bool finish(const std::shared_ptr<Exchange>& x) {
-        return driver.runMainUntil([&] { return x->done(); }, 0, 20);
-    }
+    bool finish(const std::shared_ptr<Exchange>& x) { return x->finish(driver); }
 };
 
 TEST_F(HTTPReadStreamTest, PlainGetDeliversHeadAndBody) {

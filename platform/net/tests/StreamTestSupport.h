@@ -20,13 +20,12 @@ struct StreamExchange {
     std::shared_ptr<pf::HTTPReadStream> stream;
     bool done() const { return ended || error; }
 
-    static std::shared_ptr<StreamExchange> start(const std::string& url, const pf::TLSSettings* tls = nullptr,
-                                                 const pf::ProxySettings* proxy = nullptr) {
+    bool opened = false; // what open() answered
+
+    // Takes a stream made and set up by the caller, schedules it on the main run loop and opens it.
+    static std::shared_ptr<StreamExchange> start(std::shared_ptr<pf::HTTPReadStream> stream) {
         auto x = std::make_shared<StreamExchange>();
-        auto m = pf::HTTPMessage::createRequest("GET", pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
-        x->stream = pf::HTTPReadStream::create(m);
-        if (tls) x->stream->setTLSSettings(*tls);
-        if (proxy) x->stream->setProxy(*proxy);
+        x->stream = std::move(stream);
         StreamExchange* raw = x.get();
         x->stream->setClient(pf::HTTPReadStream::kEventHasBytesAvailable | pf::HTTPReadStream::kEventEndEncountered |
                                  pf::HTTPReadStream::kEventErrorOccurred,
@@ -44,8 +43,18 @@ struct StreamExchange {
                                  raw->response = s.responseHeader();
                              });
         x->stream->scheduleInRunLoop(pf::RunLoop::current(), pf::kDefaultRunLoopMode);
-        x->stream->open();
+        x->opened = x->stream->open();
         return x;
+    }
+
+    // A GET of the URL, with TLS and proxy settings when given.
+    static std::shared_ptr<StreamExchange> start(const std::string& url, const pf::TLSSettings* tls = nullptr,
+                                                 const pf::ProxySettings* proxy = nullptr) {
+        auto m = pf::HTTPMessage::createRequest("GET", pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
+        auto stream = pf::HTTPReadStream::create(m);
+        if (tls) stream->setTLSSettings(*tls);
+        if (proxy) stream->setProxy(*proxy);
+        return start(std::move(stream));
     }
     bool finish(pf::RunLoopDriver& driver) {
         return driver.runMainUntil([this] { return done(); }, 0, 20);

@@ -1,6 +1,6 @@
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/tests/StreamTestSupport.h"
+#include "platform/testing/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
 
 #include <gtest/gtest.h>

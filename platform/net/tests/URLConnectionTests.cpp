@@ -1,4 +1,3 @@
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
@@ -8,6 +7,7 @@
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLErrors.h"
+#include "platform/testing/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 

@@ -52,7 +52,7 @@ TEST_F(TelvanStore, GarbageAndWronglyShapedCacheFilesReadAsWhatTheyHold) {
         std::function<void()> write;
         std::size_t launches;
     } cases[] = {
-        {"garbage", [&] { pf::FileUtil::writeFileAtomically(path(), "\x01garbage<plist"); }, 0},
+        {"garbage", [&] { ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path(), "\x01garbage<plist")); }, 0},
         {"not_a_dictionary", [&] { writeCache(pf::arr({pf::str("x")})); }, 0},
         {"body_is_a_list",
          [&] {

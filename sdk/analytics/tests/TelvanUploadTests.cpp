@@ -134,8 +134,8 @@ TEST_F(TelvanUpload, AidAndPdTravelUntilABatchCarryingThemIsDelivered) {
     // A bundle of its own, with the metadata list beside it.
     const std::string bundle = home.file("App/resources");
     pf::FileUtil::createDirectories(bundle);
-    pf::FileUtil::writeFileAtomically(bundle + "/Info.plist",
-                                      *pf::FileUtil::readFile(std::string(KM_SOURCE_DIR) + "/resources/Info.plist"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        bundle + "/Info.plist", *pf::FileUtil::readFile(std::string(KM_SOURCE_DIR) + "/resources/Info.plist")));
     auto metadata = pf::dict(
         {{"itemId", pf::num(12345)}, {"downloadInfo", pf::dict({{"purchaseDate", pf::str("2013-05-01T10:00:00Z")}})}});
     ASSERT_TRUE(pf::PropertyList::writeToFile(metadata, home.file("App/TelvanMetadata.plist")));

@@ -67,7 +67,7 @@ bool NimbraPushUtility::setPlist(const std::string& name, const std::string& key
     } else {
         changed->removeObjectForKey(key);
     }
-    pf::PropertyList::writeToFile(changed, path);
+    if (!pf::PropertyList::writeToFile(changed, path)) log("The settings could not be saved to " + path);
     return true;
 }
 

@@ -4,7 +4,11 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/TempHome.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,51 +22,8 @@
 
 namespace cloudtest {
 
-// Sets an Info key for the test's lifetime (through the environment the bundle reads).
-class InfoKey {
-public:
-    InfoKey(std::string key, const std::string& value) : mName("KM_INFO_" + std::move(key)) {
-        setenv(mName.c_str(), value.c_str(), 1);
-        pf::Bundle::resetMain();
-    }
-    ~InfoKey() {
-        unsetenv(mName.c_str());
-        pf::Bundle::resetMain();
-    }
-
-private:
-    std::string mName;
-};
-
-// Collects the log lines of the test.
-class LogCapture {
-public:
-    LogCapture() {
-        pf::Logger::setSink([this](const std::string& name, const std::string& line) {
-            std::lock_guard lock(mMutex);
-            mLines.push_back(name + ": " + line);
-        });
-    }
-    ~LogCapture() {
-        pf::Logger::setSink({});
-        pf::Logger::reset();
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mMutex);
-        return mLines;
-    }
-    std::string all() const {
-        std::string text;
-        for (const auto& line : lines()) {
-            text += line + "\n";
-        }
-        return text;
-    }
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using pf::InfoKey;
+using pf::LogCapture;
 
 // Runs a python3 script of the tests folder with the bytes on its standard input; its output, or nothing when it
 // exits with an error.
@@ -94,8 +55,8 @@ class TestBundle {
 public:
     TestBundle(const pf::TempHome& home, const std::optional<std::string>& config) : mDir(home.file("bundle")) {
         std::filesystem::create_directories(mDir);
-        pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.test")}}),
-                                      mDir + "/Info.plist");
+        EXPECT_TRUE(pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.test")}}),
+                                                  mDir + "/Info.plist"));
         if (config) {
             std::ofstream(mDir + "/VUzudConfig.plist", std::ios::binary) << *config;
         }

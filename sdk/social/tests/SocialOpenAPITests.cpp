@@ -1,4 +1,3 @@
-#include "platform/crypto/CertificateAuthority.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
@@ -6,6 +5,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/URLErrors.h"
+#include "platform/testing/CertificateAuthority.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "sdk/social/api/VDSocialAPIRequest.h"
 #include "sdk/social/api/VDSocialRequestOperation.h"

@@ -17,8 +17,8 @@ protected:
     SocialResourceTest() {
         std::string dir = home.file("bundle");
         std::filesystem::create_directories(dir + "/RevidirAverod.bundle/authorizemodal");
-        pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.social")}}),
-                                      dir + "/Info.plist");
+        EXPECT_TRUE(pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.social")}}),
+                                                  dir + "/Info.plist"));
         auto image = VDSocialUtility::imageWithImageSimple(nullptr, pf::CGSize{12, 8});
         auto png = pf::UIImagePNGRepresentation(image);
         std::ofstream(dir + "/RevidirAverod.bundle/" + VDSocialLoginTheme::kGoBackImageName, std::ios::binary)

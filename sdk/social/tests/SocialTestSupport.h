@@ -12,6 +12,8 @@
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/social/api/VDSocialAPIRequest.h"
@@ -34,48 +36,8 @@
 
 namespace socialtest {
 
-// Sets an Info key for the test's lifetime (through the environment the bundle reads).
-class InfoKey {
-public:
-    InfoKey(std::string key, const std::string& value) : mName("KM_INFO_" + std::move(key)) {
-        setenv(mName.c_str(), value.c_str(), 1);
-        pf::Bundle::resetMain();
-    }
-    ~InfoKey() {
-        unsetenv(mName.c_str());
-        pf::Bundle::resetMain();
-    }
-
-private:
-    std::string mName;
-};
-
-// Collects the log lines of the test.
-class LogCapture {
-public:
-    LogCapture() {
-        pf::Logger::setSink([this](const std::string& name, const std::string& line) {
-            std::lock_guard lock(mMutex);
-            mLines.push_back(name + ": " + line);
-        });
-    }
-    ~LogCapture() {
-        pf::Logger::setSink({});
-        pf::Logger::reset();
-    }
-    std::string all() const {
-        std::lock_guard lock(mMutex);
-        std::string text;
-        for (const auto& line : mLines) {
-            text += line + "\n";
-        }
-        return text;
-    }
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using pf::InfoKey;
+using pf::LogCapture;
 
 // Records the alerts the kit shows.
 class AlertRecorder : public VDSocialAlertPresenter {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Paths.h"
@@ -63,7 +64,9 @@ void ConfigManager::loadLocalConfig() {
 void ConfigManager::saveLocalConfig() {
     mConfig->setObject(pf::Number::numberWithDouble(pf::Clock::currentTime() + pf::kTimeIntervalSince1970),
                        "ConfigTimeStamp");
-    pf::PropertyList::writeToFile(mConfig, mPath);
+    // The configuration in memory still holds; the next launch starts from the defaults or the older file.
+    if (!pf::PropertyList::writeToFile(mConfig, mPath))
+        pf::Logger::log("qq", "The configuration could not be saved to " + mPath);
 }
 
 void ConfigManager::updateConfig() {

@@ -1,4 +1,4 @@
-#include "platform/crypto/CertificateAuthority.h"
+#include "platform/testing/CertificateAuthority.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
