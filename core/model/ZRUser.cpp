@@ -13,6 +13,7 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/network/NFNetworkCenter.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -179,7 +180,8 @@ void ZRUser::saveData() {
     auto current = ZRModelServices::currentUser();
     // Nothing is written before the signed-in user's users directory exists.
     if (!current || current->usersDirectory().empty() || !pf::FileUtil::isDirectory(current->usersDirectory())) return;
-    pf::PropertyList::writeToFile(infoDictionary(), cacheFilePath());
+    if (!pf::PropertyList::writeToFile(infoDictionary(), cacheFilePath()))
+        pf::Logger::log("ZRUser", "cannot save the user to " + cacheFilePath());
 }
 
 void ZRUser::loadData() {

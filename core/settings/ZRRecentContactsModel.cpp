@@ -2,6 +2,7 @@
 
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -33,5 +34,6 @@ void ZRRecentContactsModel::saveData() {
         if (dictionaries.size() == kMaxContacts) break;
         if (user) dictionaries.push_back(user->infoDictionary());
     }
-    pf::PropertyList::writeToFile(pf::Array::create(std::move(dictionaries)), filePath());
+    if (!pf::PropertyList::writeToFile(pf::Array::create(std::move(dictionaries)), filePath()))
+        pf::Logger::log("ZRRecentContactsModel", "cannot save the recent contacts to " + filePath());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientServices.h"
 #include "core/commands/ZRPositionSource.h"
@@ -105,11 +107,11 @@ struct ModelScope {
 // is set up on the next turn of the main run loop.
 inline std::shared_ptr<ZRClient> signedInClient(std::uint32_t userId) {
     ZRModelRegistration::registerModel();
-    pf::PropertyList::writeToFile(pf::dict({{"KMAccount", pf::str("13800000000")},
-                                            {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")},
-                                            {"userId", pf::num(userId)},
-                                            {"petName", pf::str("Me")}}),
-                                  ZRClient::authorizationFilePath());
+    EXPECT_TRUE(pf::PropertyList::writeToFile(pf::dict({{"KMAccount", pf::str("13800000000")},
+                                                        {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")},
+                                                        {"userId", pf::num(userId)},
+                                                        {"petName", pf::str("Me")}}),
+                                              ZRClient::authorizationFilePath()));
     auto client = ZRClient::create();
     client->loadAuthorizationInfo();
     return client;

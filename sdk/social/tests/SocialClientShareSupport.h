@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PropertyList.h"
@@ -86,10 +88,10 @@ public:
               const std::vector<std::string>& pngNames)
         : mDir(home.path() + "/bundle") {
         pf::FileUtil::createDirectories(mDir);
-        pf::PropertyList::writeToFile(info, mDir + "/Info.plist");
+        EXPECT_TRUE(pf::PropertyList::writeToFile(info, mDir + "/Info.plist"));
         for (const auto& name : pngNames) {
             auto png = pf::UIImagePNGRepresentation(noisePicture(6, 4));
-            pf::FileUtil::writeFileAtomically(mDir + "/" + name, png->view());
+            EXPECT_TRUE(pf::FileUtil::writeFileAtomically(mDir + "/" + name, png->view()));
         }
         setenv("KM_RESOURCES_DIR", mDir.c_str(), 1);
         pf::Bundle::resetMain();
