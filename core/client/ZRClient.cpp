@@ -2,6 +2,7 @@
 
 #include "core/commands/ZRCommandCatalogue.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
+#include "core/model/ZRModelRegistration.h"
 
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClientHubAdapter.h"
@@ -120,6 +121,8 @@ std::shared_ptr<pf::Thread> ZRClient::backgroundThread() {
 
 std::shared_ptr<ZRClient> ZRClient::sharedClient() {
     static std::shared_ptr<ZRClient>* shared = [] {
+        // The data model: the records of replies, the signed-in user and the list models the hub makes.
+        ZRModelRegistration::registerModel();
         auto client = create();
         ZRCoreServices::setClientHub(std::make_shared<ZRClientHubAdapter>(client));
         // The app's hub also wires the replies of every server command and the push token binding.

@@ -3,6 +3,7 @@
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientUserInterface.h"
 #include "core/commands/ZRCommandServices.h"
+#include "core/model/ZRClientUser.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "widgets/util/ZRSignedInUserIdInterface.h"
@@ -51,6 +52,12 @@ void ZRClientSignedInUser::updateValuesFromDictionary(const std::shared_ptr<pf::
 }
 
 void ZRClientSignedInUser::increaseNoticeCountBy(std::uint32_t count) {
+    // The full user record keeps the count itself and leaves it while the notice screens are shown.
+    if (auto full = std::dynamic_pointer_cast<ZRClientUser>(mUser)) {
+        if (!full->ignoreNoticeCount()) full->setNoticeCount(full->noticeCount() + count);
+        if (mClient) mClient->save();
+        return;
+    }
     const auto info = mUser->infoDictionary();
     const std::int64_t current = info ? info->longLongForKey("noticeCount") : 0;
     setNumber(*mUser, "noticeCount", current + count);

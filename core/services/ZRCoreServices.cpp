@@ -3,9 +3,12 @@
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRMusicManagerInterface.h"
+#include "core/services/ZRPlainRichText.h"
+#include "core/services/ZRRichTextInterface.h"
 #include "core/services/ZRServiceSlot.h"
+#include "core/services/ZRWebImageCacheInterface.h"
 #include "platform/foundation/Paths.h"
-
+#include "platform/ui/base/UIStringDrawing.h"
 
 namespace {
 
@@ -16,6 +19,12 @@ struct Registry {
     ZRServiceSlot<std::string> libraryPath;
     ZRServiceSlot<std::string> cachesPath;
     ZRServiceSlot<std::optional<std::string>> vendorIdentifier;
+    ZRServiceSlot<std::optional<float>> screenScale;
+    ZRServiceSlot<std::optional<pf::CGRect>> screenBounds;
+    ZRServiceSlot<std::optional<float>> threeLineHeight;
+    ZRServiceSlot<ZRCoreServices::RichTextFactory> richText;
+    ZRServiceSlot<std::shared_ptr<ZRWebImageCacheInterface>> webImageCache;
+    ZRServiceSlot<ZRCoreServices::NamedImageProvider> namedImages;
 };
 
 Registry& registry() {
@@ -69,8 +78,70 @@ void ZRCoreServices::setVendorIdentifier(std::optional<std::string> identifier) 
     registry().vendorIdentifier.set(std::move(identifier));
 }
 
+float ZRCoreServices::screenScale() {
+    return registry().screenScale.get().value_or(2.0f);
+}
+void ZRCoreServices::setScreenScale(float scale) {
+    registry().screenScale.set(scale);
+}
+
+pf::CGRect ZRCoreServices::screenBounds() {
+    return registry().screenBounds.get().value_or(pf::CGRect{{0, 0}, {320, 568}});
+}
+void ZRCoreServices::setScreenBounds(pf::CGRect bounds) {
+    registry().screenBounds.set(bounds);
+}
+
+pf::UIFont ZRCoreServices::systemFont13() {
+    return pf::UIFont::systemFontOfSize(13);
+}
+pf::UIFont ZRCoreServices::systemFont14() {
+    return pf::UIFont::systemFontOfSize(14);
+}
+pf::UIFont ZRCoreServices::systemFont16() {
+    return pf::UIFont::systemFontOfSize(16);
+}
+
+float ZRCoreServices::threeLineHeight() {
+    if (auto height = registry().threeLineHeight.get()) return *height;
+    return 3.0f * (pf::UIStringDrawing::sizeWithFont("i", systemFont13()).height + 1.0f);
+}
+void ZRCoreServices::setThreeLineHeight(std::optional<float> height) {
+    registry().threeLineHeight.set(height);
+}
+
+std::shared_ptr<ZRRichTextInterface> ZRCoreServices::makeRichText(const std::string& text) {
+    if (auto factory = registry().richText.get())
+        if (auto richText = factory(text)) return richText;
+    return ZRPlainRichText::initWithText(text);
+}
+void ZRCoreServices::setRichTextFactory(RichTextFactory factory) {
+    registry().richText.set(std::move(factory));
+}
+
+std::shared_ptr<ZRWebImageCacheInterface> ZRCoreServices::webImageCache() {
+    return registry().webImageCache.get();
+}
+void ZRCoreServices::setWebImageCache(std::shared_ptr<ZRWebImageCacheInterface> cache) {
+    registry().webImageCache.set(std::move(cache));
+}
+
+ZRPicture ZRCoreServices::imageNamed(const std::string& name) {
+    if (auto provider = registry().namedImages.get()) return provider(name);
+    return ZRPicture{};
+}
+void ZRCoreServices::setNamedImageProvider(NamedImageProvider provider) {
+    registry().namedImages.set(std::move(provider));
+}
+
 void ZRCoreServices::reset() {
     Registry& r = registry();
+    r.screenScale.reset();
+    r.screenBounds.reset();
+    r.threeLineHeight.reset();
+    r.richText.reset();
+    r.webImageCache.reset();
+    r.namedImages.reset();
     r.hub.reset();
     r.music.reset();
     r.alert.reset();

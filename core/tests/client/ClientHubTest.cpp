@@ -2,6 +2,7 @@
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientHubAdapter.h"
 #include "core/client/ZRClientServices.h"
+#include "core/commands/ZRCommandServices.h"
 #include "core/packets/ZRPacketRegistry.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
@@ -446,4 +447,9 @@ TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) 
     // Object keys read the signed-in user through the hub: nobody yet.
     ASSERT_TRUE(ZRSignedInUserIdInterface::shared());
     EXPECT_EQ(ZRSignedInUserIdInterface::shared()->signedInUserId(), 0u);
+    // It also registered the data model: the records of replies and the hub's user.
+    EXPECT_TRUE(ZRCommandServices::recordFactory());
+    // The registrations are the app's; the tests that follow make their own.
+    ZRCommandServices::reset();
+    ZRClientServices::reset();
 }

@@ -1,0 +1,262 @@
+#include "core/model/ZRMovie.h"
+
+#include "core/commands/ZRPacketCancelPraiseSend.h"
+#include "core/commands/ZRPacketDeleteVideoSend.h"
+#include "core/commands/ZRPacketGiveDislikeSend.h"
+#include "core/commands/ZRPacketGivePraiseSend.h"
+#include "core/commands/ZRPacketIncreaseVideoPlayTimesSend.h"
+#include "core/commands/ZRPacketTransmitStatisticsSend.h"
+#include "core/model/KMPraiser.h"
+#include "core/model/ZRClientUser.h"
+#include "core/model/ZRComment.h"
+#include "core/model/ZRModelServices.h"
+#include "core/model/ZRRecordValues.h"
+#include "core/network/NFNetworkCenter.h"
+#include "core/packets/ZRPacketRecvBase.h"
+#include "core/services/ZRCoreServices.h"
+#include "core/services/ZRRichTextInterface.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "widgets/util/UtilFunctions.h"
+
+#include <algorithm>
+
+using namespace ZRRecordValues;
+
+namespace {
+constexpr std::uint32_t kAlreadyDoneStatus = 204;
+constexpr std::size_t kFirstCommentsLimit = 6;
+} // namespace
+
+std::shared_ptr<ZRMovie> ZRMovie::init() {
+    return std::shared_ptr<ZRMovie>(new ZRMovie());
+}
+
+std::shared_ptr<ZRMovie> ZRMovie::initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) {
+    if (!d) return nullptr;
+    auto movie = init();
+    ZRMovie& m = *movie;
+    m.mMovieId = u32(d->objectForKey("videoId"));
+    m.mVideoUrl = text(d->objectForKey("url"));
+    m.mVideoTitle = text(d->objectForKey("title"));
+    m.mVideoTime = text(d->objectForKey("update_time"));
+    m.mPlayCount = u32(d->objectForKey("play_total"));
+    m.mPraiseCount = u32(d->objectForKey("flower_total"));
+    m.mDislikeCount = u32(d->objectForKey("badreview_total"));
+    m.mCommentCount = u32(d->objectForKey("reply_total"));
+    m.mForwardCount = u32(d->objectForKey("forward_total"));
+    m.mSnapshotFrame = u32(d->objectForKey("frame"));
+    m.mPraiseSent = boolean(d->objectForKey("flower_state"));
+    m.mDislikeSent = boolean(d->objectForKey("badreview_state"));
+    m.mLocalizedDate = m.mVideoTime ? relativeTimeStringFromDateText(*m.mVideoTime) : std::string();
+    m.mCommentTexts.clear();
+    if (m.mVideoTitle) {
+        m.mTitleRichText = ZRCoreServices::makeRichText(*m.mVideoTitle);
+        m.mTitleRichText->setFont(ZRCoreServices::systemFont16());
+        m.mTitleRichText->setContrainedWidth(302);
+        m.mTitleRichText->layoutIfNeeded();
+    }
+    const float textHeight = m.mTitleRichText ? m.mTitleRichText->size().height : 0;
+    m.mTitleHeight = (m.mTitleRichText && textHeight >= 28) ? textHeight + 14 : 32;
+    const auto cover = text(d->objectForKey("videoPic"));
+    if (cover && !cover->empty()) {
+        m.mSnapshotURL = cover;
+        m.mSnapshotURLForGrid = imageViewURL(*cover, scaledSide(106));
+    } else if (m.mVideoUrl) {
+        m.mSnapshotURLForGrid =
+            videoFrameURL(*m.mVideoUrl, m.mSnapshotFrame, static_cast<unsigned>(std::min(scaledSide(106), 480)));
+    }
+    if (auto replies = d->arrayForKey("replyList"))
+        for (const pf::Id& entry : *replies)
+            if (auto comment = ZRComment::initWithDictionary(pf::as<pf::Dictionary>(entry)))
+                m.mAryComments.push_back(comment);
+    if (auto flowers = d->arrayForKey("flowerList"))
+        for (const pf::Id& entry : *flowers)
+            if (auto praiser = KMPraiser::initWithDictionary(pf::as<pf::Dictionary>(entry)))
+                m.mPraisers.push_back(praiser);
+    m.height();
+    return movie;
+}
+
+ZRMovie::~ZRMovie() {
+    for (ZRPacketSendBase* request : std::initializer_list<ZRPacketSendBase*>{
+             mGivePraiseRequest.get(), mCancelPraiseRequest.get(), mGiveDislikeRequest.get(), mPlayTimesRequest.get(),
+             mDeleteRequest.get(), mTransmitRequest.get()})
+        if (request) request->setDelegate(nullptr);
+}
+
+void ZRMovie::updateValuesFromMovie(const std::shared_ptr<ZRMovie>& other) {
+    if (!other || other.get() == this) return;
+    mMovieId = other->mMovieId;
+    mVideoUrl = other->mVideoUrl;
+    mSnapshotURL = other->mSnapshotURL;
+    mSnapshotURLForGrid = other->mSnapshotURLForGrid;
+    mVideoTitle = other->mVideoTitle;
+    mVideoTime = other->mVideoTime;
+    mRelativeTime = other->mRelativeTime;
+    mLocalizedDate = other->mLocalizedDate;
+    mPraisers = other->mPraisers;
+    mPlayCount = other->mPlayCount;
+    mPraiseCount = other->mPraiseCount;
+    mDislikeCount = other->mDislikeCount;
+    mCommentCount = other->mCommentCount;
+    mForwardCount = other->mForwardCount;
+    mSnapshotFrame = other->mSnapshotFrame;
+    mPraiseSent = other->mPraiseSent;
+    mDislikeSent = other->mDislikeSent;
+    mTitleRichText = other->mTitleRichText;
+    mAryComments = other->mAryComments;
+    mCommentTexts = other->mCommentTexts;
+    mCommentTextHeights = other->mCommentTextHeights;
+    mHeight = other->mHeight;
+    mTitleHeight = other->mTitleHeight;
+}
+
+bool ZRMovie::isEqual(const pf::Object& other) const {
+    if (&other == this) return true;
+    auto movie = dynamic_cast<const ZRMovie*>(&other);
+    return movie && movie->mMovieId == mMovieId;
+}
+
+const std::string& ZRMovie::dateForDisplay() {
+    if (!mRelativeTime)
+        mRelativeTime = (mVideoTime && !mVideoTime->empty()) ? relativeTimeStringFromDateText(*mVideoTime) : "";
+    return *mRelativeTime;
+}
+
+std::optional<std::string> ZRMovie::snapshotURL() const {
+    if (mSnapshotURL) return mSnapshotURL;
+    if (!mVideoUrl) return std::nullopt;
+    const int width = static_cast<int>(ZRCoreServices::screenBounds().size.width);
+    const int side = static_cast<int>(width * ZRCoreServices::screenScale());
+    return videoFrameURL(*mVideoUrl, mSnapshotFrame, static_cast<unsigned>(std::min(side, 480)));
+}
+
+std::optional<std::string> ZRMovie::snapshotURLForSize(double points) const {
+    return thumbnailURL(mSnapshotURL, mVideoUrl, mSnapshotFrame, points);
+}
+
+float ZRMovie::height() {
+    if (mHeight >= 1) return mHeight;
+    mHeight = mTitleHeight + kBaseHeight + (mPraisers.empty() ? 0 : kPraisersHeight);
+    return mHeight;
+}
+
+void ZRMovie::recomputeHeight() {
+    mHeight = 0;
+    height();
+    notifyDelegatesForChangeHeight();
+}
+
+void ZRMovie::commitComments(const std::vector<std::shared_ptr<ZRComment>>& comments) {
+    const std::size_t n = std::min({static_cast<std::size_t>(mCommentCount), kFirstCommentsLimit, comments.size()});
+    mAryComments.reserve(kFirstCommentsLimit);
+    mAryComments.assign(comments.begin(), comments.begin() + static_cast<std::ptrdiff_t>(n));
+    mHeight = 0;
+}
+
+// --- Requests
+
+void ZRMovie::sendRequest(const std::shared_ptr<ZRPacketSendBase>& request) {
+    request->setDelegate(selfAs<ZRPacketSendDelegate>());
+    NFNetworkCenter::sharedCenter()->sendPacket(request);
+}
+
+void ZRMovie::sendPraise() {
+    if (mPraiseSent || mGivePraiseRequest || mCancelPraiseRequest) return;
+    mPraiseSent = true;
+    notifyDelegates();
+    mGivePraiseRequest = ZRPacketGivePraiseSend::create();
+    mGivePraiseRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
+    sendRequest(mGivePraiseRequest);
+}
+
+void ZRMovie::cancelPraise() {
+    if (!mPraiseSent || mGivePraiseRequest || mCancelPraiseRequest) return;
+    mPraiseSent = false;
+    notifyDelegates();
+    mCancelPraiseRequest = ZRPacketCancelPraiseSend::create();
+    mCancelPraiseRequest->setVideoId(mMovieId);
+    sendRequest(mCancelPraiseRequest);
+}
+
+void ZRMovie::sendDislike() {
+    if (mDislikeSent) return;
+    mDislikeSent = true;
+    if (!mGiveDislikeRequest) {
+        mGiveDislikeRequest = ZRPacketGiveDislikeSend::create();
+        mGiveDislikeRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
+        sendRequest(mGiveDislikeRequest);
+    }
+    notifyDelegates();
+}
+
+void ZRMovie::increasePlayTimes() {
+    if (mPlayTimesRequest) return;
+    mPlayTimesRequest = ZRPacketIncreaseVideoPlayTimesSend::create();
+    mPlayTimesRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
+    sendRequest(mPlayTimesRequest);
+}
+
+void ZRMovie::increaseTransmitTimes() {
+    if (mTransmitRequest) return;
+    mTransmitRequest = ZRPacketTransmitStatisticsSend::create();
+    mTransmitRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
+    sendRequest(mTransmitRequest);
+}
+
+void ZRMovie::discard() {
+    if (mDeleteRequest) return;
+    mDeleteRequest = ZRPacketDeleteVideoSend::create();
+    mDeleteRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
+    sendRequest(mDeleteRequest);
+}
+
+void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
+                                       const std::shared_ptr<ZRPacketRecvBase>& response) {
+    auto keepAlive = self();
+    const std::uint32_t status = response ? response->status() : ZRPacketRecvBase::kLocalFailureStatus;
+    if (packet && packet == mGivePraiseRequest) {
+        mGivePraiseRequest.reset();
+        if (status == 0) {
+            const bool wasEmpty = mPraisers.empty();
+            if (auto praiser = KMPraiser::initWithUser(ZRModelServices::currentUser()))
+                mPraisers.insert(mPraisers.begin(), praiser);
+            ++mPraiseCount;
+            if (wasEmpty && !mPraisers.empty()) recomputeHeight();
+        } else if (status != kAlreadyDoneStatus) {
+            mPraiseSent = false;
+        }
+    } else if (packet && packet == mCancelPraiseRequest) {
+        mCancelPraiseRequest.reset();
+        if (status == 0) {
+            const std::size_t before = mPraisers.size();
+            if (auto me = ZRModelServices::currentUser()) {
+                auto it = std::find_if(mPraisers.begin(), mPraisers.end(),
+                                       [&](const auto& p) { return p && p->userId() == me->userId(); });
+                if (it != mPraisers.end()) mPraisers.erase(it);
+            }
+            if (mPraiseCount > 0) --mPraiseCount; // never below 0
+            if (before == 1) recomputeHeight();
+        } else {
+            mPraiseSent = true;
+        }
+    } else if (packet && packet == mGiveDislikeRequest) {
+        mGiveDislikeRequest.reset();
+        if (status == 0)
+            ++mDislikeCount;
+        else if (status != kAlreadyDoneStatus)
+            mDislikeSent = false;
+    } else if (packet && packet == mPlayTimesRequest) {
+        mPlayTimesRequest.reset();
+        if (status == 0) ++mPlayCount;
+    } else if (packet && packet == mTransmitRequest) {
+        mTransmitRequest.reset();
+        if (status == 0) ++mForwardCount;
+    } else if (packet && packet == mDeleteRequest) {
+        mDeleteRequest.reset();
+        if (status == 0)
+            if (auto me = ZRModelServices::currentUser()) me->decreaseActivityCount();
+    }
+    notifyDelegates();
+}

@@ -1,0 +1,360 @@
+#include "core/model/ZRUser.h"
+
+#include "core/commands/ZRCommandServices.h"
+#include "core/commands/ZRPacketAddFollowingSend.h"
+#include "core/commands/ZRPacketCancelCharmSend.h"
+#include "core/commands/ZRPacketCancelFollowSend.h"
+#include "core/commands/ZRPacketGiveCharmSend.h"
+#include "core/commands/ZRPacketUserActivitiesRecv.h"
+#include "core/commands/ZRPacketUserActivitiesSend.h"
+#include "core/commands/ZRPositionSource.h"
+#include "core/model/ZRClientUser.h"
+#include "core/model/ZRModelServices.h"
+#include "core/model/ZRMovie.h"
+#include "core/model/ZRRecordValues.h"
+#include "core/network/NFNetworkCenter.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/String.h"
+#include "widgets/util/UtilFunctions.h"
+
+#include <cstdio>
+
+using namespace ZRRecordValues;
+
+namespace {
+
+std::uint32_t statusOf(const std::shared_ptr<ZRPacketRecvBase>& response) {
+    return response ? response->status() : ZRPacketRecvBase::kLocalFailureStatus;
+}
+
+std::string format(const char* pattern, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+void setText(pf::MutableDictionary& d, const char* key, const std::optional<std::string>& value) {
+    if (value) d.setObject(pf::String::create(*value), key);
+}
+
+} // namespace
+
+std::shared_ptr<ZRUser> ZRUser::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dictionary) {
+    auto user = std::shared_ptr<ZRUser>(new ZRUser());
+    user->updateValuesFromDictionary(dictionary);
+    return user;
+}
+
+std::shared_ptr<ZRUser> ZRUser::initWithUserId(std::uint32_t userId) {
+    auto user = std::shared_ptr<ZRUser>(new ZRUser());
+    user->mUserId = userId;
+    return user;
+}
+
+std::shared_ptr<ZRUser> ZRUser::initWithNickName(std::optional<std::string> nickName) {
+    auto user = std::shared_ptr<ZRUser>(new ZRUser());
+    user->mNickName = std::move(nickName);
+    return user;
+}
+
+std::shared_ptr<ZRUser> ZRUser::initWithUser(const std::shared_ptr<ZRUser>& other) {
+    auto user = std::shared_ptr<ZRUser>(new ZRUser());
+    user->updateValuesFromUser(other);
+    return user;
+}
+
+ZRUser::~ZRUser() {
+    for (ZRPacketSendBase* request : std::initializer_list<ZRPacketSendBase*>{
+             mUserInfoRequest.get(), mGiveCharmRequest.get(), mCancelCharmRequest.get(), mAddFollowingRequest.get(),
+             mCancelFollowRequest.get()})
+        if (request) request->setDelegate(nullptr);
+}
+
+// --- Requests
+
+void ZRUser::sendRequest(const std::shared_ptr<ZRPacketSendBase>& request) {
+    request->setDelegate(selfAs<ZRPacketSendDelegate>());
+    NFNetworkCenter::sharedCenter()->sendPacket(request);
+}
+
+void ZRUser::requestUserInfo() {
+    if (mUserInfoRequest || mUserId == 0) return;
+    auto request = ZRPacketUserActivitiesSend::create();
+    request->setUserId(static_cast<std::int32_t>(mUserId));
+    request->setPageSize(1);
+    request->setPage(1);
+    mUserInfoRequest = request;
+    // The position request holds the user until its handler has sent the request.
+    auto keepAlive = std::static_pointer_cast<ZRUser>(self());
+    auto handler = [keepAlive, request](ZRCoordinate coordinate) {
+        if (keepAlive->mUserInfoRequest != request) return;
+        request->setCoordinate(coordinate);
+        keepAlive->sendRequest(request);
+    };
+    if (auto source = ZRCommandServices::positionSource())
+        source->requestWithCompletionHandler(handler);
+    else
+        handler(ZRCoordinate::invalid());
+}
+
+void ZRUser::sendCharm() {
+    if (mGiveCharmRequest || mUserId == 0) return;
+    mGiveCharmRequest = ZRPacketGiveCharmSend::create();
+    mGiveCharmRequest->setUserId(mUserId);
+    sendRequest(mGiveCharmRequest);
+}
+
+void ZRUser::cancelCharm() {
+    if (mCancelCharmRequest || mUserId == 0) return;
+    mCancelCharmRequest = ZRPacketCancelCharmSend::create();
+    mCancelCharmRequest->setUserId(mUserId);
+    sendRequest(mCancelCharmRequest);
+}
+
+void ZRUser::addFollowing() {
+    if (mAddFollowingRequest || mUserId == 0 || mRelation != 0) return;
+    mRelation = 1;
+    notifyDelegates();
+    mAddFollowingRequest = ZRPacketAddFollowingSend::create();
+    mAddFollowingRequest->setFollowingId(mUserId);
+    sendRequest(mAddFollowingRequest);
+}
+
+void ZRUser::cancelFollowing() {
+    if (mCancelFollowRequest || mUserId == 0 || mRelation == 0) return;
+    mRelation = 0;
+    notifyDelegates();
+    mCancelFollowRequest = ZRPacketCancelFollowSend::create();
+    mCancelFollowRequest->setFollowingId(mUserId);
+    sendRequest(mCancelFollowRequest);
+}
+
+void ZRUser::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
+                                      const std::shared_ptr<ZRPacketRecvBase>& response) {
+    auto keepAlive = self();
+    const std::uint32_t status = statusOf(response);
+    if (packet && packet == mUserInfoRequest) {
+        mUserInfoRequest.reset();
+        if (auto reply = std::dynamic_pointer_cast<ZRPacketUserActivitiesRecv>(response))
+            updateValuesFromDictionary(reply->userInfo());
+        saveData();
+    } else if (packet && packet == mGiveCharmRequest) {
+        mGiveCharmRequest.reset();
+        if (status == 0) {
+            ++mCharm;
+            mCharmState = 1;
+        }
+    } else if (packet && packet == mCancelCharmRequest) {
+        mCancelCharmRequest.reset();
+        if (status == 0) {
+            if (mCharm > 0) --mCharm; // never below 0
+            mCharmState = 0;
+        }
+    } else if (packet && packet == mAddFollowingRequest) {
+        mAddFollowingRequest.reset();
+        mRelation = status == 0 ? 1 : 0;
+    } else if (packet && packet == mCancelFollowRequest) {
+        mCancelFollowRequest.reset();
+        mRelation = status == 0 ? 0 : 1;
+    }
+    notifyDelegates();
+}
+
+// --- The per-user cache
+
+std::string ZRUser::cacheFilePath() const {
+    auto current = ZRModelServices::currentUser();
+    if (!current || current->usersDirectory().empty()) return {};
+    return current->usersDirectory() + "/" + std::to_string(static_cast<unsigned long>(mUserId)) + ".plist";
+}
+
+void ZRUser::saveData() {
+    if (mUserId == 0 || !mNickName || mNickName->empty()) return;
+    auto current = ZRModelServices::currentUser();
+    // Nothing is written before the signed-in user's users directory exists.
+    if (!current || current->usersDirectory().empty() || !pf::FileUtil::isDirectory(current->usersDirectory())) return;
+    pf::PropertyList::writeToFile(infoDictionary(), cacheFilePath());
+}
+
+void ZRUser::loadData() {
+    if (mUserId == 0) return;
+    auto current = ZRModelServices::currentUser();
+    if (!current || current->userId() == 0) return;
+    const std::string path = cacheFilePath();
+    auto stored =
+        path.empty() ? nullptr : pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(path));
+    const auto storedName = stored ? text(stored->objectForKey("petName")) : std::nullopt;
+    if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty())
+        updateValuesFromDictionary(stored);
+    else
+        requestUserInfo();
+}
+
+// --- Values
+
+void ZRUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& d) {
+    if (d) {
+        auto has = [&](const char* key) { return d->objectForKey(key) != nullptr; };
+        auto value = [&](const char* key) { return d->objectForKey(key); };
+        if (has("userId")) mUserId = u32(value("userId"));
+        if (has("petName")) mNickName = text(value("petName"));
+        if (has("sex")) mGender = static_cast<std::uint8_t>(u32(value("sex")));
+        if (has("age")) mAge = u32(value("age"));
+        if (has("pic")) mAvatarURL = text(value("pic"));
+        if (has("signature")) mSignature = text(value("signature"));
+        if (has("backgroundUrl")) mThemeURL = text(value("backgroundUrl"));
+        for (auto [key, field] : {std::pair<const char*, std::optional<std::string>*>{"lat", &mLatitude},
+                                  std::pair<const char*, std::optional<std::string>*>{"lon", &mLongitude}}) {
+            if (!has(key)) continue;
+            const pf::Id v = value(key);
+            const bool numeric = pf::is<pf::Number>(v) || pf::is<pf::String>(v);
+            *field = format("%f", static_cast<double>(numeric ? pf::floatValue(v) : 0.0f));
+        }
+        if (has("fans")) mFansCount = u32(value("fans"));
+        if (has("attentions")) mFollowCount = u32(value("attentions"));
+        if (has("flowers")) mPraiseCount = u32(value("flowers"));
+        if (has("isUpload")) mPublishedOnce = boolean(value("isUpload"));
+        if (has("blackState")) mBlocked = boolean(value("blackState"));
+        if (has("relation")) mRelation = u32(value("relation"));
+        if (has("distance")) {
+            const pf::Id v = value("distance");
+            const auto s = text(v);
+            if (pf::is<pf::Number>(v) || (s && !s->empty())) {
+                mDistance = static_cast<float>(pf::doubleValue(v));
+                mHasDistance = true;
+            }
+        }
+        if (has("loginDate"))
+            mLoginDate = text(value("loginDate"));
+        else if (has("update_time"))
+            mLoginDate = text(value("update_time"));
+        if (auto list = d->arrayForKey("videoList"); list && list->count() > 0) {
+            mAryVideos.clear();
+            for (const pf::Id& entry : *list)
+                if (auto movie = ZRMovie::initWithDictionary(pf::as<pf::Dictionary>(entry)))
+                    mAryVideos.push_back(movie);
+        }
+        if (has("url")) mVideoURL = text(value("url"));
+        if (has("videoPic")) mSnapshotURL = text(value("videoPic"));
+        if (has("frame")) mSnapshotFrame = u32(value("frame"));
+        if (has("charmValue")) mCharm = u32(value("charmValue"));
+        if (has("charmState")) mCharmState = u32(value("charmState"));
+        if (has("isblack")) mIsblack = boolean(value("isblack"));
+        if (has("flowerId")) mPraiseId = u32(value("flowerId"));
+        if (has("flowerNum")) mPraiseNum = u32(value("flowerNum"));
+        if (has("update_time")) mUpdateTime = text(value("update_time"));
+    }
+    prepareForDisplay();
+}
+
+void ZRUser::updateValuesFromUser(const std::shared_ptr<ZRUser>& source) {
+    if (!source) return;
+    mUserId = source->mUserId;
+    mNickName = source->mNickName;
+    mGender = source->mGender;
+    mAge = source->mAge;
+    mAvatarURL = source->mAvatarURL;
+    mSignature = source->mSignature;
+    mLatitude = source->mLatitude;
+    mLongitude = source->mLongitude;
+    mFansCount = source->mFansCount;
+    mFollowCount = source->mFollowCount;
+    mPraiseCount = source->mPraiseCount;
+    mPublishedOnce = source->mPublishedOnce;
+    mRelation = source->mRelation;
+    mBlocked = source->mBlocked;
+    mThemeURL = source->mThemeURL;
+    mDistance = source->mDistance;
+    mHasDistance = source->mHasDistance;
+    mLoginDate = source->mLoginDate;
+    if (!source->mAryVideos.empty()) {
+        while (mAryVideos.size() < source->mAryVideos.size())
+            mAryVideos.push_back(ZRMovie::init());
+        for (std::size_t i = 0; i < source->mAryVideos.size(); ++i)
+            mAryVideos[i]->updateValuesFromMovie(source->mAryVideos[i]);
+    }
+    mVideoURL = source->mVideoURL;
+    mSnapshotFrame = source->mSnapshotFrame;
+    mCharm = source->mCharm;
+    prepareForDisplay();
+}
+
+void ZRUser::prepareForDisplay() {
+    mAvatarThumbnailURL.reset();
+    if (mAvatarURL) mAvatarThumbnailURL = imageViewURL(*mAvatarURL, scaledSide(55));
+    mAgeForDisplay = std::to_string(static_cast<unsigned long>(mAge == 0 ? 20 : mAge));
+    if (!mHasDistance)
+        mDistanceForDisplay = pf::localizedString("UNKNOWN");
+    else if (mDistance < 0.01f)
+        mDistanceForDisplay = "0.01km";
+    else if (mDistance < 10000.0f)
+        mDistanceForDisplay = format("%.2fkm", mDistance);
+    else
+        mDistanceForDisplay = format("%.1fkm", mDistance);
+    if (!mLoginDate || mLoginDate->empty()) {
+        mDateForDisplay.clear();
+        mLbsInfoForDisplay = mDistanceForDisplay;
+    } else {
+        mDateForDisplay = relativeTimeStringFromDateText(*mLoginDate);
+        mLbsInfoForDisplay =
+            mHasDistance ? mDistanceForDisplay + "  " + mDateForDisplay : pf::localizedString("UNKNOWN");
+    }
+    mSignatureForDisplay =
+        (mSignature && !mSignature->empty()) ? *mSignature : pf::localizedString("DEFAULT_SIGNATURE");
+    notifyDelegates();
+}
+
+void ZRUser::addUserKeys(pf::MutableDictionary& d) const {
+    d.setObject(pf::Number::numberWithUnsignedInt(mUserId), "userId");
+    setText(d, "petName", mNickName);
+    d.setObject(pf::Number::numberWithUnsignedInt(mAge), "age");
+    setText(d, "pic", mAvatarURL);
+    d.setObject(pf::Number::numberWithFloat(mDistance), "distance");
+    d.setObject(pf::Number::numberWithUnsignedInt(mGender), "sex");
+    setText(d, "signature", mSignature);
+    setText(d, "lat", mLatitude);
+    setText(d, "lon", mLongitude);
+    setText(d, "loginDate", mLoginDate);
+    setText(d, "backgroundUrl", mThemeURL);
+    setText(d, "url", mVideoURL);
+    d.setObject(pf::Number::numberWithUnsignedInt(mRelation), "relation");
+    d.setObject(pf::Number::numberWithUnsignedInt(mSnapshotFrame), "frame");
+    d.setObject(pf::Number::numberWithUnsignedInt(mCharm), "charmValue");
+    d.setObject(pf::Number::numberWithUnsignedInt(mCharmState), "charmState");
+}
+
+std::shared_ptr<pf::Dictionary> ZRUser::infoDictionary() const {
+    auto d = pf::MutableDictionary::create();
+    addUserKeys(*d);
+    return d;
+}
+
+std::optional<std::string> ZRUser::avatarURLForSize(unsigned points) const {
+    if (!mAvatarURL) return std::nullopt;
+    return imageViewURL(*mAvatarURL, scaledSide(points));
+}
+
+std::optional<std::string> ZRUser::snapshotURLForSize(double points) const {
+    return thumbnailURL(mSnapshotURL, mVideoURL, mSnapshotFrame, points);
+}
+
+float ZRUser::height() const {
+    if (mAryVideos.empty() || !mAryVideos.front()) return 390.0f;
+    return mAryVideos.front()->height();
+}
+
+bool ZRUser::isValid() const {
+    return mUserId != 0 && mNickName && !mNickName->empty();
+}
+
+void ZRUser::setAryVideos(const std::vector<std::shared_ptr<ZRMovie>>& videos) {
+    mAryVideos.clear();
+    for (const auto& video : videos)
+        if (video) mAryVideos.push_back(video);
+}

@@ -1,0 +1,28 @@
+#include "core/model/ZRUserCenterModel.h"
+
+#include "core/commands/ZRPacketUserActivitiesRecv.h"
+#include "core/commands/ZRPacketUserActivitiesSend.h"
+#include "core/model/ZRUser.h"
+
+std::shared_ptr<ZRUserCenterModel> ZRUserCenterModel::initWithUserId(std::uint32_t userId) {
+    return initWithUser(ZRUser::initWithUserId(userId));
+}
+
+std::shared_ptr<ZRUserCenterModel> ZRUserCenterModel::initWithNickName(std::optional<std::string> nickName) {
+    return initWithUser(ZRUser::initWithNickName(std::move(nickName)));
+}
+
+std::shared_ptr<ZRPacketQueryRecordsSend> ZRUserCenterModel::queryPacket() {
+    auto request = ZRPacketUserActivitiesSend::create();
+    if (mUser) {
+        request->setUserId(static_cast<std::int32_t>(mUser->userId()));
+        request->setNickName(mUser->nickName());
+    }
+    return request;
+}
+
+void ZRUserCenterModel::handleQueryResponse(const std::shared_ptr<ZRPacketQueryRecordsRecv>& response) {
+    if (auto reply = std::dynamic_pointer_cast<ZRPacketUserActivitiesRecv>(response))
+        if (mUser) mUser->updateValuesFromDictionary(reply->userInfo());
+    KMRecordModel::handleQueryResponse(response);
+}

@@ -1,0 +1,385 @@
+#include "core/client/ZRMessageDatabaseInterface.h"
+#include "core/client/ZRVideoTransferManagerInterface.h"
+#include "core/model/KMPraiser.h"
+#include "core/model/ZRMovie.h"
+#include "core/model/ZRNotice.h"
+#include "core/model/ZRUser.h"
+#include "core/tests/commands/CommandTestKit.h"
+#include "core/tests/model/ModelTestKit.h"
+#include "platform/foundation/FileUtil.h"
+
+namespace {
+
+struct Log {
+    std::vector<std::string> entries;
+};
+
+struct LoggedTransfers : ZRVideoTransferManagerInterface {
+    explicit LoggedTransfers(Log& log) : log(log) {}
+    Log& log;
+    void cleanup() override { log.entries.push_back("transfers cleanup"); }
+    void createSharedManagerWithDirectory(const std::string& directory, std::uint32_t userId) override {
+        const bool usersReady = pf::FileUtil::isDirectory(directory + "/users");
+        log.entries.push_back("transfers " + directory.substr(directory.find("clients/")) + " " +
+                              std::to_string(userId) + (usersReady ? " users-ready" : " users-missing"));
+    }
+};
+
+struct LoggedMessages : ZRMessageDatabaseInterface {
+    explicit LoggedMessages(Log& log) : log(log) {}
+    Log& log;
+    void closeDatabase() override { log.entries.push_back("messages close"); }
+    void setupDatabase() override { log.entries.push_back("messages setup"); }
+    std::uint32_t updateUnreadMsgCount() override {
+        log.entries.push_back("messages unread");
+        return 4;
+    }
+    std::uint32_t findUnreadMsgCount() override {
+        log.entries.push_back("messages find unread");
+        return 3;
+    }
+};
+
+struct HeightLog : ZRRecordDelegate {
+    int heights = 0;
+    void recordDidChangeHeight(const std::shared_ptr<ZRRecord>&) override { ++heights; }
+};
+
+class RecordRequestsTest : public ConnectedCentreTest {
+protected:
+    void SetUp() override {
+        ConnectedCentreTest::SetUp();
+        ZRClientServices::reset();
+        ZRClientServices::setVideoTransferManager(std::make_shared<LoggedTransfers>(log));
+        ZRClientServices::setMessageDatabase(std::make_shared<LoggedMessages>(log));
+        ZRCommandServices::setPositionSource(position);
+        position->immediate = ZRCoordinate{30, 120};
+        scope.client = signedInClient(7);
+        me = std::dynamic_pointer_cast<ZRClientUser>(scope.client->currentUser());
+        ASSERT_TRUE(me);
+        signIn();
+        server.clearFrames();
+        server.setResponder([this](const pf::FakeAppServer::Frame&) -> std::optional<std::string> {
+            return envelope(static_cast<int>(replyStatus), replyBody);
+        });
+    }
+    void TearDown() override {
+        ConnectedCentreTest::TearDown();
+        ZRClientServices::reset();
+    }
+    void settle() {
+        driver.waitUntilIdle();
+        driver.runMainUntil([] { return false; }, 0, 0.2);
+        driver.waitUntilIdle();
+    }
+
+    Log log;
+    ModelScope scope;
+    std::shared_ptr<ScriptedPositionSource> position = std::make_shared<ScriptedPositionSource>();
+    std::shared_ptr<ZRClientUser> me;
+    std::uint32_t replyStatus = 0;
+    std::string replyBody;
+};
+
+// One optimistic request: its record, the action, the flag seen at once and the values after the reply.
+struct Optimistic {
+    const char* name;
+    std::uint32_t status; // 302: the request times out
+    std::function<pf::Id()> make;
+    std::function<void(const pf::Id&)> act;
+    std::function<std::string(const pf::Id&)> state; // flag and counters, as text
+    std::string atOnce;
+    std::string after;
+};
+
+std::string movieState(const pf::Id& record) {
+    auto m = pf::as<ZRMovie>(record);
+    return std::string(m->praiseSent() ? "P" : "-") + (m->dislikeSent() ? "D" : "-") + " praises " +
+           std::to_string(m->praiseCount()) + "/" + std::to_string(m->praisers().size()) + " dislikes " +
+           std::to_string(m->dislikeCount()) + " plays " + std::to_string(m->playCount()) + " forwards " +
+           std::to_string(m->forwardCount());
+}
+
+std::string userState(const pf::Id& record) {
+    auto u = pf::as<ZRUser>(record);
+    return "relation " + std::to_string(u->relation()) + " charm " + std::to_string(u->charm()) + "/" +
+           std::to_string(u->charmState());
+}
+
+std::shared_ptr<ZRMovie> movie(const std::string& json) {
+    return ZRMovie::initWithDictionary(parseDictionary(json));
+}
+
+} // namespace
+
+TEST_F(RecordRequestsTest, OptimisticRequestsAndTheirUndo) {
+    auto plain = [] { return movie(R"({"videoId":5})"); };
+    auto praisedByMe = [] {
+        return movie(R"({"videoId":5,"flower_state":1,"flower_total":0,"flowerList":[{"userId":7}]})");
+    };
+    auto user = [](int relation, int charm) {
+        return [=] {
+            return pf::Id(
+                ZRUser::initWithDictionary(parseDictionary(R"({"userId":9,"relation":)" + std::to_string(relation) +
+                                                           R"(,"charmValue":)" + std::to_string(charm) + "}")));
+        };
+    };
+    auto mv = [](auto fn) { return [fn](const pf::Id& r) { fn(*pf::as<ZRMovie>(r)); }; };
+    auto us = [](auto fn) { return [fn](const pf::Id& r) { fn(*pf::as<ZRUser>(r)); }; };
+    auto praise = mv([](ZRMovie& m) { m.sendPraise(); });
+    auto unpraise = mv([](ZRMovie& m) { m.cancelPraise(); });
+    auto dislike = mv([](ZRMovie& m) { m.sendDislike(); });
+    auto follow = us([](ZRUser& u) { u.addFollowing(); });
+    auto unfollow = us([](ZRUser& u) { u.cancelFollowing(); });
+    const Optimistic cases[] = {
+        {"praise ok", 0, plain, praise, movieState, "P- praises 0/0", "P- praises 1/1 dislikes 0 plays 0 forwards 0"},
+        {"praise already done", 204, plain, praise, movieState, "P- praises 0/0",
+         "P- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"praise refused", 500, plain, praise, movieState, "P- praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"praise timed out", 302, plain, praise, movieState, "P- praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"withdraw ok, count stays at 0", 0, praisedByMe, unpraise, movieState, "-- praises 0/1",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"withdraw refused", 500, praisedByMe, unpraise, movieState, "-- praises 0/1",
+         "P- praises 0/1 dislikes 0 plays 0 forwards 0"},
+        {"withdraw timed out", 302, praisedByMe, unpraise, movieState, "-- praises 0/1",
+         "P- praises 0/1 dislikes 0 plays 0 forwards 0"},
+        {"dislike ok", 0, plain, dislike, movieState, "-D praises 0/0", "-D praises 0/0 dislikes 1 plays 0 forwards 0"},
+        {"dislike already done", 204, plain, dislike, movieState, "-D praises 0/0",
+         "-D praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"dislike refused", 500, plain, dislike, movieState, "-D praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"dislike timed out", 302, plain, dislike, movieState, "-D praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"play ok", 0, plain, mv([](ZRMovie& m) { m.increasePlayTimes(); }), movieState, "-- praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 1 forwards 0"},
+        {"play refused", 500, plain, mv([](ZRMovie& m) { m.increasePlayTimes(); }), movieState, "-- praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 0"},
+        {"forward ok", 0, plain, mv([](ZRMovie& m) { m.increaseTransmitTimes(); }), movieState, "-- praises 0/0",
+         "-- praises 0/0 dislikes 0 plays 0 forwards 1"},
+        {"follow ok", 0, user(0, 0), follow, userState, "relation 1 charm 0/0", "relation 1 charm 0/0"},
+        {"follow refused", 500, user(0, 0), follow, userState, "relation 1 charm 0/0", "relation 0 charm 0/0"},
+        {"follow timed out", 302, user(0, 0), follow, userState, "relation 1 charm 0/0", "relation 0 charm 0/0"},
+        {"follow when followed does nothing", 0, user(2, 0), follow, userState, "relation 2 charm 0/0",
+         "relation 2 charm 0/0"},
+        {"unfollow ok", 0, user(2, 0), unfollow, userState, "relation 0 charm 0/0", "relation 0 charm 0/0"},
+        {"unfollow refused", 500, user(2, 0), unfollow, userState, "relation 0 charm 0/0", "relation 1 charm 0/0"},
+        {"unfollow timed out", 302, user(2, 0), unfollow, userState, "relation 0 charm 0/0", "relation 1 charm 0/0"},
+        {"unfollow when not followed does nothing", 0, user(0, 0), unfollow, userState, "relation 0 charm 0/0",
+         "relation 0 charm 0/0"},
+        {"charm ok", 0, user(0, 4), us([](ZRUser& u) { u.sendCharm(); }), userState, "relation 0 charm 4/0",
+         "relation 0 charm 5/1"},
+        {"charm refused", 500, user(0, 4), us([](ZRUser& u) { u.sendCharm(); }), userState, "relation 0 charm 4/0",
+         "relation 0 charm 4/0"},
+        {"cancel charm at 0 stays at 0", 0, user(0, 0), us([](ZRUser& u) { u.cancelCharm(); }), userState,
+         "relation 0 charm 0/0", "relation 0 charm 0/0"},
+    };
+    // Answered cases one by one; the timed-out ones together, held until the session gives them up.
+    std::vector<std::pair<const Optimistic*, pf::Id>> timedOut;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = c.make();
+        if (c.status == 302) {
+            timedOut.emplace_back(&c, record);
+            continue;
+        }
+        replyStatus = c.status;
+        const std::size_t before = server.frameCount();
+        c.act(record);
+        EXPECT_EQ(c.state(record).substr(0, c.atOnce.size()), c.atOnce);
+        settle();
+        EXPECT_EQ(c.state(record), c.after);
+        if (std::string(c.name).find("does nothing") != std::string::npos) {
+            EXPECT_EQ(server.frameCount(), before);
+        }
+    }
+    server.setHoldReplies(true);
+    for (auto& [c, record] : timedOut) {
+        SCOPED_TRACE(c->name);
+        c->act(record);
+        EXPECT_EQ(c->state(record).substr(0, c->atOnce.size()), c->atOnce);
+    }
+    settle();
+    driver.advance(35);
+    settle();
+    for (auto& [c, record] : timedOut) {
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(c->state(record), c->after);
+    }
+    server.setHoldReplies(false);
+}
+
+TEST_F(RecordRequestsTest, OnePendingRequestOfEachKind) {
+    server.setHoldReplies(true);
+    auto m = movie(R"({"videoId":5})");
+    m->sendPraise();
+    m->sendPraise();
+    m->cancelPraise(); // the praise is pending
+    m->increasePlayTimes();
+    m->increasePlayTimes();
+    m->increaseTransmitTimes();
+    m->increaseTransmitTimes();
+    m->discard();
+    m->discard();
+    m->sendDislike();
+    m->sendDislike();
+    auto u = ZRUser::initWithDictionary(parseDictionary(R"({"userId":9})"));
+    u->sendCharm();
+    u->sendCharm();
+    u->cancelCharm();
+    u->cancelCharm();
+    u->requestUserInfo();
+    u->requestUserInfo();
+    ZRUser::initWithUserId(0)->sendCharm(); // no user id: nothing
+    settle();
+    for (std::uint32_t command : {10u, 32u, 65u, 25u, 53u, 70u, 71u, 6u})
+        EXPECT_EQ(server.frames(command).size(), 1u) << command;
+    EXPECT_EQ(server.frames(88).size(), 0u);
+    auto info = bodies(6).at(0);
+    EXPECT_EQ(info->intForKey("userId"), 9);
+    EXPECT_EQ(info->intForKey("pageSize"), 1);
+    server.setHoldReplies(false);
+    server.releaseHeldReplies();
+    settle();
+    EXPECT_FALSE(u->isRequestingUserInfo());
+}
+
+TEST_F(RecordRequestsTest, HeightChangesAreAnnouncedOnlyWhenThePraiseListEmptiesOrFills) {
+    auto m = movie(R"({"videoId":5,"title":"t"})");
+    auto observer = std::make_shared<HeightLog>();
+    m->attachDelegate(observer);
+    const float before = m->height();
+    m->sendPraise();
+    settle();
+    EXPECT_EQ(observer->heights, 1);
+    EXPECT_FLOAT_EQ(m->height(), before + 39);
+    ASSERT_EQ(m->praisers().size(), 1u);
+    EXPECT_EQ(m->praisers()[0]->userId(), 7u);
+
+    auto other = movie(R"({"videoId":6,"flowerList":[{"userId":3}]})");
+    other->attachDelegate(observer);
+    other->sendPraise();
+    settle();
+    EXPECT_EQ(observer->heights, 1); // the list was not empty
+    EXPECT_EQ(other->praisers().size(), 2u);
+
+    m->cancelPraise();
+    settle();
+    EXPECT_EQ(observer->heights, 2);
+    EXPECT_FLOAT_EQ(m->height(), before);
+}
+
+TEST_F(RecordRequestsTest, DeletingAVideoTakesOneFromMyVideosButNeverBelowZero) {
+    me->updateValuesFromDictionary(parseDictionary(R"({"videoUserState":1})"));
+    for (std::uint32_t expected : {0u, 0u}) {
+        auto m = movie(R"({"videoId":5})");
+        m->discard();
+        settle();
+        EXPECT_EQ(me->activityCount(), expected);
+    }
+    auto notice = ZRNotice::initWithDictionary(parseDictionary(R"({"id":0})"));
+    notice->discard();
+    ZRNotice::initWithDictionary(parseDictionary(R"({"id":12})"))->discard();
+    settle();
+    ASSERT_EQ(server.frames(49).size(), 1u);
+    EXPECT_EQ(bodies(49).at(0)->intForKey("key"), 12);
+}
+
+TEST_F(RecordRequestsTest, TheSignedInUsersSetUpInOrderWhenItsIdIsKnownOrChanges) {
+    pf::NotificationRecorder setup({"kUpdateLatestMsg", "kHostUserDidSetup"});
+    auto record = [&] {
+        for (const auto& r : setup.records())
+            log.entries.push_back("post " + r.name);
+        setup.clear();
+    };
+    log.entries.clear();
+    auto user = ZRClientUser::initWithDictionary(parseDictionary(R"({"userId":30,"petName":"Thirty"})"));
+    EXPECT_TRUE(log.entries.empty()); // not before the next turn of the main run loop
+    driver.drainMain();
+    record();
+    const std::vector<std::string> forThirty = {"transfers clients/30 30 users-ready",
+                                                "messages setup",
+                                                "messages unread",
+                                                "messages find unread",
+                                                "post kUpdateLatestMsg",
+                                                "post kHostUserDidSetup"};
+    EXPECT_EQ(log.entries, forThirty);
+    EXPECT_EQ(user->usersDirectory(), home.caches() + "/clients/30/users");
+    EXPECT_EQ(user->draftDirectory(), home.caches() + "/clients/30/draft");
+    EXPECT_FALSE(pf::FileUtil::exists(user->draftDirectory()));
+    EXPECT_EQ(user->unreadMessageCount(), 4u);
+    EXPECT_EQ(user->totalUnreadCount(), 7u);
+
+    log.entries.clear();
+    user->updateValuesFromDictionary(parseDictionary(R"({"userId":30,"petName":"Same"})"));
+    user->updateValuesFromDictionary(parseDictionary(R"({"petName":"No id"})"));
+    driver.drainMain();
+    EXPECT_TRUE(log.entries.empty());
+    user->updateValuesFromDictionary(parseDictionary(R"({"userId":31})"));
+    driver.drainMain();
+    record();
+    ASSERT_EQ(log.entries.size(), 6u);
+    EXPECT_EQ(log.entries[0], "transfers clients/31 31 users-ready");
+    EXPECT_TRUE(pf::FileUtil::isDirectory(home.caches() + "/clients/31/users"));
+    // The hub's own user was set up the same way when it was restored.
+    EXPECT_EQ(me->usersDirectory(), home.caches() + "/clients/7/users");
+}
+
+TEST_F(RecordRequestsTest, AFileAtTheUsersPathGoesAloneAndTheClientDirectoryStays) {
+    const std::string client = home.caches() + "/clients/21";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(client + "/draft"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(client + "/draft/draft.plist", "drafts"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(client + "/uploads.plist", "queue"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(client + "/users", "not a directory"));
+    me->setupWithUserId(21);
+    EXPECT_TRUE(pf::FileUtil::isDirectory(client + "/users"));
+    EXPECT_EQ(pf::FileUtil::readFile(client + "/draft/draft.plist"), std::optional<std::string>("drafts"));
+    EXPECT_EQ(pf::FileUtil::readFile(client + "/uploads.plist"), std::optional<std::string>("queue"));
+    me->setupWithUserId(0);
+    EXPECT_TRUE(me->usersDirectory().empty());
+}
+
+TEST_F(RecordRequestsTest, PerUserCacheFiles) {
+    auto peer = ZRUser::initWithDictionary(parseDictionary(R"({"userId":12,"petName":"Twelve","age":30})"));
+    // Saved while the signed-in user's users directory is not known, or before it exists: no file.
+    me->setupWithUserId(0);
+    peer->saveData();
+    const std::string file = home.caches() + "/clients/7/users/12.plist";
+    EXPECT_FALSE(pf::FileUtil::exists(file));
+    me->setupWithUserId(7);
+    peer->saveData();
+    ASSERT_TRUE(pf::FileUtil::isRegularFile(file));
+    ZRUser::initWithUserId(13)->saveData(); // no nick name: nothing
+    EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/clients/7/users/13.plist"));
+
+    auto again = ZRUser::initWithUserId(12);
+    again->loadData();
+    EXPECT_EQ(again->nickName(), std::optional<std::string>("Twelve"));
+    EXPECT_EQ(again->age(), 30u);
+    EXPECT_TRUE(again->hasDistance()); // a stored distance always counts
+
+    // A corrupt file asks the server, whose answer is saved in its place.
+    const std::string corrupt = home.caches() + "/clients/7/users/14.plist";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(corrupt, "<plist><dict><key>userId</key>"));
+    replyBody = R"({"userInfo":{"userId":14,"petName":"Fourteen"}})";
+    auto stranger = ZRUser::initWithUserId(14);
+    stranger->loadData();
+    settle();
+    ASSERT_EQ(server.frames(6).size(), 1u);
+    EXPECT_EQ(bodies(6).at(0)->intForKey("userId"), 14);
+    EXPECT_EQ(stranger->nickName(), std::optional<std::string>("Fourteen"));
+    auto stored = pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(corrupt));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->textForKey("petName"), "Fourteen");
+
+    // A failed answer decodes what it carries and writes nothing for a user still without a name.
+    replyStatus = 500;
+    replyBody.clear();
+    auto unknown = ZRUser::initWithUserId(15);
+    unknown->loadData();
+    settle();
+    EXPECT_EQ(server.frames(6).size(), 2u);
+    EXPECT_EQ(unknown->userId(), 15u);
+    EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/clients/7/users/15.plist"));
+}
