@@ -58,6 +58,8 @@ bool ZRPacketRecvMsgRecv::initWithDictionary(const std::shared_ptr<pf::Dictionar
                 auto entry = pf::as<pf::Dictionary>(list->objectAtIndex(i));
                 if (!entry) continue;
                 auto message = ZRMessage::initWithDictionary(entry);
+                // Without a sender and an id the message can be neither stored by its key nor acknowledged.
+                if (message->senderId() == 0 || message->msgId() == 0) continue;
                 // The time of arrival replaces the server's time.
                 message->setCreateTime(arrival);
                 mAryMsgs.push_back(std::move(message));

@@ -134,6 +134,8 @@ TEST(ChatMessage, ServerDictionariesDecodeAndJunkDecodesHarmlessly) {
 
 TEST(ChatMessage, PeerIsTheOtherPartyAndItsUserRecordIsMadeOnce) {
     ChatStore store;
+    // The peer's cached record: loading it asks no server.
+    ZRUser::initWithDictionary(pf::dict({{"userId", pf::num(kPeer)}, {"petName", pf::str("Peer")}}))->saveData();
     auto incoming = message(kPeer, kMe, 1, "x", "");
     auto outgoing = message(kMe, kPeer, 2, "y", "");
     EXPECT_EQ(incoming->peerUserId(), kPeer);
@@ -141,6 +143,7 @@ TEST(ChatMessage, PeerIsTheOtherPartyAndItsUserRecordIsMadeOnce) {
     auto peer = incoming->peerUser();
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->userId(), kPeer);
+    EXPECT_EQ(peer->nickName(), std::optional<std::string>("Peer"));
     EXPECT_EQ(incoming->peerUser(), peer);
     EXPECT_EQ(peer->observerCount(), 1u);
     incoming.reset();
