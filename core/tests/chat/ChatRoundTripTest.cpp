@@ -5,6 +5,10 @@
 #include "core/tests/chat/ChatTestKit.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/ui/graphics/ImageCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +191,231 @@ TEST_F(ChatRoundTrip, JunkPushesAndReceiptsChangeNothingAndCrashNothing) {
     EXPECT_EQ(shell(file(), "SELECT Readed || '|' || CreateTime FROM messages7;"), "3|2013-07-15 12:00:00\n");
     EXPECT_EQ(shell(file(), "SELECT COUNT(*) FROM messages7;"), "1\n");
     EXPECT_TRUE(server.frames(ZRCommand::MessageReceipt).empty());
+}
+
+// ---- Chat video transfer
+
+namespace {
+
+struct PictureBox : pf::Object {
+    pf::CGImageRef image;
+};
+
+// PNG files through the platform's image codec.
+struct PngCodec : ZRPictureCodec {
+    std::vector<std::uint8_t> pngData(const ZRPicture& picture) override {
+        auto box = std::dynamic_pointer_cast<const PictureBox>(picture.image);
+        return box && box->image ? pf::ImageCodec::encodePNG(*box->image) : std::vector<std::uint8_t>{};
+    }
+    ZRPicture pictureWithData(const std::vector<std::uint8_t>& data) override {
+        auto decoded = pf::ImageCodec::decode(data.data(), data.size());
+        if (!decoded) return {};
+        auto box = std::make_shared<PictureBox>();
+        box->image = decoded->image;
+        return ZRPicture{box, {float(box->image->width()), float(box->image->height())}};
+    }
+};
+
+ZRPicture redSquare() {
+    std::vector<std::uint8_t> pixels(4 * 4 * 4, 0xFF);
+    auto box = std::make_shared<PictureBox>();
+    box->image = pf::CGImage::adopt(4, 4, std::move(pixels), true);
+    return ZRPicture{box, {4, 4}};
+}
+
+struct FakeItem : ZRVideoTransferItem, std::enable_shared_from_this<FakeItem> {
+    std::string name;
+    std::vector<std::string> calls;
+    std::vector<std::weak_ptr<ZRVideoTransferItemDelegate>> observers;
+    ZRPicture snapshot;
+    std::uint32_t frame = 0;
+    std::shared_ptr<pf::Dictionary> dictionary() const override {
+        return pf::dict({{"ZRFileName", pf::str(name)}, {"ZRState", pf::num(3)}});
+    }
+    void setSnapshot(const ZRPicture& picture, std::uint32_t f) override {
+        snapshot = picture;
+        frame = f;
+        calls.push_back("setSnapshot " + std::to_string(f));
+    }
+    void startUploadingFile() override { calls.push_back("start"); }
+    std::string fileName() const override { return name + ".mp4"; }
+    std::string snapshotName() const override { return name + ".png"; }
+    void attachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& o) override { observers.push_back(o); }
+    void detachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>&) override { observers.clear(); }
+    void finish() {
+        for (auto& o : observers)
+            if (auto d = o.lock()) d->transferItemDidUploadFile(shared_from_this());
+    }
+    void fail() {
+        for (auto& o : observers)
+            if (auto d = o.lock()) d->transferItemDidFail(shared_from_this());
+    }
+};
+
+struct FakeItems : ZRVideoTransferItemFactory {
+    std::vector<std::shared_ptr<FakeItem>> made;
+    std::vector<std::shared_ptr<pf::Dictionary>> restoredFrom;
+    std::shared_ptr<ZRVideoTransferItem> initPublicWithPath(const std::string& path) override {
+        auto item = std::make_shared<FakeItem>();
+        item->name = "chat/" + path.substr(path.rfind('/') + 1);
+        made.push_back(item);
+        return item;
+    }
+    std::shared_ptr<ZRVideoTransferItem> initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) override {
+        restoredFrom.push_back(d);
+        auto name = pf::as<pf::String>(d->objectForKey("ZRFileName"));
+        if (!name) return nullptr;
+        auto item = std::make_shared<FakeItem>();
+        item->name = name->stringValue();
+        made.push_back(item);
+        return item;
+    }
+};
+
+struct TransferLog : ChatVideoTransferDelegate {
+    std::vector<std::string> calls;
+    void transferCompleted(const std::string& url, std::uint32_t frame) override {
+        calls.push_back("completed " + url + " " + std::to_string(frame));
+    }
+    void transferFailWithMessage(const std::shared_ptr<ZRMessage>& m) override {
+        calls.push_back("failed " + (m ? std::to_string(m->msgId()) : std::string("none")));
+    }
+};
+
+class ChatVideo : public ChatRoundTrip {
+protected:
+    void SetUp() override {
+        ::setenv("KM_INFO_ZRPublicBucketBaseURL", "http://pub.example/", 1);
+        pf::Bundle::resetMain();
+        ChatRoundTrip::SetUp();
+        ZRChatServices::setTransferItemFactory(items);
+        ZRChatServices::setPictureCodec(std::make_shared<PngCodec>());
+        transfer = ChatVideoTransfer::shareTransfer();
+        transfer->setDelegate(transferLog);
+    }
+    void TearDown() override {
+        transfer.reset();
+        ChatRoundTrip::TearDown();
+        ::unsetenv("KM_INFO_ZRPublicBucketBaseURL");
+        pf::Bundle::resetMain();
+    }
+    std::string retryFile(std::uint32_t id, const char* ext) const {
+        return home.library() + "/Chat/" + std::to_string(static_cast<std::int32_t>(id)) + "." + ext;
+    }
+    std::shared_ptr<FakeItems> items = std::make_shared<FakeItems>();
+    std::shared_ptr<TransferLog> transferLog = std::make_shared<TransferLog>();
+    std::shared_ptr<ChatVideoTransfer> transfer;
+};
+
+} // namespace
+
+TEST_F(ChatVideo, AFinishedUploadFillsStoresAndSendsTheMessageStillSending) {
+    signIn();
+    transfer->uploadVideo(home.tmp() + "/rec1.mp4", redSquare(), 5);
+    ASSERT_EQ(items->made.size(), 1u);
+    EXPECT_EQ(items->made[0]->calls, (std::vector<std::string>{"setSnapshot 5", "start"}));
+    manager->sendVideoMessage();
+    auto m = std::dynamic_pointer_cast<ZRMessage>(manager->messageArray().back());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->state(), ZRMessage::kStateSending);
+    items->made[0]->finish();
+    EXPECT_EQ(transfer->state(), ChatVideoTransfer::kStateUploaded);
+    EXPECT_EQ(transferLog->calls, std::vector<std::string>{"completed http://pub.example/chat/rec1.mp4.mp4 5"});
+    // The receipt decides: the message stays sending until then.
+    EXPECT_EQ(m->state(), ZRMessage::kStateSending);
+    EXPECT_EQ(shell(file(), "SELECT Readed || '|' || Content || '|' || SnapshotUrl || '|' || frame FROM messages7;"),
+              "2|http://pub.example/chat/rec1.mp4.mp4|http://pub.example/chat/rec1.mp4.png|5\n");
+    ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
+    const std::string id = std::to_string(static_cast<std::int32_t>(m->msgId()));
+    EXPECT_TRUE(pf::isEqual(bodies(ZRCommand::Message)[0],
+                            parseDictionary(R"({"msgId":)" + id +
+                                            R"(,"senderId":7,"receiverId":42,"msgType":1,)"
+                                            R"("url":"http://pub.example/chat/rec1.mp4.mp4","frame":5,"windowState":0,)"
+                                            R"("topState":0,"videoPic":"http://pub.example/chat/rec1.mp4.png"})")));
+}
+
+TEST_F(ChatVideo, AFailureIsReportedASecondLaterAndRetriedAfterARestart) {
+    transfer->uploadVideo(home.tmp() + "/rec2.mp4", redSquare(), 9);
+    transfer->setReceId(kPeer);
+    manager->sendVideoMessage();
+    auto m = std::dynamic_pointer_cast<ZRMessage>(manager->messageArray().back());
+    transfer->setMsgId(m->msgId());
+    items->made[0]->fail();
+    driver.advance(0.9);
+    EXPECT_TRUE(transferLog->calls.empty());
+    driver.advance(0.2);
+    EXPECT_EQ(transferLog->calls, std::vector<std::string>{"failed " + std::to_string(m->msgId())});
+    EXPECT_EQ(m->state(), ZRMessage::kStateFailed);
+    EXPECT_EQ(shell(file(), "SELECT Readed FROM messages7;"), "4\n");
+    auto plist =
+        pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(retryFile(m->msgId(), "plist")));
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(pf::intValue(plist->objectForKey("ZRState")), 1);
+    EXPECT_EQ(pf::intValue(plist->objectForKey("ZRFrame")), 9);
+    EXPECT_EQ(pf::intValue(plist->objectForKey("ZRReceId")), 42);
+    auto png = pf::FileUtil::readFile(retryFile(m->msgId(), "png"));
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(pf::ImageCodec::decode(reinterpret_cast<const std::uint8_t*>(png->data()), png->size()));
+
+    // A restart: fresh singletons on the same home.
+    const std::uint32_t id = m->msgId();
+    transfer.reset();
+    ChatVideoTransfer::resetShared();
+    items->made.clear();
+    auto fresh = ChatVideoTransfer::shareTransfer();
+    auto stored = message(kMe, kPeer, id, "", "2013-07-15 12:00:00", 0, ZRMessage::kStateFailed);
+    stored->setMsgType(1);
+    fresh->setMessage(stored);
+    EXPECT_TRUE(fresh->afreshUploadVideo());
+    ASSERT_EQ(items->restoredFrom.size(), 1u);
+    ASSERT_EQ(items->made.size(), 1u);
+    EXPECT_EQ(items->made[0]->calls, (std::vector<std::string>{"setSnapshot 9", "start"}));
+    EXPECT_TRUE(items->made[0]->snapshot);
+    signIn();
+    items->made[0]->finish();
+    EXPECT_FALSE(pf::FileUtil::exists(retryFile(id, "plist")));
+    EXPECT_TRUE(pf::FileUtil::exists(retryFile(id, "png")));
+    EXPECT_EQ(stored->content(), std::optional<std::string>("http://pub.example/chat/rec2.mp4.mp4"));
+    ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
+}
+
+TEST_F(ChatVideo, AFailureBeforeAnyMessageSavesUnderIdZeroAndTheNextMessageStartsFailed) {
+    transfer->uploadVideo(home.tmp() + "/rec3.mp4", redSquare(), 1);
+    items->made[0]->fail();
+    driver.advance(1.0);
+    EXPECT_EQ(transferLog->calls, std::vector<std::string>{"failed none"});
+    EXPECT_TRUE(pf::FileUtil::exists(retryFile(0, "plist")));
+    EXPECT_TRUE(pf::FileUtil::exists(retryFile(0, "png")));
+    manager->sendVideoMessage();
+    auto m = std::dynamic_pointer_cast<ZRMessage>(manager->messageArray().back());
+    EXPECT_EQ(m->state(), ZRMessage::kStateFailed);
+}
+
+TEST_F(ChatVideo, RetryFilesThatDescribeNoFailureOrCannotBeReadRestartNothing) {
+    auto m = message(kMe, kPeer, 555, "", "2013-07-15 12:00:00", 0, ZRMessage::kStateFailed);
+    transfer->setMessage(m);
+    transfer->setState(ChatVideoTransfer::kStateFailed);
+    // No file.
+    EXPECT_FALSE(transfer->afreshUploadVideo());
+    pf::FileUtil::createDirectories(home.library() + "/Chat");
+    struct Case {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"not a plist", "garbage <<<"},
+        {"an array", *pf::PropertyList::bytesWithPropertyList(pf::arr({pf::num(1)}))},
+        {"state not 1", *pf::PropertyList::bytesWithPropertyList(pf::dict(
+                            {{"ZRState", pf::num(0)}, {"ZRDictionary", pf::dict({{"ZRFileName", pf::str("x")}})}}))},
+        {"state of the wrong type", *pf::PropertyList::bytesWithPropertyList(pf::dict({{"ZRState", pf::str("1")}}))},
+        {"no item dictionary", *pf::PropertyList::bytesWithPropertyList(pf::dict({{"ZRState", pf::num(1)}}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(retryFile(555, "plist"), c.contents));
+        EXPECT_FALSE(transfer->afreshUploadVideo());
+    }
+    EXPECT_TRUE(items->made.empty());
+    EXPECT_TRUE(transfer->removeMessagePlist());
+    EXPECT_FALSE(pf::FileUtil::exists(retryFile(555, "plist")));
 }
