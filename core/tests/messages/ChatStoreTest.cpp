@@ -1,4 +1,4 @@
-#include "core/tests/chat/ChatTestKit.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/NotificationRecorder.h"

@@ -1,6 +1,6 @@
 #include "core/chat/ZRChatPackets.h"
 #include "core/chat/ZRPacketSendMessageSend.h"
-#include "core/tests/chat/ChatTestKit.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"

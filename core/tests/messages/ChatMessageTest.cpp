@@ -1,4 +1,4 @@
-#include "core/tests/chat/ChatTestKit.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Literals.h"
 #include "platform/ui/base/TextMeasurer.h"

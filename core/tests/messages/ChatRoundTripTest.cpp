@@ -2,7 +2,7 @@
 #include "core/commands/KXAPI.h"
 #include "core/packets/ZRCommand.h"
 #include "core/settings/ZRUserDefaultsManager.h"
-#include "core/tests/chat/ChatTestKit.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
 #include "platform/foundation/Bundle.h"
