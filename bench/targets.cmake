@@ -35,3 +35,8 @@ target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::KM_BENCH_CAIRO benchmark
 pkg_check_modules(KM_BENCH_CLOUD REQUIRED IMPORTED_TARGET zlib libcrypto)
 add_executable(bench_cloud cloud.cpp)
 target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::KM_BENCH_CLOUD benchmark::benchmark)
+# Chat store: a push, opening a long conversation with its older pages, and sends with receipts, beside Debian's
+# sqlite3 shell running the captured statements on a copy of the same starting file.
+pkg_check_modules(KM_BENCH_CHAT_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+add_executable(bench_chat chat.cpp)
+target_link_libraries(bench_chat PRIVATE core PkgConfig::KM_BENCH_CHAT_SQLITE pf_testing benchmark::benchmark)

@@ -93,11 +93,36 @@ std::string selectColumns(BaseTable& table) {
     return sql;
 }
 
-std::vector<std::shared_ptr<ZRMessage>> asMessages(const DBRowList& rows) {
+// Reads nothing of a row: for queries that only ask whether a row exists.
+class ExistenceProcessor : public DBRecordProcessor {
+public:
+    pf::Id processRecord(sqlite3_stmt* /*stmt*/) override {
+        static const pf::Id marker = pf::num(1);
+        return marker;
+    }
+};
+
+// Adds up one integer column and keeps no rows.
+class ColumnSum : public DBRecordProcessor {
+public:
+    explicit ColumnSum(int column) : mColumn(column) {}
+    pf::Id processRecord(sqlite3_stmt* stmt) override {
+        mSum += static_cast<std::uint32_t>(sqlite3_column_int64(stmt, mColumn));
+        return nullptr;
+    }
+    std::uint32_t sum() const { return mSum; }
+
+private:
+    int mColumn;
+    std::uint32_t mSum = 0;
+};
+
+// The rows of a chat table's own decoding, which makes nothing but messages.
+std::vector<std::shared_ptr<ZRMessage>> asMessages(DBRowList rows) {
     std::vector<std::shared_ptr<ZRMessage>> list;
     list.reserve(rows.size());
-    for (const pf::Id& row : rows)
-        if (auto m = std::dynamic_pointer_cast<ZRMessage>(row)) list.push_back(std::move(m));
+    for (pf::Id& row : rows)
+        list.push_back(std::static_pointer_cast<ZRMessage>(std::move(row)));
     return list;
 }
 
@@ -204,8 +229,9 @@ ZRCommitResult MessageTable::commitMessageResult(const std::shared_ptr<ZRMessage
     auto accessor = dbAccessor();
     if (!accessor) return ZRCommitResult::Failed;
     const DBParamList key{unsignedValue(message->senderId()), unsignedValue(message->msgId())};
+    ExistenceProcessor exists;
     const DBRowList rows =
-        accessor->selectBound("SELECT * FROM " + tableName() + " WHERE Sender = ? AND MsgId = ?;", key, nullptr);
+        accessor->selectBound("SELECT * FROM " + tableName() + " WHERE Sender = ? AND MsgId = ?;", key, &exists);
     if (rows.empty()) return insertRecordWithResult(message) > 0 ? ZRCommitResult::Inserted : ZRCommitResult::Failed;
     return updateRecordWithResult(message, "WHERE Sender = ? AND MsgId = ?", key) > 0 ? ZRCommitResult::Updated
                                                                                       : ZRCommitResult::Failed;
@@ -263,8 +289,8 @@ void MessageTable::loadMessages(std::vector<std::shared_ptr<ZRMessage>>& list, c
                                 const DBParamList& params) {
     auto accessor = dbAccessor();
     if (!accessor) return;
-    const DBRowList rows = accessor->selectBound(selectColumns(*this) + " FROM " + tableName() + where, params, this);
-    auto messages = asMessages(rows);
+    auto messages =
+        asMessages(accessor->selectBound(selectColumns(*this) + " FROM " + tableName() + where, params, this));
     list.insert(list.end(), messages.begin(), messages.end());
 }
 
@@ -349,7 +375,7 @@ void ConversationTable::commit(const std::shared_ptr<ZRMessage>& m, bool countUn
     const DBParamList params{unsignedValue(peer), unsignedValue(peer)};
     DBRowList rows;
     loadWithCondition(rows, condition, params);
-    auto existing = asMessages(rows);
+    auto existing = asMessages(std::move(rows));
     if (existing.empty()) {
         if (countUnread && countsAsUnread(*m)) m->setUnreadCount(1);
         insertRecord(m);
@@ -401,12 +427,12 @@ void ConversationTable::deleteMessageWithCreateTime(const std::shared_ptr<ZRMess
 }
 
 std::uint32_t ConversationTable::sumUnreadCounts() {
-    std::vector<std::shared_ptr<ZRMessage>> rows;
-    loadAllMsgs(rows);
-    std::uint32_t sum = 0;
-    for (const auto& row : rows)
-        sum += row->unreadCount();
-    return sum;
+    // The listing of every row, reading only the unread counts.
+    auto accessor = dbAccessor();
+    if (!accessor) return 0;
+    ColumnSum unread(9);
+    accessor->selectBound(selectColumns(*this) + " FROM " + tableName() + " ORDER BY TimeInteger DESC;", {}, &unread);
+    return unread.sum();
 }
 
 std::shared_ptr<LatestMsgTable> LatestMsgTable::sharedInstance() {

@@ -15,6 +15,7 @@
 #include "widgets/util/UtilFunctions.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
