@@ -150,3 +150,18 @@ TEST(ChatMessage, PeerIsTheOtherPartyAndItsUserRecordIsMadeOnce) {
     EXPECT_EQ(peer->observerCount(), 0u);
     EXPECT_FALSE(message(0, kMe, 3, "", "")->peerUser());
 }
+
+TEST(ChatMessage, AUserMadeFromAMessageIsItsPeer) {
+    ChatStore store;
+    auto m = message(kPeer, kMe, 1, "x", "");
+    m->setPeerName("Peer");
+    m->setAvatarUrl("http://a/42.jpg");
+    m->setDistance(2.5f);
+    m->setHasDistance(true);
+    auto user = ZRUser::initWithMessage(m);
+    EXPECT_EQ(user->userId(), kPeer);
+    EXPECT_EQ(user->nickName(), std::optional<std::string>("Peer"));
+    EXPECT_EQ(user->avatarURL(), std::optional<std::string>("http://a/42.jpg"));
+    EXPECT_FLOAT_EQ(user->distance(), 2.5f);
+    EXPECT_TRUE(user->hasDistance());
+}
