@@ -2,9 +2,9 @@
 #include "core/commands/KXAPI.h"
 #include "core/packets/ZRCommand.h"
 #include "core/settings/ZRUserDefaultsManager.h"
-#include "core/tests/messages/ChatTestKit.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PropertyList.h"
@@ -191,6 +191,51 @@ TEST_F(ChatRoundTrip, JunkPushesAndReceiptsChangeNothingAndCrashNothing) {
     EXPECT_EQ(shell(file(), "SELECT Readed || '|' || CreateTime FROM messages7;"), "3|2013-07-15 12:00:00\n");
     EXPECT_EQ(shell(file(), "SELECT COUNT(*) FROM messages7;"), "1\n");
     EXPECT_TRUE(server.frames(ZRCommand::MessageReceipt).empty());
+}
+
+TEST_F(ChatRoundTrip, APushedFirstChatVideoStopsTheWalkOnceTheConversationShowsThreeItems) {
+    signIn();
+    MessagesMgr::sharedInstance()->commitMessage(message(kPeer, kMe, 1, "a", ZRChatNowText()));
+    MessagesMgr::sharedInstance()->commitMessage(message(kMe, kPeer, 2, "b", ZRChatNowText()));
+    manager->loadChatRecordWithUser(ZRUser::initWithUserId(kPeer), false);
+    ASSERT_EQ(manager->messageArray().size(), 3u);
+    log->calls.clear();
+    const std::string video = R"({"senderId":42,"receiverId":7,"msgType":1,"msgId":30,"url":"http://v","topState":1})";
+    ASSERT_TRUE(server.push(ZRCommand::MessagePush, 0,
+                            envelope(0, R"({"msgList":[)" + video + "," + pushedMessage(kPeer, 31, "c") + "]}")));
+    ASSERT_TRUE(waitForFrames(ZRCommand::MessageReceipt, 2));
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kGetMsgOK") == 1; }));
+    driver.drainMain();
+    EXPECT_EQ(manager->messageArray().size(), 3u);
+    EXPECT_TRUE(log->calls.empty());
+    EXPECT_EQ(shell(file(), "SELECT COUNT(*) FROM messages7 WHERE MsgId IN (30, 31);"), "2\n");
+}
+
+TEST_F(ChatRoundTrip, TheFirstChatPairIsShownThenSentAndStored) {
+    signIn();
+    auto peerUser = ZRUser::initWithUserId(kPeer);
+    peerUser->setVideoURL(std::string("http://v/peer.mp4"));
+    manager->loadChatRecordWithUser(peerUser, false);
+    ZRModelServices::currentUser()->setVideoURL(std::string("http://v/me.mp4"));
+    log->calls.clear();
+    manager->creatFirstVideoChat();
+    ASSERT_EQ(manager->messageArray().size(), 3u);
+    EXPECT_EQ(log->calls, std::vector<std::string>{"reload"});
+    auto peerVideo = manager->userFirstMsg();
+    auto myVideo = manager->myFirstMsg();
+    ASSERT_TRUE(peerVideo && myVideo);
+    EXPECT_EQ(peerVideo->content(), std::optional<std::string>("http://v/peer.mp4"));
+    EXPECT_EQ(peerVideo->receiverId(), kMe);
+    EXPECT_EQ(myVideo->receiverId(), kPeer);
+    EXPECT_EQ(ZRChatTimeInterval(myVideo->createTime()) - ZRChatTimeInterval(peerVideo->createTime()), 300u);
+    manager->sendFirstChatVideo();
+    EXPECT_FALSE(manager->userFirstMsg());
+    ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
+    const auto sent = bodies(ZRCommand::Message)[0];
+    EXPECT_EQ(pf::stringValue(sent->objectForKey("url")), "http://v/me.mp4");
+    EXPECT_EQ(pf::intValue(sent->objectForKey("topState")), 1);
+    EXPECT_EQ(shell(file(), "SELECT Sender || ':' || FirstChat || ':' || Readed FROM messages7 ORDER BY ID;"),
+              "42:1:0\n7:1:2\n");
 }
 
 // ---- Chat video transfer

@@ -1,5 +1,5 @@
-#include "core/tests/messages/ChatTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
+#include "core/tests/messages/ChatTestKit.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/NotificationRecorder.h"
 
