@@ -100,6 +100,12 @@ TEST_F(ChatRoundTrip, WithoutASessionTheLocalFailureFailsTheSendingMessages) {
     ASSERT_TRUE(driver.runMainUntil(
         [&] { return std::count(log->calls.begin(), log->calls.end(), std::string("receipt NO")) == 2; }));
     EXPECT_EQ(shell(file(), "SELECT Readed FROM messages7;"), "4\n4\n");
+    // The local answer names the message it fails.
+    auto failed =
+        std::dynamic_pointer_cast<ZRPacketMessageReceiptRecv>(recorder->last("kMessageReceiptFailed")->object);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status(), 302u);
+    EXPECT_EQ(failed->messageId(), std::dynamic_pointer_cast<ZRMessage>(manager->messageArray().back())->msgId());
     EXPECT_TRUE(server.frames(ZRCommand::Message).empty());
 }
 
