@@ -165,3 +165,36 @@ TEST(ChatMessage, AUserMadeFromAMessageIsItsPeer) {
     EXPECT_FLOAT_EQ(user->distance(), 2.5f);
     EXPECT_TRUE(user->hasDistance());
 }
+
+TEST(ChatMessage, DirectUploadCallbacksTellTheDelegateAndStoreTheMessage) {
+    ::setenv("KM_INFO_ZRPrivateBucketBaseURL", "http://private.example/", 1);
+    pf::Bundle::resetMain();
+    {
+        ChatStore store;
+        struct UploadLog : MsgInfoUploadDelegate {
+            std::vector<std::string> calls;
+            void msgInfoUploadStartUpload() override { calls.push_back("start"); }
+            void msgInfoUploadSuccess() override { calls.push_back("success"); }
+            void msgInfoUploadProgress(float p) override {
+                calls.push_back("progress " + std::to_string(int(p * 100)));
+            }
+            void msgInfoUploadFail(const std::string& e) override { calls.push_back("fail " + e); }
+        };
+        auto log = std::make_shared<UploadLog>();
+        auto m = message(kMe, kPeer, 5, "", "2013-07-15 12:00:00", 0, ZRMessage::kStateSending);
+        m->setMsgType(ZRMessage::kTypeVideo);
+        m->setDelegate(log);
+        m->startUpload(nullptr);
+        m->qnUploadProgress(0.5f);
+        m->qnUploadSucceeded("chat/v.mp4", "hash");
+        EXPECT_EQ(m->content(), std::optional<std::string>("http://private.example/chat/v.mp4"));
+        EXPECT_EQ(m->msgUploadState(), 2);
+        EXPECT_FLOAT_EQ(m->uploadPercent(), 0.5f);
+        EXPECT_EQ(shell(store.file(), "SELECT Content FROM messages7;"), "http://private.example/chat/v.mp4\n");
+        m->qnUploadFailed(nullptr, "timed out");
+        EXPECT_EQ(m->msgUploadState(), 3);
+        EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "progress 50", "success", "fail timed out"}));
+    }
+    ::unsetenv("KM_INFO_ZRPrivateBucketBaseURL");
+    pf::Bundle::resetMain();
+}
