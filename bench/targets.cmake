@@ -29,3 +29,7 @@ target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::DEB_CAIRO PkgConfig::DEB
 # Cloud statistics: packing an upload beside zlib + OpenSSL's Base64 + one escaping pass; recording on logs of two sizes.
 add_executable(bench_cloud cloud.cpp)
 target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::DEB_ZLIB PkgConfig::DEB_OPENSSL benchmark::benchmark)
+# Chat store: a push, opening a long conversation with its older pages, and sends with receipts, beside Debian's
+# sqlite3 shell running the captured statements on a copy of the same starting file.
+add_executable(bench_chat chat.cpp)
+target_link_libraries(bench_chat PRIVATE core PkgConfig::DEB_SQLITE pf_testing benchmark::benchmark)

@@ -1,5 +1,6 @@
 #include "core/client/ZRClient.h"
 
+#include "core/chat/ZRChatServices.h"
 #include "core/commands/ZRCommandCatalogue.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
 #include "core/model/ZRModelRegistration.h"
@@ -128,6 +129,8 @@ std::shared_ptr<ZRClient> ZRClient::sharedClient() {
         // The app's hub also wires the replies of every server command and the push token binding.
         ZRCommandCatalogue::registerCommandCatalogue();
         ZRDeviceTokenModel::registerWithClient();
+        // The chat packets and the chat database of the signed-in user.
+        ZRChatServices::registerChat();
         return new std::shared_ptr<ZRClient>(client);
     }();
     return *shared;

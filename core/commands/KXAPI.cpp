@@ -1,5 +1,7 @@
 #include "core/commands/KXAPI.h"
 
+#include "core/chat/ZRPacketSendMessageSend.h"
+
 #include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/commands/ZRPacketAddToBlackListSend.h"
@@ -352,6 +354,31 @@ void KXAPI::getNoticesWithPage(std::int32_t page) {
 void KXAPI::deleteNoticeWithId(std::uint32_t noticeId) {
     auto request = ZRPacketDeleteNoticeSend::create();
     request->setNoticeId(noticeId);
+    send(request);
+}
+
+void KXAPI::sendMessage(std::uint32_t receiverId, const Text& content, std::uint32_t type, std::uint32_t msgId,
+                        std::uint32_t windowState, std::uint32_t topState) {
+    auto request = ZRPacketSendMessageSend::create();
+    request->setReceivedId(receiverId);
+    request->setContent(content);
+    request->setMsgType(type);
+    request->setMsgId(msgId);
+    request->setWindowState(windowState);
+    request->setTopState(topState);
+    send(request);
+}
+
+void KXAPI::sendMessage(std::uint32_t receiverId, std::uint32_t type, std::uint32_t msgId, const Text& url,
+                        std::uint32_t frame, std::uint32_t windowState, std::uint32_t topState) {
+    auto request = ZRPacketSendMessageSend::create();
+    request->setReceivedId(receiverId);
+    request->setMsgType(type);
+    request->setMsgId(msgId);
+    request->setUrl(url);
+    request->setFrame(frame);
+    request->setWindowState(windowState);
+    request->setTopState(topState);
     send(request);
 }
 

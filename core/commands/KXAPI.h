@@ -64,5 +64,11 @@ public:
     static void getNoticesWithPage(std::int32_t page);
     static void deleteNoticeWithId(std::uint32_t noticeId);
     static void getFollowFansCount();
+    // A text chat message (command 17).
+    static void sendMessage(std::uint32_t receiverId, const Text& content, std::uint32_t type, std::uint32_t msgId,
+                            std::uint32_t windowState, std::uint32_t topState);
+    // A video chat message (command 17).
+    static void sendMessage(std::uint32_t receiverId, std::uint32_t type, std::uint32_t msgId, const Text& url,
+                            std::uint32_t frame, std::uint32_t windowState, std::uint32_t topState);
     static void reportMovieState(std::uint32_t state);
 };

@@ -164,6 +164,17 @@ void BaseTable::insertRecord(const pf::Id& record) {
     }
 }
 
+int32_t BaseTable::insertRecordWithResult(const pf::Id& record) {
+    auto accessor = dbAccessor();
+    return accessor ? accessor->insert(insertSql(), bindRecord(record)) : -1;
+}
+
+int32_t BaseTable::updateRecordWithResult(const pf::Id& record, const std::string& condition,
+                                          const DBParamList& conditionParam) {
+    auto accessor = dbAccessor();
+    return accessor ? accessor->update(updateSql(condition), concatenated(bindRecord(record), conditionParam)) : -1;
+}
+
 void BaseTable::updateRecord(const pf::Id& record, const std::string& condition) {
     if (auto accessor = dbAccessor()) {
         accessor->update(updateSql(condition), bindRecord(record));

@@ -51,6 +51,12 @@ public:
     void updateRecord(const pf::Id& record, const std::string& condition, const DBParamList& conditionParam);
     // INSERT of every column that is not a primary key.
     void insertRecord(const pf::Id& record);
+    // The same, answering the runner's result: the row id, or -1 when the insert failed or no runner exists.
+    int32_t insertRecordWithResult(const pf::Id& record);
+    // updateRecord with bound condition values, answering the runner's result: 1, or -1 on failure or without
+    // a runner.
+    int32_t updateRecordWithResult(const pf::Id& record, const std::string& condition,
+                                   const DBParamList& conditionParam);
 
     void addField(int32_t type, const std::string& name);
     void addField(int32_t type, const std::string& name, pf::Id defaultVal, bool isPrimaryKey, bool isUniqueKey);

@@ -1,5 +1,6 @@
 #include "core/model/ZRUser.h"
 
+#include "core/chat/ZRMessage.h"
 #include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/commands/ZRPacketCancelCharmSend.h"
@@ -61,6 +62,17 @@ std::shared_ptr<ZRUser> ZRUser::initWithUserId(std::uint32_t userId) {
 std::shared_ptr<ZRUser> ZRUser::initWithNickName(std::optional<std::string> nickName) {
     auto user = std::shared_ptr<ZRUser>(new ZRUser());
     user->mNickName = std::move(nickName);
+    return user;
+}
+
+std::shared_ptr<ZRUser> ZRUser::initWithMessage(const std::shared_ptr<ZRMessage>& message) {
+    auto user = std::shared_ptr<ZRUser>(new ZRUser());
+    if (!message) return user;
+    user->mUserId = message->peerUserId();
+    user->mNickName = message->peerName();
+    user->mAvatarURL = message->avatarUrl();
+    user->mDistance = message->distance();
+    user->mHasDistance = message->hasDistance();
     return user;
 }
 

@@ -13,6 +13,7 @@ namespace pf {
 class Dictionary;
 class MutableDictionary;
 } // namespace pf
+class ZRMessage;
 class ZRMovie;
 class ZRPacketAddFollowingSend;
 class ZRPacketCancelCharmSend;
@@ -29,6 +30,8 @@ public:
     static std::shared_ptr<ZRUser> initWithDictionary(const std::shared_ptr<pf::Dictionary>& dictionary);
     static std::shared_ptr<ZRUser> initWithUserId(std::uint32_t userId);
     static std::shared_ptr<ZRUser> initWithNickName(std::optional<std::string> nickName);
+    // The peer of a chat message: its id, name, avatar address and distance.
+    static std::shared_ptr<ZRUser> initWithMessage(const std::shared_ptr<ZRMessage>& message);
     static std::shared_ptr<ZRUser> initWithUser(const std::shared_ptr<ZRUser>& user);
     ~ZRUser() override;
 

@@ -444,6 +444,10 @@ TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) 
     for (std::uint32_t command : {4u, 5u, 18u, 24u, 48u, 57u, 92u})
         EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
     EXPECT_TRUE(ZRClientServices::deviceTokenBinding());
+    // And the chat: its packets and the signed-in user's chat database.
+    for (std::uint32_t command : {17u, 35u, 50u})
+        EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
+    EXPECT_TRUE(ZRClientServices::messageDatabase());
     // Object keys read the signed-in user through the hub: nobody yet.
     ASSERT_TRUE(ZRSignedInUserIdInterface::shared());
     EXPECT_EQ(ZRSignedInUserIdInterface::shared()->signedInUserId(), 0u);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/services/ZRWebImageCacheInterface.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pf {
+class Dictionary;
+}
+class ZRMessageSoundInterface;
+class ZRVideoTransferItem;
+
+// Observer of a video transfer item. Called on the main thread.
+class ZRVideoTransferItemDelegate {
+public:
+    virtual ~ZRVideoTransferItemDelegate() = default;
+    virtual void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
+    virtual void transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
+    virtual void transferItemDidFail(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
+};
+
+// The media pipeline's upload of one video file and its snapshot picture to the cloud storage service.
+class ZRVideoTransferItem {
+public:
+    virtual ~ZRVideoTransferItem() = default;
+    // The property-list dictionary describing the item.
+    virtual std::shared_ptr<pf::Dictionary> dictionary() const = 0;
+    virtual void setSnapshot(const ZRPicture& picture, std::uint32_t frame) = 0;
+    virtual void startUploadingFile() = 0;
+    // Object keys of the video and the snapshot in the bucket.
+    virtual std::string fileName() const = 0;
+    virtual std::string snapshotName() const = 0;
+    // Observers are not retained.
+    virtual void attachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& observer) = 0;
+    virtual void detachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& observer) = 0;
+};
+
+// Makes transfer items: a new public-bucket item taking the file over (null when the move fails), or an item
+// restored from its dictionary (null when it cannot be).
+class ZRVideoTransferItemFactory {
+public:
+    virtual ~ZRVideoTransferItemFactory() = default;
+    virtual std::shared_ptr<ZRVideoTransferItem> initPublicWithPath(const std::string& path) = 0;
+    virtual std::shared_ptr<ZRVideoTransferItem> initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) = 0;
+};
+
+// PNG files of the opaque snapshot picture.
+class ZRPictureCodec {
+public:
+    virtual ~ZRPictureCodec() = default;
+    // Empty on failure.
+    virtual std::vector<std::uint8_t> pngData(const ZRPicture& picture) = 0;
+    // No picture for data that is not a readable image.
+    virtual ZRPicture pictureWithData(const std::vector<std::uint8_t>& data) = 0;
+};
+
+// What the chat needs of the subsystems above the core. The app registers them at start-up; tests register
+// fakes. Safe from any thread.
+class ZRChatServices {
+public:
+    // Info key of the public bucket's download base address.
+    static constexpr const char* kPublicBucketBaseKey = "ZRPublicBucketBaseURL";
+
+    static std::shared_ptr<ZRMessageSoundInterface> messageSound();
+    static void setMessageSound(std::shared_ptr<ZRMessageSoundInterface> sound);
+    static std::shared_ptr<ZRVideoTransferItemFactory> transferItemFactory();
+    static void setTransferItemFactory(std::shared_ptr<ZRVideoTransferItemFactory> factory);
+    static std::shared_ptr<ZRPictureCodec> pictureCodec();
+    static void setPictureCodec(std::shared_ptr<ZRPictureCodec> codec);
+
+    // Registers the chat's reply classes and the chat database of the client hub.
+    static void registerChat();
+    // Forgets the registered services (tests).
+    static void reset();
+};
