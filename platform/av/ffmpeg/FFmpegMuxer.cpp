@@ -225,7 +225,8 @@ public:
         }
         mHeaderWritten = true;
         mPacket.reset(av_packet_alloc());
-        return true;
+        mAudioPacket.reset(av_packet_alloc());
+        return mPacket && mAudioPacket;
     }
 
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& source) override {
@@ -334,7 +335,6 @@ public:
         if (in == nullptr) {
             return false;
         }
-        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(sourceRange), streamEnd(in));
         if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
             av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
         }
@@ -345,32 +345,46 @@ public:
                 av_packet_unref(packet.get());
                 continue;
             }
-            CMTime t = timeFromStream(packet->pts, in);
-            if (CMTimeCompare(t, end) >= 0) {
-                av_packet_unref(packet.get());
+            PacketCopy copied = copyVideoPacket(packet.get(), in, sourceRange, destinationStart);
+            if (copied == PacketCopy::PastEnd) {
                 break;
             }
-            CMTime outTime = CMTimeAdd(destinationStart, CMTimeSubtract(t, sourceRange.start));
-            int64_t ts = CMTimeConvertScale(outTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
-            CMTime dtsTime =
-                CMTimeAdd(destinationStart, CMTimeSubtract(timeFromStream(packet->dts, in), sourceRange.start));
-            int64_t dts = CMTimeConvertScale(dtsTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
-            if (mLastVideoDts != AV_NOPTS_VALUE && dts <= mLastVideoDts) {
-                dts = mLastVideoDts + 1;
-            }
-            packet->pts = std::max(ts, dts);
-            packet->dts = dts;
-            packet->duration = 0;
-            packet->stream_index = mVideoStream->index;
-            packet->time_base = AVRational{1, kVideoTimescale};
-            mLastVideoDts = dts;
-            ++mFramesEncoded;
-            any = true;
-            if (!queueVideoPacket(packet.get())) {
+            if (copied == PacketCopy::Failed) {
                 return false;
             }
+            any = true;
         }
         return any;
+    }
+
+    // One packet of a source's video stream (taken over): copied when it lies before the range's end.
+    PacketCopy copyVideoPacket(AVPacket* packet, const AVStream* in, CMTimeRange sourceRange, CMTime destinationStart) {
+        if (!mPassthrough || !mHeaderWritten) {
+            av_packet_unref(packet);
+            return PacketCopy::Failed;
+        }
+        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(sourceRange), streamEnd(in));
+        CMTime t = timeFromStream(packet->pts, in);
+        if (CMTimeCompare(t, end) >= 0) {
+            av_packet_unref(packet);
+            return PacketCopy::PastEnd;
+        }
+        CMTime outTime = CMTimeAdd(destinationStart, CMTimeSubtract(t, sourceRange.start));
+        int64_t ts = CMTimeConvertScale(outTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+        CMTime dtsTime =
+            CMTimeAdd(destinationStart, CMTimeSubtract(timeFromStream(packet->dts, in), sourceRange.start));
+        int64_t dts = CMTimeConvertScale(dtsTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+        if (mLastVideoDts != AV_NOPTS_VALUE && dts <= mLastVideoDts) {
+            dts = mLastVideoDts + 1;
+        }
+        packet->pts = std::max(ts, dts);
+        packet->dts = dts;
+        packet->duration = 0;
+        packet->stream_index = mVideoStream->index;
+        packet->time_base = AVRational{1, kVideoTimescale};
+        mLastVideoDts = dts;
+        ++mFramesEncoded;
+        return queueVideoPacket(packet) ? PacketCopy::Copied : PacketCopy::Failed;
     }
 
     bool finish(std::string* error) override {
@@ -506,16 +520,17 @@ private:
             return false;
         }
         while (true) {
-            int rc = avcodec_receive_packet(mAudio.get(), mPacket.get());
+            int rc = avcodec_receive_packet(mAudio.get(), mAudioPacket.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
                 return true;
             }
             if (rc < 0) {
                 return false;
             }
-            av_packet_rescale_ts(mPacket.get(), mAudio->time_base, mAudioStream->time_base);
-            mPacket->stream_index = mAudioStream->index;
-            if (av_interleaved_write_frame(mOutput, mPacket.get()) < 0) {
+            av_packet_rescale_ts(mAudioPacket.get(), mAudio->time_base, mAudioStream->time_base);
+            mAudioPacket->stream_index = mAudioStream->index;
+            std::lock_guard<std::mutex> lock(mWriteMutex);
+            if (av_interleaved_write_frame(mOutput, mAudioPacket.get()) < 0) {
                 return false;
             }
         }
@@ -559,6 +574,7 @@ private:
         p->duration = std::max<int64_t>(duration, 1);
         av_packet_rescale_ts(p, AVRational{1, kVideoTimescale}, mVideoStream->time_base);
         p->stream_index = mVideoStream->index;
+        std::lock_guard<std::mutex> lock(mWriteMutex);
         int rc = av_interleaved_write_frame(mOutput, p);
         mHeldVideo.reset();
         return rc >= 0;
@@ -568,7 +584,9 @@ private:
     std::string mPath;
     bool mHeaderWritten = false;
     bool mFinished = false;
-    PacketPtr mPacket;
+    PacketPtr mPacket;      // video
+    PacketPtr mAudioPacket; // audio (encoded on its own thread in joins)
+    std::mutex mWriteMutex; // the output file
     // Video.
     VideoEncoderSettings mVideoSettings;
     std::unique_ptr<AVCodecContext, CodecCloser> mVideo;
@@ -594,6 +612,16 @@ private:
 };
 
 } // namespace
+
+PacketCopy copyVideoPacket(MediaMuxer& muxer, AVPacket* packet, const AVStream* source, CMTimeRange sourceRange,
+                           CMTime destinationStart) {
+    auto* ours = dynamic_cast<FFmpegMuxer*>(&muxer);
+    if (ours == nullptr) {
+        av_packet_unref(packet);
+        return PacketCopy::Failed;
+    }
+    return ours->copyVideoPacket(packet, source, sourceRange, destinationStart);
+}
 
 std::unique_ptr<MediaMuxer> createFFmpegMuxer(const std::string& path, const std::string& fileType,
                                               std::string* error) {

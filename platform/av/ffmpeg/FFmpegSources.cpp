@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/av/ffmpeg/FFmpegInput.h"
+#include "platform/av/ffmpeg/FFmpegMuxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,7 +21,11 @@ namespace {
 // Reads the packets of one stream and decodes them: the part both sources share.
 class StreamDecoder {
 public:
-    bool open(const std::string& path, int32_t trackID, ::AVMediaType type) {
+    // Packets of the file's other streams, when wanted (taken over; false stops the reading as a failure).
+    using OtherPackets = std::function<bool(AVPacket* packet, const AVStream* stream)>;
+
+    bool open(const std::string& path, int32_t trackID, ::AVMediaType type, OtherPackets others = nullptr) {
+        mOthers = std::move(others);
         mInput = openMediaInput(path, nullptr);
         if (!mInput) {
             return false;
@@ -80,6 +86,27 @@ public:
         }
     }
 
+    // Reads the rest of the file for the other streams' packets; false when their handler failed.
+    bool readOthersToEnd() {
+        if (!mOthers) {
+            return true;
+        }
+        while (!mDrained && !mFailed) {
+            int rc = av_read_frame(mInput.get(), mPacket.get());
+            if (rc < 0) {
+                break;
+            }
+            if (mPacket->stream_index != mStream->index) {
+                if (!mOthers(mPacket.get(), mInput->streams[mPacket->stream_index])) {
+                    mFailed = true;
+                }
+            }
+            av_packet_unref(mPacket.get());
+        }
+        mDrained = true;
+        return !mFailed;
+    }
+
     AVStream* stream() const { return mStream; }
     AVCodecContext* codec() const { return mCodec.get(); }
     AVFrame* frame() const { return mFrame.get(); }
@@ -95,6 +122,11 @@ private:
                 return true;
             }
             if (mPacket->stream_index != mStream->index) {
+                if (mOthers && !mOthers(mPacket.get(), mInput->streams[mPacket->stream_index])) {
+                    av_packet_unref(mPacket.get());
+                    mFailed = true;
+                    return false;
+                }
                 av_packet_unref(mPacket.get());
                 continue;
             }
@@ -113,6 +145,7 @@ private:
     }
 
     FormatContextPtr mInput;
+    OtherPackets mOthers;
     AVStream* mStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> mCodec;
     std::unique_ptr<AVFrame, FrameCloser> mFrame;
@@ -247,8 +280,9 @@ private:
 
 class FFmpegAudioSource : public AudioSampleSource {
 public:
-    bool open(const std::string& path, int32_t trackID, CMTimeRange range, int sampleRate, int channels) {
-        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_AUDIO)) {
+    bool open(const std::string& path, int32_t trackID, CMTimeRange range, int sampleRate, int channels,
+              StreamDecoder::OtherPackets others = nullptr) {
+        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_AUDIO, std::move(others))) {
             return false;
         }
         AVCodecContext* c = mDecoder.codec();
@@ -274,6 +308,9 @@ public:
         long available = static_cast<long>(mPending.size() / mChannels);
         long frames = std::min(available, maxFrames);
         if (frames <= 0) {
+            if (!mDecoder.readOthersToEnd()) {
+                mFailed = true;
+            }
             return 0;
         }
         std::memcpy(out, mPending.data(), frames * mChannels * sizeof(float));
@@ -384,6 +421,32 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<AudioSampleSource> openFFmpegAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                               int32_t videoTrackID, CMTimeRange range, int sampleRate,
+                                                               int channels, MediaMuxer& muxer,
+                                                               CMTime destinationStart) {
+    auto source = std::make_unique<FFmpegAudioSource>();
+    bool pastEnd = false;
+    auto copy = [&muxer, range, destinationStart, videoTrackID, pastEnd](AVPacket* packet,
+                                                                         const AVStream* stream) mutable {
+        if (pastEnd || stream->index != videoTrackID - 1) {
+            return true;
+        }
+        AVPacket* owned = av_packet_clone(packet);
+        if (owned == nullptr) {
+            return false;
+        }
+        PacketCopy copied = copyVideoPacket(muxer, owned, stream, range, destinationStart);
+        av_packet_free(&owned);
+        pastEnd = copied == PacketCopy::PastEnd;
+        return copied != PacketCopy::Failed;
+    };
+    if (!source->open(path, audioTrackID, range, sampleRate, channels, copy)) {
+        return nullptr;
+    }
+    return source;
+}
 
 std::unique_ptr<VideoFrameSource> openFFmpegVideo(const std::string& path, int32_t trackID, CMTimeRange range) {
     auto source = std::make_unique<FFmpegVideoSource>();
