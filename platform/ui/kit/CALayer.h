@@ -42,7 +42,8 @@ public:
     // The view this layer draws (not retained: the view owns its layer).
     UIView* delegate() const { return mDelegate; }
 
-    std::shared_ptr<const UIImage> contents() const { return mContents; }
+    // A platform layer (GL) answers the picture it last presented.
+    virtual std::shared_ptr<const UIImage> contents() const { return mContents; }
     void setContents(std::shared_ptr<const UIImage> contents);
     const std::string& contentsGravity() const { return mContentsGravity; }
     void setContentsGravity(const std::string& gravity) { mContentsGravity = gravity; }
