@@ -10,6 +10,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
@@ -103,6 +104,7 @@ void UIApplication::receiveMemoryWarning() {
         delegate->applicationDidReceiveMemoryWarning(*this);
     }
     post(UIApplicationDidReceiveMemoryWarningNotification);
+    UIViewController::broadcastMemoryWarning();
 }
 
 // ---- windows

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/kit/UIGestureRecognizer.h"
+#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
@@ -539,6 +540,9 @@ std::shared_ptr<CALayer> UIView::layerRef() const {
 }
 
 UIResponder* UIView::nextResponder() const {
+    if (mViewController) {
+        return mViewController;
+    }
     return mSuperview;
 }
 

@@ -16,6 +16,7 @@ namespace pf {
 class UIWindow;
 class UIEvent;
 class UIGestureRecognizer;
+class UIViewController;
 
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
@@ -167,6 +168,9 @@ public:
     CALayer* layer() const;
     std::shared_ptr<CALayer> layerRef() const;
 
+    // The controller whose view this is (held weakly; set by the controller), next on the responder chain.
+    UIViewController* viewController() const { return mViewController; }
+
     UIResponder* nextResponder() const override;
     const char* className() const override { return "UIView"; }
     std::string description() const override;
@@ -185,6 +189,7 @@ protected:
 private:
     friend class ViewPasses;
     friend class CALayer;
+    friend class UIViewController;
     void boundsSizeChanged(CGSize oldSize);
     void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
     void detachFromSuperview();
@@ -212,6 +217,7 @@ private:
     bool mExclusiveTouch = false;
     mutable std::shared_ptr<CALayer> mLayer;
     std::vector<std::shared_ptr<UIGestureRecognizer>> mRecognizers;
+    UIViewController* mViewController = nullptr;
 };
 
 } // namespace pf

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
@@ -60,6 +61,67 @@ void UIWindow::setHidden(bool hidden) {
         NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeVisibleNotification, self());
     } else if (!was && hidden) {
         NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeHiddenNotification, self());
+    }
+    if (was != hidden && mRootViewController) {
+        // Showing or hiding the window is a transition of the controllers it shows.
+        auto shown = UIViewController::shownControllers(*mRootViewController);
+        for (auto& c : shown) {
+            c->beginAppearanceTransition(!hidden, false);
+        }
+        for (auto& c : shown) {
+            c->endAppearanceTransition();
+        }
+    }
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+    if (controller == mRootViewController) {
+        return;
+    }
+    auto keep = self();
+    auto old = mRootViewController;
+    bool visible = !isHidden();
+    std::vector<std::shared_ptr<UIViewController>> outgoing;
+    if (old) {
+        outgoing = UIViewController::shownControllers(*old);
+    }
+    std::shared_ptr<UIView> view = controller ? controller->view() : nullptr;
+    if (visible) {
+        for (auto& c : outgoing) {
+            c->beginAppearanceTransition(false, false);
+        }
+        if (controller) {
+            controller->beginAppearanceTransition(true, false);
+        }
+    }
+    mRootViewController = controller;
+    // Views of what the old root presented leave with it.
+    for (auto& c : outgoing) {
+        if (c != old && c->viewIfLoaded() && c->viewIfLoaded()->superview() == this) {
+            c->viewIfLoaded()->removeFromSuperview();
+        }
+    }
+    auto oldView = rootView();
+    setRootView(view);
+    if (view && oldView && !CGAffineTransformIsIdentity(oldView->transform())) {
+        // The new root takes the window's turned orientation over.
+        view->setTransform(oldView->transform());
+        view->setBounds(CGRectMake(0, 0, oldView->bounds().size.width, oldView->bounds().size.height));
+        view->setCenter(oldView->center());
+        if (old) {
+            controller->mInterfaceOrientation = old->mInterfaceOrientation;
+        }
+    }
+    if (view) {
+        view->layoutIfNeeded();
+    }
+    if (visible) {
+        for (auto& c : outgoing) {
+            c->endAppearanceTransition();
+        }
+        if (controller) {
+            controller->endAppearanceTransition();
+        }
     }
 }
 

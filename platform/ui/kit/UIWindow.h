@@ -6,6 +6,8 @@
 
 namespace pf {
 
+class UIViewController;
+
 using UIWindowLevel = CGFloat;
 inline constexpr UIWindowLevel UIWindowLevelNormal = 0;
 inline constexpr UIWindowLevel UIWindowLevelAlert = 2000;
@@ -41,6 +43,12 @@ public:
     std::shared_ptr<UIView> rootView() const { return mRootView; }
     void setRootView(std::shared_ptr<UIView> view);
 
+    // The root controller, held strongly; its view becomes the root view. Setting it on a shown window is a
+    // transition (the old root disappears, the new one appears); showing or hiding the window makes the
+    // controllers it shows appear or disappear.
+    std::shared_ptr<UIViewController> rootViewController() const { return mRootViewController; }
+    void setRootViewController(std::shared_ptr<UIViewController> controller);
+
     // From the screen to the window's space and back.
     CGPoint convertPointFromWindow(CGPoint point, const UIWindow* window) const;
     CGPoint convertPointToWindow(CGPoint point, const UIWindow* window) const;
@@ -52,6 +60,7 @@ private:
     UIWindowLevel mWindowLevel = UIWindowLevelNormal;
     unsigned long mShowOrder = 0;
     std::shared_ptr<UIView> mRootView;
+    std::shared_ptr<UIViewController> mRootViewController;
 };
 
 } // namespace pf

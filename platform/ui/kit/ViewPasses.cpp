@@ -9,6 +9,7 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
@@ -131,6 +132,10 @@ void ViewPasses::layoutView(UIView& view) {
     }
     auto keep = strong(view);
     view.mNeedsLayout = false;
+    if (auto* controller = view.viewController()) {
+        controller->runLayout(view); // will/didLayoutSubviews around the view's own layout
+        return;
+    }
     view.layoutSubviews();
 }
 

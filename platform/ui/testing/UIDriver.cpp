@@ -15,11 +15,16 @@
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/SKStoreProductViewController.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIImagePickerController.h"
+#include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UITabBar.h"
 #include "platform/ui/kit/UIViewAnimation.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
 
 namespace pf {
@@ -47,6 +52,9 @@ UIDriver::~UIDriver() {
     UIDevice::currentDevice().reset();
     UIImage::clearNamedCache();
     TextMeasurer::setShared(nullptr);
+    UINavigationBar::resetAppearance();
+    UITabBar::setDidAddSubviewHook({});
+    UIImagePickerController::resetSourceTypes();
 }
 
 double UIDriver::now() const {
@@ -110,6 +118,76 @@ UIView* UIDriver::tap(CGPoint point) {
     UIView* hit = touchDown(point);
     touchUp(point);
     return hit;
+}
+
+void UIDriver::rotate(UIDeviceOrientation orientation) {
+    drain();
+    UIDevice::currentDevice().setOrientation(orientation);
+    UIViewController::attemptRotationToDeviceOrientation();
+    advance(kUIRotationDuration);
+}
+
+bool UIDriver::swipePage(UIPageViewController& pager, UIPageViewControllerNavigationDirection direction,
+                         bool complete) {
+    drain();
+    if (!pager.swipe(direction, complete)) {
+        return false;
+    }
+    advance(kUIPageTransitionDuration);
+    return true;
+}
+
+namespace {
+
+// The top-most presented controller of the given class in a shown window.
+template <class T> std::shared_ptr<T> presentedOfClass() {
+    std::shared_ptr<T> found;
+    for (auto& window : UIApplication::sharedApplication().windows()) {
+        if (window->isHidden() || !window->rootViewController()) {
+            continue;
+        }
+        for (auto c = window->rootViewController(); c; c = c->presentedViewControllerRef()) {
+            if (auto t = std::dynamic_pointer_cast<T>(c)) {
+                found = t;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool UIDriver::pickImage(std::shared_ptr<const UIImage> image) {
+    drain();
+    auto picker = presentedOfClass<UIImagePickerController>();
+    if (!picker) {
+        return false;
+    }
+    picker->pickImage(image);
+    drain();
+    return true;
+}
+
+bool UIDriver::cancelPicker() {
+    drain();
+    auto picker = presentedOfClass<UIImagePickerController>();
+    if (!picker) {
+        return false;
+    }
+    picker->cancel();
+    drain();
+    return true;
+}
+
+bool UIDriver::finishStoreView() {
+    drain();
+    auto store = presentedOfClass<SKStoreProductViewController>();
+    if (!store) {
+        return false;
+    }
+    store->finish();
+    drain();
+    return true;
 }
 
 std::string UIDriver::shotsDirectory() {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/ui/base/CGGeometry.h"
+#include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIPageViewController.h"
 
 namespace pf {
 
@@ -46,6 +48,19 @@ public:
     UIView* touchDown(CGPoint point);
     void touchMove(CGPoint point);
     void touchUp(CGPoint point);
+
+    // Turns the device: its orientation changes (with its notification while generating them) and the windows'
+    // controllers follow where they agree; runs through the 0.4 s rotation.
+    void rotate(UIDeviceOrientation orientation);
+    // A swipe on the pager toward the direction, completed or let go; runs through the page turn. Answers whether
+    // a swipe took place (there is a page that way).
+    bool swipePage(UIPageViewController& pager, UIPageViewControllerNavigationDirection direction, bool complete);
+    // The image picker shown (presented in a shown window) picks the image, or is cancelled. Answers false when no
+    // picker is shown.
+    bool pickImage(std::shared_ptr<const UIImage> image);
+    bool cancelPicker();
+    // The store's product page shown is closed by its Done. Answers false when none is shown.
+    bool finishStoreView();
 
     // The PNG of the window stack at the screen scale (or the given one). When KM_UI_SHOTS names a directory, the
     // picture is also written there as "<test>-<name>.png".

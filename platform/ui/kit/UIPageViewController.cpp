@@ -1,0 +1,179 @@
+#include "platform/ui/kit/UIPageViewController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/kit/UIScreen.h"
+
+namespace pf {
+
+std::shared_ptr<UIPageViewController>
+UIPageViewController::create(UIPageViewControllerTransitionStyle style,
+                             UIPageViewControllerNavigationOrientation orientation,
+                             std::shared_ptr<Dictionary> options) {
+    return createAs<UIPageViewController>(style, orientation, std::move(options));
+}
+
+void UIPageViewController::initWithTransitionStyle(UIPageViewControllerTransitionStyle style,
+                                                   UIPageViewControllerNavigationOrientation orientation,
+                                                   std::shared_ptr<Dictionary> options) {
+    mStyle = style;
+    mOrientation = orientation;
+    mOptions = std::move(options);
+}
+
+void UIPageViewController::loadView() {
+    auto view = UIView::create(UIScreen::mainScreen().bounds());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view->setClipsToBounds(true);
+    setView(view);
+    for (auto& page : mPages) {
+        auto v = page->view();
+        v->setFrame(view->bounds());
+        view->addSubview(v);
+    }
+}
+
+void UIPageViewController::layoutContainer() {
+    auto* view = viewIfLoaded();
+    if (!view || isInTransition()) {
+        return;
+    }
+    for (auto& page : mPages) {
+        if (page->viewIfLoaded() && page->viewIfLoaded()->superview() == view) {
+            page->viewIfLoaded()->setFrame(view->bounds());
+        }
+    }
+}
+
+void UIPageViewController::show(const std::shared_ptr<UIViewController>& page) {
+    auto old = mPages;
+    mPages = {page};
+    auto* view = viewIfLoaded();
+    if (view) {
+        auto v = page->view();
+        v->setFrame(view->bounds());
+        if (v->superview() != view) {
+            view->addSubview(v);
+        }
+    }
+    for (auto& c : old) {
+        if (c == page) {
+            continue;
+        }
+        if (view && c->viewIfLoaded() && c->viewIfLoaded()->superview() == view) {
+            c->viewIfLoaded()->removeFromSuperview();
+        }
+        if (c->mParent == this) {
+            c->willMoveToParentViewController(nullptr);
+            c->removeFromParentViewController();
+        }
+    }
+}
+
+void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                                              UIPageViewControllerNavigationDirection, bool animated,
+                                              std::function<void(bool)> completion) {
+    std::erase(controllers, nullptr);
+    auto self = std::static_pointer_cast<UIPageViewController>(selfRef());
+    enqueueTransition([self, controllers, animated, completion] {
+        if (controllers.empty()) {
+            if (completion) {
+                completion(false);
+            }
+            return;
+        }
+        self->beginTransition();
+        auto incoming = controllers.front();
+        bool added = incoming->mParent != self.get();
+        self->addChildViewController(incoming);
+        if (auto* view = self->viewIfLoaded()) {
+            auto v = incoming->view();
+            v->setFrame(view->bounds());
+            if (v->superview() != view) {
+                view->addSubview(v);
+            }
+        }
+        auto finish = [self, incoming, added, completion] {
+            self->show(incoming);
+            if (added) {
+                incoming->didMoveToParentViewController(self.get());
+            }
+            self->mBusy = false;
+            if (completion) {
+                completion(true);
+            }
+            if (!self->mBusy) {
+                self->finishTransition();
+            }
+        };
+        bool shown = self->viewIfLoaded() && self->viewIfLoaded()->window();
+        if (animated && shown) {
+            RunLoop::main()->performAfterDelay(finish, kUIPageTransitionDuration, {kRunLoopCommonModes});
+        } else {
+            finish();
+        }
+    });
+}
+
+bool UIPageViewController::swipe(UIPageViewControllerNavigationDirection direction, bool completes) {
+    if (isInTransition() || mPages.empty()) {
+        return false;
+    }
+    auto self = std::static_pointer_cast<UIPageViewController>(selfRef());
+    auto current = mPages.front();
+    auto source = mDataSource.lock();
+    if (!source) {
+        return false;
+    }
+    auto next = direction == UIPageViewControllerNavigationDirectionForward
+                    ? source->pageViewControllerViewControllerAfterViewController(*this, *current)
+                    : source->pageViewControllerViewControllerBeforeViewController(*this, *current);
+    if (!next || next == current) {
+        return false;
+    }
+    beginTransition();
+    if (auto delegate = mDelegate.lock()) {
+        delegate->pageViewControllerWillTransitionToViewControllers(*this, {next});
+    }
+    bool added = next->mParent != this;
+    addChildViewController(next);
+    if (auto* view = viewIfLoaded()) {
+        // The incoming page lies beside the shown one while the finger moves it.
+        CGRect b = view->bounds();
+        CGFloat sign = direction == UIPageViewControllerNavigationDirectionForward ? 1 : -1;
+        CGRect beside = mOrientation == UIPageViewControllerNavigationOrientationHorizontal
+                            ? CGRectOffset(b, sign * b.size.width, 0)
+                            : CGRectOffset(b, 0, sign * b.size.height);
+        auto v = next->view();
+        v->setFrame(beside);
+        if (v->superview() != view) {
+            view->addSubview(v);
+        }
+    }
+    RunLoop::main()->performAfterDelay(
+        [self, current, next, added, completes] {
+            if (completes) {
+                self->show(next);
+                if (added) {
+                    next->didMoveToParentViewController(self.get());
+                }
+            } else {
+                if (next->viewIfLoaded() && next->viewIfLoaded()->superview() == self->viewIfLoaded()) {
+                    next->viewIfLoaded()->removeFromSuperview();
+                }
+                if (added && next->mParent == self.get()) {
+                    next->willMoveToParentViewController(nullptr);
+                    next->removeFromParentViewController();
+                }
+            }
+            if (auto delegate = self->mDelegate.lock()) {
+                delegate->pageViewControllerDidFinishAnimating(*self, true, {current}, completes);
+            }
+            self->finishTransition();
+        },
+        kUIPageTransitionDuration, {kRunLoopCommonModes});
+    return true;
+}
+
+} // namespace pf
