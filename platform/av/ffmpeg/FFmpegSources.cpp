@@ -18,9 +18,42 @@ extern "C" {
 namespace pf {
 namespace {
 
+// An opened audio decoder kept for the next source on the same thread with the same configuration: a join opens
+// one per clip, and opening one costs more than decoding a short clip.
+struct KeptAudioDecoder {
+    std::unique_ptr<AVCodecContext, CodecCloser> codec;
+    ::AVCodecID id = AV_CODEC_ID_NONE;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<uint8_t> extradata;
+
+    bool matches(const AVCodecParameters* par) const {
+        return codec && par->codec_id == id && par->sample_rate == sampleRate &&
+               par->ch_layout.nb_channels == channels && par->extradata_size == static_cast<int>(extradata.size()) &&
+               (extradata.empty() || std::memcmp(par->extradata, extradata.data(), extradata.size()) == 0);
+    }
+};
+thread_local KeptAudioDecoder tKeptAudioDecoder;
+
 // Reads the packets of one stream and decodes them: the part both sources share.
 class StreamDecoder {
 public:
+    StreamDecoder() = default;
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+    ~StreamDecoder() {
+        // A sound audio decoder, reset, waits for the next source.
+        if (mCodec && mStream != nullptr && mStream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !mFailed) {
+            const AVCodecParameters* par = mStream->codecpar;
+            avcodec_flush_buffers(mCodec.get());
+            tKeptAudioDecoder.codec = std::move(mCodec);
+            tKeptAudioDecoder.id = par->codec_id;
+            tKeptAudioDecoder.sampleRate = par->sample_rate;
+            tKeptAudioDecoder.channels = par->ch_layout.nb_channels;
+            tKeptAudioDecoder.extradata.assign(par->extradata, par->extradata + par->extradata_size);
+        }
+    }
+
     // Packets of the file's other streams, when wanted (taken over; false stops the reading as a failure).
     using OtherPackets = std::function<bool(AVPacket* packet, const AVStream* stream)>;
 
@@ -33,6 +66,13 @@ public:
         mStream = streamForTrack(mInput.get(), trackID);
         if (mStream == nullptr || mStream->codecpar->codec_type != type) {
             return false;
+        }
+        if (type == AVMEDIA_TYPE_AUDIO && tKeptAudioDecoder.matches(mStream->codecpar)) {
+            mCodec = std::move(tKeptAudioDecoder.codec);
+            mCodec->pkt_timebase = mStream->time_base;
+            mFrame.reset(av_frame_alloc());
+            mPacket.reset(av_packet_alloc());
+            return mFrame && mPacket;
         }
         const AVCodec* codec = avcodec_find_decoder(mStream->codecpar->codec_id);
         if (codec == nullptr) {
