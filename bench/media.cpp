@@ -384,15 +384,16 @@ int main(int argc, char** argv) {
     makeClips();
     makeTurnedClip();
     std::vector<double> starts;
-    for (int i = 0; i < 3; ++i) {
+    // The fastest start-up, as each side's time is its fastest run: on a busy machine a typical start-up taken off
+    // a fastest run leaves the tool almost no time at all.
+    for (int i = 0; i < 5; ++i) {
         starts.push_back(runTool("-version"));
     }
-    std::sort(starts.begin(), starts.end());
-    gResults.toolStart = starts[1];
+    gResults.toolStart = *std::min_element(starts.begin(), starts.end());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%d cores; ffmpeg start-up %.3f s taken off the tool's times (best of 3 runs each)\n", cpus(),
+    std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs each)\n", cpus(),
                 gResults.toolStart);
     std::printf("B2 capture encode: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2); video %.0f bit/s, %.1f%% "
                 "off 8388608 (target within 10%%)\n",

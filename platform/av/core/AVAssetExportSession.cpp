@@ -1,6 +1,9 @@
 #include "platform/av/core/AVAssetExportSession.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "platform/av/core/AVAudioMix.h"
 #include "platform/av/core/AVMediaFormat.h"
@@ -53,6 +56,132 @@ bool canCopyVideo(const std::vector<AVCompositionTrackSegment>& segments, MediaB
         }
     }
     return first != nullptr;
+}
+
+// Whether a passthrough export is a plain join: one audio track whose segments take the same ranges of the same
+// files as the video's, each from the start of its tracks, over the whole time line and without a mix.
+bool isPlainJoin(const std::vector<AVCompositionTrackSegment>& video,
+                 const std::vector<AVCompositionTrackSegment>& audio) {
+    if (video.empty() || video.size() != audio.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < video.size(); ++i) {
+        const auto& v = video[i];
+        const auto& a = audio[i];
+        if (v.isEmpty() || a.isEmpty() || v.sourceTrack->path() != a.sourceTrack->path() ||
+            !CMTimeRangeEqual(v.source, a.source) || !CMTimeRangeEqual(v.target, a.target) ||
+            CMTimeCompare(v.source.start, v.sourceTrack->timeRange().start) > 0 ||
+            CMTimeCompare(a.source.start, a.sourceTrack->timeRange().start) > 0 ||
+            CMTimeCompare(v.source.start, kCMTimeZero) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Audio handed from the export's thread to the encoding job, in time order.
+class AudioHandOver {
+public:
+    void push(std::vector<float> samples, int64_t at) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mChunks.push_back(Chunk{std::move(samples), at});
+        mChanged.notify_all();
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mClosed = true;
+        mChanged.notify_all();
+    }
+    // Encodes chunks until the hand-over closes or a write fails (then the rest are dropped).
+    void encode(MediaMuxer& muxer, int rate, int channels) {
+        AudioStreamBasicDescription format = makeLinearPCMFormat(rate, static_cast<uint32_t>(channels), true, 32);
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (true) {
+            mChanged.wait(lock, [&] { return !mChunks.empty() || mClosed; });
+            if (mChunks.empty()) {
+                break;
+            }
+            Chunk chunk = std::move(mChunks.front());
+            mChunks.pop_front();
+            if (mFailed) {
+                continue;
+            }
+            lock.unlock();
+            const int64_t frames = static_cast<int64_t>(chunk.samples.size()) / channels;
+            bool ok = true;
+            for (int64_t at = 0; ok && at < frames; at += kAudioFrame) {
+                long n = static_cast<long>(std::min<int64_t>(kAudioFrame, frames - at));
+                ok = muxer.writeAudio(format, reinterpret_cast<const uint8_t*>(chunk.samples.data() + at * channels), n,
+                                      CMTimeMake(chunk.at + at, rate));
+            }
+            lock.lock();
+            mFailed = mFailed || !ok;
+        }
+        mDone = true;
+        mChanged.notify_all();
+    }
+    // Waits for the encoding job to end; whether every chunk was written.
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mDone; });
+        return !mFailed;
+    }
+
+private:
+    struct Chunk {
+        std::vector<float> samples;
+        int64_t at;
+    };
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Chunk> mChunks;
+    bool mClosed = false;
+    bool mDone = false;
+    bool mFailed = false;
+};
+
+// Reads each clip of a join once, copying its video packets and handing its audio (placed by sample count from the
+// clip's first sample, so joins meet without gaps) to the encoding job.
+bool joinClips(const std::vector<AVCompositionTrackSegment>& video, const std::vector<AVCompositionTrackSegment>& audio,
+               CMTime duration, int rate, int channels, MediaBackend& backend, MediaMuxer& muxer,
+               AudioHandOver& handOver, const std::atomic<bool>& cancel, std::atomic<float>& progress) {
+    const double total = std::max(CMTimeGetSeconds(duration), 1e-6);
+    std::vector<float> chunk(4096 * static_cast<size_t>(channels));
+    for (size_t i = 0; i < video.size(); ++i) {
+        const auto& seg = video[i];
+        if (cancel.load()) {
+            return false;
+        }
+        auto source = backend.openAudioCopyingVideo(seg.sourceTrack->path(), audio[i].sourceTrack->trackID(),
+                                                    seg.sourceTrack->trackID(), seg.source, rate, channels, muxer,
+                                                    seg.target.start);
+        if (!source) {
+            return false;
+        }
+        const int64_t at = CMTimeConvertScale(seg.target.start, rate, kCMTimeRoundingMethod_Default).value;
+        const int64_t end =
+            CMTimeConvertScale(CMTimeRangeGetEnd(seg.target), rate, kCMTimeRoundingMethod_Default).value;
+        std::vector<float> samples(static_cast<size_t>(std::max<int64_t>(end - at, 0)) * channels, 0.0f);
+        int64_t filled = 0;
+        while (true) {
+            CMTime pts;
+            long n = source->read(chunk.data(), 4096, pts);
+            if (n <= 0) {
+                break; // read to its end, so the rest of the clip's video is copied too
+            }
+            long keep = static_cast<long>(std::clamp<int64_t>(end - at - filled, 0, n));
+            for (long k = 0; k < keep * channels; ++k) {
+                samples[static_cast<size_t>(filled * channels + k)] = std::clamp(chunk[k], -1.0f, 1.0f);
+            }
+            filled += keep;
+        }
+        if (source->failed()) {
+            return false;
+        }
+        handOver.push(std::move(samples), at);
+        progress.store(static_cast<float>(CMTimeGetSeconds(CMTimeRangeGetEnd(seg.target)) / total * 0.9));
+    }
+    return true;
 }
 
 } // namespace
@@ -238,6 +367,32 @@ void AVAssetExportSession::run() {
     }
     if (!ok || !muxer->begin(&reason)) {
         fail(AVErrorExportFailed, "Cannot Export. " + reason);
+        return;
+    }
+
+    const auto audioSegments =
+        audioTracks.empty() ? std::vector<AVCompositionTrackSegment>() : segmentsOfTrack(audioTracks.front());
+    if (mode == VideoMode::Copy && audioTracks.size() == 1 && !mAudioMix &&
+        CMTimeCompare(window.start, kCMTimeZero) == 0 && CMTimeCompare(window.duration, mAsset->duration()) == 0 &&
+        isPlainJoin(videoSegments, audioSegments)) {
+        // A join: each clip read once, its audio encoded on a second thread while the next clips are read.
+        auto handOver = std::make_shared<AudioHandOver>();
+        MediaMuxer* target = muxer.get();
+        WorkerPool::shared().submit([handOver, target, rate, channels] { handOver->encode(*target, rate, channels); });
+        bool joined = joinClips(videoSegments, audioSegments, mAsset->duration(), rate, channels, *backend, *muxer,
+                                *handOver, mCancelRequested, mProgress);
+        handOver->close();
+        bool encoded = handOver->wait();
+        if (!joined || !encoded) {
+            fail(encoded ? AVErrorDecodeFailed : AVErrorExportFailed, encoded ? "Cannot Decode" : "Cannot Export");
+            return;
+        }
+        if (cancelled() || !muxer->finish(&reason)) {
+            fail(AVErrorExportFailed, "Cannot Export. " + reason);
+            return;
+        }
+        muxer.reset();
+        finish(AVAssetExportSessionStatus::Completed, 0, "");
         return;
     }
 

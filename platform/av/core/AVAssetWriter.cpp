@@ -1,5 +1,7 @@
 #include "platform/av/core/AVAssetWriter.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "platform/av/core/AVAsset.h"
@@ -13,6 +15,8 @@ namespace pf {
 namespace {
 
 constexpr int kRealTimeBacklog = 8;
+// How much lower the encoders of a real-time writer run (a nice value).
+constexpr int kRealTimeEncoderNice = 5;
 constexpr int kBacklog = 4;
 constexpr int kAppendsPerCallback = 8;
 const CMTime kMaxLead = CMTimeMake(1, 2);
@@ -114,31 +118,54 @@ bool AVAssetWriter::startWriting() {
         failLocked(AVErrorEncoderNotFound, "Cannot Encode Media.");
         return false;
     }
-    std::string reason;
-    std::shared_ptr<MediaMuxer> muxer = backend->createMuxer(mPath, mFileType, &reason);
-    bool ok = static_cast<bool>(muxer);
+    bool realTime = false;
     for (const auto& input : mInputs) {
-        if (!ok) {
-            break;
-        }
-        if (input->mMediaType == AVMediaTypeVideo) {
-            VideoEncoderSettings settings = input->mVideo;
-            settings.transform = input->mTransform;
-            ok = muxer->addVideo(settings);
-        } else {
-            ok = muxer->addAudio(input->mAudio);
-        }
+        realTime = realTime || input->mRealTime;
     }
-    if (!ok || !muxer->begin(&reason)) {
-        muxer.reset();
+    auto thread = Thread::createRunLoopThread();
+    thread->setName("AVAssetWriter");
+    if (!thread->start()) {
+        failLocked(AVErrorEncoderNotFound, "Cannot Encode Media.");
+        return false;
+    }
+    // The encoders start their threads from the writer's thread, which they take their priority from: behind
+    // the thread that delivers frames in real time, so appends never wait for the encoding.
+    std::string reason;
+    std::shared_ptr<MediaMuxer> muxer;
+    performOnThread(
+        thread,
+        [&] {
+            if (realTime) {
+                setpriority(PRIO_PROCESS, 0, kRealTimeEncoderNice);
+            }
+            muxer = backend->createMuxer(mPath, mFileType, &reason);
+            bool ok = static_cast<bool>(muxer);
+            for (const auto& input : mInputs) {
+                if (!ok) {
+                    break;
+                }
+                if (input->mMediaType == AVMediaTypeVideo) {
+                    VideoEncoderSettings settings = input->mVideo;
+                    settings.transform = input->mTransform;
+                    ok = muxer->addVideo(settings);
+                } else {
+                    ok = muxer->addAudio(input->mAudio);
+                }
+            }
+            if (!ok || !muxer->begin(&reason)) {
+                muxer.reset();
+            }
+        },
+        true);
+    if (!muxer) {
+        thread->cancel();
+        thread->join();
         FileUtil::remove(mPath);
         failLocked(AVErrorEncoderNotFound, "Cannot Encode Media. " + reason);
         return false;
     }
     mMuxer = std::move(muxer);
-    mThread = Thread::createRunLoopThread();
-    mThread->setName("AVAssetWriter");
-    mThread->start();
+    mThread = std::move(thread);
     mStatus = AVAssetWriterStatus::Writing;
     return true;
 }

@@ -25,6 +25,16 @@ bool MediaBackend::isCompatible(const MediaFileInfo& info) const {
     return hasVideo;
 }
 
+std::unique_ptr<AudioSampleSource> MediaBackend::openAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                                       int32_t videoTrackID, CMTimeRange range,
+                                                                       int sampleRate, int channels, MediaMuxer& muxer,
+                                                                       CMTime destinationStart) {
+    if (!muxer.copyVideoPackets(path, videoTrackID, range, destinationStart)) {
+        return nullptr;
+    }
+    return openAudio(path, audioTrackID, range, sampleRate, channels);
+}
+
 std::shared_ptr<MediaBackend> MediaBackend::shared() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gBackend;

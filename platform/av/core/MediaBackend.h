@@ -108,7 +108,8 @@ public:
     // Audio samples in any linear PCM format; gaps beyond a millisecond are filled with silence, overlaps trimmed.
     virtual bool writeAudio(const AudioStreamBasicDescription& format, const uint8_t* data, long frames,
                             CMTime pts) = 0;
-    // Copies the packets of a source's video track within sourceRange, placed at destinationStart.
+    // Copies the packets of a source's video track within sourceRange, placed at destinationStart. May run while
+    // another thread calls writeAudio.
     virtual bool copyVideoPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
                                   CMTime destinationStart) = 0;
     // Drains the encoders and writes the trailer.
@@ -126,6 +127,13 @@ public:
                                                         CMTimeRange range) = 0;
     virtual std::unique_ptr<AudioSampleSource> openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
                                                          int sampleRate, int channels) = 0;
+    // For joins: the audio of a file's track over a range, as openAudio gives it, while the same file's video packets
+    // in that range go into a passthrough muxer as copyVideoPackets places them (at destinationStart). The file is
+    // read once; the video is all copied once the source has reported its end. Null when either fails.
+    virtual std::unique_ptr<AudioSampleSource> openAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                                     int32_t videoTrackID, CMTimeRange range,
+                                                                     int sampleRate, int channels, MediaMuxer& muxer,
+                                                                     CMTime destinationStart);
     virtual std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                                     std::string* error) = 0;
     // Every packet of a track, in file order (audio files: their packet table).

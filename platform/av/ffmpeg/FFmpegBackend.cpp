@@ -134,6 +134,19 @@ std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudio(const std::string& p
     return openFFmpegAudio(path, trackID, range, sampleRate, channels);
 }
 
+std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                                        int32_t videoTrackID, CMTimeRange range,
+                                                                        int sampleRate, int channels, MediaMuxer& muxer,
+                                                                        CMTime destinationStart) {
+    if (CMTimeCompare(range.start, kCMTimeZero) > 0) {
+        // A later start seeks, and the two tracks' key points differ: one pass each.
+        return MediaBackend::openAudioCopyingVideo(path, audioTrackID, videoTrackID, range, sampleRate, channels, muxer,
+                                                   destinationStart);
+    }
+    return openFFmpegAudioCopyingVideo(path, audioTrackID, videoTrackID, range, sampleRate, channels, muxer,
+                                       destinationStart);
+}
+
 bool FFmpegBackend::readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) {
     auto input = openMediaInput(path, nullptr);
     AVStream* stream = streamForTrack(input.get(), trackID);

@@ -13,6 +13,10 @@ public:
     std::unique_ptr<VideoFrameSource> openVideo(const std::string& path, int32_t trackID, CMTimeRange range) override;
     std::unique_ptr<AudioSampleSource> openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
                                                  int sampleRate, int channels) override;
+    std::unique_ptr<AudioSampleSource> openAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                             int32_t videoTrackID, CMTimeRange range, int sampleRate,
+                                                             int channels, MediaMuxer& muxer,
+                                                             CMTime destinationStart) override;
     bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) override;
     bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) override;
     std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,

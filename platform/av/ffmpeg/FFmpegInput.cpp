@@ -1,5 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegInput.h"
 
+#include <cctype>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -31,6 +33,36 @@ bool headerComplete(const AVFormatContext* context) {
     return context->nb_streams > 0;
 }
 
+// The demuxer a file's extension names, so opening reads the header straight away instead of probing the first
+// bytes against every demuxer (most of an open of a small clip); null for other extensions.
+const AVInputFormat* demuxerForExtension(const std::string& path) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return nullptr;
+    }
+    std::string ext = path.substr(dot + 1);
+    for (auto& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ext == "mp4" || ext == "mov" || ext == "m4a" || ext == "m4v" || ext == "3gp") {
+        return av_find_input_format("mov");
+    }
+    if (ext == "mp3" || ext == "wav" || ext == "caf" || ext == "aac") {
+        return av_find_input_format(ext.c_str());
+    }
+    return nullptr;
+}
+
+int openInput(AVFormatContext** context, const std::string& path, const AVInputFormat* format) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    int rc = avformat_open_input(context, ("file:" + path).c_str(), format, &options);
+    av_dict_free(&options);
+    return rc;
+}
+
 } // namespace
 
 void FormatContextCloser::operator()(AVFormatContext* context) const {
@@ -51,11 +83,13 @@ void PacketCloser::operator()(AVPacket* packet) const {
 
 FormatContextPtr openMediaInput(const std::string& path, std::string* error) {
     AVFormatContext* raw = nullptr;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    int rc = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const AVInputFormat* named = demuxerForExtension(path);
+    int rc = named != nullptr ? openInput(&raw, path, named) : -1;
+    if (rc < 0) {
+        // A file whose content its name does not tell: probed.
+        raw = nullptr;
+        rc = openInput(&raw, path, nullptr);
+    }
     if (rc < 0) {
         if (error != nullptr) {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};

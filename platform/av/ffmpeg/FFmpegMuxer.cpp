@@ -12,7 +12,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
 #include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -76,6 +78,7 @@ public:
             avformat_free_context(mOutput);
         }
         sws_freeContext(mSws);
+        av_buffer_pool_uninit(&mFramePool); // frequently still held by prepared frames: freed with the last
         swr_free(&mSwr);
         if (mFifo != nullptr) {
             av_audio_fifo_free(mFifo);
@@ -225,7 +228,8 @@ public:
         }
         mHeaderWritten = true;
         mPacket.reset(av_packet_alloc());
-        return true;
+        mAudioPacket.reset(av_packet_alloc());
+        return mPacket && mAudioPacket;
     }
 
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& source) override {
@@ -238,7 +242,18 @@ public:
         f->format = AV_PIX_FMT_YUV420P;
         f->width = mVideoSettings.width;
         f->height = mVideoSettings.height;
-        if (av_frame_get_buffer(f, 0) < 0) {
+        // Pictures come from a pool: the encoder copies each, and a fresh allocation per frame costs page faults
+        // on the appending thread.
+        const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, f->width, f->height, 32);
+        {
+            std::lock_guard<std::mutex> lock(mSwsMutex);
+            if (mFramePool == nullptr && bytes > 0) {
+                mFramePool = av_buffer_pool_init(static_cast<size_t>(bytes), nullptr);
+            }
+        }
+        f->buf[0] = mFramePool != nullptr ? av_buffer_pool_get(mFramePool) : nullptr;
+        if (f->buf[0] == nullptr || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AV_PIX_FMT_YUV420P,
+                                                         f->width, f->height, 32) < 0) {
             return nullptr;
         }
         int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
@@ -250,8 +265,9 @@ public:
             std::memset(f->data[1], 128, static_cast<size_t>(f->linesize[1]) * (f->height / 2));
             std::memset(f->data[2], 128, static_cast<size_t>(f->linesize[2]) * (f->height / 2));
         }
+        // Full-resolution chroma in: the same picture (chroma within a few levels at edges) in about half the time.
         mSws = sws_getCachedContext(mSws, p.srcW, p.srcH, AV_PIX_FMT_BGRA, p.dstW, p.dstH, AV_PIX_FMT_YUV420P,
-                                    SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                    SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
         if (mSws == nullptr) {
             return nullptr;
         }
@@ -334,7 +350,6 @@ public:
         if (in == nullptr) {
             return false;
         }
-        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(sourceRange), streamEnd(in));
         if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
             av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
         }
@@ -345,32 +360,46 @@ public:
                 av_packet_unref(packet.get());
                 continue;
             }
-            CMTime t = timeFromStream(packet->pts, in);
-            if (CMTimeCompare(t, end) >= 0) {
-                av_packet_unref(packet.get());
+            PacketCopy copied = copyVideoPacket(packet.get(), in, sourceRange, destinationStart);
+            if (copied == PacketCopy::PastEnd) {
                 break;
             }
-            CMTime outTime = CMTimeAdd(destinationStart, CMTimeSubtract(t, sourceRange.start));
-            int64_t ts = CMTimeConvertScale(outTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
-            CMTime dtsTime =
-                CMTimeAdd(destinationStart, CMTimeSubtract(timeFromStream(packet->dts, in), sourceRange.start));
-            int64_t dts = CMTimeConvertScale(dtsTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
-            if (mLastVideoDts != AV_NOPTS_VALUE && dts <= mLastVideoDts) {
-                dts = mLastVideoDts + 1;
-            }
-            packet->pts = std::max(ts, dts);
-            packet->dts = dts;
-            packet->duration = 0;
-            packet->stream_index = mVideoStream->index;
-            packet->time_base = AVRational{1, kVideoTimescale};
-            mLastVideoDts = dts;
-            ++mFramesEncoded;
-            any = true;
-            if (!queueVideoPacket(packet.get())) {
+            if (copied == PacketCopy::Failed) {
                 return false;
             }
+            any = true;
         }
         return any;
+    }
+
+    // One packet of a source's video stream (taken over): copied when it lies before the range's end.
+    PacketCopy copyVideoPacket(AVPacket* packet, const AVStream* in, CMTimeRange sourceRange, CMTime destinationStart) {
+        if (!mPassthrough || !mHeaderWritten) {
+            av_packet_unref(packet);
+            return PacketCopy::Failed;
+        }
+        CMTime end = CMTimeMinimum(CMTimeRangeGetEnd(sourceRange), streamEnd(in));
+        CMTime t = timeFromStream(packet->pts, in);
+        if (CMTimeCompare(t, end) >= 0) {
+            av_packet_unref(packet);
+            return PacketCopy::PastEnd;
+        }
+        CMTime outTime = CMTimeAdd(destinationStart, CMTimeSubtract(t, sourceRange.start));
+        int64_t ts = CMTimeConvertScale(outTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+        CMTime dtsTime =
+            CMTimeAdd(destinationStart, CMTimeSubtract(timeFromStream(packet->dts, in), sourceRange.start));
+        int64_t dts = CMTimeConvertScale(dtsTime, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
+        if (mLastVideoDts != AV_NOPTS_VALUE && dts <= mLastVideoDts) {
+            dts = mLastVideoDts + 1;
+        }
+        packet->pts = std::max(ts, dts);
+        packet->dts = dts;
+        packet->duration = 0;
+        packet->stream_index = mVideoStream->index;
+        packet->time_base = AVRational{1, kVideoTimescale};
+        mLastVideoDts = dts;
+        ++mFramesEncoded;
+        return queueVideoPacket(packet) ? PacketCopy::Copied : PacketCopy::Failed;
     }
 
     bool finish(std::string* error) override {
@@ -506,16 +535,17 @@ private:
             return false;
         }
         while (true) {
-            int rc = avcodec_receive_packet(mAudio.get(), mPacket.get());
+            int rc = avcodec_receive_packet(mAudio.get(), mAudioPacket.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
                 return true;
             }
             if (rc < 0) {
                 return false;
             }
-            av_packet_rescale_ts(mPacket.get(), mAudio->time_base, mAudioStream->time_base);
-            mPacket->stream_index = mAudioStream->index;
-            if (av_interleaved_write_frame(mOutput, mPacket.get()) < 0) {
+            av_packet_rescale_ts(mAudioPacket.get(), mAudio->time_base, mAudioStream->time_base);
+            mAudioPacket->stream_index = mAudioStream->index;
+            std::lock_guard<std::mutex> lock(mWriteMutex);
+            if (av_interleaved_write_frame(mOutput, mAudioPacket.get()) < 0) {
                 return false;
             }
         }
@@ -559,6 +589,7 @@ private:
         p->duration = std::max<int64_t>(duration, 1);
         av_packet_rescale_ts(p, AVRational{1, kVideoTimescale}, mVideoStream->time_base);
         p->stream_index = mVideoStream->index;
+        std::lock_guard<std::mutex> lock(mWriteMutex);
         int rc = av_interleaved_write_frame(mOutput, p);
         mHeldVideo.reset();
         return rc >= 0;
@@ -568,7 +599,9 @@ private:
     std::string mPath;
     bool mHeaderWritten = false;
     bool mFinished = false;
-    PacketPtr mPacket;
+    PacketPtr mPacket;      // video
+    PacketPtr mAudioPacket; // audio (encoded on its own thread in joins)
+    std::mutex mWriteMutex; // the output file
     // Video.
     VideoEncoderSettings mVideoSettings;
     std::unique_ptr<AVCodecContext, CodecCloser> mVideo;
@@ -576,6 +609,7 @@ private:
     bool mPassthrough = false;
     std::mutex mSwsMutex;
     SwsContext* mSws = nullptr;
+    AVBufferPool* mFramePool = nullptr;
     int64_t mLastVideoPts = AV_NOPTS_VALUE;
     int64_t mLastVideoDts = AV_NOPTS_VALUE;
     PacketPtr mHeldVideo;
@@ -594,6 +628,16 @@ private:
 };
 
 } // namespace
+
+PacketCopy copyVideoPacket(MediaMuxer& muxer, AVPacket* packet, const AVStream* source, CMTimeRange sourceRange,
+                           CMTime destinationStart) {
+    auto* ours = dynamic_cast<FFmpegMuxer*>(&muxer);
+    if (ours == nullptr) {
+        av_packet_unref(packet);
+        return PacketCopy::Failed;
+    }
+    return ours->copyVideoPacket(packet, source, sourceRange, destinationStart);
+}
 
 std::unique_ptr<MediaMuxer> createFFmpegMuxer(const std::string& path, const std::string& fileType,
                                               std::string* error) {

@@ -4,8 +4,18 @@
 
 #include "platform/av/core/MediaBackend.h"
 
+struct AVPacket;
+struct AVStream;
+
 namespace pf {
 
 std::unique_ptr<MediaMuxer> createFFmpegMuxer(const std::string& path, const std::string& fileType, std::string* error);
+
+enum class PacketCopy { Copied, PastEnd, Failed };
+// Copies one packet of a source's video stream (taken over) into a passthrough muxer made by createFFmpegMuxer, as
+// copyVideoPackets places it; PastEnd from the first packet at or after the range's end. Safe beside writeAudio on
+// another thread.
+PacketCopy copyVideoPacket(MediaMuxer& muxer, AVPacket* packet, const AVStream* source, CMTimeRange sourceRange,
+                           CMTime destinationStart);
 
 } // namespace pf

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/av/ffmpeg/FFmpegInput.h"
+#include "platform/av/ffmpeg/FFmpegMuxer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,10 +18,47 @@ extern "C" {
 namespace pf {
 namespace {
 
+// An opened audio decoder kept for the next source on the same thread with the same configuration: a join opens
+// one per clip, and opening one costs more than decoding a short clip.
+struct KeptAudioDecoder {
+    std::unique_ptr<AVCodecContext, CodecCloser> codec;
+    ::AVCodecID id = AV_CODEC_ID_NONE;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<uint8_t> extradata;
+
+    bool matches(const AVCodecParameters* par) const {
+        return codec && par->codec_id == id && par->sample_rate == sampleRate &&
+               par->ch_layout.nb_channels == channels && par->extradata_size == static_cast<int>(extradata.size()) &&
+               (extradata.empty() || std::memcmp(par->extradata, extradata.data(), extradata.size()) == 0);
+    }
+};
+thread_local KeptAudioDecoder tKeptAudioDecoder;
+
 // Reads the packets of one stream and decodes them: the part both sources share.
 class StreamDecoder {
 public:
-    bool open(const std::string& path, int32_t trackID, ::AVMediaType type) {
+    StreamDecoder() = default;
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+    ~StreamDecoder() {
+        // A sound audio decoder, reset, waits for the next source.
+        if (mCodec && mStream != nullptr && mStream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !mFailed) {
+            const AVCodecParameters* par = mStream->codecpar;
+            avcodec_flush_buffers(mCodec.get());
+            tKeptAudioDecoder.codec = std::move(mCodec);
+            tKeptAudioDecoder.id = par->codec_id;
+            tKeptAudioDecoder.sampleRate = par->sample_rate;
+            tKeptAudioDecoder.channels = par->ch_layout.nb_channels;
+            tKeptAudioDecoder.extradata.assign(par->extradata, par->extradata + par->extradata_size);
+        }
+    }
+
+    // Packets of the file's other streams, when wanted (taken over; false stops the reading as a failure).
+    using OtherPackets = std::function<bool(AVPacket* packet, const AVStream* stream)>;
+
+    bool open(const std::string& path, int32_t trackID, ::AVMediaType type, OtherPackets others = nullptr) {
+        mOthers = std::move(others);
         mInput = openMediaInput(path, nullptr);
         if (!mInput) {
             return false;
@@ -27,6 +66,13 @@ public:
         mStream = streamForTrack(mInput.get(), trackID);
         if (mStream == nullptr || mStream->codecpar->codec_type != type) {
             return false;
+        }
+        if (type == AVMEDIA_TYPE_AUDIO && tKeptAudioDecoder.matches(mStream->codecpar)) {
+            mCodec = std::move(tKeptAudioDecoder.codec);
+            mCodec->pkt_timebase = mStream->time_base;
+            mFrame.reset(av_frame_alloc());
+            mPacket.reset(av_packet_alloc());
+            return mFrame && mPacket;
         }
         const AVCodec* codec = avcodec_find_decoder(mStream->codecpar->codec_id);
         if (codec == nullptr) {
@@ -80,6 +126,27 @@ public:
         }
     }
 
+    // Reads the rest of the file for the other streams' packets; false when their handler failed.
+    bool readOthersToEnd() {
+        if (!mOthers) {
+            return true;
+        }
+        while (!mDrained && !mFailed) {
+            int rc = av_read_frame(mInput.get(), mPacket.get());
+            if (rc < 0) {
+                break;
+            }
+            if (mPacket->stream_index != mStream->index) {
+                if (!mOthers(mPacket.get(), mInput->streams[mPacket->stream_index])) {
+                    mFailed = true;
+                }
+            }
+            av_packet_unref(mPacket.get());
+        }
+        mDrained = true;
+        return !mFailed;
+    }
+
     AVStream* stream() const { return mStream; }
     AVCodecContext* codec() const { return mCodec.get(); }
     AVFrame* frame() const { return mFrame.get(); }
@@ -95,6 +162,11 @@ private:
                 return true;
             }
             if (mPacket->stream_index != mStream->index) {
+                if (mOthers && !mOthers(mPacket.get(), mInput->streams[mPacket->stream_index])) {
+                    av_packet_unref(mPacket.get());
+                    mFailed = true;
+                    return false;
+                }
                 av_packet_unref(mPacket.get());
                 continue;
             }
@@ -113,6 +185,7 @@ private:
     }
 
     FormatContextPtr mInput;
+    OtherPackets mOthers;
     AVStream* mStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> mCodec;
     std::unique_ptr<AVFrame, FrameCloser> mFrame;
@@ -247,8 +320,9 @@ private:
 
 class FFmpegAudioSource : public AudioSampleSource {
 public:
-    bool open(const std::string& path, int32_t trackID, CMTimeRange range, int sampleRate, int channels) {
-        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_AUDIO)) {
+    bool open(const std::string& path, int32_t trackID, CMTimeRange range, int sampleRate, int channels,
+              StreamDecoder::OtherPackets others = nullptr) {
+        if (!mDecoder.open(path, trackID, AVMEDIA_TYPE_AUDIO, std::move(others))) {
             return false;
         }
         AVCodecContext* c = mDecoder.codec();
@@ -274,6 +348,9 @@ public:
         long available = static_cast<long>(mPending.size() / mChannels);
         long frames = std::min(available, maxFrames);
         if (frames <= 0) {
+            if (!mDecoder.readOthersToEnd()) {
+                mFailed = true;
+            }
             return 0;
         }
         std::memcpy(out, mPending.data(), frames * mChannels * sizeof(float));
@@ -384,6 +461,32 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<AudioSampleSource> openFFmpegAudioCopyingVideo(const std::string& path, int32_t audioTrackID,
+                                                               int32_t videoTrackID, CMTimeRange range, int sampleRate,
+                                                               int channels, MediaMuxer& muxer,
+                                                               CMTime destinationStart) {
+    auto source = std::make_unique<FFmpegAudioSource>();
+    bool pastEnd = false;
+    auto copy = [&muxer, range, destinationStart, videoTrackID, pastEnd](AVPacket* packet,
+                                                                         const AVStream* stream) mutable {
+        if (pastEnd || stream->index != videoTrackID - 1) {
+            return true;
+        }
+        AVPacket* owned = av_packet_clone(packet);
+        if (owned == nullptr) {
+            return false;
+        }
+        PacketCopy copied = copyVideoPacket(muxer, owned, stream, range, destinationStart);
+        av_packet_free(&owned);
+        pastEnd = copied == PacketCopy::PastEnd;
+        return copied != PacketCopy::Failed;
+    };
+    if (!source->open(path, audioTrackID, range, sampleRate, channels, copy)) {
+        return nullptr;
+    }
+    return source;
+}
 
 std::unique_ptr<VideoFrameSource> openFFmpegVideo(const std::string& path, int32_t trackID, CMTimeRange range) {
     auto source = std::make_unique<FFmpegVideoSource>();

@@ -301,6 +301,8 @@ void AVCaptureSession::emitVideoFrame() {
             ++mDropped;
         }
     }
+    mLastFrameFront.store(front);
+    mLastFrame.store(k);
     mFramesMade.fetch_add(1);
 }
 

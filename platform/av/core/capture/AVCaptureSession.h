@@ -68,6 +68,10 @@ public:
     // Frames dropped so far (real-time mode), and frames made (delivered or dropped).
     int droppedFrames() const;
     int64_t framesMade() const { return mFramesMade.load(); }
+    // The number of the last frame the camera made and whether the front camera made it (what a preview shows);
+    // -1 before the first frame.
+    int64_t lastFrameNumber() const { return mLastFrame.load(); }
+    bool lastFrameFromFront() const { return mLastFrameFront.load(); }
 
 private:
     AVCaptureSession() = default;
@@ -89,6 +93,8 @@ private:
     int64_t mNextAudio = 0;
     int mDropped = 0;
     std::atomic<int64_t> mFramesMade{0};
+    std::atomic<int64_t> mLastFrame{-1};
+    std::atomic<bool> mLastFrameFront{false};
     double mStartTime = 0;
     std::shared_ptr<Thread> mThread;
     std::shared_ptr<Timer> mVideoTimer;

@@ -1,6 +1,7 @@
 #include "platform/av/core/library/ALAsset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,9 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/net/URL.h"
+#include "platform/ui/graphics/ImageCodec.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
 
 namespace pf {
 
@@ -58,19 +62,78 @@ Id ALAsset::valueForProperty(const std::string& property) const {
     return nullptr;
 }
 
-CGImageRef ALAsset::aspectRatioThumbnail() const {
+namespace {
+
+// The image scaled to width x height through pixel buffers.
+CGImageRef scaled(const CGImageRef& image, int width, int height) {
+    if (!image || (image->width() == width && image->height() == height)) {
+        return image;
+    }
+    CVPixelBufferRef source, out;
+    CVPixelBufferCreate(nullptr, image->width(), image->height(), kCVPixelFormatType_32BGRA, nullptr, &source);
+    CVPixelBufferCreate(nullptr, width, height, kCVPixelFormatType_32BGRA, nullptr, &out);
+    if (!source || !out) {
+        return nullptr;
+    }
+    for (int y = 0; y < image->height(); ++y) {
+        std::memcpy(source->baseAddress() + static_cast<size_t>(y) * source->bytesPerRow(),
+                    image->pixels() + static_cast<size_t>(y) * image->bytesPerRow(), image->bytesPerRow());
+    }
+    renderTransformed(*source,
+                      CGAffineTransformMakeScale(static_cast<CGFloat>(width) / image->width(),
+                                                 static_cast<CGFloat>(height) / image->height()),
+                      *out);
+    return CGImage::create(width, height, out->baseAddress(), static_cast<int>(out->bytesPerRow()), image->hasAlpha());
+}
+
+} // namespace
+
+CGImageRef ALAssetRepresentation::fullResolutionImage() const {
+    if (mAsset.kind != "photo") {
+        return nullptr;
+    }
+    auto bytes = FileUtil::readFile(path());
+    if (!bytes) {
+        return nullptr;
+    }
+    auto decoded = ImageCodec::decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    return decoded ? decoded->image : nullptr;
+}
+
+CGImageRef ALAsset::picture() const {
+    if (mAsset.kind == "photo") {
+        auto representation = defaultRepresentation();
+        auto bitmap = representation->fullResolutionImage();
+        if (!bitmap || representation->orientation() == ALAssetOrientationUp) {
+            return bitmap;
+        }
+        auto image =
+            UIImage::imageWithCGImage(bitmap, 1, static_cast<UIImageOrientation>(representation->orientation()));
+        UIGraphicsBeginImageContextWithOptions(image->size(), !bitmap->hasAlpha(), 1);
+        image->drawInRect(CGRect{CGPoint{0, 0}, image->size()});
+        auto upright = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return upright ? upright->CGImage() : nullptr;
+    }
     auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
         AVURLAsset::assetWithPath(PhotoLibraryStore::pathOf(mAsset)));
     generator->setAppliesPreferredTrackTransform(true);
-    generator->setMaximumSize(CGSize{kThumbnailSize, kThumbnailSize});
     return generator->copyCGImageAtTime(kCMTimeZero, nullptr, nullptr);
 }
 
+CGImageRef ALAsset::aspectRatioThumbnail() const {
+    auto full = picture();
+    if (!full) {
+        return nullptr;
+    }
+    double fit = std::min({1.0, static_cast<double>(kThumbnailSize) / full->width(),
+                           static_cast<double>(kThumbnailSize) / full->height()});
+    return scaled(full, std::max(1, static_cast<int>(std::lround(full->width() * fit))),
+                  std::max(1, static_cast<int>(std::lround(full->height() * fit))));
+}
+
 CGImageRef ALAsset::thumbnail() const {
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
-        AVURLAsset::assetWithPath(PhotoLibraryStore::pathOf(mAsset)));
-    generator->setAppliesPreferredTrackTransform(true);
-    auto full = generator->copyCGImageAtTime(kCMTimeZero, nullptr, nullptr);
+    auto full = picture();
     if (!full) {
         return nullptr;
     }
@@ -79,21 +142,7 @@ CGImageRef ALAsset::thumbnail() const {
         CGImageCreateWithImageInRect(full, CGRect{CGPoint{static_cast<CGFloat>((full->width() - side) / 2),
                                                           static_cast<CGFloat>((full->height() - side) / 2)},
                                                   CGSize{static_cast<CGFloat>(side), static_cast<CGFloat>(side)}});
-    if (!square || side == kThumbnailSize) {
-        return square;
-    }
-    // Scaled to the thumbnail's side through a pixel buffer.
-    CVPixelBufferRef source, out;
-    CVPixelBufferCreate(nullptr, side, side, kCVPixelFormatType_32BGRA, nullptr, &source);
-    CVPixelBufferCreate(nullptr, kThumbnailSize, kThumbnailSize, kCVPixelFormatType_32BGRA, nullptr, &out);
-    for (int y = 0; y < side; ++y) {
-        std::memcpy(source->baseAddress() + static_cast<size_t>(y) * source->bytesPerRow(),
-                    square->pixels() + static_cast<size_t>(y) * square->bytesPerRow(), source->bytesPerRow());
-    }
-    CGFloat scale = static_cast<CGFloat>(kThumbnailSize) / side;
-    renderTransformed(*source, CGAffineTransformMakeScale(scale, scale), *out);
-    return CGImage::create(kThumbnailSize, kThumbnailSize, out->baseAddress(), static_cast<int>(out->bytesPerRow()),
-                           false);
+    return scaled(square, kThumbnailSize, kThumbnailSize);
 }
 
 std::shared_ptr<ALAssetRepresentation> ALAsset::defaultRepresentation() const {

@@ -4,10 +4,12 @@
 
 #include "platform/av/core/AVAsset.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/URL.h"
+#include "platform/ui/graphics/ImageCodec.h"
 
 namespace pf {
 namespace {
@@ -155,38 +157,81 @@ bool ALAssetsLibrary::videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::sha
     return backend && !path.empty() && backend->probe(path, info, nullptr) && backend->isCompatible(info);
 }
 
-void ALAssetsLibrary::writeVideoAtPathToSavedPhotosAlbum(const std::shared_ptr<URL>& videoPathURL,
-                                                         WriteBlock completionBlock) {
+namespace {
+
+// Files a new asset in Saved Photos and answers its URL on main; the asset file goes when the index cannot be written.
+void fileInSavedPhotos(const std::optional<PhotoLibraryStore::Asset>& record,
+                       const ALAssetsLibrary::WriteBlock& completionBlock) {
     std::shared_ptr<Error> error;
     std::shared_ptr<URL> assetURL;
-    if (denied()) {
-        error = libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access");
-    } else if (!videoAtPathIsCompatibleWithSavedPhotosAlbum(videoPathURL)) {
-        error = libraryError(ALAssetsLibraryWriteIncompatibleDataError, "The video is not compatible");
-    } else {
-        auto asset = AVURLAsset::assetWithPath(filePathOfURL(*videoPathURL));
-        auto record = PhotoLibraryStore::importFile(asset->path(), "video", CMTimeGetSeconds(asset->duration()));
-        bool ok = record && PhotoLibraryStore::update([&](PhotoLibraryStore::Index& index) {
-                      index.assets.push_back(*record);
-                      for (auto& album : index.albums) {
-                          if (album.type == PhotoLibraryStore::kTypeSavedPhotos) {
-                              album.assetIDs.push_back(record->id);
-                          }
+    bool ok = record && PhotoLibraryStore::update([&](PhotoLibraryStore::Index& index) {
+                  index.assets.push_back(*record);
+                  for (auto& album : index.albums) {
+                      if (album.type == PhotoLibraryStore::kTypeSavedPhotos) {
+                          album.assetIDs.push_back(record->id);
                       }
-                      return true;
-                  });
-        if (ok) {
-            assetURL = URL::create(PhotoLibraryStore::urlOf(*record));
-            postLibraryChanged();
-        } else {
-            error = libraryError(ALAssetsLibraryWriteFailedError, "Write failed");
+                  }
+                  return true;
+              });
+    if (ok) {
+        assetURL = URL::create(PhotoLibraryStore::urlOf(*record));
+        ALAssetsLibrary::postLibraryChanged();
+    } else {
+        if (record) {
+            FileUtil::remove(PhotoLibraryStore::pathOf(*record));
         }
+        error = libraryError(ALAssetsLibraryWriteFailedError, "Write failed");
     }
     answer([completionBlock, assetURL, error] {
         if (completionBlock) {
             completionBlock(assetURL, error);
         }
     });
+}
+
+void answerError(const ALAssetsLibrary::WriteBlock& completionBlock, std::shared_ptr<Error> error) {
+    answer([completionBlock, error] {
+        if (completionBlock) {
+            completionBlock(nullptr, error);
+        }
+    });
+}
+
+} // namespace
+
+void ALAssetsLibrary::writeVideoAtPathToSavedPhotosAlbum(const std::shared_ptr<URL>& videoPathURL,
+                                                         WriteBlock completionBlock) {
+    if (denied()) {
+        answerError(completionBlock, libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
+    } else if (!videoAtPathIsCompatibleWithSavedPhotosAlbum(videoPathURL)) {
+        answerError(completionBlock,
+                    libraryError(ALAssetsLibraryWriteIncompatibleDataError, "The video is not compatible"));
+    } else {
+        auto asset = AVURLAsset::assetWithPath(filePathOfURL(*videoPathURL));
+        fileInSavedPhotos(PhotoLibraryStore::importFile(asset->path(), "video", CMTimeGetSeconds(asset->duration())),
+                          completionBlock);
+    }
+}
+
+void ALAssetsLibrary::writeImageToSavedPhotosAlbum(const CGImageRef& imageRef, ALAssetOrientation orientation,
+                                                   WriteBlock completionBlock) {
+    if (denied()) {
+        answerError(completionBlock, libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
+        return;
+    }
+    std::vector<uint8_t> png;
+    if (imageRef && orientation >= ALAssetOrientationUp && orientation <= ALAssetOrientationRightMirrored) {
+        png = ImageCodec::encodePNG(*imageRef);
+    }
+    if (png.empty()) {
+        answerError(completionBlock, libraryError(ALAssetsLibraryWriteInvalidDataError, "The image is not valid"));
+        return;
+    }
+    auto record = PhotoLibraryStore::importData(std::string(png.begin(), png.end()), "png", "photo", 0);
+    if (record) {
+        record->orientation = orientation;
+    }
+    fileInSavedPhotos(record, completionBlock);
 }
 
 } // namespace pf

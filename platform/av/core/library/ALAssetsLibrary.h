@@ -43,6 +43,9 @@ public:
     bool videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::shared_ptr<URL>& videoPathURL) const;
     // Copies the movie into the library and Saved Photos.
     void writeVideoAtPathToSavedPhotosAlbum(const std::shared_ptr<URL>& videoPathURL, WriteBlock completionBlock);
+    // Stores the bitmap (as it is, with the orientation it is to be shown in) in the library and Saved Photos.
+    void writeImageToSavedPhotosAlbum(const CGImageRef& imageRef, ALAssetOrientation orientation,
+                                      WriteBlock completionBlock);
 
     static void postLibraryChanged();
 

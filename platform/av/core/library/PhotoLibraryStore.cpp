@@ -46,8 +46,10 @@ bool parse(const std::string& json, PhotoLibraryStore::Index& index) {
             return false;
         }
         PhotoLibraryStore::Asset asset{text(a->objectForKey("id")), text(a->objectForKey("ext")),
-                                       text(a->objectForKey("kind")), number(a->objectForKey("duration"))};
-        if (asset.id.empty() || asset.ext.find('/') != std::string::npos) {
+                                       text(a->objectForKey("kind")), number(a->objectForKey("duration")),
+                                       static_cast<int>(number(a->objectForKey("orientation")))};
+        if (asset.id.empty() || asset.ext.find('/') != std::string::npos || asset.orientation < 0 ||
+            asset.orientation > 7) {
             return false;
         }
         index.assets.push_back(asset);
@@ -167,7 +169,8 @@ bool PhotoLibraryStore::saveLocked(const Index& index) {
         assets->addObject(dict({{"id", str(asset.id)},
                                 {"ext", str(asset.ext)},
                                 {"kind", str(asset.kind)},
-                                {"duration", num(asset.duration)}}));
+                                {"duration", num(asset.duration)},
+                                {"orientation", num(asset.orientation)}}));
     }
     auto json = PlatformJson::stringWithJSONObject(dict({{"albums", albums}, {"assets", assets}}));
     if (!json || !FileUtil::createDirectories(rootDirectory())) {
@@ -188,15 +191,22 @@ std::optional<PhotoLibraryStore::Asset> PhotoLibraryStore::importFile(const std:
     if (!bytes) {
         return std::nullopt;
     }
-    Asset asset;
-    asset.id = Uuid::randomString();
     size_t dot = path.rfind('.');
     size_t slash = path.rfind('/');
-    asset.ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot + 1) : "mov";
+    std::string ext =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot + 1) : "mov";
+    return importData(*bytes, ext, kind, duration);
+}
+
+std::optional<PhotoLibraryStore::Asset> PhotoLibraryStore::importData(const std::string& bytes, const std::string& ext,
+                                                                      const std::string& kind, double duration) {
+    Asset asset;
+    asset.id = Uuid::randomString();
+    asset.ext = ext;
     asset.kind = kind;
     asset.duration = duration;
     std::string directory = rootDirectory() + "/assets";
-    if (!FileUtil::createDirectories(directory) || !FileUtil::writeFileAtomically(pathOf(asset), *bytes)) {
+    if (!FileUtil::createDirectories(directory) || !FileUtil::writeFileAtomically(pathOf(asset), bytes)) {
         return std::nullopt;
     }
     return asset;

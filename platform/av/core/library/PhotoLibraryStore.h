@@ -20,6 +20,7 @@ public:
         std::string ext;
         std::string kind; // "video" or "photo"
         double duration = 0;
+        int orientation = 0; // photos: how the stored bitmap is turned (ALAssetOrientation)
     };
     struct Album {
         std::string id;
@@ -52,6 +53,9 @@ public:
 
     // Copies a file into the library as a new asset (not yet in any album); the new asset, or nothing.
     static std::optional<Asset> importFile(const std::string& path, const std::string& kind, double duration);
+    // Stores bytes as a new asset file with the given extension (not yet in any album); the new asset, or nothing.
+    static std::optional<Asset> importData(const std::string& bytes, const std::string& ext, const std::string& kind,
+                                           double duration);
     static std::string pathOf(const Asset& asset);
     static std::string urlOf(const Asset& asset);
     // The asset id of a library URL ("assets-library://asset/asset.mp4?id=<UUID>&ext=mp4"), or empty.

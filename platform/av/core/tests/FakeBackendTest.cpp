@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "platform/av/core/AVAssetExportSession.h"
 #include "platform/av/core/AVAssetReader.h"
 #include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/core/AVComposition.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/net/URL.h"
 #include "platform/testing/TempHome.h"
 
 namespace pf {
@@ -47,6 +52,53 @@ TEST(FakeMediaBackendTest, WrittenMoviesReadBackExactly) {
     // Anything else is not a movie.
     ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("junk.mp4"), "KMFAKEMV" + std::string(3, 'V')));
     EXPECT_TRUE(AVURLAsset::assetWithPath(home.file("junk.mp4"))->tracks().empty());
+    MediaBackend::setShared(nullptr);
+}
+
+// A passthrough join on the codec-free backend: its clips' packets copied in order, their audio placed end to end.
+TEST(FakeMediaBackendTest, PassthroughJoinCopiesEveryClip) {
+    TempHome home;
+    FakeMediaBackend::install();
+    auto composition = AVMutableComposition::composition();
+    CMTime cursor = kCMTimeZero;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = home.file("clip" + std::to_string(i) + ".mp4");
+        MediaFixtures::Clip clip;
+        clip.frames = 3;
+        clip.firstNumber = 3 * i;
+        ASSERT_TRUE(MediaFixtures::writeCameraClip(path, clip));
+        auto asset = AVURLAsset::assetWithPath(path);
+        ASSERT_TRUE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, cursor));
+        cursor = CMTimeAdd(cursor, asset->duration());
+    }
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetPassthrough);
+    session->setOutputURL(URL::create("file://" + home.file("joined.mp4")));
+    session->setOutputFileType(AVFileTypeMPEG4);
+    std::promise<void> done;
+    session->exportAsynchronouslyWithCompletionHandler([&] { done.set_value(); });
+    done.get_future().wait();
+    ASSERT_EQ(session->status(), AVAssetExportSessionStatus::Completed);
+    auto joined = AVURLAsset::assetWithPath(home.file("joined.mp4"));
+    EXPECT_EQ(CMTimeCompare(joined->duration(), CMTimeMake(9, 30)), 0);
+    auto reader = AVAssetReader::assetReaderWithAsset(joined);
+    auto video = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+        joined->tracksWithMediaType(AVMediaTypeVideo).at(0), nullptr);
+    auto audio = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+        joined->tracksWithMediaType(AVMediaTypeAudio).at(0), nullptr);
+    reader->addOutput(video);
+    reader->addOutput(audio);
+    ASSERT_TRUE(reader->startReading());
+    int k = 0;
+    while (auto sample = video->copyNextSampleBuffer()) {
+        EXPECT_EQ(FrameCode::read(*sample->imageBuffer()).number, k);
+        ++k;
+    }
+    EXPECT_EQ(k, 9);
+    long samples = 0;
+    while (auto sample = audio->copyNextSampleBuffer()) {
+        samples += sample->numSamples();
+    }
+    EXPECT_EQ(samples, 9 * 1470);
     MediaBackend::setShared(nullptr);
 }
 

@@ -13,9 +13,12 @@
 #include "platform/av/testing/AudioAnalysis.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/av/testing/MediaFixtures.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/Thread.h"
+#include "platform/testing/RunLoopDriver.h"
 
 namespace pf::testing_media {
 namespace {
@@ -292,6 +295,70 @@ TEST_F(WriterTest, NonRealTimeInputWaitsForTheOtherInputAndFinishedInputsHoldNot
     EXPECT_TRUE(w.video->isReadyForMoreMediaData());
     w.video->markAsFinished();
     EXPECT_TRUE(w.writer->finishWriting());
+}
+
+// Two pull loops on the main queue, as the movie writer runs them: each block is called while its input is ready,
+// feeds it until it is not or its source runs dry, and is never called again once its input is marked finished.
+TEST_F(WriterTest, EachPullLoopEndsOnce) {
+    RunLoopDriver driver;
+    auto w = makeWriter(file("pull.mp4"), false);
+    auto audio =
+        AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio, MediaFixtures::cameraAudioSettings());
+    w.writer->addInput(audio);
+    ASSERT_TRUE(w.writer->startWriting());
+    w.writer->startSessionAtSourceTime(kCMTimeZero);
+    struct Loop {
+        int next = 0;
+        int finishes = 0;
+        int callsAfterFinish = 0;
+        bool offMain = false;
+    } videoLoop, audioLoop;
+    const int kVideoFrames = 45, kAudioBuffers = 65; // 1.5 s each
+    w.video->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [&] {
+        videoLoop.offMain = videoLoop.offMain || !Thread::isMainThread();
+        if (videoLoop.finishes > 0) {
+            ++videoLoop.callsAfterFinish;
+        }
+        while (w.video->isReadyForMoreMediaData()) {
+            if (videoLoop.next == kVideoFrames) {
+                w.video->markAsFinished();
+                ++videoLoop.finishes;
+                return;
+            }
+            w.video->appendSampleBuffer(frameSample(videoLoop.next++));
+        }
+    });
+    MicrophoneSignal mic(44100);
+    audio->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [&] {
+        audioLoop.offMain = audioLoop.offMain || !Thread::isMainThread();
+        if (audioLoop.finishes > 0) {
+            ++audioLoop.callsAfterFinish;
+        }
+        while (audio->isReadyForMoreMediaData()) {
+            if (audioLoop.next == kAudioBuffers) {
+                audio->markAsFinished();
+                ++audioLoop.finishes;
+                return;
+            }
+            auto pcm = mic.samples(static_cast<int64_t>(audioLoop.next) * 1024, 1024);
+            std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(pcm.data()),
+                                       reinterpret_cast<uint8_t*>(pcm.data() + pcm.size()));
+            audio->appendSampleBuffer(CMSampleBuffer::createForAudio(
+                makeLinearPCMFormat(44100, 1, false, 16), std::move(bytes), CMTimeMake(audioLoop.next * 1024, 44100)));
+            ++audioLoop.next;
+        }
+    });
+    ASSERT_TRUE(driver.runMainUntil([&] { return videoLoop.finishes > 0 && audioLoop.finishes > 0; }));
+    driver.waitUntilIdle();
+    driver.drainMain();
+    for (const Loop* loop : {&videoLoop, &audioLoop}) {
+        EXPECT_EQ(loop->finishes, 1);
+        EXPECT_EQ(loop->callsAfterFinish, 0);
+        EXPECT_FALSE(loop->offMain);
+    }
+    EXPECT_TRUE(w.writer->finishWriting());
+    Decoded d = decodeAll(file("pull.mp4"));
+    EXPECT_EQ(d.codes.size(), static_cast<size_t>(kVideoFrames));
 }
 
 } // namespace
