@@ -1121,6 +1121,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
         ~Cleanup() {
             if (s.document) jk_cacheObjectsOfParse(s);
             s.cache.filled.clear();
+            if (s.cache.filled.capacity() > 4 * JCTokenCacheSlots) s.cache.filled.shrink_to_fit();
             jk_managedBuffer_release(s.token.tokenBuffer);
             jk_objectStack_release(s.objectStack);
             s.children.clear();
