@@ -4,7 +4,8 @@
 //
 // The input describes the stream as records (a valid frame of a registered command, a bad length, raw bytes); the
 // first bytes choose the sizes of the arrivals. Checks: every decoded frame is the bytes at its place in the stream,
-// frames come in stream order, every frame before the first bad length is decoded, and the buffer stays bounded.
+// frames come in stream order, every frame before the first bad length is decoded, the buffer stays bounded, and
+// every body reads as the platform's JSON reads it.
 #include "core/commands/ZRCommandCatalogue.h"
 #include "core/network/NFReadCache.h"
 #include "core/network/NFSession.h"
@@ -12,6 +13,7 @@
 #include "core/packets/NFPacketHeader.h"
 #include "core/packets/ZRPacketRegistry.h"
 #include "core/tests/support/ArrivingReadStream.h"
+#include "platform/foundation/PlatformJson.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -124,6 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (start + length > s.size() || readLe32(s, start) != length ||
                 std::memcmp(cache.bytes(), s.data() + start, length) != 0)
                 std::abort();
+            // The body reads as the platform's JSON reads it: the same texts taken, equal objects.
+            if (length > 12) {
+                const std::string_view body(s.data() + start + 12, length - 12);
+                const pf::Id ours = NFSession::objectWithFrameBody(body);
+                if (!pf::isEqual(ours, pf::PlatformJson::JSONObjectWithData(body))) std::abort();
+            }
             NFPacketHeader header;
             NFSession::decodeFrameHeader(cache, header);
             if (header.length != length || header.command != readLe32(s, start + 4) ||

@@ -112,6 +112,9 @@ struct JCTokenCache {
     uint8_t* age = nullptr;
     uint32_t count = 0; // always a power of two
     uint32_t prng_lfsr = 0;
+    // The slots the current parse has tagged with its serial (a slot may appear more than once), so that the end
+    // of a parse visits those alone rather than every slot.
+    std::vector<uint32_t> filled;
 };
 
 // Makes a container of the copy's own class from what the decoder has read, taking over (moving out) its

@@ -140,6 +140,10 @@ bool jk_parseState_init(JCParseState& s, uint32_t options, JCArrayFactory makeAr
     s.cache.items = new (std::nothrow) JCTokenCacheItem[JCTokenCacheSlots];
     s.cache.probes = new (std::nothrow) JCTokenCacheProbe[JCTokenCacheSlots];
     s.cache.age = new (std::nothrow) uint8_t[JCTokenCacheSlots]();
+    try {
+        s.cache.filled.reserve(JCTokenCacheSlots);
+    } catch (const std::bad_alloc&) {
+    }
     if (s.cache.items == nullptr || s.cache.probes == nullptr || s.cache.age == nullptr) {
         delete[] s.cache.items;
         delete[] s.cache.probes;
@@ -159,6 +163,7 @@ void jk_clearCache(JCParseState& s) {
         s.cache.probes[i] = JCTokenCacheProbe{};
         s.cache.age[i] = 0;
     }
+    s.cache.filled.clear();
 }
 
 void jk_parseState_release(JCParseState& s) {
@@ -372,7 +377,7 @@ static uint32_t jk_cachedObjects(JCParseState& s) {
 // At the end of a parse the slots it filled get the objects of their values, for later parses to share.
 static void jk_cacheObjectsOfParse(JCParseState& s) {
     if (s.cache.items == nullptr) return;
-    for (uint32_t i = 0; i < s.cache.count; i++) {
+    for (const uint32_t i : s.cache.filled) {
         JCTokenCacheProbe& probe = s.cache.probes[i];
         if (probe.tag != s.parseSerial) continue;
         JCTokenCacheItem& item = s.cache.items[i];
@@ -658,6 +663,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                            .value = {},
                            .tokenBuffer = s.token.tokenBuffer};
     if (++s.parseSerial < JCFirstParseSerial) s.parseSerial = JCFirstParseSerial;
+    s.cache.filled.clear();
     s.children.clear();
 
     uint8_t stackTokenBuffer[kStackTokenBuffer];
@@ -671,6 +677,8 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
         JCParseState& s;
         ~Cleanup() {
             if (s.document) jk_cacheObjectsOfParse(s);
+            s.cache.filled.clear();
+            if (s.cache.filled.capacity() > 4 * JCTokenCacheSlots) s.cache.filled.shrink_to_fit();
             jk_managedBuffer_release(s.token.tokenBuffer);
             jk_objectStack_release(s.objectStack);
             s.children.clear();
@@ -720,7 +728,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                 s.objectStack.index = 0;
                 s.children.clear();
                 // The slots the abandoned reading filled go back to what they held before it.
-                for (uint32_t i = 0; i < s.cache.count; i++) {
+                for (const uint32_t i : s.cache.filled) {
                     JCTokenCacheProbe& probe = s.cache.probes[i];
                     if (probe.tag != s.parseSerial) continue;
                     if (s.cache.items[i].object) {
@@ -730,6 +738,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                         probe = JCTokenCacheProbe{};
                     }
                 }
+                s.cache.filled.clear();
                 try {
                     s.document = std::make_shared<JCDocument>();
                 } catch (const std::bad_alloc&) {

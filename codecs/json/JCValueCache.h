@@ -75,6 +75,7 @@ inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, const JCTok
                 // Cached by an earlier parse: this document's entry gets that object.
                 const uint32_t atom = jk_newAtom(s, v);
                 s.document->presetObject(atom, item->object);
+                s.cache.filled.push_back(slot);
                 s.cache.probes[slot].tag = serial;
                 item->atom = atom;
                 item->atomShared = true;
@@ -85,6 +86,8 @@ inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, const JCTok
         if (firstOccupied == UINT32_MAX) firstOccupied = slot;
     }
     if (chosen == UINT32_MAX) chosen = firstOccupied;
+
+    s.cache.filled.push_back(chosen);
 
     const uint32_t atom = jk_newAtom(s, v);
     JCTokenCacheItem* item = &s.cache.items[chosen];

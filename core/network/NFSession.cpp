@@ -2,6 +2,7 @@
 #include "core/packets/ZRCommand.h"
 #include "core/packets/ZRStatus.h"
 
+#include "codecs/json/JSONCodec.h"
 #include "core/network/NFReadCache.h"
 #include "core/network/NFStreamSocket.h"
 #include "core/packets/ZRPacketAutoLoginSend.h"
@@ -362,6 +363,17 @@ void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& 
         decodeFrame(cache);
 }
 
+pf::Id NFSession::objectWithFrameBody(std::string_view body) {
+    if (!pf::PlatformJson::isValidJSONText(body)) return nullptr;
+    // One decoder per thread: a decoder serves one thread at a time, and its value cache lives on between frames.
+    thread_local const std::shared_ptr<JSONDecoder> decoder = JSONDecoder::decoder();
+    pf::Id object = decoder ? decoder->objectWithUTF8String(body.data(), body.size()) : nullptr;
+    // The few texts the codec refuses and the platform takes (numbers that underflow, for one) are read by the
+    // platform.
+    if (!object) object = pf::PlatformJson::JSONObjectWithData(body);
+    return object;
+}
+
 std::shared_ptr<ZRPacketRecvBase> NFSession::decodeFrameHeader(NFReadCache& cache, NFPacketHeader& header) {
     const std::uint32_t length = cache.packetLength();
     cache.beginDecoding();
@@ -374,7 +386,7 @@ std::shared_ptr<ZRPacketRecvBase> NFSession::decodeFrameHeader(NFReadCache& cach
     if (length >= 13 && ZRPacketRegistry::hasReplyClass(header.command)) {
         std::string_view body;
         if (cache.parseData(body, length - 12)) {
-            auto dict = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(body));
+            auto dict = pf::as<pf::Dictionary>(objectWithFrameBody(body));
             if (dict) reply = ZRPacketRegistry::replyWithDictionary(header.command, dict);
         }
     }

@@ -82,6 +82,9 @@ public:
     // Decodes the whole frame at the front of the buffer (canDecode()) into its header and, when its command has a
     // reply class and its body is a JSON object, the reply; the frame stays in the buffer (finishDecoding()).
     static std::shared_ptr<ZRPacketRecvBase> decodeFrameHeader(NFReadCache& cache, NFPacketHeader& header);
+    // A frame body read as JSON: the texts accepted are exactly those the platform's JSON accepts (null for the
+    // rest), the objects are the JSON codec's, whose containers make their values only when read.
+    static pf::Id objectWithFrameBody(std::string_view body);
 
     // The process-wide next request id (network thread only).
     static std::uint32_t nextRequestId();

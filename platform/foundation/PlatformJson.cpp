@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -143,6 +145,96 @@ private:
     Id mRoot;
     bool mTooDeep = false;
     bool mNumberTooBig = false;
+};
+
+// Whether no byte of the text is above 0x7f, eight bytes at a time.
+bool isAscii(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::uint64_t any = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; p < end; ++p)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Answers whether a number's text converts to a finite value as Builder::RawNumber converts it: integers of up to
+// 300 digits and numbers whose magnitude is below 10^308 by their digits and exponent are finite without
+// converting; the rest are converted.
+bool numberIsFinite(const char* s, std::size_t length) {
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    while (i < length && s[i] == '0')
+        ++i;
+    long integerDigits = 0;
+    while (i < length && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++integerDigits;
+    }
+    if (i < length && s[i] == '.') {
+        ++i;
+        while (i < length && s[i] >= '0' && s[i] <= '9')
+            ++i;
+    }
+    long exponent = 0;
+    if (i < length && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = i < length && s[i] == '-';
+        if (i < length && (s[i] == '-' || s[i] == '+')) ++i;
+        while (i < length && s[i] >= '0' && s[i] <= '9' && exponent < 100000)
+            exponent = exponent * 10 + (s[i++] - '0');
+        if (negative) exponent = -exponent;
+    }
+    if (integerDigits + exponent <= 300) return true;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string text(s, length);
+    errno = 0;
+    const double d = strtod_l(text.c_str(), nullptr, cLocale);
+    return !(errno == ERANGE && std::isinf(d));
+}
+
+// Follows the reader's events as Builder does, making nothing: the same depth limit, the same number rule and
+// whether the top-level value is a container.
+class Checker {
+public:
+    bool Null() { return value(); }
+    bool Bool(bool) { return value(); }
+    bool Int(int) { return value(); }
+    bool Uint(unsigned) { return value(); }
+    bool Int64(int64_t) { return value(); }
+    bool Uint64(uint64_t) { return value(); }
+    bool Double(double) { return value(); }
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool) { return numberIsFinite(s, length) && value(); }
+    bool String(const char*, rapidjson::SizeType, bool) { return value(); }
+    bool StartObject() { return push(); }
+    bool Key(const char*, rapidjson::SizeType, bool) { return true; }
+    bool EndObject(rapidjson::SizeType) { return pop(); }
+    bool StartArray() { return push(); }
+    bool EndArray(rapidjson::SizeType) { return pop(); }
+
+    bool rootIsContainer() const { return mRootIsContainer; }
+
+private:
+    bool value() {
+        if (mDepth == 0) mRootIsContainer = false;
+        return true;
+    }
+    bool push() {
+        if (mDepth >= PlatformJson::kMaxDepth) return false;
+        if (mDepth == 0) mRootIsContainer = true;
+        ++mDepth;
+        return true;
+    }
+    bool pop() {
+        --mDepth;
+        return true;
+    }
+
+    std::size_t mDepth = 0;
+    bool mRootIsContainer = false;
 };
 
 class Writer {
@@ -340,6 +432,22 @@ Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std
         return nullptr;
     }
     return root;
+}
+
+bool PlatformJson::isValidJSONText(std::string_view utf8, unsigned options) {
+    if (utf8.empty()) return false;
+    rapidjson::MemoryStream stream(utf8.data(), utf8.size());
+    rapidjson::Reader reader;
+    Checker checker;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // Text without bytes above 0x7f is well-formed UTF-8 as it stands: its strings need no checking.
+    const bool ascii = isAscii(utf8);
+    const bool parsed = ascii
+                            ? !reader.Parse<kFlags & ~rapidjson::kParseValidateEncodingFlag>(stream, checker).IsError()
+                            : !reader.Parse<kFlags>(stream, checker).IsError();
+    if (!parsed || stream.Tell() < utf8.size()) return false;
+    return (options & kReadingAllowFragments) || checker.rootIsContainer();
 }
 
 Id PlatformJson::JSONObjectWithData(const Data& data, unsigned options, std::shared_ptr<Error>* error) {

@@ -39,6 +39,9 @@ public:
 
     static Id JSONObjectWithData(std::string_view utf8, unsigned options = 0, std::shared_ptr<Error>* error = nullptr);
     static Id JSONObjectWithData(const Data& data, unsigned options = 0, std::shared_ptr<Error>* error = nullptr);
+    // True when JSONObjectWithData() would succeed on the text with these reading options, found without making
+    // any object (for readers that build the objects another way but must accept exactly the same texts).
+    static bool isValidJSONText(std::string_view utf8, unsigned options = 0);
 
     // Compact text by default. Dictionary keys must be strings; numbers must be finite; the only other
     // values allowed are strings, Null and nested arrays and dictionaries.

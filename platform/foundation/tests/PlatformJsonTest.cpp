@@ -142,7 +142,44 @@ TEST(PlatformJsonTest, MalformedTextGivesAnError) {
         EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
         EXPECT_EQ(error->code(), 3840);
         EXPECT_FALSE(error->localizedDescription().empty());
+        EXPECT_FALSE(PlatformJson::isValidJSONText(text, PlatformJson::kReadingAllowFragments)) << text;
     }
+}
+
+// The check without objects answers as the reader does, whatever the text: ASCII or not, fragments or not,
+// numbers at the edge of the double range, nesting at the limit.
+TEST(PlatformJsonTest, ValidityCheckAgreesWithTheReader) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string cases[] = {
+        "{}",
+        "[]",
+        " [1, 2.5, -3e2, true, null] ",
+        "{\"a\":{\"b\":[\"\u00e9\"]}}",
+        "\"abc\"",
+        "12",
+        "null",
+        "[\"\xE4\xB8\xAD\"]",
+        "[\"\xE4\xB8\"]",
+        "[1.7976931348623157e308]",
+        "[1.7976931348623159e308]",
+        "[-1e309]",
+        "[1e-400]",
+        "[123456789012345678901234567890]",
+        std::string(400, '9'),
+        "[" + std::string(400, '9') + "]",
+        "[" + std::string(400, '9') + "0000]",
+        "[0.0000001e310]",
+        nested(PlatformJson::kMaxDepth),
+        nested(PlatformJson::kMaxDepth + 1),
+        "[1] ",
+        "[1] x",
+        "",
+    };
+    for (const auto& text : cases)
+        for (unsigned options : {0u, static_cast<unsigned>(PlatformJson::kReadingAllowFragments)})
+            EXPECT_EQ(PlatformJson::isValidJSONText(text, options),
+                      PlatformJson::JSONObjectWithData(text, options) != nullptr)
+                << text.substr(0, 40) << " options " << options;
 }
 
 TEST(PlatformJsonTest, DeepNestingIsLimitedNotACrash) {
