@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -398,6 +399,53 @@ TEST_F(QQScriptBridgeTest, PoolAndDictionariesAndQueries) {
     EXPECT_EQ(query->description(), "{\n    a = 4;\n    b = 2;\n    d = \"%20\";\n}");
     EXPECT_EQ(ZozirovJSRunEnv::parseQueryParams("p0=a&x&p1=b=c&=d"), (std::vector<std::string>{"a", "b", "d"}));
     EXPECT_TRUE(bridge->jsonWriter());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QQScriptBridgeTest, ShippedBundleIsSignedByTheBuildAndLoads) {
+    const std::string built = KM_QQ_BUILT_PACKAGE;
+    for (const char* name : {"js.zip", "public_key.der", "local.html"}) {
+        ASSERT_TRUE(pf::FileUtil::isRegularFile(built + "/" + name)) << name;
+        write(bundle + "/" + name, read(built + "/" + name));
+    }
+    // Only the certificate ships: no private key beside it.
+    EXPECT_EQ(read(built + "/public_key.der").find("PRIVATE"), std::string::npos);
+    EXPECT_FALSE(pf::FileUtil::exists(built + "/package_signing_key.pem"));
+    manager->versionController().clearVersionInfo();
+    makeBridge();
+    ASSERT_TRUE(bridge);
+    EXPECT_EQ(eval("typeof zozirov.namespace + ',' + zozirov.netmonitor.statusChanged('wifi')"), "function,true");
+    EXPECT_EQ(bridge->nativeNetworkChanged("wwan"), "true");
+    EXPECT_EQ(eval("zozirov.namespace('a.b') === zozirov.a.b"), "true");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QQScriptBridgeTest, OnSystemFourTheDispatcherLoadsABlankPage) {
+    struct Owner : pf::UIWebViewDelegate {
+        std::vector<std::string> events;
+        void webViewDidStartLoad(pf::UIWebView&) override { events.push_back("start"); }
+        void webViewDidFinishLoad(pf::UIWebView&) override { events.push_back("finish"); }
+    };
+    for (const char* version : {"4.3", "7.0"}) {
+        pf::DeviceProfile profile;
+        profile.systemVersion = version;
+        pf::DeviceProfile::setCurrent(profile);
+        auto owner = std::make_shared<Owner>();
+        auto webView = pf::UIView::create<pf::UIWebView>();
+        auto env = ZozirovJSRunEnv::initWithWebView(webView, nullptr, owner);
+        driver.drainMain();
+        EXPECT_EQ(owner->events, std::string(version) == "4.3" ? (std::vector<std::string>{"start", "finish"})
+                                                               : std::vector<std::string>{})
+            << version;
+    }
+    pf::DeviceProfile::resetCurrent();
+    EXPECT_FALSE(ZozirovJSRunEnv::initWithWebView(nullptr, nullptr, nullptr));
 }
 
 } // namespace
