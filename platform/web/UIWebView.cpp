@@ -29,13 +29,22 @@ function Element(tag) {
     this.tagName = String(tag).toUpperCase();
     this.nodeName = this.tagName;
     this.nodeType = 1;
-    this.childNodes = [];
     this.parentNode = null;
+    this.firstChild = null;
+    this.lastChild = null;
+    this.previousSibling = null;
+    this.nextSibling = null;
     this.style = {};
     this.attributes = {};
     this.id = '';
     this.onload = null;
 }
+// Children are linked through their siblings, so adding and removing one costs the same however many there are.
+Object.defineProperty(Element.prototype, 'childNodes', { get: function () {
+    var list = [];
+    for (var n = this.firstChild; n; n = n.nextSibling) list.push(n);
+    return list;
+} });
 function connected(node) {
     for (; node; node = node.parentNode) { if (node === html) return true; }
     return false;
@@ -45,23 +54,25 @@ function frameLoad(el) {
 }
 function loadFrames(node) {
     if (node.tagName === 'IFRAME' && node.src !== '') frameLoad(node);
-    var children = node.childNodes.slice(0);
-    for (var i = 0; i < children.length; i++) loadFrames(children[i]);
+    for (var n = node.firstChild; n; ) { var next = n.nextSibling; loadFrames(n); n = next; }
 }
 Element.prototype.appendChild = function (child) {
     if (!(child instanceof Element)) throw new TypeError('appendChild: the argument is not a node');
     for (var n = this; n; n = n.parentNode) { if (n === child) throw new Error('HierarchyRequestError'); }
     if (child.parentNode) child.parentNode.removeChild(child);
     child.parentNode = this;
-    this.childNodes.push(child);
+    child.previousSibling = this.lastChild;
+    child.nextSibling = null;
+    if (this.lastChild) this.lastChild.nextSibling = child; else this.firstChild = child;
+    this.lastChild = child;
     if (connected(this)) loadFrames(child);
     return child;
 };
 Element.prototype.removeChild = function (child) {
-    var i = this.childNodes.indexOf(child);
-    if (i < 0) throw new Error('NotFoundError');
-    this.childNodes.splice(i, 1);
-    child.parentNode = null;
+    if (!(child instanceof Element) || child.parentNode !== this) throw new Error('NotFoundError');
+    if (child.previousSibling) child.previousSibling.nextSibling = child.nextSibling; else this.firstChild = child.nextSibling;
+    if (child.nextSibling) child.nextSibling.previousSibling = child.previousSibling; else this.lastChild = child.previousSibling;
+    child.parentNode = child.previousSibling = child.nextSibling = null;
     return child;
 };
 Element.prototype.remove = function () { if (this.parentNode) this.parentNode.removeChild(this); };
@@ -76,9 +87,6 @@ Element.prototype.getAttribute = function (name) {
     name = String(name).toLowerCase();
     return Object.prototype.hasOwnProperty.call(this.attributes, name) ? this.attributes[name] : null;
 };
-Object.defineProperty(Element.prototype, 'firstChild', { get: function () { return this.childNodes[0] || null; } });
-Object.defineProperty(Element.prototype, 'lastChild', {
-    get: function () { return this.childNodes[this.childNodes.length - 1] || null; } });
 function makeElement(tag) {
     var el = new Element(tag);
     if (el.tagName === 'IFRAME') {
@@ -94,7 +102,7 @@ function makeElement(tag) {
 }
 function find(node, test, out) {
     if (test(node)) out.push(node);
-    for (var i = 0; i < node.childNodes.length; i++) find(node.childNodes[i], test, out);
+    for (var n = node.firstChild; n; n = n.nextSibling) find(n, test, out);
     return out;
 }
 html = makeElement('html');
@@ -454,6 +462,19 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
     return result;
 }
 
+void UIWebView::callGlobal(const char* function, int argument) {
+    if (!mPage || !mPage->ctx) return;
+    auto keep = self();
+    duk_context* ctx = mPage->ctx;
+    ++mDepth;
+    duk_require_stack(ctx, 4);
+    duk_get_global_string(ctx, function);
+    duk_push_int(ctx, argument);
+    duk_pcall(ctx, 1);
+    duk_pop(ctx);
+    if (--mDepth == 0) mRetired.clear();
+}
+
 void UIWebView::retire(std::unique_ptr<Page> page) {
     if (!page) return;
     if (mDepth > 0) {
@@ -639,7 +660,7 @@ void UIWebView::scheduleFrameLoad(int frame) {
     RunLoop::current()->perform([weak, generation, frame] {
         auto v = weak.lock();
         if (!v || v->mGeneration != generation) return;
-        v->stringByEvaluatingJavaScriptFromString("__pfFireFrameLoad(" + std::to_string(frame) + ")");
+        v->callGlobal("__pfFireFrameLoad", frame);
     });
 }
 

@@ -97,6 +97,7 @@ private:
     void navigateFromScript(const std::string& url);
     bool frameSourceFromScript(const std::string& url);
     void scheduleFrameLoad(int frame);
+    void callGlobal(const char* function, int argument);
     std::shared_ptr<UIWebView> self();
     void retire(std::unique_ptr<Page> page);
 
