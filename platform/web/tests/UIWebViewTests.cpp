@@ -270,3 +270,51 @@ TEST(WebLocalStorageFile, MalformedFilesReadAsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebViewTest, DocumentSubsetAndBadPages) {
+    struct Case {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        {"var d = document.createElement('div'); d.setAttribute('id', 'box'); document.body.appendChild(d);"
+         "document.getElementById('box') === d",
+         "true"},
+        {"document.getElementById('box').remove(); String(document.getElementById('box'))", "null"},
+        {"try { document.body.removeChild(document.createElement('p')); 'kept' } catch (e) { 'refused' }", "refused"},
+        {"try { document.body.appendChild({}); 'kept' } catch (e) { 'refused' }", "refused"},
+        {"try { document.body.appendChild(document.documentElement); 'kept' } catch (e) { 'refused' }", "refused"},
+        {"var a = document.createElement('p'), b = document.createElement('p'), c = document.createElement('p');"
+         "[a, b, c].forEach(function (n) { document.body.appendChild(n); }); document.body.removeChild(b);"
+         "document.body.childNodes.length + ',' + (a.nextSibling === c) + ',' + (document.body.lastChild === c)",
+         "2,true,true"},
+        // A frame inside a detached element is asked when the element joins the document.
+        {"var holder = document.createElement('div'), f = document.createElement('iframe');"
+         "f.src = 'zozirovjsbridge://nested/f?'; holder.appendChild(f); var before = String(asked);"
+         "document.body.appendChild(holder); before + ',' + asked",
+         "0,1"},
+        {"document.getElementsByTagName('iframe').length + ',' + f.getAttribute('src')",
+         "1,zozirovjsbridge://nested/f?"},
+    };
+    recorder->whileAsked = [](UIWebView& v, const std::string&) {
+        v.stringByEvaluatingJavaScriptFromString("asked++");
+    };
+    view->stringByEvaluatingJavaScriptFromString("var asked = 0;");
+    for (const auto& c : cases) {
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(c.script), c.result) << c.script;
+    }
+
+    // Broken pages still load: a failing script does not stop the next one; an unterminated script runs nothing.
+    const char* pages[] = {
+        "<script>throw new Error('x');</script><script>var after = 'ran';</script><script>var x = ",
+        "<scriptx>var after = 'no';</scriptx><script >var after = 'ran';</script><script",
+        "<script>var after = 'ran';</script><SCRIPT>window.onload = 5;</SCRIPT>",
+    };
+    for (const char* page : pages) {
+        loadHTML(*view, page, "http://127.0.0.1:9/", recorder);
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("after"), "ran") << page;
+    }
+}
+
+} // namespace
