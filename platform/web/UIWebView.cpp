@@ -201,6 +201,59 @@ std::vector<std::string> inlineScripts(const std::string& html) {
     return scripts;
 }
 
+// Script strings hold UTF-16 units: a character beyond the BMP is a surrogate pair, which reaches native code as
+// two three-byte sequences. Native code speaks UTF-8 both ways.
+std::string scriptToUtf8(const char* bytes, size_t length) {
+    std::string out;
+    out.reserve(length);
+    auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (size_t i = 0; i < length;) {
+        if (i + 5 < length && at(i) == 0xED && (at(i + 1) & 0xF0) == 0xA0 && at(i + 3) == 0xED &&
+            (at(i + 4) & 0xF0) == 0xB0) {
+            unsigned high = 0xD000u | ((at(i + 1) & 0x3Fu) << 6) | (at(i + 2) & 0x3Fu);
+            unsigned low = 0xD000u | ((at(i + 4) & 0x3Fu) << 6) | (at(i + 5) & 0x3Fu);
+            unsigned code = 0x10000u + ((high - 0xD800u) << 10) + (low - 0xDC00u);
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+            i += 6;
+        } else {
+            out += bytes[i++];
+        }
+    }
+    return out;
+}
+
+std::string utf8ToScript(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < text.size();) {
+        if (at(i) >= 0xF0 && at(i) <= 0xF4 && i + 3 < text.size() && (at(i + 1) & 0xC0) == 0x80 &&
+            (at(i + 2) & 0xC0) == 0x80 && (at(i + 3) & 0xC0) == 0x80) {
+            unsigned code = ((at(i) & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) |
+                            (at(i + 3) & 0x3Fu);
+            if (code >= 0x10000 && code <= 0x10FFFF) {
+                for (unsigned unit : {0xD800u + ((code - 0x10000u) >> 10), 0xDC00u + ((code - 0x10000u) & 0x3FFu)}) {
+                    out += char(0xE0 | (unit >> 12));
+                    out += char(0x80 | ((unit >> 6) & 0x3F));
+                    out += char(0x80 | (unit & 0x3F));
+                }
+                i += 4;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+void pushText(duk_context* ctx, const std::string& text) {
+    std::string units = utf8ToScript(text);
+    duk_push_lstring(ctx, units.data(), units.size());
+}
+
 bool isAddress(const std::string& host) {
     if (host.find(':') != std::string::npos) return true;
     for (char c : host) {
@@ -245,7 +298,7 @@ struct WebViewNatives {
     static std::string text(duk_context* ctx, duk_idx_t index) {
         duk_size_t length = 0;
         const char* bytes = duk_safe_to_lstring(ctx, index, &length);
-        return std::string(bytes ? bytes : "", length);
+        return bytes ? scriptToUtf8(bytes, length) : std::string();
     }
     static duk_ret_t frameSource(duk_context* ctx) {
         std::string url = text(ctx, 0);
@@ -295,7 +348,7 @@ struct WebViewNatives {
     static duk_ret_t storageGet(duk_context* ctx) {
         auto value = WebLocalStorage::getItem(origin(ctx), text(ctx, 0));
         if (!value) return 0;
-        duk_push_lstring(ctx, value->data(), value->size());
+        pushText(ctx, *value);
         return 1;
     }
     static duk_ret_t storageSet(duk_context* ctx) {
@@ -314,7 +367,7 @@ struct WebViewNatives {
         duk_idx_t array = duk_push_array(ctx);
         duk_uarridx_t i = 0;
         for (const auto& key : WebLocalStorage::keys(origin(ctx))) {
-            duk_push_lstring(ctx, key.data(), key.size());
+            pushText(ctx, key);
             duk_put_prop_index(ctx, array, i++);
         }
         return 1;
@@ -325,7 +378,7 @@ struct WebViewNatives {
         duk_put_prop_string(ctx, -2, name);
     }
     static void putText(duk_context* ctx, const char* name, const std::string& value) {
-        duk_push_lstring(ctx, value.data(), value.size());
+        pushText(ctx, value);
         duk_put_prop_string(ctx, -2, name);
     }
 
@@ -455,7 +508,7 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
     if (duk_peval_lstring(ctx, script.data(), script.size()) == 0 && !duk_is_null_or_undefined(ctx, -1)) {
         duk_size_t length = 0;
         const char* bytes = duk_safe_to_lstring(ctx, -1, &length);
-        result.assign(bytes ? bytes : "", length);
+        if (bytes) result = scriptToUtf8(bytes, length);
     }
     duk_pop(ctx);
     if (--mDepth == 0) mRetired.clear();

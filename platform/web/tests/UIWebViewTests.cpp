@@ -79,6 +79,9 @@ TEST_F(WebViewTest, EvaluationAnswersText) {
         {"true", "true"},
         {"var kept = 'v'; kept", "v"},
         {"[1, 2]", "1,2"},
+        {"'\xF0\x9F\x98\x80'.length", "2"},
+        {"'\\uD83D\\uDE00 \xE4\xBD\xA0'", "\xF0\x9F\x98\x80 \xE4\xBD\xA0"},
+        {"localStorage.setItem('e', '\xF0\x9F\x98\x80'); String(localStorage.getItem('e'))", "null"},
         {"typeof document.body.appendChild", "function"},
     };
     for (const auto& c : cases) {
@@ -254,6 +257,10 @@ TEST_F(WebViewTest, LocalStorageIsPerOriginSharedAndKept) {
     loadHTML(*view, "", "http://127.0.0.1:8123/c", recorder);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("localStorage.getItem('k').length"), "6");
     view->stringByEvaluatingJavaScriptFromString("localStorage.setItem('j', 2); localStorage.removeItem('k')");
+    view->stringByEvaluatingJavaScriptFromString("localStorage.setItem('\xF0\x9F\x98\x80', 'x\\uD83D\\uDE00')");
+    EXPECT_EQ(second->stringByEvaluatingJavaScriptFromString("localStorage.getItem('\\uD83D\\uDE00').length"), "3");
+    EXPECT_EQ(pf::WebLocalStorage::getItem("http://127.0.0.1:8123", "\xF0\x9F\x98\x80"), "x\xF0\x9F\x98\x80");
+    view->stringByEvaluatingJavaScriptFromString("localStorage.removeItem('\xF0\x9F\x98\x80')");
     EXPECT_EQ(second->stringByEvaluatingJavaScriptFromString("localStorage.getItem('j') + localStorage.length"), "21");
     second->stringByEvaluatingJavaScriptFromString("localStorage.clear()");
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("localStorage.length"), "0");

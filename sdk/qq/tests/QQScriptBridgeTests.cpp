@@ -449,3 +449,38 @@ TEST_F(QQScriptBridgeTest, OnSystemFourTheDispatcherLoadsABlankPage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QQScriptBridgeTest, LiteralsCarryEveryTextThroughScriptAndBack) {
+    std::vector<std::string> received;
+    target->setMethod("echo:", [&](const Values& a) {
+        received.push_back(describeArgument(1, a[0]));
+        return a[0];
+    });
+    ASSERT_TRUE(registerObject("echo", target, {{"echo:", "back", 1, {1, 0}}}));
+    const std::string texts[] = {
+        "",
+        "'",
+        "\\",
+        "\\'",
+        std::string("nul\0byte", 8),
+        "\x01\x1f\x7f\t\r\n",
+        "\xE2\x80\xA8\xE2\x80\xA9",
+        "</script><!--",
+        "\xF0\x9F\x98\x80 \xE4\xBD\xA0\xE5\xA5\xBD",
+        "%41%",
+        "a&p1=b",
+        "');window.canary=1;('",
+    };
+    for (const auto& text : texts) {
+        received.clear();
+        std::string result = eval("echo.back(" + ZCOSDKJSBridge::jsStringLiteral(text) + ")");
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], text);
+        EXPECT_EQ(result, text.empty() ? "" : text); // an empty answer reads as null in the script
+    }
+    EXPECT_EQ(eval("typeof canary"), "undefined");
+}
+
+} // namespace
