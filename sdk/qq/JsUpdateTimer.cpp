@@ -52,9 +52,10 @@ void JsUpdateTimer::start(std::function<void()> block) {
     std::weak_ptr<Run> weakRun = run;
     struct Ticker {
         static void next(std::weak_ptr<pf::DispatchQueue> queue, std::weak_ptr<Run> weakRun) {
-            auto q = queue.lock();
             auto r = weakRun.lock();
-            if (!q || !r || r->stopped) return;
+            if (!r || r->stopped) return;
+            auto q = queue.lock();
+            if (!q) return;
             double due = r->firstTick + double(r->ticks) * r->intervalSeconds;
             double wait = due - pf::Clock::monotonicTime();
             q->after(wait > 0 ? wait : 0, [queue, weakRun] {
