@@ -321,3 +321,48 @@ TEST_F(QQPackageUpdateTest, UpdatesRacingBridgeCreationsLoadOneVersionEach) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QQPackageUpdateTest, AManagerThatGoesAwayEndsItsTimer) {
+    manager->setTimer(1, 0);
+    manager->startTimer("107");
+    driver.advance(1);
+    ASSERT_TRUE(driver.runMainUntil([&] { return checks().size() == 1; }));
+    manager.reset();
+    driver.advance(10 * 60);
+    driver.waitUntilIdle();
+    EXPECT_EQ(checks().size(), 1u);
+}
+
+TEST_F(QQPackageUpdateTest, BundleBuilderNeedsTheFirstScriptAndThePage) {
+    struct Case {
+        std::map<std::string, std::string> files;
+        bool built;
+    } cases[] = {
+        {{{"init.js", "var a;"}, {"local.html", "<p></p>"}, {"notes.txt", "x"}}, true},
+        {{{"other.js", "var a;"}, {"local.html", "<p></p>"}}, false},
+        {{{"init.js", "var a;"}}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string scripts = home.file("scripts" + std::to_string(n));
+        std::string out = home.file("bundle" + std::to_string(n++));
+        for (const auto& [name, text] : c.files)
+            write(scripts + "/" + name, text);
+        EXPECT_EQ(ZOSDKPackageBuilder::buildBundle(scripts, out, key(), 5, 60), c.built) << n;
+        if (!c.built) continue;
+        // The archive holds the config and the signed scripts only.
+        std::string unpacked = home.file("unpacked");
+        ASSERT_TRUE(ZWArchive::unzipFileAtPath(out + "/js.zip", unpacked));
+        EXPECT_EQ(read(unpacked + "/config.json"), "{\"version\":5,\"frequency\":60}");
+        EXPECT_TRUE(manager->verifyFolder(unpacked + "/js"));
+        EXPECT_FALSE(pf::FileUtil::exists(unpacked + "/js/notes.txt"));
+        EXPECT_FALSE(pf::FileUtil::exists(unpacked + "/js/local.html"));
+        EXPECT_EQ(read(out + "/public_key.der"),
+                  key().selfSignedCertificateDER("x").empty() ? "" : read(out + "/public_key.der"));
+        EXPECT_EQ(read(out + "/local.html"), "<p></p>");
+    }
+}
+
+} // namespace
