@@ -359,8 +359,7 @@ TEST_F(QQPackageUpdateTest, BundleBuilderNeedsTheFirstScriptAndThePage) {
         EXPECT_TRUE(manager->verifyFolder(unpacked + "/js"));
         EXPECT_FALSE(pf::FileUtil::exists(unpacked + "/js/notes.txt"));
         EXPECT_FALSE(pf::FileUtil::exists(unpacked + "/js/local.html"));
-        EXPECT_EQ(read(out + "/public_key.der"),
-                  key().selfSignedCertificateDER("x").empty() ? "" : read(out + "/public_key.der"));
+        EXPECT_FALSE(read(out + "/public_key.der").empty());
         EXPECT_EQ(read(out + "/local.html"), "<p></p>");
     }
 }
