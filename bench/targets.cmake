@@ -35,3 +35,8 @@ target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::KM_BENCH_CAIRO benchmark
 pkg_check_modules(KM_BENCH_CLOUD REQUIRED IMPORTED_TARGET zlib libcrypto)
 add_executable(bench_cloud cloud.cpp)
 target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::KM_BENCH_CLOUD benchmark::benchmark)
+# QQ SDK script side: unpacking and verifying a package beside unzip, sha1sum and openssl; bridge calls of log.d
+# beside the native bound straight into Duktape.
+pkg_check_modules(KM_BENCH_QQ_DUKTAPE REQUIRED IMPORTED_TARGET duktape)
+add_executable(bench_qq qq.cpp)
+target_link_libraries(bench_qq PRIVATE sdk_qq pf_testing PkgConfig::KM_BENCH_QQ_DUKTAPE benchmark::benchmark)
