@@ -18,6 +18,8 @@ class UIWebViewDelegate;
 } // namespace pf
 
 class JsUpdateManager;
+class QQApiMessage;
+class QQBaseReq;
 class ZCOSDKSRJSONWriter;
 class ZozirovJSRunEnv;
 
@@ -66,6 +68,13 @@ public:
     std::string JSuserGetUserInfo();
     std::string nativeNetworkChanged(const std::string& status);
     std::shared_ptr<pf::Dictionary> dictionaryWithQuery(const std::string& query);
+    // Hands a share to QQ to the script: the message goes to the pool under "shareToQQ_Message", its large data
+    // to the share data store, and the rest as a JSON object to zozirov.share.shareMessageToQQ; answers the
+    // script's result code.
+    std::string shareMessageToQQ(const std::shared_ptr<QQApiMessage>& message);
+    // Keeps the request in the pool under "shareToQQ_Request"; a SendMessageToQQReq is shared as a message of type
+    // 5, anything else answers "-1".
+    std::string shareToQQ(const std::shared_ptr<QQBaseReq>& request);
 
     void setPoolObject(const std::string& key, const pf::Id& object);
     pf::Id getPoolObject(const std::string& key) const;
