@@ -14,6 +14,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/String.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/qq/QQApi/QQApi.h"
