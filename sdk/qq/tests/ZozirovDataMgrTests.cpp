@@ -28,27 +28,30 @@ TEST_F(ZozirovDataMgrTest, KeysAreNeverReusedAndRemovingAllEmptiesTheStore) {
     auto first = store.addObjectInDataMgr(dictionary("a"));
     auto second = store.addObjectInDataMgr(dictionary("b"));
     ASSERT_TRUE(first && second);
+    // The process-wide store numbers on from what earlier users took.
     std::string group = first->substr(0, first->rfind('_'));
-    EXPECT_EQ(*first, group + "_0");
-    EXPECT_EQ(*second, group + "_1");
+    const int base = std::stoi(first->substr(first->rfind('_') + 1));
+    EXPECT_EQ(group, "NSMutableDictionary");
+    EXPECT_EQ(*second, group + "_" + std::to_string(base + 1));
 
     EXPECT_TRUE(store.removeKeyFromDataMgr(*first));
     EXPECT_FALSE(store.objByKey(*first));
     auto third = store.addObjectInDataMgr(dictionary("c"));
-    EXPECT_EQ(*third, group + "_2") << "a key after a removal is new";
+    EXPECT_EQ(*third, group + "_" + std::to_string(base + 2)) << "a key after a removal is new";
     auto kept = pf::as<pf::Dictionary>(store.objByKey(*second).object);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->dataForKey("file_data")->toString(), "b") << "the live object is not replaced";
 
     // Another class has its own numbering.
     auto message = store.addObjectInDataMgr({nullptr, QQApiMessage::messageWithObject(nullptr)});
-    EXPECT_EQ(message, std::optional<std::string>("QQApiMessage_0"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("QQApiMessage_", 0), 0u);
 
     EXPECT_TRUE(store.removeObjectFromDataMgr(*second));
     EXPECT_TRUE(store.objByKey(*second));
     EXPECT_TRUE(store.removeAllObject());
     EXPECT_FALSE(store.objByKey(*second));
-    EXPECT_FALSE(store.objByKey("QQApiMessage_0"));
+    EXPECT_FALSE(store.objByKey(*message));
     EXPECT_TRUE(store.dataDic().empty());
 }
 
