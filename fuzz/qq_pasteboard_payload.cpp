@@ -24,7 +24,16 @@ struct Input {
     size_t at = 0;
     bool more() const { return at < size; }
     uint8_t byte() { return at < size ? data[at++] : 0; }
+    // Texts as the apps write them: well-formed UTF-8.
     std::string text() {
+        std::string out;
+        for (int n = byte() % 12; n > 0 && more(); --n) {
+            const uint8_t b = byte();
+            out += b % 16 == 0 ? std::string("字") : std::string(1, static_cast<char>(' ' + b % 95));
+        }
+        return out;
+    }
+    std::string bytes() {
         std::string out;
         for (int n = byte() % 12; n > 0 && more(); --n)
             out += static_cast<char>(byte());
@@ -47,7 +56,7 @@ std::shared_ptr<pf::Coding> nestedRequest(Input& in, int depth) {
     auto request = std::make_shared<ZozirovApiReq>(in.byte(), in.byte() % 3, 1, in.byte());
     std::vector<std::shared_ptr<ZozirovBaseMessageObj>> messages;
     messages.push_back(std::make_shared<ZozirovTextMessageObjV1>(in.text()));
-    messages.push_back(ZozirovImageAndVideoMessageObjV1::initWithMessage(in.text(), in.text()));
+    messages.push_back(ZozirovImageAndVideoMessageObjV1::initWithMessage(in.bytes(), in.text()));
     request->setArrMessage(std::move(messages));
     std::shared_ptr<pf::Coding> root = request;
     for (int i = 0; i < depth; ++i) {
@@ -63,12 +72,12 @@ pf::Id element(Input& in, std::vector<bool>& good) {
     case 0: {
         QQPluginMetadata metadata;
         metadata.setBundleIdentifier(in.text());
-        metadata.setIconFiles({{in.text(), in.text()}});
+        metadata.setIconFiles({{in.text(), in.bytes()}});
         good.push_back(true);
         return pf::Data::create(*QQArchive::archivedData(metadata));
     }
     case 1: {
-        auto link = QQApiNewsObject::objectWithURLPreviewImageData(in.text(), in.text(), in.text(), in.text());
+        auto link = QQApiNewsObject::objectWithURLPreviewImageData(in.text(), in.text(), in.text(), in.bytes());
         good.push_back(true);
         return pf::Data::create(*QQArchive::archivedData(*QQApiMessage::messageWithObject(link, in.byte())));
     }
@@ -80,13 +89,13 @@ pf::Id element(Input& in, std::vector<bool>& good) {
     }
     case 3:
         good.push_back(false);
-        return pf::Data::create(in.text()); // bytes that are no archive
+        return pf::Data::create(in.bytes()); // bytes that are no archive
     case 4:
         good.push_back(false);
         return pf::Data::create(pf::KeyedEncoder::archivedData(*nestedRequest(in, in.byte() % 80))->toString());
     default:
         good.push_back(false);
-        return pf::Data::create(*QQArchive::archivedPlainData(pf::Data::create(in.text())));
+        return pf::Data::create(*QQArchive::archivedPlainData(pf::Data::create(in.bytes())));
     }
 }
 
