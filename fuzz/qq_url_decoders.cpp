@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char directory[] = "/tmp/qq_url_fuzz.XXXXXX";
         if (::mkdtemp(directory)) pf::Pasteboard::setDirectory(directory);
         QQApiDatastore::instance().setAppId("100");
+        ::setenv("KM_INFO_ZozirovQQOAuthHost", "openmobile.qq.com", 1);
         return true;
     }();
     (void)ready;
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)QQApi::handleOpenURL(text);
     (void)QQApiMessageAndUrlConverter::messageWithUrlUsedClipboard(text);
     (void)QQWebViewKit::messageWithSafariUrl("zozirov100://openmobile.qq.com/?#" + text);
+    (void)QQApi::handleOpenURL("zozirov100://openmobile.qq.com/?#" + text);
     (void)QQWebViewKit::dictionaryByParseUrlFromSeparator(text, "?#");
     (void)QQApi::handleOpenURL("zozirov1://request_from_qq/view?" + text);
     (void)QQApi::handleOpenURL("zozirov1://response_from_qq?" + text);

@@ -376,8 +376,7 @@ bool QQApi::isQQSupportApiForWPA() {
 }
 
 std::string QQApi::getQQInstallURL() {
-    std::string url = pf::Bundle::main()->infoString(kQQInstallURLInfoKey);
-    return url.empty() ? "https://apps.apple.com/app/id444934666" : url;
+    return pf::Bundle::main()->infoString(kQQInstallURLInfoKey);
 }
 
 bool QQApi::openQQApp() {
@@ -469,7 +468,6 @@ std::optional<std::string> QQOpenApiUtility::UTF8StringWithBase64String(const st
 
 std::string QQOpenApiUtility::urlStringWithQQUinsArray(const std::vector<std::string>& uins) {
     std::string host = pf::Bundle::main()->infoString(kQQPresenceHostInfoKey);
-    if (host.empty()) host = "webpresence.qq.com";
     std::string url = "http://" + host + "/getonline?Type=1&";
     for (const std::string& uin : uins)
         url += uin + ":";

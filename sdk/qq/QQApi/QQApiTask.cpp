@@ -141,7 +141,6 @@ void QQApiTaskDownloadURLObjectPreviewData::requestDidLoadRawResponse(ZozirovReq
 
 std::string QQApiTaskUploadURLObjectPreviewData::uploadURL() {
     std::string host = pf::Bundle::main()->infoString(kQQUploadHostInfoKey);
-    if (host.empty()) host = "fusion.qq.com";
     return "http://" + host + "/qqconnectopen/upload_share_image";
 }
 

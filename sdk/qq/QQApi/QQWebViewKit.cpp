@@ -17,8 +17,7 @@ std::shared_ptr<QQWebViewKit> QQWebViewKit::instance() {
 }
 
 std::string QQWebViewKit::oauthHost() {
-    std::string host = pf::Bundle::main()->infoString(kQQOAuthHostInfoKey);
-    return host.empty() ? "openmobile.qq.com" : host;
+    return pf::Bundle::main()->infoString(kQQOAuthHostInfoKey);
 }
 
 namespace {
@@ -27,8 +26,9 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Without an OAuth host no address is a return address.
 bool isReturnAddress(const std::string& url) {
-    return contains(url, "zozirov" + QQApiDatastore::instance().appId()) && contains(url, QQWebViewKit::oauthHost());
+    return !QQWebViewKit::oauthHost().empty() && contains(url, "zozirov" + QQApiDatastore::instance().appId()) && contains(url, QQWebViewKit::oauthHost());
 }
 
 } // namespace
@@ -110,7 +110,7 @@ bool QQWebViewKit::webViewKitShouldStartLoadWithRequestNavigationType(ZCWebViewK
     bool ours = contains(text, "zozirov" + store.appId()) ||
                 (!store.scheme().empty() && contains(text, store.scheme())) ||
                 (!store.appId().empty() && contains(text, store.appId()));
-    if (!ours || !contains(text, oauthHost())) return true;
+    if (!ours || oauthHost().empty() || !contains(text, oauthHost())) return true;
     auto parameters = dictionaryByParseUrlFromSeparator(text, "?#");
     if (parameters["action"] != "shareToQQ") return true;
     if (mWebViewKit) mWebViewKit->doClose();

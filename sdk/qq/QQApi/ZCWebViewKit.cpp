@@ -107,7 +107,6 @@ void ZCWebViewKit::loadPage() {
         std::string path = pf::percentUnescape(url->path()).value_or(url->path());
         std::string html = pf::FileUtil::readFile(path).value_or("");
         std::string domain = pf::Bundle::main()->infoString(kZCWebDomainInfoKey);
-        if (domain.empty()) domain = "openmobile.qq.com";
         mWebView->loadHTMLStringBaseURL(html, pf::URL::create("http://" + domain + "/?" + url->query()));
         return;
     }

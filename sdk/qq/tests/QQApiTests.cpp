@@ -250,8 +250,11 @@ TEST(QQOpenApiUtility, OnlineReplies) {
         SCOPED_TRACE(entry.reply);
         EXPECT_EQ(QQOpenApiUtility::dictionaryWithReturnString(entry.reply, entry.uins), entry.states);
     }
-    EXPECT_EQ(QQOpenApiUtility::urlStringWithQQUinsArray({"1", "2"}).substr(0),
-              "http://webpresence.qq.com/getonline?Type=1&1:2:");
+    ::setenv("KM_INFO_ZozirovQQPresenceHost", "127.0.0.1:9", 1);
+    pf::Bundle::resetMain();
+    EXPECT_EQ(QQOpenApiUtility::urlStringWithQQUinsArray({"1", "2"}), "http://127.0.0.1:9/getonline?Type=1&1:2:");
+    ::unsetenv("KM_INFO_ZozirovQQPresenceHost");
+    pf::Bundle::resetMain();
 }
 
 } // namespace

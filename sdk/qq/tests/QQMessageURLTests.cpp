@@ -149,6 +149,7 @@ TEST_F(QQMessageURLTest, RequestsResponsesAndWebShareReturnAddresses) {
     EXPECT_EQ(ShowMessageFromQQReq::reqWithContent(nullptr)->type(), 2);
 
     QQApiDatastore::instance().setAppId("100");
+    setInfo({{"CFBundleIdentifier", "com.example.kemmo"}, {"ZozirovQQOAuthHost", "openmobile.qq.com"}});
     const std::string base = "zozirov100://openmobile.qq.com/?#";
     struct Case {
         std::string url;

@@ -52,6 +52,7 @@ public:
 };
 
 TEST_F(ZCWebViewKitTest, LocalPageLoadsWithTheWebDomainAsBaseAndErrorsReachTheDelegate) {
+    setInfo({{"ZozirovQQWebDomain", "openmobile.qq.com"}});
     writeResource("local.html", "<html><body><script>var where = location.href;</script></body></html>");
     auto recorder = std::make_shared<KitRecorder>();
     auto kit = ZCWebViewKit::create();
@@ -91,6 +92,7 @@ TEST_F(ZCWebViewKitTest, LocalPageLoadsWithTheWebDomainAsBaseAndErrorsReachTheDe
 
 TEST_F(ZCWebViewKitTest, WebShareWindowClosesOnTheShareResultAddress) {
     QQApiDatastore::instance().setAppId("100");
+    setInfo({{"ZozirovQQOAuthHost", "openmobile.qq.com"}});
     auto share = QQWebViewKit::instance();
     auto kit = ZCWebViewKit::create();
     share->setWebViewKit(kit);
