@@ -249,3 +249,26 @@ TEST(QQImageDownscale, ShorterSideFittedLongerSideCropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QQImageDownscale, TheCanvasTurnsByTheSourceOrientation) {
+    auto upright = pf::UIImage::imageWithData(pf::Data::create(png(280, 420)));
+    ASSERT_TRUE(upright);
+    struct Case {
+        pf::UIImageOrientation orientation;
+        uint32_t left; // the colour at the left edge of the result
+    };
+    const Case cases[] = {{pf::UIImageOrientationUp, 0xffff0000u}, {pf::UIImageOrientationDown, 0xff0000ffu}};
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.orientation);
+        auto turned = pf::UIImage::imageWithCGImage(upright->CGImage(), 1, entry.orientation);
+        auto scaled = QQApiImageScaledToFit(turned, 140, 140);
+        ASSERT_TRUE(scaled);
+        ASSERT_EQ(scaled->CGImage()->width(), 140);
+        EXPECT_EQ(scaled->CGImage()->pixel(5, 70), entry.left);
+        EXPECT_NE(scaled->CGImage()->pixel(134, 70), entry.left);
+    }
+}
+
+} // namespace
