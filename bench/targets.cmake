@@ -33,3 +33,7 @@ target_link_libraries(bench_cloud PRIVATE sdk_cloud pf_testing PkgConfig::DEB_ZL
 # sqlite3 shell running the captured statements on a copy of the same starting file.
 add_executable(bench_chat chat.cpp)
 target_link_libraries(bench_chat PRIVATE core PkgConfig::DEB_SQLITE pf_testing benchmark::benchmark)
+# QQ SDK script side: unpacking and verifying a package beside unzip, sha1sum and openssl; bridge calls of log.d
+# beside the native bound straight into Duktape.
+add_executable(bench_qq qq.cpp)
+target_link_libraries(bench_qq PRIVATE sdk_qq pf_testing PkgConfig::DEB_DUKTAPE benchmark::benchmark)

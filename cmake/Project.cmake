@@ -1,6 +1,6 @@
 # km_library(<name> [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
 #   A static library from every .cpp below the current folder (or the given DIRS), leaving out
-#   tests/, bench/, fuzz/ and isolation/ folders. Includes are written from the repository root.
+#   tests/, bench/, fuzz/, isolation/ and tools/ folders. Includes are written from the repository root.
 function(km_library name)
   cmake_parse_arguments(A "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIRS)
@@ -11,7 +11,7 @@ function(km_library name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${found})
   endforeach()
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz|isolation)/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz|isolation|tools)/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})

@@ -13,6 +13,7 @@
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/Uuid.h"
 
 namespace pf {
 
@@ -90,6 +91,23 @@ void Pasteboard::removePasteboardWithName(const std::string& name) {
     }
     if (FileUtil::exists(path)) {
         FileUtil::remove(path);
+    }
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard() {
+    auto pasteboard = pasteboardWithName(kGeneralPasteboardName, true);
+    pasteboard->setPersistent(true);
+    return pasteboard;
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithUniqueName() {
+    for (;;) {
+        std::string name = "km.pasteboard.unique." + Uuid::randomString();
+        if (!pasteboardWithName(name, false)) {
+            auto pasteboard = pasteboardWithName(name, true);
+            pasteboard->setPersistent(true);
+            return pasteboard;
+        }
     }
 }
 

@@ -26,6 +26,13 @@ public:
     // Forgets the pasteboard in this process and removes its file.
     static void removePasteboardWithName(const std::string& name);
 
+    // The name of the general pasteboard, the one every app shares.
+    static constexpr const char* kGeneralPasteboardName = "km.pasteboard.general";
+    // The general pasteboard: persistent, a file in the same directory as the named ones.
+    static std::shared_ptr<Pasteboard> generalPasteboard();
+    // A new persistent pasteboard under a name no other pasteboard has.
+    static std::shared_ptr<Pasteboard> pasteboardWithUniqueName();
+
     static std::string directory();
     // An empty path goes back to the default. Pasteboards made in this process are forgotten.
     static void setDirectory(const std::string& path);

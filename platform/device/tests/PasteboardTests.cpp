@@ -126,3 +126,32 @@ TEST_F(PasteboardTest, FilesThatAreNotPasteboardsHoldNoItems) {
 }
 
 } // namespace
+
+namespace {
+
+class GeneralPasteboardTest : public PasteboardTest {};
+
+TEST_F(GeneralPasteboardTest, GeneralAndUniquelyNamedPasteboardsArePersistentFilesBesideTheNamedOnes) {
+    auto general = pf::Pasteboard::generalPasteboard();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->isPersistent());
+    EXPECT_EQ(pf::Pasteboard::generalPasteboard(), general);
+    ASSERT_TRUE(general->setDataForPasteboardType(pf::Data::create("shared"), "org.type"));
+
+    auto first = pf::Pasteboard::pasteboardWithUniqueName();
+    auto second = pf::Pasteboard::pasteboardWithUniqueName();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->name(), second->name());
+    EXPECT_TRUE(first->isPersistent());
+    first->setDataForPasteboardType(pf::Data::create("one"), "org.type");
+
+    forgetProcess();
+    EXPECT_EQ(pf::Pasteboard::generalPasteboard()->dataForPasteboardType("org.type")->toString(), "shared");
+    auto seen = pf::Pasteboard::pasteboardWithName(first->name(), false);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->dataForPasteboardType("org.type")->toString(), "one");
+    EXPECT_EQ(filesIn(directory).size(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#include "sdk/qq/ZozirovJSObject.h"
+
+#include "sdk/qq/ZozirovMethodDescription.h"
+#include "sdk/qq/ZozirovNativeTarget.h"
+
+bool ZozirovJSObject::transformNativeObj(const std::shared_ptr<ZozirovNativeTarget>& target,
+                                         const std::optional<std::string>& key) {
+    if (!target || !key) return false;
+    mRegisterObj = target;
+    mJsObjKey = key;
+    return true;
+}
+
+bool ZozirovJSObject::transformNativeMethod(const std::optional<std::string>& selector,
+                                            const std::optional<std::string>& name, int returnType,
+                                            const std::vector<int>& argumentTypes) {
+    if (!selector || !name) return false;
+    std::vector<int> codes;
+    for (int code : argumentTypes) {
+        if (code == 0) break;
+        codes.push_back(code);
+    }
+    auto description = ZozirovMethodDescription::initWithSel(*selector, *name, std::nullopt, returnType);
+    if (int(codes.size()) != description->funcArgumentNumber()) return false;
+    if (!codes.empty()) description->setAttribute(codes);
+    mMethodList.push_back(description);
+    return true;
+}
