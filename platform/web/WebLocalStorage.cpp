@@ -1,3 +1,4 @@
+#include "platform/foundation/Logger.h"
 #include "platform/web/WebLocalStorage.h"
 
 #include "platform/foundation/FileUtil.h"
@@ -21,7 +22,9 @@ std::map<std::string, std::string> load(const std::string& origin) {
 void store(const std::string& origin, const std::map<std::string, std::string>& items) {
     std::string path = WebLocalStorage::pathForOrigin(origin);
     FileUtil::createDirectories(FileUtil::directoryOf(path));
-    FileUtil::writeFileAtomically(path, WebLocalStorage::encode(items));
+    std::string error;
+    if (!FileUtil::writeFileAtomically(path, WebLocalStorage::encode(items), std::nullopt, &error))
+        Logger::log("UIWebView", "local storage not saved: " + error);
 }
 
 bool readField(const std::string& bytes, size_t& at, std::string& out) {

@@ -1,6 +1,7 @@
 #include "sdk/qq/JsUpdateManager.h"
 
 #include "codecs/trace/ZCOSDKSRJSON.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
@@ -178,7 +179,8 @@ bool JsUpdateManager::validate(bool recordTime) {
     std::string keptConfig = pf::FileUtil::join(mLibCachesFolderPath, "config.json");
     std::optional<std::string> version;
     if (auto bytes = pf::FileUtil::readFile(stagedConfig)) {
-        pf::FileUtil::writeFileAtomically(keptConfig, *bytes);
+        if (!pf::FileUtil::writeFileAtomically(keptConfig, *bytes))
+            pf::Logger::log("qq", "The package configuration could not be kept at " + keptConfig);
         if (auto config = pf::as<pf::Dictionary>(JSONValue(*bytes))) {
             version = wholeNumberText(config->objectForKey("version"));
         }
