@@ -28,6 +28,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -98,6 +99,7 @@ std::shared_ptr<NFSession> NFSession::initWithAuthorizationInfo(const std::share
 }
 
 void NFSession::generateClientID() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mClientID.empty()) return;
     const std::string path = pf::FileUtil::join(ZRCoreServices::libraryPath(), kDeviceIDFileName);
     if (auto stored = pf::FileUtil::readFile(path); stored && stored->size() == 36) {
@@ -115,6 +117,7 @@ void NFSession::generateClientID() {
 }
 
 void NFSession::signUp() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignUp;
     mState = kStateSigningIn;
@@ -125,6 +128,7 @@ void NFSession::signUp() {
 }
 
 void NFSession::signIn() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
@@ -132,6 +136,7 @@ void NFSession::signIn() {
 }
 
 void NFSession::autoSignIn() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mClientID.empty()) return;
     auto hub = ZRCoreServices::clientHub();
     if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo)) return;
@@ -141,6 +146,7 @@ void NFSession::autoSignIn() {
 }
 
 void NFSession::checkAccount() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     const auto account = ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount");
     const auto nickName = ZRPacketValues::stringForKey(mAuthorizationInfo, "username");
     if (hasText(account) && hasText(nickName)) {
@@ -157,6 +163,7 @@ void NFSession::checkAccount() {
 }
 
 void NFSession::retrievePassword() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     auto packet = ZRPacketRetrievePasswordSend::create();
     packet->setAccount(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount"));
@@ -164,10 +171,12 @@ void NFSession::retrievePassword() {
 }
 
 void NFSession::checkVersion() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     sendPacket(ZRPacketCheckVersionSend::create());
 }
 
 void NFSession::signOut() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     const bool nested = mSigningOut;
     mSigningOut = true;
@@ -191,6 +200,7 @@ void NFSession::signOut() {
 }
 
 void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!packet) return;
     auto keep = shared();
     const auto matches = [&packet](const std::shared_ptr<ZRPacketSendBase>& waiting) {
@@ -214,6 +224,7 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
 }
 
 bool NFSession::writeUnsentPacket() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mUnsentPackets.empty()) return false;
     auto head = mUnsentPackets.front();
     if (doWritePacket(head) != kWriteComplete) return false;
@@ -222,6 +233,7 @@ bool NFSession::writeUnsentPacket() {
 }
 
 NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!packet) return kWriteNothing;
     const bool authorized = packet->authorizationRequired();
     if (authorized && mState != kStateSignedIn) return kWriteNothing;
@@ -234,6 +246,7 @@ NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& 
 }
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto reply =
         ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
     if (reply) reply->setOutPacket(packet);
@@ -241,6 +254,7 @@ void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& pac
 }
 
 void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     // Answering one request may sign the session out, which empties the lists: work from a snapshot and skip
     // the requests that have left the list meanwhile.
     const std::vector<std::shared_ptr<ZRPacketSendBase>> snapshot(packets.begin(), packets.end());
@@ -254,6 +268,7 @@ void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBa
 }
 
 int NFSession::checkRoutine() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     checkTimeoutForPackets(mRoutingPackets);
     checkTimeoutForPackets(mUnsentPackets);
@@ -262,11 +277,13 @@ int NFSession::checkRoutine() {
 }
 
 void NFSession::heartbeat() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (writeUnsentPacket()) return;
     if (mHeartbeat) doWritePacket(mHeartbeat);
 }
 
 std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(const NFPacketHeader& header) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     for (auto it = mRoutingPackets.begin(); it != mRoutingPackets.end(); ++it) {
         if ((*it)->correspondsToHeader(header)) {
             auto packet = *it;
@@ -279,6 +296,7 @@ std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(con
 
 void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
                                const std::shared_ptr<ZRPacketSendBase>& outPacket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     std::shared_ptr<ZRPacketRecvBase> reply = packet;
     std::uint32_t status = reply ? reply->status() : 0;
@@ -339,18 +357,21 @@ void NFSession::postSignOut(std::uint32_t status) {
 }
 
 void NFSession::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket == mStreamSocket || !socket->isConnected()) return;
     mStreamSocket = socket;
     if (mType == kTypeSignIn) autoSignIn();
 }
 
 void NFSession::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     mStreamSocket.reset();
     if (mState != kStateSignedOut) mState = kStateNone;
 }
 
 void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     auto keep = shared();
     auto holdSocket = socket;
@@ -388,6 +409,7 @@ void NFSession::decodeFrame(NFReadCache& cache) {
 
 void NFSession::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
                                            const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     if (packet) packet->didSendToNetwork();
     writeUnsentPacket();
