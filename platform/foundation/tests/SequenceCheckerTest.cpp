@@ -100,7 +100,10 @@ TEST_F(SequenceCheckerTest, ABoundThreadThatEndedAcceptsNobody) {
     EXPECT_TRUE(gFailures.empty());
     PF_CHECK_SEQUENCE(checker);
     ASSERT_EQ(gFailures.size(), 1u);
-    EXPECT_NE(gFailures[0].find("belongs on a thread that has ended"), std::string::npos) << gFailures[0];
+    // The thread's object may outlive join() for a moment (its last references go as the thread unwinds).
+    const bool named = gFailures[0].find("belongs on thread \"gone\"") != std::string::npos;
+    const bool ended = gFailures[0].find("belongs on a thread that has ended") != std::string::npos;
+    EXPECT_TRUE(named || ended) << gFailures[0];
 }
 
 TEST_F(SequenceCheckerTest, WithoutAHandlerAFailedCheckAborts) {
