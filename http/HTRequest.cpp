@@ -9,6 +9,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Timer.h"
@@ -488,6 +489,9 @@ void HTRequest::mainLocked() {
     auto& g = HTRequestGlobals::get();
     if (mRunLoopMode.empty()) mRunLoopMode = pf::kDefaultRunLoopMode;
     mRunLoop = pf::RunLoop::current();
+    // The request's network work runs on this thread from now on: the HTTP thread, or the caller of a synchronous
+    // start.
+    mRequestThreadChecker.bindToCurrentThread();
     // 2. A failure recorded while the request was set up has been reported already.
     if (error()) {
         mComplete = true;
@@ -637,7 +641,12 @@ void HTRequest::markAsFinished() {
 
 void HTRequest::deliver(std::function<void(HTRequest&)> fn) {
     auto me = self();
-    pf::performOnMainThread([me, fn = std::move(fn)] { fn(*me); }, pf::Thread::isMainThread());
+    pf::performOnMainThread(
+        [me, fn = std::move(fn)] {
+            PF_CHECK_MAIN_THREAD();
+            fn(*me);
+        },
+        pf::Thread::isMainThread());
 }
 
 void HTRequest::requestStarted() {
@@ -703,6 +712,7 @@ void HTRequest::passOnReceivedData(const std::string& bytes) {
 }
 
 void HTRequest::reportFinished() {
+    PF_CHECK_MAIN_THREAD();
     if (error() || mainRequest()) return;
     if (auto d = delegate(); d && didFinishSelector) didFinishSelector(*d, *this);
     if (auto q = queue()) q->requestFinished(*this);
@@ -715,6 +725,7 @@ void HTRequest::reportFinished() {
 }
 
 void HTRequest::reportFailure() {
+    PF_CHECK_MAIN_THREAD();
     if (auto d = delegate(); d && didFailSelector) didFailSelector(*d, *this);
     if (auto q = queue()) q->requestFailed(*this);
     Block b;

@@ -4,6 +4,7 @@
 #include "http/HTRequestDelegate.h"
 #include "http/HTRequestErrors.h"
 #include "platform/foundation/Operation.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/HTTPHeaders.h"
@@ -463,6 +464,8 @@ private:
     // The delegates and the queue object: read on the main thread for every callback, so they do not wait for the
     // request thread's work under mCancelledLock.
     mutable std::mutex mDelegateLock;
+    // The thread the request's stream and status timer live on, bound when the request starts.
+    pf::SequenceChecker mRequestThreadChecker;
 
     std::shared_ptr<pf::URL> mURL, mOriginalURL, mRedirectURL, mPACurl;
     std::weak_ptr<HTRequestDelegate> mDelegate;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Thread.h"
 #include "platform/net/CredentialStorage.h"
@@ -510,6 +511,7 @@ void HTRequest::askDelegateForProxyCredentials() {
 }
 
 void HTRequest::askDelegateFor(bool proxy) {
+    PF_CHECK_MAIN_THREAD();
     auto target = delegate();
     if (!target) target = queue();
     if (target && (proxy ? target->respondsToProxyAuthenticationNeeded() : target->respondsToAuthenticationNeeded())) {

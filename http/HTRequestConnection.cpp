@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HTTPMessage.h"
@@ -407,6 +408,7 @@ bool HTRequest::shouldTimeOut() {
 }
 
 void HTRequest::checkRequestStatus() {
+    PF_CHECK_SEQUENCE(mRequestThreadChecker);
     auto me = self();
     std::unique_lock<std::recursive_mutex> lock(mCancelledLock);
     if (isCancelled() || mComplete) return;

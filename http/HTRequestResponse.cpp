@@ -10,6 +10,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
@@ -86,6 +87,7 @@ void parseKeepAlive(const std::string& value, long* timeout, long* max) {
 } // namespace
 
 void HTRequest::handleNetworkEvent(unsigned event) {
+    PF_CHECK_SEQUENCE(mRequestThreadChecker);
     auto me = self();
     {
         std::lock_guard<std::recursive_mutex> lock(mCancelledLock);
@@ -126,6 +128,7 @@ void HTRequest::handleNetworkEvent(unsigned event) {
 }
 
 void HTRequest::readResponseHeaders() {
+    PF_CHECK_SEQUENCE(mRequestThreadChecker);
     mAuthenticationNeeded = 0;
     auto response = mReadStream ? mReadStream->responseHeader() : nullptr;
     if (!response) return;
@@ -269,6 +272,7 @@ void HTRequest::parseMimeType(std::string* mimeType, pf::TextEncoding* encoding,
 }
 
 void HTRequest::handleBytesAvailable() {
+    PF_CHECK_SEQUENCE(mRequestThreadChecker);
     if (!responseHeaders()) readResponseHeaders();
     if (mComplete || !mReadStream || !mReadStream->hasBytesAvailable()) return;
     size_t bufferSize = 16384;
@@ -382,6 +386,7 @@ void HTRequest::handleBytesAvailable() {
 }
 
 void HTRequest::handleStreamComplete() {
+    PF_CHECK_SEQUENCE(mRequestThreadChecker);
     auto& g = HTRequestGlobals::get();
     setStatusTimer(nullptr);
     mDownloadComplete = true;

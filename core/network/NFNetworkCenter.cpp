@@ -15,6 +15,7 @@
 #include "platform/foundation/Lock.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Timer.h"
@@ -91,6 +92,7 @@ void NFNetworkCenter::start() {
         if (auto center = weak.lock()) center->networkRoutine();
         pf::RunLoop::current()->run();
     });
+    mNetworkThreadChecker.bindTo(mNetworkThread);
     mNetworkThread->setName("com.kemmo.network");
     mNetworkThread->setPriority(0.5);
     mNetworkThread->start();
@@ -171,6 +173,7 @@ void NFNetworkCenter::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet
 // --- Network thread
 
 void NFNetworkCenter::networkRoutine() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     std::weak_ptr<NFNetworkCenter> weak = shared();
     // A first fire date in the past: the first tick comes at once, then every 5 seconds.
     mTimer = pf::Timer::create(pf::Clock::currentTime() - kTickInterval, kTickInterval, true, [weak](pf::Timer&) {
@@ -180,6 +183,7 @@ void NFNetworkCenter::networkRoutine() {
 }
 
 void NFNetworkCenter::setupNetworkCenter() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (!mInternetReachability) {
         mInternetReachability = NFReachability::initForInternetConnection();
         if (mInternetReachability) mInternetReachability->setDelegate(shared());
@@ -188,6 +192,7 @@ void NFNetworkCenter::setupNetworkCenter() {
 }
 
 void NFNetworkCenter::checkRoutine() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (mDisconnectedManually) return;
     auto keep = shared();
     if (auto session = mSession) {
@@ -211,6 +216,7 @@ void NFNetworkCenter::checkRoutine() {
 }
 
 void NFNetworkCenter::reachabilityDidChangeStatus(const std::shared_ptr<NFReachability>&, std::int32_t status) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (status <= 0 || mDisconnectedManually)
         doDisconnect();
     else
@@ -218,6 +224,7 @@ void NFNetworkCenter::reachabilityDidChangeStatus(const std::shared_ptr<NFReacha
 }
 
 void NFNetworkCenter::doConnect() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (!mSession) return;
     mDisconnectedManually = false;
     mIdleTimeInterval = 0;
@@ -235,16 +242,19 @@ void NFNetworkCenter::doConnect() {
 }
 
 void NFNetworkCenter::doDisconnect() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (auto socket = mStreamSocket) socket->close();
     mStreamSocket.reset();
 }
 
 void NFNetworkCenter::doDisconnectManually() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     doDisconnect();
     mDisconnectedManually = true;
 }
 
 void NFNetworkCenter::setupSessionWithAuthorizationInfo(const std::shared_ptr<pf::Dictionary>& info) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (mSession && !pf::isEqual(std::static_pointer_cast<pf::Object>(mSession->authorizationInfo()),
                                  std::static_pointer_cast<pf::Object>(info)))
         doSignOut();
@@ -256,16 +266,19 @@ void NFNetworkCenter::setupSessionWithAuthorizationInfo(const std::shared_ptr<pf
 }
 
 void NFNetworkCenter::doSignUpWithAuthorizationInfo(const std::shared_ptr<pf::Dictionary>& info) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     setupSessionWithAuthorizationInfo(info);
     mSession->signUp();
 }
 
 void NFNetworkCenter::doSignInWithAuthorizationInfo(const std::shared_ptr<pf::Dictionary>& info) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     setupSessionWithAuthorizationInfo(info);
     mSession->signIn();
 }
 
 void NFNetworkCenter::doCheckAccount(const std::shared_ptr<pf::Dictionary>& info) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     doSignOut();
     mSession = NFSession::initWithAuthorizationInfo(info);
     doConnect();
@@ -273,6 +286,7 @@ void NFNetworkCenter::doCheckAccount(const std::shared_ptr<pf::Dictionary>& info
 }
 
 void NFNetworkCenter::doRetrievePasswordByAccount(const std::optional<std::string>& account) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     doSignOut();
     auto info = pf::MutableDictionary::create();
     if (account) info->setObject(pf::String::create(*account), "KMAccount");
@@ -282,10 +296,12 @@ void NFNetworkCenter::doRetrievePasswordByAccount(const std::optional<std::strin
 }
 
 void NFNetworkCenter::doCheckVersion() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (mSession) mSession->checkVersion();
 }
 
 void NFNetworkCenter::doSignOut() {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (auto session = std::move(mSession)) {
         mSession.reset();
         session->signOut();
@@ -299,6 +315,7 @@ void NFNetworkCenter::doSignOut() {
 }
 
 void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (!packet || packet->isKey()) return;
     // A session that signed itself out waits only for the tick that drops it: requests meanwhile are answered
     // as if there were no session, instead of waiting in a queue that is about to be dropped.
@@ -314,11 +331,13 @@ void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& pack
 }
 
 void NFNetworkCenter::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket) return;
     if (mSession) mSession->streamSocketDidOpen(socket);
 }
 
 void NFNetworkCenter::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket) return;
     pf::DispatchQueue::main()->async([] {
         if (auto hub = ZRCoreServices::clientHub()) hub->setCurrentUserUnauthorized();
@@ -328,6 +347,7 @@ void NFNetworkCenter::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>
 }
 
 void NFNetworkCenter::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket || !mSession) return;
     auto session = mSession;
     session->streamSocketDidReadCache(socket, cache);
@@ -335,6 +355,7 @@ void NFNetworkCenter::streamSocketDidReadCache(const std::shared_ptr<NFStreamSoc
 
 void NFNetworkCenter::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
                                                  const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket || !mSession) return;
     auto session = mSession;
     session->streamSocketDidWritePacket(socket, packet);

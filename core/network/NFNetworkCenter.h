@@ -3,6 +3,7 @@
 #include "core/network/NFReachabilityDelegate.h"
 #include "core/network/NFStreamSocketDelegate.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,4 +104,6 @@ private:
     std::shared_ptr<NFSession> mSession;
     double mIdleTimeInterval = 0;
     bool mDisconnectedManually = false;
+    // The methods marked "network thread only" check that they run there.
+    pf::SequenceChecker mNetworkThreadChecker;
 };

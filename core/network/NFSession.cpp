@@ -30,6 +30,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -100,6 +101,7 @@ std::shared_ptr<NFSession> NFSession::initWithAuthorizationInfo(const std::share
 }
 
 void NFSession::generateClientID() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mClientID.empty()) return;
     const std::string path = pf::FileUtil::join(ZRCoreServices::libraryPath(), kDeviceIDFileName);
     if (auto stored = pf::FileUtil::readFile(path); stored && stored->size() == 36) {
@@ -120,6 +122,7 @@ void NFSession::generateClientID() {
 }
 
 void NFSession::signUp() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignUp;
     mState = kStateSigningIn;
@@ -130,6 +133,7 @@ void NFSession::signUp() {
 }
 
 void NFSession::signIn() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mClientID.empty() || !mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     mType = kTypeSignIn;
     mState = kStateSigningIn;
@@ -137,6 +141,7 @@ void NFSession::signIn() {
 }
 
 void NFSession::autoSignIn() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mClientID.empty()) return;
     auto hub = ZRCoreServices::clientHub();
     if (!hub || !hub->isValidAuthorizationInfo(mAuthorizationInfo)) return;
@@ -146,6 +151,7 @@ void NFSession::autoSignIn() {
 }
 
 void NFSession::checkAccount() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     const auto account = ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount");
     const auto nickName = ZRPacketValues::stringForKey(mAuthorizationInfo, "username");
     if (hasText(account) && hasText(nickName)) {
@@ -162,6 +168,7 @@ void NFSession::checkAccount() {
 }
 
 void NFSession::retrievePassword() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mAuthorizationInfo || mAuthorizationInfo->count() == 0) return;
     auto packet = ZRPacketRetrievePasswordSend::create();
     packet->setAccount(ZRPacketValues::stringForKey(mAuthorizationInfo, "KMAccount"));
@@ -169,10 +176,12 @@ void NFSession::retrievePassword() {
 }
 
 void NFSession::checkVersion() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     sendPacket(ZRPacketCheckVersionSend::create());
 }
 
 void NFSession::signOut() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     const bool nested = mSigningOut;
     mSigningOut = true;
@@ -196,6 +205,7 @@ void NFSession::signOut() {
 }
 
 void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!packet) return;
     auto keep = shared();
     const auto matches = [&packet](const std::shared_ptr<ZRPacketSendBase>& waiting) {
@@ -219,6 +229,7 @@ void NFSession::sendPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
 }
 
 bool NFSession::writeUnsentPacket() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mUnsentPackets.empty()) return false;
     auto head = mUnsentPackets.front();
     if (doWritePacket(head) != kWriteComplete) return false;
@@ -227,6 +238,7 @@ bool NFSession::writeUnsentPacket() {
 }
 
 NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!packet) return kWriteNothing;
     const bool authorized = packet->authorizationRequired();
     if (authorized && mState != kStateSignedIn) return kWriteNothing;
@@ -239,6 +251,7 @@ NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& 
 }
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto reply =
         ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
     if (reply) reply->setOutPacket(packet);
@@ -246,6 +259,7 @@ void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& pac
 }
 
 void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     // Answering one request may sign the session out, which empties the lists: work from a snapshot and skip
     // the requests that have left the list meanwhile.
     const std::vector<std::shared_ptr<ZRPacketSendBase>> snapshot(packets.begin(), packets.end());
@@ -259,6 +273,7 @@ void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBa
 }
 
 int NFSession::checkRoutine() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     checkTimeoutForPackets(mRoutingPackets);
     checkTimeoutForPackets(mUnsentPackets);
@@ -267,11 +282,13 @@ int NFSession::checkRoutine() {
 }
 
 void NFSession::heartbeat() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (writeUnsentPacket()) return;
     if (mHeartbeat) doWritePacket(mHeartbeat);
 }
 
 std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(const NFPacketHeader& header) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     for (auto it = mRoutingPackets.begin(); it != mRoutingPackets.end(); ++it) {
         if ((*it)->correspondsToHeader(header)) {
             auto packet = *it;
@@ -284,6 +301,7 @@ std::shared_ptr<ZRPacketSendBase> NFSession::dequeueRouteingRequestForHeader(con
 
 void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
                                const std::shared_ptr<ZRPacketSendBase>& outPacket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
     std::shared_ptr<ZRPacketRecvBase> reply = packet;
     std::uint32_t status = reply ? reply->status() : 0;
@@ -344,18 +362,21 @@ void NFSession::postSignOut(std::uint32_t status) {
 }
 
 void NFSession::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket == mStreamSocket || !socket->isConnected()) return;
     mStreamSocket = socket;
     if (mType == kTypeSignIn) autoSignIn();
 }
 
 void NFSession::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     mStreamSocket.reset();
     if (mState != kStateSignedOut) mState = kStateNone;
 }
 
 void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     auto keep = shared();
     auto holdSocket = socket;
@@ -404,6 +425,7 @@ void NFSession::decodeFrame(NFReadCache& cache) {
 
 void NFSession::streamSocketDidWritePacket(const std::shared_ptr<NFStreamSocket>& socket,
                                            const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!socket || socket != mStreamSocket) return;
     if (packet) packet->didSendToNetwork();
     writeUnsentPacket();

@@ -4,6 +4,7 @@
 #include "core/network/NFWriteCache.h"
 #include "core/packets/NFPacketHeader.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <deque>
@@ -109,4 +110,6 @@ private:
     double mLastCheckVersionTime = 0;
     NFPacketHeader mReadHeader;
     bool mSigningOut = false;
+    // Bound to the thread of the first call: the network thread, or a test's own thread.
+    pf::SequenceChecker mThreadChecker;
 };

@@ -8,6 +8,7 @@
 #include "core/network/NFWriteCache.h"
 #include "core/packets/ZRPacketSendBase.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 
 #include <atomic>
 #include <cstdio>
@@ -31,10 +32,13 @@ std::shared_ptr<NFStreamSocket> NFStreamSocket::create() {
 NFStreamSocket::~NFStreamSocket() {
     // Closing here reports nothing to the delegate: the socket is already gone for everyone.
     mDelegate.reset();
+    // The last owner may let go on any thread.
+    mThreadChecker.detach();
     close();
 }
 
 bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mReadStream && mWriteStream) return false;
     std::shared_ptr<NFReadStream> readStream;
     std::shared_ptr<NFWriteStream> writeStream;
@@ -71,6 +75,7 @@ bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) 
 }
 
 void NFStreamSocket::close() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     auto loop = mRunLoop.lock();
     if (auto stream = std::move(mReadStream)) {
         if (loop) stream->unscheduleFromRunLoop(loop.get());
@@ -89,6 +94,7 @@ void NFStreamSocket::close() {
 }
 
 void NFStreamSocket::readIfHasBytesAvaible() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (!mReadStream) return;
     if (mReadCache->readFromStream(*mReadStream) == NFReadCache::kReadThrough) {
         if (auto delegate = mDelegate.lock()) delegate->streamSocketDidReadCache(shared(), *mReadCache);
@@ -96,10 +102,12 @@ void NFStreamSocket::readIfHasBytesAvaible() {
 }
 
 void NFStreamSocket::packetDidFinishWriting(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (auto delegate = mDelegate.lock()) delegate->streamSocketDidWritePacket(shared(), packet);
 }
 
 NFWriteResult NFStreamSocket::writeIfCanAcceptBytes() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mWriteCache->isWritten() || !mWriteStream) return kWriteNothing;
     const NFWriteResult result = mWriteCache->writeToStream(*mWriteStream);
     if (result != kWriteComplete) return result;
@@ -120,6 +128,7 @@ bool NFStreamSocket::isWritable() const {
 }
 
 NFWriteResult NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     NFWriteResult result = kWriteNothing;
     if (packet && isWritable()) {
         mWritingPacket = packet;
@@ -131,12 +140,14 @@ NFWriteResult NFStreamSocket::writePacket(const std::shared_ptr<ZRPacketSendBase
 }
 
 void NFStreamSocket::handleStreamOpened() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mStreamFlags != (kOpening | kReadOpen | kWriteOpen)) return;
     mStreamFlags = kReadOpen | kWriteOpen;
     if (auto delegate = mDelegate.lock()) delegate->streamSocketDidOpen(shared());
 }
 
 void NFStreamSocket::readStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (stream != mReadStream.get()) return;
     switch (event) {
     case NFStreamEvent::OpenCompleted:
@@ -156,6 +167,7 @@ void NFStreamSocket::readStreamHandleEvent(NFStream* stream, NFStreamEvent event
 }
 
 void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent event) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (stream != mWriteStream.get()) return;
     switch (event) {
     case NFStreamEvent::OpenCompleted:
@@ -175,6 +187,7 @@ void NFStreamSocket::writeStreamHandleEvent(NFStream* stream, NFStreamEvent even
 }
 
 NFStreamSocket::TimeoutResult NFStreamSocket::checkTimeout() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
     if (mStreamFlags == 0) return kTimeoutQuiet;
     mIdleTimeInterval += kIdleStep;
     if (mIdleTimeInterval >= kGiveUp) return kTimeoutGiveUp;

@@ -2,6 +2,7 @@
 
 #include "core/network/NFWriteCache.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,4 +82,6 @@ private:
     std::uint16_t mStreamFlags = 0;
     double mIdleTimeInterval = 0;
     std::weak_ptr<NFStreamSocketDelegate> mDelegate;
+    // Bound to the thread of the first call (the thread whose run loop the streams are scheduled in).
+    pf::SequenceChecker mThreadChecker;
 };

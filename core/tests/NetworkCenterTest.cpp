@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeAppServer.h"
@@ -94,6 +95,29 @@ TEST_F(NetworkCenterTest, OneInstanceAtATime) {
     EXPECT_FALSE(NFNetworkCenter::alloc());
     EXPECT_EQ(NFNetworkCenter::sharedCenter(), center);
     EXPECT_EQ(center->networkThread()->name(), "com.kemmo.network");
+}
+
+TEST_F(NetworkCenterTest, NetworkThreadMethodsRefuseTheMainThread) {
+    if (!pf::SequenceChecker::kEnabled) GTEST_SKIP() << "thread checks are compiled out in this build";
+    struct Case {
+        const char* method;
+        std::function<void(NFNetworkCenter&)> call;
+    };
+    const Case cases[] = {
+        {"checkRoutine", [](NFNetworkCenter& c) { c.checkRoutine(); }},
+        {"doSendPacket", [](NFNetworkCenter& c) { c.doSendPacket(TestSend::create()); }},
+        {"doCheckVersion", [](NFNetworkCenter& c) { c.doCheckVersion(); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_DEATH(c.call(*center), std::string("thread check failed: .*NFNetworkCenter::") + c.method +
+                                          ".* belongs on thread \"com.kemmo.network\"");
+    }
+    // On the network thread the same calls pass.
+    for (const auto& c : cases)
+        center->performAndWait(c.call);
+    driver.waitUntilIdle();
 }
 
 TEST_F(NetworkCenterTest, WithoutASessionARequestIsOnlyAnnounced) {
