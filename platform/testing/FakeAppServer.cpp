@@ -1,6 +1,7 @@
 #include "platform/testing/FakeAppServer.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/testing/StartedThread.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -42,7 +43,7 @@ std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const
 FakeAppServer::FakeAppServer() {
     mWakeFd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     openListener();
-    mThread = std::thread([this] { serve(); });
+    mThread = startedThread([this] { serve(); });
 }
 
 FakeAppServer::~FakeAppServer() {

@@ -4,6 +4,7 @@
 #include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/testing/CertificateAuthority.h"
+#include "platform/testing/StartedThread.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -184,7 +185,7 @@ FakeHttpServer::FakeHttpServer(Options options) : mOptions(std::move(options)) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     mPort = ntohs(a.sin_port);
     mListenFd = fd;
-    mAcceptThread = std::thread([this] { acceptLoop(); });
+    mAcceptThread = startedThread([this] { acceptLoop(); });
 }
 
 FakeHttpServer::~FakeHttpServer() {
