@@ -28,6 +28,17 @@ inline constexpr ReachabilityFlags kReachabilityFlagsIsLocalAddress = 1u << 16;
 inline constexpr ReachabilityFlags kReachabilityFlagsIsDirect = 1u << 17;
 inline constexpr ReachabilityFlags kReachabilityFlagsIsWWAN = 1u << 18;
 
+// Whether the flags let traffic go without the user doing anything: reachable, and either no connection is needed,
+// one comes up by itself (on demand or on traffic, needing no intervention), or the route is cellular.
+inline constexpr bool isConnectedWithoutIntervention(ReachabilityFlags flags) {
+    if (!(flags & kReachabilityFlagsReachable)) return false;
+    if (!(flags & kReachabilityFlagsConnectionRequired)) return true;
+    if ((flags & (kReachabilityFlagsConnectionOnDemand | kReachabilityFlagsConnectionOnTraffic)) &&
+        !(flags & kReachabilityFlagsInterventionRequired))
+        return true;
+    return (flags & kReachabilityFlagsIsWWAN) != 0;
+}
+
 // Where reachability flags come from. The process-wide source reads the kernel's routing table through
 // rtnetlink; tests install an InjectedReachabilitySource and set the flags themselves. A source tells its
 // change listeners (from any thread) whenever the flags of some target may have changed; targets then read

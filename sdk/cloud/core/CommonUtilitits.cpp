@@ -18,17 +18,7 @@ bool CommonUtilitits::isNetworkConnectionAvailable() {
     if (!target->getFlags(flags)) {
         return false;
     }
-    if (!(flags & pf::kReachabilityFlagsReachable)) {
-        return false;
-    }
-    if (!(flags & pf::kReachabilityFlagsConnectionRequired)) {
-        return true;
-    }
-    if ((flags & (pf::kReachabilityFlagsConnectionOnDemand | pf::kReachabilityFlagsConnectionOnTraffic)) &&
-        !(flags & pf::kReachabilityFlagsInterventionRequired)) {
-        return true;
-    }
-    return (flags & pf::kReachabilityFlagsIsWWAN) != 0;
+    return pf::isConnectedWithoutIntervention(flags);
 }
 
 std::string CommonUtilitits::uniqueGlobalDeviceIdentifier() {

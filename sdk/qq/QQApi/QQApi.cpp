@@ -17,6 +17,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/net/HTTPAuthentication.h"
 #include "platform/net/URL.h"
 #include "sdk/qq/QQApi/QQApiMessageUtil.h"
 #include "sdk/qq/QQApi/QQApiObject.h"
@@ -418,18 +419,7 @@ int alphabetIndex(unsigned char c) {
 } // namespace
 
 std::string QQOpenApiUtility::base64EncodedStringWithData(const std::string& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(value >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[value & 63] : '=';
-    }
-    return out;
+    return pf::base64Encode(bytes);
 }
 
 std::optional<std::string> QQOpenApiUtility::base64EncodedStringWithUTF8String(const std::optional<std::string>& text) {

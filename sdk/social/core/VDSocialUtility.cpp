@@ -140,17 +140,7 @@ bool VDSocialUtility::isExistenceNetwork() {
     if (!target || !target->getFlags(flags)) {
         return false;
     }
-    if (!(flags & pf::kReachabilityFlagsReachable)) {
-        return false;
-    }
-    if (!(flags & pf::kReachabilityFlagsConnectionRequired)) {
-        return true;
-    }
-    if ((flags & (pf::kReachabilityFlagsConnectionOnDemand | pf::kReachabilityFlagsConnectionOnTraffic)) &&
-        !(flags & pf::kReachabilityFlagsInterventionRequired)) {
-        return true;
-    }
-    return (flags & pf::kReachabilityFlagsIsWWAN) != 0;
+    return pf::isConnectedWithoutIntervention(flags);
 }
 
 void VDSocialUtility::setAlertPresenter(std::shared_ptr<VDSocialAlertPresenter> presenter) {
