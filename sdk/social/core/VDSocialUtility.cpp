@@ -148,6 +148,15 @@ void VDSocialUtility::setAlertPresenter(std::shared_ptr<VDSocialAlertPresenter> 
     gPresenter = std::move(presenter);
 }
 
+void VDSocialUtility::reportFailure(const VDSocialResult& result, const std::optional<std::string>& platform,
+                                    const std::shared_ptr<pf::Error>& error) {
+    if (result) {
+        result(VDSocialStatusFailure, platform, nullptr, error);
+    } else {
+        showErrorAlertWithError(error);
+    }
+}
+
 void VDSocialUtility::showErrorAlertWithError(const std::shared_ptr<pf::Error>& error) {
     std::string message = "错误ID:" + std::to_string(error ? error->code() : 0) +
                           "\n错误信息:" + (error ? error->localizedDescription() : std::string("(null)"));

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/ui/base/CGGeometry.h"
+#include "sdk/social/core/VDSocialResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
     static bool isExistenceNetwork();
     // The alert titled "发生错误" with "错误ID:<code>\n错误信息:<description>" and the button "确定".
     static void showErrorAlertWithError(const std::shared_ptr<pf::Error>& error);
+    // A failure to the result block, or the error alert when there is no block.
+    static void reportFailure(const VDSocialResult& result, const std::optional<std::string>& platform,
+                              const std::shared_ptr<pf::Error>& error);
     static void setAlertPresenter(std::shared_ptr<VDSocialAlertPresenter> presenter);
     // The image of that file in the named bundle folder of the application's resources; nothing when either is
     // missing.

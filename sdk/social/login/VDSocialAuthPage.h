@@ -27,4 +27,8 @@ public:
     virtual std::shared_ptr<VDSocialAuthPage> initWithPlatformType(const std::string& platform,
                                                                    const std::optional<std::vector<std::string>>& scope,
                                                                    VDSocialResult result) = 0;
+
+    // Shows the registered page of the device's idiom for the platform. Without one there is no way left to log
+    // in: the result (or the alert) hears error 1 instead of the caller waiting for ever.
+    static void showLoginPage(const std::string& platform, VDSocialResult result);
 };

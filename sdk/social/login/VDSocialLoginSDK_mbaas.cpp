@@ -18,16 +18,6 @@ std::shared_ptr<VDSocialError> error(long code, const char* message) {
     return VDSocialError::errorWithErrorCode(code, std::string(message));
 }
 
-// A failure to the block, or the alert when there is none.
-void failure(const VDSocialResult& result, const std::optional<std::string>& platform,
-             const std::shared_ptr<VDSocialError>& err) {
-    if (result) {
-        result(VDSocialStatusFailure, platform, nullptr, err);
-    } else {
-        VDSocialUtility::showErrorAlertWithError(err);
-    }
-}
-
 bool empty(const std::optional<std::string>& text) {
     return !text || text->empty();
 }
@@ -126,16 +116,19 @@ void VDSocialLoginSDK_mbaas::authorizeWithPlatformType(const std::optional<std::
                                                        VDSocialResult result) {
     auto config = VDSocialConfig::currentConfig();
     if (!config->isSDKAvailable()) {
-        failure(result, platform, error(VDSocialError::kCodeNotInitialized, VDSocialError::kMessageNotInitialized));
+        VDSocialUtility::reportFailure(
+            result, platform, error(VDSocialError::kCodeNotInitialized, VDSocialError::kMessageNotInitialized));
         return;
     }
     if (empty(platform) || !config->isPlatformListed(kVDSAuthPlatform, *platform)) {
-        failure(result, std::nullopt,
-                error(VDSocialError::kCodeInvalidArgument, VDSocialError::kMessageUnsupportedPlatform));
+        VDSocialUtility::reportFailure(
+            result, std::nullopt,
+            error(VDSocialError::kCodeInvalidArgument, VDSocialError::kMessageUnsupportedPlatform));
         return;
     }
     if (!VDSocialUtility::isExistenceNetwork()) {
-        failure(result, platform, error(VDSocialError::kCodeNoNetwork, VDSocialError::kMessageNoNetworkLogin));
+        VDSocialUtility::reportFailure(result, platform,
+                                       error(VDSocialError::kCodeNoNetwork, VDSocialError::kMessageNoNetworkLogin));
         return;
     }
     auto session = VDSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType(*platform);
@@ -152,39 +145,32 @@ void VDSocialLoginSDK_mbaas::authorizeWithPlatformType(const std::optional<std::
     }
     config->supportedInterfaceOrientations = supportedInterfaceOrientations;
     config->isStatusBarHidden = isStatusBarHidden;
-    const char* className = pf::DeviceProfile::current()->isPad() ? VDSocialAuthPageClass::kPadClassName
-                                                                  : VDSocialAuthPageClass::kPhoneClassName;
-    auto pageClass = pf::ClassRegistry::classNamedAs<VDSocialAuthPageClass>(className);
-    auto page = pageClass ? pageClass->initWithPlatformType(*platform, std::nullopt, result) : nullptr;
-    if (!page) {
-        // Without the login page there is no way left to log in: say so instead of leaving the caller waiting.
-        VDS_LOG(std::string("no login page class ") + className);
-        failure(result, platform,
-                error(VDSocialError::kCodeUnknownAuthorization, VDSocialError::kMessageUnknownAuthorization));
-        return;
-    }
-    page->show(true, nullptr);
+    VDSocialAuthPageClass::showLoginPage(*platform, std::move(result));
 }
 
 void VDSocialLoginSDK_mbaas::getUserInfoWithPlatformType(const std::optional<std::string>& platform,
                                                          VDSocialResult result) {
     auto config = VDSocialConfig::currentConfig();
     if (!config->isSDKAvailable()) {
-        failure(result, platform, error(VDSocialError::kCodeNotInitialized, VDSocialError::kMessageNotInitialized));
+        VDSocialUtility::reportFailure(
+            result, platform, error(VDSocialError::kCodeNotInitialized, VDSocialError::kMessageNotInitialized));
         return;
     }
     if (empty(platform) || !config->isPlatformListed(kVDSAuthPlatform, *platform)) {
-        failure(result, std::nullopt,
-                error(VDSocialError::kCodeInvalidArgument, VDSocialError::kMessageUnsupportedPlatform));
+        VDSocialUtility::reportFailure(
+            result, std::nullopt,
+            error(VDSocialError::kCodeInvalidArgument, VDSocialError::kMessageUnsupportedPlatform));
         return;
     }
     auto session = VDSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType(*platform);
     if (!session || !session->isTokenInfoValid()) {
-        failure(result, platform, error(VDSocialError::kCodeInvalidToken, VDSocialError::kMessageInvalidToken));
+        VDSocialUtility::reportFailure(result, platform,
+                                       error(VDSocialError::kCodeInvalidToken, VDSocialError::kMessageInvalidToken));
         return;
     }
     if (!VDSocialUtility::isExistenceNetwork()) {
-        failure(result, platform, error(VDSocialError::kCodeNoNetwork, VDSocialError::kMessageNoNetworkLogin));
+        VDSocialUtility::reportFailure(result, platform,
+                                       error(VDSocialError::kCodeNoNetwork, VDSocialError::kMessageNoNetworkLogin));
         return;
     }
     VDSocialAPIRequest::shareAPIRequest()->getUserInfoWithPlatformType(*platform, std::move(result));

@@ -49,16 +49,6 @@ std::shared_ptr<VDSocialError> invalidArgument(const char* message) {
     return error(VDSocialError::kCodeInvalidArgument, message);
 }
 
-// A failure to the block, or the alert when there is none.
-void failure(const VDSocialResult& result, const std::optional<std::string>& platform,
-             const std::shared_ptr<pf::Error>& err) {
-    if (result) {
-        result(VDSocialStatusFailure, platform, nullptr, err);
-    } else {
-        VDSocialUtility::showErrorAlertWithError(err);
-    }
-}
-
 bool empty(const std::optional<std::string>& text) {
     return !text || text->empty();
 }
@@ -256,15 +246,15 @@ void VDSocialShareSDK_mbaas::authorizeWithShareType(const std::optional<std::str
                                                     int supportedInterfaceOrientations, bool isStatusBarHidden,
                                                     VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result, platform, notInitialized());
+        VDSocialUtility::reportFailure(result, platform, notInitialized());
         return;
     }
     if (!listed(kVDSAuthPlatform, platform)) {
-        failure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
         return;
     }
     if (!VDSocialUtility::isExistenceNetwork()) {
-        failure(result, platform, error(VDSocialError::kCodeNoNetwork, kMessageNoNetwork));
+        VDSocialUtility::reportFailure(result, platform, error(VDSocialError::kCodeNoNetwork, kMessageNoNetwork));
         return;
     }
     takeScreenSettings(supportedInterfaceOrientations, isStatusBarHidden);
@@ -273,18 +263,7 @@ void VDSocialShareSDK_mbaas::authorizeWithShareType(const std::optional<std::str
         sso->doSSOWithPlatformType(*platform, std::nullopt, std::move(result));
         return;
     }
-    const char* className = pf::DeviceProfile::current()->isPad() ? VDSocialAuthPageClass::kPadClassName
-                                                                  : VDSocialAuthPageClass::kPhoneClassName;
-    auto pageClass = pf::ClassRegistry::classNamedAs<VDSocialAuthPageClass>(className);
-    auto page = pageClass ? pageClass->initWithPlatformType(*platform, std::nullopt, result) : nullptr;
-    if (!page) {
-        // Without the login page there is no way left to log in: say so instead of leaving the caller waiting.
-        VDS_LOG(std::string("no login page class ") + className);
-        failure(result, platform,
-                error(VDSocialError::kCodeUnknownAuthorization, VDSocialError::kMessageUnknownAuthorization));
-        return;
-    }
-    page->show(true, nullptr);
+    VDSocialAuthPageClass::showLoginPage(*platform, std::move(result));
 }
 
 void VDSocialShareSDK_mbaas::shareWithShareType(const std::optional<std::string>& platform,
@@ -292,15 +271,15 @@ void VDSocialShareSDK_mbaas::shareWithShareType(const std::optional<std::string>
                                                 int supportedInterfaceOrientations, bool isStatusBarHidden,
                                                 VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result, platform, notInitialized());
+        VDSocialUtility::reportFailure(result, platform, notInitialized());
         return;
     }
     if (!listed(kVDSSharePlatform, platform)) {
-        failure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
         return;
     }
     if (!content) {
-        failure(result, platform, invalidArgument(kMessageInvalidContent));
+        VDSocialUtility::reportFailure(result, platform, invalidArgument(kMessageInvalidContent));
         return;
     }
     takeScreenSettings(supportedInterfaceOrientations, isStatusBarHidden);
@@ -313,30 +292,31 @@ void VDSocialShareSDK_mbaas::shareToCommunitiesWithShareTypes(const std::shared_
                                                               const std::shared_ptr<VDSocialShareContent>& content,
                                                               VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result,
-                shareTypes ? std::optional<std::string>(shareTypes->componentsJoinedByString(",")) : std::nullopt,
-                notInitialized());
+        VDSocialUtility::reportFailure(
+            result, shareTypes ? std::optional<std::string>(shareTypes->componentsJoinedByString(",")) : std::nullopt,
+            notInitialized());
         return;
     }
     if (!shareTypes || shareTypes->empty()) {
-        failure(result, std::nullopt, invalidArgument(kMessageInvalidShareTypes));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidShareTypes));
         return;
     }
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < shareTypes->count(); ++i) {
         auto key = pf::as<pf::String>(shareTypes->objectAtIndex(i));
         if (!key) {
-            failure(result, std::nullopt, invalidArgument(kMessageInvalidShareTypesElement));
+            VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidShareTypesElement));
             return;
         }
         if (!listedForPosting(key->utf8())) {
-            failure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareTypesPlatform));
+            VDSocialUtility::reportFailure(result, std::nullopt,
+                                           invalidArgument(kMessageUnsupportedShareTypesPlatform));
             return;
         }
         keys.push_back(key->utf8());
     }
     if (!content) {
-        failure(result, std::nullopt, invalidArgument(kMessageInvalidContent));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidContent));
         return;
     }
     auto entry = content->lastImageEntry();
@@ -353,11 +333,11 @@ void VDSocialShareSDK_mbaas::shareToCommunitiesWithShareTypes(const std::shared_
 void VDSocialShareSDK_mbaas::getUserInfoWithShareType(const std::optional<std::string>& platform,
                                                       VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result, platform, notInitialized());
+        VDSocialUtility::reportFailure(result, platform, notInitialized());
         return;
     }
     if (!listed(kVDSAuthPlatform, platform)) {
-        failure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
         return;
     }
     std::string key = *platform;
@@ -390,15 +370,15 @@ void VDSocialShareSDK_mbaas::showShareMenuWithShareContent(
     const std::optional<std::vector<std::string>>& displayPlatforms, int supportedInterfaceOrientations,
     bool isStatusBarHidden, const std::shared_ptr<pf::UIView>& targetViewForPad, VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result, std::nullopt, notInitialized());
+        VDSocialUtility::reportFailure(result, std::nullopt, notInitialized());
         return;
     }
     if (!content) {
-        failure(result, std::nullopt, invalidArgument(kMessageInvalidContent));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidContent));
         return;
     }
     if (!displayPlatforms) {
-        failure(result, std::nullopt, invalidArgument(kMessageInvalidPlatforms));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidPlatforms));
         return;
     }
     std::vector<std::string> platforms;
@@ -408,7 +388,7 @@ void VDSocialShareSDK_mbaas::showShareMenuWithShareContent(
         }
     }
     if (platforms.empty()) {
-        failure(result, std::nullopt, invalidArgument(kMessageInvalidPlatforms));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageInvalidPlatforms));
         return;
     }
     takeScreenSettings(supportedInterfaceOrientations, isStatusBarHidden);
@@ -444,15 +424,15 @@ void VDSocialShareSDK_mbaas::showEditViewWithShareType(const std::optional<std::
                                                        int supportedInterfaceOrientations, bool isStatusBarHidden,
                                                        VDSocialResult result) {
     if (!VDSocialConfig::currentConfig()->isSDKAvailable()) {
-        failure(result, platform, notInitialized());
+        VDSocialUtility::reportFailure(result, platform, notInitialized());
         return;
     }
     if (!listedForPosting(platform)) {
-        failure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
+        VDSocialUtility::reportFailure(result, std::nullopt, invalidArgument(kMessageUnsupportedShareType));
         return;
     }
     if (!content) {
-        failure(result, platform, invalidArgument(kMessageInvalidContent));
+        VDSocialUtility::reportFailure(result, platform, invalidArgument(kMessageInvalidContent));
         return;
     }
     takeScreenSettings(supportedInterfaceOrientations, isStatusBarHidden);
