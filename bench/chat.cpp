@@ -28,8 +28,8 @@
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRModelRegistration.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Notification.h"
@@ -92,7 +92,7 @@ struct Session {
                                       ZRClient::authorizationFilePath());
         client = ZRClient::create();
         client->loadAuthorizationInfo();
-        ZRModelServices::setClientProvider([c = client] { return c; });
+        ZRCoreServices::setClientProvider([c = client] { return c; });
         ZRChatServices::registerChat();
         pf::FileUtil::createDirectories(home.library());
         DBMsgMgr::sharedInstance()->setupDatabase();
@@ -102,7 +102,7 @@ struct Session {
         ZRMessageManager::resetShared();
         ChatVideoTransfer::resetShared();
         ZRResetChatSingletons();
-        ZRModelServices::reset();
+        ZRCoreServices::reset();
     }
     std::string file() const { return home.library() + "/TobbetMsg.sqlite"; }
 };
@@ -139,7 +139,7 @@ void workload(Scenario scenario) {
     case Scenario::Sends: {
         auto manager = ZRMessageManager::shareMessageManager();
         manager->loadChatRecordWithUser(ZRUser::initWithUserId(43), false);
-        auto me = ZRModelServices::currentUser();
+        auto me = ZRCoreServices::currentUser();
         for (int i = 0; i < 1000; ++i) {
             auto m = manager->createMessageWithUser(me, "reply number " + std::to_string(i), ZRMessage::kTypeText);
             m->setReceiverId(43);

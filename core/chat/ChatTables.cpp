@@ -4,7 +4,7 @@
 #include "core/chat/ZRMessage.h"
 #include "core/db/DBAccessor.h"
 #include "core/model/ZRClientUser.h"
-#include "core/model/ZRModelServices.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Null.h"
@@ -46,7 +46,7 @@ std::uint32_t myUserId() {
 // Whether a message adds to an unread count: not read, not mine, and not from the peer of the open chat.
 bool countsAsUnread(const ZRMessage& message) {
     if (message.isRead()) return false;
-    auto me = ZRModelServices::currentUser();
+    auto me = ZRCoreServices::currentUser();
     const std::uint32_t myId = me ? me->userId() : 0;
     const std::uint32_t openPeer = me ? me->curChatUserId() : 0;
     return message.senderId() != myId && message.senderId() != openPeer;
@@ -450,7 +450,7 @@ std::string LatestMsgTable::tableName() {
 
 std::uint32_t LatestMsgTable::updateUnreadMsgCount() {
     const std::uint32_t sum = sumUnreadCounts();
-    if (auto me = ZRModelServices::currentUser()) me->setUnreadMessageCount(sum);
+    if (auto me = ZRCoreServices::currentUser()) me->setUnreadMessageCount(sum);
     pf::NotificationCenter::defaultCenter().postNotification(kUnreadMsgCountNotification, pf::num(sum));
     return sum;
 }
@@ -470,7 +470,7 @@ std::string FindLatesMsgTable::tableName() {
 
 std::int32_t FindLatesMsgTable::unreadMsgCount() {
     const auto sum = static_cast<std::int32_t>(sumUnreadCounts());
-    if (auto me = ZRModelServices::currentUser()) me->setUnreadFindCount(static_cast<std::uint32_t>(sum));
+    if (auto me = ZRCoreServices::currentUser()) me->setUnreadFindCount(static_cast<std::uint32_t>(sum));
     pf::NotificationCenter::defaultCenter().postNotification(kFindUnreadMsgCountNotification, pf::num(sum));
     return sum;
 }

@@ -2,6 +2,7 @@
 
 #include "core/chat/MessagesMgr.h"
 #include "core/chat/ZRMessage.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -63,7 +64,7 @@ void ChatVideoTransfer::uploadVideo(const std::string& path, const ZRPicture& sn
     mSnapshot = snapshot;
     mFrame = static_cast<float>(frame);
     if (mTransferItem) mTransferItem->detachDelegate(shared_from_this());
-    auto factory = ZRChatServices::transferItemFactory();
+    auto factory = ZRCoreServices::transferItemFactory();
     mTransferItem = factory ? factory->initPublicWithPath(path) : nullptr;
     observe(mTransferItem);
     if (mTransferItem) {
@@ -85,7 +86,7 @@ bool ChatVideoTransfer::resendChatVideo(const std::shared_ptr<pf::Dictionary>& d
     if (dictionary && pf::is<pf::Number>(dictionary->objectForKey("ZRState")) &&
         pf::intValue(dictionary->objectForKey("ZRState")) == kStateFailed) {
         ZRPicture picture;
-        if (auto codec = ZRChatServices::pictureCodec()) {
+        if (auto codec = ZRCoreServices::pictureCodec()) {
             if (auto bytes = pf::FileUtil::readFile(retryPath("png")))
                 picture = codec->pictureWithData(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
         }
@@ -93,7 +94,7 @@ bool ChatVideoTransfer::resendChatVideo(const std::shared_ptr<pf::Dictionary>& d
         mMsgId = static_cast<std::uint32_t>(pf::longLongValue(dictionary->objectForKey("ZRMsgId")));
         mWindowState = pf::boolValue(dictionary->objectForKey("ZRWindowState"));
         if (mTransferItem) mTransferItem->detachDelegate(shared_from_this());
-        auto factory = ZRChatServices::transferItemFactory();
+        auto factory = ZRCoreServices::transferItemFactory();
         auto itemDictionary = pf::as<pf::Dictionary>(dictionary->objectForKey("ZRDictionary"));
         mTransferItem = factory && itemDictionary ? factory->initWithDictionary(itemDictionary) : nullptr;
         if (!mTransferItem) {
@@ -123,7 +124,7 @@ bool ChatVideoTransfer::saveMessageData() {
         if (auto itemDictionary = mTransferItem->dictionary()) dictionary->setObject(itemDictionary, "ZRDictionary");
     }
     if (!pf::PropertyList::writeToFile(dictionary, plistPath)) return false;
-    auto codec = ZRChatServices::pictureCodec();
+    auto codec = ZRCoreServices::pictureCodec();
     if (!codec || !mSnapshot) return false;
     const std::vector<std::uint8_t> png = codec->pngData(mSnapshot);
     if (png.empty()) return false;

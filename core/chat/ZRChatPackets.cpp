@@ -5,8 +5,8 @@
 #include "core/chat/ZRChatServices.h"
 #include "core/chat/ZRMessage.h"
 #include "core/chat/ZRPacketSendMessageSend.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/network/NFNetworkCenter.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/services/ZRMessageSoundInterface.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "platform/foundation/Array.h"
@@ -31,7 +31,7 @@ bool ZRPacketMessageReceiptRecv::initWithDictionary(const std::shared_ptr<pf::Di
         auto sendTime = response->objectForKey("sendTime");
         if (pf::is<pf::String>(sendTime)) mSendTime = sendTime->stringValue();
     }
-    if (mMessageId != 0) ZRCommandServices::applyOnMainThread([this] { applyToStore(); });
+    if (mMessageId != 0) ZRCoreServices::applyOnMainThread([this] { applyToStore(); });
     return true;
 }
 
@@ -69,7 +69,7 @@ bool ZRPacketRecvMsgRecv::initWithDictionary(const std::shared_ptr<pf::Dictionar
     if (mAryMsgs.empty()) return true;
     // Stored first; only what is stored is acknowledged.
     std::vector<std::shared_ptr<ZRMessage>> stored;
-    ZRCommandServices::applyOnMainThread([&] { stored = didReceiveMessages(mAryMsgs); });
+    ZRCoreServices::applyOnMainThread([&] { stored = didReceiveMessages(mAryMsgs); });
     if (auto center = NFNetworkCenter::sharedCenter()) {
         for (const auto& message : stored) {
             auto receipt = ZRPacketMessageReceiptSend::create();
@@ -95,7 +95,7 @@ ZRPacketRecvMsgRecv::didReceiveMessages(const std::vector<std::shared_ptr<ZRMess
     pf::NotificationCenter::defaultCenter().postNotification(MessagesMgr::kUpdateLatestMsgNotification);
     if (stored.empty()) return stored;
     auto defaults = ZRUserDefaultsManager::sharedInstance();
-    auto sound = ZRChatServices::messageSound();
+    auto sound = ZRCoreServices::messageSound();
     const bool voice = defaults && defaults->isVoiceEnabled();
     const bool vibrate = defaults && defaults->isVibrateEnabled();
     if (sound) {

@@ -4,25 +4,12 @@
 #include "core/chat/MessagesMgr.h"
 #include "core/chat/ZRChatPackets.h"
 #include "core/chat/ZRPacketSendMessageSend.h"
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRMessageDatabaseInterface.h"
 #include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketRegistry.h"
-#include "core/services/ZRMessageSoundInterface.h"
-#include "core/services/ZRServiceSlot.h"
+#include "core/services/ZRCoreServices.h"
 
 namespace {
-
-struct Registry {
-    ZRServiceSlot<std::shared_ptr<ZRMessageSoundInterface>> sound;
-    ZRServiceSlot<std::shared_ptr<ZRVideoTransferItemFactory>> items;
-    ZRServiceSlot<std::shared_ptr<ZRPictureCodec>> codec;
-};
-
-Registry& registry() {
-    static Registry* r = new Registry;
-    return *r;
-}
 
 // The chat database as the client hub and the signed-in user's set-up see it.
 class ChatDatabase : public ZRMessageDatabaseInterface {
@@ -52,36 +39,11 @@ std::shared_ptr<ZRPacketRecvBase> receiptWithStatus(std::uint32_t status,
 
 } // namespace
 
-std::shared_ptr<ZRMessageSoundInterface> ZRChatServices::messageSound() {
-    return registry().sound.get();
-}
-void ZRChatServices::setMessageSound(std::shared_ptr<ZRMessageSoundInterface> sound) {
-    registry().sound.set(std::move(sound));
-}
-std::shared_ptr<ZRVideoTransferItemFactory> ZRChatServices::transferItemFactory() {
-    return registry().items.get();
-}
-void ZRChatServices::setTransferItemFactory(std::shared_ptr<ZRVideoTransferItemFactory> factory) {
-    registry().items.set(std::move(factory));
-}
-std::shared_ptr<ZRPictureCodec> ZRChatServices::pictureCodec() {
-    return registry().codec.get();
-}
-void ZRChatServices::setPictureCodec(std::shared_ptr<ZRPictureCodec> codec) {
-    registry().codec.set(std::move(codec));
-}
-
 void ZRChatServices::registerChat() {
     ZRPacketRegistry::registerReplyClass(ZRCommand::Message, receiptWithDictionary, receiptWithStatus);
     ZRPacketRegistry::registerReplyClass(ZRCommand::MessageReceipt, receiptWithDictionary, receiptWithStatus);
     ZRPacketRegistry::registerReplyClass<ZRPacketRecvMsgRecv>(ZRCommand::MessagePush);
-    ZRClientServices::setMessageDatabase(std::make_shared<ChatDatabase>());
-}
-
-void ZRChatServices::reset() {
-    registry().sound.reset();
-    registry().items.reset();
-    registry().codec.reset();
+    ZRCoreServices::setMessageDatabase(std::make_shared<ChatDatabase>());
 }
 
 void ZRResetChatSingletons() {

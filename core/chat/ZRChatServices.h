@@ -12,7 +12,6 @@
 namespace pf {
 class Dictionary;
 }
-class ZRMessageSoundInterface;
 class ZRVideoTransferItem;
 
 // Observer of a video transfer item. Called on the main thread.
@@ -59,22 +58,13 @@ public:
     virtual ZRPicture pictureWithData(const std::vector<std::uint8_t>& data) = 0;
 };
 
-// What the chat needs of the subsystems above the core. The app registers them at start-up; tests register
-// fakes. Safe from any thread.
+// The chat's start-up registration. What the chat needs of the subsystems above the core (the message sound, the
+// transfer items, the picture codec) is registered with ZRCoreServices.
 class ZRChatServices {
 public:
     // Info key of the public bucket's download base address.
     static constexpr const char* kPublicBucketBaseKey = "ZRPublicBucketBaseURL";
 
-    static std::shared_ptr<ZRMessageSoundInterface> messageSound();
-    static void setMessageSound(std::shared_ptr<ZRMessageSoundInterface> sound);
-    static std::shared_ptr<ZRVideoTransferItemFactory> transferItemFactory();
-    static void setTransferItemFactory(std::shared_ptr<ZRVideoTransferItemFactory> factory);
-    static std::shared_ptr<ZRPictureCodec> pictureCodec();
-    static void setPictureCodec(std::shared_ptr<ZRPictureCodec> codec);
-
     // Registers the chat's reply classes and the chat database of the client hub.
     static void registerChat();
-    // Forgets the registered services (tests).
-    static void reset();
 };

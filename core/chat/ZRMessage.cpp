@@ -3,7 +3,6 @@
 #include "core/chat/MessagesMgr.h"
 #include "core/chat/ZRPacketSendMessageSend.h"
 #include "core/model/ZRClientUser.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRCoreServices.h"
@@ -68,7 +67,7 @@ std::string ZRChatNowText() {
 }
 
 std::uint32_t ZRChatMyUserId() {
-    auto me = ZRModelServices::currentUser();
+    auto me = ZRCoreServices::currentUser();
     return me ? me->userId() : 0;
 }
 

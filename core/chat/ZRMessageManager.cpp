@@ -6,8 +6,8 @@
 #include "core/chat/ZRChatPackets.h"
 #include "core/chat/ZRMessage.h"
 #include "core/model/ZRClientUser.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/String.h"
@@ -202,7 +202,7 @@ std::shared_ptr<ZRMessage> ZRMessageManager::createMessageWithUser(const std::sh
 }
 
 void ZRMessageManager::sendTextMessageWithContent(const std::string& text) {
-    auto m = createMessageWithUser(ZRModelServices::currentUser(), text, ZRMessage::kTypeText);
+    auto m = createMessageWithUser(ZRCoreServices::currentUser(), text, ZRMessage::kTypeText);
     m->setReceiverId(mUserId);
     m->setState(ZRMessage::kStateSending);
     addMessageToArray(m);
@@ -212,7 +212,7 @@ void ZRMessageManager::sendTextMessageWithContent(const std::string& text) {
 }
 
 void ZRMessageManager::sendVideoMessage() {
-    auto m = createMessageWithUser(ZRModelServices::currentUser(), std::nullopt, ZRMessage::kTypeVideo);
+    auto m = createMessageWithUser(ZRCoreServices::currentUser(), std::nullopt, ZRMessage::kTypeVideo);
     m->setReceiverId(mUserId);
     m->setState(ZRMessage::kStateSending);
     addMessageToArray(m);
@@ -228,7 +228,7 @@ void ZRMessageManager::creatFirstVideoChat() {
         mUserFirstMsg.reset();
         mMyFirstMsg.reset();
     }
-    auto me = ZRModelServices::currentUser();
+    auto me = ZRCoreServices::currentUser();
     mUserFirstMsg = createMessageWithUser(mUser, mUser ? mUser->videoURL() : std::nullopt, ZRMessage::kTypeVideo);
     mUserFirstMsg->setReceiverId(me ? me->userId() : 0);
     mUserFirstMsg->setFrame(mUser ? mUser->snapshotFrame() : 0);

@@ -1,8 +1,8 @@
 #include "core/client/ZRAuthorizationInfo.h"
 
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRSocialAuthorizationInterface.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/String.h"
 
@@ -22,7 +22,7 @@ bool isValidAuthorizationInfo(const pf::Id& value) {
         return true;
     auto userType = info->stringForKey(ZRAuthorizationKeys::kUserType);
     if (!hasText(userType)) return false;
-    auto sdk = ZRClientServices::cloudSDK();
+    auto sdk = ZRCoreServices::cloudSDK();
     auto authorization = sdk ? sdk->getAuthorization() : nullptr;
     if (!authorization || !authorization->isAuthorizationInfoValidWithPlatform(userType->utf8())) return false;
     return hasText(info->stringForKey(ZRAuthorizationKeys::kMediaUid));

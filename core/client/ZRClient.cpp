@@ -8,7 +8,6 @@
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClientHubAdapter.h"
 #include "core/client/ZRClientNetworkInterface.h"
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRClientUserInterface.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRDeviceTokenBindingInterface.h"
@@ -142,7 +141,7 @@ std::shared_ptr<ZRClient> ZRClient::create() {
 }
 
 ZRClient::ZRClient() {
-    auto factory = ZRClientServices::listModelFactory();
+    auto factory = ZRCoreServices::listModelFactory();
     if (!factory) return;
     mFollowingActivitiesModel = factory->makeFeedModel(ZRFeedModelKind::FollowingActivities);
     mRecommendActivitiesModel = factory->makeFeedModel(ZRFeedModelKind::RecommendActivities);
@@ -175,7 +174,7 @@ void ZRClient::loadAuthorizationInfo() {
     // The held dictionary keeps only what signs the user in. The user's record in the file is the user's: were it
     // held too, its old values would win over the server's newer ones at every later save.
     mAuthorizationInfo = signInKeysOfAuthorizationInfo(info);
-    mCurrentUser = ZRClientServices::makeClientUser(std::static_pointer_cast<pf::Dictionary>(info->copy()));
+    mCurrentUser = ZRCoreServices::makeClientUser(std::static_pointer_cast<pf::Dictionary>(info->copy()));
 }
 
 bool ZRClient::saveWithUserInfo(const std::shared_ptr<pf::Dictionary>& userInfo) {
@@ -201,7 +200,7 @@ bool ZRClient::canSignInAutomatically() const {
 
 bool ZRClient::signIn() {
     if (!isValidAuthorizationInfo(mAuthorizationInfo)) return false;
-    ZRClientServices::network()->signInWithAuthorizationInfo(mAuthorizationInfo);
+    ZRCoreServices::network()->signInWithAuthorizationInfo(mAuthorizationInfo);
     return true;
 }
 
@@ -218,9 +217,9 @@ bool ZRClient::sendSignIn(const std::shared_ptr<pf::Dictionary>& info, bool sign
     }
     mAuthorizationInfo = std::static_pointer_cast<pf::Dictionary>(info->copy());
     if (signUp)
-        ZRClientServices::network()->signUpWithAuthorizationInfo(mAuthorizationInfo);
+        ZRCoreServices::network()->signUpWithAuthorizationInfo(mAuthorizationInfo);
     else
-        ZRClientServices::network()->signInWithAuthorizationInfo(mAuthorizationInfo);
+        ZRCoreServices::network()->signInWithAuthorizationInfo(mAuthorizationInfo);
     return true;
 }
 
@@ -292,16 +291,16 @@ void ZRClient::setAuthorizedWithUserInfo(const std::shared_ptr<pf::Dictionary>& 
     if (mCurrentUser)
         mCurrentUser->updateValuesFromDictionary(userInfo);
     else
-        mCurrentUser = ZRClientServices::makeClientUser(userInfo);
+        mCurrentUser = ZRCoreServices::makeClientUser(userInfo);
     mCurrentUser->setAuthorized();
     // 3. The list of the user's own videos.
     if (!mCurrentUserCenterModel)
-        if (auto factory = ZRClientServices::listModelFactory())
+        if (auto factory = ZRCoreServices::listModelFactory())
             mCurrentUserCenterModel = factory->makeUserCenterModel(mCurrentUser);
     // 4. The stored authorization again, now from the user's own record.
     save();
     // 5. The push token.
-    if (auto binding = ZRClientServices::deviceTokenBinding()) binding->bind();
+    if (auto binding = ZRCoreServices::deviceTokenBinding()) binding->bind();
     // 6. The first pages of the followed feed and of the campaigns.
     if (mFollowingActivitiesModel) mFollowingActivitiesModel->loadFirstPage();
     if (mCampaignModel) mCampaignModel->loadFirstPage();
@@ -314,14 +313,14 @@ void ZRClient::setAuthorizedWithUserInfo(const std::shared_ptr<pf::Dictionary>& 
 void ZRClient::signOut() {
     auto keepAlive = self();
     if (mFollowingActivitiesModel) mFollowingActivitiesModel->clearAllData();
-    if (auto binding = ZRClientServices::deviceTokenBinding()) binding->unbind();
+    if (auto binding = ZRCoreServices::deviceTokenBinding()) binding->unbind();
     mCurrentUser.reset();
     mCurrentUserCenterModel.reset();
     mAuthorizationInfo.reset();
     removeAuthorizationFile();
-    if (auto sdk = ZRClientServices::cloudSDK())
+    if (auto sdk = ZRCoreServices::cloudSDK())
         if (auto authorization = sdk->getAuthorization()) authorization->clearAllAuthorizationInfo();
-    if (auto transfers = ZRClientServices::videoTransferManager()) transfers->cleanup();
-    if (auto messages = ZRClientServices::messageDatabase()) messages->closeDatabase();
-    ZRClientServices::network()->signOut();
+    if (auto transfers = ZRCoreServices::videoTransferManager()) transfers->cleanup();
+    if (auto messages = ZRCoreServices::messageDatabase()) messages->closeDatabase();
+    ZRCoreServices::network()->signOut();
 }

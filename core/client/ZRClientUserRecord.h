@@ -10,7 +10,7 @@ class MutableDictionary;
 
 // The signed-in user as a plain record: the values of the dictionaries it was given, merged key by key, and the
 // authorized flag. It stands in for the full user record, which decodes the keys into typed fields and keeps the
-// user's storage; that record registers itself with ZRClientServices::setUserFactory.
+// user's storage; that record registers itself with ZRCoreServices::setUserFactory.
 class ZRClientUserRecord : public ZRClientUserInterface {
 public:
     static std::shared_ptr<ZRClientUserRecord> create(const std::shared_ptr<pf::Dictionary>& dict);

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the client hub needs of the device token model: the push token is bound to the user after every
-// authorization and unbound at sign-out. The model registers itself with ZRClientServices at start-up.
+// authorization and unbound at sign-out. The model registers itself with ZRCoreServices at start-up.
 // Called on the main thread.
 class ZRDeviceTokenBindingInterface {
 public:

@@ -2,7 +2,6 @@
 
 #include "core/chat/ZRPacketSendMessageSend.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/commands/ZRPacketAddToBlackListSend.h"
 #include "core/commands/ZRPacketAttentionSend.h"
@@ -39,11 +38,11 @@
 #include "core/commands/ZRPacketVUzudSend.h"
 #include "core/commands/ZRPacketVideoCommentsSend.h"
 #include "core/model/ZRClientUser.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketCheckAccountSend.h"
 #include "core/packets/ZRPacketRetrievePasswordSend.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
 
@@ -61,12 +60,12 @@ template <class T> std::shared_ptr<T> paged(std::uint32_t pageSize, std::uint32_
 }
 
 ZRCoordinate latestOrZero() {
-    return ZRCommandServices::latestLocation(ZRCoordinate{0, 0});
+    return ZRCoreServices::latestLocation(ZRCoordinate{0, 0});
 }
 
 // The signed-in user's theme address, none without a signed-in user.
 std::optional<std::string> signedInThemeURL() {
-    auto me = ZRModelServices::currentUser();
+    auto me = ZRCoreServices::currentUser();
     return me ? me->themeURL() : std::nullopt;
 }
 
@@ -118,7 +117,7 @@ void KXAPI::ModifyUserInformation(std::uint32_t userId, const Text& petName, std
 
 void KXAPI::modifyThemeURL(const Text& themeURL) {
     auto request = ZRPacketUpdateUserInfoSend::create();
-    auto me = ZRModelServices::currentUser();
+    auto me = ZRCoreServices::currentUser();
     if (me) {
         request->setUserId(static_cast<std::int32_t>(me->userId()));
         request->setPetName(me->nickName());

@@ -2,8 +2,8 @@
 
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientUserInterface.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/model/ZRClientUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "widgets/util/ZRSignedInUserIdInterface.h"
@@ -27,7 +27,7 @@ public:
 
 void ZRClientSignedInUser::install() {
     ZRSignedInUserIdInterface::setShared(std::make_shared<ClientUserId>());
-    ZRCommandServices::setSignedInUserProvider([]() -> std::shared_ptr<ZRSignedInUserInterface> {
+    ZRCoreServices::setSignedInUserProvider([]() -> std::shared_ptr<ZRSignedInUserInterface> {
         auto client = ZRClient::sharedClient();
         auto user = client->currentUser();
         if (!user) return nullptr;

@@ -1,7 +1,7 @@
 #include "core/commands/ZRPacketActivityDetailRecv.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRReplyValues.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 
 bool ZRPacketActivityDetailRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
@@ -10,11 +10,11 @@ bool ZRPacketActivityDetailRecv::initWithDictionary(const std::shared_ptr<pf::Di
     if (!ZRReplyValues::dictionaryForKey(dict, "response_header") || status() != 0) return true;
     const auto videoInfo = ZRReplyValues::dictionaryForKey(responseDictionary(), recordKey());
     if (!videoInfo) return true;
-    auto user = ZRCommandServices::recordWithDictionary(ZRRecordKind::ZRUser, videoInfo);
+    auto user = ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser, videoInfo);
     if (!user) return true;
     setPageValues(1, 1, 1);
-    if (auto movie = ZRCommandServices::recordWithDictionary(ZRRecordKind::ZRMovie, videoInfo))
-        ZRCommandServices::setVideosOfUser(user, {movie});
+    if (auto movie = ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRMovie, videoInfo))
+        ZRCoreServices::setVideosOfUser(user, {movie});
     setRecords({user});
     return true;
 }

@@ -1,8 +1,8 @@
 #include "core/commands/ZRPacketNoticeCountRecv.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRReplyValues.h"
 #include "core/commands/ZRSignedInUserInterface.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@ bool ZRPacketNoticeCountRecv::initWithDictionary(const std::shared_ptr<pf::Dicti
     const std::int64_t total = ZRReplyValues::integerForKey(responseDictionary(), "totalNum");
     mCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(total, 0, std::numeric_limits<std::uint32_t>::max()));
     const std::uint32_t count = mCount;
-    ZRCommandServices::applyOnMainThread([count] {
-        if (auto user = ZRCommandServices::signedInUser()) user->increaseNoticeCountBy(count);
+    ZRCoreServices::applyOnMainThread([count] {
+        if (auto user = ZRCoreServices::signedInUser()) user->increaseNoticeCountBy(count);
     });
     return true;
 }

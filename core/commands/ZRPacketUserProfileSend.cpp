@@ -1,13 +1,13 @@
 #include "core/commands/ZRPacketUserProfileSend.h"
 #include "core/packets/ZRCommand.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketBodyBuilder.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 
 ZRPacketUserProfileSend::ZRPacketUserProfileSend()
     : ZRPacketSendBase(ZRCommand::UserProfile, kResponsible | kAuthorizationRequired) {
-    const ZRCoordinate position = ZRCommandServices::latestLocation(ZRCoordinate{0, 0});
+    const ZRCoordinate position = ZRCoreServices::latestLocation(ZRCoordinate{0, 0});
     mLatitude = position.latitude;
     mLongitude = position.longitude;
 }

@@ -1,6 +1,6 @@
 #include "core/commands/ZRReplyValues.h"
 
-#include "core/commands/ZRCommandServices.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 
@@ -25,7 +25,7 @@ std::vector<pf::Id> recordsForKey(const std::shared_ptr<pf::Dictionary>& diction
     if (!list) return records;
     records.reserve(list->count());
     for (const pf::Id& entry : *list) {
-        if (auto record = ZRCommandServices::recordWithDictionary(kind, pf::as<pf::Dictionary>(entry)))
+        if (auto record = ZRCoreServices::recordWithDictionary(kind, pf::as<pf::Dictionary>(entry)))
             records.push_back(std::move(record));
     }
     return records;

@@ -1,7 +1,5 @@
 #include "core/devicetoken/ZRDeviceTokenModel.h"
 
-#include "core/client/ZRClientServices.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketReportAPNSSend.h"
 #include "core/commands/ZRPacketUploadDeviceTokenSend.h"
 #include "core/commands/ZRSignedInUserInterface.h"
@@ -19,7 +17,7 @@
 namespace {
 
 bool signedInUserIsAuthorized() {
-    auto user = ZRCommandServices::signedInUser();
+    auto user = ZRCoreServices::signedInUser();
     return user && user->isAuthorized();
 }
 
@@ -51,7 +49,7 @@ std::shared_ptr<ZRDeviceTokenModel> ZRDeviceTokenModel::create() {
 }
 
 void ZRDeviceTokenModel::registerWithClient() {
-    ZRClientServices::setDeviceTokenBinding(std::make_shared<ZRDeviceTokenBinding>());
+    ZRCoreServices::setDeviceTokenBinding(std::make_shared<ZRDeviceTokenBinding>());
 }
 
 std::string ZRDeviceTokenModel::tokenFilePath() {

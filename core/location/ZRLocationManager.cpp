@@ -1,6 +1,5 @@
 #include "core/location/ZRLocationManager.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketUpdateLocationSend.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRAlertInterface.h"
@@ -14,7 +13,7 @@
 std::shared_ptr<ZRLocationManager> ZRLocationManager::sharedManager() {
     static auto* shared = [] {
         auto manager = create();
-        ZRCommandServices::setPositionSource(manager);
+        ZRCoreServices::setPositionSource(manager);
         return new std::shared_ptr<ZRLocationManager>(manager);
     }();
     return *shared;

@@ -1,6 +1,5 @@
 #include "core/model/KMRecordModel.h"
 
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
 #include "core/commands/ZRPacketQueryRecordsSend.h"
 #include "core/commands/ZRPositionSource.h"
@@ -110,7 +109,7 @@ void KMRecordModel::loadFirstPage() {
                         model.notifyDelegatesForStates();
                     }
                 };
-                if (auto source = ZRCommandServices::positionSource())
+                if (auto source = ZRCoreServices::positionSource())
                     source->requestWithCompletionHandler(handler);
                 else
                     handler(ZRCoordinate::invalid());

@@ -1,10 +1,8 @@
 #include "core/model/ZRClientUser.h"
 
 #include "core/client/ZRClient.h"
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRMessageDatabaseInterface.h"
 #include "core/client/ZRVideoTransferManagerInterface.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
@@ -67,9 +65,9 @@ void ZRClientUser::setupWithUserId(std::uint32_t id) {
         if (!pf::FileUtil::createDirectories(mUsersDirectory, &error))
             pf::Logger::log("ZRClientUser", "cannot create " + mUsersDirectory + ": " + error);
     }
-    if (auto transfers = ZRClientServices::videoTransferManager())
+    if (auto transfers = ZRCoreServices::videoTransferManager())
         transfers->createSharedManagerWithDirectory(mClientDirectory, id);
-    if (auto messages = ZRClientServices::messageDatabase()) {
+    if (auto messages = ZRCoreServices::messageDatabase()) {
         messages->setupDatabase();
         mUnreadMessageCount = messages->updateUnreadMsgCount();
         mUnreadFindCount = messages->findUnreadMsgCount();
@@ -81,10 +79,10 @@ void ZRClientUser::setupWithUserId(std::uint32_t id) {
 
 void ZRClientUser::increaseNoticeCountBy(std::uint32_t count) {
     if (!mIgnoreNoticeCount) mNoticeCount += count;
-    if (auto client = ZRModelServices::client()) client->save();
+    if (auto client = ZRCoreServices::client()) client->save();
 }
 
 void ZRClientUser::clearNoticeCount() {
     mNoticeCount = 0;
-    if (auto client = ZRModelServices::client()) client->save();
+    if (auto client = ZRCoreServices::client()) client->save();
 }

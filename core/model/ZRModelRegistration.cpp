@@ -1,8 +1,6 @@
 #include "core/model/ZRModelRegistration.h"
 
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRListModelFactoryInterface.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRRecordFactory.h"
 #include "core/model/KMCampaign.h"
 #include "core/model/KMCampaignModel.h"
@@ -17,6 +15,7 @@
 #include "core/model/ZRPopActivityModel.h"
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUserCenterModel.h"
+#include "core/services/ZRCoreServices.h"
 
 namespace {
 
@@ -79,9 +78,9 @@ public:
 } // namespace
 
 void ZRModelRegistration::registerModel() {
-    ZRCommandServices::setRecordFactory(std::make_shared<RecordFactory>());
-    ZRClientServices::setListModelFactory(std::make_shared<ListModelFactory>());
-    ZRClientServices::setUserFactory(
+    ZRCoreServices::setRecordFactory(std::make_shared<RecordFactory>());
+    ZRCoreServices::setListModelFactory(std::make_shared<ListModelFactory>());
+    ZRCoreServices::setUserFactory(
         [](const std::shared_ptr<pf::Dictionary>& d) -> std::shared_ptr<ZRClientUserInterface> {
             return ZRClientUser::initWithDictionary(d);
         });

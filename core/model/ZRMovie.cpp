@@ -9,7 +9,6 @@
 #include "core/model/KMPraiser.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRComment.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketRecvBase.h"
@@ -220,7 +219,7 @@ void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& 
         mGivePraiseRequest.reset();
         if (status == 0) {
             const bool wasEmpty = mPraisers.empty();
-            if (auto praiser = KMPraiser::initWithUser(ZRModelServices::currentUser()))
+            if (auto praiser = KMPraiser::initWithUser(ZRCoreServices::currentUser()))
                 mPraisers.insert(mPraisers.begin(), praiser);
             ++mPraiseCount;
             if (wasEmpty && !mPraisers.empty()) recomputeHeight();
@@ -231,7 +230,7 @@ void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& 
         mCancelPraiseRequest.reset();
         if (status == 0) {
             const std::size_t before = mPraisers.size();
-            if (auto me = ZRModelServices::currentUser()) {
+            if (auto me = ZRCoreServices::currentUser()) {
                 auto it = std::find_if(mPraisers.begin(), mPraisers.end(),
                                        [&](const auto& p) { return p && p->userId() == me->userId(); });
                 if (it != mPraisers.end()) mPraisers.erase(it);
@@ -256,7 +255,7 @@ void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& 
     } else if (packet && packet == mDeleteRequest) {
         mDeleteRequest.reset();
         if (status == 0)
-            if (auto me = ZRModelServices::currentUser()) me->decreaseActivityCount();
+            if (auto me = ZRCoreServices::currentUser()) me->decreaseActivityCount();
     }
     notifyDelegates();
 }

@@ -1,7 +1,6 @@
 #include "core/model/ZRUser.h"
 
 #include "core/chat/ZRMessage.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/commands/ZRPacketCancelCharmSend.h"
 #include "core/commands/ZRPacketCancelFollowSend.h"
@@ -10,15 +9,15 @@
 #include "core/commands/ZRPacketUserActivitiesSend.h"
 #include "core/commands/ZRPositionSource.h"
 #include "core/model/ZRClientUser.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/network/NFNetworkCenter.h"
-#include "platform/foundation/Logger.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyList.h"
@@ -110,7 +109,7 @@ void ZRUser::requestUserInfo() {
         request->setCoordinate(coordinate);
         keepAlive->sendRequest(request);
     };
-    if (auto source = ZRCommandServices::positionSource())
+    if (auto source = ZRCoreServices::positionSource())
         source->requestWithCompletionHandler(handler);
     else
         handler(ZRCoordinate::invalid());
@@ -182,14 +181,14 @@ void ZRUser::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& p
 // --- The per-user cache
 
 std::string ZRUser::cacheFilePath() const {
-    auto current = ZRModelServices::currentUser();
+    auto current = ZRCoreServices::currentUser();
     if (!current || current->usersDirectory().empty()) return {};
     return current->usersDirectory() + "/" + std::to_string(static_cast<unsigned long>(mUserId)) + ".plist";
 }
 
 void ZRUser::saveData() {
     if (mUserId == 0 || !mNickName || mNickName->empty()) return;
-    auto current = ZRModelServices::currentUser();
+    auto current = ZRCoreServices::currentUser();
     // Nothing is written before the signed-in user's users directory exists.
     if (!current || current->usersDirectory().empty() || !pf::FileUtil::isDirectory(current->usersDirectory())) return;
     if (!pf::PropertyList::writeToFile(infoDictionary(), cacheFilePath()))
@@ -198,7 +197,7 @@ void ZRUser::saveData() {
 
 void ZRUser::loadData() {
     if (mUserId == 0) return;
-    auto current = ZRModelServices::currentUser();
+    auto current = ZRCoreServices::currentUser();
     if (!current || current->userId() == 0) return;
     const std::string path = cacheFilePath();
     auto stored =

@@ -15,6 +15,7 @@
 #include "core/packets/ZRPacketRetrievePasswordSend.h"
 #include "core/packets/ZRPacketThirdPartyLoginRecv.h"
 #include "core/packets/ZRPacketThirdPartyLoginSend.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/support/RecordingServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Literals.h"

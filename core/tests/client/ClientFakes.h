@@ -2,7 +2,6 @@
 
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientNetworkInterface.h"
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRClientUserRecord.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRDeviceTokenBindingInterface.h"
@@ -12,6 +11,7 @@
 #include "core/client/ZRSocialAuthorizationInterface.h"
 #include "core/client/ZRSocialUserDetailInterface.h"
 #include "core/client/ZRVideoTransferManagerInterface.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 
@@ -145,7 +145,7 @@ struct FakeUserDetail : ZRSocialUserDetailInterface {
     pf::Id birthday() const override { return birthdayValue; }
 };
 
-// Registers every fake with ZRClientServices while it lives.
+// Registers every fake with ZRCoreServices (the test program forgets every registration after each test).
 struct ClientFakes {
     HubLog log;
     std::shared_ptr<FakeNetwork> network = std::make_shared<FakeNetwork>(log);
@@ -157,22 +157,20 @@ struct ClientFakes {
     std::shared_ptr<FakeListModels> listModels = std::make_shared<FakeListModels>(log);
 
     explicit ClientFakes(bool fakeNetwork = true) {
-        ZRClientServices::reset();
         cloud->authorization = social;
-        if (fakeNetwork) ZRClientServices::setNetwork(network);
-        ZRClientServices::setCloudSDK(cloud);
-        ZRClientServices::setDeviceTokenBinding(deviceToken);
-        ZRClientServices::setVideoTransferManager(transfers);
-        ZRClientServices::setMessageDatabase(messages);
-        ZRClientServices::setListModelFactory(listModels);
-        ZRClientServices::setUserFactory([this](const std::shared_ptr<pf::Dictionary>& dict) {
+        if (fakeNetwork) ZRCoreServices::setNetwork(network);
+        ZRCoreServices::setCloudSDK(cloud);
+        ZRCoreServices::setDeviceTokenBinding(deviceToken);
+        ZRCoreServices::setVideoTransferManager(transfers);
+        ZRCoreServices::setMessageDatabase(messages);
+        ZRCoreServices::setListModelFactory(listModels);
+        ZRCoreServices::setUserFactory([this](const std::shared_ptr<pf::Dictionary>& dict) {
             log.add("user made");
             auto user = std::make_shared<LoggedUser>(log);
             user->ZRClientUserRecord::updateValuesFromDictionary(dict);
             return user;
         });
     }
-    ~ClientFakes() { ZRClientServices::reset(); }
     ClientFakes(const ClientFakes&) = delete;
     ClientFakes& operator=(const ClientFakes&) = delete;
 };

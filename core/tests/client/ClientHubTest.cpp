@@ -1,8 +1,6 @@
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientHubAdapter.h"
-#include "core/client/ZRClientServices.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/packets/ZRPacketRegistry.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
@@ -50,12 +48,10 @@ void writeStoredAuthorization(const std::shared_ptr<pf::Dictionary>& d) {
 class ClientHubTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZRCoreServices::reset();
         fakes.social->validPlatforms = {"sinaweibo", "qqdenglu"};
         client = ZRClient::create();
         fakes.log.watch(client);
     }
-    void TearDown() override { ZRCoreServices::reset(); }
 
     // Puts the hub in the state of a sign-in waiting for the server.
     void pendingAccountSignIn() {
@@ -383,8 +379,8 @@ TEST_F(ClientHubTest, SignOutStepsInOrder) {
 }
 
 TEST_F(ClientHubTest, ServicesNobodyRegisteredAreSkipped) {
-    ZRClientServices::reset();
-    ZRClientServices::setNetwork(fakes.network);
+    ZRCoreServices::reset();
+    ZRCoreServices::setNetwork(fakes.network);
     auto bare = ZRClient::create();
     EXPECT_FALSE(bare->followingActivitiesModel());
     ASSERT_TRUE(bare->signInWithAccount(std::string("13800000000"), kHash));
@@ -438,22 +434,19 @@ TEST_F(ClientHubTest, WorkerThreads) {
 TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) {
     pf::TempHome home;
     EXPECT_FALSE(ZRPacketRegistry::hasReplyClass(5));
-    ZRClientServices::setDeviceTokenBinding(nullptr);
+    ZRCoreServices::setDeviceTokenBinding(nullptr);
     auto client = ZRClient::sharedClient();
     ASSERT_TRUE(client);
     for (std::uint32_t command : {4u, 5u, 18u, 24u, 48u, 57u, 92u})
         EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
-    EXPECT_TRUE(ZRClientServices::deviceTokenBinding());
+    EXPECT_TRUE(ZRCoreServices::deviceTokenBinding());
     // And the chat: its packets and the signed-in user's chat database.
     for (std::uint32_t command : {17u, 35u, 50u})
         EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
-    EXPECT_TRUE(ZRClientServices::messageDatabase());
+    EXPECT_TRUE(ZRCoreServices::messageDatabase());
     // Object keys read the signed-in user through the hub: nobody yet.
     ASSERT_TRUE(ZRSignedInUserIdInterface::shared());
     EXPECT_EQ(ZRSignedInUserIdInterface::shared()->signedInUserId(), 0u);
     // It also registered the data model: the records of replies and the hub's user.
-    EXPECT_TRUE(ZRCommandServices::recordFactory());
-    // The registrations are the app's; the tests that follow make their own.
-    ZRCommandServices::reset();
-    ZRClientServices::reset();
+    EXPECT_TRUE(ZRCoreServices::recordFactory());
 }

@@ -37,7 +37,6 @@ constexpr std::uint32_t kLoginCommand = 1;
 class ClientSignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZRCoreServices::reset();
         prepareLoopbackCentre(driver, server.port());
         center = NFNetworkCenter::alloc();
         ASSERT_TRUE(center);
@@ -48,7 +47,6 @@ protected:
     }
     void TearDown() override {
         closeLoopbackCentre(driver, center);
-        ZRCoreServices::reset();
     }
 
     bool authorized() { return client->currentUser() && client->currentUser()->isAuthorized(); }

@@ -83,6 +83,7 @@
 #include "core/commands/ZRPacketVUzudSend.h"
 #include "core/commands/ZRPacketVideoCommentsSend.h"
 #include "core/packets/ZRPacketRegistry.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "platform/foundation/Array.h"
 
@@ -783,7 +784,7 @@ class CommandCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         position->position = kHere;
-        ZRCommandServices::setPositionSource(position);
+        ZRCoreServices::setPositionSource(position);
     }
 
     pf::RunLoopDriver driver;
@@ -797,7 +798,7 @@ TEST_F(CommandCatalogueTest, EveryCommand) {
     for (const Row& row : catalogue()) {
         SCOPED_TRACE(row.name);
         auto user = std::make_shared<FakeSignedInUser>();
-        ZRCommandServices::setSignedInUserProvider([user] { return user; });
+        ZRCoreServices::setSignedInUserProvider([user] { return user; });
         std::shared_ptr<ZRPacketSendBase> request = row.make ? row.make() : nullptr;
 
         // Command, flags and body, compared as parsed JSON and in key order.

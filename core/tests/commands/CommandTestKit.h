@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/commands/ZRCommandCatalogue.h"
-#include "core/commands/ZRCommandServices.h"
 #include "core/commands/ZRPositionSource.h"
 #include "core/commands/ZRSignedInUserInterface.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSession.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
@@ -75,15 +75,14 @@ struct FakePositionSource : ZRPositionSource {
     ZRCoordinate latestLocation() override { return position; }
 };
 
-// The catalogue registered, with a fake signed-in user; everything forgotten afterwards.
+// The catalogue registered, with a fake signed-in user.
 struct CatalogueScope {
     std::shared_ptr<FakeSignedInUser> user = std::make_shared<FakeSignedInUser>();
 
     CatalogueScope() {
         ZRCommandCatalogue::registerCommandCatalogue();
-        ZRCommandServices::setSignedInUserProvider([u = user] { return u; });
+        ZRCoreServices::setSignedInUserProvider([u = user] { return u; });
     }
-    ~CatalogueScope() { ZRCommandServices::reset(); }
 };
 
 // A network centre connected to a FakeAppServer on 127.0.0.1, signed in on request.

@@ -13,6 +13,7 @@
 #include "core/commands/ZRPacketVideoCommentsRecv.h"
 #include "core/commands/ZRRecordFactory.h"
 #include "core/packets/ZRPacketRegistry.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/String.h"
@@ -233,7 +234,7 @@ TEST_F(ReplyDecodingTest, RecordsComeFromTheRegisteredFactory) {
             std::static_pointer_cast<Record>(user)->videos = movies;
         }
     };
-    ZRCommandServices::setRecordFactory(std::make_shared<Factory>());
+    ZRCoreServices::setRecordFactory(std::make_shared<Factory>());
 
     auto users = decode<ZRPacketNearbyUsersRecv>(R"({"response":{"userList":[{"userId":4},{"userId":5}]}})");
     ASSERT_EQ(users->records().size(), 2u);

@@ -1,6 +1,7 @@
 #include "core/commands/ZRPacketPopActivitiesSend.h"
 #include "core/commands/ZRPacketUserProfileSend.h"
 #include "core/commands/ZRPacketUserRecordsSend.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(UserProfileSendTest, PositionFromTheSourceWhenMade) {
                             parseDictionary(R"({"userId":0,"longitude":0,"latitude":0})")));
     // A source without a fix yet gives what it reports.
     auto source = std::make_shared<FakePositionSource>();
-    ZRCommandServices::setPositionSource(source);
+    ZRCoreServices::setPositionSource(source);
     auto packet = ZRPacketUserProfileSend::create();
     EXPECT_EQ(packet->latitude(), -180.0);
     EXPECT_EQ(packet->longitude(), -180.0);

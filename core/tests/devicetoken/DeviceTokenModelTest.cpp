@@ -1,6 +1,6 @@
-#include "core/client/ZRClientServices.h"
 #include "core/client/ZRDeviceTokenBindingInterface.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PropertyList.h"
@@ -28,7 +28,6 @@ protected:
     }
     void TearDown() override {
         ZRDeviceTokenModel::resetSharedModel();
-        ZRClientServices::reset();
         ConnectedCentreTest::TearDown();
     }
     std::vector<std::uint32_t> commandsSent() {
@@ -129,7 +128,7 @@ TEST_F(DeviceTokenModelTest, SignedOutTokenAndPushOpeningWaitForTheNextBind) {
     catalogue->user->authorized = true;
     server.setReply(57, envelope(3));
     // The hub binds through its binding: the upload, then the report.
-    ZRClientServices::deviceTokenBinding()->bind();
+    ZRCoreServices::deviceTokenBinding()->bind();
     waitForUploadReplies(1);
     ASSERT_TRUE(server.waitFor([&] { return server.frames(63).size() == 1; }));
     EXPECT_EQ(commandsSent(), (std::vector<std::uint32_t>{57, 63}));

@@ -1,4 +1,5 @@
 #include "core/location/ZRLocationManager.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"

@@ -1,3 +1,4 @@
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/messages/ChatTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Literals.h"
@@ -9,7 +10,6 @@ using namespace chattest;
 
 TEST(ChatMessage, CellHeightUnderTheFixedMeasurer) {
     pf::TextMeasurer::setShared(std::make_shared<pf::FixedAdvanceMeasurer>());
-    ZRCoreServices::reset();
     struct Case {
         const char* name;
         std::uint32_t type;
@@ -36,7 +36,6 @@ TEST(ChatMessage, CellHeightUnderTheFixedMeasurer) {
 }
 
 TEST(ChatMessage, ThumbnailAddresses) {
-    ZRCoreServices::reset();
     ZRCoreServices::setScreenScale(3);
     struct Case {
         const char* name;
@@ -64,7 +63,6 @@ TEST(ChatMessage, ThumbnailAddresses) {
         m->setFrame(12);
         EXPECT_EQ(m->snapshotURLForSize(c.side), c.expected);
     }
-    ZRCoreServices::reset();
 }
 
 TEST(ChatMessage, DistanceEqualityAndTimeInterval) {

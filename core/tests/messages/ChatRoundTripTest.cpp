@@ -1,6 +1,7 @@
 #include "core/chat/ZRChatPackets.h"
 #include "core/commands/KXAPI.h"
 #include "core/packets/ZRCommand.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/db/DbTestSupport.h"
@@ -33,7 +34,7 @@ protected:
         ChatStore::resetAll();
         ConnectedCentreTest::SetUp();
         ZRChatServices::registerChat();
-        ZRChatServices::setMessageSound(sound);
+        ZRCoreServices::setMessageSound(sound);
         scope.client = signedInClient(kMe);
         driver.drainMain();
         manager = ZRMessageManager::shareMessageManager();
@@ -45,7 +46,6 @@ protected:
         ConnectedCentreTest::TearDown();
         DBMsgMgr::sharedInstance()->closeDatabase();
         ChatStore::resetAll();
-        ZRClientServices::reset();
     }
     std::string file() const { return home.library() + "/TobbetMsg.sqlite"; }
     bool waitForFrames(std::uint32_t command, std::size_t count) {
@@ -222,7 +222,7 @@ TEST_F(ChatRoundTrip, TheFirstChatPairIsShownThenSentAndStored) {
     auto peerUser = ZRUser::initWithUserId(kPeer);
     peerUser->setVideoURL(std::string("http://v/peer.mp4"));
     manager->loadChatRecordWithUser(peerUser, false);
-    ZRModelServices::currentUser()->setVideoURL(std::string("http://v/me.mp4"));
+    ZRCoreServices::currentUser()->setVideoURL(std::string("http://v/me.mp4"));
     log->calls.clear();
     manager->creatFirstVideoChat();
     ASSERT_EQ(manager->messageArray().size(), 3u);
@@ -339,8 +339,8 @@ protected:
         ::setenv("KM_INFO_ZRPublicBucketBaseURL", "http://pub.example/", 1);
         pf::Bundle::resetMain();
         ChatRoundTrip::SetUp();
-        ZRChatServices::setTransferItemFactory(items);
-        ZRChatServices::setPictureCodec(std::make_shared<PngCodec>());
+        ZRCoreServices::setTransferItemFactory(items);
+        ZRCoreServices::setPictureCodec(std::make_shared<PngCodec>());
         transfer = ChatVideoTransfer::shareTransfer();
         transfer->setDelegate(transferLog);
     }

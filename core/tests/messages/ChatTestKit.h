@@ -6,8 +6,8 @@
 #include "core/chat/ZRChatServices.h"
 #include "core/chat/ZRMessage.h"
 #include "core/chat/ZRMessageManager.h"
-#include "core/client/ZRClientServices.h"
 #include "core/model/ZRClientUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/services/ZRMessageSoundInterface.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/testing/RunLoopDriver.h"
@@ -73,19 +73,17 @@ struct ChatStore {
         DBMsgMgr::sharedInstance()->closeDatabase();
         driver.drainMain();
         resetAll();
-        ZRClientServices::reset();
     }
     void signInAs(std::uint32_t user) {
         scope.client = signedInClient(user);
         driver.drainMain();
     }
-    std::shared_ptr<ZRClientUser> me() const { return ZRModelServices::currentUser(); }
+    std::shared_ptr<ZRClientUser> me() const { return ZRCoreServices::currentUser(); }
     std::string file() const { return home.library() + "/TobbetMsg.sqlite"; }
     static void resetAll() {
         ZRMessageManager::resetShared();
         ChatVideoTransfer::resetShared();
         ZRResetChatSingletons();
-        ZRChatServices::reset();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/model/ZRFollowingActivityModel.h"
 #include "core/model/ZRPopActivityModel.h"
 #include "core/model/ZRUserCenterModel.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
 
@@ -12,14 +13,9 @@ class HubModelsTest : public ConnectedCentreTest {
 protected:
     void SetUp() override {
         ConnectedCentreTest::SetUp();
-        ZRClientServices::reset();
-        ZRCommandServices::setPositionSource(position);
+        ZRCoreServices::setPositionSource(position);
         position->immediate = ZRCoordinate{30, 120};
         server.setResponder([](const pf::FakeAppServer::Frame&) { return std::optional<std::string>(envelope(0)); });
-    }
-    void TearDown() override {
-        ConnectedCentreTest::TearDown();
-        ZRClientServices::reset();
     }
     std::shared_ptr<ScriptedPositionSource> position = std::make_shared<ScriptedPositionSource>();
     ModelScope scope;

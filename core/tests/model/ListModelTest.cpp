@@ -9,6 +9,7 @@
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUserCenterModel.h"
 #include "core/model/ZRUsersModel.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/foundation/Bundle.h"
@@ -36,13 +37,9 @@ protected:
     void SetUp() override {
         ConnectedCentreTest::SetUp();
         ZRModelRegistration::registerModel();
-        ZRCommandServices::setPositionSource(position);
+        ZRCoreServices::setPositionSource(position);
         signIn();
         server.clearFrames();
-    }
-    void TearDown() override {
-        ConnectedCentreTest::TearDown();
-        ZRClientServices::reset();
     }
     // Lets every frame reach the server and every reply come back.
     void settle() {

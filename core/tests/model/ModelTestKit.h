@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/client/ZRClient.h"
-#include "core/client/ZRClientServices.h"
 #include "core/commands/ZRPositionSource.h"
 #include "core/model/KMRecordModel.h"
-#include "core/model/ZRModelServices.h"
 #include "core/model/ZRRecord.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRRichTextInterface.h"
@@ -93,9 +91,8 @@ struct GivenHeights {
 struct ModelScope {
     std::shared_ptr<ZRClient> client;
     explicit ModelScope(std::shared_ptr<ZRClient> c = nullptr) : client(std::move(c)) {
-        ZRModelServices::setClientProvider([this] { return client; });
+        ZRCoreServices::setClientProvider([this] { return client; });
     }
-    ~ModelScope() { ZRModelServices::reset(); }
 };
 
 #include "core/model/ZRClientUser.h"

@@ -4,6 +4,7 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRNotice.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/foundation/FileUtil.h"
@@ -49,10 +50,9 @@ class RecordRequestsTest : public ConnectedCentreTest {
 protected:
     void SetUp() override {
         ConnectedCentreTest::SetUp();
-        ZRClientServices::reset();
-        ZRClientServices::setVideoTransferManager(std::make_shared<LoggedTransfers>(log));
-        ZRClientServices::setMessageDatabase(std::make_shared<LoggedMessages>(log));
-        ZRCommandServices::setPositionSource(position);
+        ZRCoreServices::setVideoTransferManager(std::make_shared<LoggedTransfers>(log));
+        ZRCoreServices::setMessageDatabase(std::make_shared<LoggedMessages>(log));
+        ZRCoreServices::setPositionSource(position);
         position->immediate = ZRCoordinate{30, 120};
         scope.client = signedInClient(7);
         me = std::dynamic_pointer_cast<ZRClientUser>(scope.client->currentUser());
@@ -62,10 +62,6 @@ protected:
         server.setResponder([this](const pf::FakeAppServer::Frame&) -> std::optional<std::string> {
             return envelope(static_cast<int>(replyStatus), replyBody);
         });
-    }
-    void TearDown() override {
-        ConnectedCentreTest::TearDown();
-        ZRClientServices::reset();
     }
     void settle() {
         driver.waitUntilIdle();

@@ -7,6 +7,7 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRNotice.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/services/ZRPlainRichText.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/foundation/Bundle.h"
@@ -29,8 +30,6 @@ std::shared_ptr<pf::Dictionary> json(const std::string& text) {
 
 class RecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZRCoreServices::reset(); }
-    void TearDown() override { ZRCoreServices::reset(); }
     pf::RunLoopDriver driver;
     pf::TempHome home;
 };

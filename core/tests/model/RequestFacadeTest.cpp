@@ -1,5 +1,6 @@
 #include "core/commands/KXAPI.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
 #include "platform/foundation/PlatformJson.h"
@@ -10,7 +11,6 @@ class RequestFacadeTest : public ConnectedCentreTest {
 protected:
     void SetUp() override {
         ConnectedCentreTest::SetUp();
-        ZRClientServices::reset();
         scope.client = signedInClient(7);
         me = std::dynamic_pointer_cast<ZRClientUser>(scope.client->currentUser());
         ASSERT_TRUE(me);
@@ -19,10 +19,6 @@ protected:
         signIn();
         server.clearFrames();
         server.setResponder([](const pf::FakeAppServer::Frame&) { return std::optional<std::string>(envelope(0)); });
-    }
-    void TearDown() override {
-        ConnectedCentreTest::TearDown();
-        ZRClientServices::reset();
     }
     // The one frame the server received after `before` frames; its command and body.
     std::vector<pf::FakeAppServer::Frame> framesAfter(std::size_t before) {
@@ -41,7 +37,7 @@ protected:
 TEST_F(RequestFacadeTest, EveryOperationSendsItsCommandAndBody) {
     auto position = std::make_shared<FakePositionSource>();
     position->position = ZRCoordinate{31.5, 121.25};
-    ZRCommandServices::setPositionSource(position);
+    ZRCoreServices::setPositionSource(position);
     const ZRCoordinate here{30.5, 120.25};
     auto user = ZRUser::initWithDictionary(parseDictionary(R"({"userId":9,"petName":"Nine"})"));
     struct Case {

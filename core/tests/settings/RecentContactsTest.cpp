@@ -1,5 +1,4 @@
 #include "core/model/ZRUser.h"
-#include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRRecentContactsModel.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/FileUtil.h"
@@ -14,7 +13,6 @@ namespace {
 
 class RecentContactsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZRCoreServices::reset(); }
     std::shared_ptr<pf::Array> stored() {
         return pf::as<pf::Array>(pf::PropertyList::propertyListWithContentsOfFile(ZRRecentContactsModel::filePath()));
     }

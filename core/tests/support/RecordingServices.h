@@ -62,17 +62,15 @@ struct RecordingAlert : ZRAlertInterface {
     }
 };
 
-// Registers the three fakes for the lifetime of the object.
+// Registers the three fakes (the test program forgets every registration after each test).
 struct RecordingServices {
     std::shared_ptr<RecordingHub> hub = std::make_shared<RecordingHub>();
     std::shared_ptr<RecordingMusic> music = std::make_shared<RecordingMusic>();
     std::shared_ptr<RecordingAlert> alert = std::make_shared<RecordingAlert>();
 
     RecordingServices() {
-        ZRCoreServices::reset();
         ZRCoreServices::setClientHub(hub);
         ZRCoreServices::setMusicManager(music);
         ZRCoreServices::setAlertPresenter(alert);
     }
-    ~RecordingServices() { ZRCoreServices::reset(); }
 };
