@@ -1,5 +1,6 @@
 #include "core/network/NFNetworkCenter.h"
 
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/network/NFReachability.h"
 #include "core/network/NFSession.h"
 #include "core/network/NFStreamSocket.h"
@@ -8,7 +9,6 @@
 #include "core/packets/ZRPacketSendBase.h"
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -19,8 +19,6 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Timer.h"
-
-#include <atomic>
 
 namespace {
 
@@ -34,8 +32,6 @@ Singleton& singleton() {
     static Singleton* s = new Singleton;
     return *s;
 }
-
-std::atomic<std::uint32_t> gPortOverride{0};
 
 } // namespace
 
@@ -112,19 +108,6 @@ void NFNetworkCenter::perform(std::function<void(NFNetworkCenter&)> fn) {
 void NFNetworkCenter::performAndWait(const std::function<void(NFNetworkCenter&)>& fn) {
     pf::performOnThread(
         mNetworkThread, [this, &fn] { fn(*this); }, true);
-}
-
-std::string NFNetworkCenter::serverHost() {
-    return pf::Bundle::main()->infoString(pf::Bundle::kServerHostKey);
-}
-
-std::uint32_t NFNetworkCenter::serverPort() {
-    const std::uint32_t port = gPortOverride.load();
-    return port != 0 ? port : kServerPort;
-}
-
-void NFNetworkCenter::setServerPortForTesting(std::uint32_t port) {
-    gPortOverride = port;
 }
 
 // --- Public calls: handed to the network thread in call order, never waiting.
@@ -235,7 +218,8 @@ void NFNetworkCenter::doConnect() {
     auto socket = NFStreamSocket::create();
     socket->setDelegate(shared());
     mStreamSocket = socket;
-    if (!socket->connectToHost(serverHost(), serverPort())) {
+    const auto environment = ZRCoreServices::networkEnvironment();
+    if (!socket->connectToHost(environment->serverHost(), environment->serverPort())) {
         // A socket that could not even start connecting is dropped at once, so the reconnect count resumes.
         if (mStreamSocket == socket) mStreamSocket.reset();
     }

@@ -83,12 +83,6 @@ public:
     // Runs fn on the network thread and waits for it (tests inspect the centre's state this way).
     void performAndWait(const std::function<void(NFNetworkCenter&)>& fn);
 
-    // The app server's host: the Info dictionary's "ZRServerHost".
-    static std::string serverHost();
-    // The port sockets connect to: 8013, unless a test reaches its own server on another port.
-    static std::uint32_t serverPort();
-    static void setServerPortForTesting(std::uint32_t port);
-
     const char* className() const override { return "NFNetworkCenter"; }
 
 private:

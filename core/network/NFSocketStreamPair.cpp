@@ -24,7 +24,8 @@ class TcpWriteStream;
 // The connection both streams share. Everything runs on the thread of the run loop the streams are scheduled on.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(std::string host, std::uint32_t port) : mHost(std::move(host)), mPort(port) {}
+    Connection(std::string host, std::uint32_t port, std::shared_ptr<pf::NameResolver> resolver)
+        : mHost(std::move(host)), mPort(port), mResolver(std::move(resolver)) {}
     ~Connection() { shutdown(); }
 
     TcpReadStream* reader = nullptr;
@@ -52,6 +53,7 @@ private:
 
     std::string mHost;
     std::uint32_t mPort;
+    std::shared_ptr<pf::NameResolver> mResolver; // the shared resolver when null
     pf::UniqueFd mFd;
     NFStreamStatus mStatus = NFStreamStatus::NotOpen;
     int mError = 0;
@@ -176,14 +178,15 @@ void Connection::open() {
     auto loop = mRunLoop.lock();
     if (!loop) loop = pf::RunLoop::current();
     std::weak_ptr<Connection> weak = weak_from_this();
-    pf::NameResolver::resolve(mHost, static_cast<int>(mPort), loop, [weak](std::optional<pf::SocketAddress> address) {
+    auto resolved = [weak](std::optional<pf::SocketAddress> address) {
         auto self = weak.lock();
         if (!self || self->mStatus != NFStreamStatus::Opening || self->mFd.valid()) return;
         if (address)
             self->connectTo(*address);
         else
             self->fail(EHOSTUNREACH);
-    });
+    };
+    pf::NameResolver::resolve(mResolver, mHost, static_cast<int>(mPort), loop, std::move(resolved));
 }
 
 void Connection::connectTo(const pf::SocketAddress& address) {
@@ -325,11 +328,12 @@ void Connection::shutdown() {
 
 bool NFSocketStreamPair::createPair(const std::string& host, std::uint32_t port,
                                     std::shared_ptr<NFReadStream>& readStream,
-                                    std::shared_ptr<NFWriteStream>& writeStream) {
+                                    std::shared_ptr<NFWriteStream>& writeStream,
+                                    std::shared_ptr<pf::NameResolver> resolver) {
     readStream.reset();
     writeStream.reset();
     if (host.empty() || port == 0 || port > 65535) return false;
-    auto connection = std::make_shared<Connection>(host, port);
+    auto connection = std::make_shared<Connection>(host, port, std::move(resolver));
     auto reader = std::make_shared<TcpReadStream>(connection);
     auto writer = std::make_shared<TcpWriteStream>(connection);
     connection->reader = reader.get();

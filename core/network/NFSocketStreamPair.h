@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+namespace pf {
+class NameResolver;
+}
 class NFReadStream;
 class NFWriteStream;
 
@@ -13,7 +16,9 @@ class NFWriteStream;
 // streams open; a name that cannot be resolved ends the streams with an error.
 class NFSocketStreamPair {
 public:
-    // Answers false (and no streams) for an empty host or a port outside 1..65535.
+    // Answers false (and no streams) for an empty host or a port outside 1..65535. A name is looked up by the
+    // resolver, the platform's shared one when null.
     static bool createPair(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& readStream,
-                           std::shared_ptr<NFWriteStream>& writeStream);
+                           std::shared_ptr<NFWriteStream>& writeStream,
+                           std::shared_ptr<pf::NameResolver> resolver = nullptr);
 };

@@ -1,27 +1,17 @@
 #include "core/network/NFStreamSocket.h"
 #include "core/packets/ZRCommand.h"
 
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/network/NFReadCache.h"
-#include "core/network/NFSocketStreamPair.h"
 #include "core/network/NFStream.h"
 #include "core/network/NFStreamSocketDelegate.h"
 #include "core/network/NFWriteCache.h"
 #include "core/packets/ZRPacketSendBase.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SequenceChecker.h"
 
-#include <atomic>
 #include <cstdio>
-
-namespace {
-
-std::atomic<NFStreamSocket::StreamMaker> gStreamMaker{&NFSocketStreamPair::createPair};
-
-} // namespace
-
-void NFStreamSocket::setStreamMaker(StreamMaker maker) {
-    gStreamMaker = maker ? maker : &NFSocketStreamPair::createPair;
-}
 
 NFStreamSocket::NFStreamSocket() : mReadCache(new NFReadCache), mWriteCache(new NFWriteCache) {}
 
@@ -42,7 +32,7 @@ bool NFStreamSocket::connectToHost(const std::string& host, std::uint32_t port) 
     if (mReadStream && mWriteStream) return false;
     std::shared_ptr<NFReadStream> readStream;
     std::shared_ptr<NFWriteStream> writeStream;
-    gStreamMaker.load()(host, port, readStream, writeStream);
+    ZRCoreServices::networkEnvironment()->createStreamPair(host, port, readStream, writeStream);
     mReadStream = readStream;
     mWriteStream = writeStream;
     if (!mReadStream || !mWriteStream) {

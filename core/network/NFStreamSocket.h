@@ -34,7 +34,8 @@ public:
     static std::shared_ptr<NFStreamSocket> create();
     ~NFStreamSocket() override;
 
-    // Opens the connection on the calling thread's run loop. False when streams exist already or cannot be made.
+    // Opens the connection on the calling thread's run loop, its streams made by the network environment of
+    // ZRCoreServices. False when streams exist already or cannot be made.
     bool connectToHost(const std::string& host, std::uint32_t port);
     // Closes both streams; reports the close once (only from opening or open).
     void close();
@@ -63,11 +64,6 @@ public:
     NFReadCache& readCache() { return *mReadCache; }
     NFWriteCache& writeCache() { return *mWriteCache; }
     const std::shared_ptr<ZRPacketSendBase>& writingPacket() const { return mWritingPacket; }
-
-    // Where sockets connect (tests replace the stream maker to reach their own streams).
-    using StreamMaker = bool (*)(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>&,
-                                 std::shared_ptr<NFWriteStream>&);
-    static void setStreamMaker(StreamMaker maker);
 
 private:
     NFStreamSocket();

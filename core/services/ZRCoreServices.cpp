@@ -129,6 +129,7 @@ void ZRCoreServices::reset() {
     r.richText.reset();
     r.webImageCache.reset();
     r.namedImages.reset();
+    r.networkEnvironment.reset();
     r.cloud.reset();
     r.deviceToken.reset();
     r.transfers.reset();

@@ -14,6 +14,7 @@
 namespace pf {
 class Dictionary;
 }
+class NFNetworkEnvironment;
 class ZRAlertInterface;
 class ZRClient;
 class ZRClientHubInterface;
@@ -94,6 +95,12 @@ public:
     using NamedImageProvider = std::function<ZRPicture(const std::string& name)>;
     static ZRPicture imageNamed(const std::string& name);
     static void setNamedImageProvider(NamedImageProvider provider);
+
+    // --- The connection to the app server
+
+    // Where the network centre's sockets connect and how; the real network unless another environment was set.
+    static std::shared_ptr<NFNetworkEnvironment> networkEnvironment();
+    static void setNetworkEnvironment(std::shared_ptr<NFNetworkEnvironment> environment);
 
     // --- The client hub (registered before the hub is first used)
 

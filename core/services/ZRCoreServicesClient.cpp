@@ -1,9 +1,19 @@
-// ZRCoreServices: the client hub's services.
+// ZRCoreServices: the connection to the app server and the client hub's services.
 #include "core/services/ZRCoreServices.h"
 
 #include "core/client/ZRClientUserRecord.h"
 #include "core/client/ZRNetworkCenterLink.h"
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/services/ZRCoreServicesSlots.h"
+
+std::shared_ptr<NFNetworkEnvironment> ZRCoreServices::networkEnvironment() {
+    if (auto environment = ZRCoreServicesSlots::shared().networkEnvironment.get()) return environment;
+    static const std::shared_ptr<NFNetworkEnvironment> real = std::make_shared<NFNetworkEnvironment>();
+    return real;
+}
+void ZRCoreServices::setNetworkEnvironment(std::shared_ptr<NFNetworkEnvironment> environment) {
+    ZRCoreServicesSlots::shared().networkEnvironment.set(std::move(environment));
+}
 
 std::shared_ptr<ZRCloudSDKInterface> ZRCoreServices::cloudSDK() {
     return ZRCoreServicesSlots::shared().cloud.get();

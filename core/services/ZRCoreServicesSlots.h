@@ -19,6 +19,8 @@ struct ZRCoreServicesSlots {
     ZRServiceSlot<ZRCoreServices::RichTextFactory> richText;
     ZRServiceSlot<std::shared_ptr<ZRWebImageCacheInterface>> webImageCache;
     ZRServiceSlot<ZRCoreServices::NamedImageProvider> namedImages;
+    // The connection to the app server
+    ZRServiceSlot<std::shared_ptr<NFNetworkEnvironment>> networkEnvironment;
     // The client hub
     ZRServiceSlot<std::shared_ptr<ZRCloudSDKInterface>> cloud;
     ZRServiceSlot<std::shared_ptr<ZRDeviceTokenBindingInterface>> deviceToken;

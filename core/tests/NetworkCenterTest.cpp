@@ -1,13 +1,12 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFReachability.h"
 #include "core/network/NFSession.h"
-#include "core/network/NFSocketStreamPair.h"
 #include "core/network/NFStreamSocket.h"
 #include "core/packets/ZRPacketLoginSend.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/tests/support/LoopbackCentre.h"
 #include "core/tests/support/RecordingServices.h"
 #include "core/tests/support/SessionTestKit.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Literals.h"
@@ -216,32 +215,34 @@ TEST_F(NetworkCenterTest, SilentConnectionIsGivenUpAtThe25thTickThenReconnectedS
 
 namespace {
 
-// Notes the virtual time of every connection attempt, then connects for real.
-std::mutex gAttemptsLock;
-std::vector<double> gAttempts;
-
-bool recordingStreams(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& r,
-                      std::shared_ptr<NFWriteStream>& w) {
-    {
-        std::lock_guard<std::mutex> guard(gAttemptsLock);
-        gAttempts.push_back(pf::Clock::currentTime());
+// The loopback server, noting the virtual time of every connection attempt.
+class RecordingNetwork : public LoopbackNetwork {
+public:
+    using LoopbackNetwork::LoopbackNetwork;
+    bool createStreamPair(const std::string& host, std::uint32_t port, std::shared_ptr<NFReadStream>& r,
+                          std::shared_ptr<NFWriteStream>& w) const override {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mAttempts.push_back(pf::Clock::currentTime());
+        }
+        return LoopbackNetwork::createStreamPair(host, port, r, w);
     }
-    return NFSocketStreamPair::createPair(host, port, r, w);
-}
+    std::vector<double> attempts() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mAttempts;
+    }
 
-std::vector<double> attempts() {
-    std::lock_guard<std::mutex> guard(gAttemptsLock);
-    return gAttempts;
-}
+private:
+    mutable std::mutex mLock;
+    mutable std::vector<double> mAttempts;
+};
 
 } // namespace
 
 TEST_F(NetworkCenterTest, FailingServerSeesAnAttemptEvery35Seconds) {
-    {
-        std::lock_guard<std::mutex> guard(gAttemptsLock);
-        gAttempts.clear();
-    }
-    NFStreamSocket::setStreamMaker(&recordingStreams);
+    const auto network = std::make_shared<RecordingNetwork>(server.port());
+    ZRCoreServices::setNetworkEnvironment(network);
+    const auto attempts = [&] { return network->attempts(); };
     server.setCloseOnAccept(true);
     center->signInWithAuthorizationInfo(account());
     driver.waitUntilIdle();
@@ -255,7 +256,6 @@ TEST_F(NetworkCenterTest, FailingServerSeesAnAttemptEvery35Seconds) {
             ASSERT_TRUE(driver.runMainUntil([&] { return !hasSocket(); }));
         }
     }
-    NFStreamSocket::setStreamMaker(nullptr);
     EXPECT_EQ(attempts(), (std::vector<double>{start, start + 35, start + 70}));
 }
 
@@ -413,18 +413,6 @@ long residentBytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-// Points the app server's host at a name for the life of the object.
-struct ServerHostName {
-    explicit ServerHostName(const char* name) {
-        ::setenv("KM_INFO_ZRServerHost", name, 1);
-        pf::Bundle::resetMain();
-    }
-    ~ServerHostName() {
-        ::unsetenv("KM_INFO_ZRServerHost");
-        pf::Bundle::resetMain();
-    }
-};
-
 } // namespace
 
 // A hostile server declares a 100 MB frame and streams 64 MiB: the network thread keeps its tick (the heartbeat is
@@ -478,12 +466,12 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
 // A resolver that never answers the server's name holds nothing up: the sign-in times out on the tick, and the
 // tick goes on to give the silent attempt up and try again.
 TEST_F(NetworkCenterTest, AServerNameThatNeverResolvesHoldsNeitherTheTickNorTheRequests) {
-    pf::LoopbackOnlyNames names;
-    names.resolver().setHolding(true);
-    ServerHostName host("app.server.test");
+    const auto names = std::make_shared<pf::TableNameResolver>();
+    names->setHolding(true);
+    ZRCoreServices::setNetworkEnvironment(std::make_shared<LoopbackNetwork>(server.port(), "app.server.test", names));
     center->signInWithAuthorizationInfo(account());
     ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginFailed") == 1; }, 60));
-    EXPECT_EQ(names.resolver().lookups(), std::vector<std::string>{"app.server.test"});
-    ASSERT_TRUE(driver.runMainUntil([&] { return names.resolver().lookups().size() == 2; }, 300));
+    EXPECT_EQ(names->lookups(), std::vector<std::string>{"app.server.test"});
+    ASSERT_TRUE(driver.runMainUntil([&] { return names->lookups().size() == 2; }, 300));
     EXPECT_EQ(server.acceptedCount(), 0);
 }

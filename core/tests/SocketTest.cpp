@@ -1,3 +1,4 @@
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/network/NFReadCache.h"
 #include "core/network/NFStream.h"
 #include "core/network/NFStreamSocket.h"
@@ -5,6 +6,7 @@
 #include "core/network/NFWriteCache.h"
 #include "core/packets/ZRPacketCheckVersionSend.h"
 #include "core/packets/ZRPacketHeartbeatSend.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/RunLoopDriver.h"
 
@@ -75,15 +77,17 @@ public:
     }
 };
 
-std::shared_ptr<HandReadStream> gRead;
-std::shared_ptr<HandWriteStream> gWrite;
-
-bool handStreams(const std::string&, std::uint32_t, std::shared_ptr<NFReadStream>& r,
-                 std::shared_ptr<NFWriteStream>& w) {
-    r = gRead;
-    w = gWrite;
-    return gRead && gWrite;
-}
+// Hands every socket the test's own streams.
+struct HandNetwork : NFNetworkEnvironment {
+    std::shared_ptr<HandReadStream> read = std::make_shared<HandReadStream>();
+    std::shared_ptr<HandWriteStream> write = std::make_shared<HandWriteStream>();
+    bool createStreamPair(const std::string&, std::uint32_t, std::shared_ptr<NFReadStream>& r,
+                          std::shared_ptr<NFWriteStream>& w) const override {
+        r = read;
+        w = write;
+        return read && write;
+    }
+};
 
 struct RecordingSocketDelegate : NFStreamSocketDelegate {
     int opened = 0, closed = 0, reads = 0;
@@ -110,27 +114,21 @@ struct RecordingSocketDelegate : NFStreamSocketDelegate {
 class StreamSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gRead = std::make_shared<HandReadStream>();
-        gWrite = std::make_shared<HandWriteStream>();
-        NFStreamSocket::setStreamMaker(&handStreams);
+        ZRCoreServices::setNetworkEnvironment(hands);
         socket = NFStreamSocket::create();
         delegate = std::make_shared<RecordingSocketDelegate>();
         socket->setDelegate(delegate);
     }
-    void TearDown() override {
-        socket.reset();
-        NFStreamSocket::setStreamMaker(nullptr);
-        gRead.reset();
-        gWrite.reset();
-    }
+    void TearDown() override { socket.reset(); }
     void open() {
         ASSERT_TRUE(socket->connectToHost("server", 8013));
-        gRead->emit(NFStreamEvent::OpenCompleted);
-        gWrite->emit(NFStreamEvent::OpenCompleted);
+        hands->read->emit(NFStreamEvent::OpenCompleted);
+        hands->write->emit(NFStreamEvent::OpenCompleted);
         ASSERT_TRUE(socket->isConnected());
     }
 
     pf::RunLoopDriver driver;
+    std::shared_ptr<HandNetwork> hands = std::make_shared<HandNetwork>();
     std::shared_ptr<NFStreamSocket> socket;
     std::shared_ptr<RecordingSocketDelegate> delegate;
 };
@@ -143,13 +141,13 @@ TEST_F(StreamSocketTest, ConnectsOnceAndOpensAfterBothStreamsInEitherOrder) {
         ASSERT_TRUE(socket->connectToHost("server", 8013));
         EXPECT_EQ(socket->streamFlags(), NFStreamSocket::kOpening);
         EXPECT_EQ(socket->idleTimeInterval(), -2.5);
-        EXPECT_TRUE(gRead->opened && gWrite->opened);
+        EXPECT_TRUE(hands->read->opened && hands->write->opened);
         EXPECT_FALSE(socket->connectToHost("server", 8013)); // streams exist already
-        (readFirst ? static_cast<HandStream&>(*gRead) : *gWrite).emit(NFStreamEvent::OpenCompleted);
+        (readFirst ? static_cast<HandStream&>(*hands->read) : *hands->write).emit(NFStreamEvent::OpenCompleted);
         EXPECT_EQ(delegate->opened, 0);
         EXPECT_FALSE(socket->isConnected());
         EXPECT_FALSE(socket->isWritable());
-        (readFirst ? static_cast<HandStream&>(*gWrite) : *gRead).emit(NFStreamEvent::OpenCompleted);
+        (readFirst ? static_cast<HandStream&>(*hands->write) : *hands->read).emit(NFStreamEvent::OpenCompleted);
         EXPECT_EQ(delegate->opened, 1);
         EXPECT_TRUE(socket->isConnected());
         EXPECT_TRUE(socket->isWritable());
@@ -160,11 +158,11 @@ TEST_F(StreamSocketTest, ConnectsOnceAndOpensAfterBothStreamsInEitherOrder) {
 
 TEST_F(StreamSocketTest, OneFrameInFlightAndTheCompletionComesOnALaterPass) {
     open();
-    gWrite->budget = 5; // the stream takes only part of the frame
+    hands->write->budget = 5; // the stream takes only part of the frame
     auto first = ZRPacketCheckVersionSend::create();
     first->setRid(100);
     EXPECT_EQ(socket->writePacket(first), 2);
-    EXPECT_EQ(gWrite->taken.size(), 5u);
+    EXPECT_EQ(hands->write->taken.size(), 5u);
     EXPECT_FALSE(socket->isWritable());
     const std::string inBuffer(reinterpret_cast<const char*>(socket->writeCache().bytes()),
                                socket->writeCache().length());
@@ -172,9 +170,9 @@ TEST_F(StreamSocketTest, OneFrameInFlightAndTheCompletionComesOnALaterPass) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(socket->writeCache().bytes()), socket->writeCache().length()),
               inBuffer);
 
-    gWrite->budget = 100;
-    gWrite->emit(NFStreamEvent::CanAcceptBytes);
-    EXPECT_EQ(gWrite->taken, std::string("\x0c\0\0\0\x25\0\0\0\x64\0\0\0", 12));
+    hands->write->budget = 100;
+    hands->write->emit(NFStreamEvent::CanAcceptBytes);
+    EXPECT_EQ(hands->write->taken, std::string("\x0c\0\0\0\x25\0\0\0\x64\0\0\0", 12));
     EXPECT_TRUE(delegate->written.empty()); // not inside the write
     EXPECT_TRUE(socket->isWritable());
     driver.drainMain();
@@ -204,15 +202,15 @@ TEST_F(StreamSocketTest, HeartbeatDueFromThe19thTickAndGiveUpAtThe25th) {
 
 TEST_F(StreamSocketTest, AStalledWriteIsRetriedOnEachTick) {
     open();
-    gWrite->budget = 0;
+    hands->write->budget = 0;
     socket->writePacket(ZRPacketCheckVersionSend::create());
-    EXPECT_TRUE(gWrite->taken.empty());
-    gWrite->budget = 4;
+    EXPECT_TRUE(hands->write->taken.empty());
+    hands->write->budget = 4;
     socket->checkTimeout();
-    EXPECT_EQ(gWrite->taken.size(), 4u);
-    gWrite->budget = 100;
+    EXPECT_EQ(hands->write->taken.size(), 4u);
+    hands->write->budget = 100;
     socket->checkTimeout();
-    EXPECT_EQ(gWrite->taken.size(), 12u);
+    EXPECT_EQ(hands->write->taken.size(), 12u);
     EXPECT_TRUE(socket->isWritable());
 }
 
@@ -220,9 +218,9 @@ TEST_F(StreamSocketTest, CloseIsReportedOnceAndOnlyFromOpeningOrOpen) {
     socket->close();
     EXPECT_EQ(delegate->closed, 0);
     ASSERT_TRUE(socket->connectToHost("server", 8013));
-    gRead->emit(NFStreamEvent::ErrorOccurred);
+    hands->read->emit(NFStreamEvent::ErrorOccurred);
     EXPECT_EQ(delegate->closed, 1);
-    EXPECT_TRUE(gRead->closed && gWrite->closed);
+    EXPECT_TRUE(hands->read->closed && hands->write->closed);
     EXPECT_EQ(socket->streamFlags(), 0);
     socket->close();
     EXPECT_EQ(delegate->closed, 1);
@@ -234,19 +232,19 @@ TEST_F(StreamSocketTest, EventsOfOtherStreamsAreIgnored) {
     HandReadStream stranger;
     socket->readStreamHandleEvent(&stranger, NFStreamEvent::EndEncountered);
     EXPECT_EQ(delegate->closed, 0);
-    gWrite->emit(NFStreamEvent::EndEncountered);
+    hands->write->emit(NFStreamEvent::EndEncountered);
     EXPECT_EQ(delegate->closed, 1);
 }
 
 TEST_F(StreamSocketTest, FailedStreamsAnswerNoAndReportNothing) {
-    gWrite.reset();
+    hands->write.reset();
     EXPECT_FALSE(socket->connectToHost("server", 8013));
     EXPECT_EQ(socket->streamFlags(), 0);
     EXPECT_EQ(delegate->closed, 0);
 }
 
 TEST_F(StreamSocketTest, RealConnectionCarriesFramesBothWays) {
-    NFStreamSocket::setStreamMaker(nullptr);
+    ZRCoreServices::setNetworkEnvironment(nullptr); // the real network
     pf::FakeAppServer server;
     server.setReply(37, R"({"response_header":{"status":0}})");
     ASSERT_TRUE(socket->connectToHost("127.0.0.1", server.port()));
@@ -267,7 +265,7 @@ TEST_F(StreamSocketTest, RealConnectionCarriesFramesBothWays) {
 }
 
 TEST_F(StreamSocketTest, RefusedConnectionIsReportedAsAClose) {
-    NFStreamSocket::setStreamMaker(nullptr);
+    ZRCoreServices::setNetworkEnvironment(nullptr); // the real network
     pf::FakeAppServer server;
     server.setRefuseConnections(true);
     ASSERT_TRUE(socket->connectToHost("127.0.0.1", server.port()));
@@ -280,7 +278,7 @@ namespace {
 class RealSocketTest : public StreamSocketTest {
 protected:
     void connect() {
-        NFStreamSocket::setStreamMaker(nullptr);
+        ZRCoreServices::setNetworkEnvironment(nullptr); // the real network
         ASSERT_TRUE(socket->connectToHost("127.0.0.1", server.port()));
         ASSERT_TRUE(driver.runMainUntil([&] { return delegate->opened == 1 && server.openConnectionCount() == 1; }));
     }

@@ -65,13 +65,20 @@ std::optional<SocketAddress> NameResolver::numericAddress(const std::string& hos
 
 void NameResolver::resolve(const std::string& host, int port, const std::shared_ptr<RunLoop>& runLoop,
                            std::function<void(std::optional<SocketAddress>)> done) {
+    resolve(nullptr, host, port, runLoop, std::move(done));
+}
+
+void NameResolver::resolve(const std::shared_ptr<NameResolver>& resolver, const std::string& host, int port,
+                           const std::shared_ptr<RunLoop>& runLoop,
+                           std::function<void(std::optional<SocketAddress>)> done) {
     if (!runLoop || !done) return;
     if (auto address = numericAddress(host, port); address || port <= 0 || port > 65535 || host.empty()) {
         runLoop->perform([done = std::move(done), address] { done(address); });
         return;
     }
     std::weak_ptr<RunLoop> weakLoop = runLoop;
-    shared()->lookup(host, false, [weakLoop, port, done = std::move(done)](std::vector<std::string> addresses) {
+    const std::shared_ptr<NameResolver> names = resolver ? resolver : shared();
+    names->lookup(host, false, [weakLoop, port, done = std::move(done)](std::vector<std::string> addresses) {
         std::optional<SocketAddress> address;
         for (const auto& text : addresses)
             if ((address = numericAddress(text, port))) break;

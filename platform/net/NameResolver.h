@@ -43,6 +43,10 @@ public:
     // the run loop's thread. `done` is dropped unrun when the run loop has ended.
     static void resolve(const std::string& host, int port, const std::shared_ptr<RunLoop>& runLoop,
                         std::function<void(std::optional<SocketAddress>)> done);
+    // The same with the given resolver (the shared one when null).
+    static void resolve(const std::shared_ptr<NameResolver>& resolver, const std::string& host, int port,
+                        const std::shared_ptr<RunLoop>& runLoop,
+                        std::function<void(std::optional<SocketAddress>)> done);
     // Waits up to `realSeconds` for the first IPv4 address of the name (numeric text), for callers that must answer
     // at once (proxy scripts); empty when unknown or late.
     static std::string lookupIPv4AndWait(const std::string& host, double realSeconds);

@@ -1,11 +1,14 @@
 #include "core/client/ZRClientUserRecord.h"
 #include "core/commands/ZRRecordFactory.h"
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRCoreServicesSlots.h"
 #include "core/services/ZRWebImageCacheInterface.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Paths.h"
+#include "platform/net/NameResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,8 @@ std::vector<Registration> registrations() {
                   return ZRPicture{stub<const pf::Object>(), {}};
               }); },
          [] { return static_cast<bool>(S::imageNamed("a")); }},
+        {"network environment", [] { S::setNetworkEnvironment(stub<NFNetworkEnvironment>()); },
+         [] { return S::networkEnvironment() == stub<NFNetworkEnvironment>(); }},
         {"cloud SDK", [] { S::setCloudSDK(stub<ZRCloudSDKInterface>()); }, [] { return S::cloudSDK() != nullptr; }},
         {"device token binding", [] { S::setDeviceTokenBinding(stub<ZRDeviceTokenBindingInterface>()); },
          [] { return S::deviceTokenBinding() != nullptr; }},
@@ -111,6 +116,11 @@ TEST(CoreServices, WithNothingRegisteredTheBuiltInFormsAnswer) {
     EXPECT_EQ(ZRCoreServices::screenBounds().size.width, 320);
     EXPECT_EQ(ZRCoreServices::screenBounds().size.height, 568);
     EXPECT_TRUE(ZRCoreServices::network());
+    // The real network: the Info dictionary's host, port 8013, the platform's resolver.
+    const auto environment = ZRCoreServices::networkEnvironment();
+    EXPECT_EQ(environment->serverHost(), pf::Bundle::main()->infoString(pf::Bundle::kServerHostKey));
+    EXPECT_EQ(environment->serverPort(), 8013u);
+    EXPECT_EQ(environment->resolver(), pf::NameResolver::shared());
     EXPECT_TRUE(std::dynamic_pointer_cast<ZRClientUserRecord>(ZRCoreServices::makeClientUser(pf::dict({}))));
     EXPECT_EQ(ZRCoreServices::latestLocation(ZRCoordinate{1, 2}).latitude, 1);
     const auto dictionary = pf::dict({{"a", pf::num(1)}});

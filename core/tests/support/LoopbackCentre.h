@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/network/NFNetworkCenter.h"
+#include "core/network/NFNetworkEnvironment.h"
 #include "core/network/NFSession.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
@@ -9,6 +11,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+// The app server on loopback: its port, a host (127.0.0.1 unless a test names another) and, where a test gives one,
+// its own resolver.
+class LoopbackNetwork : public NFNetworkEnvironment {
+public:
+    explicit LoopbackNetwork(std::uint16_t port, std::string host = "127.0.0.1",
+                             std::shared_ptr<pf::NameResolver> resolver = nullptr)
+        : mPort(port), mHost(std::move(host)), mResolver(std::move(resolver)) {}
+    std::string serverHost() const override { return mHost; }
+    std::uint32_t serverPort() const override { return mPort; }
+    std::shared_ptr<pf::NameResolver> resolver() const override {
+        return mResolver ? mResolver : NFNetworkEnvironment::resolver();
+    }
+
+private:
+    const std::uint16_t mPort;
+    const std::string mHost;
+    const std::shared_ptr<pf::NameResolver> mResolver;
+};
 
 // Points the network centre at a server on loopback: the network reachable, a version check made an hour ago
 // (so that a sign-in sends no check of its own) and request ids counted from the first. Returns the reachability
@@ -19,7 +41,7 @@ inline std::shared_ptr<pf::InjectedReachabilitySource> prepareLoopbackCentre(pf:
                                             "ZRLastCheckVersionDate");
     auto reachability = std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable);
     pf::ReachabilitySource::setShared(reachability);
-    NFNetworkCenter::setServerPortForTesting(port);
+    ZRCoreServices::setNetworkEnvironment(std::make_shared<LoopbackNetwork>(port));
     NFSession::setNextRequestId(NFSession::kFirstRequestId);
     return reachability;
 }
@@ -29,6 +51,6 @@ inline void closeLoopbackCentre(pf::RunLoopDriver& driver, std::shared_ptr<NFNet
     driver.waitUntilIdle();
     center.reset();
     driver.drainMain();
-    NFNetworkCenter::setServerPortForTesting(0);
+    ZRCoreServices::setNetworkEnvironment(nullptr);
     pf::ReachabilitySource::setShared(nullptr);
 }
