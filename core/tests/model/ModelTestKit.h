@@ -93,6 +93,10 @@ struct ModelScope {
     explicit ModelScope(std::shared_ptr<ZRClient> c = nullptr) : client(std::move(c)) {
         ZRCoreServices::setClientProvider([this] { return client; });
     }
+    // The provider reads this scope: it goes with it (a test may end one scope and open another).
+    ~ModelScope() { ZRCoreServices::setClientProvider(nullptr); }
+    ModelScope(const ModelScope&) = delete;
+    ModelScope& operator=(const ModelScope&) = delete;
 };
 
 #include "core/model/ZRClientUser.h"
