@@ -6,9 +6,6 @@
 
 #include "platform/web/UIWebView.h"
 
-// Info key of the QZone web domain (a host, with ":port" where it is not the default one).
-inline constexpr const char* kZCQZoneWebDomainInfoKey = "ZozirovQZoneWebDomain";
-
 // Writes the encrypted token of an app login into the web storage of the QZone web domain: a zero-sized web view of
 // its own loads the domain's root page, and every navigation to a page of that domain stores the value, encoded
 // with encodeURIComponent, under "<open id>_<application id>" in the page's local storage. Both are written into
@@ -24,7 +21,8 @@ public:
     void loadJS(const std::optional<std::string>& appId, const std::optional<std::string>& openId,
                 const std::optional<std::string>& key);
 
-    // The host part of the QZone web domain setting, and its root page.
+    // The host part of the QZone web domain setting (a host, with ":port" where it is not the default one), and its
+    // root page.
     static std::string qzoneHost();
     static std::string qzoneRootPage();
 
