@@ -72,8 +72,9 @@ std::string ZCLoginSettings::webPortal() {
 std::string ZCLoginSettings::loginCallbackHost() {
     return infoString(kZCLoginCallbackHostInfoKey);
 }
-std::string ZCLoginSettings::qzoneWebDomain() {
-    return infoString(kZCQZoneWebDomainInfoKey);
+std::string ZCLoginSettings::webPortalHost() {
+    auto url = pf::URL::create(webPortal());
+    return url ? url->host() : std::string();
 }
 
 std::shared_ptr<ZCLoginViewKit> ZCLoginViewKit::init() {

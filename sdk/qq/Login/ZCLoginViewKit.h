@@ -29,19 +29,21 @@ public:
                                                         const std::optional<std::string>& /*serial*/) {}
 };
 
-// Info keys of the login's deployment settings: the open platform's mobile endpoint (an https base address ending in
-// "/"), its web portal (an http address), the login service's callback host and the QZone web domain.
+// Info keys of the login's deployment settings: the open platform's mobile endpoint (its base address: scheme, host
+// and port), its web portal (an http address) and the login service's callback host. The QZone web domain is
+// ZCWebViewLoadJs's.
 inline constexpr const char* kZCMobileEndpointInfoKey = "ZozirovQQMobileEndpoint";
 inline constexpr const char* kZCWebPortalInfoKey = "ZozirovQQWebPortal";
 inline constexpr const char* kZCLoginCallbackHostInfoKey = "ZozirovQQLoginCallbackHost";
-inline constexpr const char* kZCQZoneWebDomainInfoKey = "ZozirovQZoneWebDomain";
 
-// The login's deployment settings, read from the main bundle's Info dictionary with built-in defaults.
+// The login's deployment settings, read from the main bundle's Info dictionary (empty when not set).
 struct ZCLoginSettings {
+    // The base address, ending in "/".
     static std::string mobileEndpoint();
     static std::string webPortal();
+    // The host of the web portal address.
+    static std::string webPortalHost();
     static std::string loginCallbackHost();
-    static std::string qzoneWebDomain();
 };
 
 // The web login: the open platform's authorization page in the SDK web window, every navigation watched for the

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/web/UIWebView.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIBase.h"
@@ -230,7 +232,7 @@ public:
     // --- network watch of a web login
     bool StartNotifyNetWork();
     void StopNotifyNetWork();
-    void reachabilityChanged(const std::shared_ptr<pf::Notification>& notification);
+    void reachabilityChanged(const pf::Notification& notification);
     void onTimer();
 
     // --- fields
@@ -393,6 +395,10 @@ private:
     void evaluateInWebView(const std::string& script) const;
     std::string evaluateThroughBridge(const std::string& script) const;
     void showNetworkAlert();
+    // Sends a GET of the login's own to the mobile endpoint's path; the call is kept until its reply.
+    void sendLoginCall(const std::string& path, const std::shared_ptr<pf::MutableDictionary>& params,
+                       const std::optional<std::string>& token,
+                       std::function<void(const std::shared_ptr<APIResponse>&)> handler);
 
     std::optional<std::string> mAccessToken;
     std::shared_ptr<pf::Date> mExpirationDate;
@@ -417,5 +423,7 @@ private:
     bool mUserGetUserInfo = false;
     std::shared_ptr<pf::MutableDictionary> mOpenIdDict;
     std::shared_ptr<ZozirovJSRunEnv> mJsSdkRunEnv;
-    std::shared_ptr<void> mReachabilityObserver;
+    std::optional<pf::ObserverToken> mReachabilityObserver;
+    // The login's own calls (login check, open-id fetch) until their replies arrive.
+    std::vector<std::shared_ptr<APIBase>> mLoginCalls;
 };
