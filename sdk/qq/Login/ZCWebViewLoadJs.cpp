@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
-#include "sdk/qq/Login/ZCLoginViewKit.h"
 #include "sdk/qq/ZCOSDKJSBridge.h"
 
 namespace {
@@ -33,12 +33,12 @@ ZCWebViewLoadJs::~ZCWebViewLoadJs() {
 }
 
 std::string ZCWebViewLoadJs::qzoneHost() {
-    std::string domain = ZCLoginSettings::qzoneWebDomain();
+    std::string domain = pf::Bundle::main()->infoString(kZCQZoneWebDomainInfoKey);
     return domain.substr(0, domain.find(':'));
 }
 
 std::string ZCWebViewLoadJs::qzoneRootPage() {
-    return "http://" + ZCLoginSettings::qzoneWebDomain() + "/";
+    return "http://" + pf::Bundle::main()->infoString(kZCQZoneWebDomainInfoKey) + "/";
 }
 
 void ZCWebViewLoadJs::dropWebView() {

@@ -6,6 +6,9 @@
 
 #include "platform/web/UIWebView.h"
 
+// Info key of the QZone web domain (a host, with ":port" where it is not the default one).
+inline constexpr const char* kZCQZoneWebDomainInfoKey = "ZozirovQZoneWebDomain";
+
 // Writes the encrypted token of an app login into the web storage of the QZone web domain: a zero-sized web view of
 // its own loads the domain's root page, and every navigation to a page of that domain stores the value, encoded
 // with encodeURIComponent, under "<open id>_<application id>" in the page's local storage. Both are written into

@@ -6,7 +6,6 @@
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/TableNameResolver.h"
 #include "platform/web/WebLocalStorage.h"
-#include "sdk/qq/Login/ZCLoginViewKit.h"
 #include "sdk/qq/Login/ZCWebViewLoadJs.h"
 
 namespace {
