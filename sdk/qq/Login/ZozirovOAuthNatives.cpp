@@ -525,13 +525,14 @@ bool ZozirovOAuth::sendAPIRequest(const std::shared_ptr<ZCAPIRequest>& request,
             if (auto self = weak.lock()) self->onCGIRequestDidResponse(response);
         },
         method, request->paramUserData());
-    call->setCgiRequest(request);
     const std::string key = std::to_string(call->seq());
     mApiRequests[key] = call;
     request->setRequestKey(pf::String::create(key));
     request->setZozirovOAuth(shared_from_this());
     request->setCallback(callback);
     call->openUrl(url, accessToken(), openId(), mAppId, mutableCopyOf(request->params()));
+    // Given after the send, which would take a request it already serves as one sent again.
+    call->setCgiRequest(request);
     return true;
 }
 
