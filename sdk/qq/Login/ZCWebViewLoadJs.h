@@ -24,7 +24,8 @@ public:
     void loadJS(const std::optional<std::string>& appId, const std::optional<std::string>& openId,
                 const std::optional<std::string>& key);
 
-    // The host part of the QZone web domain setting, and its root page.
+    // The host part of the QZone web domain setting (a host, with ":port" where it is not the default one), and its
+    // root page.
     static std::string qzoneHost();
     static std::string qzoneRootPage();
 

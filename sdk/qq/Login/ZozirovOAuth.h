@@ -336,9 +336,20 @@ public:
 
     const std::shared_ptr<ZCUiKit>& tcJSUiKit() const { return mTcJSUiKit; }
 
+    // The target of the namespace "oauth" (made on first use).
+    std::shared_ptr<ZozirovNativeTarget> oauthTarget();
+
 private:
+    void startScriptHttpCall(const std::shared_ptr<pf::Dictionary>& params, const std::string& method);
+    std::shared_ptr<APIResponse> parkedReply(const std::shared_ptr<pf::Dictionary>& params);
+    bool userInfoReply(const std::shared_ptr<APIResponse>& reply);
+    bool scriptCall(const char* function, const char* category, const std::string& callback,
+                    const std::shared_ptr<pf::Dictionary>& params, bool park);
+
     std::shared_ptr<ZCUiKit> mTcJSUiKit;
     std::shared_ptr<ZozirovNativeTarget> mOauthTarget;
+    // The targets of the other namespaces, kept while registered.
+    std::vector<std::shared_ptr<ZozirovNativeTarget>> mNativeTargets;
 
 public:
     // --- end script natives ---
