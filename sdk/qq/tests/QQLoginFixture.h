@@ -71,7 +71,8 @@ public:
 
 // The QQ or QZone app answering a login: it reads the request from the pasteboard its launch URL names
 // ("generalpastboard=1": the general pasteboard under that type; else the named pasteboard under
-// "qzappDataType"), leaves `reply` in the same place and opens "zozirov1101://qzapp/<name>/0" back.
+// "qzappDataType"), leaves `reply` in the same place and opens "<app scheme>://qzapp/<name>/0" back, the app
+// scheme being the one the launch URL names.
 class FakeLoginApp : public FakeOtherApp {
 public:
     pf::Id reply;
@@ -98,7 +99,8 @@ public:
             if (auto data = board->dataForPasteboardType(type))
                 request = pf::as<pf::Dictionary>(QQArchive::unarchivedPlainObject(data->toString()));
             board->setDataForPasteboardType(pf::Data::create(QQArchive::archivedPlainData(reply).value_or("")), type);
-            answer = "zozirov1101://qzapp/" + name + "/0?generalpastboard=" + (general ? "1" : "0");
+            std::string scheme = parts.empty() ? "" : parts[0];
+            answer = scheme + "://qzapp/" + name + "/0?generalpastboard=" + (general ? "1" : "0");
         };
     }
 };
