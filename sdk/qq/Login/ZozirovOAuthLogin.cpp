@@ -161,7 +161,9 @@ bool ZozirovOAuth::authorizeWithZozirovAppAuthInappId(const std::optional<std::s
         return false;
     }
     if (!StartNotifyNetWork()) {
-        if (delegate) delegate->zozirovDidNotNetWork();
+        // The session delegate has heard it from the watch; a login delegate that is this session would only pass
+        // the same report on a second time.
+        if (delegate && delegate.get() != static_cast<ZozirovLoginDelegate*>(this)) delegate->zozirovDidNotNetWork();
         return false;
     }
     if (mLoginViewKit) {

@@ -235,7 +235,8 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     // No network at the start: no page, the delegate hears of it.
     network->setFlags(0);
     ASSERT_TRUE(login());
-    EXPECT_EQ(delegate->calls.front(), "zozirovDidNotNetWork");
+    driver.drainMain();
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"zozirovDidNotNetWork"});
     EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
     EXPECT_FALSE(session->timer());
 
