@@ -23,6 +23,7 @@
 namespace {
 
 constexpr const char* kAuthorizePath = "oauth2.0/m_authorize";
+constexpr long kCancelledLoad = -999;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -411,7 +412,8 @@ void ZCLoginViewKit::webViewKitDidFinishedWithError(ZCWebViewKit&, const std::sh
         }
         if (delegate) delegate->loginViewKitDidSucceedLoginSerial(*this, mSerial);
     } else if (!mIsUseSafari) {
-        std::shared_ptr<pf::Error> reported = error;
+        // A load cancelled by the closing itself is no failure of the login.
+        std::shared_ptr<pf::Error> reported = error && error->code() == kCancelledLoad ? nullptr : error;
         if (mIsUserCancel) {
             mIsUserCancel = false;
             reported = nullptr;
