@@ -167,6 +167,8 @@ TEST_F(OpenApiTest, URLsThatAreNoReplyOfTheKit) {
     EXPECT_FALSE(OpenApi::processMessage("zozirov9999://qzapp/a/0?generalpastboard=0"));
     OpenApi::processMessage("zozirov1101://qzapp/0?generalpastboard=0");
     OpenApi::processMessage("zozirov1101://qzapp/a/b/0?generalpastboard=0");
+    // The script's hand-over of such a URL comes back to the session's script once, never in a loop.
+    EXPECT_FALSE(OpenApi::processMessageCallByOAuth("zozirov1101://qzapp/0?generalpastboard=0", *session));
     EXPECT_TRUE(delegate->calls.empty());
     EXPECT_TRUE(OpenApi::canHandleOpenURL("zozirov1101://qzapp/a/0"));
     EXPECT_FALSE(OpenApi::canHandleOpenURL("zozirov9999://qzapp/a/0"));
