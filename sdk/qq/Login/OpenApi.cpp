@@ -223,7 +223,15 @@ bool OpenApi::processReply(const std::string& url, ZozirovOAuth* handler) {
 
     std::vector<std::string> components = pathComponents(parsed->path());
     if (components.size() != 3) {
-        if (handler) return handler->handleOpenURL(url);
+        if (handler) {
+            // The session hands such a URL to the script, which may hand it back here: once is enough.
+            static bool handingBack = false;
+            if (handingBack) return false;
+            handingBack = true;
+            bool handled = handler->handleOpenURL(url);
+            handingBack = false;
+            return handled;
+        }
         if (auto session = registeredSession()) return session->handleOpenURL(url);
         return false;
     }

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "platform/foundation/Data.h"
+#include "platform/ui/graphics/UIImage.h"
+
 namespace {
 
 std::mutex gMakerLock;
@@ -45,4 +48,10 @@ bool SetUserHeaderImageUiKit::setViewControllerData(const std::shared_ptr<pf::Di
 
 bool SetUserHeaderImageUiKit::setViewControllerResponse(const std::shared_ptr<APIResponse>&) {
     return false;
+}
+
+std::shared_ptr<pf::Data> SetUserHeaderImageUiKit::uploadData(const std::shared_ptr<pf::Data>& png,
+                                                              const std::shared_ptr<const pf::UIImage>& image) {
+    if (png && png->length() <= kLargestPNGUpload) return png;
+    return pf::UIImageJPEGRepresentation(image, 0.5);
 }

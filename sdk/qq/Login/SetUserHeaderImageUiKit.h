@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace pf {
+class Data;
 class Dictionary;
 class UIImage;
 class UIViewController;
@@ -41,6 +43,12 @@ public:
     virtual bool setViewControllerResponse(const std::shared_ptr<APIResponse>& response);
     virtual void doClose() {}
     virtual std::shared_ptr<pf::UIViewController> headImageViewController() const { return nullptr; }
+
+    // The picture data an upload sends: the PNG data when it is at most 102,400 bytes, else the picture's JPEG data
+    // at quality 0.5.
+    static std::shared_ptr<pf::Data> uploadData(const std::shared_ptr<pf::Data>& png,
+                                                const std::shared_ptr<const pf::UIImage>& image);
+    static constexpr std::size_t kLargestPNGUpload = 102400;
 
     const std::string& appId() const { return mAppId; }
     void setAppId(std::string appId) { mAppId = std::move(appId); }

@@ -385,6 +385,8 @@ public:
     const std::shared_ptr<SetUserHeaderImageUiKit>& setUserHeaderImageKit() const { return mSetUserHeaderImageKit; }
 
 private:
+    void showLocalPage(const std::shared_ptr<pf::Dictionary>& request, const std::string& title);
+
     std::shared_ptr<ZCUiKit> mTcUiKit;
     std::shared_ptr<SetUserHeaderImageUiKit> mSetUserHeaderImageKit;
 

@@ -167,6 +167,8 @@ TEST_F(OpenApiTest, URLsThatAreNoReplyOfTheKit) {
     EXPECT_FALSE(OpenApi::processMessage("zozirov9999://qzapp/a/0?generalpastboard=0"));
     OpenApi::processMessage("zozirov1101://qzapp/0?generalpastboard=0");
     OpenApi::processMessage("zozirov1101://qzapp/a/b/0?generalpastboard=0");
+    // The script's hand-over of such a URL comes back to the session's script once, never in a loop.
+    EXPECT_FALSE(OpenApi::processMessageCallByOAuth("zozirov1101://qzapp/0?generalpastboard=0", *session));
     EXPECT_TRUE(delegate->calls.empty());
     EXPECT_TRUE(OpenApi::canHandleOpenURL("zozirov1101://qzapp/a/0"));
     EXPECT_FALSE(OpenApi::canHandleOpenURL("zozirov9999://qzapp/a/0"));
@@ -306,6 +308,64 @@ TEST_F(OpenApiTest, CommandsToTheQZoneApp) {
     pf::OtherApps::removeAll();
     FakeOtherApp old({"mqzoneopensdk"}); // version 2
     EXPECT_FALSE(OpenApi::sendCommandToQZone("AppInvitation", data));
+}
+
+} // namespace
+
+namespace {
+
+// The launchers the scripts and the application may use, and the natives' own answers through the script.
+TEST_F(OpenApiTest, ScriptLaunchersAndNatives) {
+    FakeOtherApp qq({"mqqOpensdkSSoLogin", "mqq"});
+    FakeOtherApp qzone({"mqzoneopensdkapi", "mqzoneopensdk"});
+    auto params = dict({{"permission", str("all")},
+                        {"appid", str("1101")},
+                        {"ResponseType", str("token")},
+                        {"appScheme", str("zozirov1101")},
+                        {"QQApiScheme", str("mqqOpensdkSSoLogin")},
+                        {"QQHost", str("SSoLogin")},
+                        {"QZoneApiScheme", str("mqzoneopensdkapi")},
+                        {"QZoneHost", str("qzapp")}});
+    EXPECT_EQ(OpenApi::sendCommandToQQWith(params), "true");
+    const std::string qqBoard = *OpenApi::lastPasteboard();
+    EXPECT_EQ(OpenApi::sendCommandToQZoneWith(params), "true");
+    const std::string qzoneBoard = *OpenApi::lastPasteboard();
+    EXPECT_EQ(OpenApi::sendCommandToQQWith(dict({{"appid", str("")}})), "false");
+    EXPECT_TRUE(OpenApi::openQZone());
+    driver.drainMain();
+    EXPECT_EQ(qq.opened,
+              std::vector<std::string>{"mqqOpensdkSSoLogin://SSoLogin/zozirov1101/" + qqBoard + "?generalpastboard=0"});
+    ASSERT_EQ(qzone.opened.size(), 2u);
+    EXPECT_EQ(qzone.opened[0], "mqzoneopensdkapi://qzapp/zozirov1101/" + qzoneBoard + "/0?generalpastboard=0");
+    EXPECT_EQ(qzone.opened[1], "mqzoneopensdk://qzapp/zozirov1101/");
+    EXPECT_TRUE(dictionaryOn(qqBoard, kQZAppDataType)
+                    ->isEqual(*dict({{"scope", str("all")},
+                                     {"app_id", str("1101")},
+                                     {"client_id", str("1101")},
+                                     {"app_name", str("Kemmo")},
+                                     {"response_type", str("token")}})));
+
+    // The application's own launcher: QZone first unless the first call is 1; the delegate becomes the current session.
+    auto other = std::make_shared<RecordingSessionDelegate>();
+    EXPECT_TRUE(OpenApi::niceAuthorizeWithPermission(std::string("all"), other, 0, std::string("1101")));
+    EXPECT_EQ(OpenApi::currentSession(), other);
+    EXPECT_FALSE(OpenApi::niceAuthorizeWithPermission(std::string("all"), delegate, 1, std::nullopt));
+    driver.drainMain();
+    EXPECT_EQ(qzone.opened.size(), 3u);
+    EXPECT_EQ(qq.opened.size(), 1u);
+
+    // Natives through the script: the address is escaped before it is opened; a URL no app claims goes on.
+    auto eval = [](const std::string& script) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(script); };
+    EXPECT_EQ(eval("openapi.openURL(JSON.stringify({url: 'mqq://a b'}))"), "true");
+    EXPECT_EQ(eval("openapi.openURL(JSON.stringify({url: 'nobody://x'}))"), "false");
+    EXPECT_EQ(eval("openapi.isSupportPastboard(JSON.stringify({url: 'mqq://'}))"), "true");
+    EXPECT_EQ(eval("openApi.isAppVersion('{}')"), "false");
+    EXPECT_EQ(eval("openApi.isAppVersion(JSON.stringify({a: 'x://', b: 'mqzoneopensdk://qzapp'}))"), "true");
+    EXPECT_EQ(eval("openApi.handleOpenUrlJudge(JSON.stringify({urlStr: 'zozirov1101://qzapp/a/0'}))"), "YES");
+    EXPECT_EQ(eval("openApi.handleOpenUrlJudge('{}')"), "NO");
+    EXPECT_EQ(eval("String(openapi.getSystemOSVersion())"), "7");
+    driver.drainMain();
+    EXPECT_EQ(qq.opened.back(), "mqq://a%20b");
 }
 
 } // namespace

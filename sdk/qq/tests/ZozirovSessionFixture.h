@@ -106,6 +106,8 @@ public:
             {pf::str("CFBundleIdentifier"), pf::str("com.example.kemmo")},
             {pf::str("CFBundleDisplayName"), pf::str("Kemmo")},
             {pf::str("ZozirovJsUpdateHost"), pf::str("127.0.0.1:9")},
+            {pf::str("ZCOpenCGIHost"), pf::str("http://127.0.0.1:9")},
+            {pf::str("ZCReportHost"), pf::str("http://127.0.0.1:9")},
             {pf::str("CFBundleURLTypes"),
              pf::arr({pf::dict({{"CFBundleURLSchemes", pf::arr({pf::str(std::string("zozirov") + kAppId)})}})})}};
         for (const auto& [key, value] : values)
