@@ -330,4 +330,38 @@ TEST_F(SessionLoginTest, UrlHandlingAndProbes) {
     EXPECT_FALSE(session->oldCanhandleOpenURL("zozirov1101://callback.login/x"));
 }
 
+
+TEST_F(SessionLoginTest, ReportsOfAnotherKitOnlyEndTheLogin) {
+    answerPage("");
+    ASSERT_TRUE(session->authorize({"get_user_info"}, false));
+    ASSERT_TRUE(driver.runMainUntil([&] { return session->loginViewKit() && session->loginViewKit()->isOpen(); }));
+    auto serial = session->loginViewKit()->serial();
+    ASSERT_TRUE(serial);
+    ASSERT_EQ(session->loginDict().count(*serial), 1u);
+    auto other = ZCLoginViewKit::init();
+    session->loginViewKitDidFailuredWithErrorSerial(*other, nullptr, serial);
+    EXPECT_EQ(session->loginDict().count(*serial), 0u);
+    EXPECT_TRUE(delegate->calls.empty());
+    // The session's own kit closing later finds the login gone.
+    session->loginViewKit()->doClose();
+    EXPECT_TRUE(delegate->calls.empty());
+}
+
+TEST_F(SessionLoginTest, BrowserReturnHandedOverByTheScript) {
+    FakeOtherApp quiet({"mqqbrowser"});
+    answerPage("auth://browser");
+    ASSERT_TRUE(session->authorize({"get_user_info"}, false));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !quiet.opened.empty(); }));
+    auto query = QQWebViewKit::dictionaryByParseUrlFromSeparator(quiet.opened[0], "?");
+    std::string token = ZcApiTool::encryAccessToken(std::string("SCRIPT-TOKEN"), query["token_key"]).value_or("");
+    std::string url =
+        "zozirov1101://127.0.0.1/#access_token=" + token + "&openid=SO&expires_in=3600&serial=" + query["serial"];
+    // The kit took the return: the native answers "NO", the script has nothing more to do.
+    EXPECT_EQ(session->jsCallHandleOpenURLByOAuth(dict({{"urlStr", str(ZozirovOAuth::urlencode(url))}})), "NO");
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->calls.empty(); }));
+    expectLoggedIn("SCRIPT-TOKEN", "SO", 3600);
+    // The same return again names no waiting login.
+    EXPECT_FALSE(session->loginViewKit()->handleOpenURL(url));
+}
+
 } // namespace
