@@ -119,8 +119,10 @@ ZozirovOAuth::~ZozirovOAuth() {
     if (mReachabilityObserver) pf::NotificationCenter::defaultCenter().removeObserver(*mReachabilityObserver);
     if (mReachHost) mReachHost->stopNotifier();
     if (mWebView) mWebView->setDelegate(nullptr);
+    // Only this session's own bridge loses its natives; a later session's bridge keeps them.
     auto bridge = ZCOSDKJSBridge::shareInstance();
-    if (bridge && bridge->JSRunEnv()) bridge->JSRunEnv()->removeRegistObjForKey("oauth");
+    if (bridge && bridge->JSRunEnv() && mWebView && bridge->webView() == mWebView)
+        bridge->JSRunEnv()->removeRegistObjForKey("oauth");
 }
 
 void ZozirovOAuth::initWithJsSDK() {

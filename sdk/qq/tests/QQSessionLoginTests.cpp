@@ -330,7 +330,6 @@ TEST_F(SessionLoginTest, UrlHandlingAndProbes) {
     EXPECT_FALSE(session->oldCanhandleOpenURL("zozirov1101://callback.login/x"));
 }
 
-
 TEST_F(SessionLoginTest, ReportsOfAnotherKitOnlyEndTheLogin) {
     answerPage("");
     ASSERT_TRUE(session->authorize({"get_user_info"}, false));
@@ -362,6 +361,16 @@ TEST_F(SessionLoginTest, BrowserReturnHandedOverByTheScript) {
     expectLoggedIn("SCRIPT-TOKEN", "SO", 3600);
     // The same return again names no waiting login.
     EXPECT_FALSE(session->loginViewKit()->handleOpenURL(url));
+}
+
+TEST_F(SessionLoginTest, ALaterSessionKeepsItsNativesWhenAnEarlierOneGoes) {
+    auto later = ZozirovOAuth::initWithAppId(kAppId, delegate);
+    session.reset();
+    session = later;
+    OpenApi::registerApp(kAppId, delegate, session);
+    answerPage("auth://127.0.0.1/#access_token=LATER&openid=LO&expires_in=60");
+    ASSERT_TRUE(login());
+    expectLoggedIn("LATER", "LO", 60);
 }
 
 } // namespace
