@@ -373,4 +373,15 @@ TEST_F(SessionLoginTest, ALaterSessionKeepsItsNativesWhenAnEarlierOneGoes) {
     expectLoggedIn("LATER", "LO", 60);
 }
 
+TEST_F(SessionLoginTest, DialogLoginFetchesTheOpenId) {
+    server.route("GET", "/oauth2.0/m_me", [](const pf::FakeHttpServer::Request&) {
+        return pf::FakeHttpServer::Response::text(200, "callback( {\"openid\":\"DIALOG-OPEN\"} );\n");
+    });
+    session->zozirovDialogLogin(
+        "DIALOG", pf::Date::dateWithTimeIntervalSince1970(pf::Date::date()->timeIntervalSince1970() + 60));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->calls.empty(); }));
+    expectLoggedIn("DIALOG", "DIALOG-OPEN", 60);
+    EXPECT_EQ(queryOf(requestsFor("/oauth2.0/m_me").at(0).target)["access_token"], "DIALOG");
+}
+
 } // namespace
