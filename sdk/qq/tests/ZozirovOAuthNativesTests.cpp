@@ -37,7 +37,7 @@ public:
         session->setOpenId(std::string("OPENID"));
         session->setExpirationDate(pf::Date::dateWithTimeIntervalSinceReferenceDate(pf::Clock::currentTime() + 3600));
         ASSERT_TRUE(session->isSessionValid());
-        eval("zozirov.api.base = " + ZCOSDKJSBridge::jsStringLiteral(server.url("/")) + ";");
+        setScriptEndpoint(server.url("/"));
     }
     std::string eval(const std::string& script) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(script); }
     // The query or form pairs of a request.

@@ -90,6 +90,13 @@ public:
         ASSERT_TRUE(session);
         OpenApi::registerApp(kAppId, delegate, session);
         OpenApi::setCurrentSession(delegate);
+        setScriptEndpoint("http://127.0.0.1:9/");
+    }
+    // Where the script's open-API calls go.
+    static void setScriptEndpoint(const std::string& base) {
+        if (auto bridge = ZCOSDKJSBridge::shareInstance()) {
+            bridge->evaluateJavascript("zozirov.api.base = " + ZCOSDKJSBridge::jsStringLiteral(base) + ";");
+        }
     }
     void TearDown() override {
         session.reset();
