@@ -32,12 +32,11 @@ public:
 
     void SetUp() override {
         ZozirovSessionFixture::SetUp();
-        setInfo({{kZCMobileEndpointInfoKey, server.url("/")}});
+        setEndpoint(server.url("/"));
         session->setAccessToken(std::string("TOKEN"));
         session->setOpenId(std::string("OPENID"));
         session->setExpirationDate(pf::Date::dateWithTimeIntervalSinceReferenceDate(pf::Clock::currentTime() + 3600));
         ASSERT_TRUE(session->isSessionValid());
-        setScriptEndpoint(server.url("/"));
     }
     std::string eval(const std::string& script) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(script); }
     // The query or form pairs of a request.

@@ -62,8 +62,7 @@ public:
 
     void SetUp() override {
         ZozirovSessionFixture::SetUp();
-        setInfo({{kZCMobileEndpointInfoKey, server.url("/")}});
-        setScriptEndpoint(server.url("/"));
+        setEndpoint(server.url("/"));
         ZCAlertPresenter::setShared(alerts);
         SetUserHeaderImageUiKit::setMaker([this](const std::string&) { return headKit; });
         logIn();

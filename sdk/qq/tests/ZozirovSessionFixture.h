@@ -90,13 +90,11 @@ public:
         ASSERT_TRUE(session);
         OpenApi::registerApp(kAppId, delegate, session);
         OpenApi::setCurrentSession(delegate);
-        setScriptEndpoint("http://127.0.0.1:9/");
     }
-    // Where the script's open-API calls go.
-    static void setScriptEndpoint(const std::string& base) {
-        if (auto bridge = ZCOSDKJSBridge::shareInstance()) {
-            bridge->evaluateJavascript("zozirov.api.base = " + ZCOSDKJSBridge::jsStringLiteral(base) + ";");
-        }
+    // The open platform's mobile endpoint, for direct requests and (registered again) the script's calls.
+    void setEndpoint(const std::string& base) {
+        setInfo({{"ZozirovQQMobileEndpoint", base}});
+        session->jsRegister();
     }
     void TearDown() override {
         session.reset();
