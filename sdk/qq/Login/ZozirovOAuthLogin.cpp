@@ -161,7 +161,9 @@ bool ZozirovOAuth::authorizeWithZozirovAppAuthInappId(const std::optional<std::s
         return false;
     }
     if (!StartNotifyNetWork()) {
-        if (delegate) delegate->zozirovDidNotNetWork();
+        // The session delegate has heard it from the watch; a login delegate that is this session would only pass
+        // the same report on a second time.
+        if (delegate && delegate.get() != static_cast<ZozirovLoginDelegate*>(this)) delegate->zozirovDidNotNetWork();
         return false;
     }
     if (mLoginViewKit) {
@@ -332,7 +334,9 @@ void ZozirovOAuth::getOpenIdResponse(const std::shared_ptr<APIResponse>& respons
     if (!reply || reply->count() == 0) return;
     std::string openid = reply->textForKey("openid");
     if (!openid.empty()) {
-        mOpenId = openid;
+        // Written through to the script, whose copy is the one read back: a field-only store would leave the
+        // login's delegate reading no open id.
+        setOpenId(openid);
         if (delegate) delegate->zozirovDidLogin();
     } else if (delegate) {
         delegate->zozirovDidNotLogin(false);
@@ -416,7 +420,10 @@ bool ZozirovOAuth::StartNotifyNetWork() {
                                                [weak](const pf::Notification& notification) {
                                                    if (auto self = weak.lock()) self->reachabilityChanged(notification);
                                                });
-    return mReachHost->startNotifier();
+    // The network is up; where changes cannot be watched the one-second timer still notices a loss, so the
+    // login goes on rather than being reported as having no network.
+    mReachHost->startNotifier();
+    return true;
 }
 
 void ZozirovOAuth::StopNotifyNetWork() {

@@ -11,15 +11,19 @@
 #include "platform/device/OtherApps.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
+#include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/Login/ZCAlertPresenter.h"
 #include "sdk/qq/Login/ZCLoginViewKit.h"
+#include "sdk/qq/QQApi/QQPasteboard.h"
 #include "sdk/qq/QQApi/QQWebViewKit.h"
 #include "sdk/qq/tests/QQMessagingFixture.h"
 #include "sdk/qq/tests/QQScriptFixture.h"
@@ -56,10 +60,47 @@ public:
             for (const char* prefix : {"mqqbrowser://url=", "mttbrowser://url="})
                 if (address.rfind(prefix, 0) == 0) address = address.substr(std::string(prefix).size());
             lastQuery = QQWebViewKit::dictionaryByParseUrlFromSeparator(address, "?");
-            std::string fragment = reply.value_or(
-                "access_token=" + ZcApiTool::encryAccessToken(token, lastQuery["token_key"]).value_or("") +
-                "&openid=" + openId + "&expires_in=" + expiresIn + "&serial=" + lastQuery["serial"]);
+            std::string fragment =
+                reply ? *reply + "&serial=" + lastQuery["serial"]
+                      : "access_token=" + ZcApiTool::encryAccessToken(token, lastQuery["token_key"]).value_or("") +
+                            "&openid=" + openId + "&expires_in=" + expiresIn + "&serial=" + lastQuery["serial"];
             answer = lastQuery["redirect_uri"] + "#" + fragment;
+        };
+    }
+};
+
+// The QQ or QZone app answering a login: it reads the request from the pasteboard its launch URL names
+// ("generalpastboard=1": the general pasteboard under that type; else the named pasteboard under
+// "qzappDataType"), leaves `reply` in the same place and opens "<app scheme>://qzapp/<name>/0" back, the app
+// scheme being the one the launch URL names.
+class FakeLoginApp : public FakeOtherApp {
+public:
+    pf::Id reply;
+    std::shared_ptr<pf::Dictionary> request;
+    bool general = false;
+
+    explicit FakeLoginApp(std::vector<std::string> schemes) : FakeOtherApp(std::move(schemes)) {
+        onOpen = [this](const std::string& url) {
+            auto parsed = pf::URL::create(url);
+            if (!parsed) return;
+            std::vector<std::string> parts;
+            for (size_t start = 1; start <= parsed->path().size();) {
+                size_t end = parsed->path().find('/', start);
+                if (end == std::string::npos) end = parsed->path().size();
+                parts.push_back(parsed->path().substr(start, end - start));
+                start = end + 1;
+            }
+            std::string name = parts.size() > 1 ? pf::percentUnescape(parts[1]).value_or(parts[1]) : "";
+            general = url.find("generalpastboard=1") != std::string::npos;
+            auto board =
+                general ? pf::Pasteboard::generalPasteboard() : pf::Pasteboard::pasteboardWithName(name, false);
+            std::string type = general ? name : "qzappDataType";
+            if (!board) return;
+            if (auto data = board->dataForPasteboardType(type))
+                request = pf::as<pf::Dictionary>(QQArchive::unarchivedPlainObject(data->toString()));
+            board->setDataForPasteboardType(pf::Data::create(QQArchive::archivedPlainData(reply).value_or("")), type);
+            std::string scheme = parts.empty() ? "" : parts[0];
+            answer = scheme + "://qzapp/" + name + "/0?generalpastboard=" + (general ? "1" : "0");
         };
     }
 };
