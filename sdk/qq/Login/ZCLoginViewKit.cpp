@@ -19,6 +19,7 @@
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZozirovRequest/ZozirovRequest.h"
 #include "sdk/qq/Login/NSString_URLExtend.h"
+#include "sdk/qq/QQApi/QQWebViewKit.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::string ZCLoginSettings::webPortal() {
     return infoString(kZCWebPortalInfoKey);
 }
 std::string ZCLoginSettings::loginCallbackHost() {
-    return infoString(kZCLoginCallbackHostInfoKey);
+    return QQWebViewKit::oauthHost();
 }
 std::string ZCLoginSettings::webPortalHost() {
     auto url = pf::URL::create(webPortal());

@@ -30,11 +30,10 @@ public:
 };
 
 // Info keys of the login's deployment settings: the open platform's mobile endpoint (its base address: scheme, host
-// and port), its web portal (an http address) and the login service's callback host. The QZone web domain is
-// ZCWebViewLoadJs's.
+// and port) and its web portal (an http address). The login service's callback host is the QQ OAuth host of the
+// web share (QQWebViewKit), the QZone web domain ZCWebViewLoadJs's.
 inline constexpr const char* kZCMobileEndpointInfoKey = "ZozirovQQMobileEndpoint";
 inline constexpr const char* kZCWebPortalInfoKey = "ZozirovQQWebPortal";
-inline constexpr const char* kZCLoginCallbackHostInfoKey = "ZozirovQQLoginCallbackHost";
 
 // The login's deployment settings, read from the main bundle's Info dictionary (empty when not set).
 struct ZCLoginSettings {

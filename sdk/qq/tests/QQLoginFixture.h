@@ -23,6 +23,7 @@
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/Login/ZCAlertPresenter.h"
 #include "sdk/qq/Login/ZCLoginViewKit.h"
+#include "sdk/qq/QQApi/QQApi.h"
 #include "sdk/qq/QQApi/QQPasteboard.h"
 #include "sdk/qq/QQApi/QQWebViewKit.h"
 #include "sdk/qq/tests/QQMessagingFixture.h"
@@ -151,7 +152,7 @@ public:
             {"ZozirovJsUpdateHost", "127.0.0.1:9"},
             {kZCMobileEndpointInfoKey, server.url("/")},
             {kZCWebPortalInfoKey, "http://127.0.0.1/"},
-            {kZCLoginCallbackHostInfoKey, "callback.login"},
+            {kQQOAuthHostInfoKey, "callback.login"},
             {"ZozirovQZoneWebDomain", "127.0.0.1:" + std::to_string(server.port())}};
         for (const auto& [key, value] : values)
             all[key] = value;
