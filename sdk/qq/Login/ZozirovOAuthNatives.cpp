@@ -251,6 +251,12 @@ void ZozirovOAuth::jsRegister() {
                                       {"trackCustomBeginKVEventt", "js_trackCustomBeginKVEvent:props:", 9, {1, 2, 0}},
                                   }));
     env->registNativeObj(ZozirovDataMgr::jsObject(dataMgr));
+    // The script's open-API calls go to the deployment's mobile endpoint.
+    std::string endpoint = ZCLoginSettings::mobileEndpoint();
+    if (!endpoint.empty()) {
+        bridge->evaluateJavascript(
+            "if (window.zozirov && zozirov.api) zozirov.api.base = " + ZCOSDKJSBridge::jsStringLiteral(endpoint) + ";");
+    }
 }
 
 // --- the script's HTTP calls

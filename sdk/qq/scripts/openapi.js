@@ -10,8 +10,9 @@ zozirov.namespace('localresult');
 zozirov.namespace('result');
 zozirov.namespace('api');
 
-// The open platform's mobile endpoint the calls go to.
-zozirov.api.base = 'https://openmobile.qq.com/';
+// The open platform's mobile endpoint the calls go to, as the session hands it over (its deployment setting);
+// no call is sent without one.
+zozirov.api.base = '';
 
 // The native hand-over each running call's reply takes, by callback.
 zozirov.api.handovers = {};
@@ -26,7 +27,7 @@ zozirov.result.shouldUserGetUserInfo = function () {
 // the callback. 'true' when it was sent.
 zozirov.api.call = function (method, path, callback, handover, params) {
     var state = zozirov.oauth, session = window.oauth;
-    if (!session || !state.accessToken || !state.openId) return 'false';
+    if (!session || !zozirov.api.base || !state.accessToken || !state.openId) return 'false';
     var args = {
         url: zozirov.api.base + path,
         accesstoken: state.accessToken,

@@ -189,6 +189,31 @@ TEST_F(OpenApiTest, TheScriptsHandOverIgnoresAGonePasteboardAndFillsTheHandler) 
                 delegate->calls.end());
 }
 
+// Replies that do not read as a dictionary never crash: a named pasteboard's counts as a cancelled login, a general
+// pasteboard's is ignored.
+TEST_F(OpenApiTest, MalformedReplies) {
+    struct Case {
+        bool general;
+        std::shared_ptr<pf::Data> bytes;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{false, pf::Data::create(std::string("not an archive")), {"zozirovDidNotLogin:YES"}},
+                          Case{true, pf::Data::create(std::string("\0\1\2")), {}},
+                          Case{false, archive(pf::arr({str("openid")})), {}}, Case{true, archive(str("TOKEN")), {}}}) {
+        clearCalls();
+        if (c.general) {
+            OpenApi::saveDictionaryByGeneralPastboard(dict({}));
+            pf::Pasteboard::generalPasteboard()->setDataForPasteboardType(c.bytes, *OpenApi::lastPasteboard());
+        } else {
+            OpenApi::saveDictionary(dict({}), nullptr);
+            pf::Pasteboard::pasteboardWithName(*OpenApi::lastPasteboard(), false)
+                ->setDataForPasteboardType(c.bytes, kQZAppDataType);
+        }
+        EXPECT_TRUE(OpenApi::processMessage(replyURL("0", c.general)));
+        EXPECT_EQ(delegate->calls, c.calls);
+    }
+}
+
 TEST_F(OpenApiTest, QueryParsing) {
     auto parsed = OpenApi::dictionaryByParseUrlFromSeparator("x://h/p?a=1&=2&b=3=4&c=%E4%BD%A0&a=5&d", "?");
     EXPECT_TRUE(parsed->isEqual(*dict({{"a", str("5")}, {"c", str("你")}})));

@@ -32,12 +32,11 @@ public:
 
     void SetUp() override {
         ZozirovSessionFixture::SetUp();
-        setInfo({{kZCMobileEndpointInfoKey, server.url("/")}});
+        setEndpoint(server.url("/"));
         session->setAccessToken(std::string("TOKEN"));
         session->setOpenId(std::string("OPENID"));
         session->setExpirationDate(pf::Date::dateWithTimeIntervalSinceReferenceDate(pf::Clock::currentTime() + 3600));
         ASSERT_TRUE(session->isSessionValid());
-        eval("zozirov.api.base = " + ZCOSDKJSBridge::jsStringLiteral(server.url("/")) + ";");
     }
     std::string eval(const std::string& script) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(script); }
     // The query or form pairs of a request.
@@ -181,6 +180,35 @@ TEST_F(ZozirovOAuthNativesTest, CancelFindsTheCallByTheIdentityOfItsUserData) {
     // Not logged in: nothing is sent.
     session->setExpirationDate(pf::Date::dateWithTimeIntervalSinceReferenceDate(pf::Clock::currentTime() - 1));
     EXPECT_FALSE(session->sendAPIRequest(ZCAPIRequest::initWithURL(server.url("/cgi"), "GET"), nullptr));
+}
+
+// A CGI request through the session: its reply reaches the request's callback and the call leaves the table; a
+// cancelled request takes its call with it.
+TEST_F(ZozirovOAuthNativesTest, CGIRequestsAndTheirCancel) {
+    struct Recorder : ZCAPIRequestDelegate {
+        std::vector<std::shared_ptr<APIResponse>> responses;
+        void cgiRequestDidResponse(ZCAPIRequest&, const std::shared_ptr<APIResponse>& response) override {
+            responses.push_back(response);
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    server.route("/cgi", pf::FakeHttpServer::Response::text(200, "{\"ret\":0,\"x\":1}"));
+    auto request = session->cgiRequestWithURL(server.url("/cgi"), "post", dict({{"a", str("1")}}), recorder);
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(driver.runMainUntil([&] { return !recorder->responses.empty(); }));
+    EXPECT_EQ(recorder->responses[0]->retCode(), 0);
+    EXPECT_EQ(server.requests().at(0).method, "POST");
+    EXPECT_EQ(pairsOf(server.requests().at(0))->textForKey("a"), "1");
+    EXPECT_TRUE(session->apiRequests().empty());
+    EXPECT_FALSE(request->requestKey());
+
+    server.route("/slow", stall());
+    auto slow = session->cgiRequestWithURL(server.url("/slow"), "GET", nullptr, recorder);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(session->apiRequests().size(), 1u);
+    slow->cancel();
+    EXPECT_TRUE(session->apiRequests().empty());
+    EXPECT_FALSE(session->cgiRequestWithURL(server.url("/cgi"), "PUT", nullptr, recorder));
 }
 
 TEST_F(ZozirovOAuthNativesTest, DirectRequestsNeedAMethodName) {

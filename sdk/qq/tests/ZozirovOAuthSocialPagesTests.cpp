@@ -62,7 +62,7 @@ public:
 
     void SetUp() override {
         ZozirovSessionFixture::SetUp();
-        setInfo({{kZCMobileEndpointInfoKey, server.url("/")}});
+        setEndpoint(server.url("/"));
         ZCAlertPresenter::setShared(alerts);
         SetUserHeaderImageUiKit::setMaker([this](const std::string&) { return headKit; });
         logIn();
@@ -233,6 +233,11 @@ TEST_F(ZozirovSocialPagesTest, RequestsByQZoneVersion) {
     auto receivers = appRequest(qzone.opened.at(0))->arrayForKey("receiver");
     ASSERT_TRUE(receivers);
     EXPECT_TRUE(receivers->isEqual(*pf::arr({str("F1"), str("F2")})));
+    // A story without receivers keeps the earlier list.
+    ASSERT_TRUE(session->sendStory(dict({{"title", str("Again")}}), {}));
+    driver.drainMain();
+    ASSERT_EQ(qzone.opened.size(), 2u);
+    EXPECT_TRUE(appRequest(qzone.opened[1])->arrayForKey("receiver")->isEqual(*receivers));
 }
 
 TEST_F(ZozirovSocialPagesTest, WrongArgumentsShowTheAlerts) {
@@ -379,6 +384,19 @@ TEST_F(ZozirovSocialPagesTest, HeadPictureSizeLimit) {
             EXPECT_EQ(delegate->responses[0]->errorMsg(), "设置头像图片过大, 需要小于(3264 * 2448)");
         }
     }
+}
+
+// Without a nickname the screen opens at once and gets the nickname when the user information arrives.
+TEST_F(ZozirovSocialPagesTest, TheScreenGetsTheNicknameFetchedForIt) {
+    server.route("/user/get_user_info",
+                 pf::FakeHttpServer::Response::text(200, "{\"ret\":0,\"nickname\":\"Ann &lt;3\"}"));
+    delegate->answers = {"getUserInfoResponse:"};
+    auto params = pf::MutableDictionary::create();
+    params->setObject(picture(16, 16), "pic");
+    ASSERT_TRUE(session->setUserHeadpic(params));
+    ASSERT_TRUE(driver.runMainUntil([&] { return headKit->calls.size() == 2; }));
+    EXPECT_EQ(headKit->calls, (std::vector<std::string>{"open - -", "data Ann <3"}));
+    EXPECT_TRUE(delegate->calls.empty()); // the application did not ask
 }
 
 TEST_F(ZozirovSocialPagesTest, PNGUpToItsLimitElseJPEGAtHalfQuality) {

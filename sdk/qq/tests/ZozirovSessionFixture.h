@@ -91,6 +91,11 @@ public:
         OpenApi::registerApp(kAppId, delegate, session);
         OpenApi::setCurrentSession(delegate);
     }
+    // The open platform's mobile endpoint, for direct requests and (registered again) the script's calls.
+    void setEndpoint(const std::string& base) {
+        setInfo({{"ZozirovQQMobileEndpoint", base}});
+        session->jsRegister();
+    }
     void TearDown() override {
         session.reset();
         OpenApi::clearParam();
