@@ -384,4 +384,15 @@ TEST_F(SessionLoginTest, DialogLoginFetchesTheOpenId) {
     EXPECT_EQ(queryOf(requestsFor("/oauth2.0/m_me").at(0).target)["access_token"], "DIALOG");
 }
 
+TEST_F(SessionLoginTest, IncrementalAuthorizationAsksThePageWithTheToken) {
+    session->setAccessToken("HELD");
+    answerPage("");
+    EXPECT_TRUE(session->incrAuthWithPermissions({"add_topic", "add_album"}));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !requestsFor("/oauth2.0/m_authorize").empty(); }));
+    auto query = queryOf(requestsFor("/oauth2.0/m_authorize")[0].target);
+    EXPECT_EQ(query["isadd"], "1");
+    EXPECT_EQ(query["access_token"], "HELD");
+    EXPECT_EQ(query["scope"], "add_topic,add_album");
+}
+
 } // namespace
