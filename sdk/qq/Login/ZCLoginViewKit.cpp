@@ -223,7 +223,7 @@ bool ZCLoginViewKit::openWithSafariAndExtraParams(const std::shared_ptr<pf::Dict
 void ZCLoginViewKit::loadURL(const std::string& url, const std::string& webTitle,
                              const std::shared_ptr<ZCWebViewKitDelegate>& delegate) {
     if (isOpen() && webView()) {
-        ZCWebViewKit::loadURL(url, webTitle, delegate);
+        ZCWebViewKit::loadURL(url, webTitle, self());
         return;
     }
     initWithUrl(url, webTitle, delegate);
