@@ -395,4 +395,18 @@ TEST_F(SessionLoginTest, IncrementalAuthorizationAsksThePageWithTheToken) {
     EXPECT_EQ(query["scope"], "add_topic,add_album");
 }
 
+TEST_F(SessionLoginTest, TheLoginDelegateMayReplaceThePermissions) {
+    struct Replacing : RecordingSessionDelegate {
+        std::optional<std::vector<std::string>>
+        getAuthorizedPermissionsWithExtraParams(const std::vector<std::string>&,
+                                                const std::shared_ptr<pf::Dictionary>&) override {
+            return std::vector<std::string>{"replaced", "list"};
+        }
+    };
+    answerPage("");
+    EXPECT_TRUE(session->authorizeWithPermissions({"asked"}, nullptr, std::make_shared<Replacing>(), true));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !requestsFor("/oauth2.0/m_authorize").empty(); }));
+    EXPECT_EQ(queryOf(requestsFor("/oauth2.0/m_authorize")[0].target)["scope"], "replaced,list");
+}
+
 } // namespace
