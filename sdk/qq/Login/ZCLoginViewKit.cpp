@@ -223,7 +223,7 @@ bool ZCLoginViewKit::openWithSafariAndExtraParams(const std::shared_ptr<pf::Dict
 void ZCLoginViewKit::loadURL(const std::string& url, const std::string& webTitle,
                              const std::shared_ptr<ZCWebViewKitDelegate>& delegate) {
     if (isOpen() && webView()) {
-        ZCWebViewKit::loadURL(url, webTitle, delegate);
+        ZCWebViewKit::loadURL(url, webTitle, self());
         return;
     }
     initWithUrl(url, webTitle, delegate);
@@ -254,23 +254,23 @@ bool ZCLoginViewKit::canHandleOpenURL(const std::string& url) const {
 
 std::shared_ptr<pf::Dictionary> ZCLoginViewKit::parseURLParams(const std::string& query) {
     auto params = pf::MutableDictionary::create();
-    bool anyPiece = false;
+    bool anyItem = false;
     size_t start = 0;
     while (start <= query.size()) {
         size_t end = query.find('&', start);
-        std::string piece = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) anyPiece = true;
-        size_t equals = piece.find('=');
+        std::string item = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!item.empty()) anyItem = true;
+        size_t equals = item.find('=');
         if (equals != std::string::npos) {
-            size_t next = piece.find('=', equals + 1);
+            size_t next = item.find('=', equals + 1);
             std::string value =
-                piece.substr(equals + 1, next == std::string::npos ? std::string::npos : next - equals - 1);
-            params->setObject(pf::String::create(pf::percentUnescape(value).value_or(value)), piece.substr(0, equals));
+                item.substr(equals + 1, next == std::string::npos ? std::string::npos : next - equals - 1);
+            params->setObject(pf::String::create(pf::percentUnescape(value).value_or(value)), item.substr(0, equals));
         }
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    if (!anyPiece) return nullptr;
+    if (!anyItem) return nullptr;
     return params;
 }
 

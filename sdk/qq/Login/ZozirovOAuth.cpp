@@ -119,8 +119,10 @@ ZozirovOAuth::~ZozirovOAuth() {
     if (mReachabilityObserver) pf::NotificationCenter::defaultCenter().removeObserver(*mReachabilityObserver);
     if (mReachHost) mReachHost->stopNotifier();
     if (mWebView) mWebView->setDelegate(nullptr);
+    // Only this session's own bridge loses its natives; a later session's bridge keeps them.
     auto bridge = ZCOSDKJSBridge::shareInstance();
-    if (bridge && bridge->JSRunEnv()) bridge->JSRunEnv()->removeRegistObjForKey("oauth");
+    if (bridge && bridge->JSRunEnv() && mWebView && bridge->webView() == mWebView)
+        bridge->JSRunEnv()->removeRegistObjForKey("oauth");
 }
 
 void ZozirovOAuth::initWithJsSDK() {
@@ -230,22 +232,8 @@ pf::Id ZozirovOAuth::JSONValue(const std::optional<std::string>& text) {
 }
 
 std::shared_ptr<pf::Dictionary> ZozirovOAuth::parseURLParams(const std::string& query) {
-    auto params = pf::MutableDictionary::create();
-    size_t start = 0;
-    while (start <= query.size()) {
-        size_t end = query.find('&', start);
-        std::string piece = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t equals = piece.find('=');
-        if (equals != std::string::npos) {
-            size_t next = piece.find('=', equals + 1);
-            std::string value =
-                piece.substr(equals + 1, next == std::string::npos ? std::string::npos : next - equals - 1);
-            params->setObject(pf::String::create(pf::percentUnescape(value).value_or(value)), piece.substr(0, equals));
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return params;
+    auto params = ZCLoginViewKit::parseURLParams(query);
+    return params ? params : pf::Dictionary::create();
 }
 
 // --- URL handling

@@ -356,7 +356,7 @@ void ZozirovOAuth::requestDidLoad(ZozirovRequest&, const pf::Id&, const std::str
     auto reply = pf::as<pf::Dictionary>(JSONValue(unwrapCallback(data)));
     auto delegate = sessionDelegate();
     if (reply && reply->count() > 0) {
-        mOpenId = reply->textForKey("openid");
+        setOpenId(reply->textForKey("openid"));
         if (delegate) delegate->zozirovDidLogin();
     } else if (delegate) {
         delegate->zozirovDidNotLogin(false);

@@ -330,7 +330,6 @@ TEST_F(SessionLoginTest, UrlHandlingAndProbes) {
     EXPECT_FALSE(session->oldCanhandleOpenURL("zozirov1101://callback.login/x"));
 }
 
-
 TEST_F(SessionLoginTest, ReportsOfAnotherKitOnlyEndTheLogin) {
     answerPage("");
     ASSERT_TRUE(session->authorize({"get_user_info"}, false));
@@ -362,6 +361,38 @@ TEST_F(SessionLoginTest, BrowserReturnHandedOverByTheScript) {
     expectLoggedIn("SCRIPT-TOKEN", "SO", 3600);
     // The same return again names no waiting login.
     EXPECT_FALSE(session->loginViewKit()->handleOpenURL(url));
+}
+
+TEST_F(SessionLoginTest, ALaterSessionKeepsItsNativesWhenAnEarlierOneGoes) {
+    auto later = ZozirovOAuth::initWithAppId(kAppId, delegate);
+    session.reset();
+    session = later;
+    OpenApi::registerApp(kAppId, delegate, session);
+    answerPage("auth://127.0.0.1/#access_token=LATER&openid=LO&expires_in=60");
+    ASSERT_TRUE(login());
+    expectLoggedIn("LATER", "LO", 60);
+}
+
+TEST_F(SessionLoginTest, DialogLoginFetchesTheOpenId) {
+    server.route("GET", "/oauth2.0/m_me", [](const pf::FakeHttpServer::Request&) {
+        return pf::FakeHttpServer::Response::text(200, "callback( {\"openid\":\"DIALOG-OPEN\"} );\n");
+    });
+    session->zozirovDialogLogin(
+        "DIALOG", pf::Date::dateWithTimeIntervalSince1970(pf::Date::date()->timeIntervalSince1970() + 60));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->calls.empty(); }));
+    expectLoggedIn("DIALOG", "DIALOG-OPEN", 60);
+    EXPECT_EQ(queryOf(requestsFor("/oauth2.0/m_me").at(0).target)["access_token"], "DIALOG");
+}
+
+TEST_F(SessionLoginTest, IncrementalAuthorizationAsksThePageWithTheToken) {
+    session->setAccessToken("HELD");
+    answerPage("");
+    EXPECT_TRUE(session->incrAuthWithPermissions({"add_topic", "add_album"}));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !requestsFor("/oauth2.0/m_authorize").empty(); }));
+    auto query = queryOf(requestsFor("/oauth2.0/m_authorize")[0].target);
+    EXPECT_EQ(query["isadd"], "1");
+    EXPECT_EQ(query["access_token"], "HELD");
+    EXPECT_EQ(query["scope"], "add_topic,add_album");
 }
 
 } // namespace
