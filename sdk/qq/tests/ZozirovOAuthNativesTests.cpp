@@ -159,6 +159,13 @@ TEST_F(ZozirovOAuthNativesTest, HandOversWithoutAReplyOrWithAnUnansweredCallback
     session->httpJsResponseCallback(dict({{"key", str("parked")}, {"callback", str("getVipInfoResponse:")}}));
     EXPECT_TRUE(session->apiRequests().empty());
     EXPECT_TRUE(delegate->calls.empty());
+
+    // A call without an address fails on its own and is handed over like any other.
+    session->httpGet(dict({{"callback", str("getListAlbumResponse:")}}));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->calls.empty(); }));
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"getListAlbumResponse:"});
+    EXPECT_NE(delegate->responses[0]->retCode(), 0);
+    EXPECT_TRUE(session->apiRequests().empty());
 }
 
 TEST_F(ZozirovOAuthNativesTest, CancelFindsTheCallByTheIdentityOfItsUserData) {

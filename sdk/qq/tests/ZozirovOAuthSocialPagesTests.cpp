@@ -412,7 +412,8 @@ TEST_F(ZozirovSocialPagesTest, PNGUpToItsLimitElseJPEGAtHalfQuality) {
 TEST_F(ZozirovSocialPagesTest, UploadOfTheChosenPicture) {
     server.route("/user/set_user_face", pf::FakeHttpServer::Response::text(200, "{\"ret\":0}"));
     session->setUserNick(std::string("Nick"));
-    delegate->answers = {"setUserHeadpicResponse:"};
+    delegate->answers = {"setUserHeadpicResponse:",
+                         "zozirovOAuth:didSendBodyData:totalBytesWritten:totalBytesExpectedToWrite:userData:"};
     auto params = pf::MutableDictionary::create();
     params->setObject(picture(16, 16), "pic");
     ASSERT_TRUE(session->setUserHeadpic(params));
@@ -420,8 +421,14 @@ TEST_F(ZozirovSocialPagesTest, UploadOfTheChosenPicture) {
     int seq = session->didFinishedSetUserLocalPic(headKit, picture(16, 16), std::string(""));
     ASSERT_GT(seq, 0);
     EXPECT_EQ(session->apiRequests().count(std::to_string(seq)), 1u);
-    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->calls.empty(); }));
-    EXPECT_EQ(delegate->calls, std::vector<std::string>{"setUserHeadpicResponse:"});
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->responses.empty(); }));
+    // Upload progress first, ending with every byte written, then the reply.
+    ASSERT_GE(delegate->calls.size(), 2u);
+    EXPECT_EQ(delegate->calls.back(), "setUserHeadpicResponse:");
+    const std::string& progress = delegate->calls[delegate->calls.size() - 2];
+    ASSERT_EQ(progress.rfind("didSendBodyData:", 0), 0u) << progress;
+    std::string counts = progress.substr(progress.find('/') + 1);
+    EXPECT_EQ(counts.substr(0, counts.find('/')), counts.substr(counts.find('/') + 1)) << progress;
     EXPECT_EQ(delegate->responses[0]->retCode(), 0);
     EXPECT_EQ(headKit->calls.back(), "response 0");
     EXPECT_TRUE(session->apiRequests().empty());
