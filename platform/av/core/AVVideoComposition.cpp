@@ -20,6 +20,15 @@ template <typename T> T latestAt(const std::vector<std::pair<CMTime, T>>& settin
     return value;
 }
 
+// Channels `first` and `first + 2` of a BGRA pixel, in bits 0 and 32: each lane holds a bilinear sum of a channel
+// (at most 255 × 65536) without reaching the other.
+inline uint64_t lanes(const uint8_t* pixel, int first) {
+    return static_cast<uint64_t>(pixel[first]) | (static_cast<uint64_t>(pixel[first + 2]) << 32);
+}
+
+// Rounding of a lane's sum before its shift by 16, in both lanes.
+constexpr uint64_t kRound = (uint64_t{1} << 15) | (uint64_t{1} << 47);
+
 } // namespace
 
 CGAffineTransform AVVideoCompositionLayerInstruction::transformAtTime(CMTime time) const {
@@ -58,7 +67,8 @@ std::shared_ptr<AVVideoCompositionInstruction> AVVideoComposition::instructionAt
 void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
                        float opacity) {
     // Walks each canvas row through the source in 16.16 fixed point (an affine map steps evenly along a row),
-    // sampling bilinearly.
+    // sampling bilinearly. The canvas is drawn in square tiles: a turned picture walks down the source's columns,
+    // and a tile keeps the rows it reads in the cache.
     CGAffineTransform inv = CGAffineTransformInvert(transform);
     const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
     const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
@@ -69,30 +79,57 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
     const int64_t maxX = static_cast<int64_t>(sw - 1) * one, maxY = static_cast<int64_t>(sh - 1) * one;
     const auto stepX = static_cast<int64_t>(std::llround(inv.a * one));
     const auto stepY = static_cast<int64_t>(std::llround(inv.b * one));
-    for (int y = 0; y < ch; ++y) {
-        uint8_t* out = canvas.baseAddress() + static_cast<size_t>(y) * canvas.bytesPerRow();
-        double py = y + 0.5;
-        auto fx = static_cast<int64_t>(std::llround((inv.a * 0.5 + inv.c * py + inv.tx - 0.5) * one));
-        auto fy = static_cast<int64_t>(std::llround((inv.b * 0.5 + inv.d * py + inv.ty - 0.5) * one));
-        for (int x = 0; x < cw; ++x, fx += stepX, fy += stepY) {
-            if (fx < -one / 2 || fy < -one / 2 || fx > maxX + one / 2 || fy > maxY + one / 2) {
-                continue;
-            }
-            int64_t cx = std::clamp<int64_t>(fx, 0, maxX), cy = std::clamp<int64_t>(fy, 0, maxY);
-            int x0 = static_cast<int>(cx >> 16), y0 = static_cast<int>(cy >> 16);
-            int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
-            auto wx = static_cast<uint32_t>((cx & 0xffff) >> 8), wy = static_cast<uint32_t>((cy & 0xffff) >> 8);
-            const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
-            const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
-            const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
-            const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
-            for (int c = 0; c < 4; ++c) {
-                uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
-                uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
-                uint32_t value = (top * (256 - wy) + bottom * wy + (1u << 15)) >> 16;
-                out[x * 4 + c] = alpha == 256
-                                     ? static_cast<uint8_t>(value)
-                                     : static_cast<uint8_t>((value * alpha + out[x * 4 + c] * (256 - alpha)) >> 8);
+    constexpr int kTile = 32;
+    for (int tileY = 0; tileY < ch; tileY += kTile) {
+        const int endY = std::min(tileY + kTile, ch);
+        for (int tileX = 0; tileX < cw; tileX += kTile) {
+            const int endX = std::min(tileX + kTile, cw);
+            for (int y = tileY; y < endY; ++y) {
+                uint8_t* out = canvas.baseAddress() + static_cast<size_t>(y) * canvas.bytesPerRow();
+                double py = y + 0.5;
+                // The row's start as every tile of the row computes it, then stepped to the tile: the same samples
+                // as one walk along the whole row.
+                auto fx =
+                    static_cast<int64_t>(std::llround((inv.a * 0.5 + inv.c * py + inv.tx - 0.5) * one)) + stepX * tileX;
+                auto fy =
+                    static_cast<int64_t>(std::llround((inv.b * 0.5 + inv.d * py + inv.ty - 0.5) * one)) + stepY * tileX;
+                for (int x = tileX; x < endX; ++x, fx += stepX, fy += stepY) {
+                    if (fx < -one / 2 || fy < -one / 2 || fx > maxX + one / 2 || fy > maxY + one / 2) {
+                        continue;
+                    }
+                    int64_t cx = std::clamp<int64_t>(fx, 0, maxX), cy = std::clamp<int64_t>(fy, 0, maxY);
+                    int x0 = static_cast<int>(cx >> 16), y0 = static_cast<int>(cy >> 16);
+                    int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+                    auto wx = static_cast<uint32_t>((cx & 0xffff) >> 8), wy = static_cast<uint32_t>((cy & 0xffff) >> 8);
+                    const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
+                    const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
+                    const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
+                    const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+                    if (alpha == 256) {
+                        // Opaque: the four channels in two lanes of 64 bits each (channels 0 and 2, 1 and 3), the
+                        // same sums as per channel below.
+                        const uint64_t a = 256 - wx, b = wx, c = 256 - wy, d = wy;
+                        uint64_t even = ((lanes(p00, 0) * a + lanes(p01, 0) * b) * c +
+                                         (lanes(p10, 0) * a + lanes(p11, 0) * b) * d + kRound) >>
+                                        16;
+                        uint64_t odd = ((lanes(p00, 1) * a + lanes(p01, 1) * b) * c +
+                                        (lanes(p10, 1) * a + lanes(p11, 1) * b) * d + kRound) >>
+                                       16;
+                        out[x * 4] = static_cast<uint8_t>(even);
+                        out[x * 4 + 1] = static_cast<uint8_t>(odd);
+                        out[x * 4 + 2] = static_cast<uint8_t>(even >> 32);
+                        out[x * 4 + 3] = static_cast<uint8_t>(odd >> 32);
+                        continue;
+                    }
+                    for (int c = 0; c < 4; ++c) {
+                        uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
+                        uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
+                        uint32_t value = (top * (256 - wy) + bottom * wy + (1u << 15)) >> 16;
+                        out[x * 4 + c] =
+                            alpha == 256 ? static_cast<uint8_t>(value)
+                                         : static_cast<uint8_t>((value * alpha + out[x * 4 + c] * (256 - alpha)) >> 8);
+                    }
+                }
             }
         }
     }

@@ -104,6 +104,11 @@ public:
     virtual bool begin(std::string* error) = 0;
     // Converts a frame into the output size; safe to call on any thread while the muxer encodes on another.
     virtual std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& frame) = 0;
+    // As prepareVideoFrame, for a caller that must not wait: only the part of the frame the output shows is copied
+    // here (the caller may reuse the buffer at once), and writeVideoFrame converts it. By default it converts here.
+    virtual std::shared_ptr<PreparedVideoFrame> copyVideoFrame(const CVPixelBuffer& frame) {
+        return prepareVideoFrame(frame);
+    }
     virtual bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& frame, CMTime pts) = 0;
     // Audio samples in any linear PCM format; gaps beyond a millisecond are filled with silence, overlaps trimmed.
     virtual bool writeAudio(const AudioStreamBasicDescription& format, const uint8_t* data, long frames,

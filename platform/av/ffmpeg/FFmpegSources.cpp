@@ -1,6 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegSources.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -288,17 +289,23 @@ private:
         if (f->width <= 0 || f->height <= 0) {
             return nullptr;
         }
+        SwsContext* previous = mSws;
         mSws = sws_getCachedContext(mSws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                     f->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (mSws == nullptr) {
             return nullptr;
         }
+        // The colour details rebuild the context's tables: set again only when the frames' colours change.
         int space = swsColorspace(f->colorspace);
-        sws_setColorspaceDetails(mSws, sws_getCoefficients(space), isFullRange(f) ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        CVPixelBufferRef out;
-        if (CVPixelBufferCreate(nullptr, f->width, f->height, kCVPixelFormatType_32BGRA, nullptr, &out) !=
-            kCVReturnSuccess) {
+        int fullRange = isFullRange(f) ? 1 : 0;
+        if (mSws != previous || space != mSwsSpace || fullRange != mSwsFullRange) {
+            sws_setColorspaceDetails(mSws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                                     1, 0, 1 << 16, 1 << 16);
+            mSwsSpace = space;
+            mSwsFullRange = fullRange;
+        }
+        CVPixelBufferRef out = reusableBuffer(f->width, f->height);
+        if (!out) {
             return nullptr;
         }
         uint8_t* dst[4] = {out->baseAddress(), nullptr, nullptr, nullptr};
@@ -307,10 +314,34 @@ private:
         return out;
     }
 
+    // A picture for the next frame: one of the last few handed out that nobody holds any more (each is fully
+    // overwritten), else a new one. A decoder goes through a few hundred 720p pictures a clip; each new one costs
+    // its clearing and page faults.
+    CVPixelBufferRef reusableBuffer(int width, int height) {
+        for (auto& kept : mKept) {
+            if (kept && kept.use_count() == 1 && !kept->hasLockHook() && !kept->isIOSurfaceBacked() &&
+                kept->lockCount() == 0 && kept->width() == static_cast<size_t>(width) &&
+                kept->height() == static_cast<size_t>(height)) {
+                return kept;
+            }
+        }
+        CVPixelBufferRef out;
+        if (CVPixelBufferCreate(nullptr, width, height, kCVPixelFormatType_32BGRA, nullptr, &out) != kCVReturnSuccess) {
+            return nullptr;
+        }
+        mKept[mNextKept] = out;
+        mNextKept = (mNextKept + 1) % mKept.size();
+        return out;
+    }
+
     StreamDecoder mDecoder;
     CMTimeRange mRange = kCMTimeRangeInvalid;
     CMTime mEnd = kCMTimeInvalid;
     SwsContext* mSws = nullptr;
+    int mSwsSpace = -1;
+    int mSwsFullRange = -1;
+    std::array<CVPixelBufferRef, 4> mKept;
+    size_t mNextKept = 0;
     CVPixelBufferRef mBefore;
     CMTime mBeforePts = kCMTimeInvalid;
     CVPixelBufferRef mHeld;

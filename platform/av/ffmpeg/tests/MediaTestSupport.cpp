@@ -29,6 +29,9 @@ public:
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& f) override {
         return mInner->prepareVideoFrame(f);
     }
+    std::shared_ptr<PreparedVideoFrame> copyVideoFrame(const CVPixelBuffer& f) override {
+        return mInner->copyVideoFrame(f);
+    }
     bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& f, CMTime pts) override {
         std::unique_lock<std::mutex> lock(mRecord->mutex);
         ++mRecord->framesWaiting;
