@@ -64,17 +64,15 @@ std::shared_ptr<AVVideoCompositionInstruction> AVVideoComposition::instructionAt
     return nullptr;
 }
 
-void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
-                       float opacity) {
-    // Walks each canvas row through the source in 16.16 fixed point (an affine map steps evenly along a row),
-    // sampling bilinearly. The canvas is drawn in square tiles: a turned picture walks down the source's columns,
-    // and a tile keeps the rows it reads in the cache.
+namespace {
+
+// Walks each canvas pixel's centre through the inverse of `transform` into the source (sw × sh pixels) in 16.16 fixed
+// point (an affine map steps evenly along a row), and calls draw(x, y, x0, y0, x1, y1, wx, wy) with the four source
+// pixels around it and 8-bit weights, for each canvas pixel within half a pixel of the source. The canvas is walked in
+// square tiles: a turned picture walks down the source's columns, and a tile keeps the rows it reads in the cache.
+template <typename Draw>
+void walkTransformed(int sw, int sh, int cw, int ch, const CGAffineTransform& transform, Draw&& draw) {
     CGAffineTransform inv = CGAffineTransformInvert(transform);
-    const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
-    const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
-    const uint8_t* src = source.baseAddress();
-    const size_t srcRow = source.bytesPerRow();
-    const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
     const int64_t one = 1 << 16;
     const int64_t maxX = static_cast<int64_t>(sw - 1) * one, maxY = static_cast<int64_t>(sh - 1) * one;
     const auto stepX = static_cast<int64_t>(std::llround(inv.a * one));
@@ -85,7 +83,6 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
         for (int tileX = 0; tileX < cw; tileX += kTile) {
             const int endX = std::min(tileX + kTile, cw);
             for (int y = tileY; y < endY; ++y) {
-                uint8_t* out = canvas.baseAddress() + static_cast<size_t>(y) * canvas.bytesPerRow();
                 double py = y + 0.5;
                 // The row's start as every tile of the row computes it, then stepped to the tile: the same samples
                 // as one walk along the whole row.
@@ -101,38 +98,76 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
                     int x0 = static_cast<int>(cx >> 16), y0 = static_cast<int>(cy >> 16);
                     int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
                     auto wx = static_cast<uint32_t>((cx & 0xffff) >> 8), wy = static_cast<uint32_t>((cy & 0xffff) >> 8);
-                    const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
-                    const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
-                    const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
-                    const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
-                    if (alpha == 256) {
-                        // Opaque: the four channels in two lanes of 64 bits each (channels 0 and 2, 1 and 3), the
-                        // same sums as per channel below.
-                        const uint64_t a = 256 - wx, b = wx, c = 256 - wy, d = wy;
-                        uint64_t even = ((lanes(p00, 0) * a + lanes(p01, 0) * b) * c +
-                                         (lanes(p10, 0) * a + lanes(p11, 0) * b) * d + kRound) >>
-                                        16;
-                        uint64_t odd = ((lanes(p00, 1) * a + lanes(p01, 1) * b) * c +
-                                        (lanes(p10, 1) * a + lanes(p11, 1) * b) * d + kRound) >>
-                                       16;
-                        out[x * 4] = static_cast<uint8_t>(even);
-                        out[x * 4 + 1] = static_cast<uint8_t>(odd);
-                        out[x * 4 + 2] = static_cast<uint8_t>(even >> 32);
-                        out[x * 4 + 3] = static_cast<uint8_t>(odd >> 32);
-                        continue;
-                    }
-                    for (int c = 0; c < 4; ++c) {
-                        uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
-                        uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
-                        uint32_t value = (top * (256 - wy) + bottom * wy + (1u << 15)) >> 16;
-                        out[x * 4 + c] =
-                            alpha == 256 ? static_cast<uint8_t>(value)
-                                         : static_cast<uint8_t>((value * alpha + out[x * 4 + c] * (256 - alpha)) >> 8);
-                    }
+                    draw(x, y, x0, y0, x1, y1, wx, wy);
                 }
             }
         }
     }
+}
+
+} // namespace
+
+void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
+                       float opacity) {
+    const uint8_t* src = source.baseAddress();
+    const size_t srcRow = source.bytesPerRow();
+    uint8_t* dst = canvas.baseAddress();
+    const size_t dstRow = canvas.bytesPerRow();
+    const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
+    const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
+    const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    if (alpha == 256) {
+        // Opaque: the four channels in two lanes of 64 bits each (channels 0 and 2, 1 and 3), the same sums as per
+        // channel below.
+        walkTransformed(sw, sh, cw, ch, transform,
+                        [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
+                            uint8_t* out = dst + static_cast<size_t>(y) * dstRow + static_cast<size_t>(x) * 4;
+                            const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
+                            const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
+                            const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
+                            const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+                            const uint64_t a = 256 - wx, b = wx, c = 256 - wy, d = wy;
+                            uint64_t even = ((lanes(p00, 0) * a + lanes(p01, 0) * b) * c +
+                                             (lanes(p10, 0) * a + lanes(p11, 0) * b) * d + kRound) >>
+                                            16;
+                            uint64_t odd = ((lanes(p00, 1) * a + lanes(p01, 1) * b) * c +
+                                            (lanes(p10, 1) * a + lanes(p11, 1) * b) * d + kRound) >>
+                                           16;
+                            out[0] = static_cast<uint8_t>(even);
+                            out[1] = static_cast<uint8_t>(odd);
+                            out[2] = static_cast<uint8_t>(even >> 32);
+                            out[3] = static_cast<uint8_t>(odd >> 32);
+                        });
+        return;
+    }
+    walkTransformed(sw, sh, cw, ch, transform,
+                    [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
+                        uint8_t* out = dst + static_cast<size_t>(y) * dstRow + static_cast<size_t>(x) * 4;
+                        const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
+                        const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
+                        const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
+                        const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+                        for (int c = 0; c < 4; ++c) {
+                            uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
+                            uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
+                            uint32_t value = (top * (256 - wy) + bottom * wy + (1u << 15)) >> 16;
+                            out[c] = static_cast<uint8_t>((value * alpha + out[c] * (256 - alpha)) >> 8);
+                        }
+                    });
+}
+
+void renderPlaneTransformed(const uint8_t* source, size_t sourceStride, int sourceWidth, int sourceHeight,
+                            const CGAffineTransform& transform, uint8_t* canvas, size_t canvasStride, int canvasWidth,
+                            int canvasHeight) {
+    walkTransformed(sourceWidth, sourceHeight, canvasWidth, canvasHeight, transform,
+                    [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
+                        const uint8_t* r0 = source + static_cast<size_t>(y0) * sourceStride;
+                        const uint8_t* r1 = source + static_cast<size_t>(y1) * sourceStride;
+                        uint32_t top = r0[x0] * (256 - wx) + r0[x1] * wx;
+                        uint32_t bottom = r1[x0] * (256 - wx) + r1[x1] * wx;
+                        canvas[static_cast<size_t>(y) * canvasStride + x] =
+                            static_cast<uint8_t>((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16);
+                    });
 }
 
 } // namespace pf

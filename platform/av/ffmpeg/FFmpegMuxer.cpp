@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/ffmpeg/FFmpegInput.h"
 
 extern "C" {
@@ -295,6 +296,61 @@ public:
         return prepared;
     }
 
+    std::shared_ptr<PreparedVideoFrame> drawVideoFrame(const DecodedVideoFrame* picture,
+                                                       const CGAffineTransform& transform, float opacity,
+                                                       uint32_t background, int canvasWidth,
+                                                       int canvasHeight) override {
+        const AVFrame* source = nullptr;
+        if (picture != nullptr) {
+            const auto* decoded = dynamic_cast<const FFmpegDecodedFrame*>(picture);
+            if (decoded == nullptr || !decoded->frame) {
+                return nullptr;
+            }
+            source = decoded->frame.get();
+        }
+        if (!mVideo || canvasWidth <= 0 || canvasHeight <= 0) {
+            return nullptr;
+        }
+        auto prepared = std::make_shared<FFmpegPreparedFrame>();
+        if (canvasWidth == mVideoSettings.width && canvasHeight == mVideoSettings.height &&
+            (source == nullptr || (opacity >= 1.0f && hasEncoderColours(source)))) {
+            // The picture's planes drawn straight into the encoder's, which are in the same colours.
+            prepared->frame = drawPlanes(source, transform, background);
+        } else {
+            // Other colours, a translucent picture or another size: on a BGRA canvas, as the caller would draw it.
+            if (!mCanvas || mCanvas->width() != static_cast<size_t>(canvasWidth) ||
+                mCanvas->height() != static_cast<size_t>(canvasHeight)) {
+                CVPixelBufferCreate(nullptr, canvasWidth, canvasHeight, kCVPixelFormatType_32BGRA, nullptr, &mCanvas);
+                if (!mCanvas) {
+                    return nullptr;
+                }
+            }
+            uint8_t* pixels = mCanvas->baseAddress();
+            for (size_t i = 0; i < mCanvas->dataSize(); i += 4) {
+                pixels[i] = background & 0xff;
+                pixels[i + 1] = (background >> 8) & 0xff;
+                pixels[i + 2] = (background >> 16) & 0xff;
+                pixels[i + 3] = 255;
+            }
+            if (source != nullptr) {
+                if (!mPicture || mPicture->width() != static_cast<size_t>(source->width) ||
+                    mPicture->height() != static_cast<size_t>(source->height)) {
+                    mPicture.reset();
+                    CVPixelBufferCreate(nullptr, source->width, source->height, kCVPixelFormatType_32BGRA, nullptr,
+                                        &mPicture);
+                }
+                if (!mPicture || !mConverter.convert(source, *mPicture)) {
+                    return nullptr;
+                }
+                renderTransformed(*mPicture, transform, *mCanvas, opacity);
+            }
+            Placement p = place(canvasWidth, canvasHeight, mVideoSettings.width, mVideoSettings.height,
+                                mVideoSettings.scalingMode);
+            prepared->frame = convert(mCanvas->baseAddress(), static_cast<int>(mCanvas->bytesPerRow()), p);
+        }
+        return prepared->frame ? prepared : nullptr;
+    }
+
     bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& frame, CMTime pts) override {
         auto* prepared = dynamic_cast<FFmpegPreparedFrame*>(frame.get());
         if (prepared == nullptr || !mVideo || !mHeaderWritten) {
@@ -459,8 +515,9 @@ public:
     int64_t framesEncoded() const override { return mFramesEncoded; }
 
 private:
-    // A BGRA picture (`base` at its top left, `stride` bytes a row) converted into an encoder frame as `p` places it.
-    FramePtr convert(const uint8_t* base, int stride, const Placement& p) {
+    // An encoder frame from the pool (the encoder copies each, and a fresh allocation per frame costs page faults),
+    // tagged with the encoder's colours. With mSwsMutex held.
+    FramePtr newFrameLocked() {
         FramePtr frame(av_frame_alloc());
         AVFrame* f = frame.get();
         if (f == nullptr) {
@@ -469,9 +526,7 @@ private:
         f->format = AV_PIX_FMT_YUV420P;
         f->width = mVideoSettings.width;
         f->height = mVideoSettings.height;
-        // Pictures come from a pool: the encoder copies each, and a fresh allocation per frame costs page faults.
         const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, f->width, f->height, 32);
-        std::lock_guard<std::mutex> lock(mSwsMutex);
         if (mFramePool == nullptr && bytes > 0) {
             mFramePool = av_buffer_pool_init(static_cast<size_t>(bytes), nullptr);
         }
@@ -480,6 +535,55 @@ private:
                                                          f->width, f->height, 32) < 0) {
             return nullptr;
         }
+        f->color_primaries = AVCOL_PRI_SMPTE170M;
+        f->color_trc = AVCOL_TRC_SMPTE170M;
+        f->colorspace = AVCOL_SPC_SMPTE170M;
+        f->color_range = AVCOL_RANGE_MPEG;
+        return frame;
+    }
+
+    // The background (0xAARRGGBB) in the encoder's colours (BT.601, limited range), then a picture in the same
+    // colours drawn plane by plane: luma at the output's size, each chroma plane at half of it, through the same
+    // transform with its translation halved (chroma pixels are two luma pixels wide and high on both sides).
+    FramePtr drawPlanes(const AVFrame* source, const CGAffineTransform& transform, uint32_t background) {
+        std::lock_guard<std::mutex> lock(mSwsMutex);
+        FramePtr frame = newFrameLocked();
+        if (!frame) {
+            return nullptr;
+        }
+        AVFrame* f = frame.get();
+        const double r = (background >> 16) & 0xff, g = (background >> 8) & 0xff, b = background & 0xff;
+        const auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+        const int y = level(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
+        const int u = level(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
+        const int v = level(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
+        const int cw = f->width / 2, ch = f->height / 2;
+        std::memset(f->data[0], y, static_cast<size_t>(f->linesize[0]) * f->height);
+        std::memset(f->data[1], u, static_cast<size_t>(f->linesize[1]) * ch);
+        std::memset(f->data[2], v, static_cast<size_t>(f->linesize[2]) * ch);
+        if (source != nullptr) {
+            renderPlaneTransformed(source->data[0], static_cast<size_t>(source->linesize[0]), source->width,
+                                   source->height, transform, f->data[0], static_cast<size_t>(f->linesize[0]), f->width,
+                                   f->height);
+            const CGAffineTransform half{transform.a, transform.b,      transform.c,
+                                         transform.d, transform.tx / 2, transform.ty / 2};
+            const int sw = (source->width + 1) / 2, sh = (source->height + 1) / 2;
+            for (int plane = 1; plane <= 2; ++plane) {
+                renderPlaneTransformed(source->data[plane], static_cast<size_t>(source->linesize[plane]), sw, sh, half,
+                                       f->data[plane], static_cast<size_t>(f->linesize[plane]), cw, ch);
+            }
+        }
+        return frame;
+    }
+
+    // A BGRA picture (`base` at its top left, `stride` bytes a row) converted into an encoder frame as `p` places it.
+    FramePtr convert(const uint8_t* base, int stride, const Placement& p) {
+        std::lock_guard<std::mutex> lock(mSwsMutex);
+        FramePtr frame = newFrameLocked();
+        if (!frame) {
+            return nullptr;
+        }
+        AVFrame* f = frame.get();
         if (p.dstW != f->width || p.dstH != f->height) {
             // Fit: black around the picture.
             std::memset(f->data[0], 16, static_cast<size_t>(f->linesize[0]) * f->height);
@@ -499,10 +603,6 @@ private:
                            f->data[1] + (p.dstY / 2) * f->linesize[1] + p.dstX / 2,
                            f->data[2] + (p.dstY / 2) * f->linesize[2] + p.dstX / 2, nullptr};
         sws_scale(mSws, src, srcStride, 0, p.srcH, dst, f->linesize);
-        f->color_primaries = AVCOL_PRI_SMPTE170M;
-        f->color_trc = AVCOL_TRC_SMPTE170M;
-        f->colorspace = AVCOL_SPC_SMPTE170M;
-        f->color_range = AVCOL_RANGE_MPEG;
         return frame;
     }
 
@@ -673,6 +773,10 @@ private:
     std::mutex mSwsMutex; // the converter and the frame pool
     SwsContext* mSws = nullptr;
     AVBufferPool* mFramePool = nullptr;
+    // Drawing decoded pictures in other colours (the caller's thread, one at a time).
+    BGRAConverter mConverter;
+    CVPixelBufferRef mPicture;
+    CVPixelBufferRef mCanvas;
     std::mutex mCopyMutex; // the copy pool
     AVBufferPool* mCopyPool = nullptr;
     size_t mCopyBytes = 0;
