@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/av/core/AVAssetTrack.h"
 
@@ -159,15 +160,89 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
 void renderPlaneTransformed(const uint8_t* source, size_t sourceStride, int sourceWidth, int sourceHeight,
                             const CGAffineTransform& transform, uint8_t* canvas, size_t canvasStride, int canvasWidth,
                             int canvasHeight) {
-    walkTransformed(sourceWidth, sourceHeight, canvasWidth, canvasHeight, transform,
-                    [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
-                        const uint8_t* r0 = source + static_cast<size_t>(y0) * sourceStride;
-                        const uint8_t* r1 = source + static_cast<size_t>(y1) * sourceStride;
-                        uint32_t top = r0[x0] * (256 - wx) + r0[x1] * wx;
-                        uint32_t bottom = r1[x0] * (256 - wx) + r1[x1] * wx;
-                        canvas[static_cast<size_t>(y) * canvasStride + x] =
-                            static_cast<uint8_t>((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16);
-                    });
+    const CGAffineTransform inv = CGAffineTransformInvert(transform);
+    const bool upright = inv.b == 0 && inv.c == 0;
+    const bool turned = inv.a == 0 && inv.d == 0;
+    if (!upright && !turned) {
+        walkTransformed(sourceWidth, sourceHeight, canvasWidth, canvasHeight, transform,
+                        [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
+                            const uint8_t* r0 = source + static_cast<size_t>(y0) * sourceStride;
+                            const uint8_t* r1 = source + static_cast<size_t>(y1) * sourceStride;
+                            uint32_t top = r0[x0] * (256 - wx) + r0[x1] * wx;
+                            uint32_t bottom = r1[x0] * (256 - wx) + r1[x1] * wx;
+                            canvas[static_cast<size_t>(y) * canvasStride + x] =
+                                static_cast<uint8_t>((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16);
+                        });
+        return;
+    }
+    // Upright or turned a quarter, with scale and shift: one source coordinate depends on the canvas column only, the
+    // other on the row only, so both are worked out once (the same fixed-point values the walk above steps through).
+    struct Tap {
+        int first = -1; // -1: outside the source
+        int second = 0;
+        uint32_t weight = 0;
+    };
+    const int64_t one = 1 << 16;
+    const auto tap = [&](int64_t f, int size) {
+        Tap t;
+        const int64_t max = static_cast<int64_t>(size - 1) * one;
+        if (f < -one / 2 || f > max + one / 2) {
+            return t;
+        }
+        int64_t c = std::clamp<int64_t>(f, 0, max);
+        t.first = static_cast<int>(c >> 16);
+        t.second = std::min(t.first + 1, size - 1);
+        t.weight = static_cast<uint32_t>((c & 0xffff) >> 8);
+        return t;
+    };
+    // Along a row the walk steps one source coordinate (x when upright, y when turned); the other is the row's.
+    const int stepSize = upright ? sourceWidth : sourceHeight;
+    const int rowSize = upright ? sourceHeight : sourceWidth;
+    const auto step = static_cast<int64_t>(std::llround((upright ? inv.a : inv.b) * one));
+    const auto start =
+        static_cast<int64_t>(std::llround(((upright ? inv.a : inv.b) * 0.5 + (upright ? inv.tx : inv.ty) - 0.5) * one));
+    std::vector<Tap> columns(static_cast<size_t>(std::max(canvasWidth, 0)));
+    for (int x = 0; x < canvasWidth; ++x) {
+        columns[static_cast<size_t>(x)] = tap(start + step * x, stepSize);
+    }
+    for (int y = 0; y < canvasHeight; ++y) {
+        const double py = y + 0.5;
+        const Tap row = tap(
+            static_cast<int64_t>(std::llround((upright ? inv.d * py + inv.ty - 0.5 : inv.c * py + inv.tx - 0.5) * one)),
+            rowSize);
+        if (row.first < 0) {
+            continue;
+        }
+        uint8_t* out = canvas + static_cast<size_t>(y) * canvasStride;
+        if (upright) {
+            const uint8_t* r0 = source + static_cast<size_t>(row.first) * sourceStride;
+            const uint8_t* r1 = source + static_cast<size_t>(row.second) * sourceStride;
+            const uint32_t wy = row.weight;
+            for (int x = 0; x < canvasWidth; ++x) {
+                const Tap& c = columns[static_cast<size_t>(x)];
+                if (c.first < 0) {
+                    continue;
+                }
+                uint32_t top = r0[c.first] * (256 - c.weight) + r0[c.second] * c.weight;
+                uint32_t bottom = r1[c.first] * (256 - c.weight) + r1[c.second] * c.weight;
+                out[x] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16);
+            }
+        } else {
+            const int x0 = row.first, x1 = row.second;
+            const uint32_t wx = row.weight;
+            for (int x = 0; x < canvasWidth; ++x) {
+                const Tap& c = columns[static_cast<size_t>(x)];
+                if (c.first < 0) {
+                    continue;
+                }
+                const uint8_t* r0 = source + static_cast<size_t>(c.first) * sourceStride;
+                const uint8_t* r1 = source + static_cast<size_t>(c.second) * sourceStride;
+                uint32_t top = r0[x0] * (256 - wx) + r0[x1] * wx;
+                uint32_t bottom = r1[x0] * (256 - wx) + r1[x1] * wx;
+                out[x] = static_cast<uint8_t>((top * (256 - c.weight) + bottom * c.weight + (1u << 15)) >> 16);
+            }
+        }
+    }
 }
 
 } // namespace pf
