@@ -46,7 +46,7 @@ struct Results {
     double joinOurs = 0, joinTool = 0;
     double importOurs = 0, importTool = 0;
     int rtDrops = -1;
-    double rtP99 = 0;
+    double rtP50 = 0, rtP90 = 0, rtP99 = 0, rtMax = 0;
 } gResults;
 
 int cpus() {
@@ -127,7 +127,7 @@ void writeToolInputs() {
 }
 
 // Our clip writer run: frames and tone appended as fast as the inputs take them, or paced by the wall clock.
-double writeCapture(const std::string& path, bool realTime, int* drops, double* p99) {
+double writeCapture(const std::string& path, bool realTime, int* drops, std::vector<double>* appendTimesOut) {
     auto writer = pf::AVAssetWriter::assetWriterWithPath(path, pf::AVFileTypeMPEG4);
     auto video = pf::AVAssetWriterInput::assetWriterInputWithMediaType(pf::AVMediaTypeVideo,
                                                                        pf::MediaFixtures::cameraVideoSettings());
@@ -185,9 +185,9 @@ double writeCapture(const std::string& path, bool realTime, int* drops, double* 
     if (drops != nullptr) {
         *drops = dropped;
     }
-    if (p99 != nullptr && !appendTimes.empty()) {
+    if (appendTimesOut != nullptr) {
         std::sort(appendTimes.begin(), appendTimes.end());
-        *p99 = appendTimes[appendTimes.size() * 99 / 100];
+        *appendTimesOut = std::move(appendTimes);
     }
     return elapsed;
 }
@@ -222,8 +222,15 @@ void B2Tool(benchmark::State& state) {
 void B2RealTime(benchmark::State& state) {
     for (auto _ : state) {
         pf::FileUtil::remove(at("rt.mp4"));
-        double t = writeCapture(at("rt.mp4"), true, &gResults.rtDrops, &gResults.rtP99);
+        std::vector<double> appends;
+        double t = writeCapture(at("rt.mp4"), true, &gResults.rtDrops, &appends);
         state.SetIterationTime(t);
+        if (!appends.empty()) {
+            gResults.rtP50 = appends[appends.size() / 2];
+            gResults.rtP90 = appends[appends.size() * 90 / 100];
+            gResults.rtP99 = appends[appends.size() * 99 / 100];
+            gResults.rtMax = appends.back();
+        }
     }
 }
 
@@ -393,14 +400,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs each)\n", cpus(),
-                gResults.toolStart);
+    std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs each)\n",
+                cpus(), gResults.toolStart);
     std::printf("B2 capture encode: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2); video %.0f bit/s, %.1f%% "
                 "off 8388608 (target within 10%%)\n",
                 gResults.b2Ours, gResults.b2Tool, ratio(gResults.b2Ours, gResults.b2Tool), gResults.b2Rate,
                 (gResults.b2Rate / 8388608.0 - 1) * 100);
-    std::printf("B2 real time: %d frames dropped (target 0), p99 append %.2f ms (target < 5)\n", gResults.rtDrops,
-                gResults.rtP99 * 1000);
+    std::printf("B2 real time: %d frames dropped (target 0), p99 append %.2f ms (target < 5); append median %.2f ms, "
+                "p90 %.2f ms, max %.2f ms\n",
+                gResults.rtDrops, gResults.rtP99 * 1000, gResults.rtP50 * 1000, gResults.rtP90 * 1000,
+                gResults.rtMax * 1000);
     std::printf("Join 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n", gResults.joinOurs,
                 gResults.joinTool, ratio(gResults.joinOurs, gResults.joinTool));
     std::printf("Import 10 s 720p turned: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",

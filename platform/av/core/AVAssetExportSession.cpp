@@ -452,13 +452,22 @@ void AVAssetExportSession::run() {
             }
         }
     } else if (mode == VideoMode::Render) {
+        const int renderWidth = static_cast<int>(mVideoComposition->renderSize().width);
+        const int renderHeight = static_cast<int>(mVideoComposition->renderSize().height);
+        // One track drawn by at most one layer at a time: the backend draws each decoded picture straight into the
+        // encoder's frame (no BGRA copy of the picture or of the canvas).
+        bool direct = backend->drawsDecodedFrames() && videoTracks.size() == 1;
+        for (const auto& instruction : mVideoComposition->instructions()) {
+            direct = direct && instruction->layerInstructions().size() <= 1;
+        }
         CVPixelBufferRef canvas;
-        CVPixelBufferCreate(nullptr, static_cast<size_t>(mVideoComposition->renderSize().width),
-                            static_cast<size_t>(mVideoComposition->renderSize().height), kCVPixelFormatType_32BGRA,
-                            nullptr, &canvas);
+        if (!direct) {
+            CVPixelBufferCreate(nullptr, static_cast<size_t>(renderWidth), static_cast<size_t>(renderHeight),
+                                kCVPixelFormatType_32BGRA, nullptr, &canvas);
+        }
         std::vector<std::pair<int32_t, std::unique_ptr<VideoTrackCursor>>> cursors;
         for (const auto& track : videoTracks) {
-            cursors.emplace_back(track->trackID(), std::make_unique<VideoTrackCursor>(track, backend));
+            cursors.emplace_back(track->trackID(), std::make_unique<VideoTrackCursor>(track, backend, direct));
         }
         CMTime step = mVideoComposition->frameDuration();
         if (!CMTIME_IS_NUMERIC(step) || step.value <= 0) {
@@ -472,6 +481,31 @@ void AVAssetExportSession::run() {
             CMTime t = CMTimeAdd(window.start, at);
             auto instruction = mVideoComposition->instructionAtTime(t);
             uint32_t bg = instruction ? instruction->backgroundColor() : 0xff000000;
+            if (direct) {
+                std::shared_ptr<DecodedVideoFrame> frame;
+                CGAffineTransform transform;
+                float opacity = 1.0f;
+                if (instruction && !instruction->layerInstructions().empty()) {
+                    const auto& layer = instruction->layerInstructions().front();
+                    auto& [id, cursor] = cursors.front();
+                    if (id == layer->trackID()) {
+                        frame = cursor->decodedFrameAt(t);
+                        transform = layer->transformAtTime(t);
+                        opacity = layer->opacityAtTime(t);
+                        if (cursor->failed()) {
+                            fail(AVErrorDecodeFailed, "Cannot Decode");
+                            return;
+                        }
+                    }
+                }
+                auto prepared = muxer->drawVideoFrame(frame.get(), transform, opacity, bg, renderWidth, renderHeight);
+                if (cancelled() || !prepared || !muxer->writeVideoFrame(prepared, at)) {
+                    fail(AVErrorExportFailed, "Cannot Export");
+                    return;
+                }
+                mProgress.store(static_cast<float>(CMTimeGetSeconds(at) / total * 0.9));
+                continue;
+            }
             uint8_t* p = canvas->baseAddress();
             for (size_t i = 0; i < canvas->dataSize(); i += 4) {
                 p[i] = bg & 0xff;

@@ -1,5 +1,6 @@
 #include "platform/av/core/AVAssetWriter.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -137,6 +138,10 @@ bool AVAssetWriter::startWriting() {
         [&] {
             if (realTime) {
                 setpriority(PRIO_PROCESS, 0, kRealTimeEncoderNice);
+                // Batch scheduling: waking, the encoders never take the processor from the thread delivering
+                // frames (an append wakes this thread, and its unlock would hand the processor over to it).
+                sched_param param{};
+                sched_setscheduler(0, SCHED_BATCH, &param);
             }
             muxer = backend->createMuxer(mPath, mFileType, &reason);
             bool ok = static_cast<bool>(muxer);
@@ -232,8 +237,9 @@ bool AVAssetWriter::appendVideo(AVAssetWriterInput& input, const CVPixelBuffer& 
         }
         muxer = mMuxer;
     }
-    // Converted here, so the caller may reuse the buffer at once.
-    auto prepared = muxer->prepareVideoFrame(buffer);
+    // Taken here, so the caller may reuse the buffer at once: converted, or from a real-time source only copied (the
+    // encoder's thread converts it), so that an append hands the frame over and returns.
+    auto prepared = input.mRealTime ? muxer->copyVideoFrame(buffer) : muxer->prepareVideoFrame(buffer);
     std::lock_guard<std::mutex> lock(mMutex);
     if (mStatus != AVAssetWriterStatus::Writing) {
         return false;

@@ -94,5 +94,10 @@ public:
 // Renders a BGRA source picture onto a BGRA canvas through a transform (source pixel → canvas pixel), bilinear.
 void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& transform, CVPixelBuffer& canvas,
                        float opacity = 1.0f);
+// The same for one 8-bit plane (a picture's luma or chroma), opaque: canvas pixels the source does not reach keep
+// their value.
+void renderPlaneTransformed(const uint8_t* source, size_t sourceStride, int sourceWidth, int sourceHeight,
+                            const CGAffineTransform& transform, uint8_t* canvas, size_t canvasStride, int canvasWidth,
+                            int canvasHeight);
 
 } // namespace pf

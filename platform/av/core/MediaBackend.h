@@ -48,12 +48,25 @@ struct MediaPacket {
     int64_t frames = 0; // audio frames it decodes to (0 when the file does not say)
 };
 
+// A picture as the decoder gave it (its own planes and colours), owned by the backend: a muxer draws it straight
+// into its frames (MediaMuxer::drawVideoFrame).
+class DecodedVideoFrame {
+public:
+    virtual ~DecodedVideoFrame() = default;
+};
+
 // Decoded BGRA frames of one video track, in presentation order, from the start of a range.
 class VideoFrameSource {
 public:
     virtual ~VideoFrameSource() = default;
     // The next frame within the range, or false at its end (or on a decoding error: then failed()).
     virtual bool next(CVPixelBufferRef& frame, CMTime& pts) = 0;
+    // As next(), the picture left as decoded, where the backend draws decoded frames (MediaBackend).
+    virtual bool nextDecoded(std::shared_ptr<DecodedVideoFrame>& frame, CMTime& pts) {
+        (void)frame;
+        (void)pts;
+        return false;
+    }
     virtual bool failed() const = 0;
 };
 
@@ -104,6 +117,26 @@ public:
     virtual bool begin(std::string* error) = 0;
     // Converts a frame into the output size; safe to call on any thread while the muxer encodes on another.
     virtual std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& frame) = 0;
+    // As prepareVideoFrame, for a caller that must not wait: only the part of the frame the output shows is copied
+    // here (the caller may reuse the buffer at once), and writeVideoFrame converts it. By default it converts here.
+    virtual std::shared_ptr<PreparedVideoFrame> copyVideoFrame(const CVPixelBuffer& frame) {
+        return prepareVideoFrame(frame);
+    }
+    // A canvas of canvasWidth × canvasHeight filled with `background` (0xAARRGGBB), a decoded picture (or none)
+    // drawn on it through `transform` (picture pixel → canvas pixel) at `opacity`, prepared as prepareVideoFrame
+    // prepares a picture: what renderTransformed and prepareVideoFrame give, without the BGRA copies where the
+    // picture's planes can be drawn straight into the encoder's. For backends that draw decoded frames.
+    virtual std::shared_ptr<PreparedVideoFrame> drawVideoFrame(const DecodedVideoFrame* frame,
+                                                               const CGAffineTransform& transform, float opacity,
+                                                               uint32_t background, int canvasWidth, int canvasHeight) {
+        (void)frame;
+        (void)transform;
+        (void)opacity;
+        (void)background;
+        (void)canvasWidth;
+        (void)canvasHeight;
+        return nullptr;
+    }
     virtual bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& frame, CMTime pts) = 0;
     // Audio samples in any linear PCM format; gaps beyond a millisecond are filled with silence, overlaps trimmed.
     virtual bool writeAudio(const AudioStreamBasicDescription& format, const uint8_t* data, long frames,
@@ -142,6 +175,9 @@ public:
     virtual bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) = 0;
     // Whether the file's tracks can be played and edited here (H.264 video, AAC audio).
     virtual bool isCompatible(const MediaFileInfo& info) const;
+    // Whether its video sources give decoded frames (VideoFrameSource::nextDecoded) and its muxers draw them
+    // (MediaMuxer::drawVideoFrame): exports then render without BGRA copies of each picture.
+    virtual bool drawsDecodedFrames() const { return false; }
 
     // The backend in force, or null.
     static std::shared_ptr<MediaBackend> shared();

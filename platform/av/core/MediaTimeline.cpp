@@ -17,8 +17,17 @@ std::vector<AVCompositionTrackSegment> segmentsOfTrack(const std::shared_ptr<AVA
     return {AVCompositionTrackSegment{track, track->timeRange(), track->timeRange()}};
 }
 
-VideoTrackCursor::VideoTrackCursor(std::shared_ptr<AVAssetTrack> track, std::shared_ptr<MediaBackend> backend)
-    : mTrack(std::move(track)), mBackend(std::move(backend)), mSegments(segmentsOfTrack(mTrack)) {}
+VideoTrackCursor::VideoTrackCursor(std::shared_ptr<AVAssetTrack> track, std::shared_ptr<MediaBackend> backend,
+                                   bool decoded)
+    : mTrack(std::move(track)), mBackend(std::move(backend)), mDecoded(decoded), mSegments(segmentsOfTrack(mTrack)) {}
+
+bool VideoTrackCursor::readNext() {
+    bool got = mDecoded ? mSource->nextDecoded(mNext.decoded, mNextPts) : mSource->next(mNext.picture, mNextPts);
+    if (!got) {
+        mNext.reset();
+    }
+    return got;
+}
 
 bool VideoTrackCursor::open(size_t segment, CMTime sourceTime) {
     const auto& seg = mSegments[segment];
@@ -32,14 +41,11 @@ bool VideoTrackCursor::open(size_t segment, CMTime sourceTime) {
         mFailed = true;
         return false;
     }
-    if (mSource->next(mNext, mNextPts)) {
-        return true;
-    }
-    mNext.reset();
+    readNext();
     return true;
 }
 
-CVPixelBufferRef VideoTrackCursor::frameAt(CMTime t, CMTime* frameTime) {
+const VideoTrackCursor::Frame* VideoTrackCursor::seek(CMTime t, CMTime* frameTime) {
     size_t index = SIZE_MAX;
     for (size_t i = 0; i < mSegments.size(); ++i) {
         if (CMTimeRangeContainsTime(mSegments[i].target, t)) {
@@ -62,17 +68,24 @@ CVPixelBufferRef VideoTrackCursor::frameAt(CMTime t, CMTime* frameTime) {
         mCurrent = std::move(mNext);
         mCurrentPts = mNextPts;
         mNext.reset();
-        if (!mSource->next(mNext, mNextPts)) {
-            mNext.reset();
-            if (mSource->failed()) {
-                mFailed = true;
-            }
+        if (!readNext() && mSource->failed()) {
+            mFailed = true;
         }
     }
     if (mCurrent && frameTime != nullptr) {
         *frameTime = CMTimeAdd(seg.target.start, CMTimeSubtract(mCurrentPts, seg.source.start));
     }
-    return mCurrent;
+    return mCurrent ? &mCurrent : nullptr;
+}
+
+CVPixelBufferRef VideoTrackCursor::frameAt(CMTime t, CMTime* frameTime) {
+    const Frame* frame = seek(t, frameTime);
+    return frame != nullptr ? frame->picture : nullptr;
+}
+
+std::shared_ptr<DecodedVideoFrame> VideoTrackCursor::decodedFrameAt(CMTime t, CMTime* frameTime) {
+    const Frame* frame = seek(t, frameTime);
+    return frame != nullptr ? frame->decoded : nullptr;
 }
 
 bool renderAudioTimeline(const std::vector<std::shared_ptr<AVAssetTrack>>& tracks, const AVAudioMix* mix, CMTime start,

@@ -16,23 +16,40 @@ std::vector<AVCompositionTrackSegment> segmentsOfTrack(const std::shared_ptr<AVA
 // backwards or a new segment.
 class VideoTrackCursor {
 public:
-    explicit VideoTrackCursor(std::shared_ptr<AVAssetTrack> track, std::shared_ptr<MediaBackend> backend);
+    // With `decoded`, frames are kept as decoded (decodedFrameAt; the backend must draw decoded frames), else as
+    // BGRA pictures (frameAt).
+    explicit VideoTrackCursor(std::shared_ptr<AVAssetTrack> track, std::shared_ptr<MediaBackend> backend,
+                              bool decoded = false);
     // The frame showing at time t on the track's time line (and its time there), or null where the track shows
     // nothing: before its first frame, in an empty span, at or past its end.
     CVPixelBufferRef frameAt(CMTime t, CMTime* frameTime = nullptr);
+    std::shared_ptr<DecodedVideoFrame> decodedFrameAt(CMTime t, CMTime* frameTime = nullptr);
     bool failed() const { return mFailed; }
 
 private:
+    struct Frame {
+        CVPixelBufferRef picture;
+        std::shared_ptr<DecodedVideoFrame> decoded;
+        explicit operator bool() const { return picture || decoded; }
+        void reset() {
+            picture.reset();
+            decoded.reset();
+        }
+    };
+
     bool open(size_t segment, CMTime sourceTime);
+    bool readNext();
+    const Frame* seek(CMTime t, CMTime* frameTime);
 
     std::shared_ptr<AVAssetTrack> mTrack;
     std::shared_ptr<MediaBackend> mBackend;
+    bool mDecoded = false;
     std::vector<AVCompositionTrackSegment> mSegments;
     size_t mSegment = SIZE_MAX;
     std::unique_ptr<VideoFrameSource> mSource;
-    CVPixelBufferRef mCurrent;
+    Frame mCurrent;
     CMTime mCurrentPts = kCMTimeInvalid;
-    CVPixelBufferRef mNext;
+    Frame mNext;
     CMTime mNextPts = kCMTimeInvalid;
     bool mFailed = false;
 };

@@ -21,6 +21,7 @@ public:
     bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) override;
     std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                             std::string* error) override;
+    bool drawsDecodedFrames() const override { return true; }
 };
 
 // Installs the FFmpeg backend as the shared one (main() of the app and of media binaries).

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libswscale/swscale.h>
 }
 
 namespace pf {
@@ -147,6 +148,72 @@ CMTime streamEnd(const AVStream* stream) {
         return streamStart(stream);
     }
     return CMTimeAdd(streamStart(stream), timeFromStream(stream->duration, stream));
+}
+
+namespace {
+
+int swsColorspace(::AVColorSpace space) {
+    switch (space) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_ITU601;
+    }
+}
+
+bool isFullRange(const AVFrame* frame) {
+    switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+        return true;
+    default:
+        return frame->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+} // namespace
+
+BGRAConverter::~BGRAConverter() {
+    sws_freeContext(mSws);
+}
+
+bool BGRAConverter::convert(const AVFrame* f, CVPixelBuffer& out) {
+    if (f->width <= 0 || f->height <= 0 || out.width() != static_cast<size_t>(f->width) ||
+        out.height() != static_cast<size_t>(f->height)) {
+        return false;
+    }
+    SwsContext* previous = mSws;
+    mSws = sws_getCachedContext(mSws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (mSws == nullptr) {
+        return false;
+    }
+    // The colour details rebuild the context's tables: set again only when the frames' colours change.
+    int space = swsColorspace(f->colorspace);
+    int fullRange = isFullRange(f) ? 1 : 0;
+    if (mSws != previous || space != mSpace || fullRange != mFullRange) {
+        sws_setColorspaceDetails(mSws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+        mSpace = space;
+        mFullRange = fullRange;
+    }
+    uint8_t* dst[4] = {out.baseAddress(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(out.bytesPerRow()), 0, 0, 0};
+    sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
+}
+
+bool hasEncoderColours(const AVFrame* frame) {
+    return frame->format == AV_PIX_FMT_YUV420P && frame->width > 0 && frame->height > 0 && !isFullRange(frame) &&
+           swsColorspace(frame->colorspace) == SWS_CS_ITU601;
 }
 
 } // namespace pf

@@ -4,13 +4,17 @@
 #include <string>
 
 #include "platform/av/core/CMTime.h"
+#include "platform/av/core/CVPixelBuffer.h"
+#include "platform/av/core/MediaBackend.h"
 
-// Opening input files for the FFmpeg backend (only local files of the media formats the app reads).
+// Opening input files for the FFmpeg backend (only local files of the media formats the app reads), and the decoded
+// pictures its sources and muxers share.
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
+struct SwsContext;
 
 namespace pf {
 
@@ -41,5 +45,32 @@ int64_t streamTimeFrom(CMTime time, const AVStream* stream);
 // The stream's span on the movie time line: [start, start + duration).
 CMTime streamStart(const AVStream* stream);
 CMTime streamEnd(const AVStream* stream);
+
+// A decoded picture: a reference to the decoder's frame.
+class FFmpegDecodedFrame : public DecodedVideoFrame {
+public:
+    std::unique_ptr<AVFrame, FrameCloser> frame;
+};
+
+// Converts decoded pictures into BGRA pictures of their size, with the colours each frame is tagged with (untagged:
+// BT.601, limited range).
+class BGRAConverter {
+public:
+    BGRAConverter() = default;
+    BGRAConverter(const BGRAConverter&) = delete;
+    BGRAConverter& operator=(const BGRAConverter&) = delete;
+    ~BGRAConverter();
+    // `out` has the frame's size.
+    bool convert(const AVFrame* frame, CVPixelBuffer& out);
+
+private:
+    SwsContext* mSws = nullptr;
+    int mSpace = -1;
+    int mFullRange = -1;
+};
+
+// Whether a decoded picture is 8-bit 4:2:0 in the encoder's colours (BT.601, limited range), so its planes can be
+// drawn straight into the encoder's.
+bool hasEncoderColours(const AVFrame* frame);
 
 } // namespace pf

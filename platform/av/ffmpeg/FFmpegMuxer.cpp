@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/ffmpeg/FFmpegInput.h"
 
 extern "C" {
@@ -35,16 +36,24 @@ std::string errorText(int rc) {
     return text;
 }
 
-class FFmpegPreparedFrame : public PreparedVideoFrame {
-public:
-    std::unique_ptr<AVFrame, FrameCloser> frame;
-};
+using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
 
 // The part of a source picture that fills the output: centred crop (fill), whole (resize), or whole into a centred
 // box of the output (fit).
 struct Placement {
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
     int dstX = 0, dstY = 0, dstW = 0, dstH = 0;
+};
+
+// A frame for the encoder: converted already, or a copy of the source's shown part, converted when written.
+class FFmpegPreparedFrame : public PreparedVideoFrame {
+public:
+    FramePtr frame;
+    AVBufferRef* copy = nullptr; // BGRA rows of copyPlacement's source part, copyStride bytes apart
+    int copyStride = 0;
+    Placement copyPlacement;
+
+    ~FFmpegPreparedFrame() override { av_buffer_unref(&copy); }
 };
 
 Placement place(int w, int h, int W, int H, VideoScalingMode mode) {
@@ -79,6 +88,7 @@ public:
         }
         sws_freeContext(mSws);
         av_buffer_pool_uninit(&mFramePool); // frequently still held by prepared frames: freed with the last
+        av_buffer_pool_uninit(&mCopyPool);
         swr_free(&mSwr);
         if (mFifo != nullptr) {
             av_audio_fifo_free(mFifo);
@@ -236,59 +246,121 @@ public:
         if (!mVideo || source.pixelFormatType() != kCVPixelFormatType_32BGRA) {
             return nullptr;
         }
+        Placement p = place(static_cast<int>(source.width()), static_cast<int>(source.height()), mVideoSettings.width,
+                            mVideoSettings.height, mVideoSettings.scalingMode);
         auto prepared = std::make_shared<FFmpegPreparedFrame>();
-        prepared->frame.reset(av_frame_alloc());
-        AVFrame* f = prepared->frame.get();
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = mVideoSettings.width;
-        f->height = mVideoSettings.height;
-        // Pictures come from a pool: the encoder copies each, and a fresh allocation per frame costs page faults
-        // on the appending thread.
-        const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, f->width, f->height, 32);
+        prepared->frame = convert(source.baseAddress(), static_cast<int>(source.bytesPerRow()), p);
+        return prepared->frame ? prepared : nullptr;
+    }
+
+    std::shared_ptr<PreparedVideoFrame> copyVideoFrame(const CVPixelBuffer& source) override {
+        if (!mVideo || source.pixelFormatType() != kCVPixelFormatType_32BGRA) {
+            return nullptr;
+        }
+        Placement p = place(static_cast<int>(source.width()), static_cast<int>(source.height()), mVideoSettings.width,
+                            mVideoSettings.height, mVideoSettings.scalingMode);
+        const int stride = p.srcW * 4;
+        const size_t bytes = static_cast<size_t>(stride) * p.srcH;
+        if (bytes == 0) {
+            return nullptr;
+        }
+        auto prepared = std::make_shared<FFmpegPreparedFrame>();
         {
-            std::lock_guard<std::mutex> lock(mSwsMutex);
-            if (mFramePool == nullptr && bytes > 0) {
-                mFramePool = av_buffer_pool_init(static_cast<size_t>(bytes), nullptr);
+            // Copies come from a pool too: a fresh allocation of this size is a mapping of its own, page faults and
+            // all, on the appending thread. Its own lock: the converter's is held while the encoder's thread converts.
+            std::lock_guard<std::mutex> lock(mCopyMutex);
+            if (mCopyPool == nullptr || mCopyBytes != bytes) {
+                av_buffer_pool_uninit(&mCopyPool); // buffers still held are freed with their frames
+                mCopyPool = av_buffer_pool_init(bytes, nullptr);
+                mCopyBytes = bytes;
+            }
+            prepared->copy = mCopyPool != nullptr ? av_buffer_pool_get(mCopyPool) : nullptr;
+        }
+        if (prepared->copy == nullptr) {
+            return nullptr;
+        }
+        const uint8_t* from =
+            source.baseAddress() + static_cast<size_t>(p.srcY) * source.bytesPerRow() + static_cast<size_t>(p.srcX) * 4;
+        if (static_cast<size_t>(stride) == source.bytesPerRow()) {
+            std::memcpy(prepared->copy->data, from, bytes);
+        } else {
+            for (int y = 0; y < p.srcH; ++y) {
+                std::memcpy(prepared->copy->data + static_cast<size_t>(y) * stride,
+                            from + static_cast<size_t>(y) * source.bytesPerRow(), static_cast<size_t>(stride));
             }
         }
-        f->buf[0] = mFramePool != nullptr ? av_buffer_pool_get(mFramePool) : nullptr;
-        if (f->buf[0] == nullptr || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AV_PIX_FMT_YUV420P,
-                                                         f->width, f->height, 32) < 0) {
-            return nullptr;
-        }
-        int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
-        Placement p = place(w, h, f->width, f->height, mVideoSettings.scalingMode);
-        std::lock_guard<std::mutex> lock(mSwsMutex);
-        if (p.dstW != f->width || p.dstH != f->height) {
-            // Fit: black around the picture.
-            std::memset(f->data[0], 16, static_cast<size_t>(f->linesize[0]) * f->height);
-            std::memset(f->data[1], 128, static_cast<size_t>(f->linesize[1]) * (f->height / 2));
-            std::memset(f->data[2], 128, static_cast<size_t>(f->linesize[2]) * (f->height / 2));
-        }
-        // Full-resolution chroma in: the same picture (chroma within a few levels at edges) in about half the time.
-        mSws = sws_getCachedContext(mSws, p.srcW, p.srcH, AV_PIX_FMT_BGRA, p.dstW, p.dstH, AV_PIX_FMT_YUV420P,
-                                    SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        if (mSws == nullptr) {
-            return nullptr;
-        }
-        const uint8_t* src[4] = {source.baseAddress() + static_cast<size_t>(p.srcY) * source.bytesPerRow() +
-                                     static_cast<size_t>(p.srcX) * 4,
-                                 nullptr, nullptr, nullptr};
-        int srcStride[4] = {static_cast<int>(source.bytesPerRow()), 0, 0, 0};
-        uint8_t* dst[4] = {f->data[0] + p.dstY * f->linesize[0] + p.dstX,
-                           f->data[1] + (p.dstY / 2) * f->linesize[1] + p.dstX / 2,
-                           f->data[2] + (p.dstY / 2) * f->linesize[2] + p.dstX / 2, nullptr};
-        sws_scale(mSws, src, srcStride, 0, p.srcH, dst, f->linesize);
-        f->color_primaries = AVCOL_PRI_SMPTE170M;
-        f->color_trc = AVCOL_TRC_SMPTE170M;
-        f->colorspace = AVCOL_SPC_SMPTE170M;
-        f->color_range = AVCOL_RANGE_MPEG;
+        prepared->copyStride = stride;
+        prepared->copyPlacement = p;
+        prepared->copyPlacement.srcX = 0;
+        prepared->copyPlacement.srcY = 0;
         return prepared;
+    }
+
+    std::shared_ptr<PreparedVideoFrame> drawVideoFrame(const DecodedVideoFrame* picture,
+                                                       const CGAffineTransform& transform, float opacity,
+                                                       uint32_t background, int canvasWidth,
+                                                       int canvasHeight) override {
+        const AVFrame* source = nullptr;
+        if (picture != nullptr) {
+            const auto* decoded = dynamic_cast<const FFmpegDecodedFrame*>(picture);
+            if (decoded == nullptr || !decoded->frame) {
+                return nullptr;
+            }
+            source = decoded->frame.get();
+        }
+        if (!mVideo || canvasWidth <= 0 || canvasHeight <= 0) {
+            return nullptr;
+        }
+        auto prepared = std::make_shared<FFmpegPreparedFrame>();
+        if (canvasWidth == mVideoSettings.width && canvasHeight == mVideoSettings.height &&
+            (source == nullptr || (opacity >= 1.0f && hasEncoderColours(source)))) {
+            // The picture's planes drawn straight into the encoder's, which are in the same colours.
+            prepared->frame = drawPlanes(source, transform, background);
+        } else {
+            // Other colours, a translucent picture or another size: on a BGRA canvas, as the caller would draw it.
+            if (!mCanvas || mCanvas->width() != static_cast<size_t>(canvasWidth) ||
+                mCanvas->height() != static_cast<size_t>(canvasHeight)) {
+                CVPixelBufferCreate(nullptr, canvasWidth, canvasHeight, kCVPixelFormatType_32BGRA, nullptr, &mCanvas);
+                if (!mCanvas) {
+                    return nullptr;
+                }
+            }
+            uint8_t* pixels = mCanvas->baseAddress();
+            for (size_t i = 0; i < mCanvas->dataSize(); i += 4) {
+                pixels[i] = background & 0xff;
+                pixels[i + 1] = (background >> 8) & 0xff;
+                pixels[i + 2] = (background >> 16) & 0xff;
+                pixels[i + 3] = 255;
+            }
+            if (source != nullptr) {
+                if (!mPicture || mPicture->width() != static_cast<size_t>(source->width) ||
+                    mPicture->height() != static_cast<size_t>(source->height)) {
+                    mPicture.reset();
+                    CVPixelBufferCreate(nullptr, source->width, source->height, kCVPixelFormatType_32BGRA, nullptr,
+                                        &mPicture);
+                }
+                if (!mPicture || !mConverter.convert(source, *mPicture)) {
+                    return nullptr;
+                }
+                renderTransformed(*mPicture, transform, *mCanvas, opacity);
+            }
+            Placement p = place(canvasWidth, canvasHeight, mVideoSettings.width, mVideoSettings.height,
+                                mVideoSettings.scalingMode);
+            prepared->frame = convert(mCanvas->baseAddress(), static_cast<int>(mCanvas->bytesPerRow()), p);
+        }
+        return prepared->frame ? prepared : nullptr;
     }
 
     bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& frame, CMTime pts) override {
         auto* prepared = dynamic_cast<FFmpegPreparedFrame*>(frame.get());
         if (prepared == nullptr || !mVideo || !mHeaderWritten) {
+            return false;
+        }
+        if (!prepared->frame && prepared->copy != nullptr) {
+            prepared->frame = convert(prepared->copy->data, prepared->copyStride, prepared->copyPlacement);
+            av_buffer_unref(&prepared->copy);
+        }
+        if (!prepared->frame) {
             return false;
         }
         int64_t ts = CMTimeConvertScale(pts, kVideoTimescale, kCMTimeRoundingMethod_Default).value;
@@ -443,6 +515,97 @@ public:
     int64_t framesEncoded() const override { return mFramesEncoded; }
 
 private:
+    // An encoder frame from the pool (the encoder copies each, and a fresh allocation per frame costs page faults),
+    // tagged with the encoder's colours. With mSwsMutex held.
+    FramePtr newFrameLocked() {
+        FramePtr frame(av_frame_alloc());
+        AVFrame* f = frame.get();
+        if (f == nullptr) {
+            return nullptr;
+        }
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = mVideoSettings.width;
+        f->height = mVideoSettings.height;
+        const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, f->width, f->height, 32);
+        if (mFramePool == nullptr && bytes > 0) {
+            mFramePool = av_buffer_pool_init(static_cast<size_t>(bytes), nullptr);
+        }
+        f->buf[0] = mFramePool != nullptr ? av_buffer_pool_get(mFramePool) : nullptr;
+        if (f->buf[0] == nullptr || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AV_PIX_FMT_YUV420P,
+                                                         f->width, f->height, 32) < 0) {
+            return nullptr;
+        }
+        f->color_primaries = AVCOL_PRI_SMPTE170M;
+        f->color_trc = AVCOL_TRC_SMPTE170M;
+        f->colorspace = AVCOL_SPC_SMPTE170M;
+        f->color_range = AVCOL_RANGE_MPEG;
+        return frame;
+    }
+
+    // The background (0xAARRGGBB) in the encoder's colours (BT.601, limited range), then a picture in the same
+    // colours drawn plane by plane: luma at the output's size, each chroma plane at half of it, through the same
+    // transform with its translation halved (chroma pixels are two luma pixels wide and high on both sides).
+    FramePtr drawPlanes(const AVFrame* source, const CGAffineTransform& transform, uint32_t background) {
+        std::lock_guard<std::mutex> lock(mSwsMutex);
+        FramePtr frame = newFrameLocked();
+        if (!frame) {
+            return nullptr;
+        }
+        AVFrame* f = frame.get();
+        const double r = (background >> 16) & 0xff, g = (background >> 8) & 0xff, b = background & 0xff;
+        const auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+        const int y = level(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
+        const int u = level(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
+        const int v = level(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
+        const int cw = f->width / 2, ch = f->height / 2;
+        std::memset(f->data[0], y, static_cast<size_t>(f->linesize[0]) * f->height);
+        std::memset(f->data[1], u, static_cast<size_t>(f->linesize[1]) * ch);
+        std::memset(f->data[2], v, static_cast<size_t>(f->linesize[2]) * ch);
+        if (source != nullptr) {
+            renderPlaneTransformed(source->data[0], static_cast<size_t>(source->linesize[0]), source->width,
+                                   source->height, transform, f->data[0], static_cast<size_t>(f->linesize[0]), f->width,
+                                   f->height);
+            const CGAffineTransform half{transform.a, transform.b,      transform.c,
+                                         transform.d, transform.tx / 2, transform.ty / 2};
+            const int sw = (source->width + 1) / 2, sh = (source->height + 1) / 2;
+            for (int plane = 1; plane <= 2; ++plane) {
+                renderPlaneTransformed(source->data[plane], static_cast<size_t>(source->linesize[plane]), sw, sh, half,
+                                       f->data[plane], static_cast<size_t>(f->linesize[plane]), cw, ch);
+            }
+        }
+        return frame;
+    }
+
+    // A BGRA picture (`base` at its top left, `stride` bytes a row) converted into an encoder frame as `p` places it.
+    FramePtr convert(const uint8_t* base, int stride, const Placement& p) {
+        std::lock_guard<std::mutex> lock(mSwsMutex);
+        FramePtr frame = newFrameLocked();
+        if (!frame) {
+            return nullptr;
+        }
+        AVFrame* f = frame.get();
+        if (p.dstW != f->width || p.dstH != f->height) {
+            // Fit: black around the picture.
+            std::memset(f->data[0], 16, static_cast<size_t>(f->linesize[0]) * f->height);
+            std::memset(f->data[1], 128, static_cast<size_t>(f->linesize[1]) * (f->height / 2));
+            std::memset(f->data[2], 128, static_cast<size_t>(f->linesize[2]) * (f->height / 2));
+        }
+        // Full-resolution chroma in: the same picture (chroma within a few levels at edges) in about half the time.
+        mSws = sws_getCachedContext(mSws, p.srcW, p.srcH, AV_PIX_FMT_BGRA, p.dstW, p.dstH, AV_PIX_FMT_YUV420P,
+                                    SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+        if (mSws == nullptr) {
+            return nullptr;
+        }
+        const uint8_t* src[4] = {base + static_cast<size_t>(p.srcY) * stride + static_cast<size_t>(p.srcX) * 4, nullptr,
+                                 nullptr, nullptr};
+        int srcStride[4] = {stride, 0, 0, 0};
+        uint8_t* dst[4] = {f->data[0] + p.dstY * f->linesize[0] + p.dstX,
+                           f->data[1] + (p.dstY / 2) * f->linesize[1] + p.dstX / 2,
+                           f->data[2] + (p.dstY / 2) * f->linesize[2] + p.dstX / 2, nullptr};
+        sws_scale(mSws, src, srcStride, 0, p.srcH, dst, f->linesize);
+        return frame;
+    }
+
     void setDisplayMatrix(const CGAffineTransform& t) {
         if (CGAffineTransformIsIdentity(t)) {
             return;
@@ -607,9 +770,16 @@ private:
     std::unique_ptr<AVCodecContext, CodecCloser> mVideo;
     AVStream* mVideoStream = nullptr;
     bool mPassthrough = false;
-    std::mutex mSwsMutex;
+    std::mutex mSwsMutex; // the converter and the frame pool
     SwsContext* mSws = nullptr;
     AVBufferPool* mFramePool = nullptr;
+    // Drawing decoded pictures in other colours (the caller's thread, one at a time).
+    BGRAConverter mConverter;
+    CVPixelBufferRef mPicture;
+    CVPixelBufferRef mCanvas;
+    std::mutex mCopyMutex; // the copy pool
+    AVBufferPool* mCopyPool = nullptr;
+    size_t mCopyBytes = 0;
     int64_t mLastVideoPts = AV_NOPTS_VALUE;
     int64_t mLastVideoDts = AV_NOPTS_VALUE;
     PacketPtr mHeldVideo;

@@ -1,6 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegSources.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace pf {
@@ -194,33 +194,6 @@ private:
     bool mFailed = false;
 };
 
-int swsColorspace(::AVColorSpace space) {
-    switch (space) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        return SWS_CS_ITU601;
-    }
-}
-
-bool isFullRange(const AVFrame* frame) {
-    switch (frame->format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-        return true;
-    default:
-        return frame->color_range == AVCOL_RANGE_JPEG;
-    }
-}
-
 class FFmpegVideoSource : public VideoFrameSource {
 public:
     bool open(const std::string& path, int32_t trackID, CMTimeRange range) {
@@ -233,15 +206,43 @@ public:
         return true;
     }
 
-    ~FFmpegVideoSource() override { sws_freeContext(mSws); }
-
     bool next(CVPixelBufferRef& frame, CMTime& pts) override {
+        FramePtr decoded;
+        if (!nextFrame(decoded, pts)) {
+            return false;
+        }
+        frame = reusableBuffer(decoded->width, decoded->height);
+        if (!frame || !mConverter.convert(decoded.get(), *frame)) {
+            frame.reset();
+            mFailed = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool nextDecoded(std::shared_ptr<DecodedVideoFrame>& frame, CMTime& pts) override {
+        FramePtr decoded;
+        if (!nextFrame(decoded, pts)) {
+            return false;
+        }
+        auto out = std::make_shared<FFmpegDecodedFrame>();
+        out->frame = std::move(decoded);
+        frame = std::move(out);
+        return true;
+    }
+
+    bool failed() const override { return mFailed || mDecoder.failed(); }
+
+private:
+    using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+
+    // The next decoded picture within the range (a reference to the decoder's frame), converted only once handed out.
+    bool nextFrame(FramePtr& frame, CMTime& pts) {
         while (true) {
             if (mHeld) {
                 // A frame showing at the range's start, followed by one past it.
                 frame = std::move(mHeld);
                 pts = mHeldPts;
-                mHeld.reset();
                 return true;
             }
             if (!mDecoder.nextFrame()) {
@@ -256,64 +257,60 @@ public:
             if (CMTimeCompare(t, mEnd) >= 0) {
                 return false;
             }
+            const bool sized = f->width > 0 && f->height > 0;
             if (CMTimeCompare(t, mRange.start) < 0) {
-                mBefore = convert(f);
+                mBefore.reset(sized ? av_frame_clone(f) : nullptr);
                 mBeforePts = t;
                 continue;
             }
-            CVPixelBufferRef converted = convert(f);
-            if (!converted) {
+            FramePtr current(sized ? av_frame_clone(f) : nullptr);
+            if (!current) {
                 mFailed = true;
                 return false;
             }
             if (mBefore && CMTimeCompare(t, mRange.start) > 0) {
                 frame = std::move(mBefore);
                 pts = mBeforePts;
-                mHeld = std::move(converted);
+                mHeld = std::move(current);
                 mHeldPts = t;
-                mBefore.reset();
                 return true;
             }
             mBefore.reset();
-            frame = std::move(converted);
+            frame = std::move(current);
             pts = t;
             return true;
         }
     }
 
-    bool failed() const override { return mFailed || mDecoder.failed(); }
-
-private:
-    CVPixelBufferRef convert(const AVFrame* f) {
-        if (f->width <= 0 || f->height <= 0) {
-            return nullptr;
+    // A picture for the next frame: one of the last few handed out that nobody holds any more (each is fully
+    // overwritten), else a new one. A decoder goes through a few hundred 720p pictures a clip; each new one costs
+    // its clearing and page faults.
+    CVPixelBufferRef reusableBuffer(int width, int height) {
+        for (auto& kept : mKept) {
+            if (kept && kept.use_count() == 1 && !kept->hasLockHook() && !kept->isIOSurfaceBacked() &&
+                kept->lockCount() == 0 && kept->width() == static_cast<size_t>(width) &&
+                kept->height() == static_cast<size_t>(height)) {
+                return kept;
+            }
         }
-        mSws = sws_getCachedContext(mSws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                    f->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (mSws == nullptr) {
-            return nullptr;
-        }
-        int space = swsColorspace(f->colorspace);
-        sws_setColorspaceDetails(mSws, sws_getCoefficients(space), isFullRange(f) ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         CVPixelBufferRef out;
-        if (CVPixelBufferCreate(nullptr, f->width, f->height, kCVPixelFormatType_32BGRA, nullptr, &out) !=
-            kCVReturnSuccess) {
+        if (CVPixelBufferCreate(nullptr, width, height, kCVPixelFormatType_32BGRA, nullptr, &out) != kCVReturnSuccess) {
             return nullptr;
         }
-        uint8_t* dst[4] = {out->baseAddress(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(out->bytesPerRow()), 0, 0, 0};
-        sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        mKept[mNextKept] = out;
+        mNextKept = (mNextKept + 1) % mKept.size();
         return out;
     }
 
     StreamDecoder mDecoder;
     CMTimeRange mRange = kCMTimeRangeInvalid;
     CMTime mEnd = kCMTimeInvalid;
-    SwsContext* mSws = nullptr;
-    CVPixelBufferRef mBefore;
+    BGRAConverter mConverter;
+    std::array<CVPixelBufferRef, 4> mKept;
+    size_t mNextKept = 0;
+    FramePtr mBefore;
     CMTime mBeforePts = kCMTimeInvalid;
-    CVPixelBufferRef mHeld;
+    FramePtr mHeld;
     CMTime mHeldPts = kCMTimeInvalid;
     bool mFailed = false;
 };

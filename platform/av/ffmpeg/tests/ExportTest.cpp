@@ -93,52 +93,69 @@ TEST_F(ExportTest, PassthroughJoinIsGaplessAndKeepsFrameCodesRunning) {
 }
 
 TEST_F(ExportTest, ImportCompositionKeepsTheTopSquareOfATurnedClip) {
-    // A portrait picture stored turned a quarter left (1280 × 720), marked to be shown turned back.
-    std::string path = file("turned.mp4");
-    std::string stored = file("stored.mp4");
-    ASSERT_TRUE(MediaFixtures::encodeWithTool(
-        stored, 6, 720, 1280, 1000, "-vf transpose=2 -pix_fmt yuv420p -c:v libx264 -preset veryfast -c:a aac"));
-    ASSERT_TRUE(
-        FFprobe::ffmpeg("-i " + FFprobe::quote(stored) + " -c copy -metadata:s:v:0 rotate=90 " + FFprobe::quote(path)));
-    auto asset = AVURLAsset::assetWithPath(path);
-    auto track = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
-    ASSERT_EQ(track->naturalSize(), (CGSize{1280, 720}));
-    CGAffineTransform turn = track->preferredTransform();
-    EXPECT_EQ(turn, (CGAffineTransform{0, 1, -1, 0, 720, 0}));
-
-    // The import screen's composition: preferred transform, then a uniform scale to a 480 shorter side.
-    auto composition = AVMutableComposition::composition();
-    auto videoTrack = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
-    ASSERT_TRUE(videoTrack->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), track, kCMTimeZero));
-    CGFloat s = 480.0f / 720;
-    auto layer = AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
-    layer->setTransform(CGAffineTransform{turn.a * s, turn.b * s, turn.c * s, turn.d * s, turn.tx * s, turn.ty * s},
-                        kCMTimeZero);
-    auto instruction = AVMutableVideoCompositionInstruction::videoCompositionInstruction();
-    instruction->setTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()));
-    instruction->setLayerInstructions({layer});
-    auto videoComposition = AVMutableVideoComposition::videoComposition();
-    videoComposition->setInstructions({instruction});
-    videoComposition->setRenderSize(CGSize{480, 480});
-    videoComposition->setFrameDuration(track->minFrameDuration());
-    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality);
-    session->setVideoComposition(videoComposition);
-    ASSERT_EQ(exportAndWait(session, file("square.mp4")), AVAssetExportSessionStatus::Completed);
-
-    Decoded d = decodeAll(file("square.mp4"), CMTimeRangeMake(kCMTimeZero, kCMTimePositiveInfinity), true);
-    ASSERT_EQ(d.frames.size(), 6u);
-    const auto& f = *d.frames[0];
-    ASSERT_EQ(f.width(), 480u);
-    ASSERT_EQ(f.height(), 480u);
-    // The picture's rows 0..720 of 1280 (its drawing's rows 0..360 of 640) fill the square, upright and unmirrored:
-    // magenta on top, then the green band, the yellow square at the top left.
-    auto near = [](Pixel p, FrameCode::Colour c) {
-        return std::abs(p.b - c.b) <= 12 && std::abs(p.g - c.g) <= 12 && std::abs(p.r - c.r) <= 12;
+    // A portrait picture stored turned a quarter left (1280 × 720), marked to be shown turned back. Untagged BT.601
+    // pictures are drawn from their planes straight into the encoder's; pictures in other colours go through BGRA
+    // with the colours they are tagged with.
+    struct Case {
+        const char* name;
+        std::string colours;
     };
-    EXPECT_TRUE(near(pixelAt(f, 240, 40), FrameCode::kMagenta));
-    EXPECT_TRUE(near(pixelAt(f, 240, 117), FrameCode::kGreen));
-    EXPECT_TRUE(near(pixelAt(f, 64, 192), FrameCode::kYellow));
-    EXPECT_FALSE(near(pixelAt(f, 416, 192), FrameCode::kYellow));
+    const Case cases[] = {
+        {"untagged", "-vf transpose=2 -pix_fmt yuv420p"},
+        {"bt709", "-vf transpose=2,scale=out_color_matrix=bt709 -pix_fmt yuv420p -colorspace bt709 -color_primaries "
+                  "bt709 -color_trc bt709"},
+        {"full", "-vf transpose=2,scale=out_range=full -pix_fmt yuvj420p -color_range pc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = file(std::string("turned_") + c.name + ".mp4");
+        std::string stored = file(std::string("stored_") + c.name + ".mp4");
+        ASSERT_TRUE(MediaFixtures::encodeWithTool(stored, 6, 720, 1280, 1000,
+                                                  c.colours + " -c:v libx264 -preset veryfast -c:a aac"));
+        ASSERT_TRUE(FFprobe::ffmpeg("-i " + FFprobe::quote(stored) + " -c copy -metadata:s:v:0 rotate=90 " +
+                                    FFprobe::quote(path)));
+        auto asset = AVURLAsset::assetWithPath(path);
+        auto track = asset->tracksWithMediaType(AVMediaTypeVideo).at(0);
+        ASSERT_EQ(track->naturalSize(), (CGSize{1280, 720}));
+        CGAffineTransform turn = track->preferredTransform();
+        EXPECT_EQ(turn, (CGAffineTransform{0, 1, -1, 0, 720, 0}));
+
+        // The import screen's composition: preferred transform, then a uniform scale to a 480 shorter side.
+        auto composition = AVMutableComposition::composition();
+        auto videoTrack = composition->addMutableTrackWithMediaType(AVMediaTypeVideo);
+        ASSERT_TRUE(videoTrack->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), track, kCMTimeZero));
+        CGFloat s = 480.0f / 720;
+        auto layer =
+            AVMutableVideoCompositionLayerInstruction::videoCompositionLayerInstructionWithAssetTrack(videoTrack);
+        layer->setTransform(CGAffineTransform{turn.a * s, turn.b * s, turn.c * s, turn.d * s, turn.tx * s, turn.ty * s},
+                            kCMTimeZero);
+        auto instruction = AVMutableVideoCompositionInstruction::videoCompositionInstruction();
+        instruction->setTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()));
+        instruction->setLayerInstructions({layer});
+        auto videoComposition = AVMutableVideoComposition::videoComposition();
+        videoComposition->setInstructions({instruction});
+        videoComposition->setRenderSize(CGSize{480, 480});
+        videoComposition->setFrameDuration(track->minFrameDuration());
+        auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetMediumQuality);
+        session->setVideoComposition(videoComposition);
+        std::string square = file(std::string("square_") + c.name + ".mp4");
+        ASSERT_EQ(exportAndWait(session, square), AVAssetExportSessionStatus::Completed);
+
+        Decoded d = decodeAll(square, CMTimeRangeMake(kCMTimeZero, kCMTimePositiveInfinity), true);
+        ASSERT_EQ(d.frames.size(), 6u);
+        const auto& f = *d.frames[0];
+        ASSERT_EQ(f.width(), 480u);
+        ASSERT_EQ(f.height(), 480u);
+        // The picture's rows 0..720 of 1280 (its drawing's rows 0..360 of 640) fill the square, upright and
+        // unmirrored: magenta on top, then the green band, the yellow square at the top left.
+        auto near = [](Pixel p, FrameCode::Colour c) {
+            return std::abs(p.b - c.b) <= 12 && std::abs(p.g - c.g) <= 12 && std::abs(p.r - c.r) <= 12;
+        };
+        EXPECT_TRUE(near(pixelAt(f, 240, 40), FrameCode::kMagenta));
+        EXPECT_TRUE(near(pixelAt(f, 240, 117), FrameCode::kGreen));
+        EXPECT_TRUE(near(pixelAt(f, 64, 192), FrameCode::kYellow));
+        EXPECT_FALSE(near(pixelAt(f, 416, 192), FrameCode::kYellow));
+    }
 }
 
 TEST_F(ExportTest, MediumQualityMixKeepsBothTones) {

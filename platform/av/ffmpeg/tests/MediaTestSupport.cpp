@@ -29,6 +29,13 @@ public:
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& f) override {
         return mInner->prepareVideoFrame(f);
     }
+    std::shared_ptr<PreparedVideoFrame> copyVideoFrame(const CVPixelBuffer& f) override {
+        return mInner->copyVideoFrame(f);
+    }
+    std::shared_ptr<PreparedVideoFrame> drawVideoFrame(const DecodedVideoFrame* f, const CGAffineTransform& t, float o,
+                                                       uint32_t bg, int w, int h) override {
+        return mInner->drawVideoFrame(f, t, o, bg, w, h);
+    }
     bool writeVideoFrame(const std::shared_ptr<PreparedVideoFrame>& f, CMTime pts) override {
         std::unique_lock<std::mutex> lock(mRecord->mutex);
         ++mRecord->framesWaiting;

@@ -82,6 +82,23 @@ TEST_F(WriterTest, CameraClipHasTheClipWritersFormatAndReadsBackExactly) {
     }
 }
 
+// A real-time input only copies the shown part of each frame on append and converts it on the writer's thread: the
+// one pixel buffer redrawn for every append still gives every frame, in order and cropped.
+TEST_F(WriterTest, RealTimeAppendsKeepEachFrameOfAReusedBuffer) {
+    std::string path = file("rt_clip.mp4");
+    MediaFixtures::Clip clip;
+    clip.frames = 30;
+    clip.realTime = true;
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(path, clip));
+    Decoded d = decodeAll(path);
+    EXPECT_EQ(d.status, AVAssetReaderStatus::Completed);
+    ASSERT_EQ(d.codes.size(), 30u);
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_EQ(d.codes[k], k);
+        EXPECT_TRUE(d.cropOk[k]) << k;
+    }
+}
+
 TEST_F(WriterTest, AspectFillCropRemovesTheMarkerRowsAndKeepsTheGreenBands) {
     std::string path = file("crop.mp4");
     MediaFixtures::Clip clip;
