@@ -182,7 +182,8 @@ TEST_F(URLConnectionTest, ASilentServerTimesOutAtTheRequestsTimeOutInVirtualTime
     driver.waitUntilIdle();
     driver.advance(29.5);
     EXPECT_FALSE(done);
-    driver.advance(1);
+    // Exactly to the time-out, no further: the loader reads the clock after it wakes.
+    driver.advance(0.5);
     loader.join();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), pf::kURLErrorTimedOut);
