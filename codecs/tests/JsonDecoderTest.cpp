@@ -25,6 +25,9 @@ struct FailureCase {
     unsigned long long line;
 };
 
+// Test listings name a case by its name rather than by its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonDecoderFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(JsonDecoderFailure, ReportsFirstErrorWithPosition) {

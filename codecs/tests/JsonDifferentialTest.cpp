@@ -204,6 +204,9 @@ struct DifferenceCase {
     bool rapidJsonAccepts;
 };
 
+// Test listings name a case by its name rather than by its bytes.
+void PrintTo(const DifferenceCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonKnownDifference : public ::testing::TestWithParam<DifferenceCase> {};
 
 TEST_P(JsonKnownDifference, CodecGivesItsOwnAnswer) {

@@ -41,6 +41,9 @@ struct ValueCase {
     bool ok;
 };
 
+// Test listings name a case by its name rather than by its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonSerializerValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(JsonSerializerValue, WritesOrFails) {
