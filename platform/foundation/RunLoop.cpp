@@ -727,7 +727,9 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             std::lock_guard<std::mutex> guard(d->mutex);
             if (d->emptyLocked(mode)) return RunResult::Finished;
             now = clock->monotonicNow();
-            bool work = handled || d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
+            // What ran in this pass may have queued more work, signalled a source or added a timer: that is looked
+            // at here, so a pass that did something does not cost an extra poll before the loop can sleep.
+            bool work = d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
             double deadline = std::min(d->nextFireLocked(mode), limitTime);
             if (work || deadline <= now) {
                 timeoutMs = 0;

@@ -429,8 +429,10 @@ void HTTPReadStream::drive() {
         if (!ready && mStatus == Status::Open && mConn && mConn->stage == HTTPConnection::Stage::TLS)
             ready = driveTLS();
         if (ready && mStatus == Status::Open) {
-            driveWrite();
-            if (mStatus == Status::Open) driveRead();
+            bool wrote = driveWrite();
+            // A plain socket that has just taken bytes of the request is not asked at once for an answer, which
+            // can hardly be there yet: it is read when it reports itself readable.
+            if (mStatus == Status::Open && !(wrote && mConn && !mConn->ssl)) driveRead();
         }
         updateInterest();
     }
@@ -509,8 +511,9 @@ bool HTTPReadStream::driveTLS() {
     return false;
 }
 
-void HTTPReadStream::driveWrite() {
+bool HTTPReadStream::driveWrite() {
     auto& c = *mConn;
+    bool wrote = false;
     // A stream taken off its run loop (a paused connection) writes nothing more until it is put back.
     while (!mWriteStopped && mRunLoop) {
         const char* data;
@@ -528,7 +531,7 @@ void HTTPReadStream::driveWrite() {
             long n = mBody->read(reinterpret_cast<uint8_t*>(mChunk.data()), mChunk.size());
             if (n < 0) {
                 fail(posixError(mBody->errorNumber() ? mBody->errorNumber() : EIO));
-                return;
+                return wrote;
             }
             mChunkOffset = 0;
             mChunkLength = static_cast<size_t>(n);
@@ -545,7 +548,7 @@ void HTTPReadStream::driveWrite() {
                 int sys = errno;
                 ERR_clear_error();
                 failErrno(e == SSL_ERROR_SYSCALL && sys ? sys : EPIPE);
-                return;
+                return wrote;
             }
             written = rc;
         } else {
@@ -553,11 +556,12 @@ void HTTPReadStream::driveWrite() {
             if (rc < 0) {
                 if (errno == EAGAIN || errno == EINTR) break;
                 failErrno(errno);
-                return;
+                return wrote;
             }
             written = rc;
         }
         size_t w = static_cast<size_t>(written);
+        wrote = wrote || w > 0;
         if (head) {
             mOutOffset += w;
             if (mOutOffset == mOut.size()) {
@@ -569,6 +573,7 @@ void HTTPReadStream::driveWrite() {
             mBodyBytesWritten += w;
         }
     }
+    return wrote;
 }
 
 void HTTPReadStream::driveRead() {
