@@ -190,10 +190,42 @@ void HTTPReadStream::attachSources() {
     }
     if (!mFdSource && mConn && mConn->fd >= 0 && !mMessageComplete && mStatus != Status::Error &&
         mStatus != Status::Closed) {
-        mFdSource = FdSource::create(mConn->fd, 0, [weak](FdSource&, unsigned events) {
-            if (auto self = weak.lock()) self->onSocket(events);
-        });
-        mRunLoop->addSource(mFdSource, mMode);
+        std::shared_ptr<FdSource> parked;
+        bool adopt = false;
+        {
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            parked = std::move(mConn->parkedSource);
+            // The watch kept from the connection's last exchange serves this one when it is on the same loop.
+            adopt = parked && parked->isValid() && mConn->parkedLoop.lock() == mRunLoop && mConn->parkedMode == mMode;
+        }
+        if (adopt) {
+            mFdSource = std::move(parked);
+        } else {
+            if (parked) parked->invalidate();
+            std::weak_ptr<HTTPConnection> connection = mConn;
+            mFdSource = FdSource::create(mConn->fd, 0, [connection](FdSource& source, unsigned events) {
+                auto conn = connection.lock();
+                if (!conn) return;
+                std::shared_ptr<HTTPReadStream> owner;
+                {
+                    std::lock_guard<std::mutex> lock(conn->watchMutex);
+                    if (conn->activeSource == &source) owner = conn->owner.lock();
+                }
+                if (owner) {
+                    owner->onSocket(events);
+                    return;
+                }
+                // Idle between exchanges and the socket spoke: it cannot carry another exchange.
+                conn->reusable = false;
+                source.invalidate();
+            });
+        }
+        {
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            mConn->owner = weak;
+            mConn->activeSource = mFdSource.get();
+        }
+        if (!adopt) mRunLoop->addSource(mFdSource, mMode);
         updateInterest();
     }
 }
@@ -647,6 +679,17 @@ void HTTPReadStream::messageComplete() {
 void HTTPReadStream::updateInterest() {
     if (!mFdSource) return;
     if (!mConn || mStatus != Status::Open || mMessageComplete) {
+        if (mConn && mStatus == Status::Open && mMessageComplete && mConn->reusable && !mConn->ssl && mRunLoop) {
+            // A plain connection that may carry another exchange stays watched for the next one (it hears only
+            // of its socket becoming readable, which is then the end of it).
+            mFdSource->setInterest(FdSource::kReadable);
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            mConn->activeSource = nullptr;
+            mConn->parkedSource = std::move(mFdSource);
+            mConn->parkedLoop = mRunLoop;
+            mConn->parkedMode = mMode;
+            return;
+        }
         mFdSource->invalidate();
         mFdSource.reset();
         return;
