@@ -33,6 +33,10 @@ thread_local RunLoop* tRunningLoop = nullptr;
 // Whether this thread holds wake-ups of other loops back while its loop runs, and those held back.
 thread_local bool tHoldsWakeUps = false;
 thread_local std::vector<std::weak_ptr<RunLoop>> tHeldWakeUps;
+// Whether the wake-ups held now have already been kept through one short wait (see runPasses).
+thread_local bool tHeldThroughWait = false;
+// How long, at most, held wake-ups wait for what the loop's next event brings before they go out.
+constexpr int kHeldWakeUpWaitMs = 1;
 
 struct Registry {
     std::mutex mutex;
@@ -588,6 +592,7 @@ void RunLoop::setHoldsWakeUps(bool hold) {
 }
 
 void RunLoop::sendHeldWakeUps() {
+    tHeldThroughWait = false;
     if (tHeldWakeUps.empty()) return;
     std::vector<std::weak_ptr<RunLoop>> held;
     held.swap(tHeldWakeUps);
@@ -727,7 +732,9 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             std::lock_guard<std::mutex> guard(d->mutex);
             if (d->emptyLocked(mode)) return RunResult::Finished;
             now = clock->monotonicNow();
-            bool work = handled || d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
+            // What ran in this pass may have queued more work, signalled a source or added a timer: that is looked
+            // at here, so a pass that did something does not cost an extra poll before the loop can sleep.
+            bool work = d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
             double deadline = std::min(d->nextFireLocked(mode), limitTime);
             if (work || deadline <= now) {
                 timeoutMs = 0;
@@ -741,8 +748,22 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             d->sleeping = timeoutMs != 0;
         }
         if (timeoutMs != 0) notifyIdleWatcher();
-        sendHeldWakeUps();
-        int n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
+        int n;
+        if (timeoutMs != 0 && !tHeldWakeUps.empty() && !tHeldThroughWait) {
+            // About to sleep with wake-ups held: what this loop waits for (the answer to what it has just sent)
+            // mostly comes at once, and then the other loops hear of both hand-offs with one wake-up. They are
+            // kept through one short wait only, so nothing handed over waits longer than that for its loop.
+            tHeldThroughWait = true;
+            int shortMs = timeoutMs < 0 || timeoutMs > kHeldWakeUpWaitMs ? kHeldWakeUpWaitMs : timeoutMs;
+            n = epoll_wait(d->epfd, events, kMaxEvents, shortMs);
+            if (n == 0 && shortMs != timeoutMs) {
+                sendHeldWakeUps();
+                n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs < 0 ? -1 : timeoutMs - shortMs);
+            }
+        } else {
+            sendHeldWakeUps();
+            n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
+        }
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             d->sleeping = false;

@@ -100,7 +100,10 @@ public:
     void wakeUp();
     // On a thread that holds wake-ups back (setHoldsWakeUps), work done inside a run of its own loop wakes other
     // loops only when that run is about to wait or returns, so several hand-offs to one loop made in one pass cost
-    // one wake-up, sent after the pass's own I/O. What is queued is queued at once; only the interruption waits.
+    // one wake-up, sent after the pass's own I/O. When the run is about to sleep, held wake-ups wait through one
+    // short wait (a millisecond at most) for what the loop's next event brings, so that an exchange answered at
+    // once costs the other loop one wake-up for both its hand-offs. What is queued is queued at once; only the
+    // interruption waits.
     static void setHoldsWakeUps(bool hold);
     // Sends the wake-ups held back on the calling thread (before it blocks on something another thread must do).
     static void sendHeldWakeUps();

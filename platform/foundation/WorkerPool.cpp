@@ -2,9 +2,25 @@
 
 #include <thread>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
+
+namespace {
+
+void futexWait(std::atomic<int>* word, int expected) {
+    ::syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futexWake(std::atomic<int>* word) {
+    ::syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+} // namespace
 
 WorkerPool& WorkerPool::shared() {
     static WorkerPool* pool = new WorkerPool; // never destroyed: workers outlive static destruction
@@ -32,8 +48,8 @@ void WorkerPool::submit(std::function<void()> job) {
         }
     }
     if (worker) {
-        worker->ready.store(1, std::memory_order_release);
-        worker->ready.notify_one();
+        if (worker->state.exchange(Idle::kHasJob, std::memory_order_acq_rel) == Idle::kAsleep)
+            futexWake(&worker->state);
     } else if (spawn) {
         std::thread([this] { workerLoop(); }).detach();
     }
@@ -55,10 +71,14 @@ void WorkerPool::workerLoop() {
             ++mRunning;
             lock.unlock();
         } else {
-            me.ready.store(0, std::memory_order_relaxed);
+            me.state.store(Idle::kWaiting, std::memory_order_relaxed);
             mIdle.push_back(&me);
             lock.unlock();
-            me.ready.wait(0, std::memory_order_acquire);
+            int expected = Idle::kWaiting;
+            if (me.state.compare_exchange_strong(expected, Idle::kAsleep, std::memory_order_acq_rel)) {
+                while (me.state.load(std::memory_order_acquire) != Idle::kHasJob)
+                    futexWait(&me.state, Idle::kAsleep);
+            }
             job = std::move(me.job);
             me.job = nullptr;
         }

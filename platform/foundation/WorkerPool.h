@@ -21,9 +21,15 @@ public:
     bool isBusy() const;
 
 private:
-    // A worker waiting for a job: the job is handed to it directly and its own word wakes it.
+    // A worker waiting for a job: the job is handed to it directly and its own word wakes it. The worker sleeps
+    // on the word at once (no spinning or yielding first: on a busy machine a yield hands the processor to
+    // another program and the job waits for it), and the submitter makes the wake-up call only for a worker that
+    // is asleep.
     struct Idle {
-        std::atomic<int> ready{0}; // 1 once `job` is set
+        static constexpr int kWaiting = 0; // listed as idle, not asleep yet
+        static constexpr int kAsleep = 1;  // asleep on `state`
+        static constexpr int kHasJob = 2;  // `job` is set
+        std::atomic<int> state{kWaiting};
         std::function<void()> job;
     };
 
@@ -32,7 +38,7 @@ private:
 
     mutable std::mutex mMutex;
     std::deque<std::function<void()>> mJobs; // waiting for a worker
-    std::vector<Idle*> mIdle;                 // the most recently idle last
+    std::vector<Idle*> mIdle;                // the most recently idle last
     int mThreads = 0;
     int mRunning = 0; // jobs handed to a worker and not yet done
 };

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "platform/foundation/FdSource.h"
+
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <openssl/ssl.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace pf {
+
+class HTTPReadStream;
+class RunLoop;
 
 // One network connection: a socket, optionally a proxy handshake and TLS on top.
 struct HTTPConnection {
@@ -31,8 +39,18 @@ struct HTTPConnection {
     std::string handshakeOut;
     size_t handshakeOutOffset = 0;
     std::string handshakeIn;
-    bool reusable = false;
+    std::atomic<bool> reusable{false};
+    // Between exchanges the socket stays watched on the run loop of the last one, so the next exchange there
+    // takes the watch over instead of removing and adding the descriptor again; anything the socket reports
+    // meanwhile (the peer closed it, stray bytes) means the connection cannot carry another exchange.
+    std::mutex watchMutex;
+    std::weak_ptr<HTTPReadStream> owner;    // the stream of the current (or last) exchange; watchMutex
+    const FdSource* activeSource = nullptr; // the watch serving that exchange, none while parked; watchMutex
+    std::shared_ptr<FdSource> parkedSource; // watchMutex
+    std::weak_ptr<RunLoop> parkedLoop;      // watchMutex
+    std::string parkedMode;                 // watchMutex
     ~HTTPConnection() {
+        if (parkedSource) parkedSource->invalidate(); // the descriptor leaves the run loop before it is closed
         if (ssl) {
             SSL_free(ssl);
         }

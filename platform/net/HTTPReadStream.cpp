@@ -190,10 +190,42 @@ void HTTPReadStream::attachSources() {
     }
     if (!mFdSource && mConn && mConn->fd >= 0 && !mMessageComplete && mStatus != Status::Error &&
         mStatus != Status::Closed) {
-        mFdSource = FdSource::create(mConn->fd, 0, [weak](FdSource&, unsigned events) {
-            if (auto self = weak.lock()) self->onSocket(events);
-        });
-        mRunLoop->addSource(mFdSource, mMode);
+        std::shared_ptr<FdSource> parked;
+        bool adopt = false;
+        {
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            parked = std::move(mConn->parkedSource);
+            // The watch kept from the connection's last exchange serves this one when it is on the same loop.
+            adopt = parked && parked->isValid() && mConn->parkedLoop.lock() == mRunLoop && mConn->parkedMode == mMode;
+        }
+        if (adopt) {
+            mFdSource = std::move(parked);
+        } else {
+            if (parked) parked->invalidate();
+            std::weak_ptr<HTTPConnection> connection = mConn;
+            mFdSource = FdSource::create(mConn->fd, 0, [connection](FdSource& source, unsigned events) {
+                auto conn = connection.lock();
+                if (!conn) return;
+                std::shared_ptr<HTTPReadStream> owner;
+                {
+                    std::lock_guard<std::mutex> lock(conn->watchMutex);
+                    if (conn->activeSource == &source) owner = conn->owner.lock();
+                }
+                if (owner) {
+                    owner->onSocket(events);
+                    return;
+                }
+                // Idle between exchanges and the socket spoke: it cannot carry another exchange.
+                conn->reusable = false;
+                source.invalidate();
+            });
+        }
+        {
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            mConn->owner = weak;
+            mConn->activeSource = mFdSource.get();
+        }
+        if (!adopt) mRunLoop->addSource(mFdSource, mMode);
         updateInterest();
     }
 }
@@ -429,8 +461,10 @@ void HTTPReadStream::drive() {
         if (!ready && mStatus == Status::Open && mConn && mConn->stage == HTTPConnection::Stage::TLS)
             ready = driveTLS();
         if (ready && mStatus == Status::Open) {
-            driveWrite();
-            if (mStatus == Status::Open) driveRead();
+            bool wrote = driveWrite();
+            // A plain socket that has just taken bytes of the request is not asked at once for an answer, which
+            // can hardly be there yet: it is read when it reports itself readable.
+            if (mStatus == Status::Open && !(wrote && mConn && !mConn->ssl)) driveRead();
         }
         updateInterest();
     }
@@ -509,8 +543,9 @@ bool HTTPReadStream::driveTLS() {
     return false;
 }
 
-void HTTPReadStream::driveWrite() {
+bool HTTPReadStream::driveWrite() {
     auto& c = *mConn;
+    bool wrote = false;
     // A stream taken off its run loop (a paused connection) writes nothing more until it is put back.
     while (!mWriteStopped && mRunLoop) {
         const char* data;
@@ -528,7 +563,7 @@ void HTTPReadStream::driveWrite() {
             long n = mBody->read(reinterpret_cast<uint8_t*>(mChunk.data()), mChunk.size());
             if (n < 0) {
                 fail(posixError(mBody->errorNumber() ? mBody->errorNumber() : EIO));
-                return;
+                return wrote;
             }
             mChunkOffset = 0;
             mChunkLength = static_cast<size_t>(n);
@@ -545,7 +580,7 @@ void HTTPReadStream::driveWrite() {
                 int sys = errno;
                 ERR_clear_error();
                 failErrno(e == SSL_ERROR_SYSCALL && sys ? sys : EPIPE);
-                return;
+                return wrote;
             }
             written = rc;
         } else {
@@ -553,11 +588,12 @@ void HTTPReadStream::driveWrite() {
             if (rc < 0) {
                 if (errno == EAGAIN || errno == EINTR) break;
                 failErrno(errno);
-                return;
+                return wrote;
             }
             written = rc;
         }
         size_t w = static_cast<size_t>(written);
+        wrote = wrote || w > 0;
         if (head) {
             mOutOffset += w;
             if (mOutOffset == mOut.size()) {
@@ -569,6 +605,7 @@ void HTTPReadStream::driveWrite() {
             mBodyBytesWritten += w;
         }
     }
+    return wrote;
 }
 
 void HTTPReadStream::driveRead() {
@@ -642,6 +679,17 @@ void HTTPReadStream::messageComplete() {
 void HTTPReadStream::updateInterest() {
     if (!mFdSource) return;
     if (!mConn || mStatus != Status::Open || mMessageComplete) {
+        if (mConn && mStatus == Status::Open && mMessageComplete && mConn->reusable && !mConn->ssl && mRunLoop) {
+            // A plain connection that may carry another exchange stays watched for the next one (it hears only
+            // of its socket becoming readable, which is then the end of it).
+            mFdSource->setInterest(FdSource::kReadable);
+            std::lock_guard<std::mutex> lock(mConn->watchMutex);
+            mConn->activeSource = nullptr;
+            mConn->parkedSource = std::move(mFdSource);
+            mConn->parkedLoop = mRunLoop;
+            mConn->parkedMode = mMode;
+            return;
+        }
         mFdSource->invalidate();
         mFdSource.reset();
         return;

@@ -114,7 +114,8 @@ private:
     bool driveConnect();
     bool driveProxy();
     bool driveTLS();
-    void driveWrite();
+    // Answers whether any bytes went out.
+    bool driveWrite();
     void driveRead();
     void fail(std::shared_ptr<Error> error);
     void failEndedEarly();

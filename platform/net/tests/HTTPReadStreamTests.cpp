@@ -136,14 +136,22 @@ TEST_F(HTTPReadStreamTest, StreamsWithTheSameIdShareAConnectionUnlessTheServerCl
         {"/keep", 7, 1, true},   // same id, connection kept
         {"/keep", 8, 2, false},  // another id never shares
         {"/close", 9, 2, false}, // "Connection: close" ends it
+        {"/quiet", 7, 2, false}, // closed by the server while it waited, without a word
     };
+    FakeHttpServer::Response quiet = FakeHttpServer::Response::text(200, "q");
+    quiet.closeSilently = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + std::to_string(c.id2));
         FakeHttpServer local;
         local.route("/keep", FakeHttpServer::Response::text(200, "k"));
         local.route("/close", closing);
+        local.route("/quiet", quiet);
         auto first = start("GET", local.url(c.path), nullptr, 7);
         ASSERT_TRUE(finish(first));
+        // The idle connection hears of the close while the loop runs; the next exchange then takes a new one.
+        if (std::string(c.path) == "/quiet") {
+            ASSERT_TRUE(driver.runMainUntil([&] { return local.openConnectionCount() == 0; }));
+        }
         auto second = start("GET", local.url(c.path), nullptr, c.id2);
         ASSERT_TRUE(finish(second));
         first->stream->close();
