@@ -2,25 +2,9 @@
 
 #include <thread>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
-
-namespace {
-
-void futexWait(std::atomic<int>* word, int expected) {
-    ::syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-void futexWake(std::atomic<int>* word) {
-    ::syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-} // namespace
 
 WorkerPool& WorkerPool::shared() {
     static WorkerPool* pool = new WorkerPool; // never destroyed: workers outlive static destruction
@@ -48,8 +32,7 @@ void WorkerPool::submit(std::function<void()> job) {
         }
     }
     if (worker) {
-        if (worker->state.exchange(Idle::kHasJob, std::memory_order_acq_rel) == Idle::kAsleep)
-            futexWake(&worker->state);
+        worker->wake.notify_one(); // workers live for the whole program: no lock needed to reach it
     } else if (spawn) {
         std::thread([this] { workerLoop(); }).detach();
     }
@@ -71,16 +54,11 @@ void WorkerPool::workerLoop() {
             ++mRunning;
             lock.unlock();
         } else {
-            me.state.store(Idle::kWaiting, std::memory_order_relaxed);
             mIdle.push_back(&me);
-            lock.unlock();
-            int expected = Idle::kWaiting;
-            if (me.state.compare_exchange_strong(expected, Idle::kAsleep, std::memory_order_acq_rel)) {
-                while (me.state.load(std::memory_order_acquire) != Idle::kHasJob)
-                    futexWait(&me.state, Idle::kAsleep);
-            }
+            me.wake.wait(lock, [&] { return me.job != nullptr; });
             job = std::move(me.job);
             me.job = nullptr;
+            lock.unlock();
         }
         job();
         job = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,16 +21,13 @@ public:
     bool isBusy() const;
 
 private:
-    // A worker waiting for a job: the job is handed to it directly and its own word wakes it. The worker sleeps
-    // on the word at once (no spinning or yielding first: on a busy machine a yield hands the processor to
-    // another program and the job waits for it), and the submitter makes the wake-up call only for a worker that
-    // is asleep.
+    // A worker waiting for a job: the job is handed to it directly, under the pool's lock, and its own condition
+    // wakes it. The worker sleeps at once (an atomic wait would spin and yield first: on a busy machine a yield
+    // hands the processor to another program and the job waits for it), and waking a worker that is not asleep
+    // yet costs no system call.
     struct Idle {
-        static constexpr int kWaiting = 0; // listed as idle, not asleep yet
-        static constexpr int kAsleep = 1;  // asleep on `state`
-        static constexpr int kHasJob = 2;  // `job` is set
-        std::atomic<int> state{kWaiting};
-        std::function<void()> job;
+        std::condition_variable wake;
+        std::function<void()> job; // set under the pool's lock
     };
 
     WorkerPool() = default;
