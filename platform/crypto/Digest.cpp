@@ -4,11 +4,13 @@
 #include <openssl/rand.h>
 
 #include "platform/crypto/LegacyCipherContext.h"
+#include "platform/crypto/OpenSSLLibrary.h"
 
 namespace pf {
 namespace {
 
 std::string digest(std::string_view bytes, const EVP_MD* kind) {
+    initializeOpenSSL();
     if (!kind) return {};
     unsigned char out[EVP_MAX_MD_SIZE] = {};
     unsigned int size = 0;
@@ -19,10 +21,12 @@ std::string digest(std::string_view bytes, const EVP_MD* kind) {
 } // namespace
 
 std::string md5Digest(std::string_view bytes) {
+    initializeOpenSSL();
     return digest(bytes, EVP_md5());
 }
 
 std::string sha1Digest(std::string_view bytes) {
+    initializeOpenSSL();
     return digest(bytes, EVP_sha1());
 }
 
@@ -35,6 +39,7 @@ std::string sha1Hex(std::string_view bytes, HexCase letters) {
 }
 
 std::string hmacMD5Digest(std::string_view key, std::string_view bytes) {
+    initializeOpenSSL();
     unsigned char out[EVP_MAX_MD_SIZE];
     size_t size = 0;
     if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, key.data(), key.size(),
@@ -53,6 +58,7 @@ std::string md4Digest(std::string_view bytes) {
 }
 
 std::string randomBytes(std::size_t count) {
+    initializeOpenSSL();
     std::string out(count, '\0');
     if (count && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) return {};
     return out;

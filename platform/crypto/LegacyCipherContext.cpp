@@ -1,4 +1,5 @@
 #include "platform/crypto/LegacyCipherContext.h"
+#include "platform/crypto/OpenSSLLibrary.h"
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -14,6 +15,7 @@ struct LegacyProviders {
     EVP_CIPHER* rc4 = nullptr;
 
     LegacyProviders() {
+        initializeOpenSSL();
         context = OSSL_LIB_CTX_new();
         if (context == nullptr) return;
         // Loaded providers stay with the context, which lives until the process ends.

@@ -1,5 +1,7 @@
 #include "platform/crypto/PublicKey.h"
 
+#include "platform/crypto/OpenSSLLibrary.h"
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -21,6 +23,7 @@ struct PkeyCtxDeleter {
 using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
 
 std::string sha1Of(std::string_view data) {
+    initializeOpenSSL();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr) != 1) {
@@ -39,6 +42,7 @@ PublicKey::PublicKey(std::unique_ptr<Key> key) : mKey(std::move(key)) {}
 PublicKey::~PublicKey() = default;
 
 std::shared_ptr<PublicKey> PublicKey::createWithDERCertificate(std::string_view der) {
+    initializeOpenSSL();
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     X509* certificate = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
     if (!certificate) {
@@ -56,6 +60,7 @@ std::shared_ptr<PublicKey> PublicKey::createWithDERCertificate(std::string_view 
 }
 
 std::shared_ptr<PublicKey> PublicKey::createWithPKCS1RSAPublicKeyDER(std::string_view der) {
+    initializeOpenSSL();
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     PkeyPtr pkey(d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size())));
     if (!pkey || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
@@ -104,6 +109,7 @@ RSASigningKey::RSASigningKey(std::unique_ptr<Key> key) : mKey(std::move(key)) {}
 RSASigningKey::~RSASigningKey() = default;
 
 std::unique_ptr<RSASigningKey> RSASigningKey::generate(int bits) {
+    initializeOpenSSL();
     PkeyPtr pkey(EVP_RSA_gen(static_cast<unsigned>(bits)));
     if (!pkey) {
         return nullptr;
@@ -114,6 +120,7 @@ std::unique_ptr<RSASigningKey> RSASigningKey::generate(int bits) {
 }
 
 std::unique_ptr<RSASigningKey> RSASigningKey::createWithPEM(std::string_view pem) {
+    initializeOpenSSL();
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio) {
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/net/TLSContext.h"
 
+#include "platform/crypto/OpenSSLLibrary.h"
 #include "platform/net/NetErrors.h"
 
 #include <arpa/inet.h>
@@ -43,6 +44,7 @@ bool isIPAddressLiteral(const std::string& host) {
 }
 
 void addTLSTrustedRoot(const std::string& pem) {
+    initializeOpenSSL();
     std::lock_guard<std::mutex> lock(gTLSMutex);
     gTrustedRoots.push_back(pem);
     freeContexts();
@@ -55,6 +57,7 @@ void removeTLSTrustedRoots() {
 }
 
 SSL_CTX* tlsClientContext(const TLSSettings& s, std::string& why) {
+    initializeOpenSSL();
     std::string key = std::string(s.validatesCertificateChain ? "v" : "n") + "|" + s.privateKeyPem;
     for (auto& c : s.certificateChainPem)
         key += "|" + c;

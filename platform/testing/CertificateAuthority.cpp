@@ -1,5 +1,7 @@
 #include "platform/testing/CertificateAuthority.h"
 
+#include "platform/crypto/OpenSSLLibrary.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -23,6 +25,7 @@ namespace {
 std::atomic<long> gSerial{1000};
 
 EVP_PKEY* makeKey() {
+    pf::initializeOpenSSL();
     return EVP_EC_gen("P-256");
 }
 

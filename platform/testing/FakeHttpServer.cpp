@@ -1,6 +1,7 @@
 #include "platform/testing/FakeHttpServer.h"
 
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/OpenSSLLibrary.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/testing/CertificateAuthority.h"
@@ -144,6 +145,7 @@ FakeHttpServer::FakeHttpServer() : FakeHttpServer(Options{}) {}
 FakeHttpServer::FakeHttpServer(Options options) : mOptions(std::move(options)) {
     std::signal(SIGPIPE, SIG_IGN); // a client that goes away must not end the test process
     if (mOptions.tls) {
+        pf::initializeOpenSSL();
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         BIO* cb = BIO_new_mem_buf(mOptions.certificatePem.data(), static_cast<int>(mOptions.certificatePem.size()));
         X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
@@ -466,10 +468,9 @@ bool FakeHttpServer::checkAnswer(const Challenge& ch, const Request& req, Connec
         std::string ha1 = hexString(md5Digest(ch.user + ":" + ch.realm + ":" + ch.password));
         std::string ha2 = hexString(md5Digest(req.method + ":" + uri));
         std::string nonce = get("nonce");
-        std::string expected = get("qop").empty()
-                                   ? hexString(md5Digest(ha1 + ":" + nonce + ":" + ha2))
-                                   : hexString(md5Digest(ha1 + ":" + nonce + ":" + get("nc") + ":" +
-                                                                  get("cnonce") + ":" + get("qop") + ":" + ha2));
+        std::string expected = get("qop").empty() ? hexString(md5Digest(ha1 + ":" + nonce + ":" + ha2))
+                                                  : hexString(md5Digest(ha1 + ":" + nonce + ":" + get("nc") + ":" +
+                                                                        get("cnonce") + ":" + get("qop") + ":" + ha2));
         if (expected != get("response")) return false;
         if (ch.digestQop && get("qop") != "auth") return false;
         bool stale = false;
