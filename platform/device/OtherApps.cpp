@@ -14,7 +14,9 @@ namespace pf {
 namespace {
 
 std::mutex gMutex;
-std::map<std::string, OtherApps::Handler> gApps; // by lower-case scheme
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::map<std::string, OtherApps::Handler>& gApps =
+    *new std::map<std::string, OtherApps::Handler>; // by lower-case scheme
 OtherApps::Handler gOwnHandler;
 
 bool isOwnScheme(const std::string& scheme) {

@@ -24,7 +24,8 @@ constexpr const char* kItemsKey = "items";
 
 std::mutex gRegistryLock;
 std::string gDirectory; // empty: the default
-std::map<std::string, std::shared_ptr<Pasteboard>> gRegistry;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::map<std::string, std::shared_ptr<Pasteboard>>& gRegistry = *new std::map<std::string, std::shared_ptr<Pasteboard>>;
 
 // A file name for any pasteboard name: letters, digits, '.', '_' and '-' stay, every other byte becomes %XX.
 // The suffix keeps names like "." and ".." from naming directories.

@@ -22,7 +22,8 @@ namespace pf {
 namespace {
 
 std::mutex gMainMutex;
-std::shared_ptr<Bundle> gMain;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<Bundle>& gMain = *new std::shared_ptr<Bundle>;
 
 // The resources/ folder of the source tree: beside platform/ of this file's path when that path is absolute, else
 // found by walking up from the running program (a build directory lies inside the source tree).

@@ -7,7 +7,9 @@ namespace pf {
 namespace {
 
 std::mutex gMutex;
-std::map<std::string, std::shared_ptr<ClassObject>> gClasses;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::map<std::string, std::shared_ptr<ClassObject>>& gClasses =
+    *new std::map<std::string, std::shared_ptr<ClassObject>>;
 
 } // namespace
 

@@ -53,7 +53,8 @@ std::shared_ptr<OperationQueue> OperationQueue::create() {
 
 namespace {
 std::mutex gMainQueueMutex;
-std::shared_ptr<OperationQueue> gMainQueue;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<OperationQueue>& gMainQueue = *new std::shared_ptr<OperationQueue>;
 } // namespace
 
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {

@@ -15,7 +15,8 @@ namespace pf {
 namespace {
 
 std::mutex gDefaultMutex;
-std::shared_ptr<TimeZone> gDefault;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<TimeZone>& gDefault = *new std::shared_ptr<TimeZone>;
 
 std::string idOf(const icu::TimeZone& zone) {
     icu::UnicodeString id;

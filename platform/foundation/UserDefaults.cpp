@@ -21,7 +21,8 @@ namespace pf {
 namespace {
 
 std::mutex gStandardMutex;
-std::shared_ptr<UserDefaults> gStandard;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<UserDefaults>& gStandard = *new std::shared_ptr<UserDefaults>;
 
 constexpr unsigned kFileMode = 0600;
 

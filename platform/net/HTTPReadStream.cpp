@@ -41,7 +41,8 @@ constexpr size_t kBodyChunk = 512 * 1024;
 constexpr size_t kMaxBuffered = 1024 * 1024;
 
 std::mutex gRegistryMutex;
-std::map<long, std::weak_ptr<HTTPReadStream>> gStreamsByID;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::map<long, std::weak_ptr<HTTPReadStream>>& gStreamsByID = *new std::map<long, std::weak_ptr<HTTPReadStream>>;
 std::atomic<long> gConnectionsOpened{0};
 
 } // namespace

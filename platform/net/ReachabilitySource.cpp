@@ -25,7 +25,8 @@ namespace pf {
 namespace {
 
 std::mutex gSharedLock;
-std::shared_ptr<ReachabilitySource> gShared;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<ReachabilitySource>& gShared = *new std::shared_ptr<ReachabilitySource>;
 
 } // namespace
 

@@ -6,7 +6,8 @@ namespace pf {
 namespace {
 
 std::mutex gMutex;
-std::shared_ptr<MediaBackend> gBackend;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<MediaBackend>& gBackend = *new std::shared_ptr<MediaBackend>;
 
 } // namespace
 

@@ -13,9 +13,11 @@
 
 namespace {
 std::mutex gConfigMutex;
-std::shared_ptr<VDSocialConfig> gConfig;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<VDSocialConfig>& gConfig = *new std::shared_ptr<VDSocialConfig>;
 std::mutex gLocationMutex;
-std::shared_ptr<VDSocialLocationManager> gLocationManager;
+// Never destroyed: threads that live for the whole program may still reach it while exit runs.
+std::shared_ptr<VDSocialLocationManager>& gLocationManager = *new std::shared_ptr<VDSocialLocationManager>;
 
 constexpr double kCoordinateRefreshInterval = 1800;
 } // namespace
