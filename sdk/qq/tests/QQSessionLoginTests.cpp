@@ -255,21 +255,36 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     EXPECT_FALSE(session->timer());
     session->loginViewKit()->doClose();
 
-    // Where changes cannot be watched, the timer shows the alert every second while the network stays down.
+    // Lost while the page is open and no change is told (changes cannot be watched here): the timer shows the
+    // alert at 1 s, 2 s and 3 s while the network stays down, none while it is back, again when it is lost
+    // again, and none once the page is closed.
     network->setFlags(pf::kReachabilityFlagsReachable);
     network->setRefusesWatching(true);
     alerts->alerts.clear();
     delegate->calls.clear();
     ASSERT_TRUE(session->authorize({"get_user_info"}, false));
     ASSERT_TRUE(driver.runMainUntil([&] { return session->loginViewKit()->isOpen(); }));
+    ASSERT_TRUE(session->timer());
     network->setFlags(0);
-    driver.advance(3);
-    EXPECT_EQ(alerts->alerts.size(), 3u);
+    for (size_t second = 1; second <= 3; ++second) {
+        driver.advance(0.5);
+        EXPECT_EQ(alerts->alerts.size(), second - 1) << second;
+        driver.advance(0.5);
+        EXPECT_EQ(alerts->alerts.size(), second) << second;
+    }
+    EXPECT_EQ(alerts->alerts.back(), "网络错误 / 网络连接不可用。 / 我知道啦");
     network->setFlags(pf::kReachabilityFlagsReachable);
     driver.advance(3);
     EXPECT_EQ(alerts->alerts.size(), 3u);
-    EXPECT_TRUE(delegate->calls.empty());
+    network->setFlags(0);
+    driver.advance(2);
+    EXPECT_EQ(alerts->alerts.size(), 5u);
     session->loginViewKit()->doClose();
+    driver.drainMain();
+    EXPECT_FALSE(session->timer());
+    driver.advance(3);
+    EXPECT_EQ(alerts->alerts.size(), 5u);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"zozirovDidNotLogin:YES"});
     network->setRefusesWatching(false);
 
     // The page failing for want of a connection reports no network; another failure a failed login.
