@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "codecs/reachability/ZCOSDKReachability.h"
-#include "codecs/trace/ZCOSDKSRJSON.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
@@ -227,8 +226,7 @@ std::optional<std::string> ZozirovOAuth::convertAppId(const std::optional<std::s
 }
 
 pf::Id ZozirovOAuth::JSONValue(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return ZCOSDKSRJSONParser::create()->objectWithString(pf::String::create(*text));
+    return JsUpdateVersionController::JSONValue(text);
 }
 
 std::shared_ptr<pf::Dictionary> ZozirovOAuth::parseURLParams(const std::string& query) {

@@ -239,6 +239,15 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"zozirovDidNotNetWork"});
     EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
     EXPECT_FALSE(session->timer());
+    // The route itself answers NO ("false" to the script); the session delegate hears it once for each.
+    delegate->calls.clear();
+    EXPECT_FALSE(session->authorizeWithZozirovAppAuthInSafari(false, {"get_user_info"}, session));
+    EXPECT_EQ(script("oauth.authorizeInWebviewKitWithParams(JSON.stringify({permission: 'get_user_info', "
+                     "appid: '1101', appScheme: 'zozirov1101'}))"),
+              "false");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"zozirovDidNotNetWork", "zozirovDidNotNetWork"}));
+    EXPECT_FALSE(session->timer());
+    EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
 
     // Lost while the page is open: one alert at the change, and the watch stops.
     network->setFlags(pf::kReachabilityFlagsReachable);
