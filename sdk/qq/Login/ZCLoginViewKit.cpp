@@ -328,11 +328,11 @@ void ZCLoginViewKit::doJsFun(const std::string& script) {
 }
 
 bool ZCLoginViewKit::isNewQQBrowserInstall() {
-    return pf::OtherApps::canOpenURL("mqqbrowser://");
+    return QQWebViewKit::isNewQQBrowserInstall();
 }
 
 bool ZCLoginViewKit::isOldQQBrowserInstall() {
-    return pf::OtherApps::canOpenURL("mttbrowser://");
+    return QQWebViewKit::isOldQQBrowserInstall();
 }
 
 bool ZCLoginViewKit::webViewKitShouldStartLoadWithRequestNavigationType(ZCWebViewKit&, const pf::URLRequest& request,

@@ -28,8 +28,8 @@ public:
 
     int shareToFriend(const pf::Id& object);
     void openWebKit();
-    bool isNewQQBrowserInstall();
-    bool isOldQQBrowserInstall();
+    static bool isNewQQBrowserInstall();
+    static bool isOldQQBrowserInstall();
 
     const std::shared_ptr<ZCWebViewKit>& webViewKit() const { return mWebViewKit; }
     void setWebViewKit(std::shared_ptr<ZCWebViewKit> kit) { mWebViewKit = std::move(kit); }
