@@ -137,12 +137,6 @@ std::optional<long long> strictInteger(const std::string& text) {
     return std::stoll(text);
 }
 
-ZozirovJSValue textValue(const std::optional<std::string>& text) {
-    ZozirovJSValue value;
-    if (text) value.object = pf::String::create(*text);
-    return value;
-}
-
 std::shared_ptr<pf::Dictionary> dictionaryArgument(const std::vector<ZozirovJSValue>& arguments) {
     return arguments.empty() ? nullptr : pf::as<pf::Dictionary>(arguments[0].object);
 }

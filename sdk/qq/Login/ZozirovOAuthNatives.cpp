@@ -41,18 +41,6 @@ std::optional<std::string> textAt(Args arguments, size_t index) {
     return std::nullopt;
 }
 
-ZozirovJSValue textValue(const std::optional<std::string>& text) {
-    ZozirovJSValue value;
-    if (text) value.object = pf::String::create(*text);
-    return value;
-}
-
-ZozirovJSValue booleanValue(bool flag) {
-    ZozirovJSValue value;
-    value.boolean = flag;
-    return value;
-}
-
 std::optional<std::string> textFor(const std::shared_ptr<pf::Dictionary>& dictionary, std::string_view key) {
     if (!dictionary) return std::nullopt;
     if (auto text = pf::as<pf::String>(dictionary->objectForKey(key))) return text->utf8();

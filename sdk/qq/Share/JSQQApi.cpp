@@ -204,18 +204,6 @@ std::string textArgument(const std::vector<ZozirovJSValue>& arguments) {
     return text ? text->utf8() : std::string();
 }
 
-ZozirovJSValue textValue(const std::string& text) {
-    ZozirovJSValue value;
-    value.object = pf::String::create(text);
-    return value;
-}
-
-ZozirovJSValue integerValue(int number) {
-    ZozirovJSValue value;
-    value.integer = number;
-    return value;
-}
-
 } // namespace
 
 std::shared_ptr<ZozirovNativeTarget> JSQQApi::nativeTarget() {
