@@ -249,7 +249,7 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     EXPECT_FALSE(session->timer());
     EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
 
-    // Lost while the page is open: one alert at the change, and the watch stops.
+    // Lost while the page is open and the change is told: one alert at once, then the watch stops.
     network->setFlags(pf::kReachabilityFlagsReachable);
     answerPage("");
     delegate->calls.clear();
@@ -259,9 +259,11 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     driver.advance(2.5);
     EXPECT_TRUE(alerts->alerts.empty());
     network->setFlags(0);
-    driver.advance(3);
+    driver.drainMain();
     EXPECT_EQ(alerts->alerts, std::vector<std::string>{"网络错误 / 网络连接不可用。 / 我知道啦"});
     EXPECT_FALSE(session->timer());
+    driver.advance(3);
+    EXPECT_EQ(alerts->alerts.size(), 1u);
     session->loginViewKit()->doClose();
 
     // Lost while the page is open and no change is told (changes cannot be watched here): the timer shows the
