@@ -53,9 +53,9 @@ public:
             return pf::FakeHttpServer::Response::text(200, "<html><body>login" + script + "</body></html>");
         });
     }
-    bool login() {
+    bool login(bool inSafari = false) {
         delegate->calls.clear();
-        EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, false));
+        EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, inSafari));
         return driver.runMainUntil([&] { return !delegate->calls.empty(); });
     }
     std::string script(const std::string& text) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(text); }
@@ -89,12 +89,14 @@ TEST_F(SessionLoginTest, WebRouteOutcomes) {
         {"auth://browser", "error_code=100044&error=invalid_scope", "zozirovDidNotLogin:NO", "", ""},
     };
     int logins = 0;
+    bool inSafari = false; // the flag changes nothing: the cases take turns with either value
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.location + " " + c.browserReply.value_or(""));
+        SCOPED_TRACE(c.location + " " + c.browserReply.value_or("") + (inSafari ? " YES" : " NO"));
         session->logout(nullptr);
         browser.reply = c.browserReply;
         answerPage(c.location);
-        ASSERT_TRUE(login());
+        ASSERT_TRUE(login(inSafari));
+        inSafari = !inSafari;
         if (c.call == "zozirovDidLogin") {
             expectLoggedIn(c.token, c.openId, kNinetyDays);
             EXPECT_EQ(script("zozirov.result.logins"), std::to_string(++logins));
