@@ -1,11 +1,11 @@
 #include "sdk/qq/JsUpdateManager.h"
 
 #include "codecs/trace/ZCOSDKSRJSON.h"
-#include "platform/foundation/Logger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/String.h"
@@ -95,8 +95,11 @@ void JsUpdateManager::update(const std::string& businessId) {
     bool expected = false;
     if (!mIsWorking.compare_exchange_strong(expected, true)) return;
     if (checkUpdate(businessId)) {
-        loadZip();
+        // The downloaded package is named, unpacked and installed under one hold of the package lock, so a
+        // script host loading the shipped package meanwhile can neither take nor swap its path.
+        auto path = downloadZip();
         std::lock_guard lock(packageLock());
+        mZipLocalPath = path.value_or("");
         unzip();
         validate(true);
     }
@@ -137,19 +140,26 @@ bool JsUpdateManager::checkUpdate(const std::string& businessId) {
 }
 
 void JsUpdateManager::loadZip() {
-    // Only a package received whole is unpacked; a failed download leaves no file to install.
-    mZipLocalPath.clear();
+    auto path = downloadZip();
+    std::lock_guard lock(packageLock());
+    mZipLocalPath = path.value_or("");
+}
+
+std::optional<std::string> JsUpdateManager::downloadZip() const {
+    // Only a package received whole is unpacked; a failed download leaves no file to install. The download runs
+    // outside the package lock; the path it gives is handed over under it.
     auto url = pf::URL::create(mZipRequestPath);
-    if (!url) return;
+    if (!url) return std::nullopt;
     std::shared_ptr<pf::HTTPURLResponse> response;
     std::shared_ptr<pf::Error> error;
     auto body = pf::URLConnection::sendSynchronousRequest(pf::URLRequest(url), &response, &error);
-    if (!body || !response || response->statusCode() < 200 || response->statusCode() > 299) return;
+    if (!body || !response || response->statusCode() < 200 || response->statusCode() > 299) return std::nullopt;
     std::string name = url->lastPathComponent();
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) name = "update.zip";
     std::string path = pf::FileUtil::join(pf::Paths::temporaryDirectory(), name);
     pf::FileUtil::createDirectories(pf::Paths::temporaryDirectory());
-    if (pf::FileUtil::writeFileAtomically(path, *body)) mZipLocalPath = path;
+    if (!pf::FileUtil::writeFileAtomically(path, *body)) return std::nullopt;
+    return path;
 }
 
 void JsUpdateManager::unzip() {

@@ -74,6 +74,8 @@ public:
     std::string checkURL(const std::string& businessId) const;
 
 private:
+    // Downloads the offered package into the temporary folder; its path, or nothing when it did not arrive whole.
+    std::optional<std::string> downloadZip() const;
     JsUpdateManager();
 
     std::string mLibCachesFolderPath;

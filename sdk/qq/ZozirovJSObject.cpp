@@ -3,6 +3,18 @@
 #include "sdk/qq/ZozirovMethodDescription.h"
 #include "sdk/qq/ZozirovNativeTarget.h"
 
+std::shared_ptr<ZozirovJSObject> ZozirovJSObject::withMethods(const std::shared_ptr<ZozirovNativeTarget>& target,
+                                                              const std::string& key,
+                                                              const std::vector<MethodEntry>& entries) {
+    auto object = create();
+    object->transformNativeObj(target, key);
+    for (const MethodEntry& entry : entries) {
+        object->transformNativeMethod(std::string(entry.selector), std::string(entry.name), entry.returnType,
+                                      entry.arguments);
+    }
+    return object;
+}
+
 bool ZozirovJSObject::transformNativeObj(const std::shared_ptr<ZozirovNativeTarget>& target,
                                          const std::optional<std::string>& key) {
     if (!target || !key) return false;

@@ -14,6 +14,18 @@ class ZozirovJSObject {
 public:
     static std::shared_ptr<ZozirovJSObject> create() { return std::make_shared<ZozirovJSObject>(); }
 
+    // One method of a table: its script name, its selector, its return type code and its argument type codes.
+    struct MethodEntry {
+        const char* name;
+        const char* selector;
+        int returnType;
+        std::vector<int> arguments;
+    };
+    // An object for the target under the key with the table's methods, in the table's order.
+    static std::shared_ptr<ZozirovJSObject> withMethods(const std::shared_ptr<ZozirovNativeTarget>& target,
+                                                        const std::string& key,
+                                                        const std::vector<MethodEntry>& entries);
+
     const std::optional<std::string>& jsObjKey() const { return mJsObjKey; }
     std::shared_ptr<ZozirovNativeTarget> registerObj() const { return mRegisterObj.lock(); }
     const std::vector<std::shared_ptr<ZozirovMethodDescription>>& methodList() const { return mMethodList; }

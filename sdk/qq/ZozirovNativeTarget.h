@@ -3,10 +3,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/String.h"
 
 class ZozirovNativeTarget;
 
@@ -21,6 +23,23 @@ struct ZozirovJSValue {
     double number = 0;
     std::shared_ptr<ZozirovNativeTarget> target;
 };
+
+// A method's result: a text (none for a missing one), a boolean or an integer.
+inline ZozirovJSValue textValue(const std::optional<std::string>& text) {
+    ZozirovJSValue value;
+    if (text) value.object = pf::String::create(*text);
+    return value;
+}
+inline ZozirovJSValue booleanValue(bool flag) {
+    ZozirovJSValue value;
+    value.boolean = flag;
+    return value;
+}
+inline ZozirovJSValue integerValue(int number) {
+    ZozirovJSValue value;
+    value.integer = number;
+    return value;
+}
 
 // A native object or class that script calls reach: its methods by name ("jsLog:with:"), put in the table by the
 // code that registers it. A method gets the arguments converted by their type codes, in order.

@@ -28,4 +28,11 @@ std::shared_ptr<pf::Dictionary> dictionaryByParseUrlFromSeparator(const std::str
     return result;
 }
 
+std::string joinedByComma(const std::vector<std::string>& parts) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? "," : "") + parts[i];
+    return out;
+}
+
 } // namespace URLExtend

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pf {
 class Dictionary;
@@ -18,5 +19,7 @@ std::string stringByEncodeUrl(const std::string& text);
 // non-empty key, both percent-decoded (UTF-8); an empty dictionary when the separator does not occur.
 std::shared_ptr<pf::Dictionary> dictionaryByParseUrlFromSeparator(const std::string& text,
                                                                   const std::string& separator);
+// The parts joined with ",", as permission lists travel.
+std::string joinedByComma(const std::vector<std::string>& parts);
 
 } // namespace URLExtend

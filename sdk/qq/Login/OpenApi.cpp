@@ -21,6 +21,7 @@
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIResponse.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/JsUpdateVersionController.h"
+#include "sdk/qq/Login/NSString_URLExtend.h"
 #include "sdk/qq/Login/ZozirovOAuth.h"
 #include "sdk/qq/QQApi/QQPasteboard.h"
 #include "sdk/qq/ZozirovApi/ZozirovApiInterface.h"
@@ -134,12 +135,6 @@ std::optional<long long> strictInteger(const std::string& text) {
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
     }
     return std::stoll(text);
-}
-
-ZozirovJSValue textValue(const std::optional<std::string>& text) {
-    ZozirovJSValue value;
-    if (text) value.object = pf::String::create(*text);
-    return value;
 }
 
 std::shared_ptr<pf::Dictionary> dictionaryArgument(const std::vector<ZozirovJSValue>& arguments) {
@@ -322,24 +317,7 @@ bool OpenApi::canParseURL(const std::string& url) {
 
 std::shared_ptr<pf::Dictionary> OpenApi::dictionaryByParseUrlFromSeparator(const std::string& text,
                                                                            const std::string& separator) {
-    auto dictionary = pf::MutableDictionary::create();
-    size_t at = separator.empty() ? std::string::npos : text.find(separator);
-    if (at == std::string::npos) return dictionary;
-    std::string query = text.substr(at + separator.size());
-    size_t start = 0;
-    while (start <= query.size()) {
-        size_t end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        std::string piece = query.substr(start, end - start);
-        size_t equals = piece.find('=');
-        if (equals != std::string::npos && equals > 0 && piece.find('=', equals + 1) == std::string::npos) {
-            auto key = pf::percentUnescape(piece.substr(0, equals));
-            auto value = pf::percentUnescape(piece.substr(equals + 1));
-            if (key && value) dictionary->setObject(pf::String::create(*value), *key);
-        }
-        start = end + 1;
-    }
-    return dictionary;
+    return URLExtend::dictionaryByParseUrlFromSeparator(text, separator);
 }
 
 // --- pasteboard storage
@@ -485,29 +463,18 @@ std::shared_ptr<ZozirovNativeTarget> OpenApi::nativeTarget() {
 }
 
 std::shared_ptr<ZozirovJSObject> OpenApi::openapiObject(const std::shared_ptr<ZozirovNativeTarget>& target) {
-    struct Entry {
-        const char* name;
-        const char* selector;
-        int returnType;
-        std::vector<int> arguments;
-    };
-    const Entry entries[] = {
-        {"saveDictionary", "JS_saveDictionary:", 1, {2, 0}},
-        {"isSupportPastboard", "JS_isSupportPastboard:", 4, {2, 0}},
-        {"getAppName", "JS_getAppName:", 1, {2, 0}},
-        {"saveDictionaryByGeneralPastboardWithSchema", "JS_saveDictionaryByGeneralPastboardWithSchema:", 1, {2, 0}},
-        {"openURL", "JS_openURL:", 1, {2, 0}},
-        {"getSystemOSVersion", "js_getSystemOSVersion", 5, {0}},
-        {"getBundleIdentifier", "JS_getBundleIdentifier", 1, {0}},
-        {"getJSVersion", "JS_getJSVersion", 1, {0}},
-    };
-    auto object = ZozirovJSObject::create();
-    object->transformNativeObj(target, std::string("openapi"));
-    for (const Entry& entry : entries) {
-        object->transformNativeMethod(std::string(entry.selector), std::string(entry.name), entry.returnType,
-                                      entry.arguments);
-    }
-    return object;
+    return ZozirovJSObject::withMethods(
+        target, "openapi",
+        {
+            {"saveDictionary", "JS_saveDictionary:", 1, {2, 0}},
+            {"isSupportPastboard", "JS_isSupportPastboard:", 4, {2, 0}},
+            {"getAppName", "JS_getAppName:", 1, {2, 0}},
+            {"saveDictionaryByGeneralPastboardWithSchema", "JS_saveDictionaryByGeneralPastboardWithSchema:", 1, {2, 0}},
+            {"openURL", "JS_openURL:", 1, {2, 0}},
+            {"getSystemOSVersion", "js_getSystemOSVersion", 5, {0}},
+            {"getBundleIdentifier", "JS_getBundleIdentifier", 1, {0}},
+            {"getJSVersion", "JS_getJSVersion", 1, {0}},
+        });
 }
 
 std::shared_ptr<ZozirovJSObject> OpenApi::openApiObject(const std::shared_ptr<ZozirovNativeTarget>& target) {

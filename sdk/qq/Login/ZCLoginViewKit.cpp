@@ -34,13 +34,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "," : "") + parts[i];
-    return out;
-}
-
 std::string text(const pf::Id& object) {
     return object ? object->stringValue() : std::string();
 }
@@ -139,6 +132,23 @@ bool ZCLoginViewKit::openWithAppId(const std::optional<std::string>& appId,
     return open();
 }
 
+std::shared_ptr<pf::MutableDictionary> ZCLoginViewKit::authorizeParams() const {
+    auto params = pf::MutableDictionary::create();
+    params->setObject(pf::String::create("token"), "response_type");
+    params->setObject(pf::String::create(mAppId.value_or("")), "client_id");
+    params->setObject(pf::String::create("auth://" + redirectRest()), "redirect_uri");
+    params->setObject(pf::String::create("mobile"), "display");
+    params->setObject(pf::String::create("test"), "state");
+    return params;
+}
+
+void ZCLoginViewKit::addRequestParams(pf::MutableDictionary& params,
+                                      const std::shared_ptr<pf::Dictionary>& extraParams) const {
+    params.addEntriesFromDictionary(*ZcApiTool::SDKInfo());
+    if (extraParams && extraParams->count() > 0) params.addEntriesFromDictionary(*extraParams);
+    if (!mPermissions.empty()) params.setObject(pf::String::create(URLExtend::joinedByComma(mPermissions)), "scope");
+}
+
 std::string ZCLoginViewKit::redirectRest() const {
     std::string redirect = mRedirectURI.value_or("");
     size_t at = redirect.find("://");
@@ -160,16 +170,9 @@ bool ZCLoginViewKit::openWithExtraParams(const std::shared_ptr<pf::Dictionary>& 
         return false;
     }
     if (!mRedirectURI) mRedirectURI = ZCLoginSettings::webPortal();
-    auto params = pf::MutableDictionary::create();
-    params->setObject(pf::String::create("token"), "response_type");
-    params->setObject(pf::String::create(*mAppId), "client_id");
-    params->setObject(pf::String::create("auth://" + redirectRest()), "redirect_uri");
-    params->setObject(pf::String::create("mobile"), "display");
-    params->setObject(pf::String::create("test"), "state");
+    auto params = authorizeParams();
     params->setObject(pf::String::create("1"), "switch");
-    params->addEntriesFromDictionary(*ZcApiTool::SDKInfo());
-    if (extraParams && extraParams->count() > 0) params->addEntriesFromDictionary(*extraParams);
-    if (!mPermissions.empty()) params->setObject(pf::String::create(joined(mPermissions)), "scope");
+    addRequestParams(*params, extraParams);
     bool browserError = mIsBrowserError;
     if (browserError) params->setObject(pf::String::create("1"), "browser_error");
     loadURL(generateUrlString(ZCLoginSettings::mobileEndpoint() + kAuthorizePath, params), "", self());
@@ -191,20 +194,13 @@ bool ZCLoginViewKit::openWithSafariAndExtraParams(const std::shared_ptr<pf::Dict
     char now[32];
     std::snprintf(now, sizeof now, "%llu",
                   static_cast<unsigned long long>(pf::Date::date()->timeIntervalSince1970() * 1000));
-    auto params = pf::MutableDictionary::create();
-    params->setObject(pf::String::create("token"), "response_type");
-    params->setObject(pf::String::create(*mAppId), "client_id");
-    params->setObject(pf::String::create("auth://" + redirectRest()), "redirect_uri");
-    params->setObject(pf::String::create("mobile"), "display");
-    params->setObject(pf::String::create("test"), "state");
+    auto params = authorizeParams();
     params->setObject(pf::String::create("1"), "browser");
     params->setObject(pf::String::create("1"), "switch");
     params->setObject(pf::String::create(now), "b_time");
     params->setObject(pf::String::create(key), "token_key");
     params->setObject(pf::String::create(*mSerial), "serial");
-    params->addEntriesFromDictionary(*ZcApiTool::SDKInfo());
-    if (extraParams && extraParams->count() > 0) params->addEntriesFromDictionary(*extraParams);
-    if (!mPermissions.empty()) params->setObject(pf::String::create(joined(mPermissions)), "scope");
+    addRequestParams(*params, extraParams);
 
     // Every device here multitasks; the app's own scheme must be registered for the browser to come back.
     if (!ZcApiTool::isRegistSchemeInfoPlistFile("zozirov" + *mAppId)) return false;
@@ -332,11 +328,11 @@ void ZCLoginViewKit::doJsFun(const std::string& script) {
 }
 
 bool ZCLoginViewKit::isNewQQBrowserInstall() {
-    return pf::OtherApps::canOpenURL("mqqbrowser://");
+    return QQWebViewKit::isNewQQBrowserInstall();
 }
 
 bool ZCLoginViewKit::isOldQQBrowserInstall() {
-    return pf::OtherApps::canOpenURL("mttbrowser://");
+    return QQWebViewKit::isOldQQBrowserInstall();
 }
 
 bool ZCLoginViewKit::webViewKitShouldStartLoadWithRequestNavigationType(ZCWebViewKit&, const pf::URLRequest& request,

@@ -12,6 +12,7 @@
 namespace pf {
 class Date;
 class Dictionary;
+class MutableDictionary;
 class Error;
 class URLRequest;
 } // namespace pf
@@ -115,6 +116,10 @@ private:
     std::shared_ptr<ZCLoginViewKit> self();
     // The redirect address without its scheme and "://".
     std::string redirectRest() const;
+    // The authorization page's first parameters (response type, client, return address, display, state) and,
+    // after a route's own, the SDK information, the extra parameters and the scope.
+    std::shared_ptr<pf::MutableDictionary> authorizeParams() const;
+    void addRequestParams(pf::MutableDictionary& params, const std::shared_ptr<pf::Dictionary>& extraParams) const;
     std::string loginCallbackAddress() const;
     void setToken(std::optional<std::string> token, std::optional<std::string> openId,
                   std::shared_ptr<pf::Date> expiry);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "codecs/reachability/ZCOSDKReachability.h"
-#include "codecs/trace/ZCOSDKSRJSON.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
@@ -27,10 +26,6 @@
 namespace {
 
 std::int32_t gLoginCounter = 0;
-
-std::string literal(const std::optional<std::string>& text) {
-    return ZCOSDKJSBridge::jsStringLiteral(text.value_or("(null)"));
-}
 
 std::string formatDouble(double value) {
     char buffer[512];
@@ -103,7 +98,7 @@ std::shared_ptr<ZozirovOAuth> ZozirovOAuth::initWithAppId(const std::string& app
     session->mJsUpdateManager->startTimer("107");
     if (OpenApi::js_getSystemOSVersion() > 4) {
         session->jsRegister();
-        session->evaluateInWebView("zozirov.tauth.init(" + literal(appId) + ");");
+        session->evaluateInWebView("zozirov.tauth.init(" + scriptLiteral(appId) + ");");
     }
     return session;
 }
@@ -135,7 +130,7 @@ void ZozirovOAuth::initWithJsSDK() {
 
 void ZozirovOAuth::webViewDidFinishLoad(pf::UIWebView&) {
     jsRegister();
-    evaluateInWebView("zozirov.tauth.init(" + literal(mAppId) + ");");
+    evaluateInWebView("zozirov.tauth.init(" + scriptLiteral(mAppId) + ");");
 }
 
 std::vector<std::string> ZozirovOAuth::getBundleJsPaths() const {
@@ -146,6 +141,10 @@ std::vector<std::string> ZozirovOAuth::getBundleJsPaths() const {
 void ZozirovOAuth::setSessionDelegate(const std::shared_ptr<ZozirovSessionDelegate>& delegate) {
     mSessionDelegate = delegate;
     OpenApi::registerApp(mAppId, delegate, shared_from_this());
+}
+
+std::string ZozirovOAuth::scriptLiteral(const std::optional<std::string>& text) {
+    return ZCOSDKJSBridge::jsStringLiteral(text.value_or("(null)"));
 }
 
 void ZozirovOAuth::evaluateInWebView(const std::string& script) const {
@@ -165,7 +164,7 @@ std::optional<std::string> ZozirovOAuth::accessToken() const {
 
 void ZozirovOAuth::setAccessToken(const std::optional<std::string>& token) {
     mAccessToken = token;
-    evaluateThroughBridge("zozirov.oauth.accessToken = " + literal(token) + ";");
+    evaluateThroughBridge("zozirov.oauth.accessToken = " + scriptLiteral(token) + ";");
 }
 
 std::optional<std::string> ZozirovOAuth::openId() const {
@@ -174,7 +173,7 @@ std::optional<std::string> ZozirovOAuth::openId() const {
 
 void ZozirovOAuth::setOpenId(const std::optional<std::string>& openId) {
     mOpenId = openId;
-    evaluateThroughBridge("zozirov.oauth.openId = " + literal(openId));
+    evaluateThroughBridge("zozirov.oauth.openId = " + scriptLiteral(openId));
     if (openId) QQApi::registerROVevevirOpenId(*openId);
 }
 
@@ -227,8 +226,7 @@ std::optional<std::string> ZozirovOAuth::convertAppId(const std::optional<std::s
 }
 
 pf::Id ZozirovOAuth::JSONValue(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return ZCOSDKSRJSONParser::create()->objectWithString(pf::String::create(*text));
+    return JsUpdateVersionController::JSONValue(text);
 }
 
 std::shared_ptr<pf::Dictionary> ZozirovOAuth::parseURLParams(const std::string& query) {
@@ -247,7 +245,8 @@ bool ZozirovOAuth::CanHandleOpenURL(const std::string& url) {
 }
 
 bool ZozirovOAuth::handleOpenURL(const std::string& url) {
-    return evaluateThroughBridge("zozirov.localresult.handleAuthorizeResult(" + literal(urlencode(url)) + ")") == "YES";
+    return evaluateThroughBridge("zozirov.localresult.handleAuthorizeResult(" + scriptLiteral(urlencode(url)) + ")") ==
+           "YES";
 }
 
 bool ZozirovOAuth::oldCanhandleOpenURL(const std::string& url) const {

@@ -394,6 +394,8 @@ public:
     // --- end social pages ---
 
 private:
+    // The text as a script string literal with the bridge's escaping; a missing text as "(null)".
+    static std::string scriptLiteral(const std::optional<std::string>& text);
     void evaluateInWebView(const std::string& script) const;
     std::string evaluateThroughBridge(const std::string& script) const;
     void showNetworkAlert();

@@ -13,6 +13,7 @@
 #include "platform/foundation/Timer.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIResponse.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
+#include "sdk/qq/Login/NSString_URLExtend.h"
 #include "sdk/qq/Login/OpenApi.h"
 #include "sdk/qq/Login/ZCAlertPresenter.h"
 #include "sdk/qq/ZCOSDKJSBridge.h"
@@ -25,13 +26,6 @@ constexpr const char* kNetworkAlertTitle = "网络错误";
 constexpr const char* kNetworkAlertMessage = "网络连接不可用。";
 constexpr long kNotConnectedToInternet = -1009;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "," : "") + parts[i];
-    return out;
-}
-
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -42,10 +36,6 @@ std::vector<std::string> split(const std::string& text) {
         start = end + 1;
     }
     return parts;
-}
-
-std::string literal(const std::optional<std::string>& text) {
-    return ZCOSDKJSBridge::jsStringLiteral(text.value_or("(null)"));
 }
 
 std::optional<std::string> optionalText(const std::shared_ptr<pf::Dictionary>& params, const char* key) {
@@ -91,11 +81,11 @@ bool ZozirovOAuth::authorizeWithPermissions(const std::vector<std::string>& perm
     if (loginCounter() == 10 && version > 4) {
         initWithJsSDK();
         jsRegister();
-        evaluateInWebView("zozirov.tauth.init(" + literal(mAppId) + ");");
+        evaluateInWebView("zozirov.tauth.init(" + scriptLiteral(mAppId) + ");");
         setLoginCounter(0);
     }
     if (version > 4) setLoginCounter(loginCounter() + 1);
-    evaluateInWebView("zozirov.tauth.login(" + literal(joined(asked)) + ")");
+    evaluateInWebView("zozirov.tauth.login(" + scriptLiteral(URLExtend::joinedByComma(asked)) + ")");
     return true;
 }
 
@@ -107,12 +97,12 @@ bool ZozirovOAuth::authorize(const std::vector<std::string>& permissions) {
 }
 
 bool ZozirovOAuth::incrAuthWithPermissions(const std::vector<std::string>& permissions) {
-    evaluateInWebView("zozirov.tauth.inAuth(" + literal(joined(permissions)) + ")");
+    evaluateInWebView("zozirov.tauth.inAuth(" + scriptLiteral(URLExtend::joinedByComma(permissions)) + ")");
     return true;
 }
 
 bool ZozirovOAuth::reauthorizeWithPermissions(const std::vector<std::string>& permissions) {
-    evaluateThroughBridge("zozirov.tauth.login(" + literal(joined(permissions)) + ")");
+    evaluateThroughBridge("zozirov.tauth.login(" + scriptLiteral(URLExtend::joinedByComma(permissions)) + ")");
     return true;
 }
 
@@ -233,8 +223,8 @@ void ZozirovOAuth::zozirovDidLogin() {
     auto expiry = expirationDate();
     char milliseconds[512];
     std::snprintf(milliseconds, sizeof milliseconds, "%f", expiry ? expiry->timeIntervalSince1970() * 1000 : 0.0);
-    evaluateInWebView("zozirov.result.loginComplete(" + literal(accessToken()) + "," + literal(openId()) + "," +
-                      milliseconds + ")");
+    evaluateInWebView("zozirov.result.loginComplete(" + scriptLiteral(accessToken()) + "," + scriptLiteral(openId()) +
+                      "," + milliseconds + ")");
     if (auto delegate = sessionDelegate()) delegate->zozirovDidLogin();
 }
 

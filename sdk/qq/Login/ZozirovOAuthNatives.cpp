@@ -31,24 +31,6 @@ namespace {
 
 using Args = const std::vector<ZozirovJSValue>&;
 
-struct Entry {
-    const char* name;
-    const char* selector;
-    int returnType;
-    std::vector<int> arguments;
-};
-
-std::shared_ptr<ZozirovJSObject> describe(const std::shared_ptr<ZozirovNativeTarget>& target, const char* key,
-                                          const std::vector<Entry>& entries) {
-    auto object = ZozirovJSObject::create();
-    object->transformNativeObj(target, std::string(key));
-    for (const Entry& entry : entries) {
-        object->transformNativeMethod(std::string(entry.selector), std::string(entry.name), entry.returnType,
-                                      entry.arguments);
-    }
-    return object;
-}
-
 std::shared_ptr<pf::Dictionary> dictionaryAt(Args arguments, size_t index) {
     return index < arguments.size() ? pf::as<pf::Dictionary>(arguments[index].object) : nullptr;
 }
@@ -57,18 +39,6 @@ std::optional<std::string> textAt(Args arguments, size_t index) {
     if (index >= arguments.size()) return std::nullopt;
     if (auto text = pf::as<pf::String>(arguments[index].object)) return text->utf8();
     return std::nullopt;
-}
-
-ZozirovJSValue textValue(const std::optional<std::string>& text) {
-    ZozirovJSValue value;
-    if (text) value.object = pf::String::create(*text);
-    return value;
-}
-
-ZozirovJSValue booleanValue(bool flag) {
-    ZozirovJSValue value;
-    value.boolean = flag;
-    return value;
 }
 
 std::optional<std::string> textFor(const std::shared_ptr<pf::Dictionary>& dictionary, std::string_view key) {
@@ -203,53 +173,54 @@ void ZozirovOAuth::jsRegister() {
     auto dataMgr = ZozirovDataMgr::nativeTarget();
     mNativeTargets = {openApi, openUi, log, nativeApi, report, dataMgr};
 
-    env->registNativeObj(
-        describe(oauthTarget(), "oauth",
-                 {
-                     {"httpGet", "httpGet:", 9, {2, 0}},
-                     {"httpPost", "httpPost:", 9, {2, 0}},
-                     {"convertAppIdJs", "convertAppIdJs:", 1, {2, 0}},
-                     {"registQQAPIWithQQAppId", "registQQAPIWithQQAppId:", 9, {2, 0}},
-                     {"authorizeInappWithParams", "authorizeInappWithParams:", 1, {2, 0}},
-                     {"authorizeInWebviewKitWithParams", "authorizeInWebviewKitWithParams:", 4, {2, 0}},
-                     {"jsCallHandleOpenUrlByOpenApi", "jsCallHandleOpenUrlByOpenApi:", 1, {2, 0}},
-                     {"jsCallHandleOpenURLByOAuth", "jsCallHandleOpenURLByOAuth:", 1, {2, 0}},
-                     {"httpJsResponseCallback", "httpJsResponseCallback:", 9, {2, 0}},
-                     {"httpJsResponseCallbackType2", "httpJsResponseCallbackType2:", 9, {2, 0}},
-                     {"httpJsResponseCallbackType3", "httpJsResponseCallbackType3:", 9, {2, 0}},
-                     {"httpJsResponseCallbackUserInfo", "httpJsResponseCallbackUserInfo:", 9, {2, 0}},
-                     {"httpJsResponseNotShowCallbackUserInfo", "httpJsResponseNotShowCallbackUserInfo:", 9, {2, 0}},
-                     {"sendStoryImple", "sendStoryImple:", 1, {2, 0}},
-                     {"openNativeWebView", "openNativeWebView:title:", 4, {1, 1, 0}},
-                     {"closeNativeWebView", "closeNativeWebView", 9, {0}},
-                 }));
-    env->registNativeObj(describe(openUi, "openUi",
-                                  {
-                                      {"getQQInfo", "jsIsRegistSchemeInfoPlistFile:", 1, {2, 0}},
-                                      {"getQZoneInfo", "jsIsRegistSchemeInfoPlistFile:", 1, {2, 0}},
-                                  }));
+    env->registNativeObj(ZozirovJSObject::withMethods(
+        oauthTarget(), "oauth",
+        {
+            {"httpGet", "httpGet:", 9, {2, 0}},
+            {"httpPost", "httpPost:", 9, {2, 0}},
+            {"convertAppIdJs", "convertAppIdJs:", 1, {2, 0}},
+            {"registQQAPIWithQQAppId", "registQQAPIWithQQAppId:", 9, {2, 0}},
+            {"authorizeInappWithParams", "authorizeInappWithParams:", 1, {2, 0}},
+            {"authorizeInWebviewKitWithParams", "authorizeInWebviewKitWithParams:", 4, {2, 0}},
+            {"jsCallHandleOpenUrlByOpenApi", "jsCallHandleOpenUrlByOpenApi:", 1, {2, 0}},
+            {"jsCallHandleOpenURLByOAuth", "jsCallHandleOpenURLByOAuth:", 1, {2, 0}},
+            {"httpJsResponseCallback", "httpJsResponseCallback:", 9, {2, 0}},
+            {"httpJsResponseCallbackType2", "httpJsResponseCallbackType2:", 9, {2, 0}},
+            {"httpJsResponseCallbackType3", "httpJsResponseCallbackType3:", 9, {2, 0}},
+            {"httpJsResponseCallbackUserInfo", "httpJsResponseCallbackUserInfo:", 9, {2, 0}},
+            {"httpJsResponseNotShowCallbackUserInfo", "httpJsResponseNotShowCallbackUserInfo:", 9, {2, 0}},
+            {"sendStoryImple", "sendStoryImple:", 1, {2, 0}},
+            {"openNativeWebView", "openNativeWebView:title:", 4, {1, 1, 0}},
+            {"closeNativeWebView", "closeNativeWebView", 9, {0}},
+        }));
+    env->registNativeObj(ZozirovJSObject::withMethods(openUi, "openUi",
+                                                      {
+                                                          {"getQQInfo", "jsIsRegistSchemeInfoPlistFile:", 1, {2, 0}},
+                                                          {"getQZoneInfo", "jsIsRegistSchemeInfoPlistFile:", 1, {2, 0}},
+                                                      }));
     env->registNativeObj(OpenApi::openApiObject(openApi));
-    env->registNativeObj(describe(log, "log",
-                                  {
-                                      {"d", "jsLog:with:", 1, {1, 1, 0}},
-                                      {"e", "jsLog:with:", 1, {1, 1, 0}},
-                                      {"v", "jsLog:with:", 1, {1, 1, 0}},
-                                      {"w", "jsLog:with:", 1, {1, 1, 0}},
-                                      {"i", "jsLog:with:", 1, {1, 1, 0}},
-                                  }));
+    env->registNativeObj(ZozirovJSObject::withMethods(log, "log",
+                                                      {
+                                                          {"d", "jsLog:with:", 1, {1, 1, 0}},
+                                                          {"e", "jsLog:with:", 1, {1, 1, 0}},
+                                                          {"v", "jsLog:with:", 1, {1, 1, 0}},
+                                                          {"w", "jsLog:with:", 1, {1, 1, 0}},
+                                                          {"i", "jsLog:with:", 1, {1, 1, 0}},
+                                                      }));
     env->registNativeObj(JSQQApi::jsObject(nativeApi));
     env->registNativeObj(OpenApi::openapiObject(openApi));
-    env->registNativeObj(describe(report, ZCDataReport::kScriptNamespace,
-                                  {
-                                      {"startQQ4Connect", "js_ztaStart:", 9, {1, 0}},
-                                      {"ztaSetEnable", "js_ztaSetEnable:", 9, {4, 0}},
-                                      {"trackCustomEvent", "js_ztaReportApi:arrayStr:", 9, {1, 1, 0}},
-                                      {"reportQQ", "js_ztaSetAccount:", 9, {1, 0}},
-                                      {"reportData", "js_reportData", 4, {0}},
-                                      {"reportDataWithTime", "js_reportDataWithTime", 4, {0}},
-                                      {"trackCustomKVEvent", "js_trackCustomKVEvent:props:", 9, {1, 2, 0}},
-                                      {"trackCustomBeginKVEventt", "js_trackCustomBeginKVEvent:props:", 9, {1, 2, 0}},
-                                  }));
+    env->registNativeObj(ZozirovJSObject::withMethods(
+        report, ZCDataReport::kScriptNamespace,
+        {
+            {"startQQ4Connect", "js_ztaStart:", 9, {1, 0}},
+            {"ztaSetEnable", "js_ztaSetEnable:", 9, {4, 0}},
+            {"trackCustomEvent", "js_ztaReportApi:arrayStr:", 9, {1, 1, 0}},
+            {"reportQQ", "js_ztaSetAccount:", 9, {1, 0}},
+            {"reportData", "js_reportData", 4, {0}},
+            {"reportDataWithTime", "js_reportDataWithTime", 4, {0}},
+            {"trackCustomKVEvent", "js_trackCustomKVEvent:props:", 9, {1, 2, 0}},
+            {"trackCustomBeginKVEventt", "js_trackCustomBeginKVEvent:props:", 9, {1, 2, 0}},
+        }));
     env->registNativeObj(ZozirovDataMgr::jsObject(dataMgr));
     // The script's open-API calls go to the deployment's mobile endpoint.
     std::string endpoint = ZCLoginSettings::mobileEndpoint();

@@ -28,7 +28,8 @@ bool contains(const std::string& text, const std::string& part) {
 
 // Without an OAuth host no address is a return address.
 bool isReturnAddress(const std::string& url) {
-    return !QQWebViewKit::oauthHost().empty() && contains(url, "zozirov" + QQApiDatastore::instance().appId()) && contains(url, QQWebViewKit::oauthHost());
+    return !QQWebViewKit::oauthHost().empty() && contains(url, "zozirov" + QQApiDatastore::instance().appId()) &&
+           contains(url, QQWebViewKit::oauthHost());
 }
 
 } // namespace
@@ -49,9 +50,10 @@ std::map<std::string, std::string> QQWebViewKit::dictionaryByParseUrlFromSeparat
         std::string piece = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::size_t equals = piece.find('=');
         if (equals != std::string::npos && equals > 0 && piece.find('=', equals + 1) == std::string::npos) {
-            std::string key = piece.substr(0, equals);
-            std::string value = piece.substr(equals + 1);
-            parameters[pf::percentUnescape(key).value_or(key)] = pf::percentUnescape(value).value_or(value);
+            // A side that does not decode as UTF-8 gives no entry.
+            auto key = pf::percentUnescape(piece.substr(0, equals));
+            auto value = pf::percentUnescape(piece.substr(equals + 1));
+            if (key && value) parameters[*key] = *value;
         }
         if (end == std::string::npos) break;
         start = end + 1;

@@ -19,7 +19,8 @@ public:
     static std::shared_ptr<QQApiMessage> messageWithSafariUrl(const std::string& url);
     static pf::Id JSONValue(const std::string& text);
     // The percent-decoded parameters after the first occurrence of the separator; pieces that are not exactly
-    // key=value with a non-empty key are skipped.
+    // key=value with a non-empty key, or whose sides do not percent-decode, are skipped; a later key wins. The one
+    // query parser of the QQ kit: the login side's parsers hand their work to it.
     static std::map<std::string, std::string> dictionaryByParseUrlFromSeparator(const std::string& text,
                                                                                 const std::string& separator);
     // The host of the QQ OAuth service.
@@ -27,8 +28,8 @@ public:
 
     int shareToFriend(const pf::Id& object);
     void openWebKit();
-    bool isNewQQBrowserInstall();
-    bool isOldQQBrowserInstall();
+    static bool isNewQQBrowserInstall();
+    static bool isOldQQBrowserInstall();
 
     const std::shared_ptr<ZCWebViewKit>& webViewKit() const { return mWebViewKit; }
     void setWebViewKit(std::shared_ptr<ZCWebViewKit> kit) { mWebViewKit = std::move(kit); }

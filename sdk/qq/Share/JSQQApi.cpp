@@ -204,18 +204,6 @@ std::string textArgument(const std::vector<ZozirovJSValue>& arguments) {
     return text ? text->utf8() : std::string();
 }
 
-ZozirovJSValue textValue(const std::string& text) {
-    ZozirovJSValue value;
-    value.object = pf::String::create(text);
-    return value;
-}
-
-ZozirovJSValue integerValue(int number) {
-    ZozirovJSValue value;
-    value.integer = number;
-    return value;
-}
-
 } // namespace
 
 std::shared_ptr<ZozirovNativeTarget> JSQQApi::nativeTarget() {
@@ -255,33 +243,22 @@ std::shared_ptr<ZozirovNativeTarget> JSQQApi::nativeTarget() {
 }
 
 std::shared_ptr<ZozirovJSObject> JSQQApi::jsObject(const std::shared_ptr<ZozirovNativeTarget>& target) {
-    struct Entry {
-        const char* name;
-        const char* selector;
-        int returnType;
-        std::vector<int> arguments;
-    };
-    const Entry entries[] = {
-        {"isRegistScheme", "js_isRegistScheme", 1, {0}},
-        {"checkQQApiURLMessage", "js_checkQQApiURLMessage", 1, {0}},
-        {"resendUrlObjectSyncShare", "js_resendUrlObjectSyncShare", 5, {0}},
-        {"getQQScheme", "js_getQQScheme", 1, {0}},
-        {"getAppName", "js_getAPPName", 1, {0}},
-        {"setImageObjectPasteBoardDatas", "setImageObjectPasteBoardDatas", 9, {0}},
-        {"setURLObjectPasteBoardDatas", "setURLObjectPasteBoardDatas", 9, {0}},
-        {"setExtendObjectPasteBoardDatas", "setExtendObjectPasteBoardDatas", 9, {0}},
-        {"setCommonObjectPasteBoardDatas", "setCommonObjectPasteBoardDatas", 9, {0}},
-        {"getSDKInfo", "js_getSDKInfo", 1, {0}},
-        {"openH5QQ", "js_openH5QQToShare:", 5, {1, 0}},
-        {"openURL", "js_openURL:", 5, {1, 0}},
-        {"isLargeDataLengthLegal", "js_isLargeDataLengthLegal:", 1, {1, 0}},
-        {"appCanOpenURL", "js_appCanOpenURL:", 1, {2, 0}},
-    };
-    auto object = ZozirovJSObject::create();
-    object->transformNativeObj(target, std::string("nativeApi"));
-    for (const Entry& entry : entries) {
-        object->transformNativeMethod(std::string(entry.selector), std::string(entry.name), entry.returnType,
-                                      entry.arguments);
-    }
-    return object;
+    return ZozirovJSObject::withMethods(
+        target, "nativeApi",
+        {
+            {"isRegistScheme", "js_isRegistScheme", 1, {0}},
+            {"checkQQApiURLMessage", "js_checkQQApiURLMessage", 1, {0}},
+            {"resendUrlObjectSyncShare", "js_resendUrlObjectSyncShare", 5, {0}},
+            {"getQQScheme", "js_getQQScheme", 1, {0}},
+            {"getAppName", "js_getAPPName", 1, {0}},
+            {"setImageObjectPasteBoardDatas", "setImageObjectPasteBoardDatas", 9, {0}},
+            {"setURLObjectPasteBoardDatas", "setURLObjectPasteBoardDatas", 9, {0}},
+            {"setExtendObjectPasteBoardDatas", "setExtendObjectPasteBoardDatas", 9, {0}},
+            {"setCommonObjectPasteBoardDatas", "setCommonObjectPasteBoardDatas", 9, {0}},
+            {"getSDKInfo", "js_getSDKInfo", 1, {0}},
+            {"openH5QQ", "js_openH5QQToShare:", 5, {1, 0}},
+            {"openURL", "js_openURL:", 5, {1, 0}},
+            {"isLargeDataLengthLegal", "js_isLargeDataLengthLegal:", 1, {1, 0}},
+            {"appCanOpenURL", "js_appCanOpenURL:", 1, {2, 0}},
+        });
 }

@@ -82,12 +82,6 @@ std::string textArgument(const std::vector<ZozirovJSValue>& arguments) {
     return text ? text->utf8() : std::string();
 }
 
-ZozirovJSValue booleanValue(bool value) {
-    ZozirovJSValue result;
-    result.boolean = value;
-    return result;
-}
-
 } // namespace
 
 std::shared_ptr<ZozirovNativeTarget> ZozirovDataMgr::nativeTarget() {

@@ -184,7 +184,7 @@ TEST_F(QQMessageURLTest, RequestsResponsesAndWebShareReturnAddresses) {
         EXPECT_EQ(result->error(), entry.error);
         EXPECT_EQ(result->errorDescription(), entry.description);
     }
-    EXPECT_EQ(QQWebViewKit::dictionaryByParseUrlFromSeparator("a?#k=v%20w&=x&y==&z=1=2&u", "?#"),
+    EXPECT_EQ(QQWebViewKit::dictionaryByParseUrlFromSeparator("a?#k=v%20w&=x&y==&z=1=2&u&bad=%E4&%FF=v", "?#"),
               (std::map<std::string, std::string>{{"k", "v w"}}));
     EXPECT_TRUE(QQWebViewKit::dictionaryByParseUrlFromSeparator("no separator", "?#").empty());
 }

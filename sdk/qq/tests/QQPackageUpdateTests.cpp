@@ -306,7 +306,11 @@ TEST_F(QQPackageUpdateTest, UpdatesRacingBridgeCreationsLoadOneVersionEach) {
     while (!done.load()) {
         auto view = pf::UIView::create<pf::UIWebView>();
         auto bridge = ZCOSDKJSBridge::initWithUpdateManager(manager, view, nullptr, nullptr);
-        ASSERT_TRUE(bridge);
+        if (!bridge) {
+            // Not a return: the updates still run on the queue and use this fixture.
+            ADD_FAILURE() << "no script host after " << bridges;
+            continue;
+        }
         std::string loaded = bridge->evaluateJavascript("loaded.join(',')");
         std::string first = loaded.substr(0, 2);
         EXPECT_EQ(loaded, first + "," + first + "," + first);

@@ -53,9 +53,9 @@ public:
             return pf::FakeHttpServer::Response::text(200, "<html><body>login" + script + "</body></html>");
         });
     }
-    bool login() {
+    bool login(bool inSafari = false) {
         delegate->calls.clear();
-        EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, false));
+        EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, inSafari));
         return driver.runMainUntil([&] { return !delegate->calls.empty(); });
     }
     std::string script(const std::string& text) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(text); }
@@ -89,12 +89,14 @@ TEST_F(SessionLoginTest, WebRouteOutcomes) {
         {"auth://browser", "error_code=100044&error=invalid_scope", "zozirovDidNotLogin:NO", "", ""},
     };
     int logins = 0;
+    bool inSafari = false; // the flag changes nothing: the cases take turns with either value
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.location + " " + c.browserReply.value_or(""));
+        SCOPED_TRACE(c.location + " " + c.browserReply.value_or("") + (inSafari ? " YES" : " NO"));
         session->logout(nullptr);
         browser.reply = c.browserReply;
         answerPage(c.location);
-        ASSERT_TRUE(login());
+        ASSERT_TRUE(login(inSafari));
+        inSafari = !inSafari;
         if (c.call == "zozirovDidLogin") {
             expectLoggedIn(c.token, c.openId, kNinetyDays);
             EXPECT_EQ(script("zozirov.result.logins"), std::to_string(++logins));
@@ -239,8 +241,17 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"zozirovDidNotNetWork"});
     EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
     EXPECT_FALSE(session->timer());
+    // The route itself answers NO ("false" to the script); the session delegate hears it once for each.
+    delegate->calls.clear();
+    EXPECT_FALSE(session->authorizeWithZozirovAppAuthInSafari(false, {"get_user_info"}, session));
+    EXPECT_EQ(script("oauth.authorizeInWebviewKitWithParams(JSON.stringify({permission: 'get_user_info', "
+                     "appid: '1101', appScheme: 'zozirov1101'}))"),
+              "false");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"zozirovDidNotNetWork", "zozirovDidNotNetWork"}));
+    EXPECT_FALSE(session->timer());
+    EXPECT_TRUE(requestsFor("/oauth2.0/m_authorize").empty());
 
-    // Lost while the page is open: one alert at the change, and the watch stops.
+    // Lost while the page is open and the change is told: one alert at once, then the watch stops.
     network->setFlags(pf::kReachabilityFlagsReachable);
     answerPage("");
     delegate->calls.clear();
@@ -250,26 +261,43 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     driver.advance(2.5);
     EXPECT_TRUE(alerts->alerts.empty());
     network->setFlags(0);
-    driver.advance(3);
+    driver.drainMain();
     EXPECT_EQ(alerts->alerts, std::vector<std::string>{"网络错误 / 网络连接不可用。 / 我知道啦"});
     EXPECT_FALSE(session->timer());
+    driver.advance(3);
+    EXPECT_EQ(alerts->alerts.size(), 1u);
     session->loginViewKit()->doClose();
 
-    // Where changes cannot be watched, the timer shows the alert every second while the network stays down.
+    // Lost while the page is open and no change is told (changes cannot be watched here): the timer shows the
+    // alert at 1 s, 2 s and 3 s while the network stays down, none while it is back, again when it is lost
+    // again, and none once the page is closed.
     network->setFlags(pf::kReachabilityFlagsReachable);
     network->setRefusesWatching(true);
     alerts->alerts.clear();
     delegate->calls.clear();
     ASSERT_TRUE(session->authorize({"get_user_info"}, false));
     ASSERT_TRUE(driver.runMainUntil([&] { return session->loginViewKit()->isOpen(); }));
+    ASSERT_TRUE(session->timer());
     network->setFlags(0);
-    driver.advance(3);
-    EXPECT_EQ(alerts->alerts.size(), 3u);
+    for (size_t second = 1; second <= 3; ++second) {
+        driver.advance(0.5);
+        EXPECT_EQ(alerts->alerts.size(), second - 1) << second;
+        driver.advance(0.5);
+        EXPECT_EQ(alerts->alerts.size(), second) << second;
+    }
+    EXPECT_EQ(alerts->alerts.back(), "网络错误 / 网络连接不可用。 / 我知道啦");
     network->setFlags(pf::kReachabilityFlagsReachable);
     driver.advance(3);
     EXPECT_EQ(alerts->alerts.size(), 3u);
-    EXPECT_TRUE(delegate->calls.empty());
+    network->setFlags(0);
+    driver.advance(2);
+    EXPECT_EQ(alerts->alerts.size(), 5u);
     session->loginViewKit()->doClose();
+    driver.drainMain();
+    EXPECT_FALSE(session->timer());
+    driver.advance(3);
+    EXPECT_EQ(alerts->alerts.size(), 5u);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"zozirovDidNotLogin:YES"});
     network->setRefusesWatching(false);
 
     // The page failing for want of a connection reports no network; another failure a failed login.

@@ -65,8 +65,14 @@ TEST(ZcApiToolTest, OneTimeKeysAreEvenAndAtMostSixteen) {
 }
 
 TEST(ZcApiToolTest, SequenceStartsAtOne) {
-    EXPECT_EQ(ZcApiTool::seq(), "1");
-    EXPECT_EQ(ZcApiTool::seq(), "2");
+    // A fresh process (the test run again in a child of its own) counts "1", "2".
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ZcApiTool::seq() == "1" && ZcApiTool::seq() == "2" ? 0 : 1), testing::ExitedWithCode(0), "");
+    // Here, wherever the process-wide count stands, each call raises it by one.
+    int first = std::stoi(ZcApiTool::seq());
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(ZcApiTool::seq(), std::to_string(first + 1));
+    EXPECT_EQ(ZcApiTool::seq(), std::to_string(first + 2));
 }
 
 TEST(ZcApiToolTest, SDKInfoComesFromTheDeviceProfile) {
