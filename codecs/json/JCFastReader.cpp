@@ -170,6 +170,7 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
                 q++;
             }
             if (q == exponentDigits || (q < end && isDigit(*q))) return nullptr;
+            if (!negativeExponent && jk_isHugeNumber(n, e)) s.readHugeNumber = true;
             exponent += negativeExponent ? -e : e;
         }
         if (q >= end) return nullptr;

@@ -150,7 +150,15 @@ struct JCParseState {
     uint32_t errorLineNumber = 0;
     bool mutableCollections = false;
     uint32_t depth = 0;
+    // Whether the current parse read a number with more than 300 integer digits or a positive exponent above 300:
+    // JSON readers differ on where such texts stop being finite numbers.
+    bool readHugeNumber = false;
 };
+
+// Whether a number with that many integer digits and that exponent (as written, sign applied) counts as huge.
+inline bool jk_isHugeNumber(std::size_t integerDigits, long exponent) {
+    return integerDigits > 300 || exponent > 300;
+}
 
 inline constexpr uint32_t JCTokenCacheSlots = 1024;
 

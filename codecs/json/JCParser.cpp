@@ -657,6 +657,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     s.errorMessage.clear();
     s.mutableCollections = mutableCollections;
     s.depth = 0;
+    s.readHugeNumber = false;
     s.token = JCParseToken{.tokenPtr = nullptr,
                            .tokenLength = 0,
                            .type = JCTokenTypeInvalid,

@@ -37,6 +37,10 @@ template <class Copy> void JSONDecoderT<Copy>::releaseResources() {
     }
 }
 
+template <class Copy> bool JSONDecoderT<Copy>::lastParseReadHugeNumber() const {
+    return parseState && parseState->readHugeNumber;
+}
+
 template <class Copy> void JSONDecoderT<Copy>::clearCache() {
     if (parseState) jc::jk_clearCache(*parseState);
 }

@@ -57,6 +57,10 @@ public:
         return objectWithData(jsonData, error);
     }
 
+    // Whether the last parse read a number with more than 300 integer digits or a positive exponent above 300
+    // (JSON readers differ on where such texts stop being finite numbers).
+    bool lastParseReadHugeNumber() const;
+
     // Empties the value cache.
     void clearCache();
     // Frees the state, the scratch memory and the cache; later parses raise "parseState is NULL.".

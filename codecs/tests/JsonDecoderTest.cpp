@@ -152,6 +152,31 @@ TEST(JsonDecoder, LaterDuplicateKeyWins) {
     EXPECT_EQ(pf::intValue(object->objectForKey("a")), 3);
 }
 
+// Both readers (the fast one and the token reader, which takes comments) tell whether a parse met a huge number.
+TEST(JsonDecoder, TellsWhetherTheLastParseReadAHugeNumber) {
+    struct Case {
+        std::string text;
+        bool huge;
+    };
+    const std::string digits301 = "1" + std::string(300, '0');
+    const Case cases[] = {
+        {"[1,2.5,-3e10,1e300,0e-999,-1e-300]", false},
+        {"[1e301]", true},
+        {"[0E+999]", true},
+        {"[1,{\"a\":-0.0e00000000000000000000400}]", true},
+        {"[" + digits301 + ".5]", true},
+        {"[" + std::string(300, '9') + ".5]", false},
+        {"[/* c */ 1e301]", true},
+        {"[/* c */ 1e300]", false},
+    };
+    auto decoder = JSONDecoder::decoderWithParseOptions(JCParseOptionAllowComments);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(decoder->objectWithUTF8String(c.text.data(), c.text.size()), nullptr);
+        EXPECT_EQ(decoder->lastParseReadHugeNumber(), c.huge);
+    }
+}
+
 TEST(JsonDecoder, CacheHandsBackTheSameObjectForEqualTokens) {
     auto decoder = JSONDecoder::decoder();
     const std::string text = "[\"abc\",\"a\\u0062c\",12,12,1.5,1.5,-3,\"x\"]";
