@@ -1,5 +1,6 @@
 #include "codecs/json/JCDocument.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,12 @@ void JCDocument::addAtomChunk() {
     if (mAtomCount >= JCRefChild) throw std::length_error("too many values");
     const uint32_t chunk = atomChunkOf(mAtomCount);
     mAtomChunks[chunk].reset(new JCAtom[std::size_t{1} << (chunk + kFirstAtomChunkShift)]);
+    mAtomChunkAt[chunk] = mAtomChunks[chunk].get();
     mAtomCapacity = atomChunkStart(chunk + 1);
 }
 
 uint8_t* JCDocument::roomForBytes(uint32_t length) {
-    mByteChunks.reserve(mByteChunks.size() + 1);
+    if (mByteChunks.size() == mByteChunks.capacity()) mByteChunks.reserve(2 * mByteChunks.size() + 2);
     if (length > mNextByteChunk / 4) {
         mByteChunks.emplace_back(new uint8_t[length]);
         return mByteChunks.back().get();
@@ -64,7 +66,7 @@ Id JCDocument::objectForAtom(uint32_t index) {
     const JCAtom& entry = atom(index);
     const uint32_t shared = entry.shared();
     if (shared == JCAtomNotShared) return makeAtomObject(entry);
-    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    if (mShared.size() <= shared) growShared();
     Id& object = mShared[shared];
     if (!object) object = makeAtomObject(entry);
     return object;
@@ -74,8 +76,14 @@ void JCDocument::presetObject(uint32_t index, Id object) {
     share(index);
     const uint32_t shared = atom(index).shared();
     if (shared == JCAtomNotShared) return; // made again from the bytes when read
-    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    if (mShared.size() <= shared) growShared();
     mShared[shared] = std::move(object);
+}
+
+void JCDocument::growShared() {
+    if (mShared.capacity() < mSharedCount)
+        mShared.reserve(std::max<std::size_t>({kFirstSharedCapacity, mSharedCount, 2 * mShared.capacity()}));
+    mShared.resize(mSharedCount);
 }
 
 // ---- Pending values ----

@@ -63,7 +63,7 @@ inline bool jk_refIsChild(uint32_t ref) {
 
 class JCDocument {
 public:
-    JCDocument() = default;
+    JCDocument() { mAtomChunkAt[0] = mFirstAtoms; }
     JCDocument(const JCDocument&) = delete;
     JCDocument& operator=(const JCDocument&) = delete;
 
@@ -95,7 +95,7 @@ public:
 
     const JCAtom& atom(uint32_t index) const {
         const uint32_t chunk = atomChunkOf(index);
-        return mAtomChunks[chunk][index - atomChunkStart(chunk)];
+        return mAtomChunkAt[chunk][index - atomChunkStart(chunk)];
     }
     static std::string_view text(const JCAtom& atom) {
         return {reinterpret_cast<const char*>(atom.bytes()), atom.length};
@@ -116,10 +116,12 @@ public:
 
 private:
     // Entries and bytes live in blocks that double in size, so that small documents stay small and large
-    // ones need few blocks. Entry block k holds 64 << k entries.
+    // ones need few blocks. Entry block k holds 64 << k entries. The first block of each is part of the document
+    // itself, so that a small document takes one allocation.
     static constexpr uint32_t kFirstAtomChunkShift = 6;
     static constexpr uint32_t kAtomChunks = 27;
     static constexpr std::size_t kFirstByteChunk = 1024;
+    static constexpr std::size_t kFirstSharedCapacity = 64;
     static constexpr std::size_t kLargestByteChunk = 1 << 20;
     static uint32_t atomChunkOf(uint32_t index) {
         return static_cast<uint32_t>(std::bit_width((index >> kFirstAtomChunkShift) + 1u)) - 1;
@@ -133,17 +135,22 @@ private:
     void addAtomChunk();
     uint8_t* roomForBytes(uint32_t length);
     void shareSlow(uint32_t index);
+    // Makes room in mShared for every shared index handed out so far.
+    void growShared();
     JCAtom& mutableAtom(uint32_t index) { return const_cast<JCAtom&>(atom(index)); }
 
-    std::unique_ptr<JCAtom[]> mAtomChunks[kAtomChunks];
+    JCAtom* mAtomChunkAt[kAtomChunks] = {};
+    std::unique_ptr<JCAtom[]> mAtomChunks[kAtomChunks]; // the blocks after the first
     uint32_t mAtomCount = 0;
-    uint32_t mAtomCapacity = 0;
-    std::size_t mNextByteChunk = kFirstByteChunk;
+    uint32_t mAtomCapacity = 1u << kFirstAtomChunkShift;
+    std::size_t mNextByteChunk = 2 * kFirstByteChunk;
     std::vector<std::unique_ptr<uint8_t[]>> mByteChunks;
-    uint8_t* mByteCursor = nullptr;
-    std::size_t mBytesLeft = 0;
+    uint8_t* mByteCursor = mFirstBytes;
+    std::size_t mBytesLeft = kFirstByteChunk;
     uint32_t mSharedCount = 0;
     std::vector<Id> mShared;
+    JCAtom mFirstAtoms[1u << kFirstAtomChunkShift];
+    uint8_t mFirstBytes[kFirstByteChunk];
 };
 
 // One slot of a pending dictionary's table: key and value references and the key's platform hash. A free

@@ -153,6 +153,9 @@ struct JCParseState {
     // Whether the current parse read a number with more than 300 integer digits or a positive exponent above 300:
     // JSON readers differ on where such texts stop being finite numbers.
     bool readHugeNumber = false;
+    // Whether equal string and number tokens are looked up in (and added to) the value cache; without it each
+    // token gets an entry of its own.
+    bool cachesValues = true;
 };
 
 // Whether a number with that many integer digits and that exponent (as written, sign applied) counts as huge.

@@ -198,6 +198,37 @@ TEST(JsonDecoder, CacheHandsBackTheSameObjectForEqualTokens) {
     EXPECT_NE(first->objectAtIndex(0), third->objectAtIndex(0));
 }
 
+// Without the cache every token becomes an object of its own, as a reader without a cache makes them; the cache
+// keeps what it held and serves again once switched back on.
+TEST(JsonDecoder, WithoutTheCacheEqualTokensGiveEqualObjectsOfTheirOwn) {
+    auto decoder = JSONDecoder::decoder();
+    ASSERT_TRUE(decoder->cachesValues());
+    const std::string text = "[\"abc\",\"a\\u0062c\",12,12,1.5,-3,{\"k\":\"abc\",\"n\":12}]";
+    auto cached = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(cached, nullptr);
+
+    decoder->setCachesValues(false);
+    EXPECT_FALSE(decoder->cachesValues());
+    auto first = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    auto second = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->isEqual(*cached));
+    EXPECT_TRUE(second->isEqual(*cached));
+    EXPECT_NE(first->objectAtIndex(0), first->objectAtIndex(1));
+    EXPECT_NE(first->objectAtIndex(2), first->objectAtIndex(3));
+    for (std::size_t i : {0u, 2u, 4u, 5u}) {
+        EXPECT_NE(first->objectAtIndex(i), second->objectAtIndex(i)) << i;
+        EXPECT_NE(first->objectAtIndex(i), cached->objectAtIndex(i)) << i;
+    }
+
+    decoder->setCachesValues(true);
+    auto again = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(again, nullptr);
+    for (std::size_t i = 0; i < 6; i++)
+        EXPECT_EQ(again->objectAtIndex(i), cached->objectAtIndex(i)) << i;
+}
+
 TEST(JsonDecoder, ManyValuesOutgrowTheScratchStackAndTokenBuffer) {
     // More pending values than the on-stack object stack holds, nested, and a long escaped string.
     std::string text = "[[";

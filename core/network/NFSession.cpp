@@ -387,8 +387,13 @@ void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& 
 pf::Id NFSession::objectWithFrameBody(std::string_view body) {
     // One pass: the codec takes no text the platform's reader refuses, but for numbers of more than 300 digits or
     // exponents above 300, which the platform's check then decides.
-    // One decoder per thread: a decoder serves one thread at a time, and its value cache lives on between frames.
-    thread_local const std::shared_ptr<JSONDecoder> decoder = JSONDecoder::decoder();
+    // One decoder per thread: a decoder serves one thread at a time. Like the platform's reader it shares no objects
+    // between frames: its value cache stays unused.
+    thread_local const std::shared_ptr<JSONDecoder> decoder = [] {
+        auto made = JSONDecoder::decoder();
+        if (made) made->setCachesValues(false);
+        return made;
+    }();
     if (pf::Id object = decoder ? decoder->objectWithUTF8String(body.data(), body.size()) : nullptr) {
         if (decoder->lastParseReadHugeNumber() && !pf::PlatformJson::isValidJSONText(body)) return nullptr;
         return object;
