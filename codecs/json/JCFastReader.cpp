@@ -97,7 +97,7 @@ inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_
     v.ptr = p + 1;
     v.length = static_cast<uint32_t>(q - p - 1);
     v.type = JCValueTypeString;
-    v.hash = jk_hashBytes(v.ptr, v.length);
+    v.hash = s.cachesValues ? jk_hashBytes(v.ptr, v.length) : 0; // only the cache reads it
     return q + 1;
 }
 
