@@ -21,6 +21,9 @@ class Object;
 namespace jc {
 
 using Id = std::shared_ptr<pf::Object>;
+struct JCReadContainer;
+// Makes a container of a copy's own class from what the decoder has read. Null when memory cannot be had.
+using JCContainerFactory = Id (*)(JCReadContainer& read);
 
 // Value types; they also enter the decoder cache's probe step.
 enum : uint32_t {
@@ -112,6 +115,21 @@ public:
     // Gives an atom an object made elsewhere (a token the decoder had cached from an earlier parse).
     void presetObject(uint32_t index, Id object);
 
+    // A nested container kept as its references until its parent is read: its values (nested containers counted
+    // from its first), for an object its keys and their hashes, and its nested containers, themselves kept so.
+    // Answers the record's index. Throws std::bad_alloc.
+    uint32_t addDeferredContainer(bool object, bool isMutable, bool hasAtoms, const uint32_t* refs,
+                                  const uint32_t* keyRefs, const uint32_t* keyHashes, uint32_t count,
+                                  uint32_t childBase, const uint32_t* childRecords, uint32_t childCount);
+    // The factories that make kept containers, set before any is kept.
+    void setFactories(JCContainerFactory makeArray, JCContainerFactory makeDictionary) {
+        mMakeArray = makeArray;
+        mMakeDictionary = makeDictionary;
+    }
+    // Makes the kept container of that record (with `self`, the document's own reference). Called with `lock`
+    // held. Throws std::bad_alloc.
+    Id makeDeferredContainer(uint32_t record, const std::shared_ptr<JCDocument>& self) const;
+
     std::mutex lock;
 
 private:
@@ -149,6 +167,18 @@ private:
     std::size_t mBytesLeft = kFirstByteChunk;
     uint32_t mSharedCount = 0;
     std::vector<Id> mShared;
+    struct Deferred {
+        std::size_t wordsAt;
+        uint32_t count;
+        uint32_t childCount;
+        bool object;
+        bool isMutable;
+        bool hasAtoms;
+    };
+    std::vector<Deferred> mDeferred;
+    std::vector<uint32_t> mDeferredWords; // per record: values, [keys, key hashes,] nested records
+    JCContainerFactory mMakeArray = nullptr;
+    JCContainerFactory mMakeDictionary = nullptr;
     JCAtom mFirstAtoms[1u << kFirstAtomChunkShift];
     uint8_t mFirstBytes[kFirstByteChunk];
 };
@@ -183,11 +213,17 @@ public:
     JCPendingSlot* slots() { return reinterpret_cast<JCPendingSlot*>(mRefs); }
     const JCPendingSlot* slots() const { return reinterpret_cast<const JCPendingSlot*>(mRefs); }
     Id* children() { return mChildren; }
-    const Id* children() const { return mChildren; }
     uint32_t childCount() const { return mChildCount; }
+    // Per nested container: 0 when it is made (in children()), else 1 + the document's record of a container
+    // made when first needed.
+    uint32_t* childRecords() { return mChildRecords; }
 
     // The object of a reference. Called with the document's lock held.
     Id objectForRef(uint32_t ref) const;
+    // A nested container, made now if it was kept as a record. Called with the document's lock held.
+    Id child(uint32_t index) const;
+    // The same for a caller not holding the lock.
+    Id childUnlocked(uint32_t index) const;
 
 private:
     JCPendingValues() = default;
@@ -197,6 +233,7 @@ private:
     uint32_t mChildCount = 0;
     std::shared_ptr<JCDocument> mDocument;
     Id* mChildren = nullptr;
+    uint32_t* mChildRecords = nullptr;
     uint32_t* mRefs = nullptr;
 };
 

@@ -139,6 +139,9 @@ struct JCParseState {
     // the serial of the parse (never below JCFirstParseSerial).
     std::shared_ptr<JCDocument> document;
     std::vector<Id> children;
+    // The fast reader's nested containers read but not yet handed to their parent: the document's records of them
+    // (they are made when their parent is first read).
+    std::vector<uint32_t> deferred;
     uint32_t parseSerial = 0;
     JCArrayFactory makeArray = nullptr;
     JCDictionaryFactory makeDictionary = nullptr;
