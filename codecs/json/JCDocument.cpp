@@ -167,15 +167,19 @@ uint32_t JCDocument::addDeferredContainer(bool object, bool isMutable, bool hasA
     if (mDeferredWords.capacity() < wordsAt + words)
         mDeferredWords.reserve(std::max<std::size_t>({256, wordsAt + words, 2 * mDeferredWords.capacity()}));
     if (mDeferred.capacity() == mDeferred.size()) mDeferred.reserve(std::max<std::size_t>(32, 2 * mDeferred.size()));
+    mDeferredWords.resize(wordsAt + words);
+    uint32_t* out = mDeferredWords.data() + wordsAt;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t ref = refs[i];
-        mDeferredWords.push_back(jk_refIsChild(ref) ? ref - childBase : ref);
+        out[i] = jk_refIsChild(ref) ? ref - childBase : ref;
     }
-    if (object) {
-        mDeferredWords.insert(mDeferredWords.end(), keyRefs, keyRefs + count);
-        mDeferredWords.insert(mDeferredWords.end(), keyHashes, keyHashes + count);
+    out += count;
+    if (object && count != 0) {
+        std::memcpy(out, keyRefs, sizeof(uint32_t) * count);
+        std::memcpy(out + count, keyHashes, sizeof(uint32_t) * count);
+        out += 2 * std::size_t{count};
     }
-    mDeferredWords.insert(mDeferredWords.end(), childRecords, childRecords + childCount);
+    if (childCount != 0) std::memcpy(out, childRecords, sizeof(uint32_t) * childCount);
     mDeferred.push_back(Deferred{wordsAt, count, childCount, object, isMutable, hasAtoms});
     return static_cast<uint32_t>(mDeferred.size() - 1);
 }
