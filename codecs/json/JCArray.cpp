@@ -76,8 +76,7 @@ template <class Copy> pf::Id JCArrayT<Copy>::createRead(jc::JCReadContainer& rea
         }
     } else {
         jc::JCPendingValues* values = jc::JCPendingValues::createIn(trailing, *read.document, count, read.childCount);
-        for (uint32_t i = 0; i < read.childCount; i++)
-            values->children()[i] = std::move(read.children[i]);
+        jc::jk_takeChildren(*values, read);
         for (uint32_t i = 0; i < count; i++)
             values->refs()[i] = jc::jk_localRef(read.refs[i], read.childBase);
         array->pending.store(values, std::memory_order_relaxed);

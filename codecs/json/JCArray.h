@@ -19,12 +19,24 @@ struct JCReadContainer {
     const uint32_t* keyRefs = nullptr;
     const uint32_t* keyHashes = nullptr;
     uint32_t count = 0;
-    Id* children = nullptr; // moved out
+    Id* children = nullptr;                 // moved out; null when every nested container is kept as a record
+    const uint32_t* childRecords = nullptr; // with children null: the document's record of each
     uint32_t childCount = 0;
     uint32_t childBase = 0;
     bool hasAtoms = false; // whether any value or key refers to the document
     bool isMutable = false;
 };
+
+// Moves the nested containers read into a container's pending values, or notes the records they are kept as.
+inline void jk_takeChildren(JCPendingValues& values, JCReadContainer& read) {
+    if (read.children != nullptr) {
+        for (uint32_t i = 0; i < read.childCount; i++)
+            values.children()[i] = std::move(read.children[i]);
+    } else {
+        for (uint32_t i = 0; i < read.childCount; i++)
+            values.childRecords()[i] = read.childRecords[i] + 1;
+    }
+}
 
 // The reference of a value as a container keeps it: nested containers counted from the container's first.
 inline uint32_t jk_localRef(uint32_t ref, uint32_t childBase) {

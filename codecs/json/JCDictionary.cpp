@@ -278,8 +278,7 @@ template <class Copy> pf::Id JCDictionaryT<Copy>::createRead(jc::JCReadContainer
     jc::JCPendingValues* values =
         jc::JCPendingValues::createIn(trailing, *read.document, 3 * capacity, read.childCount);
     dictionary->pending.store(values, std::memory_order_relaxed);
-    for (uint32_t i = 0; i < read.childCount; i++)
-        values->children()[i] = std::move(read.children[i]);
+    jc::jk_takeChildren(*values, read);
     jc::JCPendingSlot* slots = values->slots();
     for (uint32_t i = 0; i < capacity; i++)
         slots[i].key = jc::JCRefNone;

@@ -1,5 +1,8 @@
 #include "codecs/json/JCDocument.h"
 
+#include "codecs/json/JCArray.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +19,12 @@ void JCDocument::addAtomChunk() {
     if (mAtomCount >= JCRefChild) throw std::length_error("too many values");
     const uint32_t chunk = atomChunkOf(mAtomCount);
     mAtomChunks[chunk].reset(new JCAtom[std::size_t{1} << (chunk + kFirstAtomChunkShift)]);
+    mAtomChunkAt[chunk] = mAtomChunks[chunk].get();
     mAtomCapacity = atomChunkStart(chunk + 1);
 }
 
 uint8_t* JCDocument::roomForBytes(uint32_t length) {
-    mByteChunks.reserve(mByteChunks.size() + 1);
+    if (mByteChunks.size() == mByteChunks.capacity()) mByteChunks.reserve(2 * mByteChunks.size() + 2);
     if (length > mNextByteChunk / 4) {
         mByteChunks.emplace_back(new uint8_t[length]);
         return mByteChunks.back().get();
@@ -64,7 +68,7 @@ Id JCDocument::objectForAtom(uint32_t index) {
     const JCAtom& entry = atom(index);
     const uint32_t shared = entry.shared();
     if (shared == JCAtomNotShared) return makeAtomObject(entry);
-    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    if (mShared.size() <= shared) growShared();
     Id& object = mShared[shared];
     if (!object) object = makeAtomObject(entry);
     return object;
@@ -74,8 +78,14 @@ void JCDocument::presetObject(uint32_t index, Id object) {
     share(index);
     const uint32_t shared = atom(index).shared();
     if (shared == JCAtomNotShared) return; // made again from the bytes when read
-    if (mShared.size() <= shared) mShared.resize(mSharedCount);
+    if (mShared.size() <= shared) growShared();
     mShared[shared] = std::move(object);
+}
+
+void JCDocument::growShared() {
+    if (mShared.capacity() < mSharedCount)
+        mShared.reserve(std::max<std::size_t>({kFirstSharedCapacity, mSharedCount, 2 * mShared.capacity()}));
+    mShared.resize(mSharedCount);
 }
 
 // ---- Pending values ----
@@ -91,10 +101,11 @@ constexpr std::size_t alignUp(std::size_t n, std::size_t alignment) {
 namespace {
 
 struct PendingLayout {
-    std::size_t childrenAt, refsAt, size;
+    std::size_t childrenAt, recordsAt, refsAt, size;
     PendingLayout(uint32_t refCount, uint32_t childCount) {
         childrenAt = alignUp(sizeof(JCPendingValues), alignof(Id));
-        refsAt = childrenAt + sizeof(Id) * childCount;
+        recordsAt = childrenAt + sizeof(Id) * childCount;
+        refsAt = recordsAt + sizeof(uint32_t) * childCount;
         size = refsAt + sizeof(uint32_t) * refCount;
     }
 };
@@ -114,6 +125,8 @@ JCPendingValues* JCPendingValues::createIn(void* memory, std::shared_ptr<JCDocum
     pending->mChildCount = childCount;
     pending->mChildren = reinterpret_cast<Id*>(bytes + layout.childrenAt);
     std::uninitialized_value_construct(pending->mChildren, pending->mChildren + childCount);
+    pending->mChildRecords = reinterpret_cast<uint32_t*>(bytes + layout.recordsAt);
+    std::fill_n(pending->mChildRecords, childCount, 0u);
     pending->mRefs = reinterpret_cast<uint32_t*>(bytes + layout.refsAt);
     return pending;
 }
@@ -129,8 +142,70 @@ void JCPendingValues::release() {
 
 Id JCPendingValues::objectForRef(uint32_t ref) const {
     if (jk_refIsAtom(ref)) return mDocument->objectForAtom(ref);
-    if (jk_refIsChild(ref)) return mChildren[ref - JCRefChild];
+    if (jk_refIsChild(ref)) return child(ref - JCRefChild);
     return jk_literalObject(ref);
+}
+
+Id JCPendingValues::child(uint32_t index) const {
+    Id& made = mChildren[index];
+    if (!made && mChildRecords[index] != 0)
+        made = mDocument->makeDeferredContainer(mChildRecords[index] - 1, mDocument);
+    return made;
+}
+
+Id JCPendingValues::childUnlocked(uint32_t index) const {
+    std::lock_guard<std::mutex> guard(mDocument->lock);
+    return child(index);
+}
+
+uint32_t JCDocument::addDeferredContainer(bool object, bool isMutable, bool hasAtoms, const uint32_t* refs,
+                                          const uint32_t* keyRefs, const uint32_t* keyHashes, uint32_t count,
+                                          uint32_t childBase, const uint32_t* childRecords, uint32_t childCount) {
+    if (mDeferred.size() >= JCRefLimit - JCRefChild) throw std::length_error("too many containers");
+    const std::size_t wordsAt = mDeferredWords.size();
+    const std::size_t words = (object ? 3 : 1) * std::size_t{count} + childCount;
+    if (mDeferredWords.capacity() < wordsAt + words)
+        mDeferredWords.reserve(std::max<std::size_t>({256, wordsAt + words, 2 * mDeferredWords.capacity()}));
+    if (mDeferred.capacity() == mDeferred.size()) mDeferred.reserve(std::max<std::size_t>(32, 2 * mDeferred.size()));
+    mDeferredWords.resize(wordsAt + words);
+    uint32_t* out = mDeferredWords.data() + wordsAt;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t ref = refs[i];
+        out[i] = jk_refIsChild(ref) ? ref - childBase : ref;
+    }
+    out += count;
+    if (object && count != 0) {
+        std::memcpy(out, keyRefs, sizeof(uint32_t) * count);
+        std::memcpy(out + count, keyHashes, sizeof(uint32_t) * count);
+        out += 2 * std::size_t{count};
+    }
+    if (childCount != 0) std::memcpy(out, childRecords, sizeof(uint32_t) * childCount);
+    mDeferred.push_back(Deferred{wordsAt, count, childCount, object, isMutable, hasAtoms});
+    return static_cast<uint32_t>(mDeferred.size() - 1);
+}
+
+Id JCDocument::makeDeferredContainer(uint32_t record, const std::shared_ptr<JCDocument>& self) const {
+    const Deferred& kept = mDeferred[record];
+    const uint32_t* words = mDeferredWords.data() + kept.wordsAt;
+    JCReadContainer read;
+    read.document = &self;
+    read.refs = words;
+    words += kept.count;
+    if (kept.object) {
+        read.keyRefs = words;
+        read.keyHashes = words + kept.count;
+        words += 2 * std::size_t{kept.count};
+    }
+    read.count = kept.count;
+    read.childRecords = words;
+    read.childCount = kept.childCount;
+    read.childBase = 0;
+    read.hasAtoms = kept.hasAtoms || kept.childCount != 0;
+    read.isMutable = kept.isMutable;
+    const JCContainerFactory make = kept.object ? mMakeDictionary : mMakeArray;
+    Id made = make != nullptr ? make(read) : nullptr;
+    if (!made) throw std::bad_alloc();
+    return made;
 }
 
 Id jk_literalObject(uint32_t ref) {

@@ -21,6 +21,9 @@ class Object;
 namespace jc {
 
 using Id = std::shared_ptr<pf::Object>;
+struct JCReadContainer;
+// Makes a container of a copy's own class from what the decoder has read. Null when memory cannot be had.
+using JCContainerFactory = Id (*)(JCReadContainer& read);
 
 // Value types; they also enter the decoder cache's probe step.
 enum : uint32_t {
@@ -63,7 +66,7 @@ inline bool jk_refIsChild(uint32_t ref) {
 
 class JCDocument {
 public:
-    JCDocument() = default;
+    JCDocument() { mAtomChunkAt[0] = mFirstAtoms; }
     JCDocument(const JCDocument&) = delete;
     JCDocument& operator=(const JCDocument&) = delete;
 
@@ -95,7 +98,7 @@ public:
 
     const JCAtom& atom(uint32_t index) const {
         const uint32_t chunk = atomChunkOf(index);
-        return mAtomChunks[chunk][index - atomChunkStart(chunk)];
+        return mAtomChunkAt[chunk][index - atomChunkStart(chunk)];
     }
     static std::string_view text(const JCAtom& atom) {
         return {reinterpret_cast<const char*>(atom.bytes()), atom.length};
@@ -112,14 +115,31 @@ public:
     // Gives an atom an object made elsewhere (a token the decoder had cached from an earlier parse).
     void presetObject(uint32_t index, Id object);
 
+    // A nested container kept as its references until its parent is read: its values (nested containers counted
+    // from its first), for an object its keys and their hashes, and its nested containers, themselves kept so.
+    // Answers the record's index. Throws std::bad_alloc.
+    uint32_t addDeferredContainer(bool object, bool isMutable, bool hasAtoms, const uint32_t* refs,
+                                  const uint32_t* keyRefs, const uint32_t* keyHashes, uint32_t count,
+                                  uint32_t childBase, const uint32_t* childRecords, uint32_t childCount);
+    // The factories that make kept containers, set before any is kept.
+    void setFactories(JCContainerFactory makeArray, JCContainerFactory makeDictionary) {
+        mMakeArray = makeArray;
+        mMakeDictionary = makeDictionary;
+    }
+    // Makes the kept container of that record (with `self`, the document's own reference). Called with `lock`
+    // held. Throws std::bad_alloc.
+    Id makeDeferredContainer(uint32_t record, const std::shared_ptr<JCDocument>& self) const;
+
     std::mutex lock;
 
 private:
     // Entries and bytes live in blocks that double in size, so that small documents stay small and large
-    // ones need few blocks. Entry block k holds 64 << k entries.
+    // ones need few blocks. Entry block k holds 64 << k entries. The first block of each is part of the document
+    // itself, so that a small document takes one allocation.
     static constexpr uint32_t kFirstAtomChunkShift = 6;
     static constexpr uint32_t kAtomChunks = 27;
     static constexpr std::size_t kFirstByteChunk = 1024;
+    static constexpr std::size_t kFirstSharedCapacity = 64;
     static constexpr std::size_t kLargestByteChunk = 1 << 20;
     static uint32_t atomChunkOf(uint32_t index) {
         return static_cast<uint32_t>(std::bit_width((index >> kFirstAtomChunkShift) + 1u)) - 1;
@@ -133,17 +153,34 @@ private:
     void addAtomChunk();
     uint8_t* roomForBytes(uint32_t length);
     void shareSlow(uint32_t index);
+    // Makes room in mShared for every shared index handed out so far.
+    void growShared();
     JCAtom& mutableAtom(uint32_t index) { return const_cast<JCAtom&>(atom(index)); }
 
-    std::unique_ptr<JCAtom[]> mAtomChunks[kAtomChunks];
+    JCAtom* mAtomChunkAt[kAtomChunks] = {};
+    std::unique_ptr<JCAtom[]> mAtomChunks[kAtomChunks]; // the blocks after the first
     uint32_t mAtomCount = 0;
-    uint32_t mAtomCapacity = 0;
-    std::size_t mNextByteChunk = kFirstByteChunk;
+    uint32_t mAtomCapacity = 1u << kFirstAtomChunkShift;
+    std::size_t mNextByteChunk = 2 * kFirstByteChunk;
     std::vector<std::unique_ptr<uint8_t[]>> mByteChunks;
-    uint8_t* mByteCursor = nullptr;
-    std::size_t mBytesLeft = 0;
+    uint8_t* mByteCursor = mFirstBytes;
+    std::size_t mBytesLeft = kFirstByteChunk;
     uint32_t mSharedCount = 0;
     std::vector<Id> mShared;
+    struct Deferred {
+        std::size_t wordsAt;
+        uint32_t count;
+        uint32_t childCount;
+        bool object;
+        bool isMutable;
+        bool hasAtoms;
+    };
+    std::vector<Deferred> mDeferred;
+    std::vector<uint32_t> mDeferredWords; // per record: values, [keys, key hashes,] nested records
+    JCContainerFactory mMakeArray = nullptr;
+    JCContainerFactory mMakeDictionary = nullptr;
+    JCAtom mFirstAtoms[1u << kFirstAtomChunkShift];
+    uint8_t mFirstBytes[kFirstByteChunk];
 };
 
 // One slot of a pending dictionary's table: key and value references and the key's platform hash. A free
@@ -176,11 +213,17 @@ public:
     JCPendingSlot* slots() { return reinterpret_cast<JCPendingSlot*>(mRefs); }
     const JCPendingSlot* slots() const { return reinterpret_cast<const JCPendingSlot*>(mRefs); }
     Id* children() { return mChildren; }
-    const Id* children() const { return mChildren; }
     uint32_t childCount() const { return mChildCount; }
+    // Per nested container: 0 when it is made (in children()), else 1 + the document's record of a container
+    // made when first needed.
+    uint32_t* childRecords() { return mChildRecords; }
 
     // The object of a reference. Called with the document's lock held.
     Id objectForRef(uint32_t ref) const;
+    // A nested container, made now if it was kept as a record. Called with the document's lock held.
+    Id child(uint32_t index) const;
+    // The same for a caller not holding the lock.
+    Id childUnlocked(uint32_t index) const;
 
 private:
     JCPendingValues() = default;
@@ -190,6 +233,7 @@ private:
     uint32_t mChildCount = 0;
     std::shared_ptr<JCDocument> mDocument;
     Id* mChildren = nullptr;
+    uint32_t* mChildRecords = nullptr;
     uint32_t* mRefs = nullptr;
 };
 

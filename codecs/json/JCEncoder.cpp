@@ -491,7 +491,10 @@ bool writeRef(JCEncodeState& s, const JCPendingValues& values, uint32_t ref) {
             return false;
         }
     }
-    if (jk_refIsChild(ref)) return jk_encode_add_atom_to_buffer(s, values.children()[ref - JCRefChild].get());
+    if (jk_refIsChild(ref)) {
+        const Id child = values.childUnlocked(ref - JCRefChild);
+        return jk_encode_add_atom_to_buffer(s, child.get());
+    }
     switch (ref) {
     case JCRefEmptyString:
         return writeString(s, std::string_view("", 0));

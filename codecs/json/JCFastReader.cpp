@@ -97,7 +97,7 @@ inline const uint8_t* fastString(JCParseState& s, const uint8_t* p, const uint8_
     v.ptr = p + 1;
     v.length = static_cast<uint32_t>(q - p - 1);
     v.type = JCValueTypeString;
-    v.hash = jk_hashBytes(v.ptr, v.length);
+    v.hash = s.cachesValues ? jk_hashBytes(v.ptr, v.length) : 0; // only the cache reads it
     return q + 1;
 }
 
@@ -170,6 +170,7 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
                 q++;
             }
             if (q == exponentDigits || (q < end && isDigit(*q))) return nullptr;
+            if (!negativeExponent && jk_isHugeNumber(n, e)) s.readHugeNumber = true;
             exponent += negativeExponent ? -e : e;
         }
         if (q >= end) return nullptr;
@@ -200,6 +201,45 @@ inline const uint8_t* fastNumber(JCParseState& s, const uint8_t* p, const uint8_
     return q;
 }
 
+// A nested container at its end: kept in the document as its references, made when its parent is first read.
+// Throws std::bad_alloc or std::length_error.
+uint32_t keepContainer(JCParseState& s, const FastFrame& frame) {
+    JCObjectStack& stack = s.objectStack;
+    const uint32_t childCount = static_cast<uint32_t>(s.deferred.size() - frame.childStart);
+    const uint32_t record = s.document->addDeferredContainer(
+        frame.object, s.mutableCollections, frame.hasAtoms, stack.objects + frame.start,
+        frame.object ? stack.keys + frame.start : nullptr, frame.object ? stack.cfHashes + frame.start : nullptr,
+        stack.index - frame.start, frame.childStart, s.deferred.data() + frame.childStart, childCount);
+    stack.index = frame.start;
+    s.deferred.resize(frame.childStart);
+    s.deferred.push_back(record);
+    return JCRefChild + static_cast<uint32_t>(s.deferred.size() - 1);
+}
+
+// The top container at its end, made now with its nested containers kept as records.
+uint32_t finishTopContainer(JCParseState& s, const FastFrame& frame) {
+    JCObjectStack& stack = s.objectStack;
+    JCReadContainer read;
+    read.document = &s.document;
+    read.refs = stack.objects + frame.start;
+    if (frame.object) {
+        read.keyRefs = stack.keys + frame.start;
+        read.keyHashes = stack.cfHashes + frame.start;
+    }
+    read.count = stack.index - frame.start;
+    read.childRecords = s.deferred.data() + frame.childStart;
+    read.childCount = static_cast<uint32_t>(s.deferred.size() - frame.childStart);
+    read.childBase = frame.childStart;
+    read.hasAtoms = frame.hasAtoms || read.childCount != 0;
+    read.isMutable = s.mutableCollections;
+    Id container = frame.object ? s.makeDictionary(read) : s.makeArray(read);
+    stack.index = frame.start;
+    s.deferred.resize(frame.childStart);
+    if (!container) return JCRefNone;
+    s.children.push_back(std::move(container));
+    return JCRefChild + static_cast<uint32_t>(s.children.size() - 1);
+}
+
 } // namespace
 
 uint32_t jk_fastParse(JCParseState& s) {
@@ -227,7 +267,7 @@ uint32_t jk_fastParse(JCParseState& s) {
 
 open:
     if (depth >= JCMaxNestingDepth) return JCRefNone;
-    frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.children.size()), 0, 0, 0, *p == '{', false};
+    frames[depth] = FastFrame{stack.index, static_cast<uint32_t>(s.deferred.size()), 0, 0, 0, *p == '{', false};
     if (depth < kMemoDepths && (memoRowsReady & (1u << depth)) == 0) {
         std::memset(static_cast<void*>(&memos[depth * kMemoKeys]), 0, sizeof(KeyMemo) * kMemoKeys);
         memoRowsReady |= 1u << depth;
@@ -351,8 +391,12 @@ stored : {
 close : {
     const FastFrame frame = frames[--depth];
     p++;
-    ref = jk_finishContainer(s, frame.object, frame.start, frame.childStart, frame.hasAtoms);
-    if (depth != 0) goto stored;
+    if (depth != 0) {
+        ref = keepContainer(s, frame);
+        goto stored;
+    }
+    ref = finishTopContainer(s, frame);
+    if (ref == JCRefNone) return JCRefNone;
     // Text after the document is an error that reports its line, which this reader does not count: the token
     // reader reads such a document again.
     const uint8_t* const after = skipBlanks(p, end);

@@ -139,6 +139,9 @@ struct JCParseState {
     // the serial of the parse (never below JCFirstParseSerial).
     std::shared_ptr<JCDocument> document;
     std::vector<Id> children;
+    // The fast reader's nested containers read but not yet handed to their parent: the document's records of them
+    // (they are made when their parent is first read).
+    std::vector<uint32_t> deferred;
     uint32_t parseSerial = 0;
     JCArrayFactory makeArray = nullptr;
     JCDictionaryFactory makeDictionary = nullptr;
@@ -150,7 +153,18 @@ struct JCParseState {
     uint32_t errorLineNumber = 0;
     bool mutableCollections = false;
     uint32_t depth = 0;
+    // Whether the current parse read a number with more than 300 integer digits or a positive exponent above 300:
+    // JSON readers differ on where such texts stop being finite numbers.
+    bool readHugeNumber = false;
+    // Whether equal string and number tokens are looked up in (and added to) the value cache; without it each
+    // token gets an entry of its own.
+    bool cachesValues = true;
 };
+
+// Whether a number with that many integer digits and that exponent (as written, sign applied) counts as huge.
+inline bool jk_isHugeNumber(std::size_t integerDigits, long exponent) {
+    return integerDigits > 300 || exponent > 300;
+}
 
 inline constexpr uint32_t JCTokenCacheSlots = 1024;
 

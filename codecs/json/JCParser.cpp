@@ -657,6 +657,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     s.errorMessage.clear();
     s.mutableCollections = mutableCollections;
     s.depth = 0;
+    s.readHugeNumber = false;
     s.token = JCParseToken{.tokenPtr = nullptr,
                            .tokenLength = 0,
                            .type = JCTokenTypeInvalid,
@@ -665,6 +666,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     if (++s.parseSerial < JCFirstParseSerial) s.parseSerial = JCFirstParseSerial;
     s.cache.filled.clear();
     s.children.clear();
+    s.deferred.clear();
 
     uint8_t stackTokenBuffer[kStackTokenBuffer];
     uint32_t stackObjects[kStackObjects];
@@ -683,6 +685,8 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
             jk_objectStack_release(s.objectStack);
             s.children.clear();
             if (s.children.capacity() > 4096) s.children.shrink_to_fit();
+            s.deferred.clear();
+            if (s.deferred.capacity() > 4096) s.deferred.shrink_to_fit();
             s.document.reset();
             s.inputPtr = nullptr;
             s.inputLength = 0;
@@ -703,6 +707,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
     } else {
         try {
             s.document = std::make_shared<JCDocument>();
+            s.document->setFactories(s.makeArray, s.makeDictionary);
         } catch (const std::bad_alloc&) {
             s.document.reset();
         }
@@ -727,6 +732,7 @@ Id _JCParseUTF8String(JCParseState& s, bool mutableCollections, const uint8_t* b
                 s.token.type = first.type;
                 s.objectStack.index = 0;
                 s.children.clear();
+                s.deferred.clear();
                 // The slots the abandoned reading filled go back to what they held before it.
                 for (const uint32_t i : s.cache.filled) {
                     JCTokenCacheProbe& probe = s.cache.probes[i];

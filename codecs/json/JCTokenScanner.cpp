@@ -325,12 +325,15 @@ bool jk_parse_number(JCParseState& s) {
         p++;
     }
     if (p >= end || !isDigit(*p)) return failNumber(s, p);
+    const uint8_t* const integerDigits = p;
     if (*p == '0') {
         p++;
     } else {
         while (p < end && isDigit(*p))
             p++;
     }
+    const std::size_t integerCount = static_cast<std::size_t>(p - integerDigits);
+    long exponent = 0;
     if (p < end && *p == '.') {
         isDouble = true;
         p++;
@@ -341,10 +344,14 @@ bool jk_parse_number(JCParseState& s) {
     if (p < end && (*p == 'e' || *p == 'E')) {
         isDouble = true;
         p++;
+        const bool negativeExponent = p < end && *p == '-';
         if (p < end && (*p == '+' || *p == '-')) p++;
         if (p >= end || !isDigit(*p)) return failNumber(s, p);
-        while (p < end && isDigit(*p))
+        while (p < end && isDigit(*p)) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
             p++;
+        }
+        if (negativeExponent) exponent = -exponent;
     }
     // A number must be followed by some byte.
     if (p >= end) return failNumber(s, p);
@@ -353,6 +360,7 @@ bool jk_parse_number(JCParseState& s) {
     const char* text = reinterpret_cast<const char*>(start);
     JCTokenValue& value = s.token.value;
     if (isDouble || (negative && length == 2 && start[1] == '0')) {
+        if (jk_isHugeNumber(integerCount, exponent)) s.readHugeNumber = true;
         double d = 0;
         auto result = std::from_chars(text, text + length, d);
         if (result.ec == std::errc::result_out_of_range) {

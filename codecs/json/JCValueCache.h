@@ -49,6 +49,7 @@ inline bool jk_sameBytes(const JCTokenCacheItem& item, bool current, const JCTok
 [[gnu::always_inline]] inline uint32_t jk_cachedValue(JCParseState& s) try {
     JCTokenValue& v = s.token.value;
     if (v.type == JCValueTypeString && v.length == 0) return JCRefEmptyString;
+    if (!s.cachesValues) return jk_newAtom(s, v);
 
     const uint32_t mask = s.cache.count - 1;
     const uint32_t serial = s.parseSerial;

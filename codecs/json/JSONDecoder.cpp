@@ -37,6 +37,18 @@ template <class Copy> void JSONDecoderT<Copy>::releaseResources() {
     }
 }
 
+template <class Copy> bool JSONDecoderT<Copy>::lastParseReadHugeNumber() const {
+    return parseState && parseState->readHugeNumber;
+}
+
+template <class Copy> void JSONDecoderT<Copy>::setCachesValues(bool cachesValues) {
+    if (parseState) parseState->cachesValues = cachesValues;
+}
+
+template <class Copy> bool JSONDecoderT<Copy>::cachesValues() const {
+    return parseState && parseState->cachesValues;
+}
+
 template <class Copy> void JSONDecoderT<Copy>::clearCache() {
     if (parseState) jc::jk_clearCache(*parseState);
 }

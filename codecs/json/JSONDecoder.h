@@ -57,6 +57,16 @@ public:
         return objectWithData(jsonData, error);
     }
 
+    // Whether the last parse read a number with more than 300 integer digits or a positive exponent above 300
+    // (JSON readers differ on where such texts stop being finite numbers).
+    bool lastParseReadHugeNumber() const;
+
+    // Whether parses hand back the cached object for repeated equal strings and numbers (the default). Without it
+    // every string and number of a parse becomes an object of its own, as a reader without a cache makes them, and
+    // the cache is left as it is.
+    void setCachesValues(bool cachesValues);
+    bool cachesValues() const;
+
     // Empties the value cache.
     void clearCache();
     // Frees the state, the scratch memory and the cache; later parses raise "parseState is NULL.".

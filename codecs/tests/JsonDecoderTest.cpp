@@ -155,6 +155,31 @@ TEST(JsonDecoder, LaterDuplicateKeyWins) {
     EXPECT_EQ(pf::intValue(object->objectForKey("a")), 3);
 }
 
+// Both readers (the fast one and the token reader, which takes comments) tell whether a parse met a huge number.
+TEST(JsonDecoder, TellsWhetherTheLastParseReadAHugeNumber) {
+    struct Case {
+        std::string text;
+        bool huge;
+    };
+    const std::string digits301 = "1" + std::string(300, '0');
+    const Case cases[] = {
+        {"[1,2.5,-3e10,1e300,0e-999,-1e-300]", false},
+        {"[1e301]", true},
+        {"[0E+999]", true},
+        {"[1,{\"a\":-0.0e00000000000000000000400}]", true},
+        {"[" + digits301 + ".5]", true},
+        {"[" + std::string(300, '9') + ".5]", false},
+        {"[/* c */ 1e301]", true},
+        {"[/* c */ 1e300]", false},
+    };
+    auto decoder = JSONDecoder::decoderWithParseOptions(JCParseOptionAllowComments);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(decoder->objectWithUTF8String(c.text.data(), c.text.size()), nullptr);
+        EXPECT_EQ(decoder->lastParseReadHugeNumber(), c.huge);
+    }
+}
+
 TEST(JsonDecoder, CacheHandsBackTheSameObjectForEqualTokens) {
     auto decoder = JSONDecoder::decoder();
     const std::string text = "[\"abc\",\"a\\u0062c\",12,12,1.5,1.5,-3,\"x\"]";
@@ -174,6 +199,37 @@ TEST(JsonDecoder, CacheHandsBackTheSameObjectForEqualTokens) {
     auto third = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
     EXPECT_TRUE(first->isEqual(*third));
     EXPECT_NE(first->objectAtIndex(0), third->objectAtIndex(0));
+}
+
+// Without the cache every token becomes an object of its own, as a reader without a cache makes them; the cache
+// keeps what it held and serves again once switched back on.
+TEST(JsonDecoder, WithoutTheCacheEqualTokensGiveEqualObjectsOfTheirOwn) {
+    auto decoder = JSONDecoder::decoder();
+    ASSERT_TRUE(decoder->cachesValues());
+    const std::string text = "[\"abc\",\"a\\u0062c\",12,12,1.5,-3,{\"k\":\"abc\",\"n\":12}]";
+    auto cached = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(cached, nullptr);
+
+    decoder->setCachesValues(false);
+    EXPECT_FALSE(decoder->cachesValues());
+    auto first = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    auto second = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->isEqual(*cached));
+    EXPECT_TRUE(second->isEqual(*cached));
+    EXPECT_NE(first->objectAtIndex(0), first->objectAtIndex(1));
+    EXPECT_NE(first->objectAtIndex(2), first->objectAtIndex(3));
+    for (std::size_t i : {0u, 2u, 4u, 5u}) {
+        EXPECT_NE(first->objectAtIndex(i), second->objectAtIndex(i)) << i;
+        EXPECT_NE(first->objectAtIndex(i), cached->objectAtIndex(i)) << i;
+    }
+
+    decoder->setCachesValues(true);
+    auto again = pf::as<pf::Array>(decoder->objectWithUTF8String(text.data(), text.size()));
+    ASSERT_NE(again, nullptr);
+    for (std::size_t i = 0; i < 6; i++)
+        EXPECT_EQ(again->objectAtIndex(i), cached->objectAtIndex(i)) << i;
 }
 
 TEST(JsonDecoder, ManyValuesOutgrowTheScratchStackAndTokenBuffer) {

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "codecs/json/ZXJSONCodec.h"
 #include "codecs/tests/JsonTestSupport.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/PlatformJson.h"
 
 using jsontest::raised;
 
@@ -20,7 +23,56 @@ struct Written {
     bool ok = false;
 };
 
-Written write(const pf::Id& object, JCSerializeOptionFlags options = 0, const JCSerializeFormatter& block = nullptr) {
+Written write(const pf::Id& object, JCSerializeOptionFlags options = 0, const JCSerializeFormatter& block = nullptr);
+
+// Nested containers are made when their parent is first read: written before and after that they give the text of
+// containers made at once (by the token reader, which the comments option chooses), read from several threads they
+// give the same objects, and they outlive the containers around them.
+TEST(JsonSerializer, NestedContainersMadeWhenFirstReadWriteAndReadAlike) {
+    const std::string text =
+        R"({"a":[1,{"b":[true,null,"x",[]],"c":{}},[[2.5]]],"d":{"e":{"f":-7}},"g":[{},{"h":""}]})";
+    auto decoder = JSONDecoder::decoder();
+    const std::string expected = write(JSONDecoder::decoderWithParseOptions(JCParseOptionAllowComments)
+                                           ->objectWithUTF8String(text.data(), text.size()))
+                                     .text;
+    ASSERT_EQ(expected.size(), text.size());
+    for (const bool mutableCollections : {false, true}) {
+        SCOPED_TRACE(mutableCollections);
+        auto parsed = mutableCollections ? decoder->mutableObjectWithUTF8String(text.data(), text.size())
+                                         : decoder->objectWithUTF8String(text.data(), text.size());
+        auto unread = pf::as<pf::Dictionary>(parsed);
+        ASSERT_NE(unread, nullptr);
+        EXPECT_EQ(write(unread).text, expected); // written from the kept records
+
+        // Read from several threads at once: each nested container is made once.
+        std::vector<pf::Id> seen(4);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < seen.size(); i++)
+            threads.emplace_back([&, i] { seen[i] = pf::as<pf::Array>(unread->objectForKey("a"))->objectAtIndex(1); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const pf::Id& object : seen)
+            EXPECT_EQ(object, seen[0]);
+        auto inner = pf::as<pf::Dictionary>(seen[0]);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(pf::as<JCDictionary>(inner)->isMutable(), mutableCollections);
+        EXPECT_EQ(write(inner->objectForKey("b")).text, R"([true,null,"x",[]])");
+        EXPECT_EQ(write(unread).text, expected);
+        EXPECT_TRUE(pf::isEqual(unread, pf::PlatformJson::JSONObjectWithData(text)));
+
+        // A nested container kept after everything around it is gone.
+        auto deep = pf::as<pf::Dictionary>(unread->dictionaryForKey("d")->objectForKey("e"));
+        parsed.reset();
+        unread.reset();
+        inner.reset();
+        seen.clear();
+        ASSERT_NE(deep, nullptr);
+        EXPECT_EQ(pf::intValue(deep->objectForKey("f")), -7);
+        EXPECT_TRUE(pf::isEqual(deep, pf::PlatformJson::JSONObjectWithData(R"({"f":-7})")));
+    }
+}
+
+Written write(const pf::Id& object, JCSerializeOptionFlags options, const JCSerializeFormatter& block) {
     Written w;
     auto result = JCSerializer::serializeObject(object, options, JCEncodeOptionCollectionObj | JCEncodeOutputString,
                                                 block, nullptr, nullptr, &w.error);

@@ -385,14 +385,22 @@ void NFSession::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& 
 }
 
 pf::Id NFSession::objectWithFrameBody(std::string_view body) {
-    if (!pf::PlatformJson::isValidJSONText(body)) return nullptr;
-    // One decoder per thread: a decoder serves one thread at a time, and its value cache lives on between frames.
-    thread_local const std::shared_ptr<JSONDecoder> decoder = JSONDecoder::decoder();
-    pf::Id object = decoder ? decoder->objectWithUTF8String(body.data(), body.size()) : nullptr;
+    // One pass: the codec takes no text the platform's reader refuses, but for numbers of more than 300 digits or
+    // exponents above 300, which the platform's check then decides.
+    // One decoder per thread: a decoder serves one thread at a time. Like the platform's reader it shares no objects
+    // between frames: its value cache stays unused.
+    thread_local const std::shared_ptr<JSONDecoder> decoder = [] {
+        auto made = JSONDecoder::decoder();
+        if (made) made->setCachesValues(false);
+        return made;
+    }();
+    if (pf::Id object = decoder ? decoder->objectWithUTF8String(body.data(), body.size()) : nullptr) {
+        if (decoder->lastParseReadHugeNumber() && !pf::PlatformJson::isValidJSONText(body)) return nullptr;
+        return object;
+    }
     // The few texts the codec refuses and the platform takes (numbers that underflow, for one) are read by the
-    // platform.
-    if (!object) object = pf::PlatformJson::JSONObjectWithData(body);
-    return object;
+    // platform, which refuses the rest.
+    return pf::PlatformJson::JSONObjectWithData(body);
 }
 
 std::shared_ptr<ZRPacketRecvBase> NFSession::decodeFrameHeader(NFReadCache& cache, NFPacketHeader& header) {
