@@ -4,11 +4,10 @@
 #include "core/commands/ZRRecordFactory.h"
 #include "core/commands/ZRSignedInUserInterface.h"
 #include "core/services/ZRServiceSlot.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
-#include "platform/foundation/Thread.h"
-
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/network/NFStreamSocketDelegate.h"
 #include "core/network/NFWriteCache.h"
 #include "core/packets/ZRPacketSendBase.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SequenceChecker.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <atomic>
 #include <cstdio>
