@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/analytics/zta/ZTA4QCConfig.h"
 #include "sdk/analytics/zta/ZTA4QCCustomEvent.h"

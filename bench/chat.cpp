@@ -30,12 +30,12 @@
 #include "core/model/ZRModelRegistration.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/Thread.h"
 #include "platform/testing/TempHome.h"
 
 namespace {

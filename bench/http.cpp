@@ -2,11 +2,11 @@
 // a multipart upload of a 256 MiB file, 2,000 GETs on one keep-alive connection, and 50 MiB downloads over
 // keep-alive into memory and to a delegate that drops the data.
 #include "http/HTFormDataRequest.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
 

@@ -28,9 +28,9 @@
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/av/testing/MediaFixtures.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 
 namespace {

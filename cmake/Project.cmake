@@ -88,3 +88,20 @@ function(_pf_forbid_link_check target)
     endif()
   endforeach()
 endfunction()
+
+# pf_forbid_include(<folder>...)
+#   Fails configuration when a file below the current folder includes a header of one of the folders (includes are
+#   written from the repository root): a library includes nothing of the ones above it.
+function(pf_forbid_include)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  foreach(folder ${ARGN})
+    foreach(file ${files})
+      file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${folder}/")
+      if(hits)
+        file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
+        message(FATAL_ERROR "${shown} must not include ${folder}/: libraries include only the ones beneath them")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

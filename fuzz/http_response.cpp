@@ -3,8 +3,8 @@
 // chunked and gzip-compressed (the chunk sizes fuzzed too), which is then inflated as the request layer does. The
 // stream must end or fail with an error, never hang or crash.
 #include "http/HTDataDecompressor.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/HTTPResponse.h"

@@ -1,8 +1,8 @@
 // Percent escapes come from URLs and form values other programs write, and a URL connection reads whatever a
 // server answers: heads, bodies, chunked bodies and connections cut at any point.
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/PercentEscaping.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 

@@ -1,8 +1,8 @@
 #include "http/HTAuthenticationDialog.h"
 
 #include "http/HTRequest.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/AsciiText.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/net/URL.h"
 

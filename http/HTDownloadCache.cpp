@@ -1,9 +1,9 @@
 #include "http/HTDownloadCache.h"
 
 #include "http/HTRequest.h"
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AsciiText.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Exception.h"

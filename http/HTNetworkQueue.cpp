@@ -1,8 +1,8 @@
 #include "http/HTNetworkQueue.h"
 
+#include "platform/base/Thread.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/Thread.h"
 
 std::shared_ptr<HTNetworkQueue> HTNetworkQueue::queue() {
     auto q = std::shared_ptr<HTNetworkQueue>(new HTNetworkQueue());

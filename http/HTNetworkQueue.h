@@ -2,7 +2,7 @@
 
 #include "http/HTRequest.h"
 #include "http/HTRequestDelegate.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/base/OperationQueue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "codecs/reachability/Reachability.h"
 #include "http/HTRequest.h"
 #include "http/HTRequestGlobals.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HTTPReadStream.h"
 

@@ -1,7 +1,7 @@
 // Progress reports of a request to its queue, progress delegates and blocks, always on the main thread.
 #include "http/HTRequest.h"
 #include "http/HTRequestGlobals.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 void HTRequest::deliverProgress(bool upload, std::function<void(HTProgressDelegate&, HTRequest&)> call) {
     // Nobody to tell now: nothing is sent to the main thread (the places are read again at delivery anyway).

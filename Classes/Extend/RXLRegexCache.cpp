@@ -1,5 +1,6 @@
 #include "Classes/Extend/RXLRegexCache.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Exception.h"
@@ -9,7 +10,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/RegexTimeLimit.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/base/UINotifications.h"

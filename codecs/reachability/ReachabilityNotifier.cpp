@@ -1,7 +1,7 @@
 #include "codecs/reachability/ReachabilityNotifier.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilitySource.h"
 
 bool ReachabilityNotifier::start(pf::ReachabilityTarget& target, const std::weak_ptr<pf::Object>& context,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codecs/udid/SlotUDID.h"
+#include "platform/base/Clock.h"
 #include "platform/device/Pasteboard.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"

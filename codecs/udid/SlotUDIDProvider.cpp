@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/device/Pasteboard.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"

@@ -3,6 +3,7 @@
 #include "core/chat/MessagesMgr.h"
 #include "core/chat/ZRMessage.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -10,7 +11,6 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/RunLoop.h"
 
 #include <cstdio>
 

@@ -20,16 +20,16 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRPropertyListValues.h"
 #include "core/settings/ZRUserDefaultsManager.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Null.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
 
 #include <cfloat>
 #include <mutex>

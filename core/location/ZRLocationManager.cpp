@@ -4,11 +4,11 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Timer.h"
 
 std::shared_ptr<ZRLocationManager> ZRLocationManager::sharedManager() {
     static auto* shared = [] {

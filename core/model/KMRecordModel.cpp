@@ -6,8 +6,8 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "core/commands/ZRPacketDeleteVideoRecv.h"
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 
 namespace {
 

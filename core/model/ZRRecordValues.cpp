@@ -1,7 +1,7 @@
 #include "core/model/ZRRecordValues.h"
 
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 

@@ -9,16 +9,16 @@
 #include "core/packets/ZRPacketSendBase.h"
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Lock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Lock.h"
 #include "platform/foundation/MutableDictionary.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SequenceChecker.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
 
 namespace {
 

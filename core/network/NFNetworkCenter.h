@@ -2,8 +2,8 @@
 
 #include "core/network/NFReachabilityDelegate.h"
 #include "core/network/NFStreamSocketDelegate.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>

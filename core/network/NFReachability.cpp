@@ -1,7 +1,7 @@
 #include "core/network/NFReachability.h"
 
 #include "core/network/NFReachabilityDelegate.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/net/ReachabilitySource.h"
 
 #include <arpa/inet.h>

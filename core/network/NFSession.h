@@ -3,8 +3,8 @@
 #include "core/network/NFStreamSocketDelegate.h"
 #include "core/network/NFWriteCache.h"
 #include "core/packets/NFPacketHeader.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,8 +1,8 @@
 #include "core/network/NFSocketStreamPair.h"
 
 #include "core/network/NFStream.h"
-#include "platform/foundation/FdSource.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/FdSource.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/net/NameResolver.h"
 

@@ -8,8 +8,8 @@
 #include "core/network/NFWriteCache.h"
 #include "core/packets/ZRPacketSendBase.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SequenceChecker.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdio>
 

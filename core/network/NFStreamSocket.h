@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/network/NFWriteCache.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "core/packets/ZRPacketBodyList.h"
 #include "core/packets/ZRPacketValues.h"
 #include "core/packets/ZRSignInDeviceKeys.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Calendar.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/TimeZone.h"
 

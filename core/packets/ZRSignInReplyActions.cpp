@@ -3,7 +3,7 @@
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRMusicManagerInterface.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace ZRSignInReplyActions {
 

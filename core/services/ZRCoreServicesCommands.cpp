@@ -7,10 +7,10 @@
 #include "core/commands/ZRSignedInUserInterface.h"
 #include "core/model/ZRClientUser.h"
 #include "core/services/ZRCoreServicesSlots.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
-#include "platform/foundation/Thread.h"
 
 std::shared_ptr<ZRPositionSource> ZRCoreServices::positionSource() {
     return ZRCoreServicesSlots::shared().position.get();

@@ -2,8 +2,8 @@
 
 #include "core/settings/ZRPropertyListValues.h"
 #include "core/settings/ZRRemoteNotificationRegistrarInterface.h"
+#include "platform/base/Lock.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/Lock.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"

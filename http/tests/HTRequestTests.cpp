@@ -1,8 +1,8 @@
 #include "http/HTRequest.h"
 #include "http/tests/HTTestSupport.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/RunLoop.h"
 
 #include <atomic>
 #include <thread>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "http/HTRequest.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"

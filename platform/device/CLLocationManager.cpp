@@ -1,9 +1,9 @@
 #include "platform/device/CLLocationManager.h"
 
+#include "platform/base/Thread.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Thread.h"
 
 #include <cmath>
 #include <cstdio>

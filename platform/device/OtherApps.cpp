@@ -1,10 +1,10 @@
 #include "platform/device/OtherApps.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 
 #include <map>

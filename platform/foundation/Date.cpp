@@ -5,7 +5,7 @@
 #include <ctime>
 #include <functional>
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace pf {
 

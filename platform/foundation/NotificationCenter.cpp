@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 
 namespace pf {
 

@@ -1,6 +1,6 @@
 #include "platform/foundation/TimeZone.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/TimeZoneImpl.h"
 
 #include <unicode/simpletz.h>

@@ -1,8 +1,8 @@
 #include "platform/net/HTTPAuthentication.h"
 
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/AsciiText.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/FdSource.h"
+#include "platform/base/FdSource.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/net/HTTPCookie.h"
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/AsciiText.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/net/URL.h"

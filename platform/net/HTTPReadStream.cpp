@@ -1,10 +1,10 @@
 #include "platform/net/HTTPReadStream.h"
 
+#include "platform/base/FdSource.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/RunLoopSource.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/FdSource.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/RunLoopSource.h"
 #include "platform/net/HTTPConnection.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPResponse.h"

@@ -1,7 +1,7 @@
 #include "platform/net/NameResolver.h"
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/WorkerPool.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/WorkerPool.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

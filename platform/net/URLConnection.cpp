@@ -1,10 +1,10 @@
 #include "platform/net/URLConnection.h"
 
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/AsciiText.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Timer.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/HTTPResponse.h"

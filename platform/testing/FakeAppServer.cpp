@@ -1,6 +1,6 @@
 #include "platform/testing/FakeAppServer.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/testing/StartedThread.h"
 
 #include <arpa/inet.h>

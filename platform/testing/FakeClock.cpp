@@ -1,6 +1,6 @@
 #include "platform/testing/FakeClock.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

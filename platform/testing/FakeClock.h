@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace pf {
 

@@ -1,6 +1,6 @@
 #include "platform/testing/NotificationRecorder.h"
 
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace pf {
 

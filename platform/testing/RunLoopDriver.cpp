@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/WorkerPool.h"
+#include "platform/base/Clock.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/testing/FakeClock.h"
 
 namespace pf {

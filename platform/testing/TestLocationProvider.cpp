@@ -1,8 +1,8 @@
 #include "platform/testing/TestLocationProvider.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 
 namespace pf {

@@ -1,9 +1,9 @@
 #include "platform/web/UIWebView.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PercentEscaping.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLErrors.h"

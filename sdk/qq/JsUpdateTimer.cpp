@@ -1,7 +1,7 @@
 #include "sdk/qq/JsUpdateTimer.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
 
 #include <atomic>
 #include <cstdint>

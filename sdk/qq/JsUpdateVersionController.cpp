@@ -1,7 +1,7 @@
 #include "sdk/qq/JsUpdateVersionController.h"
 
 #include "codecs/trace/ZCOSDKSRJSON.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

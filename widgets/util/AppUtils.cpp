@@ -1,9 +1,9 @@
 #include "widgets/util/AppUtils.h"
 
+#include "platform/base/Clock.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileUtil.h"

@@ -1,9 +1,9 @@
 #include "widgets/util/UtilFunctions.h"
 
+#include "platform/base/Clock.h"
 #include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Uuid.h"
 #include "widgets/util/ZRBase64.h"

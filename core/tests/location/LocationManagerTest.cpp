@@ -1,8 +1,8 @@
 #include "core/location/ZRLocationManager.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/testing/TestLocationProvider.h"
 
 #include <optional>

@@ -4,8 +4,8 @@
 #include "core/services/ZRClientHubInterface.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRMusicManagerInterface.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/Thread.h"
 
 #include <atomic>
 #include <memory>

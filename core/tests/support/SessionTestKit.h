@@ -4,7 +4,7 @@
 #include "core/packets/ZRPacketRegistry.h"
 #include "core/packets/ZRPacketSendBase.h"
 #include "core/packets/ZRPacketSendDelegate.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/core/MediaTimeline.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/net/URL.h"
 
 namespace pf {

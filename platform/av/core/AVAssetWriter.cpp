@@ -7,9 +7,9 @@
 
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVMediaFormat.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 
 namespace pf {

@@ -2,8 +2,8 @@
 
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVMediaFormat.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 

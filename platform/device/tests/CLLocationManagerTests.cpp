@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "platform/base/Thread.h"
 #include "platform/device/CLLocationManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Thread.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TestLocationProvider.h"
 

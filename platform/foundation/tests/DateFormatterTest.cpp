@@ -1,6 +1,6 @@
 #include "platform/foundation/DateFormatter.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Calendar.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"

@@ -3,11 +3,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Thread.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/RunLoopDriver.h"
 

@@ -1,5 +1,5 @@
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/HTTPResponse.h"

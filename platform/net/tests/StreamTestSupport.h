@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/HTTPResponse.h"

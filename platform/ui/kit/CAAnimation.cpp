@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

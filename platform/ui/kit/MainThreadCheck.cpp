@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace pf {
 

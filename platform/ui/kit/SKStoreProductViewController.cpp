@@ -1,6 +1,6 @@
 #include "platform/ui/kit/SKStoreProductViewController.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

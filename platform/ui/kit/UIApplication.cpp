@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/base/RunLoop.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/kit/UIActionSheet.h"

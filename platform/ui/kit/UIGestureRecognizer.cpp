@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIView.h"

@@ -1,9 +1,9 @@
 #include "platform/ui/kit/UIKeyboard.h"
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"

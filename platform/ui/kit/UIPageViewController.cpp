@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIScreen.h"
 
 namespace pf {

@@ -1,6 +1,6 @@
 #include "platform/ui/kit/UIResponder.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIView.h"

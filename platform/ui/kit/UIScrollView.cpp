@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/UIView.h"
 

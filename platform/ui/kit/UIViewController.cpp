@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/RunLoop.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Logger.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UIScreen.h"

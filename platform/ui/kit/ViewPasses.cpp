@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Logger.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIScreen.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/OtherApps.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/base/TextMeasurer.h"
@@ -25,11 +25,11 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIImagePickerController.h"
-#include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIMenuController.h"
+#include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIScreen.h"
-#include "platform/ui/kit/UITabBar.h"
 #include "platform/ui/kit/UIScrollView.h"
+#include "platform/ui/kit/UITabBar.h"
 #include "platform/ui/kit/UITextInput.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIView.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"

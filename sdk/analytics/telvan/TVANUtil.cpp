@@ -6,12 +6,12 @@
 
 #include "codecs/trace/TVStatSRJson.h"
 #include "codecs/udid/SlotUDID.h"
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

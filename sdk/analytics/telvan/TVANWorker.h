@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/Operation.h"
+#include "platform/base/Operation.h"
 
 // The operation that carries one upload batch to the analytics service: the primary log host first, the backup
 // host when that fails. It reports success to the store and, whatever happens, ends the job.

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/base/Lock.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Lock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/telvan/TVANBaseEvent.h"

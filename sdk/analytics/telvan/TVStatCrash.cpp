@@ -17,12 +17,12 @@
 #include <exception>
 #include <typeinfo>
 
+#include "platform/base/Lock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Lock.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/analytics/telvan/TVANError.h"
 #include "sdk/analytics/telvan/TVANImageInfo.h"

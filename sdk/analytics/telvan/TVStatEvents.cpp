@@ -1,9 +1,9 @@
 // Events, timed events, key-value events and page views of the facade.
 #include <cstdio>
 
+#include "platform/base/Lock.h"
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Lock.h"
 #include "sdk/analytics/telvan/TVANEkv.h"
 #include "sdk/analytics/telvan/TVANEvent.h"
 #include "sdk/analytics/telvan/TVANUtil.h"

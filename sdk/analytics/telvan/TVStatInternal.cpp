@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
+#include "platform/base/Lock.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Lock.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"

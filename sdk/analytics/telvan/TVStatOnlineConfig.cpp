@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Lock.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Lock.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/analytics/SynchronousPost.h"
 #include "sdk/analytics/telvan/TVANUtil.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/RunLoop.h"
 #include "sdk/analytics/telvan/TVANImageInfo.h"
 #include "sdk/analytics/tests/TelvanCrashers.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"

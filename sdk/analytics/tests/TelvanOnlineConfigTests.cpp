@@ -1,6 +1,6 @@
+#include "platform/base/Thread.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Thread.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "sdk/analytics/telvan/TVStatUpdateAlert.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"

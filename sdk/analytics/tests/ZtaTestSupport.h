@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "codecs/reachability/ZTA4QCReachability.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/base/UINotifications.h"
 #include "sdk/analytics/zta/ZTA4QCAdditionEvent.h"

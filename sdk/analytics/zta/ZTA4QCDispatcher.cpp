@@ -4,9 +4,9 @@
 #include <strings.h>
 
 #include "codecs/json/ZXJSONCodec.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "sdk/analytics/zta/ZTA4QCDataConfigHolder.h"
 #include "sdk/analytics/zta/ZTA4QCEvent.h"
 #include "sdk/analytics/zta/ZTA4QCHelper.h"

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/analytics/zta/ZTA4QCConfig.h"

@@ -1,11 +1,11 @@
 #include "sdk/cloud/core/NimbraImpl.h"
 
 #include "codecs/json/JSONCodec.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"

@@ -1,7 +1,7 @@
 #include "sdk/cloud/data/NimbraDataClient.h"
 
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/net/URLConnection.h"
 #include "sdk/cloud/core/CommonUtilitits.h"

@@ -1,8 +1,8 @@
 #include "sdk/cloud/data/NimbraRole.h"
 
 #include "codecs/json/JSONCodec.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
 #include "sdk/cloud/core/NimbraLog.h"
 #include "sdk/cloud/core/NimbraValues.h"
 

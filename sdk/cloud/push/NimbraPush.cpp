@@ -1,7 +1,7 @@
 #include "sdk/cloud/push/NimbraPush.h"
 
 #include "codecs/json/JSONCodec.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Utf16.h"
 #include "sdk/cloud/core/NimbraLog.h"

@@ -1,6 +1,6 @@
 // The timed push messages of the push client: bodies for the cloud service's timer interface.
 #include "codecs/json/JSONCodec.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Literals.h"
 #include "sdk/cloud/data/NimbraQuery.h"
 #include "sdk/cloud/push/NimbraPushImpl.h"

@@ -1,8 +1,8 @@
 #include "sdk/cloud/push/NimbraPushUtility.h"
 
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Logger.h"

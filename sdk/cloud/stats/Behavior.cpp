@@ -2,7 +2,7 @@
 
 #include "sdk/cloud/core/NimbraValues.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/MutableDictionary.h"

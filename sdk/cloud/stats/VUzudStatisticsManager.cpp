@@ -2,11 +2,11 @@
 
 #include "codecs/json/JSONCodec.h"
 #include "codecs/reachability/VizadOdazoziDidoderadeza.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/PropertyList.h"

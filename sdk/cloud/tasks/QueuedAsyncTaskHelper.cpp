@@ -1,6 +1,6 @@
 #include "sdk/cloud/tasks/QueuedAsyncTaskHelper.h"
 
-#include "platform/foundation/OperationQueue.h"
+#include "platform/base/OperationQueue.h"
 
 #include <algorithm>
 

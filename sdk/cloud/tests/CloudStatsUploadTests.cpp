@@ -1,7 +1,7 @@
 #include "codecs/json/JSONCodec.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"

@@ -1,5 +1,5 @@
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"

@@ -1,6 +1,6 @@
+#include "platform/base/OperationQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeHttpServer.h"

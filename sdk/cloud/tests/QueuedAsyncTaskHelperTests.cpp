@@ -1,5 +1,5 @@
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "sdk/cloud/tasks/QueuedAsyncTaskHelper.h"
 

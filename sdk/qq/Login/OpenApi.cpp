@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/OtherApps.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "codecs/trace/ZCOSDKSRJSON.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PercentEscaping.h"

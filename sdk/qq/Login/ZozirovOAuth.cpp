@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "codecs/reachability/ZCOSDKReachability.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Timer.h"
 #include "platform/net/URL.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIResponse.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZXAppidConvert.h"

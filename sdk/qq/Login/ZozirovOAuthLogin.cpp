@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "codecs/reachability/ZCOSDKReachability.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Timer.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/APIResponse.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZcApiTool.h"
 #include "sdk/qq/Login/NSString_URLExtend.h"

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/String.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"

@@ -1,15 +1,15 @@
 #include <cctype>
 
+#include "platform/base/Clock.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Timer.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/graphics/UIImage.h"

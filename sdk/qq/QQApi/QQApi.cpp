@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/base/Clock.h"
 #include "platform/device/OtherApps.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

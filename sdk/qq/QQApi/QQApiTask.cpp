@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "sdk/qq/QQApi/QQApi.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/KeyedEncoder.h"

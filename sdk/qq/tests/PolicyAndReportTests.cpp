@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"

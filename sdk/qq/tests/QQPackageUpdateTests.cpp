@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/FakeHttpServer.h"

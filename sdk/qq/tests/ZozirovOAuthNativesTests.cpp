@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/testing/FakeHttpServer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/Array.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/MutableDictionary.h"

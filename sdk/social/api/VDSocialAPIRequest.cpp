@@ -1,9 +1,9 @@
 #include "sdk/social/api/VDSocialAPIRequest.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "sdk/social/api/VDSocialRequestOperation.h"
 #include "sdk/social/config/VDSocialConfig.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Operation.h"
+#include "platform/base/Operation.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
 #include "sdk/social/core/VDSocialResult.h"

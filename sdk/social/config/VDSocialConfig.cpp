@@ -1,10 +1,10 @@
 #include "sdk/social/config/VDSocialConfig.h"
 
 #include "codecs/udid/SlotUDID.h"
+#include "platform/base/Timer.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/social/core/VDSocialUtility.h"
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/OperationQueue.h"
+#include "platform/base/OperationQueue.h"
 #include "sdk/cloud/core/Nimbra.h"
 #include "sdk/cloud/core/NimbraDomainManager.h"
 #include "sdk/cloud/core/NimbraImpl.h"

@@ -1,7 +1,7 @@
+#include "platform/base/OperationQueue.h"
 #include "platform/device/OtherApps.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/net/ReachabilitySource.h"
 #include "sdk/cloud/core/Nimbra.h"
 #include "sdk/cloud/core/NimbraDomainManager.h"

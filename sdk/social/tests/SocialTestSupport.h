@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/Clock.h"
 #include "platform/crypto/Digest.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Logger.h"

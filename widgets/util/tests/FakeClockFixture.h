@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/testing/FakeClock.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

@@ -2,7 +2,7 @@
 
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 
 namespace pf {

@@ -1,6 +1,6 @@
 #include "platform/av/core/capture/AVCaptureOutput.h"
 
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 
 namespace pf {
 

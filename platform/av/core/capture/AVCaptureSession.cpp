@@ -8,11 +8,11 @@
 #include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/core/sim/MicrophoneSignal.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
 
 namespace pf {
 namespace {

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "platform/av/core/AVAsset.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/net/URL.h"
 #include "platform/ui/graphics/ImageCodec.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace pf {
 

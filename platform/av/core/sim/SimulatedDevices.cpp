@@ -3,7 +3,7 @@
 #include "platform/av/core/AVAudioSession.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/capture/AVCaptureSession.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 
 namespace pf {
 

@@ -7,7 +7,7 @@
 #include "platform/av/core/capture/AVCaptureSession.h"
 #include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RunLoopDriver.h"

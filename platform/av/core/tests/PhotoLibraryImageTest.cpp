@@ -2,11 +2,11 @@
 
 #include "platform/av/core/library/ALAssetsLibrary.h"
 #include "platform/av/testing/PhotoLibraryFixture.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"

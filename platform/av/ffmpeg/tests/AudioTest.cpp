@@ -7,9 +7,9 @@
 #include "platform/av/core/audio/AudioQueue.h"
 #include "platform/av/core/audio/AudioServices.h"
 #include "platform/av/testing/FFprobe.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 #include "platform/testing/RunLoopDriver.h"
 

@@ -3,10 +3,10 @@
 #include "MediaTestSupport.h"
 #include "platform/av/core/playback/AVPlayer.h"
 #include "platform/av/testing/MediaFixtures.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URL.h"
 #include "platform/testing/RunLoopDriver.h"
 

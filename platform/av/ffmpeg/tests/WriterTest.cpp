@@ -13,11 +13,11 @@
 #include "platform/av/testing/AudioAnalysis.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/av/testing/MediaFixtures.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
-#include "platform/foundation/Thread.h"
 #include "platform/testing/RunLoopDriver.h"
 
 namespace pf::testing_media {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/Renderer.h"

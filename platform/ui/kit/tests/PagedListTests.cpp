@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITableView.h"

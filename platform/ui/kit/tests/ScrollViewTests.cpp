@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Timer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UIViewAnimation.h"

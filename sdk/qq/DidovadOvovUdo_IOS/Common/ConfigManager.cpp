@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "platform/base/Clock.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

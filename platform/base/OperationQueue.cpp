@@ -1,13 +1,13 @@
-#include "platform/foundation/OperationQueue.h"
+#include "platform/base/OperationQueue.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "platform/foundation/Operation.h"
-#include "platform/foundation/OperationState.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/WorkerPool.h"
+#include "platform/base/Operation.h"
+#include "platform/base/OperationState.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
+#include "platform/base/WorkerPool.h"
 
 namespace pf {
 

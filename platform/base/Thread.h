@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

@@ -1,9 +1,9 @@
-#include "platform/foundation/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

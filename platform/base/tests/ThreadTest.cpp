@@ -4,8 +4,8 @@
 #include <atomic>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 
 using namespace pf;
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Thread.h"
 #include "platform/testing/RunLoopDriver.h"
 
 using namespace pf;

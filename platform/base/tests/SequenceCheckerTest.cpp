@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/SequenceChecker.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/Thread.h"
 
 using namespace pf;
 

@@ -1,7 +1,7 @@
-#include "platform/foundation/DispatchQueue.h"
+#include "platform/base/DispatchQueue.h"
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 
 namespace pf {
 

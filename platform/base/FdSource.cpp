@@ -1,6 +1,6 @@
-#include "platform/foundation/FdSource.h"
+#include "platform/base/FdSource.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

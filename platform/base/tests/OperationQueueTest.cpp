@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/Operation.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/base/Operation.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 #include "platform/testing/RunLoopDriver.h"
 
 using namespace pf;

@@ -1,11 +1,11 @@
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <limits.h>
 #include <pthread.h>
 
 #include <algorithm>
 
-#include "platform/foundation/RunLoopSource.h"
+#include "platform/base/RunLoopSource.h"
 
 namespace pf {
 

@@ -1,6 +1,6 @@
-#include "platform/foundation/SequenceChecker.h"
+#include "platform/base/SequenceChecker.h"
 
-#include "platform/foundation/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <atomic>
 #include <cstdio>

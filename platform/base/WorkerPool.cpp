@@ -1,8 +1,8 @@
-#include "platform/foundation/WorkerPool.h"
+#include "platform/base/WorkerPool.h"
 
 #include <thread>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/FdSource.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/RunLoopSource.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
+#include "platform/base/Clock.h"
+#include "platform/base/FdSource.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/RunLoopSource.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RunLoopDriver.h"
 

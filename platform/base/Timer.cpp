@@ -1,7 +1,7 @@
-#include "platform/foundation/Timer.h"
+#include "platform/base/Timer.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 

@@ -1,11 +1,11 @@
-#include "platform/foundation/Operation.h"
+#include "platform/base/Operation.h"
 
 #include <algorithm>
 
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/OperationState.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/WorkerPool.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/OperationState.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/WorkerPool.h"
 
 namespace pf {
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -16,11 +16,11 @@
 #include <mutex>
 #include <set>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/FdSource.h"
-#include "platform/foundation/RunLoopSource.h"
-#include "platform/foundation/Thread.h"
-#include "platform/foundation/Timer.h"
+#include "platform/base/Clock.h"
+#include "platform/base/FdSource.h"
+#include "platform/base/RunLoopSource.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 
 namespace pf {
 

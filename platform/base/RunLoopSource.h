@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/foundation/SourceCallback.h"
+#include "platform/base/SourceCallback.h"
 
 namespace pf {
 

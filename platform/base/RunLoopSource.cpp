@@ -1,6 +1,6 @@
-#include "platform/foundation/RunLoopSource.h"
+#include "platform/base/RunLoopSource.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/base/RunLoop.h"
 
 namespace pf {
 
