@@ -26,7 +26,9 @@ struct FailureCase {
 };
 
 // Test listings name a case by its name rather than by its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JsonDecoderFailure : public ::testing::TestWithParam<FailureCase> {};
 

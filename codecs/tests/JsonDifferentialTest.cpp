@@ -205,7 +205,9 @@ struct DifferenceCase {
 };
 
 // Test listings name a case by its name rather than by its bytes.
-void PrintTo(const DifferenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DifferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JsonKnownDifference : public ::testing::TestWithParam<DifferenceCase> {};
 

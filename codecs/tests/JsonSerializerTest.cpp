@@ -94,7 +94,9 @@ struct ValueCase {
 };
 
 // Test listings name a case by its name rather than by its bytes.
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JsonSerializerValue : public ::testing::TestWithParam<ValueCase> {};
 

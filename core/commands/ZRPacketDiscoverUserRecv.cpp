@@ -8,6 +8,6 @@
 bool ZRPacketDiscoverUserRecv::initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) {
     if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
     mUser = ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser,
-                                                    ZRReplyValues::dictionaryForKey(responseDictionary(), "userInfo"));
+                                                 ZRReplyValues::dictionaryForKey(responseDictionary(), "userInfo"));
     return true;
 }

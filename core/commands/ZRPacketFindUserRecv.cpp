@@ -8,8 +8,8 @@ bool ZRPacketFindUserRecv::initWithDictionary(const std::shared_ptr<pf::Dictiona
     if (!ZRPacketQueryRecordsRecv::initWithDictionary(dict)) return false;
     if (const auto& response = responseDictionary()) {
         auto userInfo = ZRReplyValues::dictionaryForKey(response, "userInfo");
-        mUser = ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser,
-                                                        userInfo ? userInfo : pf::Dictionary::create());
+        mUser =
+            ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser, userInfo ? userInfo : pf::Dictionary::create());
     }
     return true;
 }

@@ -9,8 +9,8 @@ bool ZRPacketSearchByNameRecv::initWithDictionary(const std::shared_ptr<pf::Dict
     if (!ZRPacketRecvBase::initWithDictionary(dict)) return false;
     if (const auto& response = responseDictionary()) {
         auto userInfo = ZRReplyValues::dictionaryForKey(response, "userInfo");
-        mUserInfo = ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser,
-                                                            userInfo ? userInfo : pf::Dictionary::create());
+        mUserInfo =
+            ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRUser, userInfo ? userInfo : pf::Dictionary::create());
     }
     return true;
 }

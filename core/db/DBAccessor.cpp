@@ -197,4 +197,3 @@ std::shared_ptr<pf::MutableDictionary> DBAccessor::processRecord(sqlite3_stmt* s
     }
     return record;
 }
-

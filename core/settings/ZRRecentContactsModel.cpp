@@ -2,10 +2,10 @@
 
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/Logger.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/PropertyList.h"
 
 std::shared_ptr<ZRRecentContactsModel> ZRRecentContactsModel::sharedModel() {

@@ -532,8 +532,7 @@ bool HTTPAuthentication::applyCredentials(HTTPMessage& message, const Dictionary
             char nc[16];
             std::snprintf(nc, sizeof nc, "%08x", ++mNonceCount);
             std::string cnonce = hexString(randomBytes(8));
-            std::string response =
-                hexString(md5Digest(ha1 + ":" + mNonce + ":" + nc + ":" + cnonce + ":auth:" + ha2));
+            std::string response = hexString(md5Digest(ha1 + ":" + mNonce + ":" + nc + ":" + cnonce + ":auth:" + ha2));
             value += ", response=" + quote(response) + ", qop=auth, nc=" + nc + ", cnonce=" + quote(cnonce);
         } else {
             ++mNonceCount;

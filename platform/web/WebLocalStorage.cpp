@@ -1,5 +1,5 @@
-#include "platform/foundation/Logger.h"
 #include "platform/web/WebLocalStorage.h"
+#include "platform/foundation/Logger.h"
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"

@@ -45,9 +45,7 @@ protected:
         ZRCoreServices::setClientHub(std::make_shared<ZRClientHubAdapter>(client));
         driver.waitUntilIdle();
     }
-    void TearDown() override {
-        closeLoopbackCentre(driver, center);
-    }
+    void TearDown() override { closeLoopbackCentre(driver, center); }
 
     bool authorized() { return client->currentUser() && client->currentUser()->isAuthorized(); }
     bool logged(const std::string& prefix) {

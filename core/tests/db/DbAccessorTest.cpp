@@ -259,4 +259,3 @@ TEST_F(DbAccessorTest, QueriesUseTheLegacyPrepareThatDoesNotRecoverFromASchemaCh
     sqlite3_trace_v2(db.get(), 0, nullptr, nullptr);
     EXPECT_EQ(changer.changes, 2);
 }
-

@@ -5,8 +5,8 @@
 
 #include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
-#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIViewAnimation.h"
+#include "platform/ui/kit/UIViewController.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
 

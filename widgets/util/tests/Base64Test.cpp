@@ -88,5 +88,6 @@ TEST(MD5, UpperCaseHexOfTheBytesBeforeANul) {
     EXPECT_EQ(NSString_MD5::md5String(""), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(NSString_MD5::md5String("abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(NSString_MD5::md5String(std::string("abc\0def", 7)), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(NSString_MD5::md5String("\xe4\xb8\xad"), "AED1DFBC31703955E64806B799B67645"); // UTF-8 bytes of one ideograph
+    EXPECT_EQ(NSString_MD5::md5String("\xe4\xb8\xad"),
+              "AED1DFBC31703955E64806B799B67645"); // UTF-8 bytes of one ideograph
 }
