@@ -1,6 +1,7 @@
 #include "platform/av/core/AVVideoComposition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -117,16 +118,19 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
     const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
     const int cw = static_cast<int>(canvas.width()), ch = static_cast<int>(canvas.height());
     const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    // The canvas pixel drawn and the four source pixels it samples between.
+    auto pixelAt = [&](int x, int y) { return dst + static_cast<size_t>(y) * dstRow + static_cast<size_t>(x) * 4; };
+    auto corners = [&](int x0, int y0, int x1, int y1) {
+        return std::array<const uint8_t*, 4>{src + y0 * srcRow + x0 * 4, src + y0 * srcRow + x1 * 4,
+                                             src + y1 * srcRow + x0 * 4, src + y1 * srcRow + x1 * 4};
+    };
     if (alpha == 256) {
         // Opaque: the four channels in two lanes of 64 bits each (channels 0 and 2, 1 and 3), the same sums as per
         // channel below.
         walkTransformed(sw, sh, cw, ch, transform,
                         [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
-                            uint8_t* out = dst + static_cast<size_t>(y) * dstRow + static_cast<size_t>(x) * 4;
-                            const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
-                            const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
-                            const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
-                            const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+                            uint8_t* out = pixelAt(x, y);
+                            auto [p00, p01, p10, p11] = corners(x0, y0, x1, y1);
                             const uint64_t a = 256 - wx, b = wx, c = 256 - wy, d = wy;
                             uint64_t even = ((lanes(p00, 0) * a + lanes(p01, 0) * b) * c +
                                              (lanes(p10, 0) * a + lanes(p11, 0) * b) * d + kRound) >>
@@ -143,11 +147,8 @@ void renderTransformed(const CVPixelBuffer& source, const CGAffineTransform& tra
     }
     walkTransformed(sw, sh, cw, ch, transform,
                     [&](int x, int y, int x0, int y0, int x1, int y1, uint32_t wx, uint32_t wy) {
-                        uint8_t* out = dst + static_cast<size_t>(y) * dstRow + static_cast<size_t>(x) * 4;
-                        const uint8_t* p00 = src + y0 * srcRow + x0 * 4;
-                        const uint8_t* p01 = src + y0 * srcRow + x1 * 4;
-                        const uint8_t* p10 = src + y1 * srcRow + x0 * 4;
-                        const uint8_t* p11 = src + y1 * srcRow + x1 * 4;
+                        uint8_t* out = pixelAt(x, y);
+                        auto [p00, p01, p10, p11] = corners(x0, y0, x1, y1);
                         for (int c = 0; c < 4; ++c) {
                             uint32_t top = p00[c] * (256 - wx) + p01[c] * wx;
                             uint32_t bottom = p10[c] * (256 - wx) + p11[c] * wx;
