@@ -9,8 +9,8 @@
 namespace pf {
 namespace {
 
+// Callers initialise OpenSSL before they name the kind.
 std::string digest(std::string_view bytes, const EVP_MD* kind) {
-    initializeOpenSSL();
     if (!kind) return {};
     unsigned char out[EVP_MAX_MD_SIZE] = {};
     unsigned int size = 0;
