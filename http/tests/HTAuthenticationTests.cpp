@@ -125,10 +125,9 @@ struct Case {
     const char* scheme;
 };
 
-// NTLM's three messages need one connection; a proxy's answer to CONNECT ends its connection here.
-const Case kCases[] = {{Mode::Server, "Basic"},  {Mode::Server, "Digest"}, {Mode::Server, "NTLM"},
-                       {Mode::Proxy, "Basic"},   {Mode::Proxy, "Digest"},  {Mode::Proxy, "NTLM"},
-                       {Mode::Connect, "Basic"}, {Mode::Connect, "Digest"}};
+const Case kCases[] = {{Mode::Server, "Basic"},  {Mode::Server, "Digest"},  {Mode::Server, "NTLM"},
+                       {Mode::Proxy, "Basic"},   {Mode::Proxy, "Digest"},   {Mode::Proxy, "NTLM"},
+                       {Mode::Connect, "Basic"}, {Mode::Connect, "Digest"}, {Mode::Connect, "NTLM"}};
 
 TEST_F(HTAuthenticationTest, OwnFieldsAnswerTheChallengeAndASecondRequestReusesTheSessionEntry) {
     for (auto& c : kCases) {

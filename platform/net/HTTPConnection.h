@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <openssl/ssl.h>
@@ -23,6 +24,8 @@ struct HTTPConnection {
         Connecting,
         ProxyWrite,
         ProxyRead,
+        ProxyRefusalBody, // reading (and dropping) the body of a proxy's 407 answer to CONNECT
+        ProxyRefused,     // the proxy asked for credentials and kept the connection: no tunnel yet, no TLS
         SocksGreetingWrite,
         SocksGreetingRead,
         SocksConnectWrite,
@@ -39,6 +42,7 @@ struct HTTPConnection {
     std::string handshakeOut;
     size_t handshakeOutOffset = 0;
     std::string handshakeIn;
+    uint64_t handshakeBodyLeft = 0;
     std::atomic<bool> reusable{false};
     // Between exchanges the socket stays watched on the run loop of the last one, so the next exchange there
     // takes the watch over instead of removing and adding the descriptor again; anything the socket reports
@@ -56,9 +60,11 @@ struct HTTPConnection {
         }
         if (fd >= 0) ::close(fd);
     }
-    // The connection may carry another exchange: nothing unread is waiting and the peer has not closed it.
-    bool isAlive() const {
-        if (fd < 0 || stage != Stage::Ready) return false;
+    // The connection may carry another exchange (`tunnel`: one that sends CONNECT first): it is ready for it,
+    // nothing unread is waiting and the peer has not closed it. A connection whose CONNECT the proxy refused
+    // carries only the next CONNECT, never a request of its own.
+    bool isAlive(bool tunnel) const {
+        if (fd < 0 || !(stage == Stage::Ready || (tunnel && stage == Stage::ProxyRefused))) return false;
         char c;
         ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);

@@ -258,13 +258,17 @@ bool HTTPReadStream::open() {
         key += "|" + mTLS.peerName + "|" + std::to_string(std::hash<std::string>()(mTLS.privateKeyPem));
     }
 
+    bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
+    bool tunnel = useProxy && https && mProxy.type != ProxySettings::Type::SOCKS;
     if (mPersistent && mStreamID != 0) {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
         auto it = gStreamsByID.find(mStreamID);
         if (it != gStreamsByID.end()) {
             auto previous = it->second.lock();
+            // The key names the target and the proxy: a tunnel, or a connection waiting for its next CONNECT,
+            // serves only the same target through the same proxy.
             if (previous && previous.get() != this && previous->mConn && previous->mMessageComplete &&
-                previous->mConn->reusable && previous->mConn->key == key && previous->mConn->isAlive()) {
+                previous->mConn->reusable && previous->mConn->key == key && previous->mConn->isAlive(tunnel)) {
                 mConn = std::move(previous->mConn);
                 mConn->reusable = false;
                 mReused = true;
@@ -283,8 +287,6 @@ bool HTTPReadStream::open() {
     mParser = std::make_unique<Parser>();
     mParser->owner = this;
     mParser->isHead = mMessage->method() == "HEAD";
-    bool absoluteForm = useProxy && !https && mProxy.type != ProxySettings::Type::SOCKS;
-    bool tunnel = useProxy && https && mProxy.type != ProxySettings::Type::SOCKS;
     if (tunnel && mMessage->allHeaderFields().has("Proxy-Authorization")) {
         // The proxy's credentials go on the CONNECT request, not through the tunnel.
         HTTPMessage inner = *mMessage;
@@ -303,18 +305,21 @@ bool HTTPReadStream::open() {
         mBodyOpened = true;
     }
 
+    if (mConn && mConn->stage == HTTPConnection::Stage::ProxyRefused) {
+        // The proxy asked for credentials on this connection: CONNECT again, with what this message carries.
+        mConn->handshakeOut = connectRequest();
+        mConn->handshakeOutOffset = 0;
+        mConn->handshakeIn.clear();
+        mConn->stage = HTTPConnection::Stage::ProxyWrite;
+    }
     if (!mConn) {
         mConn = std::make_shared<HTTPConnection>();
         mConn->key = key;
         mConn->needsTLS = https;
         if (useProxy && mProxy.type == ProxySettings::Type::SOCKS) {
             mConn->handshakeOut = std::string("\x05\x01\x00", 3);
-        } else if (useProxy && https) {
-            std::string target = url->host() + ":" + std::to_string(url->effectivePort());
-            mConn->handshakeOut = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-            if (auto credentials = mMessage->allHeaderFields().find("Proxy-Authorization"))
-                mConn->handshakeOut += "Proxy-Authorization: " + *credentials + "\r\n";
-            mConn->handshakeOut += "\r\n";
+        } else if (tunnel) {
+            mConn->handshakeOut = connectRequest();
         }
         std::string host = useProxy ? mProxy.host : url->host();
         int port = useProxy ? mProxy.port : url->effectivePort();
@@ -340,6 +345,16 @@ bool HTTPReadStream::open() {
     attachSources();
     if (mSignal) mSignal->signal();
     return true;
+}
+
+// The CONNECT request that opens a tunnel to the message's target, with the message's proxy credentials.
+std::string HTTPReadStream::connectRequest() const {
+    auto url = mMessage->url();
+    std::string target = url->host() + ":" + std::to_string(url->effectivePort());
+    std::string out = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (auto credentials = mMessage->allHeaderFields().find("Proxy-Authorization"))
+        out += "Proxy-Authorization: " + *credentials + "\r\n";
+    return out + "\r\n";
 }
 
 // Opens the socket of a new connection; false when the stream failed.
@@ -699,6 +714,7 @@ void HTTPReadStream::updateInterest() {
     unsigned interest = 0;
     switch (mConn->stage) {
     case Stage::Resolving:
+    case Stage::ProxyRefused:
         break;
     case Stage::Connecting:
         interest = FdSource::kWritable;
@@ -709,6 +725,7 @@ void HTTPReadStream::updateInterest() {
         interest = FdSource::kWritable;
         break;
     case Stage::ProxyRead:
+    case Stage::ProxyRefusalBody:
     case Stage::SocksGreetingRead:
     case Stage::SocksConnectRead:
         interest = FdSource::kReadable;

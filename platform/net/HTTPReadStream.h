@@ -113,6 +113,9 @@ private:
     void drive();
     bool driveConnect();
     bool driveProxy();
+    std::string connectRequest() const;
+    // The proxy's 407 answer to CONNECT has been read; the connection is kept for the next CONNECT or not.
+    void endProxyRefusal(bool keepConnection);
     bool driveTLS();
     // Answers whether any bytes went out.
     bool driveWrite();

@@ -2,6 +2,7 @@
 
 #include "platform/net/HTTPReadStream.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPConnection.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/HTTPMessage.h"
@@ -41,6 +42,34 @@ std::shared_ptr<HTTPResponse> parseProxyAnswer(const std::string& head) {
     return HTTPResponse::create(status, reason, major, minor, lines);
 }
 
+// Whether a proxy's answer to CONNECT leaves the connection able to carry the next CONNECT, and the length of the
+// body to drop before it can: the connection is kept (HTTP/1.1 without "close", HTTP/1.0 with "keep-alive") and
+// the body's end is known from its Content-Length. A chunked body, one that ends with the connection, or one too
+// long to be worth reading ends the connection.
+bool proxyAnswerKeepsConnection(const HTTPResponse& answer, uint64_t* bodyLength) {
+    constexpr uint64_t kMaxDroppedBody = 64 * 1024;
+    const auto& fields = answer.allHeaderFields();
+    bool keepAlive = false, close = false;
+    std::string connection = asciiLowercase(fields.get("Connection"));
+    for (size_t at = 0; at <= connection.size();) {
+        size_t comma = std::min(connection.find(',', at), connection.size());
+        std::string token = connection.substr(at, comma - at);
+        token.erase(0, token.find_first_not_of(" \t"));
+        token.erase(token.find_last_not_of(" \t") + 1);
+        close = close || token == "close";
+        keepAlive = keepAlive || token == "keep-alive";
+        at = comma + 1;
+    }
+    bool persistent = answer.versionMajor() == 1 && (answer.versionMinor() >= 1 ? !close : keepAlive && !close);
+    if (!persistent || fields.has("Transfer-Encoding")) return false;
+    const std::string* length = fields.find("Content-Length");
+    if (!length || length->empty() || length->size() > 18 ||
+        length->find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *bodyLength = std::strtoull(length->c_str(), nullptr, 10);
+    return *bodyLength <= kMaxDroppedBody;
+}
+
 } // namespace
 
 bool HTTPReadStream::driveProxy() {
@@ -69,18 +98,39 @@ bool HTTPReadStream::driveProxy() {
         // Read one byte at a time past the handshake's end so no tunnelled byte is taken.
         size_t want = 1;
         if (c.stage == Stage::SocksGreetingRead) want = 2 - std::min<size_t>(2, c.handshakeIn.size());
+        if (c.stage == Stage::ProxyRefusalBody)
+            want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, c.handshakeBodyLeft));
         ssize_t n = ::recv(c.fd, buf, want ? want : 1, 0);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) return false;
             failErrno(errno);
             return false;
         }
+        if (n == 0 && c.stage == Stage::ProxyRefusalBody) {
+            // The proxy's refusal is whole but for its dropped body: it stands, and the connection ends.
+            endProxyRefusal(false);
+            return false;
+        }
         if (n == 0) {
+            if (mReused && c.stage == Stage::ProxyRead && c.handshakeIn.empty()) {
+                // The kept connection had gone by the time this CONNECT was sent on it.
+                fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
+                                  "The network connection was lost."));
+                return false;
+            }
             fail(
                 networkError(kCFErrorDomainCFNetwork,
                              c.stage == Stage::ProxyRead ? kCFErrorHTTPSProxyConnectionFailure : kCFSOCKS5ErrorBadState,
                              "The proxy closed the connection."));
             return false;
+        }
+        if (c.stage == Stage::ProxyRefusalBody) {
+            c.handshakeBodyLeft -= static_cast<uint64_t>(n);
+            if (c.handshakeBodyLeft == 0) {
+                endProxyRefusal(true);
+                return false;
+            }
+            continue;
         }
         c.handshakeIn.append(buf, static_cast<size_t>(n));
         if (c.stage == Stage::ProxyRead) {
@@ -96,12 +146,20 @@ bool HTTPReadStream::driveProxy() {
             if (c.handshakeIn.rfind("HTTP/", 0) == 0 && sp != std::string::npos)
                 status = std::atoi(c.handshakeIn.c_str() + sp + 1);
             if (status == 407) {
-                // The proxy asks for credentials: its answer is the response, and the connection ends with it.
-                mResponse = parseProxyAnswer(c.handshakeIn);
-                if (mResponse) {
-                    mMessageComplete = true;
-                    mWriteStopped = true;
-                    c.reusable = false;
+                // The proxy asks for credentials: its answer is the response. When the proxy keeps the connection,
+                // the body is dropped and the connection waits for the next CONNECT, which a scheme bound to its
+                // connection (NTLM) needs.
+                if (auto answer = parseProxyAnswer(c.handshakeIn)) {
+                    mResponse = answer;
+                    c.handshakeIn.clear();
+                    uint64_t bodyLength = 0;
+                    bool keep = proxyAnswerKeepsConnection(*answer, &bodyLength);
+                    if (keep && bodyLength > 0) {
+                        c.handshakeBodyLeft = bodyLength;
+                        c.stage = Stage::ProxyRefusalBody;
+                        continue;
+                    }
+                    endProxyRefusal(keep);
                     return false;
                 }
             }
@@ -174,6 +232,16 @@ bool HTTPReadStream::driveProxy() {
         }
         return false;
     }
+}
+
+void HTTPReadStream::endProxyRefusal(bool keepConnection) {
+    auto& c = *mConn;
+    c.handshakeIn.clear();
+    c.handshakeBodyLeft = 0;
+    c.stage = HTTPConnection::Stage::ProxyRefused;
+    mMessageComplete = true;
+    mWriteStopped = true;
+    c.reusable = keepConnection;
 }
 
 } // namespace pf
