@@ -299,21 +299,30 @@ TEST_F(HTAuthenticationTest, WrongPasswordWithoutAHandlerFailsWithCode3) {
 }
 
 TEST_F(HTAuthenticationTest, NtlmAnswersTwoChallengesOnOneConnectionAndFailsTheThird) {
-    for (Mode m : {Mode::Server, Mode::Proxy}) {
+    for (Mode m : {Mode::Server, Mode::Proxy, Mode::Connect}) {
         SCOPED_TRACE(modeName(m));
         clearStores();
+        HTRequest::resetPersistentConnectionsForTesting(); // a tunnel already open asks nothing
         require(m, "NTLM", "secret", true);
         delegate = std::make_shared<RecordingDelegate>();
         auto good = request(m);
         own(good, m);
         ASSERT_TRUE(run(good));
         ASSERT_TRUE(delegate->finished) << errorText(good);
+        EXPECT_EQ(good->responseString(), "secret");
         auto log = challenger(m).requests();
         ASSERT_GE(log.size(), 3u);
-        // Negotiate, authenticate and the answer all travel on the connection the handshake began on.
+        // The unanswered request, negotiate and authenticate (with, through a proxy's tunnel, its CONNECT) all
+        // travel on the connection the handshake began on.
         EXPECT_EQ(log[log.size() - 1].connection, log[log.size() - 2].connection);
+        EXPECT_EQ(log[log.size() - 2].connection, log[log.size() - 3].connection);
+        if (m == Mode::Connect) {
+            for (size_t i = log.size() - 3; i < log.size(); ++i)
+                EXPECT_EQ(log[i].method, "CONNECT");
+        }
 
         clearStores();
+        HTRequest::resetPersistentConnectionsForTesting();
         delegate = std::make_shared<RecordingDelegate>();
         auto bad = request(m);
         own(bad, m, "wrong");
@@ -321,6 +330,56 @@ TEST_F(HTAuthenticationTest, NtlmAnswersTwoChallengesOnOneConnectionAndFailsTheT
         ASSERT_TRUE(delegate->failed);
         EXPECT_EQ(errorText(bad), "Authentication needed");
         EXPECT_EQ(m == Mode::Server ? bad->authenticationRetryCount() : bad->proxyAuthenticationRetryCount(), 2);
+        // The refused handshake, too, stayed on one connection.
+        log = challenger(m).requests();
+        EXPECT_EQ(log[log.size() - 1].connection, log[log.size() - 3].connection);
+    }
+}
+
+TEST_F(HTAuthenticationTest, AChallengeToConnectThatEndsItsConnectionIsAnsweredOnANewOne) {
+    struct Form {
+        const char* name;
+        const char* scheme;
+        bool closes, chunked, untilClose;
+        int connections; // the proxy's connections for the whole exchange
+        bool succeeds;
+    } forms[] = {
+        {"kept", "Basic", false, false, false, 1, true},
+        {"kept", "NTLM", false, false, false, 1, true},
+        {"Connection: close", "Basic", true, false, false, 2, true},
+        {"chunked body", "Digest", false, true, false, 2, true},
+        {"body until the connection ends", "Basic", false, false, true, 2, true},
+        // NTLM's answer is bound to the connection that carried the challenge: on a new one it is refused.
+        {"Connection: close", "NTLM", true, false, false, 3, false},
+    };
+    for (auto& f : forms) {
+        SCOPED_TRACE(std::string(f.name) + " " + f.scheme);
+        clearStores();
+        HTRequest::resetPersistentConnectionsForTesting();
+        FakeHttpServer::Options o;
+        o.proxy = true;
+        proxy = std::make_unique<FakeHttpServer>(o);
+        auto c = FakeHttpServer::Challenge::make(f.scheme, "vault", "ann", "secret", "CORP", true);
+        c.answerCloses = f.closes;
+        c.answerChunked = f.chunked;
+        c.answerUntilClose = f.untilClose;
+        proxy->requireAuthentication("*", c);
+        delegate = std::make_shared<RecordingDelegate>();
+        auto r = request(Mode::Connect);
+        own(r, Mode::Connect);
+        ASSERT_TRUE(run(r));
+        EXPECT_EQ(delegate->finished, f.succeeds) << errorText(r);
+        if (!f.succeeds) {
+            EXPECT_EQ(errorText(r), "Authentication needed");
+        }
+        EXPECT_EQ(proxy->connectionCount(), f.connections);
+        auto log = proxy->requests();
+        // Every CONNECT of a connection that ended went on a connection of its own.
+        if (f.connections > 1) {
+            ASSERT_EQ(log.size(), static_cast<size_t>(f.connections));
+            for (size_t i = 0; i < log.size(); ++i)
+                EXPECT_EQ(log[i].connection, static_cast<int>(i) + 1);
+        }
     }
 }
 

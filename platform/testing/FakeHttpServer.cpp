@@ -385,7 +385,8 @@ int FakeHttpServer::acceptedAuthorizations() const {
     return mAccepted;
 }
 
-std::vector<std::string> FakeHttpServer::authenticate(const Request& req, Connection& c, bool* proxy) {
+std::vector<std::string> FakeHttpServer::authenticate(const Request& req, Connection& c, bool* proxy,
+                                                      Challenge* challenged) {
     std::vector<std::pair<std::string, Challenge>> challenges;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -407,6 +408,7 @@ std::vector<std::string> FakeHttpServer::authenticate(const Request& req, Connec
                 continue;
             }
             *proxy = ch.proxy;
+            if (challenged) *challenged = ch;
             return offers;
         }
     }
@@ -603,7 +605,8 @@ bool FakeHttpServer::serveHttp(Connection& c) {
     }
     req.indexOnConnection = ++c.served;
     bool proxyChallenge = false;
-    auto offers = authenticate(req, c, &proxyChallenge);
+    Challenge challenged;
+    auto offers = authenticate(req, c, &proxyChallenge, &challenged);
     if (!offers.empty()) {
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -612,15 +615,30 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         }
         int status = proxyChallenge ? 407 : 401;
         std::string body = "authentication required";
-        std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonFor(status) + "\r\n";
+        std::string out = std::string(challenged.answerHttp10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(status) +
+                          " " + reasonFor(status) + "\r\n";
         for (auto& o : offers)
             out += std::string(proxyChallenge ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + o + "\r\n";
-        out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        for (auto& f : challenged.answerHeaders)
+            out += f.first + ": " + f.second + "\r\n";
+        bool ends = challenged.answerCloses || challenged.answerUntilClose ||
+                    (challenged.answerHttp10 &&
+                     !HTTPHeaders::equalNames(challenged.answerHeaders.get("Connection"), "keep-alive"));
+        if (challenged.answerCloses) out += "Connection: close\r\n";
+        if (challenged.answerChunked) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx", body.size());
+            out += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+        } else if (challenged.answerUntilClose) {
+            out += "\r\n" + body;
+        } else {
+            out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        }
         if (!ioWrite(c.fd, c.ssl, out.data(), out.size())) return false;
         std::lock_guard<std::mutex> lock(mMutex);
         ++mAnswered;
         mChanged.notify_all();
-        return true;
+        return !ends;
     }
     if (req.method == "CONNECT" && mOptions.proxy) {
         {

@@ -109,6 +109,14 @@ public:
         int digestNonceUses = 0;      // above 0: a nonce serves this many requests, then the answer is marked stale
         bool ntlmRechallenge = false; // answer a refused NTLM message with a new challenge message
         std::string rawOffer;         // when set, offered verbatim instead of the schemes (bad challenges)
+        // How the challenge itself is written: as HTTP/1.0, with "Connection: close", with a chunked body, with a
+        // body that ends with the connection, with further header lines. The connection stays open after it
+        // unless it says "close", its body ends with the connection, or it is HTTP/1.0 without "keep-alive".
+        bool answerHttp10 = false;
+        bool answerCloses = false;
+        bool answerChunked = false;
+        bool answerUntilClose = false;
+        HTTPHeaders answerHeaders;
 
         static Challenge make(const std::string& scheme, const std::string& realm, const std::string& user,
                               const std::string& password, const std::string& domain = {}, bool proxy = false);
@@ -142,7 +150,8 @@ private:
     bool serveSocks(Connection& c);
     Response dispatch(const Request& request);
     // The fields of a challenge response when the request must authenticate and has not; empty when it may pass.
-    std::vector<std::string> authenticate(const Request& request, Connection& c, bool* proxy);
+    std::vector<std::string> authenticate(const Request& request, Connection& c, bool* proxy,
+                                          Challenge* challenged = nullptr);
     bool checkAnswer(const Challenge& ch, const Request& request, Connection& c, std::vector<std::string>* offers);
     std::string offer(const Challenge& ch, const std::string& scheme, bool stale);
 

@@ -1,3 +1,4 @@
+#include "platform/net/HTTPAuthentication.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/tests/StreamTestSupport.h"
 #include "platform/testing/CertificateAuthority.h"
@@ -137,6 +138,114 @@ TEST_F(TLSTest, ProxiesCarryPlainAndTunnelledExchanges) {
         EXPECT_EQ(reqs.back().method, c.proxyMethod);
         seen = reqs.size();
         x->stream->close();
+    }
+}
+
+// A GET through the proxy's tunnel on a persistent stream bound to connection record `id`, with proxy credentials.
+std::shared_ptr<StreamExchange> tunnelled(const std::string& url, int proxyPort, long id,
+                                          const std::string& proxyAuthorization = "") {
+    auto m = pf::HTTPMessage::createRequest("GET", pf::URL::create(url), pf::HTTPMessage::kHTTPVersion1_1);
+    if (!proxyAuthorization.empty()) m->setHeaderField("Proxy-Authorization", proxyAuthorization);
+    auto stream = pf::HTTPReadStream::create(m);
+    pf::TLSSettings tls;
+    tls.validatesCertificateChain = false;
+    stream->setTLSSettings(tls);
+    pf::ProxySettings p;
+    p.type = pf::ProxySettings::Type::HTTPS;
+    p.host = "127.0.0.1";
+    p.port = proxyPort;
+    stream->setProxy(p);
+    stream->setPersistent(true);
+    stream->setStreamID(id);
+    return StreamExchange::start(std::move(stream));
+}
+
+TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows) {
+    FakeHttpServer secure(FakeHttpServer::selfSignedTLS());
+    secure.route("/s", FakeHttpServer::Response::text(200, "secure"));
+    const std::string basic = "Basic " + pf::base64Encode("ann:secret");
+    struct Case {
+        const char* name;
+        bool http10, closes, chunked, untilClose;
+        const char* connection; // the answer's "Connection" line, when any
+        bool kept;
+    } cases[] = {
+        {"HTTP/1.1 with Content-Length", false, false, false, false, nullptr, true},
+        {"HTTP/1.1 naming keep-alive", false, false, false, false, "keep-alive", true},
+        {"HTTP/1.0 with keep-alive", true, false, false, false, "Keep-Alive", true},
+        {"Connection: close", false, true, false, false, nullptr, false},
+        {"close among other tokens", false, true, false, false, "TE", false},
+        {"chunked body", false, false, true, false, nullptr, false},
+        {"body until the connection ends", false, false, false, true, nullptr, false},
+        {"HTTP/1.0 without keep-alive", true, false, false, false, nullptr, false},
+    };
+    long id = 9100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer::Options o;
+        o.proxy = true;
+        FakeHttpServer proxy(o);
+        auto ch = FakeHttpServer::Challenge::make("Basic", "vault", "ann", "secret", "", true);
+        ch.answerHttp10 = c.http10;
+        ch.answerCloses = c.closes;
+        ch.answerChunked = c.chunked;
+        ch.answerUntilClose = c.untilClose;
+        if (c.connection) ch.answerHeaders.set("Connection", c.connection);
+        proxy.requireAuthentication("*", ch);
+        ++id;
+        auto refused = tunnelled(secure.url("/s"), proxy.port(), id);
+        ASSERT_TRUE(refused->finish(driver));
+        ASSERT_TRUE(refused->ended) << (refused->error ? refused->error->description() : "");
+        ASSERT_TRUE(refused->response);
+        EXPECT_EQ(refused->response->statusCode(), 407);
+        EXPECT_EQ(refused->body, ""); // the proxy's page is dropped
+
+        // The answer with credentials goes on the same connection when it was kept, on a new one otherwise.
+        auto answered = tunnelled(secure.url("/s"), proxy.port(), id, basic);
+        refused->stream->close();
+        ASSERT_TRUE(answered->finish(driver));
+        ASSERT_TRUE(answered->ended) << (answered->error ? answered->error->description() : "");
+        EXPECT_EQ(answered->body, "secure");
+        EXPECT_EQ(answered->stream->reusedConnection(), c.kept);
+        EXPECT_EQ(proxy.connectionCount(), c.kept ? 1 : 2);
+        auto log = proxy.requests();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1].method, "CONNECT");
+        EXPECT_EQ(log[1].headers.get("Proxy-Authorization"), basic);
+        answered->stream->close();
+    }
+}
+
+TEST_F(TLSTest, ConnectionsThroughAProxyServeOnlyTheirOwnTarget) {
+    FakeHttpServer first(FakeHttpServer::selfSignedTLS()), second(FakeHttpServer::selfSignedTLS());
+    first.route("/s", FakeHttpServer::Response::text(200, "first"));
+    second.route("/s", FakeHttpServer::Response::text(200, "second"));
+    FakeHttpServer::Options o;
+    o.proxy = true;
+    FakeHttpServer proxy(o);
+    FakeHttpServer::Challenge none; // no scheme: the proxy lets CONNECT pass
+    none.schemes.clear();
+    none.proxy = true;
+    for (bool refusedFirst : {true, false}) {
+        SCOPED_TRACE(refusedFirst ? "after a refused CONNECT" : "after a tunnel");
+        proxy.requireAuthentication(
+            "*", refusedFirst ? FakeHttpServer::Challenge::make("Basic", "vault", "ann", "secret", "", true) : none);
+        int connections = proxy.connectionCount();
+        long id = refusedFirst ? 9201 : 9202;
+        auto earlier = tunnelled(first.url("/s"), proxy.port(), id);
+        ASSERT_TRUE(earlier->finish(driver));
+        ASSERT_TRUE(earlier->ended);
+        EXPECT_EQ(earlier->response->statusCode(), refusedFirst ? 407 : 200);
+        proxy.requireAuthentication("*", none);
+        // Another target on the same record: its own connection and its own CONNECT.
+        auto later = tunnelled(second.url("/s"), proxy.port(), id);
+        ASSERT_TRUE(later->finish(driver));
+        earlier->stream->close();
+        ASSERT_TRUE(later->ended) << (later->error ? later->error->description() : "");
+        EXPECT_EQ(later->body, "second");
+        EXPECT_FALSE(later->stream->reusedConnection());
+        EXPECT_EQ(proxy.connectionCount(), connections + 2);
+        later->stream->close();
     }
 }
 
