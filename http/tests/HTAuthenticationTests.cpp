@@ -149,13 +149,20 @@ TEST_F(HTAuthenticationTest, OwnFieldsAnswerTheChallengeAndASecondRequestReusesT
                 .size(),
             1u);
 
-        // A second request with no credentials of its own is answered from the session entry, unasked.
+        // A second request with no credentials of its own is answered from the session entry, unasked (on a
+        // connection of its own: a tunnel already open asks nothing).
+        HTRequest::resetPersistentConnectionsForTesting();
+        size_t before = challenger(c.mode).requestCount();
         auto second = std::make_shared<AnsweringDelegate>();
         auto r2 = request(c.mode, second);
         r2->setShouldPresentCredentialsBeforeChallenge(true);
         ASSERT_TRUE(run(r2, second));
         EXPECT_TRUE(second->finished) << errorText(r2);
         EXPECT_EQ(second->asked, 0);
+        auto log = challenger(c.mode).requests();
+        ASSERT_GT(log.size(), before);
+        EXPECT_EQ(log.back().method, c.mode == Mode::Connect ? "CONNECT" : "GET");
+        EXPECT_TRUE(log.back().headers.has(c.mode == Mode::Server ? "Authorization" : "Proxy-Authorization"));
     }
 }
 
@@ -167,10 +174,11 @@ TEST_F(HTAuthenticationTest, CredentialSourcesInTheirOrder) {
             HTRequest::saveCredentialsForProxy("ann", password, "127.0.0.1", proxy->port(), "vault");
     };
     for (auto& c : kCases) {
-        if (std::string(c.scheme) == "NTLM") continue; // NTLM has no realm: the keychain cases below name one
+        bool ntlm = std::string(c.scheme) == "NTLM";
         for (const char* source : {"url", "main request", "own fields", "keychain", "delegate", "block"}) {
             std::string src = source;
             if (c.mode != Mode::Server && src == "url") continue; // a URL's user is never the proxy's
+            if (ntlm && src == "keychain") continue; // NTLM has no realm: the keychain entries here name one
             SCOPED_TRACE(std::string(modeName(c.mode)) + " " + c.scheme + " from " + src);
             clearStores();
             HTRequest::resetPersistentConnectionsForTesting(); // a tunnel already open asks nothing
@@ -179,6 +187,7 @@ TEST_F(HTAuthenticationTest, CredentialSourcesInTheirOrder) {
             auto d = std::make_shared<AnsweringDelegate>();
             d->user = "ann";
             d->password = "secret";
+            d->domain = "CORP";
             std::shared_ptr<HTRequest> r = request(c.mode, d, src == "url" ? "ann:secret" : "");
             std::shared_ptr<HTRequest> mainRequest;
             if (src == "url") own(r, c.mode, "wrong"); // the URL comes first
@@ -208,9 +217,11 @@ TEST_F(HTAuthenticationTest, CredentialSourcesInTheirOrder) {
                     if (proxied) {
                         raw->setProxyUsername("ann");
                         raw->setProxyPassword("secret");
+                        raw->setProxyDomain("CORP");
                     } else {
                         raw->setUsername("ann");
                         raw->setPassword("secret");
+                        raw->setDomain("CORP");
                     }
                     raw->retryUsingSuppliedCredentials();
                 };
@@ -408,7 +419,7 @@ TEST_F(HTAuthenticationTest, UnreadableChallengesFailWithCode7) {
 }
 
 TEST_F(HTAuthenticationTest, GivingUpAndCancellingWhileAsked) {
-    for (Mode m : {Mode::Server, Mode::Proxy}) {
+    for (Mode m : {Mode::Server, Mode::Proxy, Mode::Connect}) {
         SCOPED_TRACE(modeName(m));
         require(m, "Digest");
         auto d = std::make_shared<AnsweringDelegate>();

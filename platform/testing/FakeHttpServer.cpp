@@ -625,7 +625,10 @@ bool FakeHttpServer::serveHttp(Connection& c) {
                     (challenged.answerHttp10 &&
                      !HTTPHeaders::equalNames(challenged.answerHeaders.get("Connection"), "keep-alive"));
         if (challenged.answerCloses) out += "Connection: close\r\n";
-        if (challenged.answerChunked) {
+        if (req.method == "HEAD") {
+            // The answer to HEAD has a head only.
+            out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        } else if (challenged.answerChunked) {
             char size[32];
             std::snprintf(size, sizeof size, "%zx", body.size());
             out += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
