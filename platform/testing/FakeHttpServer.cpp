@@ -621,7 +621,7 @@ bool FakeHttpServer::serveHttp(Connection& c) {
             out += std::string(proxyChallenge ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + o + "\r\n";
         for (auto& f : challenged.answerHeaders)
             out += f.first + ": " + f.second + "\r\n";
-        bool ends = challenged.answerCloses || challenged.answerUntilClose ||
+        bool ends = challenged.answerCloses || challenged.answerClosesSilently || challenged.answerUntilClose ||
                     (challenged.answerHttp10 &&
                      !HTTPHeaders::equalNames(challenged.answerHeaders.get("Connection"), "keep-alive"));
         if (challenged.answerCloses) out += "Connection: close\r\n";

@@ -111,9 +111,11 @@ public:
         std::string rawOffer;         // when set, offered verbatim instead of the schemes (bad challenges)
         // How the challenge itself is written: as HTTP/1.0, with "Connection: close", with a chunked body, with a
         // body that ends with the connection, with further header lines. The connection stays open after it
-        // unless it says "close", its body ends with the connection, or it is HTTP/1.0 without "keep-alive".
+        // unless it says "close", its body ends with the connection, it is HTTP/1.0 without "keep-alive", or
+        // `answerClosesSilently` closes it without saying so.
         bool answerHttp10 = false;
         bool answerCloses = false;
+        bool answerClosesSilently = false;
         bool answerChunked = false;
         bool answerUntilClose = false;
         HTTPHeaders answerHeaders;

@@ -166,18 +166,19 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
     const std::string basic = "Basic " + pf::base64Encode("ann:secret");
     struct Case {
         const char* name;
-        bool http10, closes, chunked, untilClose;
+        bool http10, closes, chunked, untilClose, silent;
         const char* connection; // the answer's "Connection" line, when any
         bool kept;
     } cases[] = {
-        {"HTTP/1.1 with Content-Length", false, false, false, false, nullptr, true},
-        {"HTTP/1.1 naming keep-alive", false, false, false, false, "keep-alive", true},
-        {"HTTP/1.0 with keep-alive", true, false, false, false, "Keep-Alive", true},
-        {"Connection: close", false, true, false, false, nullptr, false},
-        {"close among other tokens", false, true, false, false, "TE", false},
-        {"chunked body", false, false, true, false, nullptr, false},
-        {"body until the connection ends", false, false, false, true, nullptr, false},
-        {"HTTP/1.0 without keep-alive", true, false, false, false, nullptr, false},
+        {"HTTP/1.1 with Content-Length", false, false, false, false, false, nullptr, true},
+        {"HTTP/1.1 naming keep-alive", false, false, false, false, false, "keep-alive", true},
+        {"HTTP/1.0 with keep-alive", true, false, false, false, false, "Keep-Alive", true},
+        {"Connection: close", false, true, false, false, false, nullptr, false},
+        {"close among other tokens", false, true, false, false, false, "TE", false},
+        {"chunked body", false, false, true, false, false, nullptr, false},
+        {"body until the connection ends", false, false, false, true, false, nullptr, false},
+        {"HTTP/1.0 without keep-alive", true, false, false, false, false, nullptr, false},
+        {"kept, then closed without a word", false, false, false, false, true, nullptr, false},
     };
     long id = 9100;
     for (const auto& c : cases) {
@@ -190,6 +191,7 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
         ch.answerCloses = c.closes;
         ch.answerChunked = c.chunked;
         ch.answerUntilClose = c.untilClose;
+        ch.answerClosesSilently = c.silent;
         if (c.connection) ch.answerHeaders.set("Connection", c.connection);
         proxy.requireAuthentication("*", ch);
         ++id;
@@ -201,6 +203,9 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
         EXPECT_EQ(refused->body, ""); // the proxy's page is dropped
 
         // The answer with credentials goes on the same connection when it was kept, on a new one otherwise.
+        if (c.silent) {
+            ASSERT_TRUE(driver.runMainUntil([&] { return proxy.openConnectionCount() == 0; }, 0, 20));
+        }
         auto answered = tunnelled(secure.url("/s"), proxy.port(), id, basic);
         refused->stream->close();
         ASSERT_TRUE(answered->finish(driver));
