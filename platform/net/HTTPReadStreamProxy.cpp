@@ -101,14 +101,14 @@ bool HTTPReadStream::driveProxy() {
         if (c.stage == Stage::ProxyRefusalBody)
             want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, c.handshakeBodyLeft));
         ssize_t n = ::recv(c.fd, buf, want ? want : 1, 0);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) return false;
-            failErrno(errno);
-            return false;
-        }
-        if (n == 0 && c.stage == Stage::ProxyRefusalBody) {
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+        if (n <= 0 && c.stage == Stage::ProxyRefusalBody) {
             // The proxy's refusal is whole but for its dropped body: it stands, and the connection ends.
             endProxyRefusal(false);
+            return false;
+        }
+        if (n < 0) {
+            failErrno(errno);
             return false;
         }
         if (n == 0) {
