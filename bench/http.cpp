@@ -326,8 +326,11 @@ int main(int argc, char** argv) {
         "(target < 64)\n",
         gResults.oursUpload / 1048576.0, gResults.curlUpload / 1048576.0,
         gResults.curlUpload > 0 ? gResults.oursUpload / gResults.curlUpload : 0.0, gResults.oursUploadPeakKiB / 1024.0);
-    std::printf("keep-alive GETs: ours %.0f req/s, curl %.0f req/s, ratio %.2f (target >= 0.50)\n", gResults.oursGets,
-                gResults.curlGets, gResults.curlGets > 0 ? gResults.oursGets / gResults.curlGets : 0.0);
+    // The target for keep-alive GETs is 0.8 with the whole machine and 0.5 on two processors (taskset -c 0,1).
+    const int cpus = pf::Thread::availableProcessorCount();
+    std::printf("keep-alive GETs: ours %.0f req/s, curl %.0f req/s, ratio %.2f (target >= %.2f on %d processors)\n",
+                gResults.oursGets, gResults.curlGets,
+                gResults.curlGets > 0 ? gResults.oursGets / gResults.curlGets : 0.0, cpus <= 2 ? 0.5 : 0.8, cpus);
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("downloads into memory: ours %.1f MiB/s, curl %.1f MiB/s, ratio %.2f (target >= 0.80)\n",
                 gResults.oursMemory / 1048576.0, gResults.curlMemory / 1048576.0,

@@ -46,6 +46,13 @@ std::shared_ptr<pf::OperationQueue> HTRequest::sharedQueue() {
     return HTRequestGlobals::get().sharedQueue;
 }
 
+namespace {
+// How long the HTTP thread looks for its next event before it sleeps.
+constexpr double kLookBeforeSleepingSeconds = 50e-6;
+// How long the thread that has just started a request looks for its events before it sleeps.
+constexpr double kLookForAnswerSeconds = 100e-6;
+} // namespace
+
 std::shared_ptr<pf::Thread> HTRequest::threadForRequest(HTRequest*) {
     auto& g = HTRequestGlobals::get();
     std::call_once(g.threadOnce, [&g] {
@@ -53,7 +60,12 @@ std::shared_ptr<pf::Thread> HTRequest::threadForRequest(HTRequest*) {
         g.networkThread->start();
         // The main thread hears of a request's events once per pass of the network thread, after that pass has
         // sent and read what it could.
-        g.networkThread->perform([] { pf::RunLoop::setHoldsWakeUps(true); });
+        // An exchange over a fast link is answered, and the next request handed over, within microseconds: the
+        // thread looks for them for a moment before it sleeps.
+        g.networkThread->perform([] {
+            pf::RunLoop::setHoldsWakeUps(true);
+            pf::RunLoop::setSpinsBeforeSleeping(kLookBeforeSleepingSeconds);
+        });
     });
     return g.networkThread;
 }
@@ -441,6 +453,8 @@ void HTRequest::releaseBlocksOnMainThread() {
 
 void HTRequest::startAsynchronous() {
     sharedQueue()->addOperation(shared_from_this());
+    // Over a fast link the request's events come back within microseconds.
+    pf::RunLoop::lookBeforeNextSleep(kLookForAnswerSeconds);
 }
 
 void HTRequest::start() {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,26 +33,57 @@ bool fileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+// Called with the connections lock held, the running-request count just raised. An indicator already shown stays
+// shown: no pending hide takes it away while a stream is scheduled.
 void showIndicator() {
+    if (HTRequestGlobals::get().indicatorVisible.load()) return;
     pf::performOnMainThread([] { HTRequestGlobals::get().indicatorVisible = true; }, pf::Thread::isMainThread());
 }
 
-// One pending hide at a time: a newer request to hide replaces the older one.
-const int kHideIndicatorTarget = 0;
+// The indicator hides 0.5 s after the last stream was unscheduled, when no stream is scheduled by then. One hide is
+// pending at a time: a newer request to hide moves its time instead of arranging another.
+void armIndicatorHide();
 
+// Main thread, from the pending hide's timer.
+void hideIndicatorIfNeeded() {
+    auto& g = HTRequestGlobals::get();
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
+        g.indicatorHideTimer.reset();
+        if (std::isnan(g.indicatorHideTime)) return;
+        if (pf::Clock::monotonicTime() >= g.indicatorHideTime) {
+            g.indicatorHideTime = NAN;
+            if (g.runningRequestCount == 0) g.indicatorVisible = false;
+            return;
+        }
+    }
+    armIndicatorHide(); // the time moved while the timer waited
+}
+
+// Main thread: a timer for the pending hide's time, unless one waits already.
+void armIndicatorHide() {
+    auto& g = HTRequestGlobals::get();
+    double delay;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
+        if (std::isnan(g.indicatorHideTime)) return;
+        if (auto timer = g.indicatorHideTimer.lock(); timer && timer->isValid()) return;
+        delay = std::max(0.0, g.indicatorHideTime - pf::Clock::monotonicTime());
+    }
+    auto timer = pf::Timer::createWithInterval(delay, false, [](pf::Timer&) { hideIndicatorIfNeeded(); });
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
+        g.indicatorHideTimer = timer;
+    }
+    pf::RunLoop::current()->addTimer(timer, pf::kRunLoopCommonModes);
+}
+
+// Called with the connections lock held, when an unscheduling has brought the count to 0.
 void hideIndicatorAfterDelay() {
-    pf::performOnMainThread(
-        [] {
-            pf::RunLoop::current()->cancelPreviousPerformRequests(&kHideIndicatorTarget);
-            pf::RunLoop::current()->performAfterDelay(
-                [] {
-                    auto& g = HTRequestGlobals::get();
-                    std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
-                    if (g.runningRequestCount == 0) g.indicatorVisible = false;
-                },
-                0.5, {pf::kRunLoopCommonModes}, &kHideIndicatorTarget);
-        },
-        pf::Thread::isMainThread());
+    auto& g = HTRequestGlobals::get();
+    g.indicatorHideTime = pf::Clock::monotonicTime() + 0.5;
+    if (auto timer = g.indicatorHideTimer.lock(); timer && timer->isValid()) return; // it waits for the new time
+    pf::performOnMainThread([] { armIndicatorHide(); }, pf::Thread::isMainThread());
 }
 
 // Fetches a proxy auto-configuration script; false when it cannot be had.

@@ -2,6 +2,7 @@
 
 #include "platform/net/HTTPCookie.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@ class Error;
 class HTTPReadStream;
 class OperationQueue;
 class Thread;
+class Timer;
 } // namespace pf
 
 class HTCacheDelegate;
@@ -44,7 +46,9 @@ struct HTRequestGlobals {
     long nextRequestNumber = 0;                            // connectionsLock
     long runningRequestCount = 0;                          // connectionsLock
     bool shouldUpdateNetworkActivityIndicator = true;      // connectionsLock
-    bool indicatorVisible = false;                         // main thread
+    std::atomic<bool> indicatorVisible{false};             // written on the main thread
+    double indicatorHideTime = NAN;                        // connectionsLock: when the pending hide is due (monotonic)
+    std::weak_ptr<pf::Timer> indicatorHideTimer;           // connectionsLock: the pending hide's timer
     std::shared_ptr<pf::Error> timedOutError, authenticationError, cancelledError, unableToCreateError,
         tooMuchRedirectionError;
     std::shared_ptr<pf::OperationQueue> sharedQueue;

@@ -264,6 +264,40 @@ TEST_F(HTRequestConnectionTest, NetworkActivityIndicatorFollowsScheduledStreams)
     EXPECT_FALSE(HTRequest::isNetworkActivityIndicatorVisible());
 }
 
+TEST_F(HTRequestConnectionTest, TheIndicatorHidesHalfASecondAfterTheLastUnschedulingWhenNoStreamIsScheduled) {
+    server.route("/a", FakeHttpServer::Response::text(200, "a"));
+    server.route("/silent", stall());
+    auto quick = [&] {
+        delegate = std::make_shared<RecordingDelegate>();
+        ASSERT_TRUE(run(make("/a")));
+        driver.drainMain();
+    };
+    // A second unscheduling 0.3 s after the first moves the hide to 0.5 s after the second.
+    quick();
+    EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
+    driver.advance(0.3);
+    quick();
+    driver.advance(0.4);
+    EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
+    driver.advance(0.2);
+    EXPECT_FALSE(HTRequest::isNetworkActivityIndicatorVisible());
+    // A stream scheduled when the hide comes due keeps the indicator shown until 0.5 s after it is unscheduled.
+    quick();
+    driver.advance(0.2);
+    delegate = std::make_shared<RecordingDelegate>();
+    auto silent = make("/silent");
+    silent->setTimeOutSeconds(0);
+    startAndWait(silent, server.requests().size() + 1);
+    driver.advance(0.4);
+    EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
+    silent->cancel();
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    driver.advance(0.4);
+    EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
+    driver.advance(0.2);
+    EXPECT_FALSE(HTRequest::isNetworkActivityIndicatorVisible());
+}
+
 } // namespace
 
 TEST_F(HTRequestConnectionTest, ARequestCancelledInTheMiddleOfABodyClosesItsConnectionAtOnce) {

@@ -1,6 +1,7 @@
 #include "platform/base/RunLoop.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -37,6 +39,10 @@ thread_local std::vector<std::weak_ptr<RunLoop>> tHeldWakeUps;
 thread_local bool tHeldThroughWait = false;
 // How long, at most, held wake-ups wait for what the loop's next event brings before they go out.
 constexpr int kHeldWakeUpWaitMs = 1;
+// How long this thread's loop looks for events before it sleeps (setSpinsBeforeSleeping); zero: not at all.
+thread_local std::chrono::nanoseconds tSpin{0};
+// The same for the next wait only (lookBeforeNextSleep).
+thread_local std::chrono::nanoseconds tSpinOnce{0};
 
 struct Registry {
     std::mutex mutex;
@@ -186,6 +192,17 @@ struct RunLoop::Impl {
     // a wake-up that comes just before the clear skips its write, but what it announced is seen by the pass that
     // follows.
     void drainWake() { wakePending.store(false); }
+
+    // Polls for events for up to `limit` without sleeping; between polls the processor goes to any thread that
+    // is ready to run on it (often the very one that brings the event). Answers what epoll_wait answered.
+    int spinForEvents(epoll_event* events, int maxEvents, std::chrono::nanoseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int n = epoll_wait(epfd, events, maxEvents, 0);
+            if (n != 0 || std::chrono::steady_clock::now() >= until) return n;
+            sched_yield();
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -591,6 +608,17 @@ void RunLoop::setHoldsWakeUps(bool hold) {
     tHoldsWakeUps = hold;
 }
 
+void RunLoop::setSpinsBeforeSleeping(double seconds) {
+    // With a single processor the thread that brings the event cannot run while this one looks for it.
+    bool pays = seconds > 0 && Thread::availableProcessorCount() > 1;
+    tSpin = pays ? std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9)) : std::chrono::nanoseconds(0);
+}
+
+void RunLoop::lookBeforeNextSleep(double seconds) {
+    if (seconds <= 0 || Thread::availableProcessorCount() < 2) return;
+    tSpinOnce = std::max(tSpinOnce, std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9)));
+}
+
 void RunLoop::sendHeldWakeUps() {
     tHeldThroughWait = false;
     if (tHeldWakeUps.empty()) return;
@@ -748,8 +776,28 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             d->sleeping = timeoutMs != 0;
         }
         if (timeoutMs != 0) notifyIdleWatcher();
-        int n;
-        if (timeoutMs != 0 && !tHeldWakeUps.empty() && !tHeldThroughWait) {
+        int n = 0;
+        const auto look = std::max(tSpin, tSpinOnce);
+        if (timeoutMs != 0) tSpinOnce = std::chrono::nanoseconds(0);
+        if (timeoutMs != 0 && look.count() > 0 && !clock->isVirtual()) {
+            // The next event mostly comes within microseconds: looking for it costs less than a sleep and a
+            // wake-up. When the look is the held wake-ups' short wait it lasts no longer than that wait; otherwise
+            // they go out before it.
+            auto limit = look;
+            if (!tHeldWakeUps.empty() && !tHeldThroughWait) {
+                tHeldThroughWait = true;
+                limit = std::min<std::chrono::nanoseconds>(limit, std::chrono::milliseconds(kHeldWakeUpWaitMs));
+            } else {
+                sendHeldWakeUps();
+            }
+            if (timeoutMs > 0)
+                limit = std::min<std::chrono::nanoseconds>(limit, std::chrono::milliseconds(timeoutMs));
+            n = d->spinForEvents(events, kMaxEvents, limit);
+            if (n == 0) {
+                sendHeldWakeUps();
+                n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
+            }
+        } else if (timeoutMs != 0 && !tHeldWakeUps.empty() && !tHeldThroughWait) {
             // About to sleep with wake-ups held: what this loop waits for (the answer to what it has just sent)
             // mostly comes at once, and then the other loops hear of both hand-offs with one wake-up. They are
             // kept through one short wait only, so nothing handed over waits longer than that for its loop.

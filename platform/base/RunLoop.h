@@ -105,6 +105,14 @@ public:
     // once costs the other loop one wake-up for both its hand-offs. What is queued is queued at once; only the
     // interruption waits.
     static void setHoldsWakeUps(bool hold);
+    // Makes the calling thread's loop look for events without sleeping for up to `seconds` before each wait (0
+    // turns it off; with one processor it stays off): for a thread whose next event mostly comes within
+    // microseconds (an answer over loopback, the next hand-off of a busy caller), where a sleep and a wake-up cost
+    // more than the look. Held wake-ups go out before the look unless it is their short wait.
+    static void setSpinsBeforeSleeping(double seconds);
+    // The same for the calling thread's next wait only: for a thread that has just handed over work whose answer
+    // it waits for.
+    static void lookBeforeNextSleep(double seconds);
     // Sends the wake-ups held back on the calling thread (before it blocks on something another thread must do).
     static void sendHeldWakeUps();
 

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 
@@ -195,6 +196,15 @@ std::shared_ptr<Thread> Thread::main() {
         s.thread->mState.store(State::Executing);
     }
     return s.thread;
+}
+
+int Thread::availableProcessorCount() {
+    static const int count = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+        return std::max(1, CPU_COUNT(&set));
+    }();
+    return count;
 }
 
 bool Thread::isMainThread() {

@@ -60,6 +60,8 @@ public:
     static std::shared_ptr<Thread> current();
     static std::shared_ptr<Thread> main();
     static bool isMainThread();
+    // How many processors the process may run on (its affinity when first asked), at least 1.
+    static int availableProcessorCount();
     // Makes the calling thread the main thread (tests drive the main run loop from their own thread).
     static void setMainThread();
 

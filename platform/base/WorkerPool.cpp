@@ -1,8 +1,12 @@
 #include "platform/base/WorkerPool.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <thread>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 
 namespace pf {
 
@@ -22,6 +26,7 @@ void WorkerPool::submit(std::function<void()> job) {
             worker = mIdle.back();
             mIdle.pop_back();
             worker->job = std::move(job);
+            worker->handed.store(true);
             ++mRunning;
         } else {
             mJobs.push_back(std::move(job));
@@ -45,6 +50,10 @@ bool WorkerPool::isBusy() const {
 
 void WorkerPool::workerLoop() {
     Idle me;
+    // With a single processor nothing can hand a job over while the worker looks.
+    const auto lookFor = Thread::availableProcessorCount() > 1
+                             ? std::chrono::nanoseconds(static_cast<int64_t>(kLookBeforeSleepingSeconds * 1e9))
+                             : std::chrono::nanoseconds(0);
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         std::function<void()> job;
@@ -55,7 +64,15 @@ void WorkerPool::workerLoop() {
             lock.unlock();
         } else {
             mIdle.push_back(&me);
+            if (lookFor.count() > 0) {
+                lock.unlock();
+                auto until = std::chrono::steady_clock::now() + lookFor;
+                while (!me.handed.load() && std::chrono::steady_clock::now() < until)
+                    sched_yield();
+                lock.lock();
+            }
             me.wake.wait(lock, [&] { return me.job != nullptr; });
+            me.handed.store(false);
             job = std::move(me.job);
             me.job = nullptr;
             lock.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,13 +22,17 @@ public:
     bool isBusy() const;
 
 private:
+    // How long a worker that has just finished a job looks for the next one before it sleeps: a caller that hands
+    // out jobs one after the other (a request started as the last one ends) then reaches a worker that is awake.
+    // While it looks it gives its processor to any thread ready to run there.
+    static constexpr double kLookBeforeSleepingSeconds = 100e-6;
+
     // A worker waiting for a job: the job is handed to it directly, under the pool's lock, and its own condition
-    // wakes it. The worker sleeps at once (an atomic wait would spin and yield first: on a busy machine a yield
-    // hands the processor to another program and the job waits for it), and waking a worker that is not asleep
-    // yet costs no system call.
+    // wakes it when it sleeps; waking a worker that is not asleep costs no system call.
     struct Idle {
         std::condition_variable wake;
-        std::function<void()> job; // set under the pool's lock
+        std::function<void()> job;       // set under the pool's lock
+        std::atomic<bool> handed{false}; // set with `job`: seen without the lock by a worker that looks
     };
 
     WorkerPool() = default;

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -296,4 +298,64 @@ TEST(RunLoopTest, InvalidatedTimerReleasesItsCallback) {
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer->isValid());
     EXPECT_TRUE(watch.expired());
+}
+
+TEST(RunLoopTest, ALoopThatLooksBeforeSleepingStillRunsWhatComes) {
+    // A look far longer than the test: every event below is found by the look, none by a sleep.
+    for (bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "holding wake-ups" : "not holding wake-ups");
+        LoopThread looker("test.looker");
+        performOnThread(
+            looker.thread,
+            [holds] {
+                RunLoop::setHoldsWakeUps(holds);
+                RunLoop::setSpinsBeforeSleeping(60.0);
+            },
+            true);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> seen;
+        auto note = [&](const std::string& what) {
+            std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back(what);
+            changed.notify_all();
+        };
+        auto waitFor = [&](size_t count) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() >= count; });
+        };
+        // A perform from another thread.
+        looker.thread->perform([&] { note("perform"); });
+        ASSERT_TRUE(waitFor(1));
+        // A descriptor that becomes readable.
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        auto source = FdSource::create(p[0], FdSource::kReadable, [&](FdSource& s, unsigned) {
+            char c;
+            EXPECT_EQ(read(s.fd(), &c, 1), 1);
+            s.invalidate();
+            note("descriptor");
+        });
+        looker.thread->perform([&] { RunLoop::current()->addSource(source, kDefaultRunLoopMode); }, true);
+        ASSERT_EQ(write(p[1], "x", 1), 1);
+        ASSERT_TRUE(waitFor(2));
+        // A timer that comes due while the loop looks.
+        looker.thread->perform([&] {
+            RunLoop::current()->addTimer(Timer::createWithInterval(0.01, false, [&](Timer&) { note("timer"); }),
+                                         kDefaultRunLoopMode);
+        });
+        ASSERT_TRUE(waitFor(3));
+        // Work handed from the looking thread to a sleeping one wakes it (held or not).
+        auto here = RunLoop::current();
+        bool arrived = false;
+        looker.thread->perform([&] { here->perform([&] { arrived = true; }); });
+        auto keep = RunLoopSource::create([] {});
+        here->addSource(keep, kDefaultRunLoopMode);
+        while (!arrived)
+            ASSERT_NE(here->runMode(kDefaultRunLoopMode, Clock::currentTime() + 30), RunLoop::RunResult::TimedOut);
+        keep->invalidate();
+        EXPECT_EQ(seen, (std::vector<std::string>{"perform", "descriptor", "timer"}));
+        close(p[0]);
+        close(p[1]);
+    }
 }
