@@ -36,6 +36,9 @@ function(km_tests name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/platform/testing/isolation/LoopbackOnlyNames.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} pf_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE KM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Each test runs in a process of its own. A position-independent test program carries two million relocations
+  # under the sanitizers, and applying them took half of the start-up of every test; a fixed-address one has none.
+  target_link_options(${name} PRIVATE -no-pie)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     # One variable per property: a list value would be split into property names on the way to CTest.
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true"
