@@ -358,7 +358,8 @@ TEST_F(HTAuthenticationTest, AChallengeToConnectThatEndsItsConnectionIsAnsweredO
         {"kept", "Basic", false, false, false, 1, true},
         {"kept", "NTLM", false, false, false, 1, true},
         {"Connection: close", "Basic", true, false, false, 2, true},
-        {"chunked body", "Digest", false, true, false, 2, true},
+        {"chunked body", "Digest", false, true, false, 1, true},
+        {"chunked body", "NTLM", false, true, false, 1, true},
         {"body until the connection ends", "Basic", false, false, true, 2, true},
         // NTLM's answer is bound to the connection that carried the challenge: on a new one it is refused.
         {"Connection: close", "NTLM", true, false, false, 3, false},

@@ -631,7 +631,9 @@ bool FakeHttpServer::serveHttp(Connection& c) {
         } else if (challenged.answerChunked) {
             char size[32];
             std::snprintf(size, sizeof size, "%zx", body.size());
-            out += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+            out += "Transfer-Encoding: chunked\r\n\r\n" + (challenged.answerChunks.empty()
+                                                               ? std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n"
+                                                               : challenged.answerChunks);
         } else if (challenged.answerUntilClose) {
             out += "\r\n" + body;
         } else {

@@ -118,6 +118,7 @@ public:
         bool answerClosesSilently = false;
         bool answerChunked = false;
         bool answerUntilClose = false;
+        std::string answerChunks; // with `answerChunked`: the chunked body verbatim instead of one chunk
         HTTPHeaders answerHeaders;
 
         static Challenge make(const std::string& scheme, const std::string& realm, const std::string& user,

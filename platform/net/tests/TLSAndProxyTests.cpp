@@ -169,13 +169,21 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
         bool http10, closes, chunked, untilClose, silent;
         const char* connection; // the answer's "Connection" line, when any
         bool kept;
+        std::string chunks = {}; // a chunked body written verbatim
     } cases[] = {
         {"HTTP/1.1 with Content-Length", false, false, false, false, false, nullptr, true},
         {"HTTP/1.1 naming keep-alive", false, false, false, false, false, "keep-alive", true},
         {"HTTP/1.0 with keep-alive", true, false, false, false, false, "Keep-Alive", true},
         {"Connection: close", false, true, false, false, false, nullptr, false},
         {"close among other tokens", false, true, false, false, false, "TE", false},
-        {"chunked body", false, false, true, false, false, nullptr, false},
+        {"chunked body", false, false, true, false, false, nullptr, true},
+        {"chunks with extensions and a trailer", false, false, true, false, false, nullptr, true,
+         "5;name=v\r\nhello\r\n6 \r\n world\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+        {"a chunk size that is not hexadecimal", false, false, true, false, false, nullptr, false,
+         "zz\r\nhello\r\n0\r\n\r\n"},
+        {"a chunk without its line end", false, false, true, false, false, nullptr, false, "5\r\nhelloXX0\r\n\r\n"},
+        {"chunks over 64 KiB", false, false, true, false, false, nullptr, false,
+         "8000\r\n" + std::string(0x8000, 'a') + "\r\n8001\r\n" + std::string(0x8001, 'b') + "\r\n0\r\n\r\n"},
         {"body until the connection ends", false, false, false, true, false, nullptr, false},
         {"HTTP/1.0 without keep-alive", true, false, false, false, false, nullptr, false},
         {"kept, then closed without a word", false, false, false, false, true, nullptr, false},
@@ -190,6 +198,7 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
         ch.answerHttp10 = c.http10;
         ch.answerCloses = c.closes;
         ch.answerChunked = c.chunked;
+        ch.answerChunks = c.chunks;
         ch.answerUntilClose = c.untilClose;
         ch.answerClosesSilently = c.silent;
         if (c.connection) ch.answerHeaders.set("Connection", c.connection);
