@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 using pf::dict;
 using pf::num;
 using pf::str;
@@ -431,22 +435,42 @@ TEST_F(ClientHubTest, WorkerThreads) {
     EXPECT_EQ(ZRClient::coreThread(), cases[0].thread);
 }
 
-TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) {
+// What the shared hub wires when it first comes into being, as a list of what is missing.
+std::string missingFromTheSharedHubsWiring() {
+    std::string missing;
+    auto expect = [&](bool present, const std::string& what) {
+        if (!present) missing += what + "; ";
+    };
     pf::TempHome home;
-    EXPECT_FALSE(ZRPacketRegistry::hasReplyClass(5));
+    expect(!ZRPacketRegistry::hasReplyClass(5), "command 5's reply class before the hub");
     ZRCoreServices::setDeviceTokenBinding(nullptr);
     auto client = ZRClient::sharedClient();
-    ASSERT_TRUE(client);
+    expect(client != nullptr, "the shared client");
     for (std::uint32_t command : {4u, 5u, 18u, 24u, 48u, 57u, 92u})
-        EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
-    EXPECT_TRUE(ZRCoreServices::deviceTokenBinding());
+        expect(ZRPacketRegistry::hasReplyClass(command), "command " + std::to_string(command) + "'s reply class");
+    expect(ZRCoreServices::deviceTokenBinding() != nullptr, "the device token binding");
     // And the chat: its packets and the signed-in user's chat database.
     for (std::uint32_t command : {17u, 35u, 50u})
-        EXPECT_TRUE(ZRPacketRegistry::hasReplyClass(command)) << command;
-    EXPECT_TRUE(ZRCoreServices::messageDatabase());
+        expect(ZRPacketRegistry::hasReplyClass(command), "chat command " + std::to_string(command) + "'s reply class");
+    expect(ZRCoreServices::messageDatabase() != nullptr, "the message database");
     // Object keys read the signed-in user through the hub: nobody yet.
-    ASSERT_TRUE(ZRSignedInUserIdInterface::shared());
-    EXPECT_EQ(ZRSignedInUserIdInterface::shared()->signedInUserId(), 0u);
+    auto user = ZRSignedInUserIdInterface::shared();
+    expect(user && user->signedInUserId() == 0u, "the hub's signed-in user, nobody");
     // It also registered the data model: the records of replies and the hub's user.
-    EXPECT_TRUE(ZRCoreServices::recordFactory());
+    expect(ZRCoreServices::recordFactory() != nullptr, "the record factory");
+    return missing;
+}
+
+TEST(ClientHubWiringTest, TheSharedHubWiresTheCommandRepliesAndTheTokenBinding) {
+    // The hub wires once per process, and other tests here may have made it already: the checks run in a fresh
+    // process of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string missing = missingFromTheSharedHubsWiring();
+            std::fprintf(stderr, "missing: %s\n", missing.c_str());
+            std::fflush(stderr);
+            std::_Exit(missing.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "missing: \n");
 }
