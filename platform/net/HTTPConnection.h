@@ -42,12 +42,6 @@ struct HTTPConnection {
     std::string handshakeOut;
     size_t handshakeOutOffset = 0;
     std::string handshakeIn;
-    // How a proxy refusal's body that is dropped ends: after a length, or chunk by chunk (the size lines, the
-    // chunks' ends and the trailer are read into handshakeIn).
-    enum class BodyFraming { Length, ChunkSize, ChunkData, ChunkEnd, Trailer };
-    BodyFraming handshakeBodyFraming = BodyFraming::Length;
-    uint64_t handshakeBodyLeft = 0;    // of the length, or of the chunk
-    uint64_t handshakeBodyDropped = 0; // of every chunk so far
     std::atomic<bool> reusable{false};
     // Between exchanges the socket stays watched on the run loop of the last one, so the next exchange there
     // takes the watch over instead of removing and adding the descriptor again; anything the socket reports

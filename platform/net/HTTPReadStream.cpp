@@ -6,6 +6,7 @@
 #include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/HTTPConnection.h"
+#include "platform/net/HTTPRefusalReader.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/InputStream.h"

@@ -102,6 +102,7 @@ public:
     static void removeTrustedRootCertificates();
 
     struct Parser;
+    struct RefusalReader;
 
 private:
     HTTPReadStream() = default;
@@ -163,6 +164,7 @@ private:
 
     // Reading
     std::unique_ptr<Parser> mParser;
+    std::unique_ptr<RefusalReader> mRefusal; // a proxy's refusal of CONNECT being read through
     std::shared_ptr<HTTPResponse> mResponse;
     std::string mBodyBuffer;
     size_t mBodyOffset = 0;

@@ -2,10 +2,10 @@
 
 #include "platform/net/HTTPReadStream.h"
 
-#include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPConnection.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPRefusalReader.h"
 #include "platform/net/HTTPResponse.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/URL.h"
@@ -42,86 +42,6 @@ std::shared_ptr<HTTPResponse> parseProxyAnswer(const std::string& head) {
     return HTTPResponse::create(status, reason, major, minor, lines);
 }
 
-// The longest body of a proxy's refusal that is read to keep its connection.
-constexpr uint64_t kMaxDroppedBody = 64 * 1024;
-
-// Whether a proxy's answer to CONNECT leaves the connection able to carry the next CONNECT, and how the body to
-// drop before it can ends: the connection is kept (HTTP/1.1 without "close", HTTP/1.0 with "keep-alive") and the
-// body's end is known from its Content-Length or its chunks. A body that ends with the connection, another
-// transfer coding, or a length too long to be worth reading ends the connection.
-bool proxyAnswerKeepsConnection(const HTTPResponse& answer, uint64_t* bodyLength, bool* chunked) {
-    const auto& fields = answer.allHeaderFields();
-    bool keepAlive = false, close = false;
-    std::string connection = asciiLowercase(fields.get("Connection"));
-    for (size_t at = 0; at <= connection.size();) {
-        size_t comma = std::min(connection.find(',', at), connection.size());
-        std::string token = trimAsciiWhitespace(std::string_view(connection).substr(at, comma - at));
-        close = close || token == "close";
-        keepAlive = keepAlive || token == "keep-alive";
-        at = comma + 1;
-    }
-    bool persistent = answer.versionMajor() == 1 && (answer.versionMinor() >= 1 ? !close : keepAlive && !close);
-    if (!persistent) return false;
-    *chunked = false;
-    if (const std::string* coding = fields.find("Transfer-Encoding")) {
-        *chunked = asciiLowercase(trimAsciiWhitespace(*coding)) == "chunked";
-        return *chunked;
-    }
-    const std::string* length = fields.find("Content-Length");
-    if (!length || length->empty() || length->size() > 18 ||
-        length->find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *bodyLength = std::strtoull(length->c_str(), nullptr, 10);
-    return *bodyLength <= kMaxDroppedBody;
-}
-
-enum class Dropped { More, Whole, Broken };
-
-// Drops what came of a refusal's body (one byte at a time outside a chunk's data, so nothing past the body is
-// taken) and answers whether the body is whole. Broken framing, a line over 1 KiB or chunks over the longest body
-// dropped end the connection.
-Dropped dropRefusalBody(HTTPConnection& c, const char* data, size_t n) {
-    using Framing = HTTPConnection::BodyFraming;
-    if (c.handshakeBodyFraming == Framing::Length || c.handshakeBodyFraming == Framing::ChunkData) {
-        c.handshakeBodyLeft -= n;
-        if (c.handshakeBodyLeft > 0) return Dropped::More;
-        if (c.handshakeBodyFraming == Framing::Length) return Dropped::Whole;
-        c.handshakeBodyFraming = Framing::ChunkEnd;
-        return Dropped::More;
-    }
-    c.handshakeIn.append(data, n);
-    if (c.handshakeIn.size() > 1024) return Dropped::Broken;
-    if (c.handshakeIn.size() < 2 || c.handshakeIn.compare(c.handshakeIn.size() - 2, 2, "\r\n") != 0)
-        return Dropped::More;
-    std::string line = c.handshakeIn.substr(0, c.handshakeIn.size() - 2);
-    c.handshakeIn.clear();
-    switch (c.handshakeBodyFraming) {
-    case Framing::ChunkEnd:
-        if (!line.empty()) return Dropped::Broken;
-        c.handshakeBodyFraming = Framing::ChunkSize;
-        return Dropped::More;
-    case Framing::Trailer:
-        return line.empty() ? Dropped::Whole : Dropped::More;
-    default: {
-        // A size in hexadecimal, perhaps followed by extensions after ';'.
-        std::string digits = trimAsciiWhitespace(std::string_view(line).substr(0, line.find(';')));
-        if (digits.empty() || digits.size() > 8 ||
-            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            return Dropped::Broken;
-        uint64_t size = std::strtoull(digits.c_str(), nullptr, 16);
-        if (size == 0) {
-            c.handshakeBodyFraming = Framing::Trailer;
-            return Dropped::More;
-        }
-        c.handshakeBodyDropped += size;
-        if (c.handshakeBodyDropped > kMaxDroppedBody) return Dropped::Broken;
-        c.handshakeBodyLeft = size;
-        c.handshakeBodyFraming = Framing::ChunkData;
-        return Dropped::More;
-    }
-    }
-}
-
 } // namespace
 
 bool HTTPReadStream::driveProxy() {
@@ -150,9 +70,7 @@ bool HTTPReadStream::driveProxy() {
         // Read one byte at a time past the handshake's end so no tunnelled byte is taken.
         size_t want = 1;
         if (c.stage == Stage::SocksGreetingRead) want = 2 - std::min<size_t>(2, c.handshakeIn.size());
-        if (c.stage == Stage::ProxyRefusalBody && (c.handshakeBodyFraming == HTTPConnection::BodyFraming::Length ||
-                                                   c.handshakeBodyFraming == HTTPConnection::BodyFraming::ChunkData))
-            want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, c.handshakeBodyLeft));
+        if (c.stage == Stage::ProxyRefusalBody) want = mRefusal->nextRead(sizeof buf);
         ssize_t n = ::recv(c.fd, buf, want ? want : 1, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
         if (n <= 0 && c.stage == Stage::ProxyRefusalBody) {
@@ -178,9 +96,9 @@ bool HTTPReadStream::driveProxy() {
             return false;
         }
         if (c.stage == Stage::ProxyRefusalBody) {
-            Dropped d = dropRefusalBody(c, buf, static_cast<size_t>(n));
-            if (d == Dropped::More) continue;
-            endProxyRefusal(d == Dropped::Whole);
+            bool fine = mRefusal->feed(buf, static_cast<size_t>(n));
+            if (fine && !mRefusal->complete) continue;
+            endProxyRefusal(fine);
             return false;
         }
         c.handshakeIn.append(buf, static_cast<size_t>(n));
@@ -202,15 +120,15 @@ bool HTTPReadStream::driveProxy() {
                 // connection (NTLM) needs.
                 if (auto answer = parseProxyAnswer(c.handshakeIn)) {
                     mResponse = answer;
+                    // The connection is kept when the parser would keep it and the body's length is known and
+                    // short: it runs to the connection's end otherwise, or is not worth reading.
+                    mRefusal = std::make_unique<RefusalReader>();
+                    auto& p = mRefusal->parser;
+                    bool keep = mRefusal->feed(c.handshakeIn.data(), c.handshakeIn.size()) &&
+                                http_should_keep_alive(&p) &&
+                                ((p.flags & F_CHUNKED) || p.content_length <= RefusalReader::kMaxBody);
                     c.handshakeIn.clear();
-                    uint64_t bodyLength = 0;
-                    bool chunked = false;
-                    bool keep = proxyAnswerKeepsConnection(*answer, &bodyLength, &chunked);
-                    if (keep && (chunked || bodyLength > 0)) {
-                        c.handshakeBodyFraming =
-                            chunked ? HTTPConnection::BodyFraming::ChunkSize : HTTPConnection::BodyFraming::Length;
-                        c.handshakeBodyLeft = bodyLength;
-                        c.handshakeBodyDropped = 0;
+                    if (keep && !mRefusal->complete) {
                         c.stage = Stage::ProxyRefusalBody;
                         continue;
                     }
@@ -292,8 +210,7 @@ bool HTTPReadStream::driveProxy() {
 void HTTPReadStream::endProxyRefusal(bool keepConnection) {
     auto& c = *mConn;
     c.handshakeIn.clear();
-    c.handshakeBodyLeft = 0;
-    c.handshakeBodyFraming = HTTPConnection::BodyFraming::Length;
+    mRefusal.reset();
     c.stage = HTTPConnection::Stage::ProxyRefused;
     mMessageComplete = true;
     mWriteStopped = true;
