@@ -47,7 +47,8 @@ function(km_tests name)
 endfunction()
 
 # The libraries above the codecs, the client core and the HTTP layer: those three link none of them.
-set(KM_ABOVE_CORE pf_graphics pf_ui pf_av pf_av_ffmpeg pf_gl widgets_image media widgets app_shell feed social
+set(KM_ABOVE_CORE pf_graphics pf_ui pf_av pf_av_ffmpeg pf_gl widgets_image app_globals widgets_views media widgets
+    app_shell feed social
     sdk_analytics sdk_qq sdk_cloud sdk_social)
 
 # pf_forbid_link(<target> <library>...)

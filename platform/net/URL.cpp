@@ -1,6 +1,7 @@
 #include "platform/net/URL.h"
 
 #include "platform/foundation/AsciiText.h"
+#include "platform/foundation/PercentEscaping.h"
 #include <cctype>
 #include <vector>
 
@@ -157,6 +158,13 @@ void URL::rebuild() {
     if (mHasQuery) t += "?" + mQuery;
     if (mHasFragment) t += "#" + mFragment;
     mText = t;
+}
+
+std::shared_ptr<URL> URL::fileURLWithPath(const std::string& path) {
+    if (path.empty() || path[0] != '/') {
+        return nullptr;
+    }
+    return create("file://" + percentEscape(path, "#?;"));
 }
 
 std::shared_ptr<URL> URL::create(const std::string& text, const std::shared_ptr<URL>& base) {

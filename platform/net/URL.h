@@ -12,6 +12,9 @@ public:
     static std::shared_ptr<URL> create(const std::string& text);
     // Resolves `text` against `base` (RFC 3986 section 5) and gives the absolute URL.
     static std::shared_ptr<URL> create(const std::string& text, const std::shared_ptr<URL>& base);
+    // The file URL of an absolute path ("file://" and the path percent-escaped, "#", "?" and ";" too); nullptr for an
+    // empty or relative path.
+    static std::shared_ptr<URL> fileURLWithPath(const std::string& path);
 
     const std::string& absoluteString() const { return mText; }
     const std::string& scheme() const { return mScheme; }

@@ -2,6 +2,7 @@
 #include "platform/net/MimeType.h"
 #include "platform/net/ProxyResolver.h"
 #include "platform/net/TextEncoding.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/net/URL.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TableNameResolver.h"
@@ -47,6 +48,25 @@ TEST(URLTest, PartsAndInvalidTexts) {
          {"", "http://h:99999/", "http://a b/", "http://h:1x/", "h2://h]h::/", "http://a:b:80/", "//[a[b]/"}) {
         EXPECT_FALSE(pf::URL::create(bad)) << bad;
     }
+}
+
+TEST(URLTest, FileURLsOfPaths) {
+    struct Case {
+        std::string path, url, decodedPath;
+    } cases[] = {
+        {"/tmp/a.mp4", "file:///tmp/a.mp4", "/tmp/a.mp4"},
+        {"/tmp/my clip #1?.caf", "file:///tmp/my%20clip%20%231%3F.caf", "/tmp/my clip #1?.caf"},
+        {"/tmp/\xE5\xBD\x95/x;y", "file:///tmp/%E5%BD%95/x%3By", "/tmp/\xE5\xBD\x95/x;y"},
+    };
+    for (const auto& c : cases) {
+        auto url = pf::URL::fileURLWithPath(c.path);
+        ASSERT_NE(url, nullptr) << c.path;
+        EXPECT_EQ(url->absoluteString(), c.url);
+        EXPECT_EQ(url->scheme(), "file");
+        EXPECT_EQ(pf::percentUnescapeBytes(url->path()).value_or("?"), c.decodedPath);
+    }
+    EXPECT_EQ(pf::URL::fileURLWithPath(""), nullptr);
+    EXPECT_EQ(pf::URL::fileURLWithPath("relative/a.mp4"), nullptr);
 }
 
 TEST(HTTPCookieTest, StorageSelectsByDomainPathAndScheme) {

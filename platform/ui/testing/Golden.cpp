@@ -83,6 +83,31 @@ std::shared_ptr<const UIImage> sideBySide(const CGImage& a, const CGImage& b, CG
     return UIImage::imageWithCGImage(image, scale);
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string shotsFolder() {
+    std::string dir = UIDriver::shotsDirectory();
+    if (dir.empty()) {
+        dir = ::testing::TempDir();
+    }
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+
 std::string testName() {
     if (auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
         return std::string(info->test_suite_name()) + "." + info->name();
@@ -160,14 +185,7 @@ Golden::Comparison Golden::compare(const UIImage& expected, const UIImage& actua
     while (!recorded.empty() && (recorded.back() == '\n' || recorded.back() == '\r')) {
         recorded.pop_back();
     }
-    std::string dir = UIDriver::shotsDirectory();
-    if (dir.empty()) {
-        dir = ::testing::TempDir();
-    }
-    while (dir.size() > 1 && dir.back() == '/') {
-        dir.pop_back();
-    }
-    std::string diffPath = dir + "/" + testName() + "-" + name + "-golden.png";
+    std::string diffPath = shotsFolder() + "/" + testName() + "-" + name + "-golden.png";
     auto diff = UIImagePNGRepresentation(sideBySide(*expected->CGImage(), *actual->CGImage(), actual->scale()));
     bool written = diff && writeBytes(diffPath, diff->bytes(), diff->length());
     auto failure = ::testing::AssertionFailure() << "picture differs from golden " << path << ": ";
@@ -182,6 +200,60 @@ Golden::Comparison Golden::compare(const UIImage& expected, const UIImage& actua
             << "\n  this run uses:    " << libraryVersions();
     if (written) {
         failure << "\n  golden | picture | difference: " << diffPath;
+    }
+    return failure;
+}
+
+std::string Golden::lineDiff(const std::string& golden, const std::string& text) {
+    // Longest common subsequence of lines; screens describe in a few hundred lines at most.
+    auto a = splitLines(golden), b = splitLines(text);
+    size_t n = a.size(), m = b.size();
+    std::vector<std::vector<uint32_t>> common(n + 1, std::vector<uint32_t>(m + 1, 0));
+    for (size_t i = n; i-- > 0;) {
+        for (size_t j = m; j-- > 0;) {
+            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    std::string out;
+    size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            out += "  " + a[i++] + "\n";
+            ++j;
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+            out += "- " + a[i++] + "\n";
+        } else {
+            out += "+ " + b[j++] + "\n";
+        }
+    }
+    return out;
+}
+
+::testing::AssertionResult Golden::textMatches(const std::string& folder, const std::string& name,
+                                               const std::string& text) {
+    std::string path = folder + "/" + name + ".txt";
+    const char* update = std::getenv("UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        if (!writeBytes(path, text.data(), text.size())) {
+            return ::testing::AssertionFailure() << "could not write text golden " << path;
+        }
+        return ::testing::AssertionSuccess() << "text golden " << path << " rewritten";
+    }
+    std::string golden;
+    if (!readBytes(path, golden)) {
+        return ::testing::AssertionFailure() << "text golden " << path << " missing (UPDATE_GOLDENS=1 makes it)";
+    }
+    if (golden == text) {
+        return ::testing::AssertionSuccess();
+    }
+    std::string diff = lineDiff(golden, text);
+    std::string base = shotsFolder() + "/" + testName() + "-" + name;
+    bool written = writeBytes(base + ".txt", text.data(), text.size()) &&
+                   writeBytes(base + ".diff", diff.data(), diff.size());
+    auto failure = ::testing::AssertionFailure() << "text differs from golden " << path << " (- golden, + text):\n"
+                                                 << diff;
+    if (written) {
+        failure << "  text and diff written as " << base << ".txt and .diff";
     }
     return failure;
 }

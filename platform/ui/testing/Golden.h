@@ -31,9 +31,20 @@ public:
     static std::string libraryVersions();
     static ::testing::AssertionResult matches(const std::string& folder, const std::string& name,
                                               const std::shared_ptr<const UIImage>& actual);
+
+    // Text goldens: "<name>.txt" in the folder, compared line for line with the text (UIDriver::describe() of a
+    // screen, as a rule). With UPDATE_GOLDENS=1 the text becomes the golden. On a mismatch the text is written as
+    // "<test>-<name>.txt" and a line diff as "<test>-<name>.diff" in KM_UI_SHOTS (or the test's temporary folder),
+    // and the message shows the diff.
+    static ::testing::AssertionResult textMatches(const std::string& folder, const std::string& name,
+                                                  const std::string& text);
+    // A line diff of two texts: "-" lines only in the golden, "+" lines only in the text, "  " lines in both.
+    static std::string lineDiff(const std::string& golden, const std::string& text);
 };
 
 // EXPECT_TRUE(Golden::matches(folder, "name", image)) in short.
 #define KM_EXPECT_GOLDEN(folder, name, image) EXPECT_TRUE(::pf::Golden::matches(folder, name, image))
+// EXPECT_TRUE(Golden::textMatches(folder, "name", text)) in short.
+#define KM_EXPECT_TEXT_GOLDEN(folder, name, text) EXPECT_TRUE(::pf::Golden::textMatches(folder, name, text))
 
 } // namespace pf

@@ -282,5 +282,41 @@ TEST(Goldens, AMismatchWritesGoldenPictureAndDifferenceSideBySide) {
     }
 }
 
+TEST(Goldens, TextGoldenOfADescribedScreen) {
+    UIDriver driver;
+    auto window = sampleScreen();
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "sample-screen", driver.describe());
+}
+
+TEST(Goldens, ATextMismatchWritesTheTextAndALineDiff) {
+    TempHome home;
+    const char* update = std::getenv("UPDATE_GOLDENS");
+    std::string saved = update ? update : "";
+    ::unsetenv("UPDATE_GOLDENS");
+    ::setenv("KM_UI_SHOTS", home.path().c_str(), 1);
+    std::ofstream(home.path() + "/screen.txt") << "window\n  label \"A\"\n  button \"B\"\n";
+    auto same = Golden::textMatches(home.path(), "screen", "window\n  label \"A\"\n  button \"B\"\n");
+    auto changed = Golden::textMatches(home.path(), "screen", "window\n  label \"A2\"\n  button \"B\"\n");
+    auto missing = Golden::textMatches(home.path(), "no-such-golden", "x");
+    ::unsetenv("KM_UI_SHOTS");
+    if (!saved.empty()) {
+        ::setenv("UPDATE_GOLDENS", saved.c_str(), 1);
+    }
+    EXPECT_TRUE(same);
+    ASSERT_FALSE(changed);
+    EXPECT_NE(std::string(changed.message()).find("-   label \"A\"\n+   label \"A2\"\n"), std::string::npos)
+        << changed.message();
+    std::string base = home.path() + "/Goldens.ATextMismatchWritesTheTextAndALineDiff-screen";
+    std::ifstream text(base + ".txt"), diff(base + ".diff");
+    std::string written((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    std::string lines((std::istreambuf_iterator<char>(diff)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "window\n  label \"A2\"\n  button \"B\"\n");
+    EXPECT_EQ(lines, "  window\n-   label \"A\"\n+   label \"A2\"\n    button \"B\"\n");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(Golden::lineDiff("a\nb\n", "a\nb\n"), "  a\n  b\n");
+    EXPECT_EQ(Golden::lineDiff("", "x\n"), "+ x\n");
+}
+
 } // namespace
 } // namespace pf
