@@ -20,10 +20,6 @@
 
 namespace {
 
-pf::UIColor rgb(int red, int green, int blue) {
-    return pf::UIColor::colorWithRed(pf::CGFloat(red) / 255, pf::CGFloat(green) / 255, pf::CGFloat(blue) / 255, 1);
-}
-
 constexpr int kFirstKeyboardAnimationCurve = 7;
 constexpr double kFirstKeyboardAnimationDuration = 0.25;
 
@@ -76,30 +72,32 @@ std::shared_ptr<const pf::UIImage> gDefaultAvatarImage;
 std::shared_ptr<const pf::UIImage> gMaleIconImage;
 std::shared_ptr<const pf::UIImage> gFemaleIconImage;
 
-pf::UIColor gColorBackground = rgb(35, 35, 35);
-pf::UIColor gColorSeparator = rgb(26, 26, 26);
-pf::UIColor gColorTint = rgb(42, 42, 42);
-pf::UIColor gColorSelectedTint = rgb(53, 53, 53);
-pf::UIColor gColorAccent = rgb(254, 85, 65);
-pf::UIColor gColorAccentDark = rgb(227, 76, 59);
-pf::UIColor gColorLink = rgb(39, 161, 231);
-pf::UIColor gColorTextGray = rgb(102, 102, 102);
-pf::UIColor gColorPink = rgb(238, 74, 112);
-pf::UIColor gColorLightGray = rgb(238, 238, 238);
-pf::UIColor gColorTextLightGray = rgb(178, 178, 178);
-pf::UIColor gColorClear = pf::UIColor::clearColor();
-pf::UIColor gColorWhite = pf::UIColor::whiteColor();
-pf::UIColor gColorBlack = pf::UIColor::blackColor();
+// The palette and the fonts are constants, set before any code of the program runs (so a reader in another file's
+// static initialiser sees them too); the other values wait for ZRSetUpGlobals().
+constinit pf::UIColor gColorBackground = {35 / 255.f, 35 / 255.f, 35 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorSeparator = {26 / 255.f, 26 / 255.f, 26 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorTint = {42 / 255.f, 42 / 255.f, 42 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorSelectedTint = {53 / 255.f, 53 / 255.f, 53 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorAccent = {254 / 255.f, 85 / 255.f, 65 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorAccentDark = {227 / 255.f, 76 / 255.f, 59 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorLink = {39 / 255.f, 161 / 255.f, 231 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorTextGray = {102 / 255.f, 102 / 255.f, 102 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorPink = {238 / 255.f, 74 / 255.f, 112 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorLightGray = {238 / 255.f, 238 / 255.f, 238 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorTextLightGray = {178 / 255.f, 178 / 255.f, 178 / 255.f, 1, nullptr};
+constinit pf::UIColor gColorClear = {0, 0, 0, 0, nullptr};
+constinit pf::UIColor gColorWhite = {1, 1, 1, 1, nullptr};
+constinit pf::UIColor gColorBlack = {0, 0, 0, 1, nullptr};
 pf::UIColor& gColorListSeparator = gColorSeparator;
 pf::UIColor& gColorLine = gColorTint;
 pf::UIColor& gColorPlaceholder = gColorSelectedTint;
 
-pf::UIFont gFont13 = pf::UIFont::systemFontOfSize(13);
-pf::UIFont gFont14 = pf::UIFont::systemFontOfSize(14);
-pf::UIFont gFont16 = pf::UIFont::systemFontOfSize(16);
-pf::UIFont gBoldFont14 = pf::UIFont::boldSystemFontOfSize(14);
-pf::UIFont gBoldFont16 = pf::UIFont::boldSystemFontOfSize(16);
-pf::UIFont gBoldFont19 = pf::UIFont::boldSystemFontOfSize(19);
+constinit pf::UIFont gFont13 = {13, false};
+constinit pf::UIFont gFont14 = {14, false};
+constinit pf::UIFont gFont16 = {16, false};
+constinit pf::UIFont gBoldFont14 = {14, true};
+constinit pf::UIFont gBoldFont16 = {16, true};
+constinit pf::UIFont gBoldFont19 = {19, true};
 
 float gThreeLineHeight = 0;
 std::string gVendorIdentifier;
@@ -139,11 +137,10 @@ void ZRSetUpGlobals() {
     gMaleIconImage = pf::UIImage::imageNamed("sex_icon_boy.png");
     gFemaleIconImage = pf::UIImage::imageNamed("sex_icon_girl.png");
 
-    gThreeLineHeight =
-        3.0f *
-        (float(pf::UIStringDrawing::sizeWithFont("i", gFont13, pf::CGSizeMake(FLT_MAX, FLT_MAX), pf::UILineBreakModeClip)
-                   .height) +
-         1.0f);
+    gThreeLineHeight = 3.0f * (float(pf::UIStringDrawing::sizeWithFont("i", gFont13, pf::CGSizeMake(FLT_MAX, FLT_MAX),
+                                                                       pf::UILineBreakModeClip)
+                                         .height) +
+                               1.0f);
     gVendorIdentifier = pf::DeviceProfile::identifierForVendor();
     gStatusBarStyle = ZRStatusBarStyleForSystemVersion(device->systemVersion);
 

@@ -379,6 +379,22 @@ std::vector<std::string> CALayer::animationKeys() const {
     return keys;
 }
 
+// ---- values kept under keys
+
+Id CALayer::valueForKey(const std::string& key) const {
+    auto it = mValues.find(key);
+    return it == mValues.end() ? nullptr : it->second;
+}
+
+void CALayer::setValueForKey(Id value, const std::string& key) {
+    if (value) {
+        mValues[key] = std::move(value);
+    } else {
+        mValues.erase(key);
+    }
+    didChangeValueForKey(key);
+}
+
 // ---- display
 
 bool CALayer::needsDisplayForKey(const std::string&) const {

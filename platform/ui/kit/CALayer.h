@@ -121,6 +121,13 @@ public:
     CGFloat opacity() const;
     void setOpacity(CGFloat opacity);
 
+    // ---- values of properties a subclass declares without a field of its own, kept by the layer under their keys
+    // The value under the key; null when none was set.
+    Id valueForKey(const std::string& key) const;
+    // Keeps the value under the key (null removes it), then notes the change (didChangeValueForKey), so a property
+    // the layer draws redraws it.
+    void setValueForKey(Id value, const std::string& key);
+
     // Whether a change of the property redraws the layer (a subclass answers YES for its own drawn properties).
     virtual bool needsDisplayForKey(const std::string& key) const;
     // Notes a change of a property; redraws when needsDisplayForKey answers YES.
@@ -159,6 +166,7 @@ private:
     CALayer* mSuperlayer = nullptr;
     std::vector<std::shared_ptr<CALayer>> mSublayers;
     std::vector<Keyed> mAnimations;
+    std::map<std::string, Id, std::less<>> mValues;
     CGPoint mPosition;
     CGRect mBounds;
     CGPoint mAnchorPoint{0.5f, 0.5f};
