@@ -98,6 +98,7 @@ void ZRActivityView::showWithTitle(const std::optional<std::string>& title) {
     calculateLayoutForBounds(gScreenBounds, title);
     setExclusiveTouch(false);
     setUserInteractionEnabled(true);
+    mWindow->setUserInteractionEnabled(true);
     mWindow->addSubview(std::static_pointer_cast<pf::UIView>(shared_from_this()));
     mWindow->setHidden(false);
 
@@ -144,7 +145,11 @@ void ZRActivityView::dismissWithTitle(const std::optional<std::string>& title) {
         mTextLabel->setText(*title);
         calculateLayoutForBounds(gScreenBounds, title);
     }
+    // Its window would otherwise catch what the overlay lets through.
     setUserInteractionEnabled(false);
+    if (mWindow) {
+        mWindow->setUserInteractionEnabled(false);
+    }
     dismiss();
 }
 
