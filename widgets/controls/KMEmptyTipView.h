@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/kit/UIView.h"
+
+namespace pf {
+class UILabel;
+}
+
+// What a list shows in place of rows when it has none: the "general_empty_icon_1.png" icon centred 45 points from
+// the top and, under it, a grey text of at most two lines (cut after the second), in a clear view as wide as the
+// screen and 180 points high.
+class KMEmptyTipView : public pf::UIView {
+public:
+    static std::shared_ptr<KMEmptyTipView> create() { return pf::UIView::create<KMEmptyTipView>(); }
+
+    // The frame is always (0, 0, screen width, 180).
+    bool initWithFrame(pf::CGRect frame) override;
+    void setText(const std::string& text);
+    pf::UILabel* tipLabel() const { return mTipLabel.get(); }
+
+    const char* className() const override { return "KMEmptyTipView"; }
+
+private:
+    std::shared_ptr<pf::UILabel> mTipLabel;
+};

@@ -1,0 +1,14 @@
+#include "widgets/controls/KMTextField.h"
+
+#include "app/globals/ZRGlobals.h"
+
+void KMTextField::setPlaceholder(const std::string& placeholder) {
+    pf::AttributedString attributed;
+    attributed.string = placeholder;
+    attributed.foregroundColor = gColorPlaceholder;
+    setAttributedPlaceholder(attributed);
+}
+
+void KMTextField::setPlaceholder(std::nullopt_t) {
+    setAttributedPlaceholder(std::nullopt);
+}

@@ -1,0 +1,58 @@
+#include "widgets/controls/ZRTitleView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/kit/UILabel.h"
+
+namespace {
+
+constexpr pf::CGFloat kBarWidth = 320;
+
+} // namespace
+
+bool ZRTitleView::initWithFrame(pf::CGRect frame) {
+    if (!pf::UIView::initWithFrame(frame)) {
+        return false;
+    }
+    setBackgroundColor(pf::UIColor::clearColor());
+    setClipsToBounds(true);
+    mTitleLabel = pf::UIView::create<pf::UILabel>(pf::CGRectZero);
+    mTitleLabel->setBackgroundColor(pf::UIColor::clearColor());
+    mTitleLabel->setTextColor(pf::UIColor::whiteColor());
+    mTitleLabel->setFont(pf::UIFont::boldSystemFontOfSize(19));
+    mTitleLabel->setTextAlignment(pf::UITextAlignmentCenter);
+    addSubview(mTitleLabel);
+    return true;
+}
+
+std::string ZRTitleView::title() const {
+    return mTitleLabel ? mTitleLabel->text() : std::string();
+}
+
+void ZRTitleView::setTitle(const std::string& title) {
+    if (!mTitleLabel) {
+        return;
+    }
+    mTitleLabel->setText(title);
+    mTitleLabel->sizeToFit();
+    mLabelSize = mTitleLabel->frame().size;
+    layoutTitle();
+}
+
+void ZRTitleView::setFrame(pf::CGRect frame) {
+    pf::UIView::setFrame(frame);
+    layoutTitle();
+}
+
+void ZRTitleView::layoutTitle() {
+    if (!mTitleLabel) {
+        return;
+    }
+    const pf::CGRect f = frame();
+    const pf::CGFloat width = std::min(mLabelSize.width, f.size.width);
+    const pf::CGFloat height = mLabelSize.height;
+    const pf::CGFloat x = std::max<pf::CGFloat>(std::trunc((kBarWidth - width) / 2 - f.origin.x), 0);
+    const pf::CGFloat y = std::trunc((f.size.height - height) / 2);
+    mTitleLabel->setFrame(pf::CGRectMake(x, y, width, height));
+}
