@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/ui/kit/Renderer.h"
@@ -184,6 +185,47 @@ TEST(ListWidgetScreens, GalleryOfBadges) {
     KM_EXPECT_TEXT_GOLDEN(widgetGoldens(), "badges", s.driver.describe());
     KM_EXPECT_GOLDEN(widgetGoldens(), "badges@2", pf::Renderer::render(2));
     EXPECT_NE(s.driver.screenshot("badges", 2), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Zero sizes and null or empty texts everywhere: laid out, drawn and torn down without harm.
+TEST(ListWidgetScreens, ZeroSizesAndEmptyTextsDrawWithoutHarm) {
+    WidgetScreen s;
+    auto table = ZRTableView::create(pf::CGRectZero, pf::UITableViewStyleGrouped);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->backgroundView()->frame(), pf::CGRectZero);
+    s.window->addSubview(table);
+    auto cell = ZRTableViewCell::create(pf::UITableViewCellStyleValue1, "");
+    cell->setFrame(pf::CGRectZero);
+    cell->setTintColor(std::nullopt);
+    cell->setSelectedTintColor(std::nullopt);
+    s.window->addSubview(cell);
+    auto badge = CustomBadge::customBadgeWithString("", pf::CGRectZero);
+    badge->autoBadgeSizeWithString("");
+    s.window->addSubview(badge);
+    auto bar = KMProgressBar::create(pf::CGRectZero);
+    bar->setProgress(-std::numeric_limits<float>::infinity());
+    s.window->addSubview(bar);
+    auto tip = KMEmptyTipView::create();
+    tip->setText("");
+    s.window->addSubview(tip);
+    auto overlay = ZRActivityView::create();
+    overlay->calculateLayoutForBounds(pf::CGRectZero, "");
+    overlay->calculateLayoutForBounds(pf::CGRectZero, std::string(2000, 'x'));
+    overlay->showWithTitle(std::string("\xFF\xFE broken UTF-8"));
+    overlay->dismissWithTitle(std::nullopt);
+    KXToastView::resetSharedInstance();
+    auto toast = KXToastView::sharedInstance();
+    toast->showTitleImage(std::nullopt, nullptr);
+    toast->showTitleWithTimeLen("", -5);
+    s.driver.drain();
+    EXPECT_NE(pf::Renderer::render(2), nullptr);
+    EXPECT_TRUE(s.driver.settle(10)) << s.driver.lastReport();
+    EXPECT_EQ(toast->superview(), nullptr);
+    KXToastView::resetSharedInstance();
 }
 
 } // namespace
