@@ -1,6 +1,9 @@
 #include "widgets/controls/KMEmptyTipView.h"
 
 #include "app/globals/ZRGlobals.h"
+#include <algorithm>
+
+#include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
@@ -19,10 +22,13 @@ bool KMEmptyTipView::initWithFrame(pf::CGRect) {
     icon->setContentMode(pf::UIViewContentModeCenter);
     addSubview(icon);
 
-    mTipLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake((width - 240) / 2, 90, 240, 36));
+    // 36 points hold two lines of the 14-point font the tip was drawn for; a taller font gets the room of its two.
+    const pf::UIFont font = pf::UIFont::systemFontOfSize(14);
+    const pf::CGFloat height = std::max<pf::CGFloat>(36, 2 * pf::UIStringDrawing::sizeWithFont("A", font).height);
+    mTipLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake((width - 240) / 2, 90, 240, height));
     mTipLabel->setBackgroundColor(pf::UIColor::clearColor());
     mTipLabel->setTextColor(gColorTextLightGray);
-    mTipLabel->setFont(pf::UIFont::systemFontOfSize(14));
+    mTipLabel->setFont(font);
     mTipLabel->setNumberOfLines(2);
     mTipLabel->setTextAlignment(pf::UITextAlignmentCenter);
     addSubview(mTipLabel);

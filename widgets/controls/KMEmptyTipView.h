@@ -11,7 +11,8 @@ class UILabel;
 
 // What a list shows in place of rows when it has none: the "general_empty_icon_1.png" icon centred 45 points from
 // the top and, under it, a grey text of at most two lines (cut after the second), in a clear view as wide as the
-// screen and 180 points high.
+// screen and 180 points high. The text's label is 240 points wide and 36 high, or as high as two lines of its font
+// when that is more.
 class KMEmptyTipView : public pf::UIView {
 public:
     static std::shared_ptr<KMEmptyTipView> create() { return pf::UIView::create<KMEmptyTipView>(); }

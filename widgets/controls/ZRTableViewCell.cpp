@@ -46,6 +46,7 @@ bool ZRTableViewCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCell
         setSeparatorInset(pf::UIEdgeInsetsZero);
     }
     if (mPlainStyle) {
+        mContentColor = gColorTint;
         contentView()->setBackgroundColor(gColorTint);
         setBackgroundView(clippingView(gColorTint));
         setSelectedBackgroundView(clippingView(gColorSelectedTint));
@@ -63,7 +64,8 @@ void ZRTableViewCell::setTintColor(std::optional<pf::UIColor> color) {
         if (auto background = backgroundView()) {
             background->setBackgroundColor(color);
         }
-        contentView()->setBackgroundColor(color);
+        mContentColor = color;
+        updateContentBackground();
     }
 }
 
@@ -86,4 +88,19 @@ void ZRTableViewCell::setBackgroundColor(std::optional<pf::UIColor> color) {
 
 void ZRTableViewCell::setSelected(bool selected, bool animated) {
     pf::UITableViewCell::setSelected(selected, animated);
+    updateContentBackground();
+}
+
+void ZRTableViewCell::setHighlighted(bool highlighted, bool animated) {
+    pf::UITableViewCell::setHighlighted(highlighted, animated);
+    updateContentBackground();
+}
+
+void ZRTableViewCell::updateContentBackground() {
+    if (!mPlainStyle) {
+        return;
+    }
+    const bool selectionShows = (isSelected() || isHighlighted()) &&
+                                selectionStyle() != pf::UITableViewCellSelectionStyleNone && selectedBackgroundView();
+    contentView()->setBackgroundColor(selectionShows ? std::nullopt : mContentColor);
 }

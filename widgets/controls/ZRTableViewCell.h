@@ -13,7 +13,8 @@
 // and its content view with its tint colour. A cell that is not plain keeps the platform's views; its selected tint
 // colours whatever selected-background view it has.
 //
-// While a tint colour is held, plain background-colour requests are ignored.
+// While a tint colour is held, plain background-colour requests are ignored. While a plain cell shows selected or
+// highlighted (its selection style not none), its content view is clear, so its selected-background view shows.
 class ZRTableViewCell : public pf::UITableViewCell {
 public:
     // A cell plain or not as the class-wide flag says.
@@ -45,6 +46,8 @@ public:
     void setBackgroundColor(std::optional<pf::UIColor> color) override;
     void setSelected(bool selected, bool animated) override;
     using pf::UITableViewCell::setSelected;
+    void setHighlighted(bool highlighted, bool animated) override;
+    using pf::UITableViewCell::setHighlighted;
 
     // Whether cells are plain unless told otherwise: whether the platform's cells answer setSeparatorInset. Worked
     // out at the class's first use and kept.
@@ -55,7 +58,11 @@ public:
     const char* className() const override { return "ZRTableViewCell"; }
 
 private:
+    // A plain cell's content view: clear while the selection shows, else its colour.
+    void updateContentBackground();
+
     bool mPlainStyle = false;
+    std::optional<pf::UIColor> mContentColor; // a plain cell's content colour while not selected
     std::optional<pf::UIColor> mTintColor;
     std::optional<pf::UIColor> mSelectedTintColor;
 };

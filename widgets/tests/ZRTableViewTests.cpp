@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/kit/Renderer.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
@@ -184,6 +185,45 @@ TEST(ZRTableViewCellTest, TintColourOverridesBackgroundRequestsUntilCleared) {
             EXPECT_EQ(cell->selectedBackgroundView()->backgroundColor(), std::nullopt);
         }
     }
+}
+
+// The content view of a plain cell clears while the cell shows selected or highlighted, so the selected tint shows.
+TEST(ZRTableViewCellTest, SelectionShowsThroughAPlainCell) {
+    WidgetScreen s;
+    auto rows = std::make_shared<Rows>();
+    auto table = ZRTableView::create(CGRectMake(0, 64, 320, 400), pf::UITableViewStylePlain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    s.window->addSubview(table);
+    s.driver.drain();
+    auto* cell = dynamic_cast<ZRTableViewCell*>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isPlainStyle());
+    cell->setTintColor(gColorLink);
+    cell->setSelectedTintColor(gColorAccent);
+    s.driver.drain();
+    const int x = 2 * 300, y = 2 * (64 + 44 + 22); // the row's right part, clear of its text
+    EXPECT_TRUE(pixelNear(pf::Renderer::render(2), x, y, opaquePixel(gColorLink)));
+
+    s.driver.touchDown(pf::CGPointMake(300, 64 + 44 + 22));
+    EXPECT_TRUE(cell->isHighlighted());
+    EXPECT_EQ(cell->contentView()->backgroundColor(), std::nullopt);
+    EXPECT_TRUE(pixelNear(pf::Renderer::render(2), x, y, opaquePixel(gColorAccent))) << "highlighted";
+    s.driver.touchUp(pf::CGPointMake(300, 64 + 44 + 22));
+    ASSERT_TRUE(cell->isSelected());
+    EXPECT_TRUE(pixelNear(pf::Renderer::render(2), x, y, opaquePixel(gColorAccent))) << "selected";
+
+    cell->setTintColor(gColorPink);
+    EXPECT_EQ(cell->contentView()->backgroundColor(), std::nullopt) << "a new tint waits for the deselection";
+    table->deselectIfNeeded(false);
+    EXPECT_EQ(cell->contentView()->backgroundColor(), gColorPink);
+    EXPECT_TRUE(pixelNear(pf::Renderer::render(2), x, y, opaquePixel(gColorPink)));
+
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyleNone);
+    cell->setSelected(true, false);
+    EXPECT_EQ(cell->contentView()->backgroundColor(), gColorPink) << "no selection to show";
+    cell->setSelected(false, false);
+    EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
 }
 
 } // namespace

@@ -84,10 +84,22 @@ void clipHalfPlane(cairo_t* cr, CGPoint edge, CGPoint towards) {
     cairo_clip(cr);
 }
 
+// The colours of the first and last locations hold from the start point and up to the end point, as the platform
+// draws them; Cairo would leave the stretch outside its first and last stops clear.
 void addStops(cairo_pattern_t* pattern, const CGGradient& g) {
-    for (std::size_t i = 0; i < g.locations.size(); ++i) {
+    const std::size_t n = g.locations.size();
+    auto add = [&](double location, std::size_t i) {
         const CGFloat* c = &g.components[i * 4];
-        cairo_pattern_add_color_stop_rgba(pattern, g.locations[i], unit(c[0]), unit(c[1]), unit(c[2]), unit(c[3]));
+        cairo_pattern_add_color_stop_rgba(pattern, location, unit(c[0]), unit(c[1]), unit(c[2]), unit(c[3]));
+    };
+    if (n > 0 && g.locations.front() > 0) {
+        add(0, 0);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        add(g.locations[i], i);
+    }
+    if (n > 0 && g.locations.back() < 1) {
+        add(1, n - 1);
     }
 }
 

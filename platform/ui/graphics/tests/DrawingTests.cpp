@@ -190,6 +190,14 @@ TEST(CGContext, PixelProbes) {
                                          kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
          },
          {{0, 0, kRed}, {5, 0, 0xFF808000}, {10, 0, kGreen}, {39, 0, 0xFF0009F6}}},
+        {"gradient locations short of both ends, not extended",
+         [](const CGContextRef& c) {
+             CGFloat components[] = {1, 0, 0, 1, 0, 1, 0, 1};
+             CGFloat locations[] = {0.25f, 0.5f};
+             auto g = CGGradientCreateWithColorComponents(CGColorSpaceCreateDeviceRGB(), components, locations, 2);
+             CGContextDrawLinearGradient(c, g, CGPointMake(0, 0), CGPointMake(40, 0), 0);
+         },
+         {{2, 0, kRed}, {15, 0, 0xFF738C00}, {30, 0, kGreen}, {39, 0, kGreen}}},
         {"radial gradient",
          [](const CGContextRef& c) { radial(c, kCGGradientDrawsAfterEndLocation); },
          {{20, 20, 0xFFFFFFFF}, {25, 20, 0xFF808080}, {35, 20, 0xFF000000}}},
