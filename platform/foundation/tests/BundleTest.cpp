@@ -39,7 +39,9 @@ TEST_F(BundleTest, MainBundleReadsTheRepositoryResources) {
     EXPECT_EQ(bundle->localizedString("OK", "", "NoSuchTable"), "OK");
     EXPECT_EQ(localizedString("Cellular"), "Cellular");
     EXPECT_EQ(bundle->pathForResource("Info", "plist"), FileUtil::join(bundle->resourcePath(), "Info.plist"));
-    EXPECT_EQ(bundle->pathForResource("sms-received1", "caf"), "");
+    EXPECT_EQ(bundle->pathForResource("sms-received1", "caf"),
+              FileUtil::join(bundle->resourcePath(), "sms-received1.caf"));
+    EXPECT_EQ(bundle->pathForResource("no-such-sound", "caf"), "");
 }
 
 TEST_F(BundleTest, EnvironmentOverridesInfoKeysKeepingTheirType) {
