@@ -174,9 +174,11 @@ void ZRActivityView::calculateLayoutForBounds(pf::CGRect bounds, const std::opti
             // The box grows to the wrapped height: the label shows every line of it.
             mTextLabel->setNumberOfLines(0);
         }
-        const pf::CGFloat y = spinning ? H / 2 + 15 : (H - text.height) / 2;
-        mTextLabel->setFrame(pf::CGRectMake((W - text.width) / 2, y, text.width, text.height));
         h = spinning ? text.height + 67 : text.height + 40;
+        // Under the spinner the title starts 15 points below the middle; a title of more than one line would run
+        // past the box's bottom there, so it rises to stay 4 points inside it.
+        const pf::CGFloat y = spinning ? std::min(H / 2 + 15, (H + h) / 2 - text.height - 4) : (H - text.height) / 2;
+        mTextLabel->setFrame(pf::CGRectMake((W - text.width) / 2, y, text.width, text.height));
         w = std::max<pf::CGFloat>(80, text.width + 40);
     }
     const pf::CGFloat top = (H - h) / 2;

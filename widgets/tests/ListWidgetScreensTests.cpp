@@ -140,8 +140,7 @@ TEST(ListWidgetScreens, EmptyTipInAnEmptyList) {
     s.window->addSubview(table);
     auto tip = KMEmptyTipView::create();
     tip->setFrame(CGRectMake(0, 60, 320, 180));
-    tip->setText("No drafts yet. Keep a recording as a draft and it waits here for you, ready to be finished and "
-                 "published whenever you like");
+    tip->setText("No drafts yet. Keep a recording as a draft and it waits here for you.");
     table->addSubview(tip);
     s.driver.drain();
     KM_EXPECT_TEXT_GOLDEN(widgetGoldens(), "empty-tip", s.driver.describe());

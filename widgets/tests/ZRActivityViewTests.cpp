@@ -100,8 +100,12 @@ TEST(ZRActivityViewTest, BoxSpinnerAndTitleLayout) {
         const pf::CGFloat w = std::max<pf::CGFloat>(80, text.width + 40), h = text.height + 67;
         EXPECT_EQ(box, CGRectMake((W - w) / 2, (H - h) / 2, w, h));
         EXPECT_EQ(spinner->center(), CGPointMake(160, (H - h) / 2 + 28));
-        EXPECT_EQ(s.overlay->textLabel()->frame(),
-                  CGRectMake((W - text.width) / 2, H / 2 + 15, text.width, text.height));
+        // One line stands 15 points below the middle; more lines rise to stay 4 points inside the box.
+        const pf::CGRect label = s.overlay->textLabel()->frame();
+        EXPECT_EQ(label, CGRectMake((W - text.width) / 2, c.wraps ? (H + h) / 2 - text.height - 4 : H / 2 + 15,
+                                    text.width, text.height));
+        EXPECT_LE(CGRectGetMaxY(label), CGRectGetMaxY(box) - 4);
+        EXPECT_GT(label.origin.y, spinner->center().y + 18) << "below the spinner";
         EXPECT_EQ(s.overlay->textLabel()->numberOfLines(), c.wraps ? 0 : 1) << "a wrapped title shows every line";
     }
 
