@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
@@ -80,8 +81,9 @@ void SetHeadImageViewController::schedule(double delay, void (SetHeadImageViewCo
 }
 
 std::shared_ptr<const pf::UIImage> SetHeadImageViewController::bundleImage(const std::string& name) {
-    std::string bundle = pf::Bundle::main()->pathForResource(kResourceBundle, "bundle");
-    if (bundle.empty()) return nullptr;
+    // The resource bundle is a folder of the main bundle's resources.
+    std::string bundle = pf::Bundle::main()->resourcePath() + "/" + kResourceBundle + ".bundle";
+    if (name.empty() || !pf::FileUtil::isDirectory(bundle)) return nullptr;
     return pf::UIImage::imageWithContentsOfFile(bundle + "/" + name + ".png");
 }
 
@@ -128,7 +130,10 @@ void SetHeadImageViewController::viewDidLoad() {
                                                           if (auto screen = weak.lock()) screen->cancelBtnClick();
                                                       });
     mCancelBtn->setWidth(60);
-    if (ZcApiTool::systemVersion() >= 5.0f) mCancelBtn->setTintColor(pf::UIColor::blackColor());
+    // A tint colours the button's shape before 7.0 and its title from 7.0 on, where black would vanish on the
+    // black bar: the tint is given only where it shapes the button.
+    const float system = ZcApiTool::systemVersion();
+    if (system >= 5.0f && system < 7.0f) mCancelBtn->setTintColor(pf::UIColor::blackColor());
     mSelectBtn = pf::UIBarButtonItem::createWithTitle("选取", pf::UIBarButtonItemStyleDone, weak,
                                                       [weak](pf::UIBarButtonItem&) {
                                                           if (auto screen = weak.lock()) screen->selectBtnClick();
