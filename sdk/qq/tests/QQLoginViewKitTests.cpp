@@ -37,7 +37,8 @@ public:
         });
     }
     bool waitForReport() {
-        return driver.runMainUntil([&] { return !delegate->calls.empty(); });
+        // The page ends once the window has slid out (0.3 s).
+        return driver.runMainUntil([&] { return !delegate->calls.empty(); }, 1);
     }
     bool navigate(const std::string& url) {
         return kit->webViewKitShouldStartLoadWithRequestNavigationType(*kit, pf::URLRequest(pf::URL::create(url)), 0);
