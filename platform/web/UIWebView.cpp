@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <duktape.h>
+#include <optional>
 
 namespace pf {
 
@@ -273,18 +273,25 @@ std::string decodeReferences(const std::string& text) {
         }
         std::string name = text.substr(i + 1, end - i - 1);
         unsigned long code = 0;
-        if (name == "amp") code = '&';
-        else if (name == "lt") code = '<';
-        else if (name == "gt") code = '>';
-        else if (name == "quot") code = '"';
-        else if (name == "apos") code = '\'';
-        else if (name == "nbsp") code = 0xA0;
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
+        else if (name == "nbsp")
+            code = 0xA0;
         else if (name.size() > 1 && name[0] == '#') {
             bool hex = name[1] == 'x' || name[1] == 'X';
             std::string digits = name.substr(hex ? 2 : 1);
             bool valid = !digits.empty();
             for (char c : digits)
-                valid = valid && (hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c)));
+                valid = valid && (hex ? std::isxdigit(static_cast<unsigned char>(c))
+                                      : std::isdigit(static_cast<unsigned char>(c)));
             if (valid) code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
             if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0;
         }

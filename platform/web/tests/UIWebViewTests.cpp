@@ -361,7 +361,8 @@ TEST_F(WebViewTest, TitleAndMetaElementsOfTheMarkup) {
          "Changed|1"},
         // The focus: the body by default; blur() gives it back, from a removed element too.
         {"document.activeElement === document.body", "true"},
-        {"i.focus(); var f = document.activeElement === i; i.blur(); f + '|' + (document.activeElement === document.body)",
+        {"i.focus(); var f = document.activeElement === i; i.blur(); f + '|' + (document.activeElement === "
+         "document.body)",
          "true|true"},
         {"document.body.blur(); i.focus(); i.remove(); document.activeElement === document.body", "true"},
     };
@@ -370,8 +371,8 @@ TEST_F(WebViewTest, TitleAndMetaElementsOfTheMarkup) {
     }
 
     // A page without a title has an empty one, which script may set; broken head markup loads without a crash.
-    const char* pages[] = {"<p>no title</p>", "<title>cut", "<meta name=\"x\" content=\"unclosed", "<meta", "<title",
-                           "<meta name=a name=b content=&#xFFFFFFFF;&#55296;&bogus;>"};
+    const char* pages[] = {"<p>no title</p>", "<title>cut", "<meta name=\"x\" content=\"unclosed",
+                           "<meta",           "<title",     "<meta name=a name=b content=&#xFFFFFFFF;&#55296;&bogus;>"};
     for (const char* page : pages) {
         loadHTML(*view, page, "http://127.0.0.1:9/", recorder);
         EXPECT_NO_FATAL_FAILURE(view->stringByEvaluatingJavaScriptFromString("document.title"));

@@ -125,22 +125,22 @@ void SetHeadImageViewController::viewDidLoad() {
     mToolbar = pf::UIView::create<pf::UIToolbar>(pf::CGRectMake(0, T - kToolbarHeight, W, kToolbarHeight));
     mToolbar->setBarStyle(pf::UIBarStyleBlackTranslucent);
     std::weak_ptr<SetHeadImageViewController> weak = self();
-    mCancelBtn = pf::UIBarButtonItem::createWithTitle("取消", pf::UIBarButtonItemStyleDone, weak,
-                                                      [weak](pf::UIBarButtonItem&) {
-                                                          if (auto screen = weak.lock()) screen->cancelBtnClick();
-                                                      });
+    mCancelBtn =
+        pf::UIBarButtonItem::createWithTitle("取消", pf::UIBarButtonItemStyleDone, weak, [weak](pf::UIBarButtonItem&) {
+            if (auto screen = weak.lock()) screen->cancelBtnClick();
+        });
     mCancelBtn->setWidth(60);
     // A tint colours the button's shape before 7.0 and its title from 7.0 on, where black would vanish on the
     // black bar: the tint is given only where it shapes the button.
     const float system = ZcApiTool::systemVersion();
     if (system >= 5.0f && system < 7.0f) mCancelBtn->setTintColor(pf::UIColor::blackColor());
-    mSelectBtn = pf::UIBarButtonItem::createWithTitle("选取", pf::UIBarButtonItemStyleDone, weak,
-                                                      [weak](pf::UIBarButtonItem&) {
-                                                          if (auto screen = weak.lock()) screen->selectBtnClick();
-                                                      });
+    mSelectBtn =
+        pf::UIBarButtonItem::createWithTitle("选取", pf::UIBarButtonItemStyleDone, weak, [weak](pf::UIBarButtonItem&) {
+            if (auto screen = weak.lock()) screen->selectBtnClick();
+        });
     mSelectBtn->setWidth(60);
-    mToolbar->setItems({mCancelBtn, pf::UIBarButtonItem::createWithSystemItem(pf::UIBarButtonSystemItemFlexibleSpace),
-                        mSelectBtn});
+    mToolbar->setItems(
+        {mCancelBtn, pf::UIBarButtonItem::createWithSystemItem(pf::UIBarButtonSystemItemFlexibleSpace), mSelectBtn});
     mLable = pf::UIView::create<pf::UILabel>(pf::CGRectMake(0, 0, 90, 30));
     mLable->setCenter(pf::CGPointMake(W / 2, kToolbarHeight / 2));
     mLable->setText("移动和缩放");
@@ -360,7 +360,8 @@ void SetHeadImageViewController::onTimer() {
         if (zoom > 0) {
             const pf::CGFloat side = (kSquare - 2) / zoom;
             cut = getSubImage(mImage, pf::CGRectMake((offset.x + 1) / zoom, (offset.y + T + 1) / zoom, side, side));
-            if (cut && cut->size().width > kLargestCut) cut = imageWithImage(cut, pf::CGSizeMake(kLargestCut, kLargestCut));
+            if (cut && cut->size().width > kLargestCut)
+                cut = imageWithImage(cut, pf::CGSizeMake(kLargestCut, kLargestCut));
         }
     }
     if (!mDelegate.lock()) return;

@@ -66,8 +66,8 @@ public:
 
 private:
     std::shared_ptr<SetHeadImageViewController> makeScreen(const std::shared_ptr<setHeadImageDelegate>& delegate,
-                                                            const std::optional<std::string>& fileName,
-                                                            const std::optional<std::string>& userNick);
+                                                           const std::optional<std::string>& fileName,
+                                                           const std::optional<std::string>& userNick);
     void handOver(double delay, const std::shared_ptr<SetHeadImageViewController>& screen,
                   const std::shared_ptr<pf::UIImage>& image, const std::optional<std::string>& userNick);
     void returnWindowsAside();

@@ -15,7 +15,7 @@ pf::UIFont textFont() {
 } // namespace
 
 std::shared_ptr<UINotifyView> UINotifyView::notifyViewWithImage(std::shared_ptr<const pf::UIImage> image,
-                                                                 const std::string& text) {
+                                                                const std::string& text) {
     auto view = pf::UIView::create<UINotifyView>(defaultFrame());
     if (!view) return nullptr;
     view->setImage(std::move(image));

@@ -1,14 +1,13 @@
 #include "sdk/qq/Login/ZCWebViewLoadJs.h"
 
-#include "platform/ui/kit/UIApplication.h"
-#include "platform/ui/kit/UIViewController.h"
-#include "platform/ui/kit/UIWindow.h"
-
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIViewController.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "sdk/qq/ZCOSDKJSBridge.h"
 
 namespace {

@@ -97,7 +97,6 @@ public:
     void performResponseSelector(const std::string& selector, const std::shared_ptr<APIResponse>& response);
 };
 
-
 // The login session of the QQ login kit: the application id, the access token, the open id and the token's expiry,
 // the login through the SDK's scripts (which choose the app route or the web route) and the report to the delegate.
 // A hidden web view runs the scripts through the script bridge; the token, open id and expiry are mirrored into

@@ -84,8 +84,7 @@ bool ZCWebViewController::shouldAutorotateToInterfaceOrientation(pf::UIInterface
                             const_cast<ZCWebViewController&>(*this), orientation);
 }
 
-bool ZCWebViewController::webViewShouldStartLoadWithRequestNavigationType(pf::UIWebView&,
-                                                                          const pf::URLRequest& request,
+bool ZCWebViewController::webViewShouldStartLoadWithRequestNavigationType(pf::UIWebView&, const pf::URLRequest& request,
                                                                           pf::UIWebViewNavigationType type) {
     auto delegate = mDelegate.lock();
     return !delegate ||

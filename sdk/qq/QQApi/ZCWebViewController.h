@@ -20,8 +20,8 @@ public:
     virtual ~ZCWebViewControllerDelegate() = default;
     virtual void webViewControllerDidCloseWithLastError(ZCWebViewController&, const std::shared_ptr<pf::Error>&) {}
     virtual void webViewControllerDidFailLoadWithError(ZCWebViewController&, const std::shared_ptr<pf::Error>&) {}
-    virtual bool webViewControllerShouldStartLoadWithRequestNavigationType(ZCWebViewController&,
-                                                                           const pf::URLRequest&, int) {
+    virtual bool webViewControllerShouldStartLoadWithRequestNavigationType(ZCWebViewController&, const pf::URLRequest&,
+                                                                           int) {
         return true;
     }
     virtual bool webViewControllerShouldAutorotateToInterfaceOrientation(ZCWebViewController&,

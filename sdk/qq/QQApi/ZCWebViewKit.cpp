@@ -87,11 +87,13 @@ bool ZCWebViewKit::open() {
     auto& item = mWebViewController->navigationItem();
     item.setTitle(mWebTitle);
     std::weak_ptr<ZCWebViewKit> weak = weak_from_this();
-    item.setLeftBarButtonItem(pf::UIBarButtonItem::createWithTitle(
-        kCloseTitle, pf::UIBarButtonItemStyleBordered, weak, [weak](pf::UIBarButtonItem&) {
-            if (auto kit = weak.lock()) kit->onClickClose();
-        }));
+    item.setLeftBarButtonItem(pf::UIBarButtonItem::createWithTitle(kCloseTitle, pf::UIBarButtonItemStyleBordered, weak,
+                                                                   [weak](pf::UIBarButtonItem&) {
+                                                                       if (auto kit = weak.lock()) kit->onClickClose();
+                                                                   }));
     mWindow->setRootViewController(mNavigationController);
+    // The page loads at once, as a shown window's new root does, whether or not a display pass comes.
+    mWebViewController->view();
     if (ZCWebViewController::isLocalPage(mRequestUrl)) mNavigationController->setNavigationBarHidden(true, false);
 
     mWindowsArray.push_back(mWindow);
@@ -295,7 +297,8 @@ bool ZCWebViewKit::pageOperation(const pf::URL& url, std::string* name, std::vec
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        if (end > start) parts.push_back(pf::percentUnescape(std::string_view(path).substr(start, end - start)).value_or(""));
+        if (end > start)
+            parts.push_back(pf::percentUnescape(std::string_view(path).substr(start, end - start)).value_or(""));
         start = end + 1;
     }
     if (name) *name = operation;
@@ -326,14 +329,14 @@ bool ZCWebViewKit::performPageOperation(const std::string& name, const std::vect
 }
 
 void ZCWebViewKit::webViewControllerDidCloseWithLastError(ZCWebViewController&,
-                                                         const std::shared_ptr<pf::Error>& error) {
+                                                          const std::shared_ptr<pf::Error>& error) {
     auto keep = weak_from_this().lock();
     if (auto delegate = this->delegate()) delegate->webViewKitDidFinishedWithError(*this, error);
     doClose();
 }
 
 void ZCWebViewKit::webViewControllerDidFailLoadWithError(ZCWebViewController&,
-                                                        const std::shared_ptr<pf::Error>& error) {
+                                                         const std::shared_ptr<pf::Error>& error) {
     auto delegate = this->delegate();
     if (!delegate || !error) return;
     if (error->code() == pf::kURLErrorCancelled) {
@@ -346,7 +349,7 @@ void ZCWebViewKit::webViewControllerDidFailLoadWithError(ZCWebViewController&,
 }
 
 bool ZCWebViewKit::webViewControllerShouldStartLoadWithRequestNavigationType(ZCWebViewController&,
-                                                                            const pf::URLRequest& request, int type) {
+                                                                             const pf::URLRequest& request, int type) {
     std::string name;
     std::vector<std::string> arguments;
     if (request.url() && pageOperation(*request.url(), &name, &arguments)) {
@@ -359,7 +362,7 @@ bool ZCWebViewKit::webViewControllerShouldStartLoadWithRequestNavigationType(ZCW
 }
 
 bool ZCWebViewKit::webViewControllerShouldAutorotateToInterfaceOrientation(ZCWebViewController&,
-                                                                          pf::UIInterfaceOrientation orientation) {
+                                                                           pf::UIInterfaceOrientation orientation) {
     auto delegate = this->delegate();
     return !delegate || delegate->webViewKitShouldAutorotateToInterfaceOrientation(*this, orientation);
 }

@@ -66,8 +66,9 @@ public:
     virtual void loadURL(const std::string& url, const std::string& webTitle,
                          const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
     // A page for the caller to present; no window is made.
-    std::shared_ptr<ZCWebViewController> getViewControllerWithUrl(const std::string& url, const std::string& webTitle,
-                                                                  const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
+    std::shared_ptr<ZCWebViewController>
+    getViewControllerWithUrl(const std::string& url, const std::string& webTitle,
+                             const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
 
     // ---- the bar
     void setLeftNavigationBarButton(const std::string& title, const std::string& bindingJS);
@@ -116,8 +117,8 @@ public:
     // ZCWebViewControllerDelegate
     void webViewControllerDidCloseWithLastError(ZCWebViewController&, const std::shared_ptr<pf::Error>& error) override;
     void webViewControllerDidFailLoadWithError(ZCWebViewController&, const std::shared_ptr<pf::Error>& error) override;
-    bool webViewControllerShouldStartLoadWithRequestNavigationType(ZCWebViewController&,
-                                                                   const pf::URLRequest& request, int type) override;
+    bool webViewControllerShouldStartLoadWithRequestNavigationType(ZCWebViewController&, const pf::URLRequest& request,
+                                                                   int type) override;
     bool webViewControllerShouldAutorotateToInterfaceOrientation(ZCWebViewController&,
                                                                  pf::UIInterfaceOrientation orientation) override;
 

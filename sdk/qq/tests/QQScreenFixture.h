@@ -42,10 +42,10 @@ public:
 
     void SetUp() override {
         ASSERT_TRUE(pf::FileUtil::createDirectories(resources));
-        for (const char* file : {"DidovadOvovUdo_IOS_Bundle.bundle/qqicon.png",
-                                 "DidovadOvovUdo_IOS_Bundle.bundle/error.png",
-                                 "DidovadOvovUdo_IOS_Bundle.bundle/success.png",
-                                 "RidovevArizAzi_RUV_Evoruz.irizez/zozirovSDKNavigationBar.png"}) {
+        for (const char* file :
+             {"DidovadOvovUdo_IOS_Bundle.bundle/qqicon.png", "DidovadOvovUdo_IOS_Bundle.bundle/error.png",
+              "DidovadOvovUdo_IOS_Bundle.bundle/success.png",
+              "RidovevArizAzi_RUV_Evoruz.irizez/zozirovSDKNavigationBar.png"}) {
             auto bytes = pf::FileUtil::readFile(std::string(KM_SOURCE_DIR) + "/sdk/qq/artwork/" + file);
             ASSERT_TRUE(bytes) << file;
             writeResource(file, *bytes);

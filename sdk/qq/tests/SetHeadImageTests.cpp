@@ -26,8 +26,8 @@
 namespace {
 
 // A picture of the size in pixels, its rows coloured by `row` (0xRRGGBB).
-std::shared_ptr<pf::UIImage> picture(int width, int height,
-                                     const std::function<uint32_t(int y)>& row = [](int) { return 0x3366AAu; }) {
+std::shared_ptr<pf::UIImage> picture(
+    int width, int height, const std::function<uint32_t(int y)>& row = [](int) { return 0x3366AAu; }) {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     for (int y = 0; y < height; ++y) {
         uint32_t colour = row(y);
@@ -154,7 +154,9 @@ TEST_F(HeadPictureTest, PicturesShowZoomedOnTheSquare) {
 
 TEST_F(HeadPictureTest, TheSquareIsCutAndASecondCutFollowsARefusal) {
     // 1280 x 1920 shows at zoom 0.25: the square is the 1272-pixel square from (4, 324), sent as 640 x 640.
-    auto tall = picture(1280, 1920, [](int y) { return y < 324 ? 0x000000u : y >= 1500 && y < 1600 ? 0xFF0000u : 0xFFFFFFu; });
+    auto tall = picture(1280, 1920, [](int y) {
+        return y < 324 ? 0x000000u : y >= 1500 && y < 1600 ? 0xFF0000u : 0xFFFFFFu;
+    });
     auto screen = open(tall, std::nullopt, std::string(""));
     confirm(*screen);
     ASSERT_EQ(uploader->cuts.size(), 1u);
@@ -189,22 +191,21 @@ TEST_F(HeadPictureTest, EveryStepIsReportedAtTheReportHost) {
     auto screen = open(picture(640, 960), std::string("Ann"));
     ui.advance(2);
     ui.drag(*screen->scrollView()).to(0, -20).release();
-    confirm(*screen);                                              // 10655 after 2 s
+    confirm(*screen);                                                             // 10655 after 2 s
     screen->setViewControllerResponse(response(0, pf::Number::numberWithInt(3))); // 10660
     ui.advance(1.2);
-    confirm(*screen);                                              // 10657: the button reads "重试"
+    confirm(*screen);                                                             // 10657: the button reads "重试"
     screen->setViewControllerResponse(response(0, pf::Number::numberWithInt(0))); // 10658
-    ui.advance(1.3);                                               // closed by the uploader: 10659
+    ui.advance(1.3);                                                              // closed by the uploader: 10659
     ASSERT_FALSE(kit->window());
     screen = open(picture(640, 960));
-    screen->cancelBtnClick();                                      // 10656
-    ui.advance(0.2);                                               // 10661
+    screen->cancelBtnClick(); // 10656
+    ui.advance(0.2);          // 10661
     auto ids = actions(11);
     EXPECT_EQ(ids, (std::vector<std::string>{"10653", "10654", "10655", "10660", "10657", "10658", "10659", "10653",
                                              "10656", "10661"}));
     ASSERT_GE(reports.requests().size(), 3u);
-    EXPECT_NE(reports.requests()[2].target.find("strValue=100&nValue=10655&qver=ios.SDK.1.8&elt=2"),
-              std::string::npos)
+    EXPECT_NE(reports.requests()[2].target.find("strValue=100&nValue=10655&qver=ios.SDK.1.8&elt=2"), std::string::npos)
         << reports.requests()[2].target;
 }
 
@@ -285,8 +286,10 @@ TEST_F(HeadPictureTest, NicknamesAreCutToTwentyFourUnits) {
     auto label = screen->nickLabel()->frame();
     EXPECT_NEAR(label.origin.x, icon.origin.x + icon.size.width + 3.5, 0.01);
     EXPECT_NEAR(icon.origin.x + (icon.size.width + 3.5 + label.size.width) / 2, 160 + 1.75, 0.01);
-    EXPECT_FALSE(screen->setViewControllerData(pf::Dictionary::create({{pf::String::create("nick"), pf::String::create("")}})));
-    EXPECT_TRUE(kit->setViewControllerData(pf::Dictionary::create({{pf::String::create("nick"), pf::String::create("Ann")}})));
+    EXPECT_FALSE(
+        screen->setViewControllerData(pf::Dictionary::create({{pf::String::create("nick"), pf::String::create("")}})));
+    EXPECT_TRUE(
+        kit->setViewControllerData(pf::Dictionary::create({{pf::String::create("nick"), pf::String::create("Ann")}})));
     EXPECT_EQ(screen->nickLabel()->text(), "Ann");
 }
 
@@ -324,10 +327,11 @@ TEST_F(HeadPictureTest, OneWindowAtATimeAndBadPicturesDoNotCrash) {
 }
 
 TEST_F(HeadPictureTest, GoldenScreenWithANicknameAndTheSuccessToast) {
-    auto screen = open(picture(960, 640, [](int y) {
-                           int v = 60 + y * 150 / 640;
-                           return uint32_t(v / 3) << 16 | uint32_t(v) << 8 | uint32_t(220 - v / 2);
-                       }),
+    auto screen = open(picture(960, 640,
+                               [](int y) {
+                                   int v = 60 + y * 150 / 640;
+                                   return uint32_t(v / 3) << 16 | uint32_t(v) << 8 | uint32_t(220 - v / 2);
+                               }),
                        std::string("小企鹅 Kemmo"));
     confirm(*screen);
     screen->setViewControllerResponse(response(0, pf::Number::numberWithInt(0)));

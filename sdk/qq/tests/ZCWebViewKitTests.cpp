@@ -182,7 +182,7 @@ TEST_F(ZCWebViewKitTest, PageAddressesReachOnlyTheBarTitleAndClosingOperations) 
         follow(c.url);
         EXPECT_EQ(item().title(), c.title);
         auto right = item().rightBarButtonItem();
-        std::string shown = !right                                                      ? ""
+        std::string shown = !right                                                   ? ""
                             : right->systemItem() == pf::UIBarButtonSystemItemDone   ? "done"
                             : right->systemItem() == pf::UIBarButtonSystemItemCancel ? "cancel"
                                                                                      : right->title();
