@@ -56,8 +56,12 @@ public:
     bool login(bool inSafari = false) {
         delegate->calls.clear();
         EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, inSafari));
-        // The page ends once the window has slid out (0.3 s).
-        return driver.runMainUntil([&] { return !delegate->calls.empty(); }, 1);
+        // A web login that ends on an address closes the window, which slides out (0.3 s of virtual time) before
+        // the page ends and the login is reported.
+        auto closing = [&] { return session->loginViewKit() && session->loginViewKit()->isClosing(); };
+        if (!driver.runMainUntil([&] { return !delegate->calls.empty() || closing(); })) return false;
+        if (delegate->calls.empty()) driver.advance(0.3);
+        return !delegate->calls.empty();
     }
     std::string script(const std::string& text) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(text); }
     void expectLoggedIn(const std::string& token, const std::string& openId, double lifetime) {

@@ -201,7 +201,7 @@ TEST_F(HeadPictureTest, EveryStepIsReportedAtTheReportHost) {
     screen = open(picture(640, 960));
     screen->cancelBtnClick(); // 10656
     ui.advance(0.2);          // 10661
-    auto ids = actions(11);
+    auto ids = actions(10);
     EXPECT_EQ(ids, (std::vector<std::string>{"10653", "10654", "10655", "10660", "10657", "10658", "10659", "10653",
                                              "10656", "10661"}));
     ASSERT_GE(reports.requests().size(), 3u);
