@@ -291,25 +291,24 @@ void VDSocialProgressHUD::hideUsingAnimation(bool animated) {
 }
 
 void VDSocialProgressHUD::done() {
-    // One ending per showing: a hide that overtakes another still running ends it only once.
-    if (mDoneSinceShown) {
-        return;
-    }
-    mDoneSinceShown = true;
     auto keep = self();
     mIsFinished = true;
     setAlpha(0);
-    if (auto delegate = this->delegate()) {
-        delegate->hudWasHidden(*this);
-    }
-    Block completion;
-    {
-        std::lock_guard lock(mPropertyMutex);
-        completion = std::move(mCompletionBlock);
-        mCompletionBlock = nullptr;
-    }
-    if (completion) {
-        completion();
+    // The delegate and the completion hear of each showing's end once, however many hides overtook each other.
+    if (!mDoneSinceShown) {
+        mDoneSinceShown = true;
+        if (auto delegate = this->delegate()) {
+            delegate->hudWasHidden(*this);
+        }
+        Block completion;
+        {
+            std::lock_guard lock(mPropertyMutex);
+            completion = std::move(mCompletionBlock);
+            mCompletionBlock = nullptr;
+        }
+        if (completion) {
+            completion();
+        }
     }
     if (removeFromSuperViewOnHide()) {
         removeFromSuperview();

@@ -115,6 +115,7 @@ public:
         VDSocialShareTheme::buildDefaultTheme();
     }
     static std::shared_ptr<VDSocialConfig> config() { return VDSocialConfig::currentConfig(); }
+    pf::RunLoopDriver& loop() { return driver.loop(); }
     static std::shared_ptr<VDSocialWindow> privateWindow() { return VDSocialConfig::currentConfig()->window; }
 
     // The picture of the windows at scale 2, checked against its golden, its describe() text checked too, and
