@@ -4,6 +4,8 @@
 #include "sdk/social/config/VDSocialConfig.h"
 #include "sdk/social/core/VDSocialWindow.h"
 
+#include <limits>
+
 std::shared_ptr<VDSocialWindow> VDSocialBaseViewController::privateWindow() {
     return VDSocialConfig::currentConfig()->window;
 }
@@ -35,7 +37,8 @@ void VDSocialBaseViewController::runAnimation(const char* name, const std::funct
     const float duration = VDSocialConfig::currentConfig()->animationTime;
     const uint64_t operation = mOperation;
     std::weak_ptr<VDSocialBaseViewController> weak = std::static_pointer_cast<VDSocialBaseViewController>(selfRef());
-    pf::UIViewAnimation::beginAnimations(name, selfRef());
+    // The screen is the animation's context in name only: an animation must not keep a screen the window let go.
+    pf::UIViewAnimation::beginAnimations(name, nullptr);
     pf::UIViewAnimation::setAnimationDuration(duration);
     moves();
     pf::UIViewAnimation::setAnimationCurve(pf::UIViewAnimationCurveEaseIn);
