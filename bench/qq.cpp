@@ -3,7 +3,10 @@
 //   `sha1sum -c` and `openssl dgst -sha1 -verify` on the same archive (wall time, since the peer runs in child
 //   processes); target at most 1.5 x;
 // - 10,000 script calls of log.d through the bridge (hidden frame, dispatch, conversions, return value), beside the
-//   same native bound straight into Duktape as a function; target at most 100 us a call.
+//   same native bound straight into Duktape as a function; target at most 100 us a call;
+// - the head picture: a 4000 x 3000 JPEG file decoded, given to the head picture screen (reduced to 2048 x 1536),
+//   the square cut at the first zoom and written as a 640 x 640 JPEG at 0.5, beside `djpeg -scale 1/2 | cjpeg
+//   -quality 50` on the same file (wall time, the peer in child processes); target at most 3 x.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchMain.h"
 #include "platform/crypto/Digest.h"
@@ -23,8 +27,11 @@
 #include "platform/foundation/String.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/graphics/ImageCodec.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/web/UIWebView.h"
 #include "sdk/qq/JsUpdateManager.h"
+#include "sdk/qq/Login/SetHeadImageViewController.h"
 #include "sdk/qq/ZCOSDKJSBridge.h"
 #include "sdk/qq/ZCOSDKJSBridgeTools.h"
 #include "sdk/qq/ZOSDKPackageBuilder.h"
@@ -178,6 +185,74 @@ void BM_BridgeCalls_DirectDuktape(benchmark::State& state) {
     duk_destroy_heap(ctx);
 }
 
+// A 4000 x 3000 photo-like JPEG (smooth gradients with fine detail) at quality 0.9.
+struct HeadPicture {
+    std::unique_ptr<pf::TempHome> home = std::make_unique<pf::TempHome>();
+    std::string jpeg = home->file("photo.jpg");
+    std::string peerOut = home->file("peer.jpg");
+    HeadPicture() {
+        const int width = 4000, height = 3000;
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+                unsigned detail = (unsigned(x) * 7u ^ unsigned(y) * 13u) & 15u;
+                p[0] = uint8_t(60 + x * 150 / width + detail);
+                p[1] = uint8_t(40 + y * 170 / height + detail);
+                p[2] = uint8_t(200 - (x + y) * 120 / (width + height) + detail);
+                p[3] = 255;
+            }
+        }
+        auto image = pf::CGImage::adopt(width, height, std::move(pixels), false);
+        auto bytes = pf::ImageCodec::encodeJPEG(*image, 0.9);
+        pf::FileUtil::writeFileAtomically(jpeg, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+HeadPicture& headPicture() {
+    static HeadPicture p;
+    return p;
+}
+
+void BM_HeadPicture_Ours(benchmark::State& state) {
+    HeadPicture& p = headPicture();
+    pf::RunLoopDriver driver;
+    for (auto _ : state) {
+        auto screen = SetHeadImageViewController::create();
+        screen->setImage(pf::UIImage::imageWithContentsOfFile(p.jpeg));
+        auto shown = screen->image();
+        // The cut as confirming makes it at the first zoom on a 320 x 568 screen.
+        const pf::CGSize size = shown->size();
+        const pf::CGSize display = SetHeadImageViewController::ajustDisplaySize(size);
+        const double zoom = display.width / size.width, band = (568 - 320) / 2.0;
+        const double ox = (display.width - 320) / 2, oy = (display.height - 320) / 2 - band;
+        auto cut = SetHeadImageViewController::getSubImage(
+            shown, pf::CGRectMake((ox + 1) / zoom, (oy + band + 1) / zoom, 318 / zoom, 318 / zoom));
+        if (cut->size().width > 640) cut = SetHeadImageViewController::imageWithImage(cut, pf::CGSizeMake(640, 640));
+        auto data = pf::UIImageJPEGRepresentation(cut, 0.5);
+        if (!data || cut->size().width != 640) state.SkipWithError("no cut");
+        benchmark::DoNotOptimize(data);
+    }
+}
+
+void BM_HeadPicture_Peer(benchmark::State& state) {
+    HeadPicture& p = headPicture();
+    std::string command = "djpeg -scale 1/2 '" + p.jpeg + "' | cjpeg -quality 50 > '" + p.peerOut + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("peer failed");
+    }
+}
+
+BENCHMARK(BM_HeadPicture_Ours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadPicture_Peer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnpackVerify_Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -212,6 +287,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() {
+        double head = mSeconds["BM_HeadPicture_Ours"], tools = mSeconds["BM_HeadPicture_Peer"];
+        if (head > 0 && tools > 0) {
+            std::printf("head picture 4000 x 3000 JPEG to a 640 x 640 cut: ours %.1f ms, djpeg -scale 1/2 | cjpeg "
+                        "-quality 50 %.1f ms: %.2f x (target <= 3 x) %s\n",
+                        head * 1e3, tools * 1e3, head / tools, head / tools <= 3 ? "OK" : "OVER");
+        }
         double ours = mSeconds["BM_UnpackVerify_Ours"], peer = mSeconds["BM_UnpackVerify_Peer"];
         if (ours > 0 && peer > 0) {
             std::printf("unpack + verify (300 x 16 KiB + 32 MiB): ours %.1f ms, unzip + sha1sum + openssl %.1f ms: "

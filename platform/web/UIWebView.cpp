@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <duktape.h>
+#include <optional>
 
 namespace pf {
 
@@ -38,6 +40,7 @@ function Element(tag) {
     this.attributes = {};
     this.id = '';
     this.onload = null;
+    hidden(this, '__text', '');
 }
 // Children are linked through their siblings, so adding and removing one costs the same however many there are.
 Object.defineProperty(Element.prototype, 'childNodes', { get: function () {
@@ -76,6 +79,24 @@ Element.prototype.removeChild = function (child) {
     return child;
 };
 Element.prototype.remove = function () { if (this.parentNode) this.parentNode.removeChild(this); };
+// Named elements (<meta>, form fields) and the content of a <meta>, both kept as attributes.
+['name', 'content'].forEach(function (key) {
+    Object.defineProperty(Element.prototype, key, { enumerable: true, configurable: true,
+        get: function () { var v = this.getAttribute(key); return v === null ? '' : v; },
+        set: function (v) { this.setAttribute(key, v); } });
+});
+Object.defineProperty(Element.prototype, 'textContent', { enumerable: true, configurable: true,
+    get: function () {
+        var text = this.__text;
+        for (var n = this.firstChild; n; n = n.nextSibling) text += n.textContent;
+        return text;
+    },
+    set: function (v) {
+        while (this.firstChild) this.removeChild(this.firstChild);
+        this.__text = String(v);
+    } });
+Element.prototype.focus = function () { if (connected(this)) active = this; };
+Element.prototype.blur = function () { if (active === this) active = body; };
 Element.prototype.setAttribute = function (name, value) {
     name = String(name).toLowerCase();
     value = String(value);
@@ -106,7 +127,7 @@ function find(node, test, out) {
     return out;
 }
 html = makeElement('html');
-var head = makeElement('head'), body = makeElement('body');
+var head = makeElement('head'), body = makeElement('body'), active = body;
 html.appendChild(head);
 html.appendChild(body);
 var location = {};
@@ -133,8 +154,27 @@ var document = {
     getElementsByTagName: function (tag) {
         tag = String(tag).toUpperCase();
         return find(html, function (n) { return tag === '*' || n.tagName === tag; }, []);
+    },
+    getElementsByName: function (name) {
+        name = String(name);
+        return find(html, function (n) { return n.getAttribute('name') === name; }, []);
     }
 };
+function titleElement() { return find(html, function (n) { return n.tagName === 'TITLE'; }, [])[0] || null; }
+Object.defineProperty(document, 'title', { enumerable: true,
+    get: function () {
+        var t = titleElement();
+        return t ? t.textContent.replace(/[ \t\n\r\f]+/g, ' ').replace(/^ | $/g, '') : '';
+    },
+    set: function (v) {
+        var t = titleElement();
+        if (!t) { t = makeElement('title'); head.appendChild(t); }
+        t.textContent = String(v);
+    } });
+Object.defineProperty(document, 'activeElement', { enumerable: true, get: function () {
+    if (!connected(active)) active = body;
+    return active;
+} });
 Object.defineProperty(document, 'domain', { enumerable: true, get: function () { return domain; },
     set: function (v) {
         v = String(v).toLowerCase();
@@ -165,6 +205,15 @@ hidden(g, '__pfFireFrameLoad', function (id) {
     var el = frames[id];
     delete frames[id];
     if (el && typeof el.onload === 'function') el.onload.call(el, { type: 'load', target: el });
+});
+// The markup's <title> (null: none) and <meta> elements (their attributes), before the page's scripts run.
+hidden(g, '__pfHeadMarkup', function (title, metas) {
+    if (title !== null) { var t = makeElement('title'); t.textContent = title; head.appendChild(t); }
+    for (var i = 0; i < metas.length; ++i) {
+        var m = makeElement('meta');
+        for (var key in metas[i]) m.setAttribute(key, metas[i][key]);
+        head.appendChild(m);
+    }
 });
 hidden(g, '__pfFireLoad', function () {
     if (typeof g.onload === 'function') g.onload.call(g, { type: 'load', target: document });
@@ -199,6 +248,157 @@ std::vector<std::string> inlineScripts(const std::string& html) {
         at = close + 8;
     }
     return scripts;
+}
+
+// What the page's markup says in its head: the first <title>'s text and every <meta>'s attributes (names in lower
+// case). Nothing else of the markup is read; script bodies and comments are passed over.
+struct HeadMarkup {
+    std::optional<std::string> title;
+    std::vector<std::vector<std::pair<std::string, std::string>>> metas;
+};
+
+// The character references a title or an attribute value commonly holds; others stay as written.
+std::string decodeReferences(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        size_t end = text.find(';', i);
+        if (end == std::string::npos || end - i > 10) {
+            out += text[i];
+            continue;
+        }
+        std::string name = text.substr(i + 1, end - i - 1);
+        unsigned long code = 0;
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
+        else if (name == "nbsp")
+            code = 0xA0;
+        else if (name.size() > 1 && name[0] == '#') {
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            std::string digits = name.substr(hex ? 2 : 1);
+            bool valid = !digits.empty();
+            for (char c : digits)
+                valid = valid && (hex ? std::isxdigit(static_cast<unsigned char>(c))
+                                      : std::isdigit(static_cast<unsigned char>(c)));
+            if (valid) code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0;
+        }
+        if (code == 0) {
+            out += text[i];
+            continue;
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+        i = end;
+    }
+    return out;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The attributes of a tag from just after its name; `at` ends just past the closing '>' (or at the end).
+std::vector<std::pair<std::string, std::string>> tagAttributes(const std::string& html, size_t& at) {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    while (at < html.size()) {
+        while (at < html.size() && (isSpace(html[at]) || html[at] == '/'))
+            ++at;
+        if (at >= html.size()) break;
+        if (html[at] == '>') {
+            ++at;
+            break;
+        }
+        size_t nameStart = at;
+        while (at < html.size() && !isSpace(html[at]) && html[at] != '=' && html[at] != '>' && html[at] != '/')
+            ++at;
+        std::string name = lower(html.substr(nameStart, at - nameStart));
+        while (at < html.size() && isSpace(html[at]))
+            ++at;
+        std::string value;
+        if (at < html.size() && html[at] == '=') {
+            ++at;
+            while (at < html.size() && isSpace(html[at]))
+                ++at;
+            if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
+                char quote = html[at++];
+                size_t close = html.find(quote, at);
+                if (close == std::string::npos) close = html.size();
+                value = html.substr(at, close - at);
+                at = close < html.size() ? close + 1 : close;
+            } else {
+                size_t valueStart = at;
+                while (at < html.size() && !isSpace(html[at]) && html[at] != '>')
+                    ++at;
+                value = html.substr(valueStart, at - valueStart);
+            }
+        }
+        bool repeated = false;
+        for (const auto& attribute : attributes)
+            repeated = repeated || attribute.first == name;
+        if (!name.empty() && !repeated) attributes.emplace_back(name, decodeReferences(value));
+    }
+    return attributes;
+}
+
+HeadMarkup headMarkup(const std::string& html) {
+    HeadMarkup markup;
+    std::string folded = lower(html);
+    auto tagIs = [&](size_t at, const char* name) {
+        size_t length = std::strlen(name);
+        if (folded.compare(at, length, name) != 0) return false;
+        size_t after = at + length;
+        return after >= folded.size() || isSpace(folded[after]) || folded[after] == '>' || folded[after] == '/';
+    };
+    size_t at = 0;
+    while ((at = folded.find('<', at)) != std::string::npos) {
+        ++at;
+        if (folded.compare(at, 3, "!--") == 0) {
+            size_t end = folded.find("-->", at + 3);
+            if (end == std::string::npos) break;
+            at = end + 3;
+        } else if (tagIs(at, "script")) {
+            size_t end = folded.find("</script", at);
+            if (end == std::string::npos) break;
+            at = end + 8;
+        } else if (tagIs(at, "title")) {
+            size_t open = folded.find('>', at);
+            if (open == std::string::npos) break;
+            size_t close = folded.find("</title", open + 1);
+            if (close == std::string::npos) close = folded.size();
+            if (!markup.title) markup.title = decodeReferences(html.substr(open + 1, close - open - 1));
+            at = close;
+        } else if (tagIs(at, "meta")) {
+            at += 4;
+            markup.metas.push_back(tagAttributes(html, at));
+        }
+    }
+    return markup;
 }
 
 // Script strings hold UTF-16 units: a character beyond the BMP is a surrogate pair, which reaches native code as
@@ -481,6 +681,8 @@ UIWebView::~UIWebView() {
 
 bool UIWebView::initWithFrame(CGRect frame) {
     if (!UIView::initWithFrame(frame)) return false;
+    // The page is drawn as an empty white sheet: pages get no layout or rendering.
+    setBackgroundColor(UIColor::whiteColor());
     mRequest = URLRequest(URL::create("about:blank"));
     mPage = WebViewNatives::makePage(this, "about:blank");
     return mPage != nullptr;
@@ -526,6 +728,29 @@ void UIWebView::callGlobal(const char* function, int argument) {
     duk_pcall(ctx, 1);
     duk_pop(ctx);
     if (--mDepth == 0) mRetired.clear();
+}
+
+static void addHeadMarkup(duk_context* ctx, const HeadMarkup& markup) {
+    if (!ctx) return;
+    duk_require_stack(ctx, 8);
+    duk_get_global_string(ctx, "__pfHeadMarkup");
+    if (markup.title) {
+        pushText(ctx, *markup.title);
+    } else {
+        duk_push_null(ctx);
+    }
+    duk_idx_t metas = duk_push_array(ctx);
+    duk_uarridx_t index = 0;
+    for (const auto& meta : markup.metas) {
+        duk_push_object(ctx);
+        for (const auto& [name, value] : meta) {
+            pushText(ctx, value);
+            duk_put_prop_lstring(ctx, -2, name.data(), name.size());
+        }
+        duk_put_prop_index(ctx, metas, index++);
+    }
+    duk_pcall(ctx, 2);
+    duk_pop(ctx);
 }
 
 void UIWebView::retire(std::unique_ptr<Page> page) {
@@ -679,6 +904,7 @@ void UIWebView::commit(uint64_t load, const std::string& html, const std::string
     retire(std::move(mPage));
     mPage = std::move(page);
     ++mGeneration;
+    addHeadMarkup(mPage->ctx, headMarkup(html));
     for (const auto& script : inlineScripts(html)) {
         if (mLoad != load) return; // a script started another load
         stringByEvaluatingJavaScriptFromString(script);

@@ -46,9 +46,12 @@ public:
 // A web view without pixels: it loads pages (HTML text, http and https over the URL connection, file and
 // about:blank), runs their inline scripts in a script context of their own (ES5) and lets native code evaluate
 // script in the current page. The page's document is the small part that scripts of this app touch: body, head,
-// elements made with createElement (hidden frames among them), getElementById, removal, document.domain,
-// window.onload and each element's onload, location, console.log, alert (recorded), localStorage (per origin,
-// shared by every web view, kept under Library).
+// elements made with createElement (hidden frames among them), getElementById, getElementsByName (each element's
+// name and content are its attributes), removal, document.domain, document.title, document.activeElement (the body
+// unless an element took the focus; blur() on an element gives it back), window.onload and each element's onload,
+// location, console.log, alert (recorded), localStorage (per origin, shared by every web view, kept under Library).
+// Of the markup only the inline scripts, the <title> and the <meta> elements are read: the latter two are in the
+// head before the first script runs. The view draws the page as an empty white sheet.
 //
 // Every load is first offered to the delegate with its full URL (fragment kept): a page load before anything is
 // fetched (loadRequest, loadHTMLString, each redirect hop, a location assignment by script), and a frame's source

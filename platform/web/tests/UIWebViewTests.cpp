@@ -10,6 +10,8 @@
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebLocalStorage.h"
 
@@ -322,6 +324,74 @@ TEST_F(WebViewTest, DocumentSubsetAndBadPages) {
         loadHTML(*view, page, "http://127.0.0.1:9/", recorder);
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("after"), "ran") << page;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The title and <meta> elements of the markup are in the head before the page's first script runs; the rest of the
+// markup is not read.
+TEST_F(WebViewTest, TitleAndMetaElementsOfTheMarkup) {
+    loadHTML(*view,
+             "<html><head><TITLE>  Gift &amp;\n page </TITLE>"
+             "<meta name=\"viewport\" content='width=device-width, initial-scale=1'>"
+             "<meta charset=utf-8><meta NAME=\"keywords\" CONTENT=\"a &lt;b&gt; &#x4e2d;\"/>"
+             "<!-- <meta name=\"hidden\" content=\"no\"> --></head>"
+             "<body><script>var seen = document.title + '|' + document.getElementsByName('viewport').length;"
+             "var text = '<meta name=\"inscript\">';</script></body></html>",
+             "http://127.0.0.1:9/page", recorder);
+    struct Case {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        {"seen", "Gift & page|1"},
+        {"document.getElementsByName('viewport')[0].content", "width=device-width, initial-scale=1"},
+        {"document.getElementsByName('keywords')[0].content", "a <b> 中"},
+        {"document.getElementsByTagName('meta').length", "3"},
+        {"document.getElementsByName('hidden').length + document.getElementsByName('inscript').length", "0"},
+        // content and name are settable, and a named element made by script is found too.
+        {"var v = document.getElementsByName('viewport')[0]; v.content = 'width=320';"
+         "v.getAttribute('content') + '|' + document.getElementsByName('viewport')[0].content",
+         "width=320|width=320"},
+        {"var i = document.createElement('input'); i.name = 'user'; document.body.appendChild(i);"
+         "document.getElementsByName('user')[0] === i",
+         "true"},
+        {"document.title = 'Changed'; document.title + '|' + document.getElementsByTagName('title').length",
+         "Changed|1"},
+        // The focus: the body by default; blur() gives it back, from a removed element too.
+        {"document.activeElement === document.body", "true"},
+        {"i.focus(); var f = document.activeElement === i; i.blur(); f + '|' + (document.activeElement === "
+         "document.body)",
+         "true|true"},
+        {"document.body.blur(); i.focus(); i.remove(); document.activeElement === document.body", "true"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(c.script), c.result) << c.script;
+    }
+
+    // A page without a title has an empty one, which script may set; broken head markup loads without a crash.
+    const char* pages[] = {"<p>no title</p>", "<title>cut", "<meta name=\"x\" content=\"unclosed",
+                           "<meta",           "<title",     "<meta name=a name=b content=&#xFFFFFFFF;&#55296;&bogus;>"};
+    for (const char* page : pages) {
+        loadHTML(*view, page, "http://127.0.0.1:9/", recorder);
+        EXPECT_NO_FATAL_FAILURE(view->stringByEvaluatingJavaScriptFromString("document.title"));
+    }
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementsByName('a')[0].content"),
+              "&#xFFFFFFFF;&#55296;&bogus;");
+    loadHTML(*view, "<title>cut", "http://127.0.0.1:9/", recorder);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "cut");
+    loadHTML(*view, "<p>no title</p>", "http://127.0.0.1:9/", recorder);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "");
+}
+
+TEST_F(WebViewTest, ThePageIsAWhiteSheet) {
+    view->setFrame(pf::CGRectMake(0, 0, 20, 10));
+    auto picture = pf::Renderer::render(*view, 1);
+    ASSERT_TRUE(picture);
+    auto pixels = picture->CGImage();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->pixel(10, 5), 0xFFFFFFFFu);
 }
 
 } // namespace

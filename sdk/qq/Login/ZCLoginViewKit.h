@@ -71,7 +71,7 @@ public:
     void loadURL(const std::string& url, const std::string& webTitle,
                  const std::shared_ptr<ZCWebViewKitDelegate>& delegate) override;
     void openWithUrl(const std::string& url, const std::string& webTitle,
-                     const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
+                     const std::shared_ptr<ZCWebViewKitDelegate>& delegate) override;
     static std::string generateUrlString(const std::string& baseUrl, const std::shared_ptr<pf::Dictionary>& params);
     bool canHandleOpenURL(const std::string& url) const;
     bool handleOpenURL(const std::string& url);

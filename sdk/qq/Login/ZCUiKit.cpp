@@ -10,10 +10,22 @@ std::shared_ptr<ZCUiKit> ZCUiKit::initWithAppId(const std::string& appId) {
 
 bool ZCUiKit::popWebViewWnd(const std::string& url, const std::optional<std::string>& webTitle,
                             const std::shared_ptr<ZCWebViewKitDelegate>& delegate) {
-    if (!mWebViewKit) mWebViewKit = ZCWebViewKit::create();
+    if (mWebViewKit) {
+        mWebViewKit->openWithUrl(url, webTitle.value_or(""), delegate);
+        return true;
+    }
+    mWebViewKit = ZCWebViewKit::create();
     mWebViewKit->initWithUrl(url, webTitle.value_or(""), delegate);
     mWebViewKit->open();
     return true;
+}
+
+std::shared_ptr<ZCWebViewController>
+ZCUiKit::getWebViewController(const std::string& url, const std::optional<std::string>& webTitle,
+                              const std::shared_ptr<ZCWebViewKitDelegate>& delegate) {
+    if (mWebViewKit) mWebViewKit->doCloseWithNotAnimation();
+    mWebViewKit = ZCWebViewKit::create();
+    return mWebViewKit->getViewControllerWithUrl(url, webTitle.value_or(""), delegate);
 }
 
 void ZCUiKit::doClose() {

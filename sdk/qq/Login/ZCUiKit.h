@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+class ZCWebViewController;
 class ZCWebViewKit;
 class ZCWebViewKitDelegate;
 
@@ -13,9 +14,13 @@ class ZCUiKit {
 public:
     static std::shared_ptr<ZCUiKit> initWithAppId(const std::string& appId);
 
-    // Reuses the held kit (initWithUrl then open) or makes one and opens it; YES.
+    // Reuses the held kit (openWithUrl) or makes one and opens it; YES.
     bool popWebViewWnd(const std::string& url, const std::optional<std::string>& webTitle,
                        const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
+    // Closes and drops a held kit, makes a new one and answers its page for the caller to present.
+    std::shared_ptr<ZCWebViewController> getWebViewController(const std::string& url,
+                                                              const std::optional<std::string>& webTitle,
+                                                              const std::shared_ptr<ZCWebViewKitDelegate>& delegate);
     // Closes the held kit's window.
     void doClose();
 

@@ -5,6 +5,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIViewController.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "sdk/qq/ZCOSDKJSBridge.h"
 
 namespace {
@@ -60,6 +63,10 @@ void ZCWebViewLoadJs::loadJS(const std::optional<std::string>& appId, const std:
     if (!url) return;
     mWebView = pf::UIView::create<pf::UIWebView>();
     mWebView->setDelegate(shared_from_this());
+    // The web view lives in the application's view tree, zero-sized, while it loads.
+    if (auto keyWindow = pf::UIApplication::sharedApplication().keyWindow()) {
+        if (auto root = keyWindow->rootViewController()) root->view()->addSubview(mWebView);
+    }
     mWebView->loadRequest(pf::URLRequest(url));
 }
 

@@ -15,6 +15,7 @@
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZozirovOAuthSession.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/ZozirovRequest/ZozirovRequest.h"
 #include "sdk/qq/Login/ZCLoginViewKit.h"
+#include "sdk/qq/Login/setHeadImageDelegate.h"
 #include "sdk/qq/QQApi/ZCWebViewKit.h"
 #include "sdk/qq/ZozirovApi/ZozirovApiInterface.h"
 
@@ -94,17 +95,6 @@ public:
     // Calls the reply operation of that name ("getUserInfoResponse:") with the reply: the protocol's own go to their
     // virtuals, any other to performOtherResponseSelector. It does not ask respondsToSelector first.
     void performResponseSelector(const std::string& selector, const std::shared_ptr<APIResponse>& response);
-};
-
-// The head-picture screen's report (the screen itself is the kit's).
-class setHeadImageDelegate {
-public:
-    virtual ~setHeadImageDelegate() = default;
-    // The call's sequence number, or -1.
-    virtual int didFinishedSetUserLocalPic(const std::shared_ptr<SetUserHeaderImageUiKit>& screen,
-                                           const std::shared_ptr<pf::UIImage>& image,
-                                           const std::optional<std::string>& fileName) = 0;
-    virtual bool didCancelled(std::int32_t reason) = 0;
 };
 
 // The login session of the QQ login kit: the application id, the access token, the open id and the token's expiry,
@@ -373,7 +363,7 @@ public:
     bool setUserHeadpic(const std::shared_ptr<pf::Dictionary>& params,
                         std::shared_ptr<pf::UIViewController>* viewController);
     void setUserHeadpicResponse(const std::shared_ptr<APIResponse>& response) override;
-    int didFinishedSetUserLocalPic(const std::shared_ptr<SetUserHeaderImageUiKit>& screen,
+    int didFinishedSetUserLocalPic(const std::shared_ptr<SetHeadImageViewController>& screen,
                                    const std::shared_ptr<pf::UIImage>& image,
                                    const std::optional<std::string>& fileName) override;
     bool didCancelled(std::int32_t reason) override;

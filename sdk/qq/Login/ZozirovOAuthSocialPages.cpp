@@ -386,7 +386,7 @@ bool ZozirovOAuth::setUserHeadpic(const std::shared_ptr<pf::Dictionary>& params,
     return true;
 }
 
-int ZozirovOAuth::didFinishedSetUserLocalPic(const std::shared_ptr<SetUserHeaderImageUiKit>&,
+int ZozirovOAuth::didFinishedSetUserLocalPic(const std::shared_ptr<SetHeadImageViewController>&,
                                              const std::shared_ptr<pf::UIImage>& image,
                                              const std::optional<std::string>& fileName) {
     if (!image) return -1;

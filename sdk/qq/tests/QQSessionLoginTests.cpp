@@ -56,7 +56,12 @@ public:
     bool login(bool inSafari = false) {
         delegate->calls.clear();
         EXPECT_TRUE(session->authorize({"get_user_info", "add_share"}, inSafari));
-        return driver.runMainUntil([&] { return !delegate->calls.empty(); });
+        // A web login that ends on an address closes the window, which slides out (0.3 s of virtual time) before
+        // the page ends and the login is reported.
+        auto closing = [&] { return session->loginViewKit() && session->loginViewKit()->isClosing(); };
+        if (!driver.runMainUntil([&] { return !delegate->calls.empty() || closing(); })) return false;
+        if (delegate->calls.empty()) driver.advance(0.3);
+        return !delegate->calls.empty();
     }
     std::string script(const std::string& text) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(text); }
     void expectLoggedIn(const std::string& token, const std::string& openId, double lifetime) {
@@ -267,6 +272,7 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     driver.advance(3);
     EXPECT_EQ(alerts->alerts.size(), 1u);
     session->loginViewKit()->doClose();
+    driver.advance(0.3); // the window slides out, then the page ends
 
     // Lost while the page is open and no change is told (changes cannot be watched here): the timer shows the
     // alert at 1 s, 2 s and 3 s while the network stays down, none while it is back, again when it is lost
@@ -293,7 +299,7 @@ TEST_F(SessionLoginTest, NetworkWatch) {
     driver.advance(2);
     EXPECT_EQ(alerts->alerts.size(), 5u);
     session->loginViewKit()->doClose();
-    driver.drainMain();
+    driver.advance(0.3);
     EXPECT_FALSE(session->timer());
     driver.advance(3);
     EXPECT_EQ(alerts->alerts.size(), 5u);

@@ -417,8 +417,8 @@ TEST_F(ZozirovSocialPagesTest, UploadOfTheChosenPicture) {
     auto params = pf::MutableDictionary::create();
     params->setObject(picture(16, 16), "pic");
     ASSERT_TRUE(session->setUserHeadpic(params));
-    EXPECT_EQ(session->didFinishedSetUserLocalPic(headKit, nullptr, std::nullopt), -1);
-    int seq = session->didFinishedSetUserLocalPic(headKit, picture(16, 16), std::string(""));
+    EXPECT_EQ(session->didFinishedSetUserLocalPic(nullptr, nullptr, std::nullopt), -1);
+    int seq = session->didFinishedSetUserLocalPic(nullptr, picture(16, 16), std::string(""));
     ASSERT_GT(seq, 0);
     EXPECT_EQ(session->apiRequests().count(std::to_string(seq)), 1u);
     ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->responses.empty(); }));

@@ -11,6 +11,13 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIViewAnimation.h"
+#include "platform/ui/kit/UIViewController.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "sdk/qq/DidovadOvovUdo_IOS/Common/URLTools.h"
 
 namespace {
@@ -139,4 +146,65 @@ std::string ZcApiTool::seq() {
 std::optional<std::string> ZcApiTool::GetURLWithParam(const std::optional<std::string>& url,
                                                       const std::shared_ptr<pf::Dictionary>& params) {
     return URLTools::GetURLWithParam(url, params);
+}
+
+bool ZcApiTool::isPlatformOverlayWindow(const pf::UIWindow& window) {
+    const std::string description = window.description();
+    for (const char* prefix : {"<UITextEffectsWindow", "<_UIAlertNormalizingOverlayWindow", "<_UIAlertOverlayWindow"})
+        if (description.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+namespace {
+
+void moveAllWindows(const std::vector<std::shared_ptr<pf::UIWindow>>& excluded, bool animation, double direction) {
+    const pf::CGFloat width = pf::UIScreen::mainScreen().bounds().size.width;
+    for (const auto& window : pf::UIApplication::sharedApplication().windows()) {
+        if (!window || ZcApiTool::isPlatformOverlayWindow(*window)) continue;
+        bool listed = false;
+        for (const auto& other : excluded)
+            listed = listed || other == window;
+        if (listed) continue;
+        pf::CGRect frame = window->frame();
+        frame.origin.x += direction * width;
+        if (animation) {
+            ZcApiTool::MoveWindowAnimation(window, 0, frame, 0.3, "", nullptr);
+        } else {
+            window->setFrame(frame);
+        }
+    }
+}
+
+} // namespace
+
+void ZcApiTool::MoveAllWindowOutOfScreen(const std::vector<std::shared_ptr<pf::UIWindow>>& excluded, bool animation) {
+    moveAllWindows(excluded, animation, 1);
+}
+
+void ZcApiTool::MoveAllWindowIntoScreen(const std::vector<std::shared_ptr<pf::UIWindow>>& excluded, bool animation) {
+    moveAllWindows(excluded, animation, -1);
+}
+
+void ZcApiTool::MoveWindowAnimation(const std::shared_ptr<pf::UIWindow>& window, std::int32_t animationId,
+                                    pf::CGRect rect, double timeInterVal, const std::string& name,
+                                    const pf::Id& context) {
+    pf::UIView::beginAnimations(name, context);
+    pf::UIViewAnimation::setAnimationDuration(timeInterVal);
+    if (animationId == 0 && window) window->setFrame(rect);
+    pf::UIView::commitAnimations();
+}
+
+pf::UIViewController* ZcApiTool::topViewController(pf::UIViewController* controller) {
+    // Each step goes one level up; a cycle cannot form, as a controller presents at most one other.
+    while (controller) {
+        if (auto* presented = controller->presentedViewController()) {
+            controller = presented;
+        } else if (auto* navigation = dynamic_cast<pf::UINavigationController*>(controller);
+                   navigation && navigation->topViewController()) {
+            controller = navigation->topViewController();
+        } else {
+            break;
+        }
+    }
+    return controller;
 }

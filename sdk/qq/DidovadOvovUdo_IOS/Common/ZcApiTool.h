@@ -5,12 +5,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/ui/base/CGGeometry.h"
 
 namespace pf {
 class Dictionary;
-}
+class UIViewController;
+class UIWindow;
+} // namespace pf
 
 // The small services of the QQ login kit: the SDK information of every request, the URL scheme test, the
 // one-time key and hex cipher of the browser login's token, the machine name and the call sequence.
@@ -40,6 +44,22 @@ public:
     static std::string seq();
     static std::optional<std::string> GetURLWithParam(const std::optional<std::string>& url,
                                                       const std::shared_ptr<pf::Dictionary>& params);
+
+    // ---- sliding the application's windows aside while the SDK shows a window of its own
+    // Every application window but the platform's text-effects and alert windows and those listed moves one screen
+    // width to the right (out) or to the left (into), in 0.3 s when animated.
+    static void MoveAllWindowOutOfScreen(const std::vector<std::shared_ptr<pf::UIWindow>>& excluded, bool animation);
+    static void MoveAllWindowIntoScreen(const std::vector<std::shared_ptr<pf::UIWindow>>& excluded, bool animation);
+    // One view animation of the name and context in which the window gets the frame when the id is 0 (any other id
+    // animates nothing).
+    static void MoveWindowAnimation(const std::shared_ptr<pf::UIWindow>& window, std::int32_t animationId,
+                                    pf::CGRect rect, double timeInterVal, const std::string& name,
+                                    const pf::Id& context);
+    // Whether the window is one of the platform's text-effects or alert windows, which the sliding leaves alone.
+    static bool isPlatformOverlayWindow(const pf::UIWindow& window);
+    // The top-most controller from the given one: through the controllers each presents and the top of each
+    // navigation stack. Nothing for nothing.
+    static pf::UIViewController* topViewController(pf::UIViewController* controller);
 
     // The random source of the one-time key (tests replace it; empty restores the system's).
     static void setRandomSource(std::function<std::uint32_t()> source);
