@@ -4,6 +4,8 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "sdk/social/config/VDSocialConfig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 bool VDSocialWindow::isSystem7OrLater() {
@@ -17,7 +19,9 @@ void VDSocialWindow::makeKeyAndVisible() {
         mOldKeyWindow = key;
     }
     setWindowLevel(isSystem7OrLater() ? pf::UIWindowLevelNormal + 1 : pf::UIWindowLevelNormal);
-    auto alpha = VDSocialConfig::currentConfig()->theme.number(kVDSThemeShadeLayerAlpha).value_or(0);
+    // A shade that is no opacity (a mistyped theme value) reads as none; beyond 0 to 1 it is cut to the range.
+    double alpha = VDSocialConfig::currentConfig()->theme.number(kVDSThemeShadeLayerAlpha).value_or(0);
+    alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0;
     setBackgroundColor(pf::UIColor::colorWithRed(0, 0, 0, static_cast<pf::CGFloat>(alpha)));
     UIWindow::makeKeyAndVisible();
 }

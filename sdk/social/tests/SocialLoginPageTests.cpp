@@ -257,6 +257,52 @@ TEST(SocialLoginPageTest, GoingBackCancelsAndCloses) {
     EXPECT_TRUE(screen.appWindow->isKeyWindow());
 }
 
+TEST(SocialLoginPageTest, GoingBackTakesTheFocusOutOfThePage) {
+    LoginScreen screen;
+    screen.pages.setPage("<html><body><script>var field = document.createElement('input');"
+                         "document.body.appendChild(field); field.focus();</script></body></html>");
+    auto page = screen.page<VDSocialAuthViewController>("sinaweibo");
+    page->show(false, nullptr);
+    ASSERT_TRUE(screen.loaded(page));
+    auto web = page->webView();
+    ASSERT_EQ(web->stringByEvaluatingJavaScriptFromString("document.activeElement === field"), "true");
+    screen.driver.tap(*part(*page->authView(), VDSocialAuthorizeView::kTagGoBack));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.activeElement === document.body"), "true");
+    ASSERT_TRUE(screen.driver.settle(1)) << screen.driver.lastReport();
+    EXPECT_FALSE(screen.privateWindow()->rootViewController());
+}
+
+TEST(SocialLoginPageTest, WeiboPagesGetAViewportOfTheWebViewsWidth) {
+    struct Case {
+        const char* platform;
+        bool pad;
+        const char* viewport;
+    } cases[] = {
+        {"sinaweibo", false,
+         "width=320.000000, initial-scale=1.0, minimum-scale=1.0, maximum-scale=1.0, user-scalable=no"},
+        {"qqweibo", true,
+         "width=550.000000, initial-scale=1.0, minimum-scale=1.0, maximum-scale=1.0, user-scalable=no"},
+        {"renren", false, "width=device-width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        LoginScreen screen(c.pad);
+        std::shared_ptr<VDSocialAuthBaseViewController> page;
+        if (c.pad) {
+            page = screen.page<VDSocialAuthViewController_iPad>(c.platform);
+        } else {
+            page = screen.page<VDSocialAuthViewController>(c.platform);
+        }
+        page->show(false, nullptr);
+        ASSERT_TRUE(screen.loaded(page));
+        EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString(
+                      "document.getElementsByName('viewport')[0].content"),
+                  c.viewport);
+        EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("document.title"), "Login");
+        page->close(false, nullptr);
+    }
+}
+
 TEST(SocialLoginPageTest, ACloseDuringTheShowLoadsNothing) {
     LoginScreen screen;
     auto outcome = std::make_shared<Outcome>();

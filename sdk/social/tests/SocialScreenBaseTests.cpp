@@ -61,6 +61,8 @@ class SocialScreenBaseOn7 : public SocialScreenBaseTest, public socialtest::Scre
 
 TEST_F(SocialScreenBaseOn7, AnimatedShowFadesInThenCompletesOnce) {
     auto window = privateWindow();
+    ASSERT_TRUE(window) << "made with the configuration";
+    EXPECT_EQ(window->frame(), pf::UIScreen::mainScreen().bounds());
     EXPECT_TRUE(window->isHidden()) << "no screen up yet";
     int completions = 0;
     std::weak_ptr<RecordingScreen> weak;
@@ -178,19 +180,20 @@ TEST_F(SocialScreenBaseOn7, ShowingAnotherScreenReplacesTheFirstWithoutItsEnds) 
 
 TEST_F(SocialScreenBaseOn7, TheShadeDarkensWhatLiesBelow) {
     struct Case {
-        std::optional<double> alpha;
+        std::optional<std::string> alpha;
         int grey; // the app's light grey (230) under the shade
-    } cases[] = {{0.26, 170}, {std::nullopt, 230}, {0.5, 115}};
+    } cases[] = {{"0.26", 170}, {std::nullopt, 230}, {"0.5", 115}, {"nan", 230}, {"dark", 230}, {"3", 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha.value_or("none"));
         if (c.alpha) {
-            config()->theme.setNumber(kVDSThemeShadeLayerAlpha, *c.alpha);
+            config()->theme.setText(kVDSThemeShadeLayerAlpha, *c.alpha);
         } else {
             config()->theme.remove(kVDSThemeShadeLayerAlpha);
         }
         auto a = screen("a");
         a->show(false, nullptr);
         driver.drain();
-        EXPECT_NEAR(socialtest::red(pixel(20, 20)), c.grey, 2) << c.alpha.value_or(0);
+        EXPECT_NEAR(socialtest::red(pixel(20, 20)), c.grey, 2);
         EXPECT_EQ(socialtest::red(pixel(160, 300)), 255) << "the screen's own box";
         a->close(false, nullptr);
     }

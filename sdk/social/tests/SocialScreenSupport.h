@@ -122,7 +122,7 @@ public:
     // the screenshot written for people to look at.
     void expectGoldens(const std::string& name) {
         KM_EXPECT_TEXT_GOLDEN(kScreenGoldens, name, driver.describe());
-        KM_EXPECT_GOLDEN(kScreenGoldens, name, pf::Renderer::render(2));
+        KM_EXPECT_GOLDEN(kScreenGoldens, name + "@2", pf::Renderer::render(2));
         driver.screenshot(name, 2);
     }
     // The pixel of the windows' picture at scale 1 (0xAARRGGBB).
