@@ -1,5 +1,9 @@
 #include "sdk/social/core/VDSocialBaseViewController.h"
+#include "sdk/social/core/VDSocialError.h"
+#include "sdk/social/share/VDSocialShareSDK_mbaas.h"
+#include "sdk/social/tests/SocialLoginFakes.h"
 #include "sdk/social/tests/SocialScreenSupport.h"
+#include "sdk/social/tests/SocialShareFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +244,32 @@ TEST_F(SocialScreenBaseOn7, AnswersRotationAndStatusBarFromTheConfiguration) {
         s.set();
         EXPECT_EQ(a->preferredStatusBarStyle(), s.style);
     }
+}
+
+TEST_F(SocialScreenBaseOn7, OneStartUpFunctionRegistersTheScreensAndTestsMayReplaceThem) {
+    for (const char* name : {VDSocialAuthPageClass::kPhoneClassName, VDSocialAuthPageClass::kPadClassName,
+                             VDSocialShareMenuClass::kListClassName, VDSocialShareMenuClass::kMatrixClassName,
+                             VDSocialShareMenuClass::kPadDirectClassName, VDSocialShareMenuClass::kPadLayerClassName,
+                             VDSocialProgressHUDClass::kClassName, VDSocialBaseViewControllerClass::kClassName}) {
+        EXPECT_TRUE(pf::ClassRegistry::classNamed(name)) << name;
+    }
+    // The share facade's closing reaches the screen base through its class.
+    auto a = screen("a");
+    a->show(false, nullptr);
+    VDSocialShareSDK_mbaas::closeShareViewController();
+    EXPECT_FALSE(privateWindow()->rootViewController());
+    // The kit's alerts are alert views.
+    VDSocialUtility::showErrorAlertWithError(VDSocialError::errorWithErrorCode(1000, "组件还没有进行初始化"));
+    auto alert = pf::UIAlertView::frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "发生错误");
+    driver.alert().tap("确定");
+    // A fake registered afterwards takes the name over.
+    socialtest::Registered registered;
+    auto fake = std::make_shared<socialtest::FakeBaseViewControllerClass>();
+    registered.add(VDSocialBaseViewControllerClass::kClassName, fake);
+    VDSocialShareSDK_mbaas::closeShareViewController();
+    EXPECT_EQ(fake->closed, 1);
 }
 
 class SocialScreenBaseOn6 : public SocialScreenBaseTest, public socialtest::ScreenFixture {
