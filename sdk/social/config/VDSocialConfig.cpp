@@ -6,7 +6,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/kit/UIScreen.h"
 #include "sdk/social/core/VDSocialUtility.h"
+#include "sdk/social/core/VDSocialWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +99,7 @@ VDSocialConfig::~VDSocialConfig() {
 }
 
 void VDSocialConfig::initUIConfig() {
+    window = pf::UIView::create<VDSocialWindow>(pf::UIScreen::mainScreen().bounds());
     supportedInterfaceOrientations = 26;
     isStatusBarHidden = false;
     theme.clear();

@@ -14,6 +14,7 @@
 namespace pf {
 class Timer;
 }
+class VDSocialWindow;
 
 // Platform keys.
 inline constexpr const char kVDSPlatformSinaWeibo[] = "sinaweibo";
@@ -98,6 +99,8 @@ public:
     float animationTime = 0.3f;
     std::optional<std::string> imageBundleName;
     VDSocialTheme theme;
+    // The private window the kit's screens are shown in, made with the main screen's bounds.
+    std::shared_ptr<VDSocialWindow> window;
     int32_t supportedInterfaceOrientations = 26;
     bool isStatusBarHidden = false;
     std::optional<std::string> cuid;

@@ -1,6 +1,8 @@
 #include "sdk/social/config/VDSocialTheme.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 void VDSocialTheme::setImage(const std::string& key, std::shared_ptr<const pf::UIImage> image) {
     if (image) {
@@ -38,4 +40,19 @@ std::optional<double> VDSocialTheme::number(const std::string& key) const {
         return std::strtod(text->c_str(), nullptr);
     }
     return std::nullopt;
+}
+
+long long VDSocialTheme::integerValue(const std::string& key) const {
+    double value = number(key).value_or(0);
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    constexpr double kLimit = 9.2e18; // within long long on either side
+    if (value >= kLimit) {
+        return std::numeric_limits<long long>::max();
+    }
+    if (value <= -kLimit) {
+        return std::numeric_limits<long long>::min();
+    }
+    return static_cast<long long>(value);
 }

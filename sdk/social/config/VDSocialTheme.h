@@ -40,8 +40,8 @@ public:
     std::shared_ptr<const pf::UIImage> image(const std::string& key) const;
     // The number, or the leading number of a text; nothing when absent.
     std::optional<double> number(const std::string& key) const;
-    // 0 when absent.
-    long long integerValue(const std::string& key) const { return static_cast<long long>(number(key).value_or(0)); }
+    // The whole part of the number; 0 when absent or not a finite number, the nearest limit beyond the range.
+    long long integerValue(const std::string& key) const;
     bool boolValue(const std::string& key) const { return number(key).value_or(0) != 0; }
 
 private:

@@ -11,6 +11,7 @@
 namespace pf {
 class UIView;
 }
+class VDSocialBaseViewController;
 class VDSocialShareContent;
 
 // The screens the share side of the kit opens. The screen layer registers them by name; the kit reaches them only
@@ -21,11 +22,17 @@ class VDSocialShareContent;
 // The four menus: the iPhone list and grid, the iPad menu pointing at a view and the iPad layer.
 enum class VDSocialShareMenuVariant { List, Matrix, PadDirect, PadLayer };
 
+// A menu screen as the facade and the share components see it: a share component may close the menu or hand the
+// kit's window over to a screen of its own.
 class VDSocialShareMenu {
 public:
     virtual ~VDSocialShareMenu() = default;
     // show:completion:
     virtual void show(bool animated, std::function<void()> completion) = 0;
+    // close:completion:
+    virtual void close(bool animated, std::function<void()> completion) = 0;
+    // changeToViewController: the menu leaves, then the next screen (made by the caller) arrives.
+    virtual void changeToViewController(const std::shared_ptr<VDSocialBaseViewController>& next) = 0;
 };
 
 // A menu class, registered under the name of its variant.
@@ -47,9 +54,10 @@ public:
 
 // --- The wait overlay on the key window.
 
-class VDSocialProgressHUD {
+// One progress overlay (VDSocialProgressHUD) as the share handlers use it.
+class VDSocialWaitHUD {
 public:
-    virtual ~VDSocialProgressHUD() = default;
+    virtual ~VDSocialWaitHUD() = default;
     virtual void setLabelText(const std::string& text) = 0;
     // Added to the key window it was made for.
     virtual void addToWindow() = 0;
@@ -63,7 +71,7 @@ class VDSocialProgressHUDClass : public pf::ClassObject {
 public:
     static constexpr const char* kClassName = "VDSocialProgressHUD";
     // initWithWindow: with the application's key window; nullptr when there is none.
-    virtual std::shared_ptr<VDSocialProgressHUD> initWithKeyWindow() = 0;
+    virtual std::shared_ptr<VDSocialWaitHUD> initWithKeyWindow() = 0;
 };
 
 // The overlay "请稍后" shown while the kit waits for the open API; without an overlay class nothing is shown.
@@ -76,7 +84,7 @@ public:
     void hideAndRemove(bool animated);
 
 private:
-    std::shared_ptr<VDSocialProgressHUD> mHUD;
+    std::shared_ptr<VDSocialWaitHUD> mHUD;
 };
 
 // --- The screen base of the kit's screens.

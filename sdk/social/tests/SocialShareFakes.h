@@ -83,6 +83,8 @@ public:
         mOpened.animated = animated;
         mJournal->push_back(mOpened);
     }
+    void close(bool, std::function<void()>) override {}
+    void changeToViewController(const std::shared_ptr<VDSocialBaseViewController>&) override {}
 
 private:
     std::shared_ptr<std::vector<MenuOpened>> mJournal;
@@ -108,7 +110,7 @@ private:
 };
 
 // The wait overlays: each line of the journal is one step ("label 请稍后", "add", "show animated", "hide", ...).
-class FakeHUD : public VDSocialProgressHUD {
+class FakeHUD : public VDSocialWaitHUD {
 public:
     explicit FakeHUD(std::shared_ptr<std::vector<std::string>> journal) : mJournal(std::move(journal)) {}
     void setLabelText(const std::string& text) override { mJournal->push_back("label " + text); }
@@ -123,7 +125,7 @@ private:
 
 class FakeHUDClass : public VDSocialProgressHUDClass {
 public:
-    std::shared_ptr<VDSocialProgressHUD> initWithKeyWindow() override { return std::make_shared<FakeHUD>(journal); }
+    std::shared_ptr<VDSocialWaitHUD> initWithKeyWindow() override { return std::make_shared<FakeHUD>(journal); }
     std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
 };
 
