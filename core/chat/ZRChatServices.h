@@ -53,7 +53,8 @@ class ZRVideoTransferItemFactory {
 public:
     virtual ~ZRVideoTransferItemFactory() = default;
     virtual std::shared_ptr<ZRVideoTransferItemInterface> initPublicWithPath(const std::string& path) = 0;
-    virtual std::shared_ptr<ZRVideoTransferItemInterface> initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) = 0;
+    virtual std::shared_ptr<ZRVideoTransferItemInterface>
+    initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) = 0;
 };
 
 // PNG files of the opaque snapshot picture.

@@ -316,7 +316,8 @@ struct FakeItems : ZRVideoTransferItemFactory {
         made.push_back(item);
         return item;
     }
-    std::shared_ptr<ZRVideoTransferItemInterface> initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) override {
+    std::shared_ptr<ZRVideoTransferItemInterface>
+    initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) override {
         restoredFrom.push_back(d);
         auto name = pf::as<pf::String>(d->objectForKey("ZRFileName"));
         if (!name) return nullptr;
