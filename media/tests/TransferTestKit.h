@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -111,8 +114,34 @@ public:
         std::string body;
     };
 
-    explicit FakeBucket(pf::FakeHttpServer& server) {
+    explicit FakeBucket(pf::FakeHttpServer& server) : mServer(server) {
         server.setDefaultHandler([this](const pf::FakeHttpServer::Request& request) { return answer(request); });
+    }
+    ~FakeBucket() {
+        releaseAll();
+        mServer.setDefaultHandler(
+            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(404, ""); });
+    }
+
+    // Uploads of keys ending so wait (on the server's side) until released; a real-time safety limit ends the wait.
+    void holdKeysEndingWith(const std::string& suffix) {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mHeld.push_back(suffix);
+    }
+    void releaseAll() {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mHeld.clear();
+        mReleased.notify_all();
+    }
+    // Answers 200 with an empty body.
+    void setEmptyReplies(bool empty) {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mEmptyReplies = empty;
+    }
+    // Uploads that have arrived (held ones included).
+    std::size_t arrived() const {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mReceived.size();
     }
 
     void failKey(const std::string& key, Failure failure = {500, R"({"error":"refused"})"}) {
@@ -150,18 +179,27 @@ private:
             if (part.name == "key") key = part.body;
             if (part.name == "file") file = part.body;
         }
-        std::lock_guard<std::mutex> guard(mMutex);
+        std::unique_lock<std::mutex> guard(mMutex);
         mReceived.push_back(key);
+        mReleased.wait_for(guard, std::chrono::seconds(20), [&] {
+            return std::none_of(mHeld.begin(), mHeld.end(), [&](const std::string& s) { return endsWith(key, s); });
+        });
         if (auto failure = mFailures.find(key); failure != mFailures.end())
             return pf::FakeHttpServer::Response::text(failure->second.status, failure->second.body);
         for (const auto& [suffix, failure] : mSuffixFailures)
-            if (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return pf::FakeHttpServer::Response::text(failure.status, failure.body);
+            if (endsWith(key, suffix)) return pf::FakeHttpServer::Response::text(failure.status, failure.body);
         mObjects[key] = file;
-        return pf::FakeHttpServer::Response::text(200, R"({"hash":"Fq1","key":")" + key + R"("})");
+        return pf::FakeHttpServer::Response::text(200, mEmptyReplies ? "" : R"({"hash":"Fq1","key":")" + key + R"("})");
+    }
+    static bool endsWith(const std::string& text, const std::string& suffix) {
+        return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
+    pf::FakeHttpServer& mServer;
     mutable std::mutex mMutex;
+    std::condition_variable mReleased;
+    std::vector<std::string> mHeld;
+    bool mEmptyReplies = false;
     std::map<std::string, std::string> mObjects;
     std::map<std::string, Failure> mFailures;
     std::vector<std::pair<std::string, Failure>> mSuffixFailures;
