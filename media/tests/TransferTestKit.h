@@ -165,6 +165,11 @@ public:
         std::lock_guard<std::mutex> guard(mMutex);
         return mObjects.count(key) != 0;
     }
+    // The upload token each stored key came with.
+    std::map<std::string, std::string> tokens() const {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mTokens;
+    }
     // Keys of every upload received, in order.
     std::vector<std::string> keysReceived() const {
         std::lock_guard<std::mutex> guard(mMutex);
@@ -174,10 +179,11 @@ public:
 private:
     pf::FakeHttpServer::Response answer(const pf::FakeHttpServer::Request& request) {
         const auto parts = parseMultipart(request.headers.get("Content-Type"), request.body);
-        std::string key, file;
+        std::string key, file, token;
         for (const auto& part : parts) {
             if (part.name == "key") key = part.body;
             if (part.name == "file") file = part.body;
+            if (part.name == "token") token = part.body;
         }
         std::unique_lock<std::mutex> guard(mMutex);
         mReceived.push_back(key);
@@ -189,6 +195,7 @@ private:
         for (const auto& [suffix, failure] : mSuffixFailures)
             if (endsWith(key, suffix)) return pf::FakeHttpServer::Response::text(failure.status, failure.body);
         mObjects[key] = file;
+        mTokens[key] = token;
         return pf::FakeHttpServer::Response::text(200, mEmptyReplies ? "" : R"({"hash":"Fq1","key":")" + key + R"("})");
     }
     static bool endsWith(const std::string& text, const std::string& suffix) {
@@ -201,6 +208,7 @@ private:
     std::vector<std::string> mHeld;
     bool mEmptyReplies = false;
     std::map<std::string, std::string> mObjects;
+    std::map<std::string, std::string> mTokens;
     std::map<std::string, Failure> mFailures;
     std::vector<std::pair<std::string, Failure>> mSuffixFailures;
     std::vector<std::string> mReceived;
