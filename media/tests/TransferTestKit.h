@@ -3,6 +3,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "core/services/ZRCoreServices.h"
 #include "http/HTRequest.h"
+#include "media/transfer/ZRVideoTransferManager.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/FileUtil.h"
@@ -232,6 +233,8 @@ protected:
         HTRequest::resetPersistentConnectionsForTesting();
     }
     void TearDown() override {
+        // A user set up during the test may have made the shared queue.
+        ZRVideoTransferManager::cleanup();
         HTRequest::sharedQueue()->waitUntilAllOperationsAreFinished();
         driver.waitUntilIdle();
         driver.drainMain();
