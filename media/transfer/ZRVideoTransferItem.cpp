@@ -23,6 +23,7 @@
 #include "widgets/util/UtilFunctions.h"
 #include "widgets/util/ZRBase64.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
