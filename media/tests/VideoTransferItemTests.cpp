@@ -357,6 +357,20 @@ TEST_F(VideoItemTest, DictionariesThatAreNotItemsAreRefused) {
     EXPECT_TRUE(Item::initWithDictionary(pf::dict({{"ZRFileName", pf::str("a.mp4")}})));
 }
 
+TEST_F(VideoItemTest, AStartWithBothFilesUpTellsTheObserversOnce) {
+    auto item = Item::initWithDictionary(pf::dict({{"ZRFileName", pf::str("up.mp4")},
+                                                   {"ZRState", pf::num(4)},
+                                                   {"ZRVideoUploaded", pf::boolean(true)},
+                                                   {"ZRSnapshotUploaded", pf::boolean(true)}}));
+    ASSERT_TRUE(item);
+    a = observer("A");
+    item->attachDelegate(a);
+    EXPECT_TRUE(item->startUploadingFile());
+    EXPECT_EQ(log->events, std::vector<std::string>{"A uploaded"});
+    settle();
+    EXPECT_EQ(storage.requestCount(), 0u);
+}
+
 TEST_F(VideoItemTest, ARestoredItemWithoutItsMovieHasNoProgress) {
     auto item = Item::initWithDictionary(pf::dict({{"ZRFileName", pf::str("gone.mp4")}, {"ZRState", pf::num(2)}}));
     ASSERT_TRUE(item);

@@ -164,6 +164,8 @@ bool ZRVideoTransferItem::startUploadingFile() {
     auto self = shared_from_this();
     // An upload that fails at once (its file went away) has already failed the item: nothing more starts.
     const unsigned failures = mFailures;
+    // Both files up already: the observers hear it once.
+    bool toldUploaded = false;
     bool moviePart = false;
     if (!mVideoUploader) {
         moviePart = true;
@@ -175,6 +177,7 @@ bool ZRVideoTransferItem::startUploadingFile() {
                 tell(&ZRVideoTransferItemDelegate::transferItemDidUpdate);
             }
         } else if (mSnapshotUploaded) {
+            toldUploaded = true;
             tell(&ZRVideoTransferItemDelegate::transferItemDidUploadFile);
         }
     }
@@ -183,7 +186,7 @@ bool ZRVideoTransferItem::startUploadingFile() {
             mSnapshotUploader = newUploader();
             mSnapshotUploader->uploadFile(mSnapshotPath, mSnapshotName, nullptr);
             if (mFailures != failures) return false;
-        } else if (mSnapshotUploaded && mVideoUploaded) {
+        } else if (mSnapshotUploaded && mVideoUploaded && !toldUploaded) {
             tell(&ZRVideoTransferItemDelegate::transferItemDidUploadFile);
         }
     }
