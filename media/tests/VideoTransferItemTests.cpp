@@ -371,6 +371,22 @@ TEST_F(VideoItemTest, AStartWithBothFilesUpTellsTheObserversOnce) {
     EXPECT_EQ(storage.requestCount(), 0u);
 }
 
+TEST_F(VideoItemTest, ARestoredItemGivenANewSnapshotSendsItUp) {
+    // The movie and a first snapshot are in the bucket; the new picture is another frame under another name.
+    auto item = Item::initWithDictionary(pf::dict({{"ZRFileName", pf::str("Abc.mp4")},
+                                                   {"ZRSnapshotName", pf::str("Abc-ZnJhbWU9MA.jpg")},
+                                                   {"ZRBucketName", pf::str("zirranpublic")},
+                                                   {"ZRState", pf::num(2)},
+                                                   {"ZRVideoUploaded", pf::boolean(true)},
+                                                   {"ZRSnapshotUploaded", pf::boolean(true)}}));
+    ASSERT_TRUE(item);
+    item->setSnapshot(flatPicture(20, 20), 7);
+    EXPECT_EQ(item->snapshotName(), "Abc-ZnJhbWU9Nw.jpg");
+    EXPECT_TRUE(item->startUploading());
+    ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateUploaded; }));
+    EXPECT_EQ(bucket.keysReceived(), std::vector<std::string>{"Abc-ZnJhbWU9Nw.jpg"});
+}
+
 TEST_F(VideoItemTest, ARestoredItemWithoutItsMovieHasNoProgress) {
     auto item = Item::initWithDictionary(pf::dict({{"ZRFileName", pf::str("gone.mp4")}, {"ZRState", pf::num(2)}}));
     ASSERT_TRUE(item);

@@ -139,8 +139,12 @@ void ZRVideoTransferItem::setSnapshot(const pf::UIImageRef& image, std::int32_t 
     mSnapshot = image;
     mFrame = frame;
     const std::string name = mUniqueName + snapshotSuffix(frame);
-    const std::string path = transferCacheDirectory() + "/" + name;
+    const std::string directory = transferCacheDirectory();
+    if (!pf::FileUtil::isDirectory(directory)) pf::FileUtil::createDirectories(directory);
+    const std::string path = directory + "/" + name;
     if (auto size = ZRTransferFiles::writeJPEG(image, path)) {
+        // A snapshot under another name than the one in the bucket has yet to go up.
+        if (name != mSnapshotName) mSnapshotUploaded = false;
         mSnapshotName = name;
         mSnapshotPath = path;
         mSnapshotSize = static_cast<float>(*size);
