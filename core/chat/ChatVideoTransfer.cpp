@@ -56,7 +56,7 @@ std::string ChatVideoTransfer::retryPath(const char* extension) const {
     return chatDirectory() + "/" + name;
 }
 
-void ChatVideoTransfer::observe(const std::shared_ptr<ZRVideoTransferItem>& item) {
+void ChatVideoTransfer::observe(const std::shared_ptr<ZRVideoTransferItemInterface>& item) {
     if (item) item->attachDelegate(shared_from_this());
 }
 
@@ -138,11 +138,11 @@ bool ChatVideoTransfer::removeMessagePlist() {
     return !pf::FileUtil::exists(path);
 }
 
-void ChatVideoTransfer::transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItem>& item) {
+void ChatVideoTransfer::transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>& item) {
     if (auto d = delegate()) d->updateWithTransferItem(item);
 }
 
-void ChatVideoTransfer::transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItem>& item) {
+void ChatVideoTransfer::transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItemInterface>& item) {
     if (!item) return;
     mUrl = publicBase() + item->fileName();
     mState = kStateUploaded;
@@ -159,7 +159,7 @@ void ChatVideoTransfer::transferItemDidUploadFile(const std::shared_ptr<ZRVideoT
     removeMessagePlist();
 }
 
-void ChatVideoTransfer::transferItemDidFail(const std::shared_ptr<ZRVideoTransferItem>& /*item*/) {
+void ChatVideoTransfer::transferItemDidFail(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {
     std::weak_ptr<ChatVideoTransfer> weak = shared_from_this();
     mPendingFailure = pf::RunLoop::main()->performAfterDelay(
         [weak] {

@@ -15,7 +15,7 @@ class ZRMessage;
 class ChatVideoTransferDelegate {
 public:
     virtual ~ChatVideoTransferDelegate() = default;
-    virtual void updateWithTransferItem(const std::shared_ptr<ZRVideoTransferItem>& /*item*/) {}
+    virtual void updateWithTransferItem(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
     virtual void transferCompleted(const std::string& /*url*/, std::uint32_t /*frame*/) {}
     virtual void transferFailWithMessage(const std::shared_ptr<ZRMessage>& /*message*/) {}
 };
@@ -41,13 +41,13 @@ public:
     bool resendChatVideo(const std::shared_ptr<pf::Dictionary>& dictionary);
     bool saveMessageData();
     bool removeMessagePlist();
-    void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItem>& item) override;
-    void transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItem>& item) override;
-    void transferItemDidFail(const std::shared_ptr<ZRVideoTransferItem>& item) override;
+    void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>& item) override;
+    void transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItemInterface>& item) override;
+    void transferItemDidFail(const std::shared_ptr<ZRVideoTransferItemInterface>& item) override;
     void transferFail();
 
-    const std::shared_ptr<ZRVideoTransferItem>& transferItem() const { return mTransferItem; }
-    void setTransferItem(std::shared_ptr<ZRVideoTransferItem> item) { mTransferItem = std::move(item); }
+    const std::shared_ptr<ZRVideoTransferItemInterface>& transferItem() const { return mTransferItem; }
+    void setTransferItem(std::shared_ptr<ZRVideoTransferItemInterface> item) { mTransferItem = std::move(item); }
     std::int32_t state() const { return mState; }
     void setState(std::int32_t v) { mState = v; }
     const std::string& url() const { return mUrl; }
@@ -70,9 +70,9 @@ public:
 private:
     ChatVideoTransfer();
     std::string retryPath(const char* extension) const;
-    void observe(const std::shared_ptr<ZRVideoTransferItem>& item);
+    void observe(const std::shared_ptr<ZRVideoTransferItemInterface>& item);
 
-    std::shared_ptr<ZRVideoTransferItem> mTransferItem;
+    std::shared_ptr<ZRVideoTransferItemInterface> mTransferItem;
     std::weak_ptr<ZRMessage> mMessage;
     ZRPicture mSnapshot;
     float mFrame = 0;

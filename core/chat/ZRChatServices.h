@@ -12,28 +12,36 @@
 namespace pf {
 class Dictionary;
 }
-class ZRVideoTransferItem;
+class ZRVideoTransferItemInterface;
 
-// Observer of a video transfer item. Called on the main thread.
+// Observer of a video transfer item, told on the main thread. Every call is optional.
 class ZRVideoTransferItemDelegate {
 public:
     virtual ~ZRVideoTransferItemDelegate() = default;
-    virtual void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
-    virtual void transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
-    virtual void transferItemDidFail(const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
+    // Both files are in the bucket.
+    virtual void transferItemDidUploadFile(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
+    // The server recorded the video.
+    virtual void transferItemDidFinishUploading(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
+    virtual void transferItemDidFail(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
+    virtual void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
+    // The item asks its owner to drop it.
+    virtual void transferItemDidClose(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {}
 };
 
 // The media pipeline's upload of one video file and its snapshot picture to the cloud storage service.
-class ZRVideoTransferItem {
+class ZRVideoTransferItemInterface {
 public:
-    virtual ~ZRVideoTransferItem() = default;
+    virtual ~ZRVideoTransferItemInterface() = default;
     // The property-list dictionary describing the item.
     virtual std::shared_ptr<pf::Dictionary> dictionary() const = 0;
     virtual void setSnapshot(const ZRPicture& picture, std::uint32_t frame) = 0;
-    virtual void startUploadingFile() = 0;
+    // Starts the file uploads; true when the item is now uploading.
+    virtual bool startUploadingFile() = 0;
     // Object keys of the video and the snapshot in the bucket.
     virtual std::string fileName() const = 0;
     virtual std::string snapshotName() const = 0;
+    // The share of the upload done, 0 to 1.
+    virtual float progress() const = 0;
     // Observers are not retained.
     virtual void attachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& observer) = 0;
     virtual void detachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& observer) = 0;
@@ -44,8 +52,9 @@ public:
 class ZRVideoTransferItemFactory {
 public:
     virtual ~ZRVideoTransferItemFactory() = default;
-    virtual std::shared_ptr<ZRVideoTransferItem> initPublicWithPath(const std::string& path) = 0;
-    virtual std::shared_ptr<ZRVideoTransferItem> initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) = 0;
+    virtual std::shared_ptr<ZRVideoTransferItemInterface> initPublicWithPath(const std::string& path) = 0;
+    virtual std::shared_ptr<ZRVideoTransferItemInterface>
+    initWithDictionary(const std::shared_ptr<pf::Dictionary>& dict) = 0;
 };
 
 // PNG files of the opaque snapshot picture.

@@ -18,6 +18,16 @@ std::string digest(std::string_view bytes, const EVP_MD* kind) {
     return std::string(reinterpret_cast<const char*>(out), size);
 }
 
+std::string hmac(const char* digestName, std::string_view key, std::string_view bytes) {
+    initializeOpenSSL();
+    unsigned char out[EVP_MAX_MD_SIZE];
+    size_t size = 0;
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digestName, nullptr, key.data(), key.size(),
+                   reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, sizeof out, &size))
+        return {};
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
 } // namespace
 
 std::string md5Digest(std::string_view bytes) {
@@ -39,13 +49,11 @@ std::string sha1Hex(std::string_view bytes, HexCase letters) {
 }
 
 std::string hmacMD5Digest(std::string_view key, std::string_view bytes) {
-    initializeOpenSSL();
-    unsigned char out[EVP_MAX_MD_SIZE];
-    size_t size = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, key.data(), key.size(),
-                   reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, sizeof out, &size))
-        return {};
-    return std::string(reinterpret_cast<const char*>(out), size);
+    return hmac("MD5", key, bytes);
+}
+
+std::string hmacSHA1Digest(std::string_view key, std::string_view bytes) {
+    return hmac("SHA1", key, bytes);
 }
 
 std::string md4Digest(std::string_view bytes) {

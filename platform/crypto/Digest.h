@@ -16,6 +16,8 @@ std::string md5Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
 std::string sha1Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
 // Keyed MD5 (HMAC), as raw bytes.
 std::string hmacMD5Digest(std::string_view key, std::string_view bytes);
+// Keyed SHA-1 (HMAC), as raw bytes (20 of them).
+std::string hmacSHA1Digest(std::string_view key, std::string_view bytes);
 // MD4 is a legacy algorithm: it comes from OpenSSL's legacy provider (see LegacyCipherContext), so the rest of the
 // process keeps the default algorithms only. Empty when the provider is missing.
 std::string md4Digest(std::string_view bytes);

@@ -274,7 +274,7 @@ ZRPicture redSquare() {
     return ZRPicture{box, {4, 4}};
 }
 
-struct FakeItem : ZRVideoTransferItem, std::enable_shared_from_this<FakeItem> {
+struct FakeItem : ZRVideoTransferItemInterface, std::enable_shared_from_this<FakeItem> {
     std::string name;
     std::vector<std::string> calls;
     std::vector<std::weak_ptr<ZRVideoTransferItemDelegate>> observers;
@@ -288,7 +288,11 @@ struct FakeItem : ZRVideoTransferItem, std::enable_shared_from_this<FakeItem> {
         frame = f;
         calls.push_back("setSnapshot " + std::to_string(f));
     }
-    void startUploadingFile() override { calls.push_back("start"); }
+    bool startUploadingFile() override {
+        calls.push_back("start");
+        return true;
+    }
+    float progress() const override { return 0; }
     std::string fileName() const override { return name + ".mp4"; }
     std::string snapshotName() const override { return name + ".png"; }
     void attachDelegate(const std::shared_ptr<ZRVideoTransferItemDelegate>& o) override { observers.push_back(o); }
@@ -306,13 +310,14 @@ struct FakeItem : ZRVideoTransferItem, std::enable_shared_from_this<FakeItem> {
 struct FakeItems : ZRVideoTransferItemFactory {
     std::vector<std::shared_ptr<FakeItem>> made;
     std::vector<std::shared_ptr<pf::Dictionary>> restoredFrom;
-    std::shared_ptr<ZRVideoTransferItem> initPublicWithPath(const std::string& path) override {
+    std::shared_ptr<ZRVideoTransferItemInterface> initPublicWithPath(const std::string& path) override {
         auto item = std::make_shared<FakeItem>();
         item->name = "chat/" + path.substr(path.rfind('/') + 1);
         made.push_back(item);
         return item;
     }
-    std::shared_ptr<ZRVideoTransferItem> initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) override {
+    std::shared_ptr<ZRVideoTransferItemInterface>
+    initWithDictionary(const std::shared_ptr<pf::Dictionary>& d) override {
         restoredFrom.push_back(d);
         auto name = pf::as<pf::String>(d->objectForKey("ZRFileName"));
         if (!name) return nullptr;

@@ -35,6 +35,32 @@ TEST(DigestTest, KeyedAndLegacyDigests) {
     EXPECT_EQ(hexString(hmacMD5Digest(std::string(16, '\x0b'), "Hi There")), "9294727a3638bb1c13f48ef8158bfc9d");
 }
 
+// RFC 2202's HMAC-SHA1 cases: short and block-sized keys, keys over a block, truncation's input, binary data.
+TEST(DigestTest, HmacSHA1MatchesTheRFCCases) {
+    std::string counting;
+    for (char c = 1; c <= 25; ++c)
+        counting += c;
+    struct Case {
+        std::string key;
+        std::string data;
+        const char* digest;
+    } cases[] = {
+        {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+        {counting, std::string(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
+        {std::string(20, '\x0c'), "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
+        {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+        {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
+         "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hexString(hmacSHA1Digest(c.key, c.data)), c.digest) << c.data;
+    }
+    EXPECT_EQ(hmacSHA1Digest("", "").size(), 20u);
+}
+
 TEST(DigestTest, RandomBytesDiffer) {
     auto a = randomBytes(16), b = randomBytes(16);
     EXPECT_EQ(a.size(), 16u);
