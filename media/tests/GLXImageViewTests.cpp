@@ -2,11 +2,18 @@
 
 #include "media/gl/GLShaderProgram.h"
 #include "media/gl/GLXImageFilter.h"
+#include "media/gl/GLXImageNormalBlendFilter.h"
 #include "media/gl/GLXImageView.h"
 #include "media/tests/GraphTestSupport.h"
 #include "platform/gl/CAEAGLLayer.h"
+#include "platform/ui/base/UIFont.h"
 #include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/Golden.h"
+#include "platform/ui/testing/UIDriver.h"
 
 namespace {
 
@@ -105,6 +112,74 @@ TEST_F(GraphTest, AViewDrawsEveryFrameAndToleratesNoDrawable) {
     EXPECT_EQ(nullptr, hidden->inputFramebuffer());
     EXPECT_EQ(1, locksAfterReplace);
     EXPECT_EQ(nullptr, view->inputFramebuffer());
+}
+
+const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/media/tests/goldens";
+
+// A w x h RGBA picture from a function of the pixel's position.
+Pixels picture(int w, int h, const std::function<pf::gltest::Colour(double x, double y)>& colour) {
+    Pixels out(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto c = colour((x + 0.5) / w, (y + 0.5) / h);
+            for (int k = 0; k < 4; ++k) {
+                out[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(k)] = pf::gltest::toByte(c.v[k]);
+            }
+        }
+    }
+    return out;
+}
+
+// A window holding the view, which presents a frame blended from a movie-like gradient and an overlay: a
+// half-transparent disc in the upper left and an opaque bar along the bottom.
+TEST(GLXImageViewScreenTest, AWindowShowsTheBlendedFramePresentedInTheView) {
+    pf::UIDriver driver;
+    auto window = pf::UIView::create<pf::UIWindow>(pf::UIScreen::mainScreen().bounds());
+    window->setBackgroundColor(pf::UIColor::colorWithRed(0.14f, 0.14f, 0.14f, 1));
+    auto title = pf::UIView::create<pf::UILabel>(pf::CGRectMake(40, 60, 240, 24));
+    title->setText("Normal blend, 480 x 480");
+    title->setFont(pf::UIFont::systemFontOfSize(15));
+    title->setTextColor(pf::UIColor::colorWithRed(1, 1, 1, 1));
+    window->addSubview(title);
+    auto view = pf::UIView::create<GLXImageView>(pf::CGRectMake(40, 100, 240, 240));
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    driver.drain();
+
+    constexpr int kPixels = 480;
+    Pixels base = picture(kPixels, kPixels, [](double x, double y) {
+        return pf::gltest::Colour{{0.15 + 0.8 * x, 0.3 + 0.4 * y, 0.9 - 0.7 * y, 1}};
+    });
+    Pixels overlay = picture(kPixels, kPixels, [](double x, double y) {
+        double dx = x - 0.32, dy = y - 0.32;
+        if (dx * dx + dy * dy < 0.2 * 0.2) {
+            return pf::gltest::Colour{{1, 1, 1, 0.6}};
+        }
+        if (y > 0.85) {
+            return pf::gltest::Colour{{0.95, 0.33, 0.25, 1}};
+        }
+        return pf::gltest::Colour{{0, 0, 0, 0}};
+    });
+    auto context = GLXImageContext::create(pf::CGSize{kPixels, kPixels}, 1.0);
+    auto movie = std::make_shared<FrameSource>(), effect = std::make_shared<FrameSource>();
+    auto normal = std::make_shared<GLXImageNormalBlendFilter>();
+    context->runSynchronously([&] {
+        movie->addTarget(normal);
+        effect->addTarget(normal);
+        normal->addTarget(view);
+        movie->start(context);
+        effect->start(context);
+        movie->pushRGBA(base, seconds(0));
+        effect->pushRGBA(overlay, seconds(0));
+        movie->finish();
+        effect->finish();
+    });
+    context->invalidate();
+    EXPECT_EQ(1u, layerOf(*view).presentCount());
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "blended-frame-view", driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "blended-frame-view@2", pf::Renderer::render(2));
+    driver.screenshot("blended-frame-view", 2);
 }
 
 } // namespace

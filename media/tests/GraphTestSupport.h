@@ -36,7 +36,8 @@ inline pf::CMTime seconds(double s) {
 inline pf::CVPixelBufferRef pixelBuffer(const Pixels& bgra, int w = kSize, int h = kSize) {
     pf::CVPixelBufferRef buffer;
     pf::CVPixelBufferCreate(nullptr, size_t(w), size_t(h), pf::kCVPixelFormatType_32BGRA, nullptr, &buffer);
-    std::copy(bgra.begin(), bgra.end(), buffer->baseAddress());
+    EXPECT_EQ(buffer->dataSize(), bgra.size());
+    std::copy_n(bgra.begin(), std::min(bgra.size(), buffer->dataSize()), buffer->baseAddress());
     return buffer;
 }
 
@@ -69,8 +70,11 @@ public:
         mOutputFramebuffer = framebuffer;
         informTargetsAboutNewFrameAtTime(time);
     }
-    // An RGBA picture, sent as 32BGRA.
-    void pushRGBA(const Pixels& rgba, pf::CMTime time) { push(pixelBuffer(pf::gltest::swizzle(rgba)), time); }
+    // An RGBA picture of the context's size, sent as 32BGRA.
+    void pushRGBA(const Pixels& rgba, pf::CMTime time) {
+        pf::CGSize size = context()->size();
+        push(pixelBuffer(pf::gltest::swizzle(rgba), int(size.width), int(size.height)), time);
+    }
     // A frame time without a framebuffer.
     void pushNothing(pf::CMTime time) { informTargetsAboutNewFrameAtTime(time); }
     // Hands on a framebuffer of its own (locked once for the push).
