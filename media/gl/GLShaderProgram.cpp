@@ -146,6 +146,8 @@ void GLShaderProgram::setFloatValues(const GLfloat* values, GLsizei count, const
 }
 
 void GLShaderProgram::setFloatForUniformLocation(GLfloat value, GLint location) {
+    // The value belongs to this program: set with another one current, it would land in that one's uniform.
+    use();
     setUniformValueAtLocation(location, [location, value] { glUniform1f(location, value); });
 }
 
