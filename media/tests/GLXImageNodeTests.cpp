@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "media/gl/GLXImageFilter.h"
+#include "media/gl/GLXImageGaussianBlurFilter.h"
+#include "media/gl/GLXImageNormalBlendFilter.h"
+#include "media/gl/GLXImageToneCurveFilter.h"
 #include "media/gl/GLXImageTwoInputFilter.h"
 #include "media/tests/GraphTestSupport.h"
 
@@ -329,6 +332,46 @@ TEST_F(GraphTest, ATwoInputNodeRendersBothInputsWhicheverComesFirst) {
         EXPECT_EQ(solid(40, 30, 20, 150), sink->frames[0].rgba) << overlayFirst;
         EXPECT_EQ(1, sink->prepared);
     }
+}
+
+// A chain of a blend, a blur and a tone curve, run on two contexts one after the other, gives the same bytes.
+TEST(GLXImageGraphTest, TwoRunsGiveIdenticalBytes) {
+    const Pixels base = pf::gltest::pattern(kSize, kSize, 121), overlay = pf::gltest::pattern(kSize, kSize, 122);
+    auto run = [&] {
+        auto context = GLXImageContext::create(pf::CGSize{kSize, kSize}, 0.5);
+        auto a = std::make_shared<FrameSource>(), b = std::make_shared<FrameSource>();
+        auto blend = std::make_shared<GLXImageNormalBlendFilter>();
+        auto blur = std::make_shared<GLXImageGaussianBlurFilter>();
+        auto curve = std::make_shared<GLXImageToneCurveFilter>();
+        curve->setRgbCompositeControlPoints({{0, 0.1f}, {0.4f, 0.7f}, {1, 0.8f}});
+        auto sink = std::make_shared<ReadbackSink>();
+        context->runSynchronously([&] {
+            a->addTarget(blend);
+            b->addTarget(blend);
+            blend->addTarget(blur);
+            blur->addTarget(curve);
+            curve->addTarget(sink);
+            a->start(context);
+            b->start(context);
+            blur->setBlurRadiusInPixels(3);
+            for (int frame = 0; frame < 3; ++frame) {
+                a->pushRGBA(base, seconds(frame));
+                b->pushRGBA(overlay, seconds(frame));
+            }
+            a->finish();
+            b->finish();
+        });
+        context->invalidate();
+        return sink->frames;
+    };
+    auto first = run(), second = run();
+    ASSERT_EQ(3u, first.size());
+    ASSERT_EQ(3u, second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].rgba, second[i].rgba) << i;
+        EXPECT_EQ(first[0].rgba, first[i].rgba) << i;
+    }
+    EXPECT_NE(base, first[0].rgba);
 }
 
 } // namespace
