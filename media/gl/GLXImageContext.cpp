@@ -25,7 +25,12 @@ std::shared_ptr<GLXImageContext> GLXImageContext::create(pf::CGSize size, double
         std::lock_guard<std::mutex> lock(context->mThreadMutex);
         context->mOpenGLESThread = thread;
     }
-    thread->start();
+    if (!thread->start()) {
+        // No thread: the context stays without GL and drops what it is handed.
+        std::lock_guard<std::mutex> lock(context->mThreadMutex);
+        context->mOpenGLESThread = nullptr;
+        return context;
+    }
     pf::performOnThread(
         thread,
         [raw] {
