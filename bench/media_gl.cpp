@@ -4,6 +4,12 @@
 // glTexSubImage2D and reads back with glReadPixels itself. Wall-clock time per frame (llvmpipe renders on threads
 // of its own), the median of batches, each side's batches taken in turns, first one side first, then the other. Run it
 // on all cores and under `taskset -c 0,1`.
+//
+// B3 graph: the same step through the filter graph's own nodes on their GL thread, as the effect chain wires them:
+// per frame a 480 x 480 BGRA frame uploaded through an option-0 framebuffer, the five two-input passes cover, add,
+// mask, normal and normal (the overlays are still pictures in option-1 framebuffers), and the last pass's render
+// target read back through its linked pixel buffer; beside a bare EGL + GLES2 loop making the same upload, the same
+// five draws with the same shaders, and a glReadPixels.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -17,6 +23,14 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "media/gl/GLXFramebuffer.h"
+#include "media/gl/GLXImageAddBlendFilter.h"
+#include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageCoverBlendFilter.h"
+#include "media/gl/GLXImageMaskFilter.h"
+#include "media/gl/GLXImageNormalBlendFilter.h"
+#include "media/gl/GLXImageShaders.h"
+#include "platform/av/core/CMSampleBuffer.h"
 #include "platform/av/core/CVPixelBufferPool.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -69,7 +83,7 @@ std::vector<uint8_t> pattern(uint32_t seed) {
     return out;
 }
 
-GLuint program() {
+GLuint program(const char* fragmentShader = kBlendShader) {
     auto compile = [](GLenum kind, const char* text) {
         GLuint shader = glCreateShader(kind);
         glShaderSource(shader, 1, &text, nullptr);
@@ -78,7 +92,7 @@ GLuint program() {
     };
     GLuint p = glCreateProgram();
     glAttachShader(p, compile(GL_VERTEX_SHADER, kVertexShader));
-    glAttachShader(p, compile(GL_FRAGMENT_SHADER, kBlendShader));
+    glAttachShader(p, compile(GL_FRAGMENT_SHADER, fragmentShader));
     glBindAttribLocation(p, 0, "position");
     glBindAttribLocation(p, 1, "inputTextureCoordinate");
     glBindAttribLocation(p, 2, "inputTextureCoordinate2");
@@ -298,6 +312,251 @@ BENCHMARK(B3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- B3 graph: the filter graph's nodes beside the bare loop making the same five passes.
+
+// Pushes one framebuffer a frame: a movie frame uploaded through an option-0 framebuffer, or a still picture held in
+// an option-1 framebuffer.
+class BenchSource : public GLXImageOutput {
+public:
+    void start(const std::shared_ptr<GLXImageContext>& context) {
+        mContext = context;
+        for (const auto& target : targets()) {
+            target->prepareToProcessWithContext(context);
+        }
+    }
+    void pushFrame(const pf::CMSampleBufferRef& sample, pf::CMTime time) {
+        mOutputFramebuffer = context()->fetchFramebufferWithOption(0);
+        mOutputFramebuffer->loadTextureWithSampleBuffer(sample, GL_BGRA);
+        informTargetsAboutNewFrameAtTime(time);
+    }
+    void holdPicture(const std::vector<uint8_t>& rgba) {
+        mPicture = context()->fetchFramebufferWithOption(1);
+        mPicture->loadTextureWithBytes(rgba.data(), GL_RGBA);
+    }
+    void pushPicture(pf::CMTime time) {
+        mPicture->lock();
+        mOutputFramebuffer = mPicture;
+        informTargetsAboutNewFrameAtTime(time);
+    }
+
+private:
+    std::shared_ptr<GLXFramebuffer> mPicture;
+};
+
+// The end of the graph: waits for the GPU and reads the last render target back through its linked pixel buffer.
+class LinkedReadback : public GLXImageInput {
+public:
+    void didAddToImageOutput(GLXImageOutput&) override {}
+    void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput&) override {
+        framebuffer->lock();
+        mInput = framebuffer;
+    }
+    void newFrameReadyAtTime(pf::CMTime, GLXImageOutput&) override {
+        glFinish();
+        const auto& buffer = mInput->pixelBuffer();
+        pf::CVPixelBufferLockBaseAddress(buffer, pf::kCVPixelBufferLock_ReadOnly);
+        gSink += buffer->baseAddress()[size_t(frames++) * 4 % buffer->dataSize()];
+        last.assign(buffer->baseAddress(), buffer->baseAddress() + buffer->dataSize());
+        pf::CVPixelBufferUnlockBaseAddress(buffer, pf::kCVPixelBufferLock_ReadOnly);
+        mInput->unlock();
+        mInput = nullptr;
+    }
+    void prepareToProcessWithContext(const std::shared_ptr<GLXImageContext>&) override {}
+    bool finishProcessing() override { return true; }
+    void cancelProcessing() override {}
+
+    int frames = 0;
+    std::vector<uint8_t> last;
+
+private:
+    std::shared_ptr<GLXFramebuffer> mInput;
+};
+
+// The overlays: the filter picture, a light, a word clip and its matte, the ending.
+std::vector<uint8_t> gOverlays[5];
+
+struct GraphOurs {
+    std::shared_ptr<GLXImageContext> context;
+    std::shared_ptr<BenchSource> movie, picture, light, word, matte, ending;
+    std::shared_ptr<LinkedReadback> readback = std::make_shared<LinkedReadback>();
+    pf::CMSampleBufferRef samples[2];
+
+    void make() {
+        context = GLXImageContext::create(pf::CGSize{kSize, kSize}, 1.0);
+        for (auto* source : {&movie, &picture, &light, &word, &matte, &ending}) {
+            *source = std::make_shared<BenchSource>();
+        }
+        for (int i = 0; i < 2; ++i) {
+            pf::CVPixelBufferRef buffer;
+            pf::CVPixelBufferCreate(nullptr, kSize, kSize, pf::kCVPixelFormatType_32BGRA, nullptr, &buffer);
+            std::copy(gFrames[i].begin(), gFrames[i].end(), buffer->baseAddress());
+            samples[i] = pf::CMSampleBuffer::createForImageBuffer(buffer, pf::kCMTimeZero, pf::CMTimeMake(1, 30));
+        }
+        context->runSynchronously([&] {
+            // As the effect chain wires them: the chain so far first, then the overlay.
+            auto cover = std::make_shared<GLXImageCoverBlendFilter>();
+            auto add = std::make_shared<GLXImageAddBlendFilter>();
+            auto mask = std::make_shared<GLXImageMaskFilter>();
+            auto normal = std::make_shared<GLXImageNormalBlendFilter>();
+            auto final = std::make_shared<GLXImageNormalBlendFilter>();
+            movie->addTarget(cover);
+            picture->addTarget(cover);
+            cover->addTarget(add);
+            light->addTarget(add);
+            word->addTarget(mask);
+            matte->addTarget(mask);
+            add->addTarget(normal);
+            mask->addTarget(normal);
+            normal->addTarget(final);
+            ending->addTarget(final);
+            final->addTarget(readback);
+            BenchSource* overlays[5] = {picture.get(), light.get(), word.get(), matte.get(), ending.get()};
+            for (auto& source : {movie, picture, light, word, matte, ending}) {
+                source->start(context);
+            }
+            for (int i = 0; i < 5; ++i) {
+                overlays[i]->holdPicture(gOverlays[i]);
+            }
+        });
+    }
+
+    void frame(int n) {
+        pf::CMTime time = pf::CMTimeMake(n, 30);
+        movie->pushFrame(samples[n % 2], time);
+        for (auto& source : {picture, light, word, matte, ending}) {
+            source->pushPicture(time);
+        }
+    }
+    // The whole batch runs on the graph's GL thread: one hand-over a batch.
+    double batch() {
+        double seconds = 0;
+        context->runSynchronously([&] {
+            auto start = Clock::now();
+            for (int n = 0; n < kFramesPerBatch; ++n) {
+                frame(n);
+            }
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+        return seconds;
+    }
+} gGraphOurs;
+
+struct GraphBare {
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint cover = 0, add = 0, mask = 0, normal = 0;
+    GLuint input = 0, overlays[5] = {}, targets[4] = {}, framebuffers[4] = {};
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kSize) * kSize * 4);
+
+    void make() {
+        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        const EGLint attributes[] = {EGL_RED_SIZE,
+                                     8,
+                                     EGL_GREEN_SIZE,
+                                     8,
+                                     EGL_BLUE_SIZE,
+                                     8,
+                                     EGL_ALPHA_SIZE,
+                                     8,
+                                     EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_ES2_BIT,
+                                     EGL_SURFACE_TYPE,
+                                     EGL_DONT_CARE,
+                                     EGL_NONE};
+        eglChooseConfig(gBare.display, attributes, &config, 1, &count);
+        context = eglCreateContext(gBare.display, config, EGL_NO_CONTEXT, contextAttributes);
+        enter();
+        // The very shader texts of the nodes.
+        cover = program(GLXImageCoverBlendFilter().fragmentShaderString().c_str());
+        add = program(GLXImageAddBlendFilter().fragmentShaderString().c_str());
+        mask = program(GLXImageMaskFilter().fragmentShaderString().c_str());
+        normal = program(GLXImageNormalBlendFilter().fragmentShaderString().c_str());
+        input = texture(gFrames[0].data(), GL_BGRA);
+        for (int i = 0; i < 5; ++i) {
+            overlays[i] = texture(gOverlays[i].data(), GL_RGBA);
+        }
+        for (int i = 0; i < 4; ++i) {
+            targets[i] = texture(nullptr, GL_RGBA);
+            framebuffers[i] = framebuffer(targets[i]);
+        }
+        leave();
+    }
+
+    static void pass(GLuint program, GLuint base, GLuint overlay, GLuint into) {
+        static const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        static const GLfloat coordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
+        glViewport(0, 0, kSize, kSize);
+        glUseProgram(program);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, base);
+        glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 2);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, overlay);
+        glUniform1i(glGetUniformLocation(program, "inputImageTexture2"), 3);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    void frame(int n) {
+        glBindTexture(GL_TEXTURE_2D, input);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSize, kSize, GL_BGRA, GL_UNSIGNED_BYTE, gFrames[n % 2].data());
+        pass(cover, input, overlays[0], framebuffers[0]);
+        pass(add, targets[0], overlays[1], framebuffers[1]);
+        pass(mask, overlays[2], overlays[3], framebuffers[2]);
+        pass(normal, targets[1], targets[2], framebuffers[0]);
+        pass(normal, targets[0], overlays[4], framebuffers[3]);
+        glFinish();
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gSink += pixels[size_t(n) * 4 % pixels.size()];
+    }
+    void enter() { eglMakeCurrent(gBare.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
+    void leave() { eglMakeCurrent(gBare.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    double batch() {
+        enter();
+        auto start = Clock::now();
+        for (int n = 0; n < kFramesPerBatch; ++n) {
+            frame(n);
+        }
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        leave();
+        return seconds;
+    }
+} gGraphBare;
+
+std::vector<double> gGraphOursTimes, gGraphBareTimes;
+
+void B3Graph(benchmark::State& state) {
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ours = 0, bare = 0;
+        if (oursFirst) {
+            ours = gGraphOurs.batch();
+            bare = gGraphBare.batch();
+        } else {
+            bare = gGraphBare.batch();
+            ours = gGraphOurs.batch();
+        }
+        oursFirst = !oursFirst;
+        gGraphOursTimes.push_back(ours / kFramesPerBatch);
+        gGraphBareTimes.push_back(bare / kFramesPerBatch);
+        state.SetIterationTime(ours + bare);
+    }
+}
+BENCHMARK(B3Graph)
+    ->Name("B3/graph_upload_5_blends_linked_readback_480_vs_bare_egl")
+    ->Iterations(kBatches)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -317,11 +576,18 @@ int main(int argc, char** argv) {
     gFrames[0] = pattern(1);
     gFrames[1] = pattern(2);
     gOverlay = pattern(3);
+    for (int i = 0; i < 5; ++i) {
+        gOverlays[i] = pattern(10 + uint32_t(i));
+    }
     gOurs.make();
     gBare.make();
+    gGraphOurs.make();
+    gGraphBare.make();
     // Warm-up: shaders compiled, textures pooled, llvmpipe's threads running.
     batch(gOurs);
     batch(gBare);
+    gGraphOurs.batch();
+    gGraphBare.batch();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -333,6 +599,13 @@ int main(int argc, char** argv) {
     // Both sides ended on the same frame: the linked buffer holds what the bare loop read back.
     bool same = std::equal(gBare.pixels.begin(), gBare.pixels.end(), gOurs.output->baseAddress());
     std::printf("last frames identical: %s\n", same ? "yes" : "NO");
+    double graphOurs = median(gGraphOursTimes), graphBare = median(gGraphBareTimes);
+    std::printf("B3 graph 480x480, upload + cover, add, mask, normal, normal + linked readback: ours %.2f ms/frame "
+                "(%.1f fps), bare EGL+GLES2 %.2f ms/frame (%.1f fps), ratio %.3f (target <= 1.1)\n",
+                graphOurs * 1000, graphOurs > 0 ? 1 / graphOurs : 0, graphBare * 1000,
+                graphBare > 0 ? 1 / graphBare : 0, graphBare > 0 ? graphOurs / graphBare : 0);
+    bool graphSame = gGraphOurs.readback->last == gGraphBare.pixels;
+    std::printf("graph's last frames identical: %s\n", graphSame ? "yes" : "NO");
     benchmark::DoNotOptimize(gSink);
     return 0;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +189,143 @@ inline int maxDifference(const Pixels& a, const Pixels& b) {
         worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
     }
     return worst;
+}
+
+// ---- CPU references of the blends and the 3 x 3 kernel, shared by the GL layer's and the filter graph's tests.
+
+// A colour as doubles 0..1 in R, G, B, A order.
+struct Colour {
+    double v[4];
+};
+// The colour a blend gives for a base colour c1 and an overlay colour c2.
+using BlendReference = std::function<Colour(const Colour& c1, const Colour& c2)>;
+
+inline double mixd(double a, double b, double t) {
+    return a * (1 - t) + b * t;
+}
+
+inline uint8_t toByte(double v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+// The colour of the pixel at byte offset i of an RGBA picture.
+inline Colour colourAt(const Pixels& p, size_t i) {
+    return {{p[i] / 255.0, p[i + 1] / 255.0, p[i + 2] / 255.0, p[i + 3] / 255.0}};
+}
+
+namespace blend {
+
+// rgb = c1.rgb (1 - c2.a) + c2.rgb c2.a; alpha 1.
+inline Colour normal(const Colour& a, const Colour& b) {
+    Colour o;
+    for (int i = 0; i < 3; ++i)
+        o.v[i] = a.v[i] * (1 - b.v[3]) + b.v[i] * b.v[3];
+    o.v[3] = 1;
+    return o;
+}
+
+// rgb = c1.rgb c1.a (1 - c2.a) + c2.rgb; alpha 1.
+inline Colour cover(const Colour& a, const Colour& b) {
+    Colour o;
+    for (int i = 0; i < 3; ++i)
+        o.v[i] = a.v[i] * a.v[3] * (1 - b.v[3]) + b.v[i];
+    o.v[3] = 1;
+    return o;
+}
+
+inline Colour add(const Colour& a, const Colour& b) {
+    Colour o;
+    for (int i = 0; i < 3; ++i) {
+        o.v[i] = b.v[i] * a.v[3] + a.v[i] * b.v[3] >= b.v[3] * a.v[3]
+                     ? b.v[3] * a.v[3] + b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3])
+                     : b.v[i] + a.v[i];
+    }
+    o.v[3] = b.v[3] + a.v[3] - b.v[3] * a.v[3];
+    return o;
+}
+
+inline Colour multiply(const Colour& a, const Colour& b) {
+    Colour o;
+    for (int i = 0; i < 4; ++i)
+        o.v[i] = b.v[i] * a.v[i] + b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3]);
+    return o;
+}
+
+// The base's colour with the overlay's mean brightness times its alpha as alpha.
+inline Colour mask(const Colour& a, const Colour& b) {
+    Colour o = a;
+    o.v[3] = (b.v[0] + b.v[1] + b.v[2]) * 0.33333334 * b.v[3];
+    return o;
+}
+
+inline Colour alpha(const Colour& a, const Colour& b, double mixturePercent) {
+    Colour o;
+    for (int i = 0; i < 3; ++i)
+        o.v[i] = mixd(a.v[i], b.v[i], b.v[3] * mixturePercent);
+    o.v[3] = a.v[3];
+    return o;
+}
+
+inline Colour dissolve(const Colour& a, const Colour& b, double mixturePercent) {
+    Colour o;
+    for (int i = 0; i < 4; ++i)
+        o.v[i] = mixd(a.v[i], b.v[i], mixturePercent);
+    return o;
+}
+
+inline Colour subtract(const Colour& a, const Colour& b) {
+    Colour o;
+    for (int i = 0; i < 3; ++i)
+        o.v[i] = a.v[i] - b.v[i];
+    o.v[3] = a.v[3];
+    return o;
+}
+
+// The hard-light expressions, the test on the overlay (hard light) or on the base (overlay blend).
+inline Colour hardLight(const Colour& a, const Colour& b, bool testOnBase = false) {
+    Colour o;
+    for (int i = 0; i < 3; ++i) {
+        double rest = b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3]);
+        bool darken = testOnBase ? 2 * a.v[i] < a.v[3] : 2 * b.v[i] < b.v[3];
+        o.v[i] =
+            darken ? 2 * b.v[i] * a.v[i] + rest : b.v[3] * a.v[3] - 2 * (a.v[3] - a.v[i]) * (b.v[3] - b.v[i]) + rest;
+    }
+    o.v[3] = 1;
+    return o;
+}
+
+} // namespace blend
+
+// The blend of two RGBA pictures of the same size, pixel by pixel.
+inline Pixels cpuBlend(const Pixels& base, const Pixels& overlay, const BlendReference& reference) {
+    Pixels out(base.size());
+    for (size_t i = 0; i < base.size(); i += 4) {
+        Colour c = reference(colourAt(base, i), colourAt(overlay, i));
+        for (int k = 0; k < 4; ++k)
+            out[i + size_t(k)] = toByte(c.v[k]);
+    }
+    return out;
+}
+
+// The 1-2-1 by 1-2-1 kernel over each pixel's 3 x 3 neighbourhood (edges clamped), of a w x h picture.
+inline Pixels cpuKernel(const Pixels& in, int w, int h) {
+    static const int weights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    Pixels out(in.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int k = 0; k < 4; ++k) {
+                double sum = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
+                        sum += weights[dy + 1][dx + 1] * in[(size_t(sy) * size_t(w) + size_t(sx)) * 4 + size_t(k)];
+                    }
+                }
+                out[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(k)] = toByte(sum / 16.0 / 255.0);
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace pf::gltest

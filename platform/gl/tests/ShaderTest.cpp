@@ -18,12 +18,6 @@ using namespace gltest;
 
 constexpr int kSize = 64;
 
-// Colours as floats 0..1 in R, G, B, A order.
-struct Colour {
-    double v[4];
-};
-using Reference = std::function<Colour(const Colour& c1, const Colour& c2)>;
-
 const char* kTwoInputHead = R"(
 varying highp vec2 textureCoordinate;
 varying highp vec2 textureCoordinate2;
@@ -31,14 +25,10 @@ uniform sampler2D inputImageTexture;
 uniform sampler2D inputImageTexture2;
 )";
 
-double mixd(double a, double b, double t) {
-    return a * (1 - t) + b * t;
-}
-
 struct BlendCase {
     const char* name;
     std::string body; // the fragment shader's main, after the two-input declarations
-    Reference reference;
+    BlendReference reference;
     float mixturePercent = 1;
 };
 
@@ -50,26 +40,14 @@ std::vector<BlendCase> blendCases() {
     lowp vec4 c2 = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = vec4(c1.rgb * (1.0 - c2.a) + c2.rgb * c2.a, 1.0);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i)
-                 o.v[i] = a.v[i] * (1 - b.v[3]) + b.v[i] * b.v[3];
-             o.v[3] = 1;
-             return o;
-         }},
+         blend::normal},
         {"cover",
          R"(void main() {
     lowp vec4 c1 = texture2D(inputImageTexture, textureCoordinate);
     lowp vec4 c2 = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = vec4(c1.rgb * c1.a * (1.0 - c2.a) + c2.rgb, 1.0);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i)
-                 o.v[i] = a.v[i] * a.v[3] * (1 - b.v[3]) + b.v[i];
-             o.v[3] = 1;
-             return o;
-         }},
+         blend::cover},
         {"add",
          R"(precision mediump float;
 void main() {
@@ -87,28 +65,14 @@ void main() {
     mediump float a = c2.a + c1.a - c2.a * c1.a;
     gl_FragColor = vec4(r, g, b, a);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i) {
-                 o.v[i] = b.v[i] * a.v[3] + a.v[i] * b.v[3] >= b.v[3] * a.v[3]
-                              ? b.v[3] * a.v[3] + b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3])
-                              : b.v[i] + a.v[i];
-             }
-             o.v[3] = b.v[3] + a.v[3] - b.v[3] * a.v[3];
-             return o;
-         }},
+         blend::add},
         {"multiply",
          R"(void main() {
     lowp vec4 base = texture2D(inputImageTexture, textureCoordinate);
     lowp vec4 overlayer = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = overlayer * base + overlayer * (1.0 - base.a) + base * (1.0 - overlayer.a);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 4; ++i)
-                 o.v[i] = b.v[i] * a.v[i] + b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3]);
-             return o;
-         }},
+         blend::multiply},
         {"mask",
          R"(void main() {
     lowp vec4 c1 = texture2D(inputImageTexture, textureCoordinate);
@@ -116,11 +80,7 @@ void main() {
     lowp float mean = (c2.r + c2.g + c2.b) * 0.33333334;
     gl_FragColor = vec4(c1.rgb, mean * c2.a);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o = a;
-             o.v[3] = (b.v[0] + b.v[1] + b.v[2]) * 0.33333334 * b.v[3];
-             return o;
-         }},
+         blend::mask},
         {"alpha, mix 0.6",
          R"(uniform lowp float mixturePercent;
 void main() {
@@ -128,14 +88,7 @@ void main() {
     lowp vec4 c2 = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = vec4(mix(c1.rgb, c2.rgb, c2.a * mixturePercent), c1.a);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i)
-                 o.v[i] = mixd(a.v[i], b.v[i], b.v[3] * 0.6);
-             o.v[3] = a.v[3];
-             return o;
-         },
-         0.6f},
+         [](const Colour& a, const Colour& b) { return blend::alpha(a, b, 0.6); }, 0.6f},
         {"dissolve, mix 0.5",
          R"(uniform lowp float mixturePercent;
 void main() {
@@ -143,26 +96,14 @@ void main() {
     lowp vec4 c2 = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = mix(c1, c2, mixturePercent);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 4; ++i)
-                 o.v[i] = mixd(a.v[i], b.v[i], 0.5);
-             return o;
-         },
-         0.5f},
+         [](const Colour& a, const Colour& b) { return blend::dissolve(a, b, 0.5); }, 0.5f},
         {"subtract",
          R"(void main() {
     lowp vec4 c1 = texture2D(inputImageTexture, textureCoordinate);
     lowp vec4 c2 = texture2D(inputImageTexture2, textureCoordinate2);
     gl_FragColor = vec4(c1.rgb - c2.rgb, c1.a);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i)
-                 o.v[i] = a.v[i] - b.v[i];
-             o.v[3] = a.v[3];
-             return o;
-         }},
+         blend::subtract},
         {"hard light",
          R"(void main() {
     mediump vec4 base = texture2D(inputImageTexture, textureCoordinate);
@@ -175,16 +116,7 @@ void main() {
                              2.0 * overlay.b < overlay.a ? darken.b : lighten.b);
     gl_FragColor = vec4(result, 1.0);
 })",
-         [](const Colour& a, const Colour& b) {
-             Colour o;
-             for (int i = 0; i < 3; ++i) {
-                 double rest = b.v[i] * (1 - a.v[3]) + a.v[i] * (1 - b.v[3]);
-                 o.v[i] = 2 * b.v[i] < b.v[3] ? 2 * b.v[i] * a.v[i] + rest
-                                              : b.v[3] * a.v[3] - 2 * (a.v[3] - a.v[i]) * (b.v[3] - b.v[i]) + rest;
-             }
-             o.v[3] = 1;
-             return o;
-         }},
+         [](const Colour& a, const Colour& b) { return blend::hardLight(a, b); }},
     };
 }
 
@@ -244,44 +176,6 @@ void main() {
     gl_FragColor = sum / 16.0;
 }
 )";
-
-uint8_t toByte(double v) {
-    return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
-
-Colour colourAt(const Pixels& p, size_t i) {
-    return {{p[i] / 255.0, p[i + 1] / 255.0, p[i + 2] / 255.0, p[i + 3] / 255.0}};
-}
-
-Pixels cpuBlend(const Pixels& base, const Pixels& overlay, const Reference& reference) {
-    Pixels out(base.size());
-    for (size_t i = 0; i < base.size(); i += 4) {
-        Colour c = reference(colourAt(base, i), colourAt(overlay, i));
-        for (int k = 0; k < 4; ++k)
-            out[i + size_t(k)] = toByte(c.v[k]);
-    }
-    return out;
-}
-
-Pixels cpuKernel(const Pixels& in, int w, int h) {
-    static const int weights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    Pixels out(in.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            for (int k = 0; k < 4; ++k) {
-                double sum = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
-                        sum += weights[dy + 1][dx + 1] * in[(size_t(sy) * size_t(w) + size_t(sx)) * 4 + size_t(k)];
-                    }
-                }
-                out[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(k)] = toByte(sum / 16.0 / 255.0);
-            }
-        }
-    }
-    return out;
-}
 
 struct Rendered {
     std::string name;

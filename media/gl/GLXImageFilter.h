@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "media/gl/GLXImageInput.h"
+#include "media/gl/GLXImageOutput.h"
+#include "media/gl/GLXVectorTypes.h"
+#include "platform/gl/GLES2.h"
+#include "platform/ui/base/CGGeometry.h"
+
+class GLShaderProgram;
+
+// A node that renders one input through a shader pair into a render target of its context and pushes it on. Inside
+// its time range it renders; outside it hands its input on untouched (a missing input as none). The program is
+// built on the GL thread when the node is first prepared; until then nothing of GL exists.
+class GLXImageFilter : public GLXImageOutput, public GLXImageInput {
+public:
+    // The default vertex shader and the pass-through fragment shader.
+    GLXImageFilter();
+    // The one-input default vertex shader with the fragment shader.
+    explicit GLXImageFilter(std::string fragmentShaderString);
+    GLXImageFilter(std::string vertexShaderString, std::string fragmentShaderString);
+    ~GLXImageFilter() override;
+
+    // Builds, links and readies the program (once); false when it does not link (the node then draws nothing).
+    // Subclasses call it first, then locate their own uniforms.
+    virtual bool createShaderProgram();
+    // Adds position (0) and inputTextureCoordinate (1).
+    virtual void initializeAttributes();
+    // Size-dependent values (texel steps) from the context size: nothing here.
+    virtual void setupFilterForSize(pf::CGSize size);
+    // Makes the program current with its remembered uniforms; subclasses then set their own.
+    virtual void setUniformsForProgramAtIndex(unsigned index);
+
+    void didAddToImageOutput(GLXImageOutput& output) override;
+    void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override;
+    void newFrameReadyAtTime(pf::CMTime time, GLXImageOutput& output) override;
+    void prepareToProcessWithContext(const std::shared_ptr<GLXImageContext>& context) override;
+    bool finishProcessing() override;
+    void cancelProcessing() override;
+    void renderToTexture() override;
+
+    vec4 backgroundColor() const { return mBackgroundColor; }
+    void setBackgroundColor(vec4 colour) { mBackgroundColor = colour; }
+    const std::shared_ptr<GLShaderProgram>& shaderProgram() const { return mShaderProgram; }
+    const std::shared_ptr<GLXFramebuffer>& inputFramebuffer() const { return mInputFramebuffer; }
+    const std::string& vertexShaderString() const { return mVertexShaderString; }
+    const std::string& fragmentShaderString() const { return mFragmentShaderString; }
+
+    const char* className() const override { return "GLXImageFilter"; }
+
+protected:
+    // The context's size, or zero without a context.
+    pf::CGSize contextSize() const;
+    // Swaps the held framebuffer for another, locking the new one before the old one lets go.
+    static void replaceFramebuffer(std::shared_ptr<GLXFramebuffer>& held, const std::shared_ptr<GLXFramebuffer>& next);
+    // Unlocks and drops the held framebuffer.
+    static void releaseFramebuffer(std::shared_ptr<GLXFramebuffer>& held);
+    // Points the attribute at the quad's positions or texture coordinates.
+    static void pointAttribute(GLint attribute, const GLfloat* values);
+
+    std::string mVertexShaderString;
+    std::string mFragmentShaderString;
+    std::shared_ptr<GLXFramebuffer> mInputFramebuffer;
+    std::shared_ptr<GLShaderProgram> mShaderProgram;
+    vec4 mBackgroundColor{0, 0, 0, 1};
+    GLint mPositionAttribute = -1;
+    GLint mTextureCoordinateAttribute = -1;
+    GLint mInputTextureUniform = -1;
+};
