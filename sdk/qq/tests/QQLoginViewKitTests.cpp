@@ -41,7 +41,7 @@ public:
         // (0.3 s of virtual time) before the page ends and the login is reported.
         if (!driver.runMainUntil([&] { return !delegate->calls.empty() || kit->isClosing(); })) return false;
         if (delegate->calls.empty()) driver.advance(0.3);
-        return !delegate->calls.empty();
+        return driver.runMainUntil([&] { return !delegate->calls.empty(); });
     }
     bool navigate(const std::string& url) {
         return kit->webViewKitShouldStartLoadWithRequestNavigationType(*kit, pf::URLRequest(pf::URL::create(url)), 0);

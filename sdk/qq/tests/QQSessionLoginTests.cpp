@@ -61,7 +61,8 @@ public:
         auto closing = [&] { return session->loginViewKit() && session->loginViewKit()->isClosing(); };
         if (!driver.runMainUntil([&] { return !delegate->calls.empty() || closing(); })) return false;
         if (delegate->calls.empty()) driver.advance(0.3);
-        return !delegate->calls.empty();
+        // A token without an open id is reported once the open id has come back from the network.
+        return driver.runMainUntil([&] { return !delegate->calls.empty(); });
     }
     std::string script(const std::string& text) { return ZCOSDKJSBridge::shareInstance()->evaluateJavascript(text); }
     void expectLoggedIn(const std::string& token, const std::string& openId, double lifetime) {

@@ -188,19 +188,29 @@ TEST_F(HeadPictureTest, TheSquareIsCutAndASecondCutFollowsARefusal) {
 }
 
 TEST_F(HeadPictureTest, EveryStepIsReportedAtTheReportHost) {
+    // Each report goes out on a request of its own: the test lets each step's reports arrive before the next step,
+    // so the server sees them in the order they were sent.
     auto screen = open(picture(640, 960), std::string("Ann"));
     ui.advance(2);
     ui.drag(*screen->scrollView()).to(0, -20).release();
-    confirm(*screen);                                                             // 10655 after 2 s
+    actions(2);
+    confirm(*screen); // 10655 after 2 s
+    actions(3);
     screen->setViewControllerResponse(response(0, pf::Number::numberWithInt(3))); // 10660
+    actions(4);
     ui.advance(1.2);
-    confirm(*screen);                                                             // 10657: the button reads "重试"
+    confirm(*screen); // 10657: the button reads "重试"
+    actions(5);
     screen->setViewControllerResponse(response(0, pf::Number::numberWithInt(0))); // 10658
-    ui.advance(1.3);                                                              // closed by the uploader: 10659
+    actions(6);
+    ui.advance(1.3); // closed by the uploader: 10659
     ASSERT_FALSE(kit->window());
+    actions(7);
     screen = open(picture(640, 960));
+    actions(8);
     screen->cancelBtnClick(); // 10656
-    ui.advance(0.2);          // 10661
+    actions(9);
+    ui.advance(0.2); // 10661
     auto ids = actions(10);
     EXPECT_EQ(ids, (std::vector<std::string>{"10653", "10654", "10655", "10660", "10657", "10658", "10659", "10653",
                                              "10656", "10661"}));
