@@ -246,7 +246,7 @@ void ZRInputBox::resizeAnimated(bool animated) {
     } else if (mEditingState == kSystemKeyboard) {
         keyboard = mSystemKeyboardHeight;
     }
-    const int32_t bar = mEditorHeight + kBarPadding;
+    const int32_t bar = truncated(double(mEditorHeight) + kBarPadding);
     if (keyboard == mKeyboardHeight && bar == mInputBarHeight) {
         return;
     }
