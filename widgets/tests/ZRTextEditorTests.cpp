@@ -30,12 +30,12 @@ struct HeightLog : ZRTextEditorDelegate {
     }
 };
 
-// n words of 30 letters: under the fixed measurer at 17 points each fills one line of the 256 points the editor
-// measures in (270 - 14).
-std::string lines(int n) {
+// n words of `letters` letters. Under the fixed measurer at 17 points (8.5 points a letter) a word of 30 fills one
+// line of the 256 points a 270-point editor measures in (270 - 14), a word of 7 one line of a 74-point editor.
+std::string lines(int n, int letters = 30) {
     std::string text;
     for (int i = 0; i < n; ++i) {
-        text += (i ? " " : "") + std::string(30, char('a' + i % 26));
+        text += (i ? " " : "") + std::string(std::size_t(letters), char('a' + i % 26));
     }
     return text;
 }
@@ -119,11 +119,12 @@ TEST(ZRTextEditor, OneAndAQuarterLinesIsTheBoundary) {
 // scrolled to its end, and deleting back to one line asks for the one-line height again.
 TEST(ZRTextEditor, TypingGrowsLineByLineAndDeletingShrinksBack) {
     EditorScreen s;
+    s.editor->setFrame(CGRectMake(5, 6, 74, 38));
     ASSERT_TRUE(s.driver.focus(*s.editor));
-    s.driver.type(lines(7));
+    s.driver.type(lines(7, 7));
     EXPECT_EQ(s.log->heights, (std::vector<float>{38, 60, 82, 104, 126}));
     auto* textView = s.editor->internalTextView();
-    EXPECT_EQ(textView->frame(), CGRectMake(2, 1, 266, 118));
+    EXPECT_EQ(textView->frame(), CGRectMake(2, 1, 70, 118));
     EXPECT_EQ(textView->contentSize().height, 7 * 22);
     EXPECT_EQ(textView->contentOffset().y, 7 * 22 - 118) << "the caret's line shows";
     EXPECT_FALSE(s.placeHolderShows());
