@@ -114,8 +114,9 @@ TEST(MyUITextView, CounterColoursAndTheLimit) {
         const char* counter;
         pf::UIColor colour;
     } steps[] = {
-        {"a", "11", rgb(73, 201, 220)}, {"b", "10", rgb(73, 201, 220)}, {"c", "9", pf::UIColor::redColor()},
-        {"defghijkl", "0", pf::UIColor::redColor()}, {"m", "0", pf::UIColor::redColor()},
+        {"a", "11", rgb(73, 201, 220)},      {"b", "10", rgb(73, 201, 220)},
+        {"c", "9", pf::UIColor::redColor()}, {"defghijkl", "0", pf::UIColor::redColor()},
+        {"m", "0", pf::UIColor::redColor()},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
@@ -158,8 +159,9 @@ TEST(MyUITextView, MarkedTextOverTheMaximumIsCutAtACharacter) {
         {"abcdefgh", "\u4E2D\u6587\u5B57\u7B26", "abcdefgh\u4E2D\u6587", "0"},
         {"abcdefghi", "\U0001F604", "abcdefghi", "1"},
         {"abcdefgh", "\U0001F604\U0001F60A", "abcdefgh\U0001F604", "0"},
-        {"", "\U0001F604\U0001F604\U0001F604\U0001F604\U0001F604\U0001F604", "\U0001F604\U0001F604\U0001F604"
-                                                                             "\U0001F604\U0001F604",
+        {"", "\U0001F604\U0001F604\U0001F604\U0001F604\U0001F604\U0001F604",
+         "\U0001F604\U0001F604\U0001F604"
+         "\U0001F604\U0001F604",
          "0"},
     };
     for (const Case& c : cases) {
@@ -229,12 +231,12 @@ TEST(MyUITextView, ReturnConfirmsAndEndsEditing) {
 TEST(MyUITextView, KeyboardChangeFitsTheTextAboveIt) {
     CounterScreen s(30);
     auto weak = std::weak_ptr<MyUITextView>(s.view);
-    auto token = pf::NotificationCenter::defaultCenter().addObserver(
-        s.view, pf::UIKeyboardWillChangeFrameNotification, nullptr, [weak](const pf::Notification& n) {
-            if (auto view = weak.lock()) {
-                view->keyboardWillChangeFrame(n);
-            }
-        });
+    auto token = pf::NotificationCenter::defaultCenter().addObserver(s.view, pf::UIKeyboardWillChangeFrameNotification,
+                                                                     nullptr, [weak](const pf::Notification& n) {
+                                                                         if (auto view = weak.lock()) {
+                                                                             view->keyboardWillChangeFrame(n);
+                                                                         }
+                                                                     });
     ASSERT_TRUE(s.driver.focus(*s.view->textView()));
     s.driver.advance(0.3);
     EXPECT_EQ(s.view->textView()->frame(), CGRectMake(5, 5, 280, 568 - 216 - 124));

@@ -198,8 +198,7 @@ TEST(TextInputScreens, ZeroSizesAndBadTextsDrawWithoutHarm) {
         pf::CGRect frame;
         std::vector<std::string> texts;
     } rounds[] = {
-        {pf::CGRectZero,
-         {std::string("\xFF\xFE\xC0 broken"), std::string("nul\0inside", 11), "\xF0\x9F\x98", ""}},
+        {pf::CGRectZero, {std::string("\xFF\xFE\xC0 broken"), std::string("nul\0inside", 11), "\xF0\x9F\x98", ""}},
         {CGRectMake(0, 100, 320, 200), {std::string(600, '@'), std::string("\xFF\xFE\xC0 broken")}},
     };
     for (const Round& round : rounds) {

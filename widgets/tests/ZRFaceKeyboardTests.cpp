@@ -43,8 +43,8 @@ TEST(ZRFaceKeyboard, FaceButtonsStandInPagesOfThreeRowsOfSeven) {
         std::size_t index;
         pf::CGRect frame;
     } cases[] = {
-        {0, CGRectMake(6, 16, 44, 44)},    {20, CGRectMake(270, 104, 44, 44)}, {21, CGRectMake(326, 16, 44, 44)},
-        {41, CGRectMake(590, 104, 44, 44)}, {42, CGRectMake(646, 16, 44, 44)}, {62, CGRectMake(910, 104, 44, 44)},
+        {0, CGRectMake(6, 16, 44, 44)},     {20, CGRectMake(270, 104, 44, 44)}, {21, CGRectMake(326, 16, 44, 44)},
+        {41, CGRectMake(590, 104, 44, 44)}, {42, CGRectMake(646, 16, 44, 44)},  {62, CGRectMake(910, 104, 44, 44)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

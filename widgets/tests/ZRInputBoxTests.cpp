@@ -76,25 +76,48 @@ TEST(ZRInputBox, StateMachineReportsInOrder) {
         std::vector<std::string> atOnce;
         std::vector<std::string> afterAnimation;
     } steps[] = {
-        {"the editor begins editing", [&] { s.driver.focus(*s.bar->textEditor()); }, 1,
-         {"showUp", "resize 216 50"}, {"didResize"}},
-        {"another input mode", [&] { s.postKeyboardChange(BarScreen::keyboardBounds(252)); }, 1,
-         {"resize 252 50", "didResize"}, {}},
+        {"the editor begins editing",
+         [&] { s.driver.focus(*s.bar->textEditor()); },
+         1,
+         {"showUp", "resize 216 50"},
+         {"didResize"}},
+        {"another input mode",
+         [&] { s.postKeyboardChange(BarScreen::keyboardBounds(252)); },
+         1,
+         {"resize 252 50", "didResize"},
+         {}},
         {"the face button", [&] { s.driver.tap(*s.bar->faceButton()); }, 2, {"resize 216 50", "didResize"}, {}},
-        {"the system keyboard changes under the faces", [&] { s.postKeyboardChange(BarScreen::keyboardBounds(280)); },
-         2, {}, {}},
-        {"the keyboard button: the stored height, then the keyboard's own", [&] {
-             s.driver.tap(*s.bar->keyboardButton());
-         }, 1, {"resize 280 50", "didResize", "resize 216 50", "didResize"}, {}},
-        {"a keyboard notification without bounds", [&] { s.postKeyboardChange(pf::Dictionary::create()); },
-         1, {"resize 0 50", "didResize"}, {}},
+        {"the system keyboard changes under the faces",
+         [&] { s.postKeyboardChange(BarScreen::keyboardBounds(280)); },
+         2,
+         {},
+         {}},
+        {"the keyboard button: the stored height, then the keyboard's own",
+         [&] { s.driver.tap(*s.bar->keyboardButton()); },
+         1,
+         {"resize 280 50", "didResize", "resize 216 50", "didResize"},
+         {}},
+        {"a keyboard notification without bounds",
+         [&] { s.postKeyboardChange(pf::Dictionary::create()); },
+         1,
+         {"resize 0 50", "didResize"},
+         {}},
         {"and without user info", [&] { s.postKeyboardChange(nullptr); }, 1, {}, {}},
-        {"resigning", [&] { s.bar->resignFirstResponder(); }, 0, {"resize 216 50", "didResize", "drawBack", "resize 0 50"},
+        {"resigning",
+         [&] { s.bar->resignFirstResponder(); },
+         0,
+         {"resize 216 50", "didResize", "drawBack", "resize 0 50"},
          {"didResize"}},
-        {"the face button from idle", [&] { s.driver.tap(*s.bar->faceButton()); }, 2, {"showUp", "resize 216 50"},
+        {"the face button from idle",
+         [&] { s.driver.tap(*s.bar->faceButton()); },
+         2,
+         {"showUp", "resize 216 50"},
          {"didResize"}},
-        {"resigning from the faces", [&] { EXPECT_TRUE(s.bar->resignFirstResponder()); }, 0,
-         {"drawBack", "resize 0 50"}, {"didResize"}},
+        {"resigning from the faces",
+         [&] { EXPECT_TRUE(s.bar->resignFirstResponder()); },
+         0,
+         {"drawBack", "resize 0 50"},
+         {"didResize"}},
         {"resigning again", [&] { EXPECT_TRUE(s.bar->resignFirstResponder()); }, 0, {}, {}},
     };
     for (Step& step : steps) {
@@ -168,19 +191,25 @@ TEST(ZRInputBox, TypingPastingAndReturn) {
         std::string left;
     } steps[] = {
         {"return on an empty editor", [&] { s.driver.pressReturn(); }, {}, ""},
-        {"typing and return", [&] {
+        {"typing and return",
+         [&] {
              s.driver.type("hi there");
              s.driver.pressReturn();
-         }, {"send 'hi there'"}, ""},
+         },
+         {"send 'hi there'"},
+         ""},
         {"a line break typed", [&] { s.driver.type("one\ntwo"); }, {"send 'one'"}, "two"},
         {"a paste with a line break inside", [&] { s.driver.paste("a\nb"); }, {}, "two"},
         {"a paste beginning with a line break", [&] { s.driver.paste("\nrest"); }, {"send 'two'"}, ""},
         {"a paste without one", [&] { s.driver.paste("plain paste"); }, {}, "plain paste"},
         {"the face keyboard's send", [&] { s.bar->faceKeyboardDidSend(); }, {"send 'plain paste'"}, ""},
-        {"spaces only", [&] {
+        {"spaces only",
+         [&] {
              s.driver.type("   ");
              s.driver.pressReturn();
-         }, {"send '   '"}, ""},
+         },
+         {"send '   '"},
+         ""},
         {"a separator of lines", [&] { s.driver.paste("x\u2028y"); }, {}, ""},
     };
     for (Step& step : steps) {
@@ -202,6 +231,11 @@ TEST(ZRInputBox, FacesAppendAndDeleteWhole) {
     BarScreen s;
     s.driver.tap(*s.bar->faceButton());
     s.driver.advance(0.3); // the bar takes no touches while it rises
+    // The face keyboard's content is 219 points high in its 216-point place: the bar clips its last 3 points.
+    auto* keyboardBar = s.bar->faceKeyboard()->bottomBar();
+    EXPECT_EQ(keyboardBar->convertRectToView(keyboardBar->bounds(), s.bar.get()).origin.y + 39,
+              s.bar->bounds().size.height + 3);
+    EXPECT_TRUE(s.bar->clipsToBounds());
     s.bar->insertText("abc");
     auto* textView = s.bar->textEditor()->internalTextView();
     textView->setSelectedRange(pf::Range{0, 0});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -43,8 +44,7 @@ std::string lines(int n, int letters = 30) {
 struct EditorScreen : TextInputScreen {
     std::shared_ptr<ZRTextEditor> editor = ZRTextEditor::create(CGRectMake(5, 6, 270, 0));
     std::shared_ptr<HeightLog> log = std::make_shared<HeightLog>();
-    explicit EditorScreen(pf::UIDriver::Measurer measurer = pf::UIDriver::Measurer::Fixed)
-        : TextInputScreen(measurer) {
+    explicit EditorScreen(pf::UIDriver::Measurer measurer = pf::UIDriver::Measurer::Fixed) : TextInputScreen(measurer) {
         editor->setDelegate(log);
         editor->setPlaceHolder("Say something");
         window->addSubview(editor);
@@ -53,9 +53,7 @@ struct EditorScreen : TextInputScreen {
     std::optional<float> lastHeight() const {
         return log->heights.empty() ? std::nullopt : std::optional<float>(log->heights.back());
     }
-    bool placeHolderShows() const {
-        return editor->placeHolderLabel() && !editor->placeHolderLabel()->isHidden();
-    }
+    bool placeHolderShows() const { return editor->placeHolderLabel() && !editor->placeHolderLabel()->isHidden(); }
 };
 
 // Under the fixed measurer the 17-point font has L = 21 (17 + 4), so one line step U is 22 and the editor asks for
@@ -73,9 +71,10 @@ TEST(ZRTextEditor, HeightFollowsWholeLinesFromOneToFive) {
         std::optional<float> asked; // none: the height stays, nothing is asked
         bool placeHolder;
     } steps[] = {
-        {"hello", 22, std::nullopt, false}, {lines(2), 44, 60, false},  {lines(5), 110, 126, false},
-        {lines(6), 132, std::nullopt, false}, {lines(9), 198, std::nullopt, false},
-        {"back to one", 22, 38, false},      {"", 22, std::nullopt, true}, {lines(3), 66, 82, false},
+        {"hello", 22, std::nullopt, false},   {lines(2), 44, 60, false},
+        {lines(5), 110, 126, false},          {lines(6), 132, std::nullopt, false},
+        {lines(9), 198, std::nullopt, false}, {"back to one", 22, 38, false},
+        {"", 22, std::nullopt, true},         {lines(3), 66, 82, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.text.substr(0, 40));
@@ -90,6 +89,9 @@ TEST(ZRTextEditor, HeightFollowsWholeLinesFromOneToFive) {
             EXPECT_EQ(s.log->heights.size(), before);
         }
         EXPECT_EQ(s.placeHolderShows(), step.placeHolder);
+        // A text that grew by a line scrolls towards its end, never past it into blank space.
+        const auto* textView = s.editor->internalTextView();
+        EXPECT_LE(textView->contentOffset().y, std::max(0.0f, textView->maximumContentOffset().y));
     }
 }
 

@@ -75,8 +75,8 @@ bool MyUITextView::initWithFrame(pf::CGRect frame) {
     mTextView->setDelegate(std::dynamic_pointer_cast<pf::UITextViewDelegate>(self()));
     addSubview(mTextView);
 
-    mLengthInfo = pf::UIView::create<pf::UILabel>(
-        pf::CGRectMake(frame.size.width - 35, frame.size.height - 20, 30, 20));
+    mLengthInfo =
+        pf::UIView::create<pf::UILabel>(pf::CGRectMake(frame.size.width - 35, frame.size.height - 20, 30, 20));
     mLengthInfo->setBackgroundColor(counterStartColor());
     mLengthInfo->setTextAlignment(pf::UITextAlignmentCenter);
     mLengthInfo->setNumberOfLines(1);
@@ -116,8 +116,7 @@ void MyUITextView::insertText(const std::string& text) {
     }
 }
 
-bool MyUITextView::textViewShouldChangeTextInRange(pf::UITextView& textView, pf::Range range,
-                                                   const std::string& text) {
+bool MyUITextView::textViewShouldChangeTextInRange(pf::UITextView& textView, pf::Range range, const std::string& text) {
     if (holdsNewline(text)) {
         doReturnKey();
         return false;
