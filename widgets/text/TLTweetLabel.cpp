@@ -63,17 +63,6 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     text = std::move(out);
 }
 
-// The byte offset behind each code point of the text.
-std::vector<std::size_t> codePointEnds(std::string_view text) {
-    std::vector<std::size_t> ends;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        pf::decodeUtf8(text, pos);
-        ends.push_back(pos);
-    }
-    return ends;
-}
-
 bool startsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -135,20 +124,29 @@ std::string TLTweetLabel::htmlToText(const std::string& text) {
 
 namespace {
 
-// How many code points from the text's start fit within the room when drawn from x (0 when not even one does).
-// Prefix widths grow with their length: the search doubles the prefix until it no longer fits, then halves the
-// step, so a long text costs only a few measures of pieces about a line long.
-std::size_t fittingCodePoints(const std::string& text, const std::vector<std::size_t>& ends, const pf::UIFont& font,
-                              pf::CGFloat x, pf::CGFloat room) {
-    auto fits = [&](std::size_t count) {
-        return x + pf::UIStringDrawing::sizeWithFont(std::string_view(text).substr(0, ends[count - 1]), font).width <=
-               room;
+// The longest prefix of whole code points that fits within the room when drawn from x: its length in bytes (0 when
+// not even one code point fits). Prefix widths grow with their length: the search doubles the prefix until it no
+// longer fits, then halves the step, decoding only as far as it measures, so a long text costs a few measures of
+// pieces about a line long.
+std::size_t fittingPrefix(std::string_view text, const pf::UIFont& font, pf::CGFloat x, pf::CGFloat room) {
+    std::vector<std::size_t> ends; // the byte offset behind each code point decoded so far
+    std::size_t decoded = 0;
+    auto decodeTo = [&](std::size_t count) {
+        while (ends.size() < count && decoded < text.size()) {
+            pf::decodeUtf8(text, decoded);
+            ends.push_back(decoded);
+        }
     };
+    auto fits = [&](std::size_t count) {
+        return x + pf::UIStringDrawing::sizeWithFont(text.substr(0, ends[count - 1]), font).width <= room;
+    };
+    decodeTo(1);
     if (ends.empty() || !fits(1)) return 0;
     std::size_t good = 1, bad = 0;
     while (bad == 0) {
+        decodeTo(good * 2);
         const std::size_t next = std::min(good * 2, ends.size());
-        if (next == good) return good;
+        if (next == good) return ends[good - 1]; // the whole text fits
         if (fits(next)) {
             good = next;
         } else {
@@ -163,16 +161,24 @@ std::size_t fittingCodePoints(const std::string& text, const std::vector<std::si
             bad = mid;
         }
     }
-    return good;
+    return ends[good - 1];
+}
+
+// The bytes cutTheString() keeps: 0 for a text shorter than two UTF-16 units, else the fitting prefix and one code
+// point at the least.
+std::size_t cutLength(std::string_view text, const pf::UIFont& font, pf::CGFloat x, pf::CGFloat room) {
+    std::size_t first = 0;
+    if (text.empty() || (pf::decodeUtf8(text, first) <= 0xFFFF && first == text.size())) return 0;
+    const std::size_t bytes = fittingPrefix(text, font, x, room);
+    return bytes > 0 ? bytes : first;
 }
 
 } // namespace
 
 std::optional<std::string> TLTweetLabel::cutTheString(const std::string& text, pf::CGFloat x) const {
-    if (pf::utf16Length(text) < 2) return std::nullopt;
-    const std::vector<std::size_t> ends = codePointEnds(text);
-    const std::size_t count = std::max<std::size_t>(1, fittingCodePoints(text, ends, font(), x, frame().size.width));
-    return text.substr(0, ends[count - 1]);
+    const std::size_t bytes = cutLength(text, font(), x, frame().size.width);
+    if (bytes == 0) return std::nullopt;
+    return text.substr(0, bytes);
 }
 
 void TLTweetLabel::drawRect(pf::CGRect rect) {
@@ -261,21 +267,21 @@ void TLTweetLabel::layWords(Pen& pen, const std::vector<std::string>& words, pf:
 }
 
 void TLTweetLabel::layWordText(Pen& pen, const std::string& word, pf::CGRect rect, bool drawing) {
-    std::string rest = word;
-    // A word wider than the whole rectangle goes in pieces that each fit the rest of a line.
-    auto fitsWhole = [&](const std::string& text) {
-        const std::vector<std::size_t> ends = codePointEnds(text);
-        return fittingCodePoints(text, ends, font(), 0, rect.size.width) == ends.size();
-    };
-    while (!rest.empty() && !fitsWhole(rest)) {
-        const std::string piece = cutTheString(rest, pen.x).value_or(rest);
-        rest.erase(0, piece.size());
-        layPiece(pen, piece, rest, rect, drawing);
+    std::size_t at = 0;
+    // A word wider than the whole rectangle goes in pieces, each cut to the rest of its line.
+    while (at < word.size()) {
+        const std::string_view rest = std::string_view(word).substr(at);
+        if (fittingPrefix(rest, font(), 0, rect.size.width) == rest.size()) break;
+        const std::size_t cut = cutLength(rest, font(), pen.x, frame().size.width);
+        const std::size_t length = cut > 0 ? cut : rest.size();
+        const std::string piece(rest.substr(0, length));
+        at += length;
+        layPiece(pen, piece, std::string_view(word).substr(at), rect, drawing);
     }
-    if (!rest.empty()) layPiece(pen, rest, std::string(), rect, drawing);
+    if (at < word.size()) layPiece(pen, word.substr(at), std::string_view(), rect, drawing);
 }
 
-void TLTweetLabel::layPiece(Pen& pen, const std::string& piece, const std::string& wordRest, pf::CGRect rect,
+void TLTweetLabel::layPiece(Pen& pen, const std::string& piece, std::string_view wordRest, pf::CGRect rect,
                             bool drawing) {
     const pf::CGSize size = pf::UIStringDrawing::sizeWithFont(piece, font());
     if (pen.x > 0 && pen.x + size.width > rect.size.width) newLine(pen, size.height);
@@ -301,7 +307,7 @@ void TLTweetLabel::layPiece(Pen& pen, const std::string& piece, const std::strin
         // The mention goes on in the next piece of the word, up to a colon.
         const std::size_t colon = wordRest.find(':');
         const std::size_t more = colon == std::string::npos ? wordRest.size() : colon;
-        touchWord += wordRest.substr(0, more);
+        touchWord += std::string(wordRest.substr(0, more));
         pen.continuedBytes = more;
         pen.continuedColor = color;
         pen.continuedWord = touchWord;

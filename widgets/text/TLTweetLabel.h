@@ -79,7 +79,7 @@ private:
     void newLine(Pen& pen, pf::CGFloat height) const;
     void layWords(Pen& pen, const std::vector<std::string>& words, pf::CGRect rect, bool drawing);
     void layWordText(Pen& pen, const std::string& word, pf::CGRect rect, bool drawing);
-    void layPiece(Pen& pen, const std::string& piece, const std::string& wordRest, pf::CGRect rect, bool drawing);
+    void layPiece(Pen& pen, const std::string& piece, std::string_view wordRest, pf::CGRect rect, bool drawing);
     void drawPart(Pen& pen, const std::string& part, const pf::UIColor& color,
                   const std::optional<std::string>& touchWord, pf::CGRect rect, bool drawing);
 
