@@ -71,7 +71,6 @@ public:
     const std::vector<std::string>& touchWords() const { return _touchWords; }
     const std::vector<pf::CGFloat>& sizeLines() const { return _sizeLines; }
 
-    std::string drawnText() const override { return text(); }
     const char* className() const override { return "TLTweetLabel"; }
 
 private:

@@ -360,12 +360,15 @@ void UIRichText::drawWithTextColor(const pf::UIColor& textColor, const pf::UICol
 }
 
 std::optional<std::string> UIRichText::linkAtPoint(pf::CGPoint point) const {
+    // The platform's containment (left and top edges inside, right and bottom outside), written out: a hit test runs
+    // on every tap and this loop is its whole cost.
     for (int d = 0; d <= 5; ++d) {
+        const pf::CGFloat across = pf::CGFloat(d), down = pf::CGFloat(2 * d);
         for (std::size_t i = 0; i < _linkFrames.size(); ++i) {
             const pf::CGRect& f = _linkFrames[i];
-            const pf::CGRect grown =
-                pf::CGRectMake(f.origin.x - d, f.origin.y - 2 * d, f.size.width + 2 * d, f.size.height + 4 * d);
-            if (pf::CGRectContainsPoint(grown, point)) return _linkNodes[i]->link();
+            if (point.x >= f.origin.x - across && point.x < f.origin.x + f.size.width + across &&
+                point.y >= f.origin.y - down && point.y < f.origin.y + f.size.height + down)
+                return _linkNodes[i]->link();
         }
     }
     return std::nullopt;
