@@ -18,7 +18,9 @@
 #include "widgets/controls/ZRTableViewCell.h"
 #include "widgets/tests/TextInputTestKit.h"
 #include "widgets/text/MyUITextView.h"
+#include "widgets/text/RTRichTextLabel.h"
 #include "widgets/text/UIPlaceHolderTextView.h"
+#include "widgets/text/UIRichText.h"
 #include "widgets/text/ZRInputBox.h"
 
 namespace {
@@ -55,33 +57,44 @@ void expectScreen(pf::UIDriver& driver, const std::string& name) {
 constexpr float kTextLeft = 12;
 constexpr float kTextWidth = 296;
 
-// The comments of a video: the commenter's name first, then mentions, a web link, face codes, Chinese and an emoji.
+// The comments of a video as the comment list shows them, laid out once like the records lay theirs out: the
+// commenter's name first (a link), then mentions, a web link, face codes, Chinese and an emoji.
 struct Comments : pf::UITableViewDataSource, pf::UITableViewDelegate {
-    std::vector<std::string> texts = {
-        "Mia @Leo you have to see the ending [/01][/14]",
-        "Leo Watched it three times, the full cut is at https://kemmo.example/v/4821 for anyone curious",
-        "\u5C0F\u96E8 \u4ECA\u5929\u7684\u89C6\u9891\u592A\u597D\u770B\u4E86\uFF0C\u97F3\u4E50\u662F\u54EA\u4E00"
-        "\u9996\uFF1F @Mia",
-        "Sam Best one this week \U0001F604 [/00]",
-        "Ana @Sam @Leo the light at the end [/22] is just right",
-        "Kit Saving this for later",
-    };
-    float height(const std::string& text) const {
-        return pf::UIStringDrawing::sizeWithFont(text, gFont14, pf::CGSizeMake(kTextWidth, 10000)).height + 20;
+    std::vector<std::shared_ptr<UIRichText>> texts;
+    Comments() {
+        for (const char* text : {
+                 "Mia @Leo you have to see the ending [/01][/14]",
+                 "Leo Watched it three times, the full cut is at https://kemmo.example/v/4821 for anyone curious",
+                 "\u5C0F\u96E8 \u4ECA\u5929\u7684\u89C6\u9891\u592A\u597D\u770B\u4E86\uFF0C\u97F3\u4E50"
+                 "\u662F\u54EA\u4E00\u9996\uFF1F @Mia",
+                 "Sam Best one this week \U0001F604 [/00]",
+                 "Ana @Sam @Leo the light at the end [/22] is just right",
+                 "Kit Saving this for later",
+             }) {
+            auto rich = UIRichText::initWithText(text);
+            rich->setLinkPrefix(true);
+            rich->setFont(gFont14);
+            rich->setContrainedWidth(kTextWidth);
+            rich->layoutIfNeeded();
+            texts.push_back(rich);
+        }
     }
+    float height(long row) const { return texts[size_t(row)]->size().height + 20; }
     long tableViewNumberOfRowsInSection(pf::UITableView&, long) override { return long(texts.size()); }
     std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView&,
                                                                         const pf::NSIndexPath& path) override {
-        const std::string& text = texts[size_t(path.row)];
         auto cell = ZRTableViewCell::create(pf::UITableViewCellStyleDefault, "comment");
-        auto body = label(CGRectMake(kTextLeft, 10, kTextWidth, height(text) - 20), text, gFont14, gColorWhite);
-        body->setNumberOfLines(0);
+        auto body = RTRichTextLabel::create(CGRectMake(kTextLeft, 10, kTextWidth, height(path.row) - 20));
+        body->setBackgroundColor(gColorClear);
+        body->setTextColor(gColorWhite);
+        body->setTagColor(gColorLink);
+        body->setRichText(texts[size_t(path.row)]);
         cell->contentView()->addSubview(body);
         return cell;
     }
     std::optional<pf::CGFloat> tableViewHeightForRowAtIndexPath(pf::UITableView&,
                                                                 const pf::NSIndexPath& path) override {
-        return height(texts[size_t(path.row)]);
+        return height(path.row);
     }
 };
 
