@@ -37,3 +37,7 @@ target_link_libraries(bench_chat PRIVATE core PkgConfig::DEB_SQLITE pf_testing b
 # beside the native bound straight into Duktape.
 add_executable(bench_qq qq.cpp)
 target_link_libraries(bench_qq PRIVATE sdk_qq pf_testing PkgConfig::DEB_DUKTAPE benchmark::benchmark)
+# Rich-text layout: 1,000 mixed texts through a fresh Pango measurer each pass beside a bare PangoLayout per text;
+# the link hit test.
+add_executable(bench_richtext richtext.cpp)
+target_link_libraries(bench_richtext PRIVATE widgets PkgConfig::DEB_PANGO benchmark::benchmark)

@@ -133,7 +133,8 @@ public:
             if (wrap && pEnd > i) {
                 wrapParagraph(i, pEnd, out);
             } else {
-                out.push_back({i, pEnd, clampToWrap(visibleWidth(i, pEnd))});
+                // An unwrapped line keeps its trailing white space, as Pango measures it.
+                out.push_back({i, pEnd, clampToWrap(width(i, pEnd))});
             }
             std::size_t next = pEnd < n ? pEnd + 1 : n;
             out.back().end = next;

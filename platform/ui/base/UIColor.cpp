@@ -53,6 +53,9 @@ UIColor UIColor::redColor() {
 UIColor UIColor::greenColor() {
     return colorWithRed(0, 1, 0, 1);
 }
+UIColor UIColor::darkTextColor() {
+    return colorWithWhite(0, 1);
+}
 UIColor UIColor::blueColor() {
     return colorWithRed(0, 0, 1, 1);
 }

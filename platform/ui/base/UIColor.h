@@ -36,6 +36,8 @@ struct UIColor {
     static UIColor purpleColor();
     static UIColor brownColor();
     static UIColor clearColor();
+    // The system's colour for text on light backgrounds: black.
+    static UIColor darkTextColor();
 
     // The same colour with another alpha (a pattern keeps its image).
     UIColor colorWithAlphaComponent(CGFloat alpha) const;

@@ -99,7 +99,8 @@ public:
     // Animated: eased over 0.3 s in 1/60 s ticks, didScroll at each, then didEndScrollingAnimation.
     void setContentOffset(CGPoint offset, bool animated);
     UIEdgeInsets contentInset() const { return mContentInset; }
-    void setContentInset(UIEdgeInsets inset);
+    // Virtual, so a subclass that keeps its own insets holds them whoever sets them.
+    virtual void setContentInset(UIEdgeInsets inset);
     UIEdgeInsets scrollIndicatorInsets() const { return mScrollIndicatorInsets; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { mScrollIndicatorInsets = insets; }
     // Scrolls the least amount that shows the rectangle (in content space).

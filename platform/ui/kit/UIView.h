@@ -109,6 +109,9 @@ public:
     virtual void layoutSubviews() {}
     // Draws into UIGraphicsGetCurrentContext(); the base draws nothing.
     virtual void drawRect(CGRect rect);
+    // The text a view draws itself rather than through a label or a button (a rich-text view); the test driver's
+    // finders and describe() read it. None by default.
+    virtual std::string drawnText() const { return {}; }
     virtual void willMoveToSuperview(UIView* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(UIWindow* newWindow) { (void)newWindow; }

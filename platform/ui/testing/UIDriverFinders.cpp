@@ -88,7 +88,7 @@ std::string UIDriver::visibleText(const UIView& view) {
     if (auto* label = dynamic_cast<const UILabel*>(&view)) {
         return label->text();
     }
-    return "";
+    return view.drawnText();
 }
 
 std::vector<UIView*> UIDriver::findAll(const ViewPredicate& predicate, const UIView* scope) {

@@ -84,6 +84,7 @@ TEST(UIColor, ConstructorsAndComponents) {
     EXPECT_EQ(UIColor::colorWithRed(1, 0, 0, 1), UIColor::redColor());
     EXPECT_EQ(UIColor::whiteColor().colorWithAlphaComponent(0.5f), UIColor::colorWithWhite(1, 0.5f));
     EXPECT_EQ(UIColor::clearColor().a, 0);
+    EXPECT_EQ(UIColor::darkTextColor(), UIColor::blackColor());
     UIColor pattern = UIColor::colorWithPatternImage(nullptr);
     CGFloat r = 0;
     EXPECT_TRUE(pattern.getRed(&r, nullptr, nullptr, nullptr));

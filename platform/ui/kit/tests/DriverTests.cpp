@@ -44,6 +44,23 @@ struct Screen {
     }
 };
 
+// A view that draws its own text.
+class DrawnCaption : public UIView {
+public:
+    std::string drawnText() const override { return "Drawn caption"; }
+    const char* className() const override { return "DrawnCaption"; }
+};
+
+TEST(Driver, ViewsThatDrawTheirOwnTextAreFoundAndDescribedByIt) {
+    Screen s;
+    auto caption = UIView::create<DrawnCaption>(CGRectMake(10, 240, 200, 20));
+    s.window->addSubview(caption);
+    EXPECT_EQ(s.driver.findText("Drawn caption"), caption.get());
+    EXPECT_NE(s.driver.describe().find("DrawnCaption (10, 240, 200, 20) 'Drawn caption'"), std::string::npos)
+        << s.driver.describe();
+    EXPECT_EQ(UIDriver::visibleText(*s.card), "") << "a plain view draws no text";
+}
+
 TEST(Driver, FindersWantExactlyOneVisibleMatch) {
     Screen s;
     auto& d = s.driver;

@@ -340,5 +340,30 @@ TEST(ScrollView, DelegateGoneOrViewRemovedMidDrag) {
     }
 }
 
+// A subclass that keeps its own content geometry: no insets, and content heights in whole steps of 10 points.
+class SteppedScrollView : public UIScrollView {
+public:
+    void setContentInset(UIEdgeInsets) override { UIScrollView::setContentInset(UIEdgeInsetsZero); }
+    void setContentSize(CGSize size) override {
+        UIScrollView::setContentSize(CGSizeMake(size.width, std::floor(size.height / 10) * 10));
+    }
+};
+
+TEST(ScrollView, InsetAndSizeSetThroughTheBaseReachASubclass) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    auto plain = UIView::create<UIScrollView>(CGRectMake(0, 0, 100, 100));
+    auto stepped = UIView::create<SteppedScrollView>(CGRectMake(0, 0, 100, 100));
+    const UIEdgeInsets inset = UIEdgeInsetsMake(30, 0, 12, 0);
+    for (UIScrollView* scroll : {plain.get(), static_cast<UIScrollView*>(stepped.get())}) {
+        scroll->setContentInset(inset);
+        scroll->setContentSize(CGSizeMake(100, 437));
+    }
+    EXPECT_EQ(plain->contentInset(), inset);
+    EXPECT_EQ(plain->contentSize(), CGSizeMake(100, 437));
+    EXPECT_EQ(stepped->contentInset(), UIEdgeInsetsZero);
+    EXPECT_EQ(stepped->contentSize(), CGSizeMake(100, 430));
+    EXPECT_EQ(stepped->minimumContentOffset(), CGPointZero);
+}
+
 } // namespace
 } // namespace pf

@@ -1,0 +1,379 @@
+#include "widgets/text/UIRichText.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string_view>
+
+#include "core/services/ZRCoreServices.h"
+#include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "widgets/text/NSString+Smiley.h"
+#include "widgets/text/RTImageNode.h"
+#include "widgets/text/RTLinkNode.h"
+#include "widgets/text/ZRFaceTable.h"
+
+namespace {
+
+// Compiled once for the process and never released; each layout matches with matchers of its own.
+const icu::RegexPattern* compile(const char* utf8) {
+    UParseError where;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexPattern* pattern = icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(utf8), 0, where, status);
+    if (U_FAILURE(status)) {
+        delete pattern;
+        return nullptr;
+    }
+    return pattern;
+}
+
+// A mention ("@" and what follows up to ":", white space or a pictograph of U+1F300 to U+1F6FF) or a web address.
+const icu::RegexPattern* linkPattern() {
+    static const icu::RegexPattern* pattern =
+        compile("(@[^:\\s\U0001F300-\U0001F6FF]+)|(http(s)?://([A-Z0-9a-z._-]*(/)?)*)");
+    return pattern;
+}
+
+// The common ideographs U+4E00 to U+9FA5.
+const icu::RegexPattern* ideographPattern() {
+    static const icu::RegexPattern* pattern = compile("[\u4E00-\u9FA5]");
+    return pattern;
+}
+
+std::unique_ptr<icu::RegexMatcher> matcherFor(const icu::RegexPattern* pattern, const icu::UnicodeString& text) {
+    if (!pattern) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+}
+
+// The picture of a face value (33 to 79): the first 47 faces of the face keyboard.
+std::shared_ptr<const pf::UIImage> faceImage(int32_t faceValue) {
+    return faceValue >= 33 ? ZRFaceTable::picture(static_cast<std::size_t>(faceValue - 33)) : nullptr;
+}
+
+} // namespace
+
+// One run of the layout: the text split into code points, with the byte and UTF-16 offset of each, so that pieces
+// are exact substrings cut between code points.
+class UIRichText::Layout {
+public:
+    Layout(UIRichText& owner, std::string_view text) : r(owner), utf8(text) {
+        std::size_t pos = 0;
+        while (pos < utf8.size()) {
+            byteAt.push_back(static_cast<uint32_t>(pos));
+            unitAt.push_back(static_cast<uint32_t>(units.length()));
+            const char32_t c = pf::decodeUtf8(utf8, pos);
+            codePoints.push_back(c);
+            units.append(static_cast<UChar32>(c));
+        }
+        byteAt.push_back(static_cast<uint32_t>(utf8.size()));
+        unitAt.push_back(static_cast<uint32_t>(units.length()));
+        codePointAtUnit.assign(static_cast<std::size_t>(units.length()) + 1, 0);
+        for (std::size_t i = 0; i + 1 < unitAt.size(); ++i)
+            for (uint32_t u = unitAt[i]; u < unitAt[i + 1]; ++u)
+                codePointAtUnit[u] = static_cast<uint32_t>(i);
+        codePointAtUnit.back() = static_cast<uint32_t>(codePoints.size());
+        unitView = std::u16string_view(reinterpret_cast<const char16_t*>(units.getBuffer()),
+                                       static_cast<std::size_t>(units.length()));
+    }
+
+    void run() {
+        W = r._size.width;
+        U = measure("i");
+        r._minCharSize = U;
+        if (U.width >= W) return;
+        S = measure(" ").width;
+        L = U.height + 1;
+        x = 0;
+        y = 1;
+        links = matcherFor(linkPattern(), units);
+        ideographs = matcherFor(ideographPattern(), units);
+        const auto& newlines = pf::CharacterSet::newlineCharacterSet();
+        const std::size_t n = codePoints.size();
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = start;
+            while (end < n && !newlines.characterIsMember(codePoints[end]))
+                ++end;
+            paragraph(start, end);
+            if (x > 0) newLine();
+            if (end >= n) break;
+            start = end + 1;
+        }
+    }
+
+    pf::CGFloat lastBottom = 0;
+
+private:
+    void newLine() {
+        x = 0;
+        y += L;
+    }
+
+    pf::CGSize measure(std::string_view s) const {
+        return pf::UIStringDrawing::sizeWithFont(s, r._font, pf::CGSizeMake(FLT_MAX, FLT_MAX), pf::UILineBreakModeClip);
+    }
+    std::string_view piece(std::size_t from, std::size_t to) const {
+        return utf8.substr(byteAt[from], byteAt[to] - byteAt[from]);
+    }
+    std::size_t unitsBetween(std::size_t from, std::size_t to) const { return unitAt[to] - unitAt[from]; }
+
+    void paragraph(std::size_t start, std::size_t end) {
+        const auto& spaces = pf::CharacterSet::whitespaceCharacterSet();
+        std::size_t wordStart = start;
+        while (wordStart < end) {
+            std::size_t wordEnd = wordStart;
+            while (wordEnd < end && !spaces.characterIsMember(codePoints[wordEnd]))
+                ++wordEnd;
+            std::size_t next = wordEnd;
+            while (next < end && spaces.characterIsMember(codePoints[next]))
+                ++next;
+            word(wordStart, wordEnd);
+            x += pf::CGFloat(next - wordEnd) * S;
+            if (x >= W) newLine();
+            wordStart = next;
+        }
+    }
+
+    bool holdsIdeograph(std::size_t from, std::size_t to) {
+        if (!ideographs || from == to) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        ideographs->region(unitAt[from], unitAt[to], status);
+        return U_SUCCESS(status) && ideographs->find();
+    }
+
+    void word(std::size_t from, std::size_t to) {
+        if (x > 0 && !holdsIdeograph(from, to) && x + measure(piece(from, to)).width > W) newLine();
+        std::size_t t = from;
+        while (t < to) {
+            if (t == 0 && r._linkPrefix) {
+                token(t, to, std::string(piece(t, to)));
+                t = to;
+                continue;
+            }
+            std::size_t matchStart = to, matchEnd = to;
+            if (links) {
+                UErrorCode status = U_ZERO_ERROR;
+                links->region(unitAt[t], unitAt[to], status);
+                if (U_SUCCESS(status) && links->find()) {
+                    const int32_t s16 = links->start(status);
+                    const int32_t e16 = links->end(status);
+                    if (U_SUCCESS(status) && e16 > s16) {
+                        matchStart = codePointAtUnit[static_cast<std::size_t>(s16)];
+                        matchEnd = codePointAtUnit[static_cast<std::size_t>(e16)];
+                    }
+                }
+            }
+            if (matchStart >= matchEnd) {
+                token(t, to, std::nullopt);
+                break;
+            }
+            if (matchStart > t) token(t, matchStart, std::nullopt);
+            token(matchStart, matchEnd, std::string(piece(matchStart, matchEnd)));
+            t = matchEnd;
+        }
+    }
+
+    // A token cut at its face codes; the pieces before a code are plain text, the rest keeps the token's kind.
+    void token(std::size_t from, std::size_t to, const std::optional<std::string>& link) {
+        std::size_t s = from;
+        while (s < to) {
+            int32_t faceValue = -1;
+            pf::Range search{unitAt[s], unitsBetween(s, to)};
+            const pf::Range code = NSString_Smiley::scanFirstFaceValue(unitView, &faceValue, &search);
+            // A code that runs past the token (its middle or its "]" lies in the next token or word) is text.
+            if (code.location == pf::kNotFound || code.end() > unitAt[to]) break;
+            const std::size_t codeStart = codePointAtUnit[code.location];
+            const std::size_t codeEnd = codePointAtUnit[code.end()];
+            if (codeStart > s) text(s, codeStart, std::nullopt);
+            face(codeStart, codeEnd, faceValue);
+            s = codeEnd;
+        }
+        if (s < to) text(s, to, link);
+    }
+
+    void face(std::size_t from, std::size_t to, int32_t faceValue) {
+        if (x + U.height > W) newLine();
+        const float product = 1.2f * U.height;
+        const pf::CGFloat width = std::floor(product + 0.5f);
+        const pf::CGRect frame = pf::CGRectMake(x, y, width, U.height);
+        r._imageNodes.push_back(
+            std::make_shared<RTImageNode>(frame, std::string(piece(from, to)), faceImage(faceValue)));
+        lastBottom = y + U.height;
+        x += width;
+    }
+
+    // Whole points left on the line.
+    long pointsLeft() const {
+        const double left = std::trunc(double(W) - double(x));
+        return left > 0 ? static_cast<long>(std::min(left, 1e9)) : 0;
+    }
+
+    // The most code points from s, at most `units` UTF-16 units (a pair that would be split counts whole), not past e.
+    std::size_t codePointsFor(std::size_t s, std::size_t e, std::size_t units) const {
+        std::size_t k = 0;
+        while (s + k < e && unitsBetween(s, s + k) < units)
+            ++k;
+        return k;
+    }
+
+    void text(std::size_t s, std::size_t e, const std::optional<std::string>& link) {
+        while (s < e) {
+            const long A = pointsLeft();
+            std::size_t units = unitsBetween(s, e);
+            if (U.width > 0) units = std::min<std::size_t>(units, static_cast<std::size_t>(double(A) / U.width));
+            std::size_t k = codePointsFor(s, e, units);
+            pf::CGSize m{};
+            if (k > 0) {
+                m = measure(piece(s, s + k));
+                if (m.width > A) {
+                    // The longest shorter prefix that fits, by halving: prefix widths grow with their length.
+                    std::size_t fits = 0, over = k;
+                    pf::CGSize fitSize{};
+                    while (over - fits > 1) {
+                        const std::size_t mid = fits + (over - fits) / 2;
+                        const pf::CGSize sz = measure(piece(s, s + mid));
+                        if (sz.width > A) {
+                            over = mid;
+                        } else {
+                            fits = mid;
+                            fitSize = sz;
+                        }
+                    }
+                    k = fits;
+                    m = fitSize;
+                }
+            }
+            if (k == 0) {
+                if (x > 0) {
+                    newLine();
+                    continue;
+                }
+                // Not even one code point fits an empty line: it stands alone there, clipped when drawn.
+                k = 1;
+                m = measure(piece(s, s + 1));
+            }
+            const pf::CGRect frame = pf::CGRectMake(x, y, m.width, m.height);
+            if (link) {
+                r._linkNodes.push_back(
+                    std::make_shared<RTLinkNode>(frame, std::string(piece(s, s + k)), r._font, *link));
+            } else {
+                r._textNodes.push_back(std::make_shared<RTTextNode>(frame, std::string(piece(s, s + k)), r._font));
+            }
+            // A run lower than the unit (a character drawn from a fallback font) still ends at its line's bottom.
+            lastBottom = y + std::max(m.height, U.height);
+            s += k;
+            x += m.width;
+            if (x + U.width > W) newLine();
+        }
+    }
+
+    UIRichText& r;
+    std::string_view utf8;
+    std::vector<char32_t> codePoints;
+    std::vector<uint32_t> byteAt;
+    std::vector<uint32_t> unitAt;
+    std::vector<uint32_t> codePointAtUnit;
+    icu::UnicodeString units;
+    std::u16string_view unitView;
+    std::unique_ptr<icu::RegexMatcher> links;
+    std::unique_ptr<icu::RegexMatcher> ideographs;
+    pf::CGFloat W = 0, S = 0, L = 0, x = 0, y = 0;
+    pf::CGSize U;
+};
+
+std::shared_ptr<UIRichText> UIRichText::initWithText(std::shared_ptr<const pf::String> text) {
+    return std::make_shared<UIRichText>(std::move(text));
+}
+
+std::shared_ptr<UIRichText> UIRichText::initWithText(const std::string& text) {
+    return initWithText(pf::String::create(text));
+}
+
+UIRichText::UIRichText(std::shared_ptr<const pf::String> text)
+    : _text(std::move(text)), _font(ZRCoreServices::systemFont14()) {}
+
+UIRichText::~UIRichText() = default;
+
+const std::string& UIRichText::utf8Text() const {
+    static const std::string none;
+    return _text ? _text->utf8() : none;
+}
+
+void UIRichText::setContrainedWidth(float width) {
+    auto whole = [](float w) { return std::isfinite(w) && std::fabs(w) < 2e9f ? static_cast<long>(w) : 0L; };
+    if (whole(width) == whole(_size.width)) return;
+    _size.width = width;
+    _needsLayout = true;
+}
+
+void UIRichText::setFont(const pf::UIFont& font) {
+    if (font == _font) return;
+    _font = font;
+    _needsLayout = true;
+}
+
+void UIRichText::layoutIfNeeded() {
+    if (!_needsLayout) return;
+    layoutFrames();
+    _needsLayout = false;
+}
+
+void UIRichText::layoutFrames() {
+    _textNodes.clear();
+    _linkNodes.clear();
+    _imageNodes.clear();
+    _linkFrames.clear();
+    _linksCount = 0;
+    _size.height = 0;
+    const std::string& text = utf8Text();
+    if (text.empty()) return;
+    Layout layout(*this, text);
+    layout.run();
+    _size.height = layout.lastBottom;
+    _linksCount = static_cast<int>(_linkNodes.size());
+    _linkFrames.reserve(_linkNodes.size());
+    for (const auto& node : _linkNodes)
+        _linkFrames.push_back(node->frame());
+}
+
+void UIRichText::drawWithTextColor(const pf::UIColor& textColor, const pf::UIColor& tagColor, pf::CGPoint offset,
+                                   pf::CGRect rect) const {
+    auto context = pf::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    pf::CGContextSetFillColorWithColor(context, textColor);
+    for (const auto& node : _textNodes)
+        node->drawWithOffset(offset, rect);
+    pf::CGContextSetFillColorWithColor(context, tagColor);
+    for (const auto& node : _linkNodes)
+        node->drawWithOffset(offset, rect);
+    for (const auto& node : _imageNodes)
+        node->drawWithOffset(offset, rect);
+}
+
+std::optional<std::string> UIRichText::linkAtPoint(pf::CGPoint point) const {
+    // The platform's containment (left and top edges inside, right and bottom outside), written out: a hit test runs
+    // on every tap and this loop is its whole cost.
+    for (int d = 0; d <= 5; ++d) {
+        const pf::CGFloat across = pf::CGFloat(d), down = pf::CGFloat(2 * d);
+        for (std::size_t i = 0; i < _linkFrames.size(); ++i) {
+            const pf::CGRect& f = _linkFrames[i];
+            if (point.x >= f.origin.x - across && point.x < f.origin.x + f.size.width + across &&
+                point.y >= f.origin.y - down && point.y < f.origin.y + f.size.height + down)
+                return _linkNodes[i]->link();
+        }
+    }
+    return std::nullopt;
+}
+
+void registerRichTextLayout() {
+    ZRCoreServices::setRichTextFactory([](const std::string& text) { return UIRichText::initWithText(text); });
+}
