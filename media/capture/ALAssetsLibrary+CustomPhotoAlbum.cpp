@@ -21,9 +21,9 @@ void fileAsset(const Library& library, const std::shared_ptr<pf::URL>& assetURL,
         assetURL,
         [library, group, completionBlock](const std::shared_ptr<pf::ALAsset>& asset) {
             if (group && !group->addAsset(asset)) {
-                complete(completionBlock, pf::Error::createWithDescription(
-                                              pf::ALErrorDomain, pf::ALAssetsLibraryWriteFailedError,
-                                              "The asset could not be added to the album"));
+                complete(completionBlock,
+                         pf::Error::createWithDescription(pf::ALErrorDomain, pf::ALAssetsLibraryWriteFailedError,
+                                                          "The asset could not be added to the album"));
                 return;
             }
             complete(completionBlock, nullptr);

@@ -28,9 +28,8 @@ ALAssetsLibraryManager::ALAssetsLibraryManager() : mLibrary(pf::ALAssetsLibrary:
     // The manager is not made yet as a shared object here, so the observation goes by its token, removed when the
     // manager goes.
     mLibraryObserver = pf::NotificationCenter::defaultCenter().addObserverForName(
-        pf::ALAssetsLibraryChangedNotification, nullptr, nullptr, [this](const pf::Notification&) {
-            assetsLibraryChanged();
-        });
+        pf::ALAssetsLibraryChangedNotification, nullptr, nullptr,
+        [this](const pf::Notification&) { assetsLibraryChanged(); });
 }
 
 ALAssetsLibraryManager::~ALAssetsLibraryManager() {

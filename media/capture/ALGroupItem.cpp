@@ -18,8 +18,7 @@ std::shared_ptr<ALGroupItem> ALGroupItem::initWithAssetsGroup(const std::shared_
 }
 
 ALGroupItem::ALGroupItem(const std::shared_ptr<pf::ALAssetsGroup>& assetsGroup)
-    : mAssetsGroup(assetsGroup),
-      mPersistentID(textProperty(*assetsGroup, pf::ALAssetsGroupPropertyPersistentID)),
+    : mAssetsGroup(assetsGroup), mPersistentID(textProperty(*assetsGroup, pf::ALAssetsGroupPropertyPersistentID)),
       mName(textProperty(*assetsGroup, pf::ALAssetsGroupPropertyName)) {
     if (auto poster = assetsGroup->posterImage()) mPosterImage = pf::UIImage::imageWithCGImage(poster);
 }

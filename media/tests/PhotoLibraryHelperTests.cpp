@@ -82,7 +82,8 @@ protected:
         return listener;
     }
     // The groups of the types, as the library lists them.
-    std::map<std::string, std::shared_ptr<pf::ALAssetsGroup>> groups(pf::ALAssetsGroupType types = pf::ALAssetsGroupAll) {
+    std::map<std::string, std::shared_ptr<pf::ALAssetsGroup>>
+    groups(pf::ALAssetsGroupType types = pf::ALAssetsGroupAll) {
         std::map<std::string, std::shared_ptr<pf::ALAssetsGroup>> found;
         library->enumerateGroupsWithTypes(
             types,
@@ -99,7 +100,8 @@ protected:
     }
     std::vector<std::string> itemNames(const ALAssetsLibraryManager& manager) {
         std::vector<std::string> names;
-        for (const auto& item : manager.groupItems()) names.push_back(item->name());
+        for (const auto& item : manager.groupItems())
+            names.push_back(item->name());
         return names;
     }
     // Saves the movie into the album; the errors its completion was given, one per call.
@@ -184,8 +186,10 @@ TEST_F(PhotoLibraryHelperTest, FailedScanChangesNothing) {
 
     for (bool denied : {true, false}) {
         SCOPED_TRACE(denied ? "denied" : "enumeration failing");
-        if (denied) fixture.setDenied(true);
-        else fixture.setFailing(Call::GroupEnumeration, true);
+        if (denied)
+            fixture.setDenied(true);
+        else
+            fixture.setFailing(Call::GroupEnumeration, true);
         manager->startUpdating();
         driver.drainMain();
         EXPECT_EQ(itemNames(*manager), (std::vector<std::string>{"Saved Photos", "Trips"}));
@@ -229,7 +233,8 @@ TEST_F(PhotoLibraryHelperTest, LibraryChangeStartsAScan) {
 
 // An album lists its videos of 3 to 180 seconds, both ends included; the list is built once, synchronously.
 TEST_F(PhotoLibraryHelperTest, GroupItemListsVideosOfThreeToHundredEightySecondsOnce) {
-    for (double seconds : {2.99, 3.0, 90.0, 180.0, 180.01}) fixture.addVideo(clip(60), seconds, "Trips");
+    for (double seconds : {2.99, 3.0, 90.0, 180.0, 180.01})
+        fixture.addVideo(clip(60), seconds, "Trips");
     fixture.addVideo(clip(60), 1.0, "Short");
     fixture.addVideo(clip(60), 2.5, "Short");
     auto albums = groups(pf::ALAssetsGroupAlbum);
@@ -291,9 +296,11 @@ TEST_F(PhotoLibraryHelperTest, FailedFilingCompletesWithTheError) {
         SCOPED_TRACE(c.name);
         std::string albumName = "Album " + std::to_string(++n);
         if (c.albumExists) fixture.addAlbum(albumName);
-        std::string url = c.knownAsset ? fixture.addVideo(clip(60), 4)
-                                       : "assets-library://asset/asset.mp4?id=0BADF00D-0000-0000-0000-000000000000&ext=mp4";
-        for (Call call : c.failing) fixture.setFailing(call, true);
+        std::string url = c.knownAsset
+                              ? fixture.addVideo(clip(60), 4)
+                              : "assets-library://asset/asset.mp4?id=0BADF00D-0000-0000-0000-000000000000&ext=mp4";
+        for (Call call : c.failing)
+            fixture.setFailing(call, true);
         fixture.setDenied(c.denied);
         std::vector<long> codes;
         Album::addAssetURL(library, pf::URL::create(url), albumName, [&](const std::shared_ptr<pf::Error>& error) {
@@ -301,7 +308,8 @@ TEST_F(PhotoLibraryHelperTest, FailedFilingCompletesWithTheError) {
             codes.push_back(error ? error->code() : 0);
         });
         driver.drainMain();
-        for (Call call : c.failing) fixture.setFailing(call, false);
+        for (Call call : c.failing)
+            fixture.setFailing(call, false);
         fixture.setDenied(false);
         EXPECT_EQ(codes, std::vector<long>{c.code});
         EXPECT_EQ(assetsIn(albumName), c.albumAssets);

@@ -30,10 +30,9 @@ class PhotoLibraryFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture = std::make_unique<PhotoLibraryFixture>(home.file("Photos"));
-        library->writeImageToSavedPhotosAlbum(grey(), ALAssetOrientationUp,
-                                              [this](const std::shared_ptr<URL>& url, const std::shared_ptr<Error>&) {
-                                                  photo = url;
-                                              });
+        library->writeImageToSavedPhotosAlbum(
+            grey(), ALAssetOrientationUp,
+            [this](const std::shared_ptr<URL>& url, const std::shared_ptr<Error>&) { photo = url; });
         driver.drainMain();
         ASSERT_TRUE(photo);
     }
@@ -141,8 +140,7 @@ TEST_F(PhotoLibraryFailureTest, DeniedLibraryFailsEveryCallUntilTheFixtureGoes) 
     }
     std::shared_ptr<Error> error;
     library->writeImageToSavedPhotosAlbum(
-        grey(), ALAssetOrientationUp,
-        [&](const std::shared_ptr<URL>&, const std::shared_ptr<Error>& e) { error = e; });
+        grey(), ALAssetOrientationUp, [&](const std::shared_ptr<URL>&, const std::shared_ptr<Error>& e) { error = e; });
     driver.drainMain();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), ALAssetsLibraryAccessUserDeniedError);
