@@ -10,7 +10,20 @@ PhotoLibraryFixture::PhotoLibraryFixture(const std::string& root) : mPreviousRoo
 }
 
 PhotoLibraryFixture::~PhotoLibraryFixture() {
+    for (auto call : {ALAssetsLibrary::Call::GroupEnumeration, ALAssetsLibrary::Call::AssetLookup,
+                      ALAssetsLibrary::Call::AlbumCreation}) {
+        ALAssetsLibrary::setCallFailing(call, false);
+    }
+    ALAssetsLibrary::setAuthorizationStatus(ALAuthorizationStatusAuthorized);
     PhotoLibraryStore::setRootDirectory("");
+}
+
+void PhotoLibraryFixture::setFailing(ALAssetsLibrary::Call call, bool failing) {
+    ALAssetsLibrary::setCallFailing(call, failing);
+}
+
+void PhotoLibraryFixture::setDenied(bool denied) {
+    ALAssetsLibrary::setAuthorizationStatus(denied ? ALAuthorizationStatusDenied : ALAuthorizationStatusAuthorized);
 }
 
 std::string PhotoLibraryFixture::addAlbum(const std::string& name) {

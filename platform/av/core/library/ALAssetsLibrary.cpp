@@ -15,6 +15,12 @@ namespace pf {
 namespace {
 
 std::atomic<ALAuthorizationStatus> gStatus{ALAuthorizationStatusAuthorized};
+// One bit per ALAssetsLibrary::Call.
+std::atomic<unsigned> gFailingCalls{0};
+
+unsigned bitOf(ALAssetsLibrary::Call call) {
+    return 1u << static_cast<unsigned>(call);
+}
 
 std::string resolve(const std::string& url) {
     return PhotoLibraryStore::resolveURL(url);
@@ -34,12 +40,29 @@ void answer(std::function<void()> fn) {
     performOnMainThread(std::move(fn), false);
 }
 
-void answerDenied(const ALAssetsLibrary::FailureBlock& failureBlock) {
-    answer([failureBlock] {
+void answerFailure(const ALAssetsLibrary::FailureBlock& failureBlock, std::shared_ptr<Error> error) {
+    answer([failureBlock, error] {
         if (failureBlock) {
-            failureBlock(libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
+            failureBlock(error);
         }
     });
+}
+
+void answerDenied(const ALAssetsLibrary::FailureBlock& failureBlock) {
+    answerFailure(failureBlock, libraryError(ALAssetsLibraryAccessUserDeniedError, "User denied access"));
+}
+
+// Answers the failure of a call made to fail; false when the call is to go on.
+bool answeredAsFailing(ALAssetsLibrary::Call call, const ALAssetsLibrary::FailureBlock& failureBlock) {
+    if (!ALAssetsLibrary::isCallFailing(call)) {
+        return false;
+    }
+    if (call == ALAssetsLibrary::Call::AlbumCreation) {
+        answerFailure(failureBlock, libraryError(ALAssetsLibraryWriteFailedError, "Write failed"));
+    } else {
+        answerFailure(failureBlock, libraryError(ALAssetsLibraryUnknownError, "The library could not be read"));
+    }
+    return true;
 }
 
 } // namespace
@@ -57,6 +80,18 @@ void ALAssetsLibrary::setAuthorizationStatus(ALAuthorizationStatus status) {
     gStatus.store(status);
 }
 
+void ALAssetsLibrary::setCallFailing(Call call, bool failing) {
+    if (failing) {
+        gFailingCalls.fetch_or(bitOf(call));
+    } else {
+        gFailingCalls.fetch_and(~bitOf(call));
+    }
+}
+
+bool ALAssetsLibrary::isCallFailing(Call call) {
+    return (gFailingCalls.load() & bitOf(call)) != 0;
+}
+
 void ALAssetsLibrary::postLibraryChanged() {
     NotificationCenter::defaultCenter().postNotificationOnMainQueue(ALAssetsLibraryChangedNotification);
 }
@@ -65,6 +100,9 @@ void ALAssetsLibrary::enumerateGroupsWithTypes(ALAssetsGroupType types, GroupsBl
                                                FailureBlock failureBlock) {
     if (denied()) {
         answerDenied(failureBlock);
+        return;
+    }
+    if (answeredAsFailing(Call::GroupEnumeration, failureBlock)) {
         return;
     }
     std::vector<std::shared_ptr<ALAssetsGroup>> groups;
@@ -95,6 +133,9 @@ void ALAssetsLibrary::assetForURL(const std::shared_ptr<URL>& assetURL, AssetBlo
         answerDenied(failureBlock);
         return;
     }
+    if (answeredAsFailing(Call::AssetLookup, failureBlock)) {
+        return;
+    }
     std::shared_ptr<ALAsset> asset;
     if (assetURL) {
         auto index = PhotoLibraryStore::load();
@@ -111,6 +152,9 @@ void ALAssetsLibrary::assetForURL(const std::shared_ptr<URL>& assetURL, AssetBlo
 
 void ALAssetsLibrary::addAssetsGroupAlbumWithName(const std::string& name, GroupBlock resultBlock,
                                                   FailureBlock failureBlock) {
+    if (!denied() && answeredAsFailing(Call::AlbumCreation, failureBlock)) {
+        return;
+    }
     std::shared_ptr<ALAssetsGroup> group;
     bool created = false;
     bool ok = !denied() && PhotoLibraryStore::update([&](PhotoLibraryStore::Index& index) {

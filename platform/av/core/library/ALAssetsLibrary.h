@@ -34,6 +34,12 @@ public:
     static ALAuthorizationStatus authorizationStatus();
     // Tests: what authorizationStatus answers (authorized by default); a denied library fails every call.
     static void setAuthorizationStatus(ALAuthorizationStatus status);
+    // Tests: the calls that can be made to fail on their own (failing until set back; none by default). A failing
+    // call answers its failure block on the main run loop: the group enumeration and the asset look-up with
+    // ALAssetsLibraryUnknownError, the album creation with ALAssetsLibraryWriteFailedError (creating nothing).
+    enum class Call { GroupEnumeration, AssetLookup, AlbumCreation };
+    static void setCallFailing(Call call, bool failing);
+    static bool isCallFailing(Call call);
 
     void enumerateGroupsWithTypes(ALAssetsGroupType types, GroupsBlock enumerationBlock, FailureBlock failureBlock);
     void assetForURL(const std::shared_ptr<URL>& assetURL, AssetBlock resultBlock, FailureBlock failureBlock);
