@@ -63,7 +63,8 @@ std::string randomText(std::mt19937& random) {
 
 // Checks one laid-out text: read line by line, the runs' tokens are the text's visible bytes (all but white space and
 // line breaks) in order, each cut between code points; text and link runs stay within the width, except a lone
-// over-wide code point at a line's start. Nothing is placed when the width is not above one unit.
+// over-wide code point at a line's start; a face stands where its height fits. Nothing is placed when the width is
+// not above one unit.
 void checkLayout(const std::string& text, float width, float points) {
     SCOPED_TRACE(::testing::Message() << "width " << width << ", " << points << " pt, text of " << text.size()
                                       << " bytes");
@@ -143,7 +144,13 @@ void checkLayout(const std::string& text, float width, float points) {
         EXPECT_TRUE(startsCodePoint[at]) << "'" << token << "' starts inside a code point";
         at += token.size();
         EXPECT_TRUE(at == visible.size() || startsCodePoint[at]) << "'" << token << "' ends inside a code point";
-        if (!run.text) continue;
+        if (!run.text) {
+            // A face starts a line, or its height fits the rest of the line (its width may reach past the end).
+            const pf::CGFloat unit = rich->minCharSize().height;
+            EXPECT_TRUE(run.frame.origin.x == 0 || run.frame.origin.x + unit <= width) << token;
+            EXPECT_EQ(run.frame.size.height, unit);
+            continue;
+        }
         std::size_t pos = 0;
         pf::decodeUtf8(token, pos);
         const bool loneAtStart = run.frame.origin.x == 0 && pos == token.size();
