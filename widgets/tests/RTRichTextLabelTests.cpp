@@ -13,7 +13,9 @@
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
+#include "widgets/text/RTImageNode.h"
 #include "widgets/text/RTRichTextLabel.h"
+#include "widgets/text/RTTextNode.h"
 #include "widgets/text/UIRichText.h"
 
 namespace {
@@ -135,6 +137,48 @@ TEST(RTRichTextLabelTest, ATallerLabelCentresTheTextButTapsUseTheUnshiftedFrames
     EXPECT_EQ(firstInkedRow(*pf::Renderer::render(*taller, 2)), -1) << "nothing drawn";
 }
 
+// A label narrower than one of its characters still shows the text: the character stands alone on its line, clipped.
+TEST(RTRichTextLabelTest, ACharacterWiderThanTheLabelIsPlacedAndClipped) {
+    WidgetScreen s;
+    auto label = RTRichTextLabel::create(CGRectMake(10, 80, 10, 60));
+    label->setText("\u4E2D\u6587");
+    auto rich = label->richText();
+    ASSERT_NE(rich, nullptr);
+    ASSERT_EQ(rich->textNodes().size(), 2u);
+    EXPECT_EQ(rich->textNodes()[0]->token(), "\u4E2D");
+    EXPECT_EQ(rich->textNodes()[1]->token(), "\u6587");
+    EXPECT_EQ(rich->textNodes()[0]->frame().origin.x, 0);
+    EXPECT_EQ(rich->textNodes()[1]->frame().origin.x, 0);
+    EXPECT_GT(rich->textNodes()[0]->frame().size.width, 10);
+    EXPECT_GT(rich->textNodes()[1]->frame().origin.y, rich->textNodes()[0]->frame().origin.y) << "a line each";
+    s.window->addSubview(label);
+    s.driver.drain();
+    auto image = pf::Renderer::render(*label, 2);
+    EXPECT_EQ(image->CGImage()->width(), 20) << "drawn inside the label's bounds";
+    EXPECT_GE(firstInkedRow(*image), 0);
+}
+
+// A face whose picture is missing keeps its place and draws nothing.
+TEST(RTRichTextLabelTest, AFaceWithoutItsPictureKeepsItsWidthAndDrawsNothing) {
+    WidgetScreen s;
+    auto rich = UIRichText::initWithText("[/01]");
+    rich->setContrainedWidth(100);
+    rich->layoutIfNeeded();
+    ASSERT_EQ(rich->imageNodes().size(), 1u);
+    const pf::CGRect frame = rich->imageNodes()[0]->frame();
+    ASSERT_GT(frame.size.width, 0);
+    auto label = RTRichTextLabel::create(CGRectMake(10, 80, 100, 30));
+    label->setRichText(rich);
+    s.window->addSubview(label);
+    s.driver.drain();
+    EXPECT_GE(firstInkedRow(*pf::Renderer::render(*label, 2)), 0) << "the picture shows";
+    rich->imageNodes()[0]->setImage(nullptr);
+    label->setNeedsDisplay();
+    s.driver.drain();
+    EXPECT_EQ(firstInkedRow(*pf::Renderer::render(*label, 2)), -1);
+    EXPECT_EQ(rich->imageNodes()[0]->frame(), frame);
+}
+
 // Rows of rich-text labels in a table; each row's text laid out ahead, as records do.
 struct CommentRows : pf::UITableViewDataSource, pf::UITableViewDelegate {
     std::vector<std::shared_ptr<UIRichText>> texts;
@@ -193,6 +237,7 @@ TEST(RTRichTextLabelTest, ACommentListOfRichTextLabels) {
          })
         rows->texts.push_back(comment(text));
     auto table = ZRTableView::create(CGRectMake(0, 20, 320, 548), pf::UITableViewStylePlain);
+    table->setBackgroundColor(gColorBackground);
     table->setDataSource(rows);
     table->setDelegate(rows);
     s.window->addSubview(table);

@@ -63,7 +63,8 @@ std::string randomText(std::mt19937& random) {
 
 // Checks one laid-out text: read line by line, the runs' tokens are the text's visible bytes (all but white space and
 // line breaks) in order, each cut between code points; text and link runs stay within the width, except a lone
-// over-wide code point at a line's start. Nothing is placed when the width is not above one unit.
+// over-wide code point at a line's start; a face stands where its height fits. Nothing is placed when the width is
+// not above one unit.
 void checkLayout(const std::string& text, float width, float points) {
     SCOPED_TRACE(::testing::Message() << "width " << width << ", " << points << " pt, text of " << text.size()
                                       << " bytes");
@@ -90,26 +91,51 @@ void checkLayout(const std::string& text, float width, float points) {
         const std::string* token;
         bool text;
     };
-    std::vector<Run> runs;
+    // The runs of each kind, each list in the order made.
+    std::vector<Run> lists[3];
     for (const auto& n : rich->textNodes())
-        runs.push_back({n->frame(), &n->token(), true});
+        lists[0].push_back({n->frame(), &n->token(), true});
     for (const auto& n : rich->linkNodes()) {
-        runs.push_back({n->frame(), &n->token(), true});
+        lists[1].push_back({n->frame(), &n->token(), true});
         EXPECT_NE(n->link().find(n->token()), std::string::npos) << "a piece of its link";
     }
     for (const auto& n : rich->imageNodes()) {
-        runs.push_back({n->frame(), &n->token(), false});
+        lists[2].push_back({n->frame(), &n->token(), false});
         EXPECT_EQ(n->token().size(), 5u);
     }
     if (rich->minCharSize().width >= width) {
-        EXPECT_TRUE(runs.empty());
+        EXPECT_TRUE(lists[0].empty() && lists[1].empty() && lists[2].empty());
         return;
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-        if (a.frame.origin.y != b.frame.origin.y) return a.frame.origin.y < b.frame.origin.y;
-        if (a.frame.origin.x != b.frame.origin.x) return a.frame.origin.x < b.frame.origin.x;
-        return a.frame.size.width < b.frame.size.width; // a zero-width run comes before the one at its end
-    });
+    // Reading order: line by line, left to right, merging the three lists; runs standing at the same place (zero
+    // widths, as a zero-point font gives) are told apart by the text that comes next.
+    std::vector<Run> runs;
+    std::size_t heads[3] = {0, 0, 0}, read = 0;
+    auto nextIs = [&](const std::string& token) {
+        return read <= visible.size() && visible.compare(read, token.size(), token) == 0;
+    };
+    for (;;) {
+        int best = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (heads[k] == lists[k].size()) continue;
+            const Run& c = lists[k][heads[k]];
+            if (best < 0) {
+                best = k;
+                continue;
+            }
+            const Run& b = lists[best][heads[best]];
+            if (c.frame.origin.y != b.frame.origin.y) {
+                if (c.frame.origin.y < b.frame.origin.y) best = k;
+            } else if (c.frame.origin.x != b.frame.origin.x) {
+                if (c.frame.origin.x < b.frame.origin.x) best = k;
+            } else if (!nextIs(*b.token) && nextIs(*c.token)) {
+                best = k;
+            }
+        }
+        if (best < 0) break;
+        runs.push_back(lists[best][heads[best]++]);
+        read += runs.back().token->size();
+    }
     std::size_t at = 0;
     for (const Run& run : runs) {
         const std::string& token = *run.token;
@@ -118,7 +144,13 @@ void checkLayout(const std::string& text, float width, float points) {
         EXPECT_TRUE(startsCodePoint[at]) << "'" << token << "' starts inside a code point";
         at += token.size();
         EXPECT_TRUE(at == visible.size() || startsCodePoint[at]) << "'" << token << "' ends inside a code point";
-        if (!run.text) continue;
+        if (!run.text) {
+            // A face starts a line, or its height fits the rest of the line (its width may reach past the end).
+            const pf::CGFloat unit = rich->minCharSize().height;
+            EXPECT_TRUE(run.frame.origin.x == 0 || run.frame.origin.x + unit <= width) << token;
+            EXPECT_EQ(run.frame.size.height, unit);
+            continue;
+        }
         std::size_t pos = 0;
         pf::decodeUtf8(token, pos);
         const bool loneAtStart = run.frame.origin.x == 0 && pos == token.size();
@@ -145,6 +177,10 @@ TEST(RichTextPropertyTest, RandomTextsLayOutWithinTheWidthUnderTheFixedMeasurer)
         checkLayout(ats, width, 14);
     checkLayout("[/01", 100, 14);       // a face code cut at the end
     checkLayout("中\U0001F60A", 9, 14); // glyphs wider than the width
+    for (int i = 0; i < 40; ++i) {      // a zero-point font
+        checkLayout(randomText(random), float(1 + random() % 400), 0);
+        if (HasFatalFailure()) break;
+    }
     pf::TextMeasurer::setShared(nullptr);
 }
 
@@ -163,6 +199,16 @@ TEST(RichTextPropertyTest, RandomTextsUnderPangoAndTweetLabelsDrawingThem) {
         pf::UIGraphicsEndImageContext();
         for (const auto& word : label->touchWords())
             EXPECT_TRUE(pf::isValidUtf8(word) || !pf::isValidUtf8(text)) << "a cut never splits a code point";
+    }
+    for (int i = 0; i < 10; ++i) { // a zero-point font
+        const std::string text = randomText(random) + " #zero";
+        checkLayout(text, 120, 0);
+        auto label = TLTweetLabel::create(pf::CGRectMake(0, 0, 120, 60));
+        label->setFont(pf::UIFont::systemFontOfSize(0));
+        label->setText(text);
+        pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(120, 60), false, 1);
+        label->drawRect(label->bounds());
+        pf::UIGraphicsEndImageContext();
     }
     auto label = TLTweetLabel::create(pf::CGRectMake(0, 0, 200, 60));
     label->setText(std::string(10000, '@') + " #end");

@@ -58,7 +58,8 @@ constexpr float kTextLeft = 12;
 constexpr float kTextWidth = 296;
 
 // The comments of a video as the comment list shows them, laid out once like the records lay theirs out: the
-// commenter's name first (a link), then mentions, a web link, face codes, Chinese and an emoji.
+// commenter's name first (a link), then mentions, a web link, face codes, Chinese and an emoji; enough of them to fill
+// the list down to the bar in every state.
 struct Comments : pf::UITableViewDataSource, pf::UITableViewDelegate {
     std::vector<std::shared_ptr<UIRichText>> texts;
     Comments() {
@@ -70,6 +71,11 @@ struct Comments : pf::UITableViewDataSource, pf::UITableViewDelegate {
                  "Sam Best one this week \U0001F604 [/00]",
                  "Ana @Sam @Leo the light at the end [/22] is just right",
                  "Kit Saving this for later",
+                 "Noa @Kit same here, and the song is on repeat since this morning [/03]",
+                 "Eli First!",
+                 "\u963F\u6770 \u5728\u54EA\u91CC\u62CD\u7684\uFF1F\u6211\u4E5F\u60F3\u53BB [/09]",
+                 "Ivy https://kemmo.example/u/77 has the making-of, worth a look",
+                 "Ray @Mia @Ana see you both there on Saturday",
              }) {
             auto rich = UIRichText::initWithText(text);
             rich->setLinkPrefix(true);
