@@ -545,6 +545,8 @@ TEST_F(CameraTest, DroppingTheCameraWhileTheCaptureQueueClosesAClipEndsWithoutDe
     // The closing frame is handled on the capture queue, where the clip's finish is held.
     SimulatedDevices::shared().emit(1, 0);
     backend->waitUntilHeld(clip);
+    // Two more frames wait on the capture queue behind the held close.
+    SimulatedDevices::shared().emit(2, 0);
     auto session = camera->captureSession();
     std::thread releaser([&] {
         // Released from another thread once the main thread is tearing the camera down.
@@ -556,9 +558,11 @@ TEST_F(CameraTest, DroppingTheCameraWhileTheCaptureQueueClosesAClipEndsWithoutDe
     camera.reset();
     releaser.join();
     EXPECT_FALSE(session->isRunning());
-    // Nothing reaches the camera any more: its outputs were taken from the session.
+    // The waiting frames were not written (the clip was closed), and nothing reaches the camera any more: its
+    // outputs were taken from the session, and a sample still delivered meets no camera.
     EXPECT_TRUE(session->outputs().empty());
     EXPECT_EQ(decodeAll(clip).codes, range(1, 4));
+    EXPECT_EQ(backend->muxerPaths(), std::vector<std::string>{clip});
 }
 
 } // namespace
