@@ -82,20 +82,7 @@ TEST_F(ZRMovieWriterTest, AClipStartsAtItsFirstFrameAndReadsBackInTheClipFormat)
     EXPECT_TRUE(writer->finishWriting());
     EXPECT_FALSE(writer->isFinished()); // only the handler form marks it
 
-    auto probe = FFprobe::probe(path);
-    ASSERT_TRUE(probe);
-    auto& p = *probe;
-    EXPECT_EQ(p["streams.stream.0.codec_type"], "video");
-    EXPECT_EQ(p["streams.stream.0.profile"], "Constrained Baseline");
-    EXPECT_EQ(p["streams.stream.0.level"], "41");
-    EXPECT_EQ(p["streams.stream.0.width"], "480");
-    EXPECT_EQ(p["streams.stream.0.height"], "480");
-    EXPECT_EQ(p["streams.stream.0.start_time"], "0.000000");
-    EXPECT_EQ(p["streams.stream.1.codec_name"], "aac");
-    EXPECT_EQ(p["streams.stream.1.sample_rate"], "44100");
-    EXPECT_EQ(p["streams.stream.1.channels"], "1");
-    EXPECT_EQ(p["streams.stream.1.channel_layout"], "mono");
-    EXPECT_GE(std::stod(p["streams.stream.1.start_time"]), 0.0);
+    expectClipFormat(path);
 
     Decoded d = decodeAll(path);
     ASSERT_EQ(d.codes.size(), 30u);

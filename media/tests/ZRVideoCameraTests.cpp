@@ -248,19 +248,7 @@ TEST_F(CameraTest, AClipReadsBackSquarePortraitAndMirroredOnlyFromTheFrontCamera
         run("C");
         recordClip(30);
         std::string clip = camera->clipPath(0);
-        auto probe = FFprobe::probe(clip);
-        ASSERT_TRUE(probe);
-        auto& p = *probe;
-        EXPECT_EQ(p["streams.stream.0.codec_type"], "video");
-        EXPECT_EQ(p["streams.stream.0.profile"], "Constrained Baseline");
-        EXPECT_EQ(p["streams.stream.0.level"], "41");
-        EXPECT_EQ(p["streams.stream.0.width"], "480");
-        EXPECT_EQ(p["streams.stream.0.height"], "480");
-        EXPECT_EQ(p["streams.stream.0.start_time"], "0.000000");
-        EXPECT_EQ(p["streams.stream.1.codec_name"], "aac");
-        EXPECT_EQ(p["streams.stream.1.sample_rate"], "44100");
-        EXPECT_EQ(p["streams.stream.1.channels"], "1");
-        EXPECT_GE(std::stod(p["streams.stream.1.start_time"]), 0.0);
+        expectClipFormat(clip);
         Decoded d = decodeAll(clip);
         ASSERT_EQ(d.codes, range(1, 30));
         EXPECT_EQ(CMTimeCompare(d.times.front(), kCMTimeZero), 0); // the first sample is a frame, at zero
