@@ -4,7 +4,8 @@
 // quality). The tool's start-up time (`ffmpeg -version`) is taken off its times. Run it on all cores and under
 // `taskset -c 0,1`. B2 then also runs in real time (30 fps by the wall clock, 15 s) and reports drops and the
 // 99th percentile of append times. The camera's join is timed from finishRecording to the delegate's call, over 150
-// clips of 0.1 s it recorded in manual capture, beside the tool's concat of the same clips.
+// clips of 0.1 s it recorded in manual capture, beside the tool's concat of the same clips; B2's real-time run also
+// goes through the camera (15 s on the system clock) and reports drops and per-sample handling times.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/core/sim/FrameCode.h"
+#include "platform/av/core/capture/AVCaptureSession.h"
 #include "platform/av/core/library/PhotoLibraryStore.h"
 #include "platform/av/core/sim/MicrophoneSignal.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
@@ -55,6 +57,8 @@ struct Results {
     double b2Ours = 0, b2Tool = 0, b2Rate = 0;
     double joinOurs = 0, joinTool = 0;
     double cameraJoin = 0, cameraJoinTool = 0;
+    int cameraRtDrops = -1, cameraRtFrames = 0, cameraRtWritten = 0;
+    double cameraRtP50 = 0, cameraRtP99 = 0, cameraRtMax = 0;
     double importOurs = 0, importTool = 0;
     int rtDrops = -1;
     double rtP50 = 0, rtP90 = 0, rtP99 = 0, rtMax = 0;
@@ -407,6 +411,72 @@ void CameraJoinTool(benchmark::State& state) {
     }
 }
 
+// Times each sample the camera handles on its capture queue: put between the session's outputs and the camera.
+class TimingRelay : public pf::AVCaptureVideoDataOutputSampleBufferDelegate {
+public:
+    explicit TimingRelay(std::shared_ptr<ZRVideoCamera> camera) : mCamera(std::move(camera)) {}
+    void captureOutputDidOutputSampleBufferFromConnection(const std::shared_ptr<pf::AVCaptureOutput>& output,
+                                                          const pf::CMSampleBufferRef& sample,
+                                                          const std::shared_ptr<pf::AVCaptureConnection>& connection) override {
+        auto t0 = Clock::now();
+        mCamera->captureOutputDidOutputSampleBufferFromConnection(output, sample, connection);
+        times.push_back(seconds(t0, Clock::now())); // the capture queue only
+    }
+    std::vector<double> times;
+
+private:
+    std::shared_ptr<ZRVideoCamera> mCamera;
+};
+
+// B2 through the camera: 15 s recorded in real time (the simulated camera's 30 frames a second and the microphone
+// on the system clock) into one clip through the clip writer.
+void CameraRealTime(benchmark::State& state) {
+    for (auto _ : state) {
+        gCachesPath = at("RealTimeCaches");
+        auto& devices = pf::SimulatedDevices::shared();
+        devices.reset();
+        devices.setMode(pf::SimulatedDevices::Mode::RealTime);
+        auto camera = ZRVideoCamera::initWithCameraPosition(pf::AVCaptureDevicePositionBack, true);
+        auto relay = std::make_shared<TimingRelay>(camera);
+        for (const auto& output : camera->captureSession()->outputs()) {
+            output->setSampleBufferDelegate(relay, camera->captureQueue());
+        }
+        camera->startCapturing();
+        camera->prepareToRecord();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto t0 = Clock::now();
+        int64_t firstFrame = camera->captureSession()->framesMade();
+        int droppedBefore = camera->captureSession()->droppedFrames();
+        camera->startRecording();
+        std::this_thread::sleep_for(std::chrono::seconds(15));
+        camera->pauseRecording();
+        int64_t lastFrame = camera->captureSession()->framesMade();
+        int droppedWhileRecording = camera->captureSession()->droppedFrames() - droppedBefore;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        camera->cancelRecording();
+        camera->captureQueue()->sync([] {});
+        double t = seconds(t0, Clock::now());
+        state.SetIterationTime(t);
+        int made = static_cast<int>(lastFrame - firstFrame);
+        int frames = 0;
+        pf::FFprobe::keyFrames(camera->clipPath(0), &frames);
+        gResults.cameraRtFrames = made;
+        gResults.cameraRtWritten = frames;
+        gResults.cameraRtDrops = droppedWhileRecording;
+        std::vector<double> times;
+        camera->captureQueue()->sync([&] { times = relay->times; });
+        std::sort(times.begin(), times.end());
+        if (!times.empty()) {
+            gResults.cameraRtP50 = times[times.size() / 2];
+            gResults.cameraRtP99 = times[times.size() * 99 / 100];
+            gResults.cameraRtMax = times.back();
+        }
+        relay.reset();
+        camera.reset();
+        devices.reset();
+    }
+}
+
 void makeTurnedClip() {
     if (pf::FileUtil::exists(at("turned.mp4"))) {
         return;
@@ -493,6 +563,11 @@ BENCHMARK(ImportTool)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraRealTime)
+    ->Name("ZRVideoCamera/B2_real_time_15s")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(B2RealTime)
     ->Name("AVAssetWriter/B2_real_time_15s")
     ->Iterations(1)
@@ -538,6 +613,10 @@ int main(int argc, char** argv) {
                 gResults.rtMax * 1000);
     std::printf("Join 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n", gResults.joinOurs,
                 gResults.joinTool, ratio(gResults.joinOurs, gResults.joinTool));
+    std::printf("B2 real time through the camera: %d frames made from start to pause, %d in the clip (the first ends "
+                "the pending start, the one after the pause closes the clip), %d dropped at the capture queue (target 0); per-sample handling p99 %.2f ms (target < 5), median %.2f ms, max %.2f ms\n",
+                gResults.cameraRtFrames, gResults.cameraRtWritten, gResults.cameraRtDrops, gResults.cameraRtP99 * 1000,
+                gResults.cameraRtP50 * 1000, gResults.cameraRtMax * 1000);
     std::printf("Join through the camera, 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
                 gResults.cameraJoin, gResults.cameraJoinTool, ratio(gResults.cameraJoin, gResults.cameraJoinTool));
     std::printf("Import 10 s 720p turned: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
