@@ -3,7 +3,9 @@
 // (150 clips of 0.1 s joined by passthrough export) and Import (a turned 10 s 720p clip to a 480 square at medium
 // quality). The tool's start-up time (`ffmpeg -version`) is taken off its times. Run it on all cores and under
 // `taskset -c 0,1`. B2 then also runs in real time (30 fps by the wall clock, 15 s) and reports drops and the
-// 99th percentile of append times.
+// 99th percentile of append times. The camera's join is timed from finishRecording to the delegate's call, over 150
+// clips of 0.1 s it recorded in manual capture, beside the tool's concat of the same clips; B2's real-time run also
+// goes through the camera (15 s on the system clock) and reports drops and per-sample handling times.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -13,22 +15,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
+#include "media/capture/ZRVideoCamera.h"
 #include "platform/av/core/AVAssetExportSession.h"
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVComposition.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/core/sim/FrameCode.h"
+#include "platform/av/core/capture/AVCaptureSession.h"
+#include "platform/av/core/library/PhotoLibraryStore.h"
 #include "platform/av/core/sim/MicrophoneSignal.h"
+#include "platform/av/core/sim/SimulatedDevices.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/av/testing/MediaFixtures.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/URL.h"
@@ -44,6 +56,9 @@ struct Results {
     double toolStart = 0;
     double b2Ours = 0, b2Tool = 0, b2Rate = 0;
     double joinOurs = 0, joinTool = 0;
+    double cameraJoin = 0, cameraJoinTool = 0;
+    int cameraRtDrops = -1, cameraRtFrames = 0, cameraRtWritten = 0;
+    double cameraRtP50 = 0, cameraRtP99 = 0, cameraRtMax = 0;
     double importOurs = 0, importTool = 0;
     int rtDrops = -1;
     double rtP50 = 0, rtP90 = 0, rtP99 = 0, rtMax = 0;
@@ -291,6 +306,177 @@ void JoinTool(benchmark::State& state) {
     }
 }
 
+// The camera of the join benchmark: 150 clips of 0.1 s (three frames each and their sound) recorded in manual
+// capture, as the camera screen records them, before timing.
+class JoinWaiter : public ZRVideoCameraDelegate {
+public:
+    int finished = 0;
+    int failed = 0;
+    void videoCameraDidFinishAtPath(const std::shared_ptr<ZRVideoCamera>&, const std::string&) override { ++finished; }
+    void videoCameraDidFailWithError(const std::shared_ptr<ZRVideoCamera>&, const std::shared_ptr<pf::Error>&) override {
+        ++failed;
+    }
+};
+
+struct CameraRig {
+    std::shared_ptr<ZRVideoCamera> camera;
+    std::shared_ptr<JoinWaiter> waiter = std::make_shared<JoinWaiter>();
+};
+
+CameraRig& cameraRig() {
+    static CameraRig rig = [] {
+        CameraRig made;
+        gCachesPath = at("Caches");
+        auto& devices = pf::SimulatedDevices::shared();
+        devices.setMode(pf::SimulatedDevices::Mode::Manual);
+        made.camera = ZRVideoCamera::initWithCameraPosition(pf::AVCaptureDevicePositionBack, true);
+        made.camera->setDelegate(made.waiter);
+        made.camera->startCapturing();
+        auto settle = [&] {
+            devices.drain();
+            made.camera->captureQueue()->sync([] {});
+        };
+        settle();
+        int frames = 0;
+        long buffers = 0;
+        // Frames with the sound up to their time; `withSound` false sends the frame alone.
+        auto emit = [&](int count, bool withSound) {
+            frames += count;
+            long due = withSound ? static_cast<long>(static_cast<int64_t>(frames) * 44100 / (30 * 1024)) : buffers;
+            devices.emit(count, static_cast<int>(due - buffers));
+            buffers = due;
+            settle();
+        };
+        for (int i = 0; i < kClips; ++i) {
+            made.camera->prepareToRecord();
+            settle();
+            made.camera->startRecording();
+            emit(1, true);                 // ends the pending start
+            emit(2, true);                 // written
+            made.camera->pauseRecording(); // the next frame is the clip's last
+            emit(1, false);
+        }
+        return made;
+    }();
+    return rig;
+}
+
+// Runs the main run loop (where the camera tells its delegate) until done(), sleeping while nothing comes: a timer
+// far ahead keeps the loop from finding its mode empty and returning at once.
+void runMainUntil(const std::function<bool()>& done) {
+    auto keepAlive = pf::Timer::scheduled(3600, false, [](pf::Timer&) {});
+    while (!done()) {
+        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, pf::Clock::currentTime() + 0.1);
+    }
+    keepAlive->invalidate();
+}
+
+void CameraJoinOurs(benchmark::State& state) {
+    auto& rig = cameraRig();
+    std::string joined = rig.camera->joinedMoviePath();
+    size_t saved = pf::PhotoLibraryStore::load().assets.size();
+    for (auto _ : state) {
+        if (pf::FileUtil::exists(joined)) {
+            pf::FileUtil::remove(joined); // as the effects screen does
+        }
+        int before = rig.waiter->finished + rig.waiter->failed;
+        auto t0 = Clock::now();
+        rig.camera->finishRecording();
+        runMainUntil([&] { return rig.waiter->finished + rig.waiter->failed > before; });
+        double t = seconds(t0, Clock::now());
+        state.SetIterationTime(t);
+        if (rig.waiter->failed > 0) {
+            state.SkipWithError("the join failed");
+            break;
+        }
+        gResults.cameraJoin = gResults.cameraJoin == 0 ? t : std::min(gResults.cameraJoin, t);
+        // The album save that follows is not timed, but done before the next run.
+        ++saved;
+        runMainUntil([&] { return pf::PhotoLibraryStore::load().assets.size() >= saved; });
+    }
+}
+
+void CameraJoinTool(benchmark::State& state) {
+    auto& rig = cameraRig();
+    std::ofstream list(at("camera_list.txt"));
+    for (int i = 0; i < kClips; ++i) {
+        list << "file '" << rig.camera->clipPath(i) << "'\n";
+    }
+    list.close();
+    for (auto _ : state) {
+        double t = runTool("-f concat -safe 0 -i " + at("camera_list.txt") + " -c copy " + at("camera_joined_tool.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.cameraJoinTool = gResults.cameraJoinTool == 0 ? t : std::min(gResults.cameraJoinTool, t);
+    }
+}
+
+// Times each sample the camera handles on its capture queue: put between the session's outputs and the camera.
+class TimingRelay : public pf::AVCaptureVideoDataOutputSampleBufferDelegate {
+public:
+    explicit TimingRelay(std::shared_ptr<ZRVideoCamera> camera) : mCamera(std::move(camera)) {}
+    void captureOutputDidOutputSampleBufferFromConnection(const std::shared_ptr<pf::AVCaptureOutput>& output,
+                                                          const pf::CMSampleBufferRef& sample,
+                                                          const std::shared_ptr<pf::AVCaptureConnection>& connection) override {
+        auto t0 = Clock::now();
+        mCamera->captureOutputDidOutputSampleBufferFromConnection(output, sample, connection);
+        times.push_back(seconds(t0, Clock::now())); // the capture queue only
+    }
+    std::vector<double> times;
+
+private:
+    std::shared_ptr<ZRVideoCamera> mCamera;
+};
+
+// B2 through the camera: 15 s recorded in real time (the simulated camera's 30 frames a second and the microphone
+// on the system clock) into one clip through the clip writer.
+void CameraRealTime(benchmark::State& state) {
+    for (auto _ : state) {
+        gCachesPath = at("RealTimeCaches");
+        auto& devices = pf::SimulatedDevices::shared();
+        devices.reset();
+        devices.setMode(pf::SimulatedDevices::Mode::RealTime);
+        auto camera = ZRVideoCamera::initWithCameraPosition(pf::AVCaptureDevicePositionBack, true);
+        auto relay = std::make_shared<TimingRelay>(camera);
+        for (const auto& output : camera->captureSession()->outputs()) {
+            output->setSampleBufferDelegate(relay, camera->captureQueue());
+        }
+        camera->startCapturing();
+        camera->prepareToRecord();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto t0 = Clock::now();
+        int64_t firstFrame = camera->captureSession()->framesMade();
+        int droppedBefore = camera->captureSession()->droppedFrames();
+        camera->startRecording();
+        std::this_thread::sleep_for(std::chrono::seconds(15));
+        camera->pauseRecording();
+        int64_t lastFrame = camera->captureSession()->framesMade();
+        int droppedWhileRecording = camera->captureSession()->droppedFrames() - droppedBefore;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        camera->cancelRecording();
+        camera->captureQueue()->sync([] {});
+        double t = seconds(t0, Clock::now());
+        state.SetIterationTime(t);
+        int made = static_cast<int>(lastFrame - firstFrame);
+        int frames = 0;
+        pf::FFprobe::keyFrames(camera->clipPath(0), &frames);
+        gResults.cameraRtFrames = made;
+        gResults.cameraRtWritten = frames;
+        gResults.cameraRtDrops = droppedWhileRecording;
+        std::vector<double> times;
+        camera->captureQueue()->sync([&] { times = relay->times; });
+        std::sort(times.begin(), times.end());
+        if (!times.empty()) {
+            gResults.cameraRtP50 = times[times.size() / 2];
+            gResults.cameraRtP99 = times[times.size() * 99 / 100];
+            gResults.cameraRtMax = times.back();
+        }
+        relay.reset();
+        camera.reset();
+        devices.reset();
+    }
+}
+
 void makeTurnedClip() {
     if (pf::FileUtil::exists(at("turned.mp4"))) {
         return;
@@ -357,6 +543,16 @@ BENCHMARK(JoinOurs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(JoinTool)->Name("ffmpeg/concat_150_copy")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraJoinOurs)
+    ->Name("ZRVideoCamera/join_150_clips")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraJoinTool)
+    ->Name("ffmpeg/concat_150_camera_clips_copy")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportOurs)
     ->Name("AVAssetExportSession/import_10s_720p_turned")
     ->Iterations(3)
@@ -365,6 +561,11 @@ BENCHMARK(ImportOurs)
 BENCHMARK(ImportTool)
     ->Name("ffmpeg/import_10s_720p_turned")
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraRealTime)
+    ->Name("ZRVideoCamera/B2_real_time_15s")
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(B2RealTime)
@@ -412,6 +613,12 @@ int main(int argc, char** argv) {
                 gResults.rtMax * 1000);
     std::printf("Join 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n", gResults.joinOurs,
                 gResults.joinTool, ratio(gResults.joinOurs, gResults.joinTool));
+    std::printf("B2 real time through the camera: %d frames made from start to pause, %d in the clip (the first ends "
+                "the pending start, the one after the pause closes the clip), %d dropped at the capture queue (target 0); per-sample handling p99 %.2f ms (target < 5), median %.2f ms, max %.2f ms\n",
+                gResults.cameraRtFrames, gResults.cameraRtWritten, gResults.cameraRtDrops, gResults.cameraRtP99 * 1000,
+                gResults.cameraRtP50 * 1000, gResults.cameraRtMax * 1000);
+    std::printf("Join through the camera, 150 x 0.1 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
+                gResults.cameraJoin, gResults.cameraJoinTool, ratio(gResults.cameraJoin, gResults.cameraJoinTool));
     std::printf("Import 10 s 720p turned: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
                 gResults.importOurs, gResults.importTool, ratio(gResults.importOurs, gResults.importTool));
     std::string cleanup = "rm -rf " + dir();

@@ -112,7 +112,7 @@ void AVCaptureSession::setSessionPreset(const std::string& preset) {
 }
 
 bool AVCaptureSession::canAddInput(const std::shared_ptr<AVCaptureDeviceInput>& input) const {
-    if (!input) {
+    if (!input || SimulatedDevices::shared().inputRefused(input->device()->uniqueID())) {
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);

@@ -26,6 +26,8 @@ void SimulatedDevices::reset() {
     mStatus.clear();
     mAnswers.clear();
     mFailures.clear();
+    mAbsent.clear();
+    mRefused.clear();
     mMode = Mode::RealTime;
     mTone = 1000;
     mBase = kCMTimeZero;
@@ -34,7 +36,13 @@ void SimulatedDevices::reset() {
 
 std::vector<std::shared_ptr<AVCaptureDevice>> SimulatedDevices::devices() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mDevices;
+    std::vector<std::shared_ptr<AVCaptureDevice>> present;
+    for (const auto& device : mDevices) {
+        if (!mAbsent.contains(device->uniqueID())) {
+            present.push_back(device);
+        }
+    }
+    return present;
 }
 
 AVAuthorizationStatus SimulatedDevices::authorizationStatus(const std::string& mediaType) const {
@@ -74,6 +82,29 @@ bool SimulatedDevices::inputFails(const std::string& uniqueID) const {
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = mFailures.find(uniqueID);
     return it != mFailures.end() && it->second;
+}
+
+void SimulatedDevices::setDevicePresent(const std::string& uniqueID, bool present) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (present) {
+        mAbsent.erase(uniqueID);
+    } else {
+        mAbsent.insert(uniqueID);
+    }
+}
+
+void SimulatedDevices::setInputRefused(const std::string& uniqueID, bool refused) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (refused) {
+        mRefused.insert(uniqueID);
+    } else {
+        mRefused.erase(uniqueID);
+    }
+}
+
+bool SimulatedDevices::inputRefused(const std::string& uniqueID) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRefused.contains(uniqueID);
 }
 
 SimulatedDevices::Mode SimulatedDevices::mode() const {

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     bool answerAccessRequest(const std::string& mediaType);
     void setInputFailure(const std::string& uniqueID, bool fails);
     bool inputFails(const std::string& uniqueID) const;
+    // An absent device is not listed (devices(), the default device), as on a machine without it.
+    void setDevicePresent(const std::string& uniqueID, bool present);
+    // A refused input can be made, but no session accepts it (canAddInput answers false).
+    void setInputRefused(const std::string& uniqueID, bool refused);
+    bool inputRefused(const std::string& uniqueID) const;
 
     Mode mode() const;
     void setMode(Mode mode);
@@ -60,6 +66,8 @@ private:
     std::map<std::string, AVAuthorizationStatus> mStatus;
     std::map<std::string, bool> mAnswers;
     std::map<std::string, bool> mFailures;
+    std::set<std::string> mAbsent;
+    std::set<std::string> mRefused;
     Mode mMode = Mode::RealTime;
     double mTone = 1000;
     CMTime mBase = kCMTimeZero;

@@ -220,5 +220,43 @@ TEST_F(CaptureTest, AccessAnswersAndFailingInputs) {
               nullptr);
 }
 
+TEST_F(CaptureTest, AbsentDevicesAreNotListedAndRefusedInputsAreNotAdded) {
+    auto& registry = SimulatedDevices::shared();
+    auto ids = [] {
+        std::vector<std::string> out;
+        for (const auto& device : AVCaptureDevice::devices()) {
+            out.push_back(device->uniqueID());
+        }
+        return out;
+    };
+    registry.setDevicePresent(SimulatedDevices::kFrontCameraID, false);
+    registry.setDevicePresent(SimulatedDevices::kMicrophoneID, false);
+    EXPECT_EQ(ids(), std::vector<std::string>{SimulatedDevices::kBackCameraID});
+    EXPECT_EQ(AVCaptureDevice::defaultDeviceWithMediaType(AVMediaTypeAudio), nullptr);
+    registry.setDevicePresent(SimulatedDevices::kMicrophoneID, true);
+    EXPECT_EQ(ids(), (std::vector<std::string>{SimulatedDevices::kBackCameraID, SimulatedDevices::kMicrophoneID}));
+
+    // A refused input is made, but no session takes it, inside a configuration or outside.
+    registry.setInputRefused(SimulatedDevices::kBackCameraID, true);
+    auto session = AVCaptureSession::create();
+    auto input =
+        AVCaptureDeviceInput::deviceInputWithDevice(AVCaptureDevice::defaultDeviceWithMediaType(AVMediaTypeVideo));
+    ASSERT_NE(input, nullptr);
+    EXPECT_FALSE(session->canAddInput(input));
+    session->beginConfiguration();
+    session->addInput(input);
+    session->commitConfiguration();
+    EXPECT_TRUE(session->inputs().empty());
+    registry.setInputRefused(SimulatedDevices::kBackCameraID, false);
+    EXPECT_TRUE(session->canAddInput(input));
+    // reset() brings every device back and accepts every input.
+    registry.setDevicePresent(SimulatedDevices::kBackCameraID, false);
+    registry.setInputRefused(SimulatedDevices::kMicrophoneID, true);
+    registry.reset();
+    EXPECT_EQ(ids().size(), 3u);
+    EXPECT_TRUE(session->canAddInput(
+        AVCaptureDeviceInput::deviceInputWithDevice(AVCaptureDevice::defaultDeviceWithMediaType(AVMediaTypeAudio))));
+}
+
 } // namespace
 } // namespace pf

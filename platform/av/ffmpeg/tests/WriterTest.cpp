@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -123,8 +124,7 @@ TEST_F(WriterTest, AspectFillCropRemovesTheMarkerRowsAndKeepsTheGreenBands) {
 }
 
 TEST_F(WriterTest, OutputSettingsReachTheEncoder) {
-    auto backend = std::make_shared<RecordingBackend>();
-    MediaBackend::setShared(backend);
+    auto backend = HoldingBackend::install();
     struct Case {
         std::shared_ptr<Dictionary> video;
         std::shared_ptr<Dictionary> audio;
@@ -156,14 +156,14 @@ TEST_F(WriterTest, OutputSettingsReachTheEncoder) {
         writer->addInput(AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio, c.audio));
         ASSERT_TRUE(writer->startWriting());
         writer->cancelWriting();
-        const auto& v = backend->record->video.back();
+        const auto v = backend->videoSettings().back();
         EXPECT_EQ(v.width, c.expectedVideo.width);
         EXPECT_EQ(v.height, c.expectedVideo.height);
         EXPECT_EQ(v.averageBitRate, c.expectedVideo.averageBitRate);
         EXPECT_EQ(v.maxKeyFrameInterval, c.expectedVideo.maxKeyFrameInterval);
         EXPECT_EQ(v.frameRate, c.expectedVideo.frameRate);
         EXPECT_EQ(v.scalingMode, c.expectedVideo.scalingMode);
-        const auto& a = backend->record->audio.back();
+        const auto a = backend->audioSettings().back();
         EXPECT_EQ(a.sampleRate, c.expectedAudio.sampleRate);
         EXPECT_EQ(a.channels, c.expectedAudio.channels);
         EXPECT_EQ(a.bitRate, c.expectedAudio.bitRate);
@@ -264,22 +264,21 @@ TEST_F(WriterTest, StatusMachine) {
 }
 
 TEST_F(WriterTest, RealTimeReadinessDropsOnlyPastTheBacklog) {
-    auto backend = std::make_shared<RecordingBackend>();
-    MediaBackend::setShared(backend);
+    auto backend = HoldingBackend::install();
     auto w = makeWriter(file("rt.mp4"), true);
     ASSERT_TRUE(w.writer->startWriting());
     w.writer->startSessionAtSourceTime(kCMTimeZero);
-    backend->hold(true);
+    backend->hold();
     // The first frame goes to the (held) encoder; the next eight wait: the backlog allows eight.
     ASSERT_TRUE(w.video->appendSampleBuffer(frameSample(0)));
-    backend->waitUntilHeldFrame();
+    backend->waitUntilHeld();
     for (int k = 1; k <= 8; ++k) {
         EXPECT_TRUE(w.video->isReadyForMoreMediaData()) << k;
         EXPECT_TRUE(w.video->appendSampleBuffer(frameSample(k)));
     }
     EXPECT_FALSE(w.video->isReadyForMoreMediaData());
     EXPECT_EQ(w.writer->backlogOf(*w.video), 8);
-    backend->hold(false);
+    backend->release();
     w.video->markAsFinished();
     EXPECT_TRUE(w.writer->finishWriting());
     Decoded d = decodeAll(file("rt.mp4"));
@@ -289,9 +288,33 @@ TEST_F(WriterTest, RealTimeReadinessDropsOnlyPastTheBacklog) {
     }
 }
 
+TEST_F(WriterTest, AHeldPathHoldsOnlyItsOwnMuxerUntilReleased) {
+    auto backend = HoldingBackend::install();
+    auto held = makeWriter(file("held.mp4"));
+    auto free = makeWriter(file("free.mp4"));
+    backend->hold(file("held.mp4"));
+    for (auto* w : {&held, &free}) {
+        ASSERT_TRUE(w->writer->startWriting());
+        w->writer->startSessionAtSourceTime(kCMTimeZero);
+        ASSERT_TRUE(w->video->appendSampleBuffer(frameSample(0)));
+    }
+    EXPECT_TRUE(free.writer->finishWriting());
+    std::atomic<bool> finished{false};
+    held.writer->finishWritingWithCompletionHandler([&] { finished = true; });
+    backend->waitUntilHeld(file("held.mp4"));
+    EXPECT_EQ(backend->heldCount(), 1);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(backend->muxerPaths(), (std::vector<std::string>{file("held.mp4"), file("free.mp4")}));
+    backend->release(file("held.mp4"));
+    EXPECT_TRUE(held.writer->finishWriting()); // queued behind the held finish on the writer's thread
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(backend->heldCount(), 0);
+    EXPECT_EQ(decodeAll(file("held.mp4")).codes, std::vector<int>{0});
+    EXPECT_EQ(decodeAll(file("free.mp4")).codes, std::vector<int>{0});
+}
+
 TEST_F(WriterTest, NonRealTimeInputWaitsForTheOtherInputAndFinishedInputsHoldNothingBack) {
-    auto backend = std::make_shared<RecordingBackend>();
-    MediaBackend::setShared(backend);
+    auto backend = HoldingBackend::install();
     auto w = makeWriter(file("nrt.mp4"), false);
     auto audio =
         AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio, MediaFixtures::cameraAudioSettings());
