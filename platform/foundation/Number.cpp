@@ -1,11 +1,14 @@
 #include "platform/foundation/Number.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 namespace pf {
@@ -193,42 +196,71 @@ std::string Number::shortestText(double value, bool isFloat) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (value == 0) return std::signbit(value) ? "-0" : "0";
+    // The fewest significant digits, correctly rounded, that read back as the same value ("%.*e" and strtod,
+    // worked with to_chars and from_chars, which round the same way without the locale and much faster).
     char buffer[64];
-    int maxPrecision = isFloat ? 9 : 17;
+    char* const end = buffer + sizeof buffer;
+    const int maxPrecision = isFloat ? 9 : 17;
     int precision = 1;
-    for (; precision <= maxPrecision; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
-        double back = std::strtod(buffer, nullptr);
+    if (!isFloat) {
+        // No text with fewer digits than the shortest one that reads back exists, so the search starts there; the
+        // correctly rounded text of that length almost always is that one.
+        const char* last = std::to_chars(buffer, end, value, std::chars_format::scientific).ptr;
+        precision = 0;
+        for (const char* c = buffer; c != last && *c != 'e'; ++c)
+            if (*c >= '0' && *c <= '9') ++precision;
+    }
+    char* last = buffer;
+    for (;; ++precision) {
+        const int shown = std::min(precision, maxPrecision);
+        last = std::to_chars(buffer, end, value, std::chars_format::scientific, shown - 1).ptr;
+        if (shown == maxPrecision) break;
+        double back = 0;
+        const auto read = std::from_chars(buffer, last, back);
+        if (read.ec != std::errc()) continue;
         if (isFloat ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
     }
-    if (precision > maxPrecision) precision = maxPrecision;
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
     // buffer: [-]d[.ddd]e[+-]XX
-    std::string text(buffer);
-    bool negative = text[0] == '-';
-    std::size_t ePos = text.find('e');
-    int exponent = std::atoi(text.c_str() + ePos + 1);
-    std::string digits;
+    const std::string_view text(buffer, static_cast<std::size_t>(last - buffer));
+    const bool negative = text[0] == '-';
+    const std::size_t ePos = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + ePos + (text[ePos + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    char digitBuffer[32];
+    std::size_t count = 0;
     for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (text[i] != '.') digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+        if (text[i] != '.') digitBuffer[count++] = text[i];
+    while (count > 1 && digitBuffer[count - 1] == '0')
+        --count;
+    const std::string_view digits(digitBuffer, count);
 
-    std::string out = negative ? "-" : "";
+    std::string out;
+    out.reserve(count + 24);
+    if (negative) out += '-';
     if (exponent < -4 || exponent >= 17) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-        out += exp;
+        if (count > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
     } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
     } else {
-        std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out += digits + std::string(intDigits - digits.size(), '0');
+        const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
+        if (count <= intDigits) {
+            out += digits;
+            out.append(intDigits - count, '0');
         } else {
-            out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+            out += digits.substr(0, intDigits);
+            out += '.';
+            out += digits.substr(intDigits);
         }
     }
     return out;

@@ -34,18 +34,25 @@ int hexValue(char c) {
 
 std::string percentEscape(std::string_view bytes, std::string_view alsoEscape, std::string_view leave) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
+    // Which bytes stay, for this call's sets: one look-up a byte.
+    std::array<bool, 256> keep = kLegal;
+    for (char c : alsoEscape)
+        keep[static_cast<unsigned char>(c)] = false;
+    for (char c : leave)
+        keep[static_cast<unsigned char>(c)] = true;
+    std::size_t length = bytes.size();
+    for (char c : bytes)
+        if (!keep[static_cast<unsigned char>(c)]) length += 2;
+    std::string out(length, '\0');
+    char* to = out.data();
     for (char c : bytes) {
         auto b = static_cast<unsigned char>(c);
-        bool keep =
-            leave.find(c) != std::string_view::npos || (kLegal[b] && alsoEscape.find(c) == std::string_view::npos);
-        if (keep) {
-            out += c;
+        if (keep[b]) {
+            *to++ = c;
         } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            *to++ = '%';
+            *to++ = kHex[b >> 4];
+            *to++ = kHex[b & 15];
         }
     }
     return out;

@@ -37,31 +37,40 @@ bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const std
     if (!CMTIMERANGE_IS_VALID(clipped) || CMTIMERANGE_IS_EMPTY(clipped)) {
         return fail(error, "The time range lies outside the source track.");
     }
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        // Split a segment that spans the insertion point.
-        std::vector<AVCompositionTrackSegment> out;
-        for (const auto& seg : mSegments) {
-            CMTime end = CMTimeRangeGetEnd(seg.target);
-            if (CMTimeCompare(seg.target.start, atTime) < 0 && CMTimeCompare(end, atTime) > 0) {
-                CMTime head = CMTimeSubtract(atTime, seg.target.start);
-                AVCompositionTrackSegment a = seg, b = seg;
-                a.target.duration = head;
-                a.source.duration = head;
-                b.target = CMTimeRangeFromTimeToTime(atTime, end);
-                b.source = CMTimeRangeMake(CMTimeAdd(seg.source.start, head), CMTimeSubtract(end, atTime));
-                out.push_back(a);
-                out.push_back(b);
-            } else {
-                out.push_back(seg);
+    std::lock_guard<std::mutex> lock(mMutex);
+    AVCompositionTrackSegment inserted{ofTrack, clipped, CMTimeRangeMake(atTime, clipped.duration)};
+    const CMTime trackEnd = CMTimeRangeGetEnd(mInfo.timeRange);
+    if (CMTimeCompare(atTime, trackEnd) >= 0) {
+        // At or after the end (a join adds its clips so): nothing to split or move.
+        const CMTime end = CMTimeMaximum(trackEnd, CMTimeRangeGetEnd(inserted.target));
+        mSegments.push_back(std::move(inserted));
+        mInfo.timeRange = CMTimeRangeMake(kCMTimeZero, end);
+    } else {
+        // The segments lie in time order: the range goes after every segment that starts before the insertion
+        // point, and any of those that reaches past it is split there, its tail moving back with the later ones.
+        auto at = std::partition_point(mSegments.begin(), mSegments.end(), [&](const AVCompositionTrackSegment& seg) {
+            return CMTimeCompare(seg.target.start, atTime) < 0;
+        });
+        std::vector<AVCompositionTrackSegment> tails;
+        for (auto seg = mSegments.begin(); seg != at; ++seg) {
+            const CMTime end = CMTimeRangeGetEnd(seg->target);
+            if (CMTimeCompare(end, atTime) > 0) {
+                const CMTime head = CMTimeSubtract(atTime, seg->target.start);
+                AVCompositionTrackSegment tail = *seg;
+                tail.target = CMTimeRangeFromTimeToTime(atTime, end);
+                tail.source = CMTimeRangeMake(CMTimeAdd(seg->source.start, head), CMTimeSubtract(end, atTime));
+                seg->target.duration = head;
+                seg->source.duration = head;
+                tails.push_back(std::move(tail));
             }
         }
-        mSegments = std::move(out);
+        at = mSegments.insert(at, std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
+        for (auto later = at; later != mSegments.end(); ++later) {
+            later->target.start = CMTimeAdd(later->target.start, clipped.duration);
+        }
+        mSegments.insert(at, std::move(inserted));
+        updateTimeRange();
     }
-    shift(atTime, clipped.duration);
-    std::lock_guard<std::mutex> lock(mMutex);
-    AVCompositionTrackSegment seg{ofTrack, clipped, CMTimeRangeMake(atTime, clipped.duration)};
-    mSegments.push_back(seg);
     if (mSegments.size() == 1 || (mInfo.width == 0 && ofTrack->info().width > 0)) {
         mInfo.width = ofTrack->info().width;
         mInfo.height = ofTrack->info().height;
@@ -70,7 +79,6 @@ bool AVMutableCompositionTrack::insertTimeRange(CMTimeRange timeRange, const std
         mInfo.estimatedDataRate = ofTrack->info().estimatedDataRate;
         mInfo.codecName = ofTrack->info().codecName;
     }
-    update();
     return true;
 }
 
@@ -96,6 +104,10 @@ void AVMutableCompositionTrack::shift(CMTime from, CMTime by) {
 void AVMutableCompositionTrack::update() {
     std::sort(mSegments.begin(), mSegments.end(),
               [](const auto& a, const auto& b) { return CMTimeCompare(a.target.start, b.target.start) < 0; });
+    updateTimeRange();
+}
+
+void AVMutableCompositionTrack::updateTimeRange() {
     CMTime end = kCMTimeZero;
     for (const auto& seg : mSegments) {
         end = CMTimeMaximum(end, CMTimeRangeGetEnd(seg.target));

@@ -33,6 +33,8 @@ public:
 private:
     void shift(CMTime from, CMTime by);
     void update();
+    // The track's time range: from zero to the latest end of its segments.
+    void updateTimeRange();
     mutable std::mutex mMutex;
     std::vector<AVCompositionTrackSegment> mSegments;
 };

@@ -46,11 +46,26 @@ const AVInputFormat* demuxerForExtension(const std::string& path) {
     for (auto& c : ext) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    // Looked up once: finding a demuxer by name walks the list of every demuxer.
+    static const AVInputFormat* const kMov = av_find_input_format("mov");
+    static const AVInputFormat* const kMp3 = av_find_input_format("mp3");
+    static const AVInputFormat* const kWav = av_find_input_format("wav");
+    static const AVInputFormat* const kCaf = av_find_input_format("caf");
+    static const AVInputFormat* const kAac = av_find_input_format("aac");
     if (ext == "mp4" || ext == "mov" || ext == "m4a" || ext == "m4v" || ext == "3gp") {
-        return av_find_input_format("mov");
+        return kMov;
     }
-    if (ext == "mp3" || ext == "wav" || ext == "caf" || ext == "aac") {
-        return av_find_input_format(ext.c_str());
+    if (ext == "mp3") {
+        return kMp3;
+    }
+    if (ext == "wav") {
+        return kWav;
+    }
+    if (ext == "caf") {
+        return kCaf;
+    }
+    if (ext == "aac") {
+        return kAac;
     }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegMuxer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,8 @@ namespace {
 // Movie time scale: a multiple of 90,000 and 44,100, so edit lists keep durations exact.
 constexpr int kMovieTimescale = 4410000;
 constexpr int kVideoTimescale = 90000;
+// The encoder takes one or two channels.
+constexpr size_t kMaxAudioChannels = 2;
 
 using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 
@@ -384,9 +387,14 @@ public:
         int64_t index = CMTimeConvertScale(pts, rate, kCMTimeRoundingMethod_Default).value;
         const int channels = mAudio->ch_layout.nb_channels;
         int maxOut = swr_get_out_samples(mSwr, static_cast<int>(frames));
-        std::vector<std::vector<float>> planes(channels, std::vector<float>(std::max(maxOut, 1)));
-        std::vector<uint8_t*> out(channels);
+        // Converted into planes kept from call to call: a join hands over its audio in hundreds of short buffers.
+        std::vector<std::vector<float>>& planes = mAudioPlanes;
+        planes.resize(static_cast<size_t>(channels));
+        std::array<uint8_t*, kMaxAudioChannels> out{};
         for (int ch = 0; ch < channels; ++ch) {
+            if (planes[ch].size() < static_cast<size_t>(std::max(maxOut, 1))) {
+                planes[ch].resize(static_cast<size_t>(std::max(maxOut, 1)));
+            }
             out[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
         }
         const uint8_t* in[1] = {data};
@@ -660,7 +668,7 @@ private:
     }
 
     void pushAudio(const std::vector<std::vector<float>>& planes, int64_t offset, int64_t count) {
-        std::vector<void*> data(planes.size());
+        std::array<void*, kMaxAudioChannels> data{};
         for (size_t ch = 0; ch < planes.size(); ++ch) {
             data[ch] = const_cast<float*>(planes[ch].data() + offset);
         }
@@ -678,19 +686,32 @@ private:
         return true;
     }
 
+    // One frame of the FIFO's samples to the encoder, in a frame kept from call to call (its buffer made anew only
+    // when the encoder still holds it or the frame's length changes).
     bool encodeAudioFrame(int samples) {
-        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->nb_samples = samples;
-        frame->sample_rate = mAudio->sample_rate;
-        av_channel_layout_copy(&frame->ch_layout, &mAudio->ch_layout);
-        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        if (!mAudioFrame) {
+            mAudioFrame.reset(av_frame_alloc());
+            if (!mAudioFrame) {
+                return false;
+            }
+        }
+        AVFrame* frame = mAudioFrame.get();
+        if (frame->buf[0] == nullptr || frame->nb_samples != samples) {
+            av_frame_unref(frame);
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->nb_samples = samples;
+            frame->sample_rate = mAudio->sample_rate;
+            if (av_channel_layout_copy(&frame->ch_layout, &mAudio->ch_layout) < 0 ||
+                av_frame_get_buffer(frame, 0) < 0) {
+                return false;
+            }
+        } else if (av_frame_make_writable(frame) < 0) {
             return false;
         }
         av_audio_fifo_read(mFifo, reinterpret_cast<void**>(frame->data), samples);
         frame->pts = mAudioEncoded;
         mAudioEncoded += samples;
-        return sendAudio(frame.get());
+        return sendAudio(frame);
     }
 
     bool sendAudio(AVFrame* frame) {
@@ -792,6 +813,8 @@ private:
     SwrContext* mSwr = nullptr;
     AVChannelLayout mSwrInLayout{};
     AudioStreamBasicDescription mSwrFormat;
+    std::vector<std::vector<float>> mAudioPlanes; // converted samples, one plane a channel
+    FramePtr mAudioFrame;                         // the encoder's next frame
     bool mAudioStarted = false;
     int64_t mAudioNext = 0;    // samples handed to the FIFO
     int64_t mAudioEncoded = 0; // samples handed to the encoder

@@ -35,6 +35,48 @@ struct KeptAudioDecoder {
 };
 thread_local KeptAudioDecoder tKeptAudioDecoder;
 
+// What a resampler converts: decoded frames of one kind into samples at one rate and channel count.
+struct ResamplerKey {
+    int inFormat = -1;
+    int inRate = 0;
+    AVChannelLayout inLayout{};
+    int outRate = 0;
+    int outChannels = 0;
+
+    ResamplerKey() = default;
+    ResamplerKey(const AVFrame* f, int rate, int channels)
+        : inFormat(f->format), inRate(f->sample_rate), outRate(rate), outChannels(channels) {
+        av_channel_layout_copy(&inLayout, &f->ch_layout);
+    }
+    ResamplerKey(const ResamplerKey&) = delete;
+    ResamplerKey& operator=(ResamplerKey&& other) noexcept {
+        av_channel_layout_uninit(&inLayout);
+        inFormat = other.inFormat;
+        inRate = other.inRate;
+        inLayout = other.inLayout;
+        other.inLayout = AVChannelLayout{};
+        outRate = other.outRate;
+        outChannels = other.outChannels;
+        return *this;
+    }
+    ~ResamplerKey() { av_channel_layout_uninit(&inLayout); }
+
+    bool operator==(const ResamplerKey& other) const {
+        return inFormat == other.inFormat && inRate == other.inRate && outRate == other.outRate &&
+               outChannels == other.outChannels && av_channel_layout_compare(&inLayout, &other.inLayout) == 0;
+    }
+};
+
+// A resampler kept for the next source on the same thread, as the decoder is: making one costs more than
+// converting a short clip's samples.
+struct KeptResampler {
+    SwrContext* swr = nullptr;
+    ResamplerKey key;
+
+    ~KeptResampler() { swr_free(&swr); }
+};
+thread_local KeptResampler tKeptResampler;
+
 // Reads the packets of one stream and decodes them: the part both sources share.
 class StreamDecoder {
 public:
@@ -336,7 +378,15 @@ public:
         return true;
     }
 
-    ~FFmpegAudioSource() override { swr_free(&mSwr); }
+    ~FFmpegAudioSource() override {
+        if (mSwr != nullptr && !failed()) {
+            swr_free(&tKeptResampler.swr);
+            tKeptResampler.swr = mSwr;
+            tKeptResampler.key = std::move(mSwrKey);
+            return;
+        }
+        swr_free(&mSwr);
+    }
 
     long read(float* out, long maxFrames, CMTime& pts) override {
         while (mPending.size() / mChannels == 0 && !mEnded) {
@@ -362,6 +412,17 @@ public:
 private:
     bool setUpResampler(const AVFrame* f) {
         if (mSwr != nullptr) {
+            return true;
+        }
+        mSwrKey = ResamplerKey(f, mRate, mChannels);
+        if (tKeptResampler.swr != nullptr && tKeptResampler.key == mSwrKey) {
+            // Initialised again, so nothing of the last source's samples stays in it.
+            mSwr = tKeptResampler.swr;
+            tKeptResampler.swr = nullptr;
+            if (swr_init(mSwr) < 0) {
+                swr_free(&mSwr);
+                return false;
+            }
             return true;
         }
         AVChannelLayout outLayout;
@@ -444,6 +505,7 @@ private:
 
     StreamDecoder mDecoder;
     SwrContext* mSwr = nullptr;
+    ResamplerKey mSwrKey;
     int mRate = 0;
     int mChannels = 0;
     int64_t mStartSample = 0;

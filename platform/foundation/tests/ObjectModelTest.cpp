@@ -45,6 +45,16 @@ TEST(ObjectModelTest, NumbersKeepTheirTypeCode) {
         {Number::numberWithDouble(0.0001), 'd', "0.0001"},
         {Number::numberWithDouble(0.00001), 'd', "1e-05"},
         {Number::numberWithDouble(5e-324), 'd', "5e-324"},
+        {Number::numberWithDouble(-1e-7), 'd', "-1e-07"},
+        {Number::numberWithDouble(1388534401.234), 'd', "1388534401.234"},
+        {Number::numberWithDouble(1e17), 'd', "1e+17"},
+        {Number::numberWithDouble(123456789012345678.0), 'd', "1.2345678901234568e+17"},
+        {Number::numberWithDouble(std::numeric_limits<double>::max()), 'd', "1.7976931348623157e+308"},
+        // A power of two whose correctly rounded text of the shortest length that reads back does not read back:
+        // it takes one digit more.
+        {Number::numberWithDouble(std::ldexp(1.0, -1017)), 'd', "7.1202363472230444e-307"},
+        {Number::numberWithFloat(3.4028235e38f), 'f', "3.4028235e+38"},
+        {Number::numberWithFloat(16777216.0f), 'f', "16777216"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.number->objCType(), c.code) << c.text;

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "codecs/trace/TVStatSRJson.h"
 #include "codecs/udid/SlotUDID.h"
@@ -217,13 +219,16 @@ std::optional<std::string> TVANUtil::deflatedDataPrefixedWith(std::string_view p
                                                               std::string_view source) {
     uLongf capacity = static_cast<uLongf>(source.size() * 1001 / 1000 + 12);
     capacity = std::max(capacity, compressBound(static_cast<uLong>(source.size())));
-    std::string out(prefix.size() + capacity, '\0');
-    auto* dest = reinterpret_cast<Bytef*>(out.data() + prefix.size());
-    if (compress2(dest, &capacity, reinterpret_cast<const Bytef*>(source.data()), static_cast<uLong>(source.size()),
-                  level) != Z_OK)
+    // The worst case is far larger than what deflate gives for text: it goes into scratch space that is neither
+    // cleared nor kept, and only the bytes written are copied out behind the prefix.
+    std::unique_ptr<Bytef[]> scratch(new Bytef[capacity]);
+    if (compress2(scratch.get(), &capacity, reinterpret_cast<const Bytef*>(source.data()),
+                  static_cast<uLong>(source.size()), level) != Z_OK)
         return std::nullopt;
-    out.replace(0, prefix.size(), prefix);
-    out.resize(prefix.size() + capacity);
+    std::string out;
+    out.reserve(prefix.size() + capacity);
+    out.append(prefix);
+    out.append(reinterpret_cast<const char*>(scratch.get()), capacity);
     return out;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Literals.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/TimeZone.h"
+#include "sdk/analytics/telvan/TVANJob.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
 using namespace telvan_test;
@@ -28,6 +31,46 @@ TEST(TelvanUtil, Codecs) {
     ASSERT_TRUE(prefixed);
     EXPECT_EQ(prefixed->substr(0, 3), "PFX");
     EXPECT_EQ(inflate(prefixed->substr(3)), "hello");
+}
+
+// The upload body of a batch, byte for byte: the JSON text (numbers in their shortest exact form, strings escaped),
+// then the form escaping behind "content=", then deflate at zlib's default level.
+TEST(TelvanUtil, UploadBodyBytes) {
+    TVANJob job;
+    job.events.push_back(pf::dict({{"date", pf::str("2014-01-01")},
+                                   {"time", pf::str("01:02:03")},
+                                   {"label", pf::str("say \"hi\"\\\t\x01 & 50% \xC3\xA9")},
+                                   {"ts", pf::num(1388538123.25)},
+                                   {"tag", pf::str("tap")},
+                                   {"acc", pf::num(3)}}));
+    job.events.push_back(pf::dict(
+        {{"ts", pf::num(0.1 + 0.2)}, {"du", pf::num(1e-7)}, {"big", pf::num(1e21)}, {"on", pf::boolean(true)}}));
+    job.terminates.push_back(
+        pf::dict({{"duration", pf::num(120)}, {"activities", pf::arr({pf::arr({pf::str("Feed"), pf::num(2.5f)})})}}));
+    auto json = job.toJsonWithHeader(pf::dict({{"appkey", pf::str("0123456789abcdef01234567")}}));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(*json,
+              R"({"body":{"terminate":[{"duration":120,"activities":[["Feed",2.5]]}],"event":[{"date":"2014-01-01",)"
+              R"("time":"01:02:03","label":"say \"hi\"\\\t\u0001 & 50% )"
+              "\xC3\xA9"
+              R"(","ts":1388538123.25,"tag":"tap","acc":3},{"ts":0.30000000000000004,"du":1e-07,"big":1e+21,)"
+              R"("on":true}]},"header":{"appkey":"0123456789abcdef01234567"}})");
+    const std::string form = "content=" + TVANUtil::urlEncode(*json);
+    EXPECT_EQ(form.substr(0, 60), "content=%7B%22body%22%3A%7B%22terminate%22%3A%5B%7B%22durati");
+    EXPECT_EQ(form.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%", 8),
+              std::string::npos);
+    EXPECT_EQ(pf::percentUnescape(form.substr(8)), *json);
+
+    auto body = TVANUtil::deflatedData(form);
+    ASSERT_TRUE(body);
+    std::string expected(compressBound(form.size()), '\0');
+    uLongf length = expected.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(expected.data()), &length, reinterpret_cast<const Bytef*>(form.data()),
+                        form.size(), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    expected.resize(length);
+    EXPECT_EQ(*body, expected);
+    EXPECT_EQ(inflate(*body), form);
 }
 
 class TelvanDescriptors : public TelvanTest {};

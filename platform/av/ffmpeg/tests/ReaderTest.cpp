@@ -112,6 +112,44 @@ TEST_F(ReaderTest, AudioMixOutputResamplesSumsAndClips) {
     EXPECT_LE(AudioAnalysis::peak(samples), 1.0f);
 }
 
+// Sources opened one after another on a thread take over the resampler the last one set up when they convert alike:
+// each reads as a fresh one would, whatever was read before it. (PCM, so that the decoder keeps nothing either.)
+TEST_F(ReaderTest, ResampledSourcesOneAfterAnotherReadAlike) {
+    std::string tone = file("tone440.wav");
+    ASSERT_TRUE(FFprobe::ffmpeg("-f lavfi -i sine=f=440:r=48000:d=1 -c:a pcm_s16le -ac 1 " + FFprobe::quote(tone)));
+    std::string other = file("tone1000.wav");
+    ASSERT_TRUE(FFprobe::ffmpeg("-f lavfi -i sine=f=1000:r=22050:d=1 -c:a pcm_s16le -ac 2 " + FFprobe::quote(other)));
+    auto readAll = [](const std::string& path) {
+        auto asset = AVURLAsset::assetWithPath(path);
+        auto track = asset->tracksWithMediaType(AVMediaTypeAudio).at(0);
+        auto source = MediaBackend::shared()->openAudio(path, track->trackID(), track->timeRange(), 44100, 1);
+        std::vector<float> samples;
+        if (!source) {
+            ADD_FAILURE() << path;
+            return samples;
+        }
+        std::vector<float> chunk(4096);
+        CMTime pts;
+        for (long n; (n = source->read(chunk.data(), 4096, pts)) > 0;) {
+            samples.insert(samples.end(), chunk.begin(), chunk.begin() + n);
+        }
+        EXPECT_FALSE(source->failed()) << path;
+        return samples;
+    };
+    const std::vector<float> toneFirst = readAll(tone);
+    const std::vector<float> toneAgain = readAll(tone);
+    const std::vector<float> otherFirst = readAll(other);
+    const std::vector<float> toneThird = readAll(tone);
+    const std::vector<float> otherAgain = readAll(other);
+    EXPECT_EQ(toneFirst.size(), 44100u);
+    EXPECT_EQ(otherFirst.size(), 44100u);
+    EXPECT_EQ(toneAgain, toneFirst);
+    EXPECT_EQ(toneThird, toneFirst);
+    EXPECT_EQ(otherAgain, otherFirst);
+    EXPECT_NEAR(AudioAnalysis::power(toneFirst, 8000, 8192, 440, 44100), 1.0 / 256, 1.0 / 2560);
+    EXPECT_NEAR(AudioAnalysis::power(otherFirst, 8000, 8192, 1000, 44100), 1.0 / 256, 1.0 / 2560);
+}
+
 TEST_F(ReaderTest, BadInputFailsCleanly) {
     ASSERT_TRUE(FileUtil::writeFileAtomically(file("empty.mp4"), ""));
     ASSERT_TRUE(FileUtil::writeFileAtomically(file("text.mp4"), "this is not a movie\n"));
