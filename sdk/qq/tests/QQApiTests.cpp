@@ -177,7 +177,7 @@ TEST_F(QQApiTest, ProbesAndOpeningQQ) {
     EXPECT_TRUE(QQApi::isQQSupportApiForWPA());
     EXPECT_FALSE(QQApiDatastore::instance().isQQSupportApiGeneralPastboard());
     EXPECT_TRUE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("mqqwpa://im")}})));
-    EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("weixin://x")}})));
+    EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("zozirovchat://x")}})));
     EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict()));
 
     EXPECT_TRUE(QQApi::openQQApp());
