@@ -19,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char directory[] = "/tmp/qq_url_fuzz.XXXXXX";
         if (::mkdtemp(directory)) pf::Pasteboard::setDirectory(directory);
         QQApiDatastore::instance().setAppId("100");
-        ::setenv("KM_INFO_ZozirovQQOAuthHost", "openmobile.qq.com", 1);
+        ::setenv("KM_INFO_ZozirovQQOAuthHost", "oauth.example.test", 1);
         return true;
     }();
     (void)ready;
     std::string text(reinterpret_cast<const char*>(data), size);
     (void)QQApi::handleOpenURL(text);
     (void)QQApiMessageAndUrlConverter::messageWithUrlUsedClipboard(text);
-    (void)QQWebViewKit::messageWithSafariUrl("zozirov100://openmobile.qq.com/?#" + text);
-    (void)QQApi::handleOpenURL("zozirov100://openmobile.qq.com/?#" + text);
+    (void)QQWebViewKit::messageWithSafariUrl("zozirov100://oauth.example.test/?#" + text);
+    (void)QQApi::handleOpenURL("zozirov100://oauth.example.test/?#" + text);
     (void)QQWebViewKit::dictionaryByParseUrlFromSeparator(text, "?#");
     (void)QQApi::handleOpenURL("zozirov1://request_from_qq/view?" + text);
     (void)QQApi::handleOpenURL("zozirov1://response_from_qq?" + text);

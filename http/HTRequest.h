@@ -427,8 +427,9 @@ private:
     void handleStreamComplete();
     void performRedirect();
     // Answers from the cache; false (and nothing done) when the copy the cache promised cannot be read, unless
-    // the policy forbids loading.
-    bool useDataFromCache();
+    // the policy forbids loading. With `renewCopy` (the server confirmed the copy) the copy is stored again, with a
+    // new fetch date, before the request reports its end.
+    bool useDataFromCache(bool renewCopy = false);
     void attemptToApplyCredentialsAndResume();
     void attemptToApplyProxyCredentialsAndResume();
     void authenticate(bool proxy);

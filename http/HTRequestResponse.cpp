@@ -141,7 +141,7 @@ void HTRequest::readResponseHeaders() {
     mResponseStatusCode = response->statusCode();
     bool answeredFromCache = false;
     if (mDownloadCache && mDownloadCache->canUseCachedDataForRequest(*this)) {
-        answeredFromCache = useDataFromCache();
+        answeredFromCache = useDataFromCache(true);
         // The server confirmed a copy that cannot be read any more: a 304 brings no body to use instead.
         if (!answeredFromCache && response->statusCode() == 304) {
             cancelLoad();
@@ -149,10 +149,7 @@ void HTRequest::readResponseHeaders() {
             return;
         }
     }
-    if (answeredFromCache) {
-        mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
-        return;
-    }
+    if (answeredFromCache) return;
     int status = response->statusCode();
     if (status == 401)
         mAuthenticationNeeded = 1;
@@ -488,7 +485,7 @@ void HTRequest::performRedirect() {
     }
 }
 
-bool HTRequest::useDataFromCache() {
+bool HTRequest::useDataFromCache(bool renewCopy) {
     auto u = url();
     auto main = mainRequest();
     HTRequest& target = main ? *main : *this;
@@ -525,6 +522,8 @@ bool HTRequest::useDataFromCache() {
         std::lock_guard<std::recursive_mutex> lock(target.mCancelledLock);
         target.mOriginalURL = target.mURL;
     }
+    // Whoever hears of the end may look at the store at once: the renewed copy must be in place by then.
+    if (renewCopy && haveCopy) mDownloadCache->storeResponseForRequest(*this, mSecondsToCache);
     target.updateProgressIndicators();
     target.requestFinished();
     target.markAsFinished();

@@ -170,7 +170,7 @@ bool writeString(JCEncodeState& s, std::string_view text) {
     uint8_t* out = s.stringBuffer.ptr + s.atIndex;
     if (quotes) *out++ = '"';
     const uint8_t* run = p; // bytes copied as they are, pending
-    const bool slashIsPlain = plain['/'];
+    const bool slashIsPlain = plain[static_cast<uint8_t>('/')];
     while (p < end) {
         // Many bytes at a time while none of them needs a look: no control byte, quotation mark, backslash,
         // slash (when escaped) or byte of a multi-byte sequence.

@@ -332,12 +332,12 @@ static bool jk_parse_next_token(JCParseState& s) {
 struct StructuralTokens {
     uint8_t type[256];
     constexpr StructuralTokens() : type() {
-        type['{'] = JCTokenTypeObjectBegin;
-        type['}'] = JCTokenTypeObjectEnd;
-        type['['] = JCTokenTypeArrayBegin;
-        type[']'] = JCTokenTypeArrayEnd;
-        type[':'] = JCTokenTypeSeparator;
-        type[','] = JCTokenTypeComma;
+        type[static_cast<uint8_t>('{')] = JCTokenTypeObjectBegin;
+        type[static_cast<uint8_t>('}')] = JCTokenTypeObjectEnd;
+        type[static_cast<uint8_t>('[')] = JCTokenTypeArrayBegin;
+        type[static_cast<uint8_t>(']')] = JCTokenTypeArrayEnd;
+        type[static_cast<uint8_t>(':')] = JCTokenTypeSeparator;
+        type[static_cast<uint8_t>(',')] = JCTokenTypeComma;
     }
 };
 constexpr StructuralTokens kStructuralTokens;

@@ -23,15 +23,15 @@ struct EscapeTables {
     uint8_t escape[256];
     int8_t hex[256];
     constexpr EscapeTables() : escape(), hex() {
-        escape['"'] = 0x22;
-        escape['\\'] = 0x5C;
-        escape['/'] = 0x2F;
-        escape['b'] = 0x08;
-        escape['f'] = 0x0C;
-        escape['n'] = 0x0A;
-        escape['r'] = 0x0D;
-        escape['t'] = 0x09;
-        escape['u'] = 'u';
+        escape[static_cast<uint8_t>('"')] = 0x22;
+        escape[static_cast<uint8_t>('\\')] = 0x5C;
+        escape[static_cast<uint8_t>('/')] = 0x2F;
+        escape[static_cast<uint8_t>('b')] = 0x08;
+        escape[static_cast<uint8_t>('f')] = 0x0C;
+        escape[static_cast<uint8_t>('n')] = 0x0A;
+        escape[static_cast<uint8_t>('r')] = 0x0D;
+        escape[static_cast<uint8_t>('t')] = 0x09;
+        escape[static_cast<uint8_t>('u')] = 'u';
         for (int c = 0; c < 256; c++)
             hex[c] = -1;
         for (int c = '0'; c <= '9'; c++)

@@ -121,8 +121,8 @@ TEST(JsonFastReader, AgreesWithTheTokenReader) {
         "[1.5e+]",
         "{\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"},\"\":\"\"}",
         "{\"a\":1,\"a\":2,\"b\":3,\"a\":4}",
-        "[\"plain\",\"esc\\n\\t\\\"\\\\\\/\",\"\\u00e9\\u4e2d\\ud83d\\ude00\",\"caf\xC3\xA9 \xE4\xB8\xAD "
-        "\xF0\x9F\x98\x80\"]",
+        ("[\"plain\",\"esc\\n\\t\\\"\\\\\\/\",\"\\u00e9\\u4e2d\\ud83d\\ude00\",\"caf\xC3\xA9 \xE4\xB8\xAD "
+         "\xF0\x9F\x98\x80\"]"),
         "[\"\xED\xA0\x80\"]",
         "[\"\xEF\xBF\xBE\"]",
         "[\"\xC0\x80\"]",

@@ -3,12 +3,32 @@
 #include "http/HTDownloadCache.h"
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Exception.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/String.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 using pf::FakeHttpServer;
+
+// Reads the fetch date of a stored header file the moment the request reports its end, straight from the file (as
+// anyone else may touch the store's files then, without the cache's lock).
+class CopyAtTheEnd : public RecordingDelegate {
+public:
+    explicit CopyAtTheEnd(std::string headerPath) : mHeaderPath(std::move(headerPath)) {}
+    void requestFinished(HTRequest& request) override {
+        RecordingDelegate::requestFinished(request);
+        auto headers = pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(mHeaderPath));
+        auto date = headers ? pf::as<pf::String>(headers->objectForKey(HTDownloadCacheFetchDateHeader)) : nullptr;
+        fetchDate = date ? date->utf8() : "(no copy)";
+    }
+    std::string fetchDate;
+
+private:
+    std::string mHeaderPath;
+};
 
 class HTDownloadCacheTest : public HTTestBase {
 protected:
@@ -107,6 +127,23 @@ TEST_F(HTDownloadCacheTest, MaxAgeServesFromTheCacheUntilStaleThen304RenewsTheCo
     ASSERT_TRUE(run(again));
     EXPECT_TRUE(again->didUseCachedResponse());
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(HTDownloadCacheTest, TheCopyA304RenewsIsStoredBeforeTheRequestEnds) {
+    // A large copy takes a while to store again: whoever hears of the end must find it stored all the same.
+    body = std::string(std::size_t{256} << 10, 'b');
+    auto first = get("/doc.txt", 0, 60);
+    ASSERT_TRUE(run(first));
+    const std::string headerPath = cache->pathToCachedResponseHeadersForURL(first->url());
+    ASSERT_FALSE(headerPath.empty());
+    driver.advance(61);
+    auto stale = get("/doc.txt");
+    auto atTheEnd = std::make_shared<CopyAtTheEnd>(headerPath);
+    stale->setDelegate(atTheEnd);
+    ASSERT_TRUE(run(stale, atTheEnd));
+    EXPECT_TRUE(stale->didUseCachedResponse());
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(atTheEnd->fetchDate, "Wed, 01 Jan 2014 00:01:01 GMT");
 }
 
 TEST_F(HTDownloadCacheTest, WithoutFreshnessACopyIsNeverCurrentAndChangedValidatorsLoadAgain) {

@@ -2,13 +2,14 @@
 
 #include <memory>
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Range.h"
 
 namespace pf {
 
-// Seconds between 1970-01-01 and 2001-01-01 00:00:00 GMT.
-inline constexpr double kTimeIntervalSince1970 = 978307200.0;
+// Seconds between 1970-01-01 and 2001-01-01 00:00:00 GMT: the clock's own constant under the date's name.
+inline constexpr double kTimeIntervalSince1970 = kTimeIntervalBetween1970AndReferenceDate;
 
 // A point in time: seconds since the reference date 2001-01-01 00:00:00 GMT.
 class Date : public Object {

@@ -2,6 +2,7 @@
 
 // Private to the date classes of the foundation: the ICU zone behind a pf::TimeZone.
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/TimeZone.h"
 
 #include <unicode/timezone.h>
@@ -13,10 +14,11 @@ namespace pf {
 struct TimeZone::Impl {
     std::unique_ptr<icu::TimeZone> zone;
 
-    // Seconds between 1970-01-01 and 2001-01-01 00:00:00 GMT.
-    static constexpr double kReferenceDateOffset = 978307200.0;
-    static UDate toUDate(double sinceReferenceDate) { return (sinceReferenceDate + kReferenceDateOffset) * 1000.0; }
-    static double fromUDate(UDate date) { return date / 1000.0 - kReferenceDateOffset; }
+    // ICU counts milliseconds since 1970.
+    static UDate toUDate(double sinceReferenceDate) {
+        return (sinceReferenceDate + kTimeIntervalBetween1970AndReferenceDate) * 1000.0;
+    }
+    static double fromUDate(UDate date) { return date / 1000.0 - kTimeIntervalBetween1970AndReferenceDate; }
 };
 
 } // namespace pf

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "platform/foundation/FileUtil.h"
 
@@ -172,42 +173,54 @@ public:
     std::vector<uint8_t> bgra;
 };
 
+// As the FFmpeg muxer, it takes writes from several threads at once (a pass-through join writes audio from a worker
+// while the export thread copies video packets): one lock guards the record and the settings.
 class FakeMuxer : public MediaMuxer {
 public:
     explicit FakeMuxer(std::string path) : mPath(std::move(path)) { mOut.append(kMagic, sizeof kMagic); }
     bool addVideo(const VideoEncoderSettings& s) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         mWidth = s.width;
         mHeight = s.height;
         mTransform = s.transform;
         return mWidth > 0 && mHeight > 0;
     }
     bool addVideoPassthrough(const std::string&, const MediaTrackInfo& source, const CGAffineTransform& t) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         mWidth = source.width;
         mHeight = source.height;
         mTransform = t;
         return true;
     }
     bool addAudio(const AudioEncoderSettings& s) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         mRate = s.sampleRate;
         mChannels = s.channels;
         return true;
     }
     bool begin(std::string*) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         put(mOut, mTransform);
         return true;
     }
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& frame) override {
+        int width = 0, height = 0;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            width = mWidth;
+            height = mHeight;
+        }
         // Nearest neighbour, centred crop (aspect fill).
         auto p = std::make_shared<FakePrepared>();
-        p->bgra.resize(static_cast<size_t>(mWidth) * mHeight * 4);
+        p->bgra.resize(static_cast<size_t>(width) * height * 4);
         double scale =
-            std::max(static_cast<double>(mWidth) / frame.width(), static_cast<double>(mHeight) / frame.height());
-        double x0 = (frame.width() - mWidth / scale) / 2, y0 = (frame.height() - mHeight / scale) / 2;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
+            std::max(static_cast<double>(width) / frame.width(), static_cast<double>(height) / frame.height());
+        double x0 = (frame.width() - width / scale) / 2, y0 = (frame.height() - height / scale) / 2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
                 size_t sx = std::min<size_t>(frame.width() - 1, static_cast<size_t>(x0 + (x + 0.5) / scale));
                 size_t sy = std::min<size_t>(frame.height() - 1, static_cast<size_t>(y0 + (y + 0.5) / scale));
-                std::memcpy(&p->bgra[(static_cast<size_t>(y) * mWidth + x) * 4],
+                std::memcpy(&p->bgra[(static_cast<size_t>(y) * width + x) * 4],
                             frame.baseAddress() + sy * frame.bytesPerRow() + sx * 4, 4);
             }
         }
@@ -218,10 +231,12 @@ public:
         if (p == nullptr) {
             return false;
         }
-        writeFrame(p->bgra, pts);
+        std::lock_guard<std::mutex> lock(mMutex);
+        writeFrameLocked(p->bgra, pts);
         return true;
     }
     bool writeAudio(const AudioStreamBasicDescription& format, const uint8_t* data, long frames, CMTime pts) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         if (mRate <= 0 || format.mFormatID != kAudioFormatLinearPCM || format.mChannelsPerFrame == 0) {
             return false;
         }
@@ -249,22 +264,28 @@ public:
         if (!readMovie(path, movie)) {
             return false;
         }
+        std::lock_guard<std::mutex> lock(mMutex);
         for (const auto& f : movie.frames) {
             if (CMTimeRangeContainsTime(range, f.pts)) {
-                writeFrame(f.bgra, CMTimeAdd(at, CMTimeSubtract(f.pts, range.start)));
+                writeFrameLocked(f.bgra, CMTimeAdd(at, CMTimeSubtract(f.pts, range.start)));
             }
         }
         return true;
     }
     bool finish(std::string*) override {
+        std::lock_guard<std::mutex> lock(mMutex);
         std::ofstream file(mPath, std::ios::binary | std::ios::trunc);
         file.write(mOut.data(), static_cast<std::streamsize>(mOut.size()));
         return static_cast<bool>(file);
     }
-    int64_t framesEncoded() const override { return mFrames; }
+    int64_t framesEncoded() const override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFrames;
+    }
 
 private:
-    void writeFrame(const std::vector<uint8_t>& bgra, CMTime pts) {
+    // Appends a frame record; mMutex is held.
+    void writeFrameLocked(const std::vector<uint8_t>& bgra, CMTime pts) {
         CMTime t = CMTimeConvertScale(pts, 90000, kCMTimeRoundingMethod_Default);
         mOut.push_back('V');
         put(mOut, static_cast<int64_t>(t.value));
@@ -274,7 +295,8 @@ private:
         mOut.append(reinterpret_cast<const char*>(bgra.data()), bgra.size());
         ++mFrames;
     }
-    std::string mPath;
+    const std::string mPath;
+    mutable std::mutex mMutex;
     std::string mOut;
     int mWidth = 0, mHeight = 0, mRate = 0, mChannels = 0;
     CGAffineTransform mTransform;

@@ -32,13 +32,13 @@ TEST_F(OtherAppsTest, SchemesCompareWithoutCaseAndDeliveryComesOnALaterPass) {
     OtherApps::registerApp("mqqapi", recorder("qq"));
     EXPECT_TRUE(OtherApps::canOpenURL("MQQAPI://share/to_fri?x=1"));
     EXPECT_TRUE(OtherApps::canOpenURL("mqqapi:"));
-    EXPECT_FALSE(OtherApps::canOpenURL("weixin://app"));
+    EXPECT_FALSE(OtherApps::canOpenURL("zozirovchat://app"));
     EXPECT_FALSE(OtherApps::canOpenURL("no scheme here"));
     EXPECT_FALSE(OtherApps::canOpenURL(""));
 
     EXPECT_TRUE(OtherApps::openURL("MQQAPI://share/to_fri?x=1"));
     EXPECT_TRUE(delivered.empty()) << "never inside openURL";
-    EXPECT_FALSE(OtherApps::openURL("weixin://app"));
+    EXPECT_FALSE(OtherApps::openURL("zozirovchat://app"));
     driver.drainMain();
     EXPECT_EQ(delivered, std::vector<std::string>{"qq MQQAPI://share/to_fri?x=1"});
 
@@ -53,18 +53,18 @@ TEST_F(OtherAppsTest, TheAppsOwnSchemesComeFromItsInfoDictionary) {
     pf::TempHome home;
     auto info = pf::dict({{"CFBundleIdentifier", pf::str("com.example.kemmo")},
                           {"CFBundleURLTypes",
-                           pf::arr({pf::dict({{"CFBundleURLSchemes", pf::arr({pf::str("kemmo"), pf::str("wb12345")})}}),
+                           pf::arr({pf::dict({{"CFBundleURLSchemes", pf::arr({pf::str("kemmo"), pf::str("zozirov12345")})}}),
                                     pf::dict({{"CFBundleURLName", pf::str("no schemes")}})})}});
     ASSERT_TRUE(pf::PropertyList::writeToFile(info, home.file("Info.plist")));
     ::setenv("KM_RESOURCES_DIR", home.path().c_str(), 1);
     pf::Bundle::resetMain();
-    EXPECT_EQ(OtherApps::ownURLSchemes(), (std::vector<std::string>{"kemmo", "wb12345"}));
-    EXPECT_TRUE(OtherApps::canOpenURL("WB12345://response"));
-    EXPECT_FALSE(OtherApps::openURL("wb12345://response")) << "no handler installed yet";
+    EXPECT_EQ(OtherApps::ownURLSchemes(), (std::vector<std::string>{"kemmo", "zozirov12345"}));
+    EXPECT_TRUE(OtherApps::canOpenURL("ZOZIROV12345://response"));
+    EXPECT_FALSE(OtherApps::openURL("zozirov12345://response")) << "no handler installed yet";
     OtherApps::setOwnAppHandler(recorder("self"));
-    EXPECT_TRUE(OtherApps::openURL("wb12345://response"));
+    EXPECT_TRUE(OtherApps::openURL("zozirov12345://response"));
     driver.drainMain();
-    EXPECT_EQ(delivered, std::vector<std::string>{"self wb12345://response"});
+    EXPECT_EQ(delivered, std::vector<std::string>{"self zozirov12345://response"});
 }
 
 } // namespace

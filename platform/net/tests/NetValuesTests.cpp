@@ -95,7 +95,7 @@ TEST(HTTPCookieTest, StorageSelectsByDomainPathAndScheme) {
     EXPECT_EQ(names("http://www.example.com/app/x"), "deep,session,wide,");
     EXPECT_EQ(names("https://www.example.com/"), "session,wide,safe,");
     EXPECT_EQ(names("http://api.example.com/app"), "wide,");
-    EXPECT_EQ(names("http://elsewhere.com/"), "");
+    EXPECT_EQ(names("http://elsewhere.example.test/"), "");
     storage.deleteCookie(cookies[0]);
     EXPECT_EQ(names("http://www.example.com/"), "wide,");
     storage.removeAllCookies();

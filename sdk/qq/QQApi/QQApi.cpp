@@ -2,20 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/base/Clock.h"
 #include "platform/device/OtherApps.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/net/URL.h"
@@ -29,18 +31,9 @@ namespace {
 
 std::FILE* gLogFile = nullptr;
 
-struct LocalTime {
-    std::tm parts{};
-    int milliseconds = 0;
-};
-
-LocalTime localNow() {
-    double now = pf::Clock::currentTime();
-    std::time_t seconds = static_cast<std::time_t>(std::floor(now));
-    LocalTime local;
-    localtime_r(&seconds, &local.parts);
-    local.milliseconds = static_cast<int>((now - std::floor(now)) * 1000);
-    return local;
+// The wall clock's now in the device's time zone.
+pf::DateComponents localNow() {
+    return pf::Calendar::components(pf::Clock::currentTime(), *pf::TimeZone::defaultTimeZone());
 }
 
 long long fileSize(const std::string& path) {
@@ -87,10 +80,9 @@ std::FILE* logFile() {
     pf::FileUtil::createDirectories(directory);
     gLogFile = std::fopen(path.c_str(), "a");
     if (gLogFile) {
-        LocalTime now = localNow();
+        const pf::DateComponents now = localNow();
         std::fprintf(gLogFile, "\n\n\n\n\n********** BEGIN LOG ON %04d-%02d-%02d %02d:%02d:%02d **********\n",
-                     now.parts.tm_year + 1900, now.parts.tm_mon + 1, now.parts.tm_mday, now.parts.tm_hour,
-                     now.parts.tm_min, now.parts.tm_sec);
+                     now.year, now.month, now.day, now.hour, now.minute, now.second);
         std::fflush(gLogFile);
     }
     return gLogFile;
@@ -99,11 +91,11 @@ std::FILE* logFile() {
 } // namespace
 
 void QQApiLog(const char* file, int line, const char* format, ...) {
-    LocalTime now = localNow();
+    const pf::DateComponents now = localNow();
+    const int milliseconds = std::min(999, static_cast<int>(std::floor(now.fraction * 1000)));
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d:%.2d:%.2d:%.2d:%.3d", now.parts.tm_year + 1900,
-                  now.parts.tm_mon + 1, now.parts.tm_mday, now.parts.tm_hour, now.parts.tm_min, now.parts.tm_sec,
-                  now.milliseconds);
+    std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d:%.2d:%.2d:%.2d:%.3d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second, milliseconds);
     std::string prefix;
     if (file) {
         std::string path = file;
@@ -404,8 +396,6 @@ int QQOpenApiUtility::openURL(const std::string& url) {
 }
 
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int alphabetIndex(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/testing/FakeClock.h"
 #include "sdk/qq/QQApi/QQApiObject.h"
 #include "sdk/qq/tests/QQMessagingFixture.h"
 
@@ -175,7 +177,7 @@ TEST_F(QQApiTest, ProbesAndOpeningQQ) {
     EXPECT_TRUE(QQApi::isQQSupportApiForWPA());
     EXPECT_FALSE(QQApiDatastore::instance().isQQSupportApiGeneralPastboard());
     EXPECT_TRUE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("mqqwpa://im")}})));
-    EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("weixin://x")}})));
+    EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict({{"url", pf::str("zozirovchat://x")}})));
     EXPECT_FALSE(QQApi::appCanOpenURL(pf::dict()));
 
     EXPECT_TRUE(QQApi::openQQApp());
@@ -203,6 +205,36 @@ TEST_F(QQApiTest, LogIsCutAtFirstOpenOnlyWhenPastOneMebibyte) {
         EXPECT_EQ(lastLogLine().substr(23), "-QQAPI- File.mm:12 value 7");
         EXPECT_FALSE(pf::FileUtil::exists(home.documents() + "/QQApiTemp.log"));
     }
+}
+
+TEST_F(QQApiTest, LogStampsAndBannerShowTheLocalTimeOfNow) {
+    // 2014-01-01 00:00:00 GMT on the clock's scale (seconds since 2001).
+    constexpr double kNewYear2014 = 410227200.0;
+    struct Zone {
+        const char* name;
+        int secondsFromGMT; // in January
+    };
+    const Zone zones[] = {{"Asia/Shanghai", 8 * 3600}, {"America/New_York", -5 * 3600}, {"Asia/Kolkata", 19800}};
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.name);
+        ::setenv("TZ", zone.name, 1);
+        pf::TimeZone::resetDefault();
+        QQApiLogClose();
+        pf::FileUtil::remove(home.documents() + "/QQApi.log");
+        // 2014-01-01 01:02:03.250 on the zone's wall clocks.
+        driver.clock().set(kNewYear2014 + 3723.25 - zone.secondsFromGMT);
+        QQApiLog("/src/dir/QQApi.mm", 42, "shared %s", "link");
+        EXPECT_EQ(logText(), "\n\n\n\n\n********** BEGIN LOG ON 2014-01-01 01:02:03 **********\n"
+                             "2014-01-01:01:02:03:250-QQAPI- QQApi.mm:42 shared link\n");
+    }
+    if (saved) {
+        ::setenv("TZ", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    pf::TimeZone::resetDefault();
 }
 
 TEST(QQOpenApiUtility, Base64) {

@@ -330,7 +330,7 @@ TEST_F(ZCWebViewKitTest, TheHolderReusesItsKitAndHandsOutPages) {
 
 TEST_F(ZCWebViewKitTest, WebShareWindowClosesOnTheShareResultAddress) {
     QQApiDatastore::instance().setAppId("100");
-    setInfo({{"ZozirovQQOAuthHost", "openmobile.qq.com"}});
+    setInfo({{"ZozirovQQOAuthHost", "oauth.example.test"}});
     auto share = QQWebViewKit::instance();
     share->setWebViewKit(kit);
     kit->initWithUrl("about:blank", "", share);
@@ -342,8 +342,8 @@ TEST_F(ZCWebViewKitTest, WebShareWindowClosesOnTheShareResultAddress) {
     };
     const Case cases[] = {
         {"http://elsewhere.example/?#action=shareToQQ", false},
-        {"zozirov100://openmobile.qq.com/?#action=share", false},
-        {"zozirov100://openmobile.qq.com/?#action=shareToQQ&result=complete", true},
+        {"zozirov100://oauth.example.test/?#action=share", false},
+        {"zozirov100://oauth.example.test/?#action=shareToQQ&result=complete", true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.url);

@@ -363,7 +363,7 @@ TEST_F(SocialLoginTest, WeiboLoginThroughTheClient) {
     EXPECT_EQ(weibo->sent[0]->redirectURI, "https://auth.example.test/social/oauth/2.0/receiver");
     EXPECT_EQ(weibo->sent[0]->scope, "email,follow");
     EXPECT_EQ(VDSocialConfig::currentConfig()->handleApp, 1);
-    EXPECT_TRUE(VDSocialLoginSDK_mbaas::handleOpenURL("wbweibo-app://response"));
+    EXPECT_TRUE(VDSocialLoginSDK_mbaas::handleOpenURL("zozirovweibo-app://response"));
     auto delegate = weibo->delegate.lock();
     ASSERT_TRUE(delegate);
     delegate->didReceiveWeiboResponse(std::make_shared<socialtest::FakeOtherWeiboResponse>());

@@ -464,13 +464,13 @@ TEST_F(SocialShareFacadeTest, MenuVariantsAndEntries) {
 TEST_F(SocialShareFacadeTest, ClientIdsAndOpenURLDispatch) {
     registerAsTheApp();
     auto config = VDSocialConfig::currentConfig();
-    Facade::registerWXApp(std::string("wx-id"));
-    Facade::registerQQApp(std::string("qq-id"), true);
+    Facade::registerWXApp(std::string("zozirov200000017"));
+    Facade::registerQQApp(std::string("100000042"), true);
     Facade::registerSinaWeiboApp(std::string("wb-key"));
-    EXPECT_EQ(wx->registered, std::vector<std::string>{"wx-id"});
-    EXPECT_EQ(config->appId("weixin"), "wx-id");
-    EXPECT_EQ(config->appId("qqdenglu"), "qq-id");
-    EXPECT_EQ(config->appId("qqfriend"), "qq-id");
+    EXPECT_EQ(wx->registered, std::vector<std::string>{"zozirov200000017"});
+    EXPECT_EQ(config->appId("weixin"), "zozirov200000017");
+    EXPECT_EQ(config->appId("qqdenglu"), "100000042");
+    EXPECT_EQ(config->appId("qqfriend"), "100000042");
     EXPECT_EQ(config->appId("sinaweibo"), "wb-key");
     EXPECT_EQ(config->thirdPlatformsSSOFlag, kVDSSSOSinaWeibo | kVDSSSOQQ);
     Facade::registerWXApp(std::string(""));
@@ -481,14 +481,14 @@ TEST_F(SocialShareFacadeTest, ClientIdsAndOpenURLDispatch) {
     EXPECT_EQ(config->apiKey, "share-key");
 
     config->handleApp = VDSocialHandleAppWeixinShare;
-    EXPECT_TRUE(Facade::handleOpenURL("wx-id://pay"));
+    EXPECT_TRUE(Facade::handleOpenURL("zozirov200000017://pay"));
     config->handleApp = VDSocialHandleAppQQShare;
     qq->accepts = false;
-    EXPECT_FALSE(Facade::handleOpenURL("tencentqq-id://share"));
+    EXPECT_FALSE(Facade::handleOpenURL("zozirov100000042://share"));
     EXPECT_EQ(config->handleApp, VDSocialHandleAppNone);
     EXPECT_FALSE(Facade::handleOpenURL("other://x")); // the single sign-on manager: no login under way
-    EXPECT_EQ(wx->handled, std::vector<std::string>{"wx-id://pay"});
-    EXPECT_EQ(qq->handled, std::vector<std::string>{"tencentqq-id://share"});
+    EXPECT_EQ(wx->handled, std::vector<std::string>{"zozirov200000017://pay"});
+    EXPECT_EQ(qq->handled, std::vector<std::string>{"zozirov100000042://share"});
 
     // Registered by name for the login module.
     Facade::registerClass();

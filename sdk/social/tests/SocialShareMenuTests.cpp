@@ -624,7 +624,7 @@ TEST(SocialShareMenuTest, AShareFromTheModuleThroughTheGridToQQ) {
     EXPECT_EQ(screen.qq->sent.back().req->object->url, "http://s.example/c");
 
     screen.qq->answer = std::make_shared<socialtest::FakeQQResp>(2, std::string("0"));
-    VDSocialShareSDK_mbaas::handleOpenURL("tencent100://response");
+    VDSocialShareSDK_mbaas::handleOpenURL("zozirov100000042://response");
     screen.driver.advance(0.3); // the menu's close (the kit keeps a long timer of its own)
     EXPECT_EQ(heard, std::vector<std::string>{"result"});
     EXPECT_FALSE(screen.privateWindow()->rootViewController()) << "the component closed the menu";

@@ -41,9 +41,9 @@ protected:
         qq->answer =
             std::make_shared<socialtest::FakeQQResp>(type, result ? std::optional<std::string>(result) : std::nullopt);
         if (viaFacade) {
-            VDSocialShareSDK_mbaas::handleOpenURL("tencent100://response");
+            VDSocialShareSDK_mbaas::handleOpenURL("zozirov100000042://response");
         } else {
-            VDSocialShareQQ::shareQQ()->handleOpenURL("tencent100://response");
+            VDSocialShareQQ::shareQQ()->handleOpenURL("zozirov100000042://response");
         }
         driver.drainMain();
     }
@@ -164,7 +164,7 @@ TEST_F(SocialShareQQTest, OpenURLAlwaysResetsTheSwitch) {
     for (bool accepts : {true, false}) {
         qq->accepts = accepts;
         VDSocialConfig::currentConfig()->handleApp = VDSocialHandleAppQQShare;
-        EXPECT_EQ(VDSocialShareQQ::shareQQ()->handleOpenURL("tencent100://x"), accepts);
+        EXPECT_EQ(VDSocialShareQQ::shareQQ()->handleOpenURL("zozirov100000042://x"), accepts);
         EXPECT_EQ(VDSocialConfig::currentConfig()->handleApp, VDSocialHandleAppNone);
     }
 }

@@ -40,7 +40,7 @@ protected:
     // The WeChat client returns with that answer through the facade's dispatch.
     void answer(std::shared_ptr<VDSocialWXBaseResp> resp) {
         wx->answer = std::move(resp);
-        VDSocialShareSDK_mbaas::handleOpenURL("wx123://platformId=wechat");
+        VDSocialShareSDK_mbaas::handleOpenURL("zozirov200000017://response");
         driver.drainMain();
     }
     std::shared_ptr<socialtest::FakeWXReq> lastReq() { return wx->sent.back(); }
@@ -195,7 +195,7 @@ TEST_F(SocialShareWXTest, OpenURLAlwaysResetsTheSwitch) {
     for (bool accepts : {true, false}) {
         wx->accepts = accepts;
         VDSocialConfig::currentConfig()->handleApp = VDSocialHandleAppWeixinShare;
-        EXPECT_EQ(VDSocialShareWX::shareWX()->handleOpenURL("wx123://x"), accepts);
+        EXPECT_EQ(VDSocialShareWX::shareWX()->handleOpenURL("zozirov200000017://x"), accepts);
         EXPECT_EQ(VDSocialConfig::currentConfig()->handleApp, VDSocialHandleAppNone);
     }
     // Without a block a failed answer is shown.

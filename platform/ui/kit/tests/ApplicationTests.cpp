@@ -210,14 +210,14 @@ TEST(Application, OpenURLThroughTheSchemeRegistry) {
     driver.launch(std::make_shared<TraceDelegate>(trace));
     trace.clear();
     auto& app = UIApplication::sharedApplication();
-    OtherApps::registerApp("weixin", [&](const std::string& url) { trace.push_back("weixin " + url); });
-    EXPECT_TRUE(app.canOpenURL("WeiXin://app/1"));
+    OtherApps::registerApp("zozirovchat", [&](const std::string& url) { trace.push_back("chat " + url); });
+    EXPECT_TRUE(app.canOpenURL("ZozirovChat://app/1"));
     EXPECT_FALSE(app.canOpenURL("mqqapi://share"));
     EXPECT_FALSE(app.openURL("mqqapi://share"));
-    EXPECT_TRUE(app.openURL("weixin://app/1"));
+    EXPECT_TRUE(app.openURL("zozirovchat://app/1"));
     EXPECT_TRUE(trace.empty()) << "delivered on a later pass";
     driver.drain();
-    EXPECT_EQ(trace, std::vector<std::string>{"weixin weixin://app/1"});
+    EXPECT_EQ(trace, std::vector<std::string>{"chat zozirovchat://app/1"});
 }
 
 TEST(Device, ProfileAnswersAndCapabilitiesBySystemVersion) {

@@ -24,6 +24,12 @@ std::shared_ptr<const UIImage> picture(CGFloat w, CGFloat h) {
     return image;
 }
 
+// A rectangle written flat in a table: x, y, width, height.
+struct FlatRect {
+    CGFloat x, y, width, height;
+    CGRect rect() const { return CGRectMake(x, y, width, height); }
+};
+
 struct ButtonCase {
     const char* name;
     CGSize image; // zero: none
@@ -31,7 +37,7 @@ struct ButtonCase {
     UIEdgeInsets content, title_, image_;
     UIControlContentHorizontalAlignment h;
     UIControlContentVerticalAlignment v;
-    CGRect imageRect, titleRect;
+    FlatRect imageRect, titleRect;
 };
 
 // A 100 x 40 button; the fixed measurer gives "OK" in 15 pt as 15 x 19 points.
@@ -127,9 +133,9 @@ TEST(Button, RectanglesByTheBaseRule) {
         b->setContentHorizontalAlignment(c.h);
         b->setContentVerticalAlignment(c.v);
         CGRect content = b->contentRectForBounds(b->bounds());
-        EXPECT_EQ(b->imageRectForContentRect(content), c.imageRect)
+        EXPECT_EQ(b->imageRectForContentRect(content), c.imageRect.rect())
             << c.name << ": " << NSStringFromCGRect(b->imageRectForContentRect(content));
-        EXPECT_EQ(b->titleRectForContentRect(content), c.titleRect)
+        EXPECT_EQ(b->titleRectForContentRect(content), c.titleRect.rect())
             << c.name << ": " << NSStringFromCGRect(b->titleRectForContentRect(content));
     }
 }
