@@ -94,6 +94,9 @@ TEST_F(HTBandwidthTest, ThrottledDownloadIsPausedBetweenSeconds) {
     auto r = make("/down");
     double start = driver.now();
     r->startAsynchronous();
+    // Virtual time stays until the server has the request (and so writes the whole reply at once): on a busy machine
+    // the clock would otherwise run ahead of a server that has not answered yet.
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() >= 1; }, 0, 30));
     ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
     ASSERT_TRUE(delegate->finished) << errorText(r);
     EXPECT_EQ(r->responseData().size(), 30000u);
