@@ -17,6 +17,30 @@ function(km_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
 endfunction()
 
+# km_register_tests(<program> <label>)
+#   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
+#   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
+#   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
+#   which cost more than most cases themselves.
+function(km_register_tests name label)
+  set(env "MESA_SHADER_CACHE_DISABLE=true")
+  set(lsan "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+  if(KM_TEST_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      # One variable per property: a list value would be split into property names on the way to CTest.
+      PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan}
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  math(EXPR last "${KM_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KM_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
+      ENVIRONMENT_MODIFICATION ${lsan})
+  endforeach()
+endfunction()
+
 # km_tests(<name> LABEL <label> [LIBS lib...])
 #   One test executable from tests/*.cpp of the current folder, registered with CTest.
 function(km_tests name)
@@ -36,14 +60,10 @@ function(km_tests name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/platform/testing/isolation/LoopbackOnlyNames.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} pf_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE KM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Each test runs in a process of its own. A position-independent test program carries two million relocations
-  # under the sanitizers, and applying them took half of the start-up of every test; a fixed-address one has none.
+  # A position-independent test program carries two million relocations under the sanitizers, and applying them
+  # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    # One variable per property: a list value would be split into property names on the way to CTest.
-    PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true"
-      ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
-    DISCOVERY_TIMEOUT 60)
+  km_register_tests(${name} ${A_LABEL})
 endfunction()
 
 # The libraries above the codecs, the client core and the HTTP layer: those three link none of them.

@@ -282,6 +282,9 @@ std::string runChild(const std::string& home, const std::string& pasteboards, co
         setenv("HOME", home.c_str(), 1);
         setenv("KM_PASTEBOARD_DIR", pasteboards.c_str(), 1);
         setenv("KM_UDID_CHILD_OUT", out.c_str(), 1);
+        // The child runs its one test whatever share of the cases this process was given.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         if (!freopen("/dev/null", "w", stdout)) {
             _exit(126);
         }

@@ -56,8 +56,12 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            // The child runs its one test whatever share of the cases this process was given.
+            std::string entry = *e;
+            if (entry.rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && entry.rfind("GTEST_SHARD_INDEX=", 0) != 0)
+                env.push_back(std::move(entry));
+        }
         env.push_back(std::string(kChildHome) + "=" + home.path());
         env.push_back(std::string(kChildMovie) + "=" + movie);
         std::vector<char*> envp;
