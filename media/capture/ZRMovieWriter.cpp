@@ -53,6 +53,9 @@ std::shared_ptr<ZRMovieWriter> ZRMovieWriter::initWithMoviePath(const std::strin
     if (!writer->createVideoInput() || !writer->createAudioInput()) {
         return nullptr;
     }
+    // The encoders open now, on the writer's own thread: the first frame, on the capture queue, then only starts the
+    // file instead of holding the queue for as long as the encoders take to open.
+    writer->mAssetWriter->openEncodersAhead();
     return writer;
 }
 

@@ -22,7 +22,8 @@ public:
     // The longest finishWriting waits for the file to be closed, in seconds of the shared clock.
     static constexpr double kFinishTimeout = 10;
 
-    // Null when the asset writer cannot be made or either input cannot be added.
+    // Null when the asset writer cannot be made or either input cannot be added. The encoders start opening at once,
+    // on the writer's thread, so that the first frame has only the file to start.
     static std::shared_ptr<ZRMovieWriter> initWithMoviePath(const std::string& path, pf::CGSize videoSize);
     ~ZRMovieWriter();
     ZRMovieWriter(const ZRMovieWriter&) = delete;

@@ -1,6 +1,7 @@
 #include "media/capture/ZRVideoCamera.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "media/capture/ALAssetsLibrary+CustomPhotoAlbum.h"
 #include "media/capture/ZRMovieWriter.h"
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVAssetExportSession.h"
@@ -29,76 +30,6 @@ bool isVideoOutput(const std::shared_ptr<AVCaptureOutput>& output) {
     return output && output->mediaType() == AVMediaTypeVideo;
 }
 
-// Files an asset in the album of that name, made when the library has none (its creation answering no group files
-// nothing). The completion gets the error of a failed enumeration, creation or look-up, else none.
-void addAssetURLToAlbum(const std::shared_ptr<ALAssetsLibrary>& library, const std::shared_ptr<URL>& assetURL,
-                        const std::string& albumName, std::function<void(const std::shared_ptr<Error>&)> completion) {
-    auto found = std::make_shared<bool>(false);
-    std::weak_ptr<ALAssetsLibrary> weakLibrary = library;
-    library->enumerateGroupsWithTypes(
-        ALAssetsGroupAlbum,
-        [weakLibrary, assetURL, albumName, completion, found](const std::shared_ptr<ALAssetsGroup>& group, bool*) {
-            auto library = weakLibrary.lock();
-            if (!library) {
-                return;
-            }
-            if (group) {
-                auto name = as<String>(group->valueForProperty(ALAssetsGroupPropertyName));
-                if (!name || name->utf8() != albumName) {
-                    return;
-                }
-                *found = true;
-                library->assetForURL(
-                    assetURL,
-                    [group, completion](const std::shared_ptr<ALAsset>& asset) {
-                        group->addAsset(asset);
-                        completion(nullptr);
-                    },
-                    completion);
-                return;
-            }
-            if (*found) {
-                return;
-            }
-            library->addAssetsGroupAlbumWithName(
-                albumName,
-                [weakLibrary, assetURL, completion](const std::shared_ptr<ALAssetsGroup>& created) {
-                    auto library = weakLibrary.lock();
-                    if (!library) {
-                        return;
-                    }
-                    library->assetForURL(
-                        assetURL,
-                        [created, completion](const std::shared_ptr<ALAsset>& asset) {
-                            if (created) {
-                                created->addAsset(asset);
-                            }
-                            completion(nullptr);
-                        },
-                        completion);
-                },
-                completion);
-        },
-        completion);
-}
-
-// Saves the movie into the library and files it in the named album; when the first save fails nothing more happens
-// and the completion is not called. The library must live until the completion.
-void saveVideoAtPathToAlbum(const std::shared_ptr<ALAssetsLibrary>& library, const std::string& path,
-                            const std::string& albumName,
-                            std::function<void(const std::shared_ptr<Error>&)> completion) {
-    std::weak_ptr<ALAssetsLibrary> weakLibrary = library;
-    library->writeVideoAtPathToSavedPhotosAlbum(
-        URL::fileURLWithPath(path),
-        [weakLibrary, albumName, completion](const std::shared_ptr<URL>& assetURL, const std::shared_ptr<Error>& error) {
-            auto library = weakLibrary.lock();
-            if (error || !library) {
-                return;
-            }
-            addAssetURLToAlbum(library, assetURL, albumName, completion);
-        });
-}
-
 std::string appDisplayName() {
     auto info = Bundle::main()->localizedInfoDictionary();
     auto name = info ? as<String>(info->objectForKey(std::string_view("CFBundleName"))) : nullptr;
@@ -109,22 +40,23 @@ std::string appDisplayName() {
 void saveJoinedMovie(const std::string& path) {
     auto library = ALAssetsLibrary::create();
     auto holder = std::make_shared<std::shared_ptr<ALAssetsLibrary>>(library);
-    saveVideoAtPathToAlbum(library, path, appDisplayName(), [holder, path](const std::shared_ptr<Error>& error) {
-        holder->reset(); // the library made for this save goes with its completion
-        if (!error) {
-            return;
-        }
-        DispatchQueue::main()->async([path] {
-            auto fallback = ALAssetsLibrary::create();
-            auto url = URL::fileURLWithPath(path);
-            if (fallback->videoAtPathIsCompatibleWithSavedPhotosAlbum(url)) {
-                fallback->writeVideoAtPathToSavedPhotosAlbum(
-                    url, [fallback](const std::shared_ptr<URL>&, const std::shared_ptr<Error>&) mutable {
-                        fallback.reset();
-                    });
+    ALAssetsLibrary_CustomPhotoAlbum::saveVideoAtPath(
+        library, path, appDisplayName(), [holder, path](const std::shared_ptr<Error>& error) {
+            holder->reset(); // the library made for this save goes with its completion
+            if (!error) {
+                return;
             }
+            DispatchQueue::main()->async([path] {
+                auto fallback = ALAssetsLibrary::create();
+                auto url = URL::fileURLWithPath(path);
+                if (fallback->videoAtPathIsCompatibleWithSavedPhotosAlbum(url)) {
+                    fallback->writeVideoAtPathToSavedPhotosAlbum(
+                        url, [fallback](const std::shared_ptr<URL>&, const std::shared_ptr<Error>&) mutable {
+                            fallback.reset();
+                        });
+                }
+            });
         });
-    });
 }
 
 // Tells the delegate how a join ended, on the main thread: the camera is reached only there, where its last

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -429,6 +430,58 @@ TEST_F(CameraTest, AnAppNamedLikeSavedPhotosFilesNothingInAnAlbum) {
     EXPECT_EQ(index.assets.size(), 1u);
     for (const auto& album : index.albums) {
         EXPECT_EQ(album.type, PhotoLibraryStore::kTypeSavedPhotos) << album.name;
+    }
+}
+
+TEST_F(CameraTest, AMovieTheAlbumDoesNotTakeIsSavedToSavedPhotosAsWell) {
+    using Call = ALAssetsLibrary::Call;
+    struct Case {
+        const char* name;
+        std::optional<Call> failing;
+        bool albumExists;
+        bool denied;
+        size_t assets; // in the library at the end, all in Saved Photos
+    };
+    const Case cases[] = {
+        {"album creation fails", Call::AlbumCreation, false, false, 2},
+        {"asset look-up fails", Call::AssetLookup, true, false, 2},
+        {"album enumeration fails", Call::GroupEnumeration, false, false, 2},
+        // The first write is refused: nothing reaches the library and no second save is tried.
+        {"library denied", std::nullopt, false, true, 0},
+    };
+    InfoKey appName("CFBundleName", "Zozirov");
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoLibraryFixture library(home.file("photos" + std::to_string(row++)));
+        if (c.albumExists) {
+            library.addAlbum("Zozirov");
+        }
+        if (c.failing) {
+            library.setFailing(*c.failing, true);
+        }
+        library.setDenied(c.denied);
+        camera = make();
+        ASSERT_TRUE(camera);
+        run("C");
+        recordClip(10);
+        finish();
+        ASSERT_EQ(recorder->paths, std::vector<std::string>{camera->joinedMoviePath()});
+        // The save runs on after the delegate was told.
+        camera->captureQueue()->sync([] {});
+        ASSERT_TRUE(driver.runMainUntil([&] { return PhotoLibraryStore::load().assets.size() == c.assets; }, 0, 30));
+        driver.waitUntilIdle();
+        auto index = PhotoLibraryStore::load();
+        EXPECT_EQ(index.assets.size(), c.assets);
+        for (const auto& album : index.albums) {
+            if (album.type == PhotoLibraryStore::kTypeSavedPhotos) {
+                EXPECT_EQ(album.assetIDs.size(), c.assets);
+            } else {
+                EXPECT_TRUE(album.assetIDs.empty()) << album.name;
+            }
+        }
+        camera.reset();
+        recorder->paths.clear();
     }
 }
 

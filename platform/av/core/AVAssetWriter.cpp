@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <condition_variable>
 
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVMediaFormat.h"
@@ -77,7 +78,7 @@ bool AVAssetWriter::canAddInput(const std::shared_ptr<AVAssetWriterInput>& input
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStatus != AVAssetWriterStatus::Unknown || !input->mWriter.expired()) {
+    if (mStatus != AVAssetWriterStatus::Unknown || mOpening || !input->mWriter.expired()) {
         return false;
     }
     return std::none_of(mInputs.begin(), mInputs.end(),
@@ -105,6 +106,92 @@ void AVAssetWriter::failLocked(long code, const std::string& reason) {
     }
 }
 
+// The muxer and its encoders, made on the writer's thread, handed to startWriting.
+struct AVAssetWriter::EncoderOpening {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::shared_ptr<MediaMuxer> muxer; // none when it could not be made
+    std::string reason;
+};
+
+namespace {
+
+struct InputPlan {
+    bool video = false;
+    VideoEncoderSettings videoSettings;
+    AudioEncoderSettings audioSettings;
+};
+
+// Runs on the writer's thread. The encoders start their threads from it and take its priority from it: for a
+// real-time writer, behind the thread that delivers frames, so appends never wait for the encoding.
+std::shared_ptr<MediaMuxer> openEncoders(MediaBackend& backend, const std::string& path, const std::string& fileType,
+                                         const std::vector<InputPlan>& plans, bool realTime, std::string* reason) {
+    if (realTime) {
+        setpriority(PRIO_PROCESS, 0, kRealTimeEncoderNice);
+        // Batch scheduling: waking, the encoders never take the processor from the thread delivering frames (an
+        // append wakes this thread, and its unlock would hand the processor over to it).
+        sched_param param{};
+        sched_setscheduler(0, SCHED_BATCH, &param);
+    }
+    std::shared_ptr<MediaMuxer> muxer = backend.createMuxer(path, fileType, reason);
+    if (!muxer) {
+        return nullptr;
+    }
+    for (const auto& plan : plans) {
+        if (!(plan.video ? muxer->addVideo(plan.videoSettings) : muxer->addAudio(plan.audioSettings))) {
+            return nullptr;
+        }
+    }
+    return muxer;
+}
+
+} // namespace
+
+bool AVAssetWriter::openEncodersAhead() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStatus == AVAssetWriterStatus::Unknown && openEncodersAheadLocked();
+}
+
+bool AVAssetWriter::openEncodersAheadLocked() {
+    if (mOpening) {
+        return true;
+    }
+    auto backend = MediaBackend::shared();
+    if (!backend || mInputs.empty()) {
+        return false;
+    }
+    bool realTime = false;
+    std::vector<InputPlan> plans;
+    for (const auto& input : mInputs) {
+        realTime = realTime || input->mRealTime;
+        InputPlan plan;
+        plan.video = input->mMediaType == AVMediaTypeVideo;
+        plan.videoSettings = input->mVideo;
+        plan.videoSettings.transform = input->mTransform;
+        plan.audioSettings = input->mAudio;
+        plans.push_back(plan);
+    }
+    auto thread = Thread::createRunLoopThread();
+    thread->setName("AVAssetWriter");
+    if (!thread->start()) {
+        return false;
+    }
+    auto opening = std::make_shared<EncoderOpening>();
+    thread->perform([opening, backend, path = mPath, fileType = mFileType, plans = std::move(plans), realTime] {
+        std::string reason;
+        auto muxer = openEncoders(*backend, path, fileType, plans, realTime, &reason);
+        std::lock_guard<std::mutex> lock(opening->mutex);
+        opening->muxer = std::move(muxer);
+        opening->reason = std::move(reason);
+        opening->finished = true;
+        opening->done.notify_all();
+    });
+    mThread = std::move(thread);
+    mOpening = std::move(opening);
+    return true;
+}
+
 bool AVAssetWriter::startWriting() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mStatus != AVAssetWriterStatus::Unknown) {
@@ -114,63 +201,32 @@ bool AVAssetWriter::startWriting() {
         failLocked(AVErrorFileAlreadyExists, "Cannot Save: the output file already exists.");
         return false;
     }
-    auto backend = MediaBackend::shared();
-    if (!backend || mInputs.empty()) {
+    if (!openEncodersAheadLocked()) {
         failLocked(AVErrorEncoderNotFound, "Cannot Encode Media.");
         return false;
     }
-    bool realTime = false;
-    for (const auto& input : mInputs) {
-        realTime = realTime || input->mRealTime;
-    }
-    auto thread = Thread::createRunLoopThread();
-    thread->setName("AVAssetWriter");
-    if (!thread->start()) {
-        failLocked(AVErrorEncoderNotFound, "Cannot Encode Media.");
-        return false;
-    }
-    // The encoders start their threads from the writer's thread, which they take their priority from: behind
-    // the thread that delivers frames in real time, so appends never wait for the encoding.
-    std::string reason;
     std::shared_ptr<MediaMuxer> muxer;
-    performOnThread(
-        thread,
-        [&] {
-            if (realTime) {
-                setpriority(PRIO_PROCESS, 0, kRealTimeEncoderNice);
-                // Batch scheduling: waking, the encoders never take the processor from the thread delivering
-                // frames (an append wakes this thread, and its unlock would hand the processor over to it).
-                sched_param param{};
-                sched_setscheduler(0, SCHED_BATCH, &param);
-            }
-            muxer = backend->createMuxer(mPath, mFileType, &reason);
-            bool ok = static_cast<bool>(muxer);
-            for (const auto& input : mInputs) {
-                if (!ok) {
-                    break;
-                }
-                if (input->mMediaType == AVMediaTypeVideo) {
-                    VideoEncoderSettings settings = input->mVideo;
-                    settings.transform = input->mTransform;
-                    ok = muxer->addVideo(settings);
-                } else {
-                    ok = muxer->addAudio(input->mAudio);
-                }
-            }
-            if (!ok || !muxer->begin(&reason)) {
-                muxer.reset();
-            }
-        },
-        true);
+    std::string reason;
+    {
+        std::unique_lock<std::mutex> opened(mOpening->mutex);
+        mOpening->done.wait(opened, [&] { return mOpening->finished; });
+        muxer = std::move(mOpening->muxer);
+        reason = mOpening->reason;
+    }
+    mOpening.reset();
+    // Only the file is left: opened here, at once.
+    if (muxer && !muxer->begin(&reason)) {
+        muxer.reset();
+    }
     if (!muxer) {
-        thread->cancel();
-        thread->join();
+        mThread->cancel();
+        mThread->join();
+        mThread.reset();
         FileUtil::remove(mPath);
         failLocked(AVErrorEncoderNotFound, "Cannot Encode Media. " + reason);
         return false;
     }
     mMuxer = std::move(muxer);
-    mThread = std::move(thread);
     mStatus = AVAssetWriterStatus::Writing;
     return true;
 }

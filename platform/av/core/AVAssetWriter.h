@@ -47,6 +47,12 @@ public:
     void addInput(const std::shared_ptr<AVAssetWriterInput>& input);
     std::vector<std::shared_ptr<AVAssetWriterInput>> inputs() const;
 
+    // Opens the inputs' encoders now, on the writer's thread, without waiting: startWriting then has only the file to
+    // open (it waits for the encoders when they are not open yet). The inputs are taken as they are (settings,
+    // transform, real time): none can be added after. Nothing is written and no file is made before startWriting;
+    // a writer dropped or cancelled before it leaves none. A second call does nothing. False (nothing done) past the
+    // unknown status, without an input or a backend, or when the writer's thread cannot start.
+    bool openEncodersAhead();
     bool startWriting();
     void startSessionAtSourceTime(CMTime startTime);
     void endSessionAtSourceTime(CMTime endTime);
@@ -63,6 +69,8 @@ private:
     friend class AVAssetWriterInputPixelBufferAdaptor;
     AVAssetWriter() = default;
 
+    struct EncoderOpening;
+    bool openEncodersAheadLocked();
     bool readyLocked(const AVAssetWriterInput& input) const;
     bool appendVideo(AVAssetWriterInput& input, const CVPixelBuffer& buffer, CMTime pts, CMTime duration);
     bool appendAudio(AVAssetWriterInput& input, const CMSampleBufferRef& sample);
@@ -82,6 +90,7 @@ private:
     std::vector<std::shared_ptr<AVAssetWriterInput>> mInputs;
     std::shared_ptr<MediaMuxer> mMuxer;
     std::shared_ptr<Thread> mThread;
+    std::shared_ptr<EncoderOpening> mOpening; // the encoders being opened or open, before the file starts
     bool mSessionStarted = false;
     CMTime mSessionStart = kCMTimeInvalid;
     CMTime mSessionEnd = kCMTimeInvalid;

@@ -263,6 +263,75 @@ TEST_F(WriterTest, StatusMachine) {
     }
 }
 
+TEST_F(WriterTest, EncodersOpenedAheadLeaveOnlyTheFileToStartWriting) {
+    auto backend = HoldingBackend::install();
+    auto audioInput = [] {
+        return AVAssetWriterInput::assetWriterInputWithMediaType(AVMediaTypeAudio,
+                                                                 MediaFixtures::cameraAudioSettings());
+    };
+    // Opened ahead: no file yet and no input can be added; a second call does nothing. The inputs' settings as they
+    // were reach the one muxer, and the file reads back whole.
+    {
+        auto w = makeWriter(file("ahead.mp4"));
+        const CGAffineTransform quarter{0, 1, -1, 0, 0, 0};
+        w.video->setTransform(quarter);
+        ASSERT_TRUE(w.writer->openEncodersAhead());
+        EXPECT_TRUE(w.writer->openEncodersAhead());
+        EXPECT_FALSE(w.writer->canAddInput(audioInput()));
+        EXPECT_FALSE(FileUtil::exists(file("ahead.mp4")));
+        EXPECT_EQ(w.writer->status(), AVAssetWriterStatus::Unknown);
+        ASSERT_TRUE(w.writer->startWriting());
+        EXPECT_FALSE(w.writer->openEncodersAhead()); // writing already
+        w.writer->startSessionAtSourceTime(kCMTimeZero);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(w.video->appendSampleBuffer(frameSample(k)));
+        }
+        ASSERT_TRUE(w.writer->finishWriting());
+        EXPECT_EQ(decodeAll(file("ahead.mp4")).codes, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(backend->muxerPaths(), std::vector<std::string>{file("ahead.mp4")});
+        ASSERT_EQ(backend->videoSettings().size(), 1u);
+        EXPECT_TRUE(CGAffineTransformEqualToTransform(backend->videoSettings()[0].transform, quarter));
+        EXPECT_EQ(backend->videoSettings()[0].averageBitRate, 8388608);
+    }
+    // Dropped or cancelled before startWriting: no file.
+    {
+        auto dropped = makeWriter(file("dropped.mp4"));
+        ASSERT_TRUE(dropped.writer->openEncodersAhead());
+        dropped.writer.reset();
+        EXPECT_FALSE(FileUtil::exists(file("dropped.mp4")));
+        auto cancelled = makeWriter(file("cancelled.mp4"));
+        ASSERT_TRUE(cancelled.writer->openEncodersAhead());
+        cancelled.writer->cancelWriting();
+        EXPECT_FALSE(cancelled.writer->startWriting());
+        EXPECT_EQ(cancelled.writer->status(), AVAssetWriterStatus::Cancelled);
+        EXPECT_FALSE(FileUtil::exists(file("cancelled.mp4")));
+    }
+    // The failures of startWriting stay: an existing file (left alone), a file that cannot be made, no backend.
+    {
+        ASSERT_TRUE(FileUtil::writeFileAtomically(file("taken.mp4"), "keep"));
+        auto taken = makeWriter(file("taken.mp4"));
+        ASSERT_TRUE(taken.writer->openEncodersAhead());
+        EXPECT_FALSE(taken.writer->startWriting());
+        ASSERT_TRUE(taken.writer->error());
+        EXPECT_EQ(taken.writer->error()->code(), -11823);
+        EXPECT_EQ(*FileUtil::readFile(file("taken.mp4")), "keep");
+
+        auto nowhere = makeWriter(file("missing/nowhere.mp4"));
+        ASSERT_TRUE(nowhere.writer->openEncodersAhead());
+        EXPECT_FALSE(nowhere.writer->startWriting());
+        EXPECT_EQ(nowhere.writer->status(), AVAssetWriterStatus::Failed);
+        EXPECT_FALSE(nowhere.video->appendSampleBuffer(frameSample(0)));
+        EXPECT_FALSE(FileUtil::exists(file("missing/nowhere.mp4")));
+
+        MediaBackend::setShared(nullptr);
+        auto noBackend = makeWriter(file("none.mp4"));
+        EXPECT_FALSE(noBackend.writer->openEncodersAhead());
+        EXPECT_TRUE(noBackend.writer->canAddInput(audioInput()));
+        EXPECT_FALSE(noBackend.writer->startWriting());
+        EXPECT_EQ(noBackend.writer->status(), AVAssetWriterStatus::Failed);
+    }
+}
+
 TEST_F(WriterTest, RealTimeReadinessDropsOnlyPastTheBacklog) {
     auto backend = HoldingBackend::install();
     auto w = makeWriter(file("rt.mp4"), true);
