@@ -58,7 +58,20 @@ bool canCopyVideo(const std::vector<AVCompositionTrackSegment>& segments, MediaB
     return first != nullptr;
 }
 
-// Whether a passthrough export is a plain join: one audio track whose segments take the same ranges of the same
+// Whether an audio segment holds the same part of its clip as the video segment: the same range, or, where the
+// clip's sound ends before its picture, all of the sound from the same start (silence follows it up to the video's
+// end, as a join pads each clip's audio to its video).
+bool sameClipPart(const AVCompositionTrackSegment& v, const AVCompositionTrackSegment& a) {
+    if (CMTimeRangeEqual(v.source, a.source) && CMTimeRangeEqual(v.target, a.target)) {
+        return true;
+    }
+    return CMTimeCompare(v.source.start, a.source.start) == 0 && CMTimeCompare(v.target.start, a.target.start) == 0 &&
+           CMTimeCompare(a.source.duration, v.source.duration) < 0 &&
+           CMTimeCompare(a.target.duration, a.source.duration) == 0 &&
+           CMTimeCompare(CMTimeRangeGetEnd(a.source), CMTimeRangeGetEnd(a.sourceTrack->timeRange())) >= 0;
+}
+
+// Whether a passthrough export is a plain join: one audio track whose segments take the same parts of the same
 // files as the video's, each from the start of its tracks, over the whole time line and without a mix.
 bool isPlainJoin(const std::vector<AVCompositionTrackSegment>& video,
                  const std::vector<AVCompositionTrackSegment>& audio) {
@@ -68,8 +81,7 @@ bool isPlainJoin(const std::vector<AVCompositionTrackSegment>& video,
     for (size_t i = 0; i < video.size(); ++i) {
         const auto& v = video[i];
         const auto& a = audio[i];
-        if (v.isEmpty() || a.isEmpty() || v.sourceTrack->path() != a.sourceTrack->path() ||
-            !CMTimeRangeEqual(v.source, a.source) || !CMTimeRangeEqual(v.target, a.target) ||
+        if (v.isEmpty() || a.isEmpty() || v.sourceTrack->path() != a.sourceTrack->path() || !sameClipPart(v, a) ||
             CMTimeCompare(v.source.start, v.sourceTrack->timeRange().start) > 0 ||
             CMTimeCompare(a.source.start, a.sourceTrack->timeRange().start) > 0 ||
             CMTimeCompare(v.source.start, kCMTimeZero) != 0) {

@@ -92,6 +92,56 @@ TEST_F(ExportTest, PassthroughJoinIsGaplessAndKeepsFrameCodesRunning) {
     }
 }
 
+TEST_F(ExportTest, PassthroughJoinOfClipsWhoseSoundEndsEarlyKeepsSilenceUpToEachPicture) {
+    // The first clip's sound stops half-way through its picture (as a short camera clip's can): the join holds
+    // silence up to the second clip, whose sound starts with its first frame.
+    const double tones[] = {600, 1000};
+    auto composition = AVMutableComposition::composition();
+    CMTime cursor = kCMTimeZero;
+    for (int i = 0; i < 2; ++i) {
+        std::string written = file("written" + std::to_string(i) + ".mp4");
+        std::string path = file("clip" + std::to_string(i) + ".mp4");
+        MediaFixtures::Clip clip;
+        clip.frames = 30;
+        clip.tone = tones[i];
+        clip.firstNumber = 30 * i;
+        ASSERT_TRUE(MediaFixtures::writeCameraClip(written, clip));
+        if (i == 0) {
+            ASSERT_TRUE(FFprobe::ffmpeg("-i " + FFprobe::quote(written) +
+                                        " -c:v copy -af atrim=end=0.5 -c:a aac -b:a 128000 " + FFprobe::quote(path)));
+        } else {
+            path = written;
+        }
+        auto asset = AVURLAsset::assetWithPath(path);
+        ASSERT_TRUE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, cursor));
+        cursor = CMTimeAdd(cursor, asset->duration());
+    }
+    std::vector<AVCompositionTrackSegment> audioSegments;
+    for (const auto& track : composition->compositionTracks()) {
+        if (track->mediaType() == AVMediaTypeAudio) {
+            audioSegments = track->segments();
+        }
+    }
+    ASSERT_EQ(audioSegments.size(), 2u);
+    ASSERT_LT(CMTimeGetSeconds(audioSegments[0].target.duration), 0.6);
+
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetPassthrough);
+    ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed)
+        << (session->error() ? session->error()->localizedDescription() : "");
+    Decoded d = decodeAll(file("joined.mp4"));
+    ASSERT_EQ(d.codes.size(), 60u);
+    for (int k = 0; k < 60; ++k) {
+        EXPECT_EQ(d.codes[k], k);
+    }
+    ASSERT_EQ(d.audio.size(), 88200u);
+    EXPECT_EQ(AudioAnalysis::strongest(d.audio, 2000, 4096, {600, 1000}, 44100), 600);
+    std::vector<float> gap(d.audio.begin() + 26000, d.audio.begin() + 43000);
+    EXPECT_LT(AudioAnalysis::peak(gap), 0.02f);
+    long found = AudioAnalysis::locateBurst(d.audio, 44100, 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
+    EXPECT_NEAR(found, 44100, 64);
+    EXPECT_EQ(AudioAnalysis::strongest(d.audio, 44100 + 2000, 4096, {600, 1000}, 44100), 1000);
+}
+
 TEST_F(ExportTest, ImportCompositionKeepsTheTopSquareOfATurnedClip) {
     // A portrait picture stored turned a quarter left (1280 × 720), marked to be shown turned back. Untagged BT.601
     // pictures are drawn from their planes straight into the encoder's; pictures in other colours go through BGRA
