@@ -23,9 +23,10 @@ endfunction()
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
 #   which cost more than most cases themselves.
 function(km_register_tests name label)
+  cmake_parse_arguments(R "EACH_CASE" "" "" ${ARGN})
   set(env "MESA_SHADER_CACHE_DISABLE=true")
   set(lsan "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
-  if(KM_TEST_EACH_CASE)
+  if(KM_TEST_EACH_CASE OR R_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       # One variable per property: a list value would be split into property names on the way to CTest.
       PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan}
@@ -41,10 +42,11 @@ function(km_register_tests name label)
   endforeach()
 endfunction()
 
-# km_tests(<name> LABEL <label> [LIBS lib...])
-#   One test executable from tests/*.cpp of the current folder, registered with CTest.
+# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE])
+#   One test executable from tests/*.cpp of the current folder, registered with CTest. EACH_CASE: its cases always
+#   run in processes of their own (tests of process-wide state that a case leaves behind for the next).
 function(km_tests name)
-  cmake_parse_arguments(A "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "EACH_CASE" "LABEL" "LIBS" ${ARGN})
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
@@ -63,7 +65,11 @@ function(km_tests name)
   # A position-independent test program carries two million relocations under the sanitizers, and applying them
   # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)
-  km_register_tests(${name} ${A_LABEL})
+  if(A_EACH_CASE)
+    km_register_tests(${name} ${A_LABEL} EACH_CASE)
+  else()
+    km_register_tests(${name} ${A_LABEL})
+  endif()
 endfunction()
 
 # The libraries above the codecs, the client core and the HTTP layer: those three link none of them.
