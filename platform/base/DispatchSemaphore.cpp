@@ -16,10 +16,10 @@ constexpr double kVirtualClockLook = 0.001;
 DispatchSemaphore::DispatchSemaphore(long value) : mValue(value) {}
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        ++mValue;
-    }
+    // Notify under the lock: a waiter woken by this signal commonly owns the semaphore and destroys it as soon as
+    // its wait returns, which it cannot do before this lock is let go.
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mValue;
     mSignalled.notify_one();
 }
 
