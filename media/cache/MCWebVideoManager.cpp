@@ -99,7 +99,7 @@ void MCWebVideoManager::startDownloading() {
 bool MCWebVideoManager::finishPositions(
     MCWebVideoDownloader& downloader,
     const std::function<void(const std::shared_ptr<MCWebVideoManagerDelegate>&)>& answer) {
-    auto keep = downloader.shared_from_this();
+    auto keep = std::static_pointer_cast<MCWebVideoDownloader>(downloader.shared_from_this());
     const std::string URLString = downloader.URLString();
     bool retried = false;
     for (std::size_t i = _busyDownloaders.size(); i-- > 0;) {
