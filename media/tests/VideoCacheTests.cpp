@@ -106,6 +106,13 @@ TEST_F(VideoCacheTest, ADownloadIsCachedUnderTheSHA224OfItsURLWithItsExtension) 
     manager->loadVideoWithURLString(url, again, 1);
     EXPECT_EQ(again->files.size(), 1u);
     EXPECT_EQ(server.requestCount(), 1u);
+
+    // Option bit 1 runs the connection in the common modes: the download is the same.
+    auto common = std::make_shared<VideoEvents>();
+    manager->loadVideoWithURLString(server.url("/v/clip.mp4?common"), common, 3);
+    ASSERT_TRUE(runUntil([&] { return common->answers() == 1; }));
+    ASSERT_EQ(common->files.size(), 1u);
+    EXPECT_EQ(pf::FileUtil::readFile(common->files[0]).value_or(""), body);
 }
 
 TEST_F(VideoCacheTest, ADelegatesSecondVideoDetachesTheFirstWhichStillFillsTheCache) {
