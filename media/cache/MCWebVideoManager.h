@@ -4,6 +4,7 @@
 #include "media/cache/MCWebVideoDownloader.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>

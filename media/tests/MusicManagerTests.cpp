@@ -180,19 +180,21 @@ TEST_F(MusicTest, CallbacksOfAReleasedDownloaderChangeNothing) {
 
 // A new list drops the old items; their running downloads end with them and leave nothing behind.
 TEST_F(MusicTest, ANewListEndsTheOldItemsDownloads) {
-    pf::FakeHttpServer server;
-    HeldReplies held(server, "tune at ");
+    SteppedServer server;
     auto item = track(4, server.url("/tracks/4"));
     item->startDownloading();
-    ASSERT_TRUE(runUntil([&] { return held.arrived().size() == 1; }));
+    server.send("HTTP/1.1 200 OK\r\nContent-Length: 900000\r\n\r\n" + std::string(600000, 'm'));
+    ASSERT_TRUE(runUntil([&] { return !events->progress_.empty() && events->progress_.back() * 900000.0f > 599999.0f; }));
+    ASSERT_EQ(temporaries().size(), 1u);
     std::weak_ptr<ZRMusicItem> old = item;
     item.reset();
     manager->setExternalMusicListInfo(list(R"([{"mid":9,"name":"Nine","url":"http://example.test/9"}])"));
     EXPECT_TRUE(old.expired());
-    held.releaseAll();
+    EXPECT_TRUE(temporaries().empty());
+    server.send(std::string(300000, 'm'));
+    server.end();
     driver.waitUntilIdle();
     EXPECT_FALSE(pf::FileUtil::exists(musicFile(4)));
-    EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(events->states, std::vector<int>{1});
 }
 

@@ -328,6 +328,21 @@ TEST_F(VideoCacheTest, URLsWithoutAPlainLastComponentStayInsideTheCache) {
         EXPECT_EQ(file.rfind("Library/Caches/WebVideoCache/", 0), 0u) << file;
 }
 
+// A download under way when its cache goes away takes its temporary file with it.
+TEST_F(VideoCacheTest, ReleasingTheCacheMidDownloadRemovesItsTemporaryFile) {
+    SteppedServer server;
+    auto events = std::make_shared<VideoEvents>();
+    manager->loadVideoWithURLString(server.url("/long.mp4"), events, 1);
+    server.send("HTTP/1.1 200 OK\r\nContent-Length: 900000\r\n\r\n" + std::string(600000, 'v'));
+    ASSERT_TRUE(runUntil([&] { return !events->progress.empty() && events->progress.back() * 900000.0f > 599999.0f; }));
+    ASSERT_EQ(temporaries().size(), 1u);
+    onReadThread([this] { manager.reset(); });
+    EXPECT_TRUE(temporaries().empty());
+    server.end();
+    manager = MCWebVideoManager::create(readThread);
+    EXPECT_TRUE(cached().empty());
+}
+
 TEST_F(VideoCacheTest, ATemporaryFileLeftByACrashIsGoneOnceTheCacheIsMade) {
     onReadThread([this] { manager.reset(); });
     pf::TempHome fresh; // a home whose temporaries were never cleared in this process
