@@ -137,7 +137,7 @@ private:
     std::string mBody;
 };
 
-// A loopback server for one connection that writes its reply in pieces the test hands it, one at a time, so a test
+// A loopback server for one connection that writes its reply in portions the test hands it, one at a time, so a test
 // sees what the client does between them.
 class SteppedServer {
 public:
@@ -162,10 +162,10 @@ public:
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
     void send(std::string bytes) {
         std::lock_guard<std::mutex> guard(mMutex);
-        mPieces.push_back(std::move(bytes));
+        mPortions.push_back(std::move(bytes));
         mChanged.notify_all();
     }
-    // Closes the connection once every piece is written.
+    // Closes the connection once every portion is written.
     void end() {
         std::lock_guard<std::mutex> guard(mMutex);
         mEnd = true;
@@ -185,14 +185,14 @@ private:
         }
         for (;;) {
             std::unique_lock<std::mutex> guard(mMutex);
-            mChanged.wait_for(guard, std::chrono::seconds(20), [&] { return !mPieces.empty() || mEnd; });
-            if (mPieces.empty()) break;
-            std::string piece = std::move(mPieces.front());
-            mPieces.pop_front();
+            mChanged.wait_for(guard, std::chrono::seconds(20), [&] { return !mPortions.empty() || mEnd; });
+            if (mPortions.empty()) break;
+            std::string portion = std::move(mPortions.front());
+            mPortions.pop_front();
             guard.unlock();
             std::size_t done = 0;
-            while (done < piece.size()) {
-                const ssize_t n = ::send(fd, piece.data() + done, piece.size() - done, MSG_NOSIGNAL);
+            while (done < portion.size()) {
+                const ssize_t n = ::send(fd, portion.data() + done, portion.size() - done, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 done += static_cast<std::size_t>(n);
             }
@@ -205,7 +205,7 @@ private:
     std::thread mThread;
     std::mutex mMutex;
     std::condition_variable mChanged;
-    std::deque<std::string> mPieces;
+    std::deque<std::string> mPortions;
     bool mEnd = false;
 };
 
