@@ -74,7 +74,10 @@ bool MCWebImageManager::loadImageWithURLString(const std::string& URLString, con
         return true;
     });
     mLoadingRequests.push_back(request);
-    mWebThread->perform([self = shared_from_this(), request] { self->loadImageWithRequest(request); });
+    mWebThread->perform([self = shared_from_this(), request]() mutable {
+        self->loadImageWithRequest(request);
+        releaseOnMain({std::move(request)});
+    });
     return false;
 }
 
@@ -203,7 +206,7 @@ void MCWebImageManager::imageDownloaderDidFinishWithImage(MCWebImageDownloader& 
     auto self = shared_from_this();
     if (image) {
         pf::performOnMainThread(
-            [self, requests, image, URLString] {
+            [self, requests = std::move(requests), image, URLString] {
                 self->mMemCache[URLString] = image;
                 for (const auto& request : requests)
                     self->respondsRequestImage(request, image);
@@ -213,7 +216,7 @@ void MCWebImageManager::imageDownloaderDidFinishWithImage(MCWebImageDownloader& 
         mBackgroundThread->perform([self, entry = std::move(entry)] { self->storeKeyWithDataToDisk(entry); });
     } else {
         pf::performOnMainThread(
-            [self, requests] {
+            [self, requests = std::move(requests)] {
                 for (const auto& request : requests)
                     self->respondsRequestError(request, nullptr);
             },
@@ -231,7 +234,7 @@ void MCWebImageManager::imageDownloaderDidFailWithError(MCWebImageDownloader& do
                                      [](const RequestRef& r) { return r->options() & kMCWebImageRetryFailed; });
     if (!retried) mFailedURLs.insert(URLString);
     pf::performOnMainThread(
-        [self = shared_from_this(), requests, error] {
+        [self = shared_from_this(), requests = std::move(requests), error] {
             for (const auto& request : requests)
                 self->respondsRequestError(request, error);
         },
@@ -246,7 +249,7 @@ void MCWebImageManager::imageDownloaderDidUpdateProgress(MCWebImageDownloader& d
             paired.push_back(mDownloadRequests[i]);
     if (paired.empty()) return;
     pf::performOnMainThread(
-        [self = shared_from_this(), paired, progress] {
+        [self = shared_from_this(), paired = std::move(paired), progress] {
             for (const auto& request : paired) {
                 const bool waiting =
                     std::any_of(self->mLoadingRequests.begin(), self->mLoadingRequests.end(),

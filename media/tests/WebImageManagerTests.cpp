@@ -334,3 +334,32 @@ TEST_F(ImageCacheTest, MakingTheCacheClearsLeftovers) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the URL's last component, the file is named by the digest inside the cache folder.
+TEST_F(ImageCacheTest, URLsEndingInEmptyOrDotComponentsWriteOnlyInsideTheCache) {
+    makeManager();
+    const std::vector<std::string> paths = {"/pictures/", "/pictures/.", "/pictures/.."};
+    for (const auto& path : paths)
+        pictures.servePicture(path, 11);
+    for (const auto& path : paths) {
+        auto view = delegate();
+        manager->loadImageWithURLString(pictures.url(path), view, 0);
+        ASSERT_TRUE(runUntil([&] { return !view->events.empty(); }));
+    }
+    settle();
+    auto files = cachedFiles();
+    EXPECT_EQ(files.size(), std::set<std::string>(files.begin(), files.end()).size());
+    for (const auto& name : files)
+        EXPECT_EQ(name.size(), 56u) << name;
+    std::vector<std::string> inCaches;
+    if (auto* dir = ::opendir(home.caches().c_str())) {
+        while (auto* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') inCaches.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    EXPECT_EQ(inCaches, std::vector<std::string>{"WebImageCache"});
+}
+
+} // namespace
