@@ -80,8 +80,7 @@ void MCWebImageDownloader::connectionDidFinishLoading(pf::URLConnection&) {
     mConnection.reset();
     // An error page is no picture of the URL, and a body cut short is no whole picture.
     if (mStatusCode < 200 || mStatusCode > 299) {
-        fail(pf::Error::createWithDescription(kErrorDomain, mStatusCode,
-                                              "HTTP status " + std::to_string(mStatusCode)));
+        fail(pf::Error::createWithDescription(kErrorDomain, mStatusCode, "HTTP status " + std::to_string(mStatusCode)));
         return;
     }
     if (mExpectedLength >= 0 && static_cast<unsigned long long>(mExpectedLength) > mCacheData.size()) {

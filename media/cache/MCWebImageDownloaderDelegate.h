@@ -14,7 +14,8 @@ class MCWebImageDownloaderDelegate {
 public:
     virtual ~MCWebImageDownloaderDelegate() = default;
     // The picture, or null when the bytes are no picture.
-    virtual void imageDownloaderDidFinishWithImage(MCWebImageDownloader&, const std::shared_ptr<const pf::UIImage>&) = 0;
+    virtual void imageDownloaderDidFinishWithImage(MCWebImageDownloader&,
+                                                   const std::shared_ptr<const pf::UIImage>&) = 0;
     // The load's error; null for a URL text that names no URL.
     virtual void imageDownloaderDidFailWithError(MCWebImageDownloader&, const std::shared_ptr<pf::Error>&) = 0;
     virtual void imageDownloaderDidUpdateProgress(MCWebImageDownloader&, float) = 0;

@@ -37,7 +37,8 @@ std::shared_ptr<MCWebImageManager> MCWebImageManager::create(std::shared_ptr<pf:
     return std::make_shared<MCWebImageManager>(std::move(webThread), std::move(backgroundThread));
 }
 
-MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread, std::shared_ptr<pf::Thread> backgroundThread)
+MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread,
+                                     std::shared_ptr<pf::Thread> backgroundThread)
     : mWebThread(std::move(webThread)), mBackgroundThread(std::move(backgroundThread)),
       mCacheDirectory(pf::FileUtil::join(cachesDirectory(), "WebImageCache")) {
     MCCacheTemporaries::clearOnce();
@@ -106,7 +107,8 @@ MCWebImageManager::RequestRef MCWebImageManager::takeWaiting(const RequestRef& r
     return waiting;
 }
 
-void MCWebImageManager::respondsRequestImage(const RequestRef& request, const std::shared_ptr<const pf::UIImage>& image) {
+void MCWebImageManager::respondsRequestImage(const RequestRef& request,
+                                             const std::shared_ptr<const pf::UIImage>& image) {
     if (!takeWaiting(request)) return;
     if (auto delegate = request->delegate()) delegate->webImageManagerDidFinishWithImage(*this, image);
 }
@@ -191,13 +193,14 @@ void MCWebImageManager::retire(const std::shared_ptr<MCWebImageDownloader>& down
     downloader->cancel();
     if (std::find(mIdleDownloaders.begin(), mIdleDownloaders.end(), downloader) == mIdleDownloaders.end())
         mIdleDownloaders.push_back(downloader);
-    if (auto mapped = mDownloaderForURL.find(URLString); mapped != mDownloaderForURL.end() && mapped->second == downloader)
+    if (auto mapped = mDownloaderForURL.find(URLString);
+        mapped != mDownloaderForURL.end() && mapped->second == downloader)
         mDownloaderForURL.erase(mapped);
     startDownloading();
 }
 
 void MCWebImageManager::imageDownloaderDidFinishWithImage(MCWebImageDownloader& downloader,
-                                                         const std::shared_ptr<const pf::UIImage>& image) {
+                                                          const std::shared_ptr<const pf::UIImage>& image) {
     auto keep = downloader.shared_from_this();
     const std::string URLString = downloader.URLString();
     auto requests = takeRequestsOf(downloader);
@@ -226,7 +229,7 @@ void MCWebImageManager::imageDownloaderDidFinishWithImage(MCWebImageDownloader& 
 }
 
 void MCWebImageManager::imageDownloaderDidFailWithError(MCWebImageDownloader& downloader,
-                                                       const std::shared_ptr<pf::Error>& error) {
+                                                        const std::shared_ptr<pf::Error>& error) {
     auto keep = downloader.shared_from_this();
     const std::string URLString = downloader.URLString();
     auto requests = takeRequestsOf(downloader);
@@ -251,9 +254,8 @@ void MCWebImageManager::imageDownloaderDidUpdateProgress(MCWebImageDownloader& d
     pf::performOnMainThread(
         [self = shared_from_this(), paired = std::move(paired), progress] {
             for (const auto& request : paired) {
-                const bool waiting =
-                    std::any_of(self->mLoadingRequests.begin(), self->mLoadingRequests.end(),
-                                [&](const RequestRef& r) { return r->isEqual(*request); });
+                const bool waiting = std::any_of(self->mLoadingRequests.begin(), self->mLoadingRequests.end(),
+                                                 [&](const RequestRef& r) { return r->isEqual(*request); });
                 if (waiting) request->delegate()->webImageManagerDidUpdateProgress(*self, progress);
             }
         },

@@ -54,8 +54,8 @@ public:
     // --- Main thread
     // True when answered from memory inside the call (the delegate has its image then); false otherwise, also for an
     // empty URL or no delegate. A delegate has at most one waiting load: a new one drops its others.
-    bool loadImageWithURLString(const std::string& URLString, const std::shared_ptr<MCWebImageManagerDelegate>& delegate,
-                                int options) override;
+    bool loadImageWithURLString(const std::string& URLString,
+                                const std::shared_ptr<MCWebImageManagerDelegate>& delegate, int options) override;
     // Drops the delegate's waiting loads at once, then, on the read thread, its downloads not yet started. A running
     // download goes on and still fills the cache; the delegate hears nothing more.
     void cancelForDelegate(const std::shared_ptr<MCWebImageManagerDelegate>& delegate);
@@ -109,10 +109,10 @@ private:
     std::shared_ptr<pf::Thread> mBackgroundThread;
     std::unordered_map<std::string, std::shared_ptr<const pf::UIImage>> mMemCache; // main
     std::string mCacheDirectory;
-    std::vector<RequestRef> mLoadingRequests;                                       // main
-    std::vector<RequestRef> mDownloadRequests;                                      // read
-    std::vector<std::shared_ptr<MCWebImageDownloader>> mBusyDownloaders;            // read
-    std::vector<std::shared_ptr<MCWebImageDownloader>> mIdleDownloaders;            // read
+    std::vector<RequestRef> mLoadingRequests;                                                 // main
+    std::vector<RequestRef> mDownloadRequests;                                                // read
+    std::vector<std::shared_ptr<MCWebImageDownloader>> mBusyDownloaders;                      // read
+    std::vector<std::shared_ptr<MCWebImageDownloader>> mIdleDownloaders;                      // read
     std::unordered_map<std::string, std::shared_ptr<MCWebImageDownloader>> mDownloaderForURL; // read
-    std::set<std::string> mFailedURLs;                                              // read
+    std::set<std::string> mFailedURLs;                                                        // read
 };

@@ -7,7 +7,7 @@
 class MCWebImageManagerDelegate;
 
 // Option bits of an image load.
-inline constexpr int kMCWebImageRetryFailed = 1;       // load a URL that failed before; a failure does not mark it
+inline constexpr int kMCWebImageRetryFailed = 1;        // load a URL that failed before; a failure does not mark it
 inline constexpr int kMCWebImageCommonRunLoopModes = 2; // the download runs in the read thread's common modes
 inline constexpr int kMCWebImageNotToDisk = 4;          // the stored entry says toDisk NO
 

@@ -101,9 +101,8 @@ TEST_F(ImageCacheTest, OfSixURLsFiveDownloadAndTheSixthStartsWhenOneEnds) {
     ASSERT_TRUE(pictures.waitForArrivals(6));
     EXPECT_EQ(pictures.requestsFor("/6.png"), 1u);
     pictures.releaseAll();
-    ASSERT_TRUE(runUntil([&] {
-        return std::all_of(views.begin(), views.end(), [](const auto& v) { return !v->events.empty(); });
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(views.begin(), views.end(), [](const auto& v) { return !v->events.empty(); }); }));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(views[i]->events, Events{"image " + std::to_string(11 + i)});
     EXPECT_EQ(pictures.arrived(), 6u);
@@ -200,8 +199,8 @@ TEST_F(ImageCacheTest, ACancelledLoadStillFillsTheCache) {
 // Replies that are no picture of the URL: each a failure, nothing cached, the next load asks again.
 TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
     const std::string picture = pngOfWidth(11);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                             std::to_string(picture.size()) + "\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(picture.size()) + "\r\n\r\n";
     struct Case {
         const char* name;
         FakeHttpServer::Response reply;
@@ -209,11 +208,9 @@ TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
     } cases[] = {
         {"404", reply(404, picture), true},
         {"500", FakeHttpServer::Response::text(500, "server error"), true},
-        {"short body", actionReply(FakeHttpServer::Action::Raw, head + picture.substr(0, picture.size() / 2)),
-         true},
+        {"short body", actionReply(FakeHttpServer::Action::Raw, head + picture.substr(0, picture.size() / 2)), true},
         {"reset mid-body",
-         actionReply(FakeHttpServer::Action::RawThenReset, head + picture.substr(0, picture.size() / 2)),
-         true},
+         actionReply(FakeHttpServer::Action::RawThenReset, head + picture.substr(0, picture.size() / 2)), true},
         {"not an image", FakeHttpServer::Response::text(200, "<html>hello</html>"), false},
     };
     makeManager();
@@ -360,6 +357,26 @@ TEST_F(ImageCacheTest, URLsEndingInEmptyOrDotComponentsWriteOnlyInsideTheCache) 
         ::closedir(dir);
     }
     EXPECT_EQ(inCaches, std::vector<std::string>{"WebImageCache"});
+}
+
+} // namespace
+
+namespace {
+
+// A server that never answers fails the download after 30 s without progress, by the fake clock.
+TEST_F(ImageCacheTest, AStalledDownloadTimesOutAfterThirtySeconds) {
+    makeManager();
+    pictures.serve("/stalled.png", actionReply(FakeHttpServer::Action::Stall));
+    auto view = delegate();
+    manager->loadImageWithURLString(pictures.url("/stalled.png"), view, 0);
+    ASSERT_TRUE(pictures.waitForArrivals(1));
+    settle();
+    driver.advance(29.5);
+    EXPECT_TRUE(view->events.empty());
+    driver.advance(1);
+    ASSERT_TRUE(runUntil([&] { return !view->events.empty(); }));
+    EXPECT_EQ(view->events, Events{"error -1001"});
+    EXPECT_TRUE(cachedFiles().empty());
 }
 
 } // namespace
