@@ -106,6 +106,7 @@ TEST_F(ImageCacheTest, OfSixURLsFiveDownloadAndTheSixthStartsWhenOneEnds) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(views[i]->events, Events{"image " + std::to_string(11 + i)});
     EXPECT_EQ(pictures.arrived(), 6u);
+    EXPECT_EQ(pictures.server.requestCount(), 6u);
 }
 
 // A failed URL is refused at once afterwards without bit 0; with bit 0 it is tried again, and a failure then does not
@@ -220,7 +221,9 @@ TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
         const std::string path = "/bad" + std::to_string(++n) + ".png";
         pictures.serve(path, c.reply);
         auto view = delegate();
-        manager->loadImageWithURLString(pictures.url(path), view, kMCWebImageRetryFailed);
+        // Failures with an error are tried under bit 0 so that they stay unmarked; data that is no picture is never
+        // marked, bit 0 or not.
+        manager->loadImageWithURLString(pictures.url(path), view, c.withError ? kMCWebImageRetryFailed : 0);
         ASSERT_TRUE(runUntil([&] { return !view->events.empty(); }));
         settle();
         ASSERT_EQ(view->events.size(), 1u);
