@@ -203,7 +203,9 @@ TEST(RatingPromptTest, EachButton) {
         EXPECT_EQ(d->boolForKey(kRatingPromptRatedCurrentVersion), c.rated);
         EXPECT_EQ(d->doubleForKey(kRatingPromptReminderRequestDate), c.reminded ? p.clock().now() : 0);
         EXPECT_EQ(p.log->take(), c.calls);
+        p.s.driver.advance(1);
         p.s.driver.finishStoreView();
+        p.s.driver.advance(1);
         p.log->take();
         // Saved on disk, not only in memory.
         pf::UserDefaults::resetStandard();
@@ -242,6 +244,57 @@ TEST(RatingPromptTest, RatingPresentsTheStoreViewAndRestoresTheStatusBar) {
     EXPECT_EQ(p.log->take(), std::vector<std::string>{"didDismiss still"});
     RatingPrompt::closeModal(); // nothing open: nothing happens
     EXPECT_EQ(app.statusBarStyle(), pf::UIStatusBarStyleBlackOpaque);
+}
+
+TEST(RatingPromptTest, TheStoreViewGoesOnTheTopMostControllerOfANormalWindow) {
+    PromptScreen p;
+    auto sheet = pf::UIViewController::create();
+    p.root->presentViewController(sheet, false);
+    p.s.driver.drain();
+    EXPECT_EQ(RatingPrompt::getRootViewController(), sheet.get());
+    RatingPrompt::rateApp();
+    p.s.driver.drain();
+    EXPECT_TRUE(dynamic_cast<pf::SKStoreProductViewController*>(sheet->presentedViewController()));
+    p.s.driver.advance(1); // the presentation's animation ends
+    EXPECT_TRUE(RatingPrompt::modalOpen());
+    ASSERT_TRUE(p.s.driver.finishStoreView());
+    p.s.driver.advance(1);
+    EXPECT_EQ(sheet->presentedViewController(), nullptr);
+}
+
+TEST(RatingPromptTest, AWindowWithoutAControllerGetsNoStoreViewButTheChoiceIsKept) {
+    PromptScreen bare;
+    bare.s.window->setRootViewController(nullptr);
+    bare.s.driver.drain();
+    EXPECT_EQ(RatingPrompt::getRootViewController(), nullptr);
+    RatingPrompt::rateApp();
+    bare.s.driver.drain();
+    EXPECT_TRUE(bare.defaults()->boolForKey(kRatingPromptRatedCurrentVersion));
+    EXPECT_FALSE(RatingPrompt::modalOpen());
+}
+
+TEST(RatingPromptTest, ShowPromptSkipsTheCountsButNotTheChoices) {
+    struct Case {
+        const char* name;
+        bool declined, rated;
+        pf::ReachabilityFlags flags;
+        bool shows;
+    } cases[] = {
+        {"fresh install", false, false, pf::kReachabilityFlagsReachable, true},
+        {"declined", true, false, pf::kReachabilityFlagsReachable, false},
+        {"rated", false, true, pf::kReachabilityFlagsReachable, false},
+        {"unreachable", false, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScreen p;
+        p.network->setFlags(c.flags);
+        p.defaults()->setBool(c.declined, kRatingPromptDeclinedToRate);
+        p.defaults()->setBool(c.rated, kRatingPromptRatedCurrentVersion);
+        RatingPrompt::showPrompt();
+        p.s.driver.drain();
+        EXPECT_EQ(p.alertShows(), c.shows);
+    }
 }
 
 TEST(RatingPromptTest, StoreURLsByProfileAndSetting) {
