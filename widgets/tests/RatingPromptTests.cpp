@@ -196,6 +196,7 @@ TEST(RatingPromptTest, EachButton) {
         EXPECT_EQ(alert.alert->buttonTitleAtIndex(1), "Rate Kemmo");
         EXPECT_EQ(alert.alert->buttonTitleAtIndex(2), "Remind me later");
         EXPECT_EQ(RatingPrompt::sharedInstance()->ratingAlert(), alert.alert);
+        const double choiceAt = p.clock().now();
         alert.tap(c.button);
         p.s.driver.drain();
         auto d = p.defaults();
@@ -210,10 +211,10 @@ TEST(RatingPromptTest, EachButton) {
         // Saved on disk, not only in memory.
         pf::UserDefaults::resetStandard();
         EXPECT_EQ(p.defaults()->boolForKey(kRatingPromptDeclinedToRate), c.declined);
-        p.clock().advance(kDay - 1);
+        p.clock().set(choiceAt + kDay - 1);
         p.use();
         EXPECT_FALSE(p.alertShows()) << "not within a day";
-        p.clock().advance(1);
+        p.clock().set(choiceAt + kDay);
         p.use();
         EXPECT_EQ(p.alertShows(), c.promptsAgainNextDay);
     }
