@@ -5,6 +5,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 
 namespace pf {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr CGFloat kSheetButtonHeight = 44;
 constexpr CGFloat kSheetTitleHeight = 40;
 constexpr CGFloat kSheetMargin = 8;
+constexpr double kSheetRiseDuration = 0.3;
 
 struct SheetState {
     std::vector<std::shared_ptr<UIActionSheet>> shown;
@@ -167,6 +169,13 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
     setFrame(view->bounds());
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->addSubview(keep);
+    // The panel rises from the bottom of the view into its place.
+    layoutIfNeeded();
+    CGRect rest = mPanel->frame();
+    mPanel->setFrame(CGRectOffset(rest, 0, rest.size.height));
+    UIView::animateWithDuration(
+        kSheetRiseDuration, 0, UIViewAnimationOptionCurveEaseOut | UIViewAnimationOptionAllowUserInteraction,
+        [&] { mPanel->setFrame(rest); }, nullptr);
     if (auto d = delegate()) {
         d->didPresentActionSheet(*this);
     }

@@ -34,8 +34,9 @@ enum UIActionSheetStyle : int {
 // A list of choices sliding up from the bottom of a view. Button indexes: the destructive button first, then the
 // other buttons in order, the cancel button last; addButtonWithTitle appends.
 //
-// showInView(view) lays the sheet over the whole view (a dimming cover with the buttons at its bottom), kept alive
-// while it shows; willPresent, then didPresent. A tap on a button reports clicked, then dismisses with its index:
+// showInView(view) lays the sheet over the whole view (a dimming cover, black at 40 %, with the buttons on a panel
+// at its bottom, which rises from the view's bottom edge in 0.3 s, its buttons live meanwhile), kept alive while it
+// shows; willPresent, then didPresent. A tap on a button reports clicked, then dismisses with its index:
 // willDismiss at once, then on the next pass the sheet leaves its view and didDismiss is called.
 // dismissWithClickedButtonIndex from code does the same without clicked.
 class UIActionSheet : public UIView {

@@ -5,14 +5,16 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
 
 namespace pf {
 namespace {
 
-constexpr CGFloat kAlertWidth = 270;
+constexpr CGFloat kAlertWidth = UIAlertView::kWidth;
 constexpr CGFloat kAlertMargin = 16;
 constexpr CGFloat kAlertButtonHeight = 44;
 
@@ -37,18 +39,6 @@ bool _UIAlertOverlayWindow::initWithFrame(CGRect frame) {
     return true;
 }
 
-std::shared_ptr<UIAlertView> UIAlertView::createWithTitle(const std::string& title, const std::string& message,
-                                                          std::weak_ptr<UIAlertViewDelegate> delegate,
-                                                          std::optional<std::string> cancelButtonTitle,
-                                                          const std::vector<std::string>& otherButtonTitles) {
-    auto alert = UIView::create<UIAlertView>(CGRectMake(0, 0, kAlertWidth, 0));
-    if (!alert ||
-        !alert->initWithTitle(title, message, std::move(delegate), std::move(cancelButtonTitle), otherButtonTitles)) {
-        return nullptr;
-    }
-    return alert;
-}
-
 bool UIAlertView::initWithTitle(const std::string& title, const std::string& message,
                                 std::weak_ptr<UIAlertViewDelegate> delegate,
                                 std::optional<std::string> cancelButtonTitle,
@@ -65,7 +55,16 @@ bool UIAlertView::initWithTitle(const std::string& title, const std::string& mes
     for (const auto& other : otherButtonTitles) {
         mButtonTitles.push_back(other);
     }
-    setBackgroundColor(UIColor::colorWithWhite(0.97f, 1));
+    setBackgroundColor(UIColor::clearColor());
+    if (mPanel) {
+        mPanel->removeFromSuperview();
+    }
+    mPanel = UIView::create<UIImageView>(bounds());
+    mPanel->setTag(0);
+    mPanel->setBackgroundColor(UIColor::colorWithWhite(0.97f, 1));
+    mPanel->layer()->setCornerRadius(kCornerRadius);
+    mPanel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    insertSubviewAtIndex(mPanel, 0);
     mTitleLabel = UIView::create<UILabel>();
     mTitleLabel->setFont(UIFont::boldSystemFontOfSize(17));
     mTitleLabel->setTextAlignment(UITextAlignmentCenter);
@@ -153,6 +152,13 @@ CGSize UIAlertView::sizeThatFits(CGSize) const {
 }
 
 void UIAlertView::layoutSubviews() {
+    if (mPanel && mPanel->superview() == this) {
+        mPanel->setFrame(bounds());
+    }
+    placeParts();
+}
+
+void UIAlertView::placeParts() {
     CGFloat width = bounds().size.width;
     CGFloat textWidth = width - 2 * kAlertMargin;
     CGFloat y = 20;
@@ -202,6 +208,7 @@ void UIAlertView::show() {
     CGSize size = sizeThatFits(CGSizeZero);
     setFrame(CGRectMake(std::floor((screen.size.width - size.width) / 2),
                         std::floor((screen.size.height - size.height) / 2), size.width, size.height));
+    placeParts();
     mWindow->addSubview(keep);
     mWindow->makeKeyAndVisible();
     if (auto d = delegate()) {

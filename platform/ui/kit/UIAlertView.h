@@ -12,6 +12,7 @@ namespace pf {
 
 class UIAlertView;
 class UIButton;
+class UIImageView;
 class UILabel;
 
 // The alert's delegate (not retained); every call is optional.
@@ -41,12 +42,35 @@ public:
 // that index: willDismiss at once, then on the next pass of the main loop the alert leaves, didDismiss is called,
 // and the key window goes back to the one that was key before. dismissWithClickedButtonIndex from code (−1 when
 // no button is meant) does the same without clicked. Alerts shown over others stack; each gives the key back.
+//
+// Looks: the alert's window dims what lies behind it (black at 40 %); the alert's panel is a picture view of tag 0,
+// its first subview, filling the alert with rounded corners. The title, message and buttons are placed when the
+// alert shows as well as in layoutSubviews, so a subclass that lays out on its own still shows them.
 class UIAlertView : public UIView {
 public:
+    static constexpr CGFloat kWidth = 270;
+    static constexpr CGFloat kCornerRadius = 12;
+
     static std::shared_ptr<UIAlertView> createWithTitle(const std::string& title, const std::string& message,
                                                         std::weak_ptr<UIAlertViewDelegate> delegate,
                                                         std::optional<std::string> cancelButtonTitle,
-                                                        const std::vector<std::string>& otherButtonTitles = {});
+                                                        const std::vector<std::string>& otherButtonTitles = {}) {
+        return createWithTitle<UIAlertView>(title, message, std::move(delegate), std::move(cancelButtonTitle),
+                                            otherButtonTitles);
+    }
+    // The same for a subclass: create<T>() at the alert's width, then initWithTitle.
+    template <class T>
+    static std::shared_ptr<T> createWithTitle(const std::string& title, const std::string& message,
+                                              std::weak_ptr<UIAlertViewDelegate> delegate,
+                                              std::optional<std::string> cancelButtonTitle,
+                                              const std::vector<std::string>& otherButtonTitles = {}) {
+        auto alert = UIView::create<T>(CGRectMake(0, 0, kWidth, 0));
+        if (!alert || !alert->initWithTitle(title, message, std::move(delegate), std::move(cancelButtonTitle),
+                                            otherButtonTitles)) {
+            return nullptr;
+        }
+        return alert;
+    }
     virtual bool initWithTitle(const std::string& title, const std::string& message,
                                std::weak_ptr<UIAlertViewDelegate> delegate,
                                std::optional<std::string> cancelButtonTitle,
@@ -89,6 +113,7 @@ public:
 
 private:
     void rebuildButtons();
+    void placeParts();
     void finishDismissal(long index);
 
     std::string mTitle;
@@ -100,6 +125,7 @@ private:
     bool mDismissing = false;
     std::shared_ptr<_UIAlertOverlayWindow> mWindow;
     std::weak_ptr<UIWindow> mPreviousKeyWindow;
+    std::shared_ptr<UIImageView> mPanel;
     std::shared_ptr<UILabel> mTitleLabel;
     std::shared_ptr<UILabel> mMessageLabel;
     std::vector<std::shared_ptr<UIButton>> mButtons;

@@ -7,9 +7,17 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UIActionSheet.h"
 #include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/CALayer.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
 
 namespace pf {
@@ -234,6 +242,94 @@ TEST(MenuController, OffersOnlyWhatTheResponderAllows) {
     EXPECT_EQ(fx.driver.menu().items(), (std::vector<std::string>{"COPY"}));
     fx.driver.menu().tap("COPY");
     EXPECT_EQ(cell->performed, (std::vector<std::string>{"onCopy: from menu", "onCopy: from menu"}));
+}
+
+
+// ---- looks
+
+// An alert that lays out on its own without the base class's layout.
+class SelfLayingAlert : public UIAlertView {
+public:
+    void layoutSubviews() override { ++layouts; }
+    const char* className() const override { return "SelfLayingAlert"; }
+    int layouts = 0;
+};
+
+TEST(AlertLooks, ThePanelIsARoundedTagZeroPictureFirstAmongTheSubviews) {
+    AlertFixture fx;
+    auto alert = UIAlertView::createWithTitle("TITLE", "message", fx.delegate, "CANCEL", {"OK"});
+    alert->show();
+    fx.driver.drain();
+    ASSERT_FALSE(alert->subviews().empty());
+    auto panel = std::dynamic_pointer_cast<UIImageView>(alert->subviews().front());
+    ASSERT_TRUE(panel);
+    EXPECT_STREQ(panel->className(), "UIImageView");
+    EXPECT_EQ(panel->tag(), 0);
+    EXPECT_TRUE(CGRectEqualToRect(panel->frame(), alert->bounds()));
+    EXPECT_EQ(panel->layer()->cornerRadius(), UIAlertView::kCornerRadius);
+    EXPECT_FALSE(alert->backgroundColor() && alert->backgroundColor()->a > 0) << "the panel paints, not the alert";
+}
+
+TEST(AlertLooks, ASubclassLayingOutOnItsOwnStillShowsItsParts) {
+    AlertFixture fx;
+    std::shared_ptr<SelfLayingAlert> alert =
+        UIAlertView::createWithTitle<SelfLayingAlert>("TITLE", "message", fx.delegate, "CANCEL", {"OK"});
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->frame().size.width, UIAlertView::kWidth);
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    alert->show();
+    fx.driver.drain();
+    EXPECT_GT(alert->layouts, 0);
+    auto* title = fx.driver.findText("TITLE");
+    auto* message = fx.driver.findText("message");
+    auto* ok = fx.driver.findText("OK");
+    ASSERT_TRUE(title && message && ok);
+    EXPECT_GT(title->frame().size.height, 0);
+    EXPECT_GT(message->frame().origin.y, title->frame().origin.y);
+    fx.driver.tap(*ok);
+    fx.driver.drain();
+    auto t = fx.take();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), "didDismiss 1 key=_UIAlertOverlayWindow");
+}
+
+TEST(AlertLooks, TheSheetPanelRisesFromTheBottomOfItsView) {
+    AlertFixture fx;
+    auto sheet = UIActionSheet::createWithTitle("", fx.delegate, "CANCEL", std::nullopt, {"OK"});
+    sheet->showInView(fx.window);
+    auto panel = sheet->subviews().front();
+    EXPECT_TRUE(UIViewAnimation::isAnimating(*panel));
+    EXPECT_EQ(panel->frame().origin.y + panel->frame().size.height, 568) << "the model is at rest at once";
+    EXPECT_FALSE(UIViewAnimation::ignoresTouches(*panel)) << "its buttons take taps while it rises";
+    fx.driver.advance(0.31);
+    EXPECT_FALSE(UIViewAnimation::isAnimating(*panel));
+    fx.driver.sheet().tap("OK");
+    EXPECT_EQ(fx.take().back(), "didDismiss 0 key=UIWindow");
+}
+
+// An alert over a white window, and a sheet: the window behind is dimmed, the panel's corners rounded.
+TEST(AlertLooks, DimmedBehindWithARoundedPanel) {
+    const std::string goldens = std::string(KM_SOURCE_DIR) + "/platform/ui/kit/tests/goldens";
+    AlertFixture fx;
+    fx.window->setBackgroundColor(UIColor::whiteColor());
+    auto alert = UIAlertView::createWithTitle("Delete the draft?", "The clip you recorded will be lost.", fx.delegate,
+                                              "Cancel", {"Delete"});
+    alert->show();
+    auto shot = Renderer::render(2);
+    ASSERT_TRUE(shot);
+    auto grey = [&](CGFloat x, CGFloat y) { return int(shot->CGImage()->pixel(int(x * 2), int(y * 2)) & 0xFF); };
+    CGRect f = alert->frame();
+    EXPECT_NEAR(grey(5, 5), 153, 2) << "white behind, black at 40 % over it";
+    EXPECT_NEAR(grey(f.origin.x + 0.5f, f.origin.y + 0.5f), 153, 2) << "the rounded corner leaves the dimmed window";
+    EXPECT_NEAR(grey(f.origin.x + f.size.width / 2, f.origin.y + 4), 247, 2) << "the panel";
+    KM_EXPECT_GOLDEN(goldens, "alert@2", shot);
+    fx.driver.alert().tap("Cancel");
+
+    auto sheet = UIActionSheet::createWithTitle("Change the cover", fx.delegate, "Cancel", "Remove",
+                                                {"Take a photo", "Choose from album"});
+    sheet->showInView(fx.window);
+    fx.driver.advance(0.31);
+    KM_EXPECT_GOLDEN(goldens, "action-sheet@2", Renderer::render(2));
 }
 
 // ---- bad input
