@@ -378,6 +378,35 @@ TEST(ZRPopupMenuTest, ARowWhoseTargetHasGoneOnlyCloses) {
     EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr);
 }
 
+// A second dismissal during the fade-out releases only its own menu, never one made after it.
+TEST(ZRPopupMenuTest, ALateFadeLeavesTheNextMenuAlone) {
+    MenuScreen s;
+    auto first = ZRPopupMenu::sharedPopupMenu();
+    first->addMenuItem("All", s.target, s.action("all"));
+    first->presentMenuFromRect(CGRectMake(140, 100, 40, 30), s.window.get());
+    s.driver.advance(0.3);
+    first->dismiss();
+    s.driver.advance(0.1);
+    s.driver.tap(pf::CGPointMake(20, 400)); // outside, while fading
+    EXPECT_EQ(s.events, (std::vector<std::string>{"will hide", "will hide"}));
+    s.driver.drain();
+    EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr) << "the superseded fade has ended";
+
+    auto second = ZRPopupMenu::sharedPopupMenu();
+    EXPECT_NE(second, first);
+    second->addMenuItem("Boys", s.target, s.action("boys"));
+    second->presentMenuFromRect(CGRectMake(140, 100, 40, 30), s.window.get());
+    s.driver.advance(0.3);
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), second);
+    EXPECT_FALSE(second->isHidden());
+    s.driver.tap(*second->popupMenuView()->buttons()[0]);
+    EXPECT_EQ(s.events.back(), "will hide");
+    EXPECT_EQ(s.events[s.events.size() - 2], "boys");
+    EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
+    EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr);
+}
+
 // Pixels of a three-row bubble: fill, outline, separators between rows only.
 TEST(ZRPopupMenuTest, BubblePixels) {
     MenuScreen s;
