@@ -378,6 +378,35 @@ TEST(ZRPopupMenuTest, ARowWhoseTargetHasGoneOnlyCloses) {
     EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr);
 }
 
+// Presented again while up, the one bubble shows only the new rows; a single row has no separator.
+TEST(ZRPopupMenuTest, PresentedAgainShowsOnlyTheNewRows) {
+    MenuScreen s;
+    s.window->setBackgroundColor(gColorWhite);
+    auto menu = ZRPopupMenu::sharedPopupMenu();
+    menu->addMenuItem("All", s.target, s.action("all"));
+    menu->presentMenuFromRect(CGRectMake(140, 60, 40, 30), s.window.get());
+    s.driver.advance(0.3);
+    auto* bubble = menu->popupMenuView();
+    const pf::CGRect k = bubble->contentRect();
+    EXPECT_EQ(bubble->buttons()[0]->frame().size.height, k.size.height - 1);
+    auto shot = pf::Renderer::render(2);
+    const pf::CGPoint middle =
+        bubble->convertPointToView(pf::CGPointMake(k.origin.x + 10, k.origin.y + k.size.height / 2 + 0.5f), nullptr);
+    EXPECT_TRUE(pixelNear(shot, int(2 * middle.x), int(2 * middle.y), opaquePixel(gColorBackground))) << "no separator";
+
+    auto first = bubble->buttons()[0];
+    menu->addMenuItem("Boys", s.target, s.action("boys"));
+    menu->presentMenuFromRect(CGRectMake(140, 60, 40, 30), s.window.get());
+    s.driver.advance(0.3);
+    EXPECT_EQ(menu->popupMenuView(), bubble);
+    EXPECT_EQ(first->superview(), nullptr);
+    ASSERT_EQ(bubble->buttons().size(), 2u);
+    EXPECT_EQ(bubble->subviews().size(), 2u);
+    s.driver.tap(*bubble->buttons()[1]);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"boys", "will hide"}));
+    EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
+}
+
 // A second dismissal during the fade-out releases only its own menu, never one made after it.
 TEST(ZRPopupMenuTest, ALateFadeLeavesTheNextMenuAlone) {
     MenuScreen s;
