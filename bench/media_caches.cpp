@@ -276,6 +276,22 @@ void VideoCurl(benchmark::State& state) {
     gResults.videoCurl = best;
 }
 
+// One picture at a time: the latency of a whole load (download, decode, answer on the main thread).
+void ImageLatency(benchmark::State& state) {
+    auto cache = MCWebCacheManager::sharedManager();
+    emptyCaches();
+    int k = 0;
+    for (auto _ : state) {
+        int finished = 0, failed = 0;
+        auto delegate = std::make_shared<ImageCounter>(&finished, &failed);
+        auto t0 = Clock::now();
+        cache->loadImageWithURLString(url(imagePath(k++ % kImages)) + "?latency=" + std::to_string(k), delegate);
+        runMainUntil([&] { return finished + failed == 1; });
+        state.SetIterationTime(seconds(t0, Clock::now()));
+    }
+}
+
+BENCHMARK(ImageLatency)->Name("MCWebCacheManager/one_image_latency")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImagesOurs)->Name("MCWebCacheManager/200_images_20KB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImagesCurl)->Name("curl/200_images_parallel_5")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoOurs)->Name("MCWebCacheManager/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

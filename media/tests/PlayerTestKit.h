@@ -14,9 +14,15 @@
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "media/playback/ZRInternalPlayerView.h"
 #include "media/playback/ZRPlayerView.h"
+#include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/core/AVMediaFormat.h"
+#include "platform/av/core/AudioTypes.h"
+#include "platform/av/core/CMSampleBuffer.h"
+#include "platform/av/core/CVPixelBuffer.h"
 #include "platform/av/core/MediaBackend.h"
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/av/testing/MediaFixtures.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/PropertyList.h"
@@ -36,14 +42,37 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 namespace playertest {
 
 inline const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/media/tests/goldens";
+
+// Replies held until the test lets them go.
+class Gate {
+public:
+    void open() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mOpen; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mOpen = false;
+};
 
 struct FixedUserId : ZRSignedInUserIdInterface {
     std::uint32_t signedInUserId() const override { return 7; }
@@ -78,6 +107,7 @@ struct Rows : pf::UITableViewDataSource, pf::UITableViewDelegate {
         cell->contentView()->addSubview(title);
         auto frame = pf::UIView::create(pf::CGRectMake(10, 28, 300, 164));
         frame->setTag(100);
+        frame->setBackgroundColor(pf::UIColor::colorWithWhite(0.85f, 1)); // where the cell's snapshot goes
         cell->contentView()->addSubview(frame);
         return cell;
     }
@@ -118,6 +148,7 @@ protected:
         ui.drain();
     }
     void TearDown() override {
+        gate.open();
         ZRPlayerView::resetSharedForTesting();
         if (auto open = ZRFullScreenMovieView::openView()) {
             open->dismiss();
@@ -172,14 +203,87 @@ protected:
         return app.frames(ZRCommand::IncreaseVideoPlayTimes).size();
     }
 
-    // A codec-free movie of the frames (30 a second) at a path in the test's home.
+    // A small codec-free movie at a path in the test's home: 32 x 32 frames, 30 a second, a colour that moves from
+    // blue to orange, and a silent mono sound track.
     std::string movie(const std::string& name, int frames) {
-        pf::MediaFixtures::Clip clip;
-        clip.frames = frames;
         std::string path = home.file(name);
-        EXPECT_TRUE(pf::MediaFixtures::writeCameraClip(path, clip));
+        EXPECT_TRUE(writeMovie(path, frames));
         return path;
     }
+    static bool writeMovie(const std::string& path, int frames) {
+        auto writer = pf::AVAssetWriter::assetWriterWithPath(path, pf::AVFileTypeMPEG4);
+        auto video = pf::AVAssetWriterInput::assetWriterInputWithMediaType(
+            pf::AVMediaTypeVideo, pf::MediaFixtures::cameraVideoSettings(32, 32));
+        auto audio = pf::AVAssetWriterInput::assetWriterInputWithMediaType(pf::AVMediaTypeAudio,
+                                                                           pf::MediaFixtures::cameraAudioSettings());
+        writer->addInput(video);
+        writer->addInput(audio);
+        if (!writer->startWriting()) return false;
+        writer->startSessionAtSourceTime(pf::kCMTimeZero);
+        auto ready = [&](const pf::AVAssetWriterInput& input) {
+            while (!input.isReadyForMoreMediaData()) {
+                if (writer->status() != pf::AVAssetWriterStatus::Writing) return false;
+                std::this_thread::yield();
+            }
+            return true;
+        };
+        const std::int64_t totalSamples = std::int64_t(frames) * 44100 / 30;
+        std::int64_t nextSample = 0;
+        pf::CVPixelBufferRef picture;
+        pf::CVPixelBufferCreate(nullptr, 32, 32, pf::kCVPixelFormatType_32BGRA, nullptr, &picture);
+        for (int k = 0; k <= frames; ++k) {
+            const pf::CMTime frameTime = pf::CMTimeMake(k, 30);
+            while (nextSample < totalSamples && pf::CMTimeCompare(pf::CMTimeMake(nextSample, 44100), frameTime) < 0) {
+                const int count = int(std::min<std::int64_t>(1024, totalSamples - nextSample));
+                std::vector<std::uint8_t> silence(std::size_t(count) * 2, 0);
+                auto sample = pf::CMSampleBuffer::createForAudio(pf::makeLinearPCMFormat(44100, 1, false, 16),
+                                                                 std::move(silence), pf::CMTimeMake(nextSample, 44100));
+                if (!ready(*audio) || !audio->appendSampleBuffer(sample)) return false;
+                nextSample += count;
+            }
+            if (k == frames) break;
+            const int step = frames > 1 ? 255 * k / (frames - 1) : 0;
+            for (std::size_t i = 0; i < picture->dataSize(); i += 4) {
+                picture->baseAddress()[i] = std::uint8_t(200 - step * 3 / 4); // blue
+                picture->baseAddress()[i + 1] = std::uint8_t(80 + step / 4);
+                picture->baseAddress()[i + 2] = std::uint8_t(40 + step * 3 / 4); // red
+                picture->baseAddress()[i + 3] = 255;
+            }
+            auto sample = pf::CMSampleBuffer::createForImageBuffer(picture, frameTime, pf::CMTimeMake(1, 30));
+            if (!ready(*video) || !video->appendSampleBuffer(sample)) return false;
+        }
+        video->markAsFinished();
+        audio->markAsFinished();
+        return writer->finishWriting();
+    }
+    // Serves the movie's bytes at the path: the whole body once the gate opens, or (with `fraction` below 1) the
+    // head and that share of the body at once, the rest never.
+    std::string serveMovie(const std::string& path, const std::string& file, double fraction = 1) {
+        const std::string bytes = pf::FileUtil::readFile(file).value_or("");
+        EXPECT_FALSE(bytes.empty());
+        if (fraction < 1) {
+            pf::FakeHttpServer::Response partial;
+            partial.headers.set("Content-Length", std::to_string(bytes.size()));
+            partial.body = bytes.substr(0, static_cast<std::size_t>(double(bytes.size()) * fraction));
+            partial.action = pf::FakeHttpServer::Action::StallHead;
+            web.route(path, partial);
+        } else {
+            web.route("GET", path, [this, bytes](const pf::FakeHttpServer::Request&) {
+                ++arrivals;
+                gate.wait();
+                return pf::FakeHttpServer::Response::text(200, bytes);
+            });
+        }
+        return web.url(path);
+    }
+    // Lets the caches' threads finish and their answers arrive.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            ui.loop().waitUntilIdle();
+            ui.drain();
+        }
+    }
+    bool runUntil(const std::function<bool()>& condition) { return ui.loop().runMainUntil(condition, 0, 20); }
     // The frame view (tag 100) of a row's cell.
     pf::UIView* cellFrame(long row) {
         auto* cell = table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(row, 0));
@@ -189,6 +293,10 @@ protected:
     pf::UIDriver ui;
     pf::TempHome home;
     pf::FakeAppServer app;
+    // Declared before the server, which may still be running a held handler as it stops.
+    Gate gate;
+    std::atomic<int> arrivals{0}; // the server records a request only once it is answered
+    pf::FakeHttpServer web;
     std::unique_ptr<RecordingServices> services;
     std::shared_ptr<NFNetworkCenter> center;
     std::shared_ptr<ZRClient> client;

@@ -2,6 +2,10 @@
 
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/net/URL.h"
+#include <chrono>
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/testing/Golden.h"
 #include "platform/av/core/playback/AVPlayerItem.h"
 #include "platform/av/ui/AVPlayerLayer.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -172,6 +176,91 @@ TEST_F(PlayerTest, AFileThatIsNoMovieStops) {
     ui.advance(0.5);
 }
 
+// A remote video shows the radial progress view until the file arrives; taps while it downloads do nothing; the
+// file then plays from the video cache.
+TEST_F(PlayerTest, ARemoteVideoShowsProgressUntilItsFileArrives) {
+    const std::string remote = serveMovie("/v/remote.mp4", movie("remote.mp4", 60));
+    ZRPlayerView::playMovieWithURLString(remote, snapshotPicture(300, 164), cellFrame(0), true);
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_TRUE(player->progressView());
+    EXPECT_TRUE(player->isDownloading());
+    EXPECT_FALSE(player->isPlaying());
+    ui.drain();
+    EXPECT_EQ(rectText(player->progressView()->frame()), rectText(CGRectMake(125, 57, 50, 50)));
+    ASSERT_TRUE(runUntil([&] { return arrivals == 1; }));
+    const pf::CGRect onScreen = player->convertRectToView(player->bounds(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ui.tap({onScreen.origin.x + 150, onScreen.origin.y + 30});
+        EXPECT_TRUE(player->isDownloading());
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_TRUE(player->stateView()->isHidden());
+        EXPECT_FALSE(player->progressView()->isHidden());
+    }
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return player->isPlaying(); }));
+    EXPECT_EQ(player->progressView(), nullptr);
+    EXPECT_FALSE(player->isDownloading());
+    ASSERT_TRUE(player->playerItem());
+    auto asset = std::dynamic_pointer_cast<pf::AVURLAsset>(player->playerItem()->asset());
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->URL()->path(), cache->videoManager()->cachePathForURLString(remote));
+    ui.advance(0.3);
+    EXPECT_GT(pf::CMTimeGetSeconds(player->player()->currentTime()), 0.2);
+}
+
+// `stop` during a download cancels it: the file still fills the cache, the player is not answered, and a local file
+// played next starts at once.
+TEST_F(PlayerTest, StopDuringADownloadCancelsIt) {
+    const std::string remote = serveMovie("/v/stopped.mp4", movie("stopped.mp4", 30));
+    ZRPlayerView::playMovieWithURLString(remote, nullptr, cellFrame(0), true);
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_TRUE(runUntil([&] { return arrivals == 1; }));
+    ZRPlayerView::stopShared();
+    EXPECT_FALSE(player->isDownloading());
+    EXPECT_EQ(player->progressView(), nullptr);
+    EXPECT_EQ(player->superview(), nullptr);
+    gate.open();
+    ASSERT_TRUE(runUntil([&] {
+        return pf::FileUtil::exists(cache->videoManager()->cachePathForURLString(remote));
+    }));
+    settle();
+    EXPECT_EQ(player->superview(), nullptr);
+    EXPECT_EQ(player->player(), nullptr);
+    ZRPlayerView::playMovieWithURLString(movie("local.mp4", 30), nullptr, cellFrame(1), true);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->progressView(), nullptr);
+    EXPECT_EQ(player->superview(), table.get());
+}
+
+// A download that fails (404, 500): the player stops and leaves the list, showing nothing.
+TEST_F(PlayerTest, AFailedDownloadStopsThePlayer) {
+    web.route("/v/server-error.mp4", pf::FakeHttpServer::Response::text(500, "oops"));
+    for (const char* path : {"/v/missing.mp4", "/v/server-error.mp4"}) {
+        SCOPED_TRACE(path);
+        ZRPlayerView::playMovieWithURLString(web.url(path), nullptr, cellFrame(0), true);
+        auto player = ZRPlayerView::existingSharedPlayer();
+        EXPECT_TRUE(player->isDownloading());
+        ASSERT_TRUE(runUntil([&] { return !player->isDownloading(); }));
+        EXPECT_EQ(player->superview(), nullptr);
+        EXPECT_EQ(player->player(), nullptr);
+        EXPECT_EQ(player->progressView(), nullptr);
+    }
+}
+
+// The inline player downloading over a list cell: the cell's snapshot with the radial progress at 40 %.
+TEST_F(PlayerTest, GoldenInlinePlayerDownloadingOverACell) {
+    const std::string remote = serveMovie("/v/golden.mp4", movie("golden.mp4", 30), 0.4);
+    ZRPlayerView::playMovieWithURLString(remote, snapshotPicture(300, 164), cellFrame(1), true);
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_TRUE(runUntil([&] { return player->progressView() && player->progressView()->progress() > 0.39f; }));
+    EXPECT_NEAR(player->progressView()->progress(), 0.4f, 0.01f);
+    ui.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "inline-player-downloading", ui.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "inline-player-downloading@2", pf::Renderer::render(2));
+    ui.screenshot("inline-player-downloading", 2);
+    ZRPlayerView::stopShared();
+}
+
 // ---- full screen
 
 // A source view in the window, 100 x 100 at (40, 120).
@@ -242,6 +331,58 @@ TEST_F(FullScreenTest, ATouchWhilePlayingCloses) {
     ui.advance(0.3);
     EXPECT_EQ(ZRFullScreenMovieView::openView(), nullptr);
     EXPECT_TRUE(view->isHidden());
+}
+
+
+// A touch while the video downloads cancels the download and closes the window; the file arriving later opens
+// nothing.
+TEST_F(FullScreenTest, ATouchMidDownloadCancelsAndCloses) {
+    const std::string remote = serveMovie("/v/full.mp4", movie("full-remote.mp4", 30));
+    ZRFullScreenMovieView::playMovieWithURLString(remote, source.get(), snapshotPicture(100, 100));
+    auto view = ZRFullScreenMovieView::openView();
+    ui.advance(0.25);
+    ASSERT_TRUE(view->progressView());
+    EXPECT_EQ(view->progressView()->center().x, gScreenBounds.size.width / 2);
+    ASSERT_TRUE(runUntil([&] { return arrivals == 1; }));
+    ui.tap({100, 500});
+    ui.advance(0.3);
+    EXPECT_EQ(ZRFullScreenMovieView::openView(), nullptr);
+    EXPECT_TRUE(view->isHidden());
+    gate.open();
+    ASSERT_TRUE(runUntil([&] {
+        return pf::FileUtil::exists(cache->videoManager()->cachePathForURLString(remote));
+    }));
+    settle();
+    EXPECT_EQ(view->player(), nullptr);
+    EXPECT_EQ(view->playerView(), nullptr);
+}
+
+// A failed download leaves the window open with its snapshot until a touch closes it.
+TEST_F(FullScreenTest, AFailedDownloadWaitsForATouch) {
+    ZRFullScreenMovieView::playMovieWithURLString(web.url("/v/none.mp4"), source.get(), snapshotPicture(100, 100));
+    auto view = ZRFullScreenMovieView::openView();
+    ui.advance(0.25);
+    settle();
+    ui.advance(1);
+    EXPECT_EQ(ZRFullScreenMovieView::openView(), view);
+    EXPECT_EQ(view->player(), nullptr);
+    EXPECT_EQ(view->imageView()->superview(), view.get());
+    ui.tap({160, 300});
+    ui.advance(0.3);
+    EXPECT_EQ(ZRFullScreenMovieView::openView(), nullptr);
+}
+
+// The full-screen window while its video downloads: the snapshot over the dark background, the progress at 40 %.
+TEST_F(FullScreenTest, GoldenFullScreenWindowDownloading) {
+    const std::string remote = serveMovie("/v/full-golden.mp4", movie("full-golden.mp4", 30), 0.4);
+    ZRFullScreenMovieView::playMovieWithURLString(remote, source.get(), snapshotPicture(100, 100));
+    auto view = ZRFullScreenMovieView::openView();
+    ui.advance(0.25);
+    ASSERT_TRUE(runUntil([&] { return view->progressView() && view->progressView()->progress() > 0.39f; }));
+    ui.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "full-screen-movie-downloading", ui.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "full-screen-movie-downloading@2", pf::Renderer::render(2));
+    ui.screenshot("full-screen-movie-downloading", 2);
 }
 
 } // namespace
