@@ -86,7 +86,7 @@ long residentKiB() {
 
 // A JPEG of about 20 KB: a gradient with noise, different for each k.
 std::string picture(int k) {
-    const int w = 160, h = 120;
+    const int w = 224, h = 168;
     std::vector<std::uint8_t> pixels(size_t(w) * h * 4);
     uint64_t state = 0x9e3779b97f4a7c15ull + uint64_t(k);
     for (int y = 0; y < h; ++y) {
@@ -95,14 +95,14 @@ std::string picture(int k) {
             state ^= state >> 7;
             state ^= state << 17;
             auto* p = &pixels[(size_t(y) * w + x) * 4];
-            p[0] = std::uint8_t((x * 255 / w + (state & 63)) & 255);
-            p[1] = std::uint8_t((y * 255 / h + ((state >> 8) & 63)) & 255);
-            p[2] = std::uint8_t((k * 37 + ((state >> 16) & 63)) & 255);
+            p[0] = std::uint8_t((x * 255 / w + (state & 15)) & 255);
+            p[1] = std::uint8_t((y * 255 / h + ((state >> 8) & 15)) & 255);
+            p[2] = std::uint8_t((k * 37 + ((state >> 16) & 15)) & 255);
             p[3] = 255;
         }
     }
     auto image = pf::UIImage::imageWithCGImage(pf::CGImage::adopt(w, h, std::move(pixels), false));
-    auto data = pf::UIImageJPEGRepresentation(image, 0.8f);
+    auto data = pf::UIImageJPEGRepresentation(image, 0.9f);
     return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string();
 }
 
@@ -284,8 +284,10 @@ void ImageLatency(benchmark::State& state) {
     for (auto _ : state) {
         int finished = 0, failed = 0;
         auto delegate = std::make_shared<ImageCounter>(&finished, &failed);
+        const std::string URLString = url(imagePath(k % kImages)) + "?latency=" + std::to_string(k);
+        ++k;
         auto t0 = Clock::now();
-        cache->loadImageWithURLString(url(imagePath(k++ % kImages)) + "?latency=" + std::to_string(k), delegate);
+        cache->loadImageWithURLString(URLString, delegate);
         runMainUntil([&] { return finished + failed == 1; });
         state.SetIterationTime(seconds(t0, Clock::now()));
     }
@@ -345,18 +347,22 @@ int main(int argc, char** argv) {
     const double mb = 1e6;
     std::printf("\n%d cores; curl start-up %.3f s (fastest of 5) taken off curl's times (fastest of 3 runs each)\n",
                 cpus(), gResults.curlStart);
-    std::printf("200 images (%.1f KB on average): ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x "
-                "curl's throughput (target >= 0.7); %d failed loads\n",
-                double(gResults.imageBytes) / kImages / 1000, gResults.imagesOurs,
-                double(gResults.imageBytes) / mb / std::max(gResults.imagesOurs, 1e-9), gResults.imagesCurl,
-                double(gResults.imageBytes) / mb / std::max(gResults.imagesCurl, 1e-9),
-                share(gResults.imagesOurs, gResults.imagesCurl), gResults.imageFailures);
-    std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "
-                "(target >= 0.8); resident memory grew %.2f MiB at most (target <= 2); %d failed loads\n",
-                gResults.videoOurs, double(kVideoBytes) / mb / std::max(gResults.videoOurs, 1e-9), gResults.videoCurl,
-                double(kVideoBytes) / mb / std::max(gResults.videoCurl, 1e-9),
-                share(gResults.videoOurs, gResults.videoCurl), double(gResults.videoRssGrowthKiB) / 1024,
-                gResults.videoFailures);
+    if (gResults.imagesOurs > 0 && gResults.imagesCurl > 0) {
+        std::printf("200 images (%.1f KB on average): ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x "
+                    "curl's throughput (target >= 0.7); %d failed loads\n",
+                    double(gResults.imageBytes) / kImages / 1000, gResults.imagesOurs,
+                    double(gResults.imageBytes) / mb / std::max(gResults.imagesOurs, 1e-9), gResults.imagesCurl,
+                    double(gResults.imageBytes) / mb / std::max(gResults.imagesCurl, 1e-9),
+                    share(gResults.imagesOurs, gResults.imagesCurl), gResults.imageFailures);
+    }
+    if (gResults.videoOurs > 0 && gResults.videoCurl > 0) {
+        std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "
+                    "(target >= 0.8); resident memory grew %.2f MiB at most (target <= 2); %d failed loads\n",
+                    gResults.videoOurs, double(kVideoBytes) / mb / std::max(gResults.videoOurs, 1e-9), gResults.videoCurl,
+                    double(kVideoBytes) / mb / std::max(gResults.videoCurl, 1e-9),
+                    share(gResults.videoOurs, gResults.videoCurl), double(gResults.videoRssGrowthKiB) / 1024,
+                    gResults.videoFailures);
+    }
 
     ::close(lifePipe[1]);
     int status = 0;
