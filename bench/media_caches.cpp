@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@ constexpr size_t kVideoBytes = 50ull * 1000 * 1000;
 struct Results {
     double curlStart = 0;
     double imagesOurs = 0, imagesCurl = 0; // seconds, fastest run
+    double imagesAnswered = 0;             // ours until the last answer, before the disk writes end
     double videoOurs = 0, videoCurl = 0;
     size_t imageBytes = 0;
     long videoRssGrowthKiB = -1; // largest over the runs
@@ -144,7 +147,7 @@ bool runMainUntil(const std::function<bool()>& done, const std::function<void()>
         if (Clock::now() > deadline) {
             return false;
         }
-        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, pf::Clock::monotonicTime() + 0.01, true);
+        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, pf::Clock::currentTime() + 0.01, true);
         if (each) {
             each();
         }
@@ -216,11 +219,14 @@ void ImagesOurs(benchmark::State& state) {
             cache->loadImageWithURLString(url(imagePath(k)), delegates[size_t(k)]);
         }
         runMainUntil([&] { return finished + failed == kImages; });
-        // The files are on disk once the write thread has done what it was given.
+        const double answered = seconds(t0, Clock::now());
+        // The files are on disk once the write thread has done what it was given (each written atomically: a
+        // temporary file, fsync, rename, fsync of the folder).
         cache->backgroundThread()->perform([] {}, true);
         double t = seconds(t0, Clock::now());
         state.SetIterationTime(t);
         best = std::min(best, t);
+        gResults.imagesAnswered = gResults.imagesAnswered > 0 ? std::min(gResults.imagesAnswered, answered) : answered;
         gResults.imageFailures += failed;
     }
     gResults.imagesOurs = best;
@@ -256,7 +262,16 @@ void VideoOurs(benchmark::State& state) {
         state.ResumeTiming();
         auto t0 = Clock::now();
         cache->loadVideoWithURLString(url("/video.mp4"), waiter);
-        runMainUntil([&] { return waiter->done; }, [&] { peak = std::max(peak, residentKiB()); });
+        // Sampled every 2 ms at most: reading /proc costs the main thread more than the answers do.
+        auto sampled = Clock::now();
+        runMainUntil([&] { return waiter->done; },
+                     [&] {
+                         if (Clock::now() - sampled >= std::chrono::milliseconds(2)) {
+                             sampled = Clock::now();
+                             peak = std::max(peak, residentKiB());
+                         }
+                     });
+        peak = std::max(peak, residentKiB());
         double t = seconds(t0, Clock::now());
         state.SetIterationTime(t);
         best = std::min(best, t);
@@ -331,6 +346,9 @@ int main(int argc, char** argv) {
         ::unsetenv(v);
     }
     pf::Thread::setMainThread();
+    // The main run loop waits for its answers rather than finding its mode empty and returning at once.
+    auto keepAlive = pf::Timer::create(DBL_MAX, DBL_MAX, true, [](pf::Timer&) {});
+    pf::RunLoop::main()->addTimer(keepAlive, pf::kRunLoopCommonModes);
     pf::Paths::setHome(dir());
     ZRSetUpGlobals();
     MCWebCacheManager::sharedManager();
@@ -354,6 +372,9 @@ int main(int argc, char** argv) {
                     double(gResults.imageBytes) / mb / std::max(gResults.imagesOurs, 1e-9), gResults.imagesCurl,
                     double(gResults.imageBytes) / mb / std::max(gResults.imagesCurl, 1e-9),
                     share(gResults.imagesOurs, gResults.imagesCurl), gResults.imageFailures);
+        std::printf("200 images until the last answer (disk writes still going): ours %.3f s, %.2f x curl's "
+                    "throughput\n",
+                    gResults.imagesAnswered, share(gResults.imagesAnswered, gResults.imagesCurl));
     }
     if (gResults.videoOurs > 0 && gResults.videoCurl > 0) {
         std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "
