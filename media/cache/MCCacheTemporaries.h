@@ -2,18 +2,18 @@
 
 #include <string>
 
-// The temporary files of the download caches (image, video, music): one directory of their own under the app's
-// temporary directory, so a download's partial file never sits beside anything else and the files a crash left
-// behind are found and removed.
+// The download caches' temporary files: one directory of their own under the app's temporary directory, so that
+// what a crash leaves behind can be found and removed as a whole.
 class MCCacheTemporaries {
 public:
     MCCacheTemporaries() = delete;
 
-    // The caches' temporary directory, created when missing.
+    // "<temporary directory>/MCCacheTemporaries", created when missing.
     static std::string directory();
-    // A new path inside the directory that no other call has answered (the file itself is not made).
+    // A new, empty file of its own in the directory (made exclusively, mode 0600); its path, or "" when none could be
+    // made. The caller removes it once done with it (on success, failure, cancellation and release alike).
     static std::string newFile();
-    // Empties the directory the first time it is called for it in this process (the first cache or music manager
-    // made); later calls leave the running downloads' files alone.
+    // Empties the directory, once per directory for the life of the process: the first cache (or the music manager)
+    // to be made calls it, so what an earlier run left is gone before any new download starts.
     static void clearOnce();
 };

@@ -40,17 +40,17 @@ std::string sha1Digest(std::string_view bytes) {
     return digest(bytes, EVP_sha1());
 }
 
+std::string sha224Digest(std::string_view bytes) {
+    initializeOpenSSL();
+    return digest(bytes, EVP_sha224());
+}
+
 std::string md5Hex(std::string_view bytes, HexCase letters) {
     return hexString(md5Digest(bytes), letters);
 }
 
 std::string sha1Hex(std::string_view bytes, HexCase letters) {
     return hexString(sha1Digest(bytes), letters);
-}
-
-std::string sha224Digest(std::string_view bytes) {
-    initializeOpenSSL();
-    return digest(bytes, EVP_sha224());
 }
 
 std::string sha224Hex(std::string_view bytes, HexCase letters) {

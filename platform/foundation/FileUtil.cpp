@@ -1,5 +1,6 @@
 #include "platform/foundation/FileUtil.h"
 
+#include "platform/base/Clock.h"
 #include "platform/foundation/AsciiText.h"
 #include "platform/foundation/UniqueFd.h"
 
@@ -247,6 +248,12 @@ std::optional<unsigned> FileUtil::permissions(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return unsigned(st.st_mode & 07777);
+}
+
+std::optional<double> FileUtil::modificationDate(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return double(st.st_mtim.tv_sec) - kTimeIntervalBetween1970AndReferenceDate + double(st.st_mtim.tv_nsec) / 1e9;
 }
 
 std::string FileUtil::join(const std::string& directory, const std::string& name) {

@@ -33,6 +33,9 @@ public:
 
     // Permission bits of an existing path; nullopt when it cannot be read.
     static std::optional<unsigned> permissions(const std::string& path);
+    // When the path's contents last changed, in seconds since the reference date (the scale of pf::Clock's wall
+    // time, so ages compare with Clock::currentTime()); nullopt when the path cannot be read.
+    static std::optional<double> modificationDate(const std::string& path);
     // Writes every byte to the descriptor, retrying after signals and short writes.
     [[nodiscard]] static bool writeAll(int fd, std::string_view bytes);
 

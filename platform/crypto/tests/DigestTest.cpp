@@ -2,6 +2,10 @@
 
 #include "platform/crypto/Digest.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 using namespace pf;
 
 namespace {
@@ -48,6 +52,40 @@ TEST(DigestTest, SHA224KnownDigests) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(sha224Hex(c.bytes, HexCase::Upper), upper);
     }
+}
+
+// What sha224sum prints for the bytes (written to a file first, so they may hold any byte).
+std::string sha224sumOf(const std::string& bytes) {
+    char path[] = "/tmp/digest-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return "cannot make a file";
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    ::close(fd);
+    std::string out;
+    if (FILE* pipe = written ? ::popen((std::string("sha224sum ") + path).c_str(), "r") : nullptr) {
+        char buffer[256];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    ::unlink(path);
+    return out.substr(0, out.find(' '));
+}
+
+TEST(DigestTest, SHA224AgreesWithSha224sum) {
+    std::string large(100000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 251);
+    for (const std::string& bytes : {std::string(), std::string("abc"), std::string("a\0b\xff", 4),
+                                     std::string("http://example.test/pictures/1.jpg?size=2"), large}) {
+        const std::string expected = sha224sumOf(bytes);
+        ASSERT_EQ(expected.size(), 56u) << expected;
+        EXPECT_EQ(sha224Hex(bytes), expected);
+        EXPECT_EQ(hexString(sha224Digest(bytes)), expected);
+        EXPECT_EQ(sha224Digest(bytes).size(), 28u);
+    }
+    EXPECT_EQ(sha224Hex("abc", HexCase::Upper), "23097D223405D8228642A477BDA255B32AADBCE4BDA0B3F7E36C9DA7");
 }
 
 TEST(DigestTest, KeyedAndLegacyDigests) {

@@ -1,4 +1,5 @@
 #include "platform/foundation/Paths.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/TempHome.h"
@@ -98,6 +99,22 @@ TEST(PathsTest, FileHelpers) {
     EXPECT_TRUE(FileUtil::remove(home.file("tmp")));
     EXPECT_EQ(::rmdir(home.path().c_str()), 0) << "the home should be empty now";
     ::mkdir(home.path().c_str(), 0700);
+}
+
+// Modification dates read on the clock's scale: seconds since 2001-01-01 GMT, fractions kept.
+TEST(PathsTest, ModificationDateIsOnTheClocksScale) {
+    TempHome home;
+    const std::string file = home.file("stamped");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(file, "x"));
+    auto written = FileUtil::modificationDate(file);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_NEAR(*written, Clock::system()->now(), 60.0);
+
+    // 2014-01-01 00:00:00.25 GMT: 1388534400.25 since 1970, 410227200.25 since 2001.
+    struct timespec times[2] = {{1388534400, 250000000}, {1388534400, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_DOUBLE_EQ(*FileUtil::modificationDate(file), 410227200.25);
+    EXPECT_FALSE(FileUtil::modificationDate(home.file("missing")).has_value());
 }
 
 std::vector<std::string> temporariesIn(const std::string& directory) {
