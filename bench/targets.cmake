@@ -42,3 +42,7 @@ target_link_libraries(bench_qq PRIVATE sdk_qq pf_testing PkgConfig::DEB_DUKTAPE 
 # the link hit test.
 add_executable(bench_richtext richtext.cpp)
 target_link_libraries(bench_richtext PRIVATE widgets PkgConfig::DEB_PANGO benchmark::benchmark)
+# Download caches: 200 pictures through the web cache facade beside curl --parallel, and one 50 MB video through the
+# video cache beside curl, from a loopback FakeHttpServer in a process of its own.
+add_executable(bench_media_caches media_caches.cpp)
+target_link_libraries(bench_media_caches PRIVATE media pf_testing benchmark::benchmark)

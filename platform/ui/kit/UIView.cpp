@@ -221,10 +221,30 @@ int UIView::depth() const {
     return d;
 }
 
+namespace {
+std::vector<UIView::WillMoveToWindowHook>& willMoveToWindowHooks() {
+    static std::vector<UIView::WillMoveToWindowHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void UIView::addWillMoveToWindowHook(WillMoveToWindowHook hook) {
+    UIKitCheckMainThread("UIView addWillMoveToWindowHook");
+    if (hook) {
+        willMoveToWindowHooks().push_back(std::move(hook));
+    }
+}
+
 void UIView::notifyWillMoveToWindow(UIView* view, UIWindow* window) {
     auto keep = std::static_pointer_cast<UIView>(view->self());
     if (view->isFirstResponder()) {
         view->forceResignFirstResponder(); // a responder leaving its window gives up the focus
+    }
+    // By index: a hook may add another, which then runs from the next move on.
+    auto& hooks = willMoveToWindowHooks();
+    for (size_t i = 0, n = hooks.size(); i < n; ++i) {
+        auto hook = hooks[i];
+        hook(*view, window);
     }
     view->willMoveToWindow(window);
     auto subviews = view->mSubviews;

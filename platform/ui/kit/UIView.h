@@ -116,6 +116,11 @@ public:
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(UIWindow* newWindow) { (void)newWindow; }
     virtual void didMoveToWindow() {}
+    // A process-wide hook told of every view about to move to another window (nullptr: leaving its window), before
+    // the view's own willMoveToWindow; hooks run in the order they were added. Main thread only; a hook stays for
+    // the life of the process.
+    using WillMoveToWindowHook = std::function<void(UIView&, UIWindow*)>;
+    static void addWillMoveToWindowHook(WillMoveToWindowHook hook);
     virtual void didAddSubview(UIView* subview) { (void)subview; }
     virtual void willRemoveSubview(UIView* subview) { (void)subview; }
 

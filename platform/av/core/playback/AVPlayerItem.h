@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/av/core/AVAsset.h"
+#include "platform/av/core/AVAudioMix.h"
 #include "platform/foundation/Object.h"
 
 namespace pf {
@@ -27,6 +28,9 @@ public:
     AVPlayerItemStatus status() const { return mStatus; }
     const std::shared_ptr<Error>& error() const { return mError; }
     CMTime duration() const;
+    // The volumes of the item's audio tracks; recorded with the item (the null audio sink plays nothing).
+    void setAudioMix(std::shared_ptr<const AVAudioMix> audioMix) { mAudioMix = std::move(audioMix); }
+    const std::shared_ptr<const AVAudioMix>& audioMix() const { return mAudioMix; }
 
     const char* className() const override { return "AVPlayerItem"; }
 
@@ -35,6 +39,7 @@ private:
     std::shared_ptr<AVAsset> mAsset;
     AVPlayerItemStatus mStatus = AVPlayerItemStatusUnknown;
     std::shared_ptr<Error> mError;
+    std::shared_ptr<const AVAudioMix> mAudioMix;
 };
 
 } // namespace pf

@@ -7,6 +7,7 @@
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVComposition.h"
 #include "platform/av/core/AVMediaFormat.h"
+#include "platform/av/core/playback/AVPlayerItem.h"
 #include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/av/testing/MediaFixtures.h"
@@ -52,6 +53,30 @@ TEST(FakeMediaBackendTest, WrittenMoviesReadBackExactly) {
     // Anything else is not a movie.
     ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("junk.mp4"), "KMFAKEMV" + std::string(3, 'V')));
     EXPECT_TRUE(AVURLAsset::assetWithPath(home.file("junk.mp4"))->tracks().empty());
+    MediaBackend::setShared(nullptr);
+}
+
+// A player item records the audio mix it is given, as a player's mute sets it.
+TEST(FakeMediaBackendTest, PlayerItemRecordsItsAudioMix) {
+    TempHome home;
+    FakeMediaBackend::install();
+    MediaFixtures::Clip clip;
+    clip.frames = 3;
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(home.file("mix.mp4"), clip));
+    auto item = AVPlayerItem::playerItemWithURL(URL::create("file://" + home.file("mix.mp4")));
+    ASSERT_EQ(item->status(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(item->audioMix(), nullptr);
+    auto audio = item->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    auto input = AVMutableAudioMixInputParameters::audioMixInputParametersWithTrack(audio[0]);
+    input->setVolume(0.0f, kCMTimeZero);
+    auto mix = AVMutableAudioMix::audioMix();
+    mix->setInputParameters({input});
+    item->setAudioMix(mix);
+    ASSERT_EQ(item->audioMix(), mix);
+    EXPECT_EQ(item->audioMix()->volumeForTrack(audio[0]->trackID(), CMTimeMake(1, 30)), 0.0f);
+    item->setAudioMix(nullptr);
+    EXPECT_EQ(item->audioMix(), nullptr);
     MediaBackend::setShared(nullptr);
 }
 

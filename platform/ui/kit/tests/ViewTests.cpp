@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -255,6 +256,46 @@ TEST(ViewHierarchy, HooksInOrderAndSubviewOrder) {
     b->addSubview(parent);
     EXPECT_EQ(parent->superview(), window.get());
     EXPECT_TRUE(b->subviews().empty());
+}
+
+// The process-wide hook outlives the test: it writes only while a test points it at a trace.
+std::vector<std::string>* gWindowHookTrace = nullptr;
+
+TEST(ViewHierarchy, WillMoveToWindowHookSeesEveryViewBeforeItsOwnCallback) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    std::vector<std::string> trace;
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        UIView::addWillMoveToWindowHook([](UIView& view, UIWindow* window) {
+            if (gWindowHookTrace) {
+                auto* traceView = dynamic_cast<TraceView*>(&view);
+                gWindowHookTrace->push_back("hook " + (traceView ? traceView->name : std::string("?")) +
+                                            (window ? "" : "(nil)"));
+            }
+        });
+    }
+    gWindowHookTrace = &trace;
+    auto window = UIWindow::create<UIWindow>(CGRectMake(0, 0, 320, 568));
+    auto parent = traced(trace, "p", CGRectMake(0, 0, 100, 100));
+    auto child = traced(trace, "c", CGRectMake(0, 0, 10, 10));
+    parent->addSubview(child);
+    trace.clear();
+    window->addSubview(parent);
+    std::vector<std::string> in{"p willMoveToSuperview", "hook p", "p willMoveToWindow", "hook c", "c willMoveToWindow",
+                                "p didMoveToWindow", "c didMoveToWindow", "p didMoveToSuperview"};
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + long(std::min(trace.size(), in.size()))), in);
+    trace.clear();
+    parent->removeFromSuperview();
+    std::vector<std::string> out{"p willMoveToSuperview(nil)", "hook p(nil)", "p willMoveToWindow(nil)",
+                                 "hook c(nil)", "c willMoveToWindow(nil)"};
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + long(std::min(trace.size(), out.size()))), out);
+    // Moving between views of no window tells nobody.
+    trace.clear();
+    auto other = UIView::create();
+    other->addSubview(parent);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string("hook p")), 0);
+    gWindowHookTrace = nullptr;
 }
 
 TEST(ViewHierarchy, ViewRemovedInItsOwnCallbackAndViewsGoneWithTheirParents) {
