@@ -245,6 +245,8 @@ TEST_F(ExportTest, PassthroughJoinKeepsEveryClipWithinHalfAPacketOfItsPictureOve
     ASSERT_EQ(d.codes.size(), static_cast<size_t>(3 * kClips));
     EXPECT_EQ(d.codes.back(), 3 * kClips - 1);
     EXPECT_NEAR(static_cast<double>(d.audio.size()), 4410.0 * kClips, 512);
+    // The ffmpeg tool reads the same sound: the first clip's priming packet skipped, nothing else.
+    EXPECT_EQ(FFprobe::decodeAudio(file("joined.mp4")).size(), d.audio.size());
     for (int i = 0; i < kClips; ++i) {
         // Every clip's sound starts with the burst at its first frame.
         long found = AudioAnalysis::locateBurst(d.audio, starts[i], 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
