@@ -337,24 +337,37 @@ CameraRig& cameraRig() {
             made.camera->captureQueue()->sync([] {});
         };
         settle();
+        // The microphone delivers each buffer of 1024 samples once its last sample is recorded, among the frames in
+        // time order; a clip is written from its first frame's time, so it takes the buffer running then (from that
+        // time) and every buffer after it.
         int frames = 0;
         long buffers = 0;
-        // Frames with the sound up to their time; `withSound` false sends the frame alone.
-        auto emit = [&](int count, bool withSound) {
-            frames += count;
-            long due = withSound ? static_cast<long>(static_cast<int64_t>(frames) * 44100 / (30 * 1024)) : buffers;
-            devices.emit(count, static_cast<int>(due - buffers));
+        auto soundUntil = [&](int frameTime) { // whole buffers recorded by frame `frameTime`'s time
+            long due = static_cast<long>(static_cast<int64_t>(frameTime) * 44100 / (30 * 1024));
+            devices.emit(0, static_cast<int>(due - buffers));
             buffers = due;
+        };
+        auto frame = [&](bool withSound) {
+            if (withSound) {
+                soundUntil(frames);
+            }
+            devices.emit(1, 0);
+            ++frames;
             settle();
         };
         for (int i = 0; i < kClips; ++i) {
             made.camera->prepareToRecord();
             settle();
             made.camera->startRecording();
-            emit(1, true);                 // ends the pending start
-            emit(2, true);                 // written
-            made.camera->pauseRecording(); // the next frame is the clip's last
-            emit(1, false);
+            frame(true); // ends the pending start
+            frame(true); // written: the clip's first frame
+            frame(true);
+            // The sound up to the end of the clip's picture (three frames, 0.1 s), then the pause: the next frame is
+            // the clip's last.
+            soundUntil(frames + 1);
+            settle();
+            made.camera->pauseRecording();
+            frame(false);
         }
         return made;
     }();

@@ -91,6 +91,30 @@ bool isPlainJoin(const std::vector<AVCompositionTrackSegment>& video,
     return true;
 }
 
+// Whether every segment's sound is AAC in one format (rate, channels, codec configuration), so a join can copy its
+// packets one after another.
+bool oneAudioFormat(const std::vector<AVCompositionTrackSegment>& segments) {
+    const MediaTrackInfo* first = nullptr;
+    for (const auto& seg : segments) {
+        if (seg.isEmpty()) {
+            return false;
+        }
+        const MediaTrackInfo& info = seg.sourceTrack->info();
+        if (info.codecName != "aac") {
+            return false;
+        }
+        if (first == nullptr) {
+            first = &info;
+        } else if (info.audioFormat.mSampleRate != first->audioFormat.mSampleRate ||
+                   info.audioFormat.mChannelsPerFrame != first->audioFormat.mChannelsPerFrame ||
+                   info.audioFormat.mFramesPerPacket != first->audioFormat.mFramesPerPacket ||
+                   info.magicCookie != first->magicCookie) {
+            return false;
+        }
+    }
+    return first != nullptr;
+}
+
 // Audio handed from the export's thread to the encoding job, in time order.
 class AudioHandOver {
 public:
@@ -359,9 +383,22 @@ void AVAssetExportSession::run() {
             ok = settings.width > 0 && settings.height > 0 && muxer->addVideo(settings);
         }
     }
+    // A join of whole clips (each clip's sound with its own picture) copies the video; its sound is copied too when
+    // every clip's is in one format, or else decoded and encoded again.
+    const auto audioSegments =
+        audioTracks.empty() ? std::vector<AVCompositionTrackSegment>() : segmentsOfTrack(audioTracks.front());
+    const bool plainJoin = mode == VideoMode::Copy && audioTracks.size() == 1 && !mAudioMix &&
+                           CMTimeCompare(window.start, kCMTimeZero) == 0 &&
+                           CMTimeCompare(window.duration, mAsset->duration()) == 0 &&
+                           isPlainJoin(videoSegments, audioSegments);
+    bool copyAudio = false;
+    if (ok && plainJoin && oneAudioFormat(audioSegments)) {
+        const auto& first = audioSegments.front().sourceTrack;
+        copyAudio = muxer->addAudioPassthrough(first->path(), first->info());
+    }
     // Audio: decoded, mixed, encoded.
     int rate = 44100, channels = 1;
-    if (ok && !audioTracks.empty()) {
+    if (ok && !copyAudio && !audioTracks.empty()) {
         AudioEncoderSettings settings;
         const auto first = segmentsOfTrack(audioTracks.front());
         const AVAssetTrack* source =
@@ -382,11 +419,28 @@ void AVAssetExportSession::run() {
         return;
     }
 
-    const auto audioSegments =
-        audioTracks.empty() ? std::vector<AVCompositionTrackSegment>() : segmentsOfTrack(audioTracks.front());
-    if (mode == VideoMode::Copy && audioTracks.size() == 1 && !mAudioMix &&
-        CMTimeCompare(window.start, kCMTimeZero) == 0 && CMTimeCompare(window.duration, mAsset->duration()) == 0 &&
-        isPlainJoin(videoSegments, audioSegments)) {
+    if (copyAudio) {
+        // Each clip read once, its video and sound packets copied.
+        const double total = std::max(CMTimeGetSeconds(mAsset->duration()), 1e-6);
+        for (size_t i = 0; i < videoSegments.size(); ++i) {
+            const auto& v = videoSegments[i];
+            const auto& a = audioSegments[i];
+            if (cancelled() || !backend->copyClip(v.sourceTrack->path(), v.sourceTrack->trackID(), v.source,
+                                                  a.sourceTrack->trackID(), a.source, v.target, *muxer)) {
+                fail(AVErrorExportFailed, "Cannot Export");
+                return;
+            }
+            mProgress.store(static_cast<float>(CMTimeGetSeconds(CMTimeRangeGetEnd(v.target)) / total * 0.9));
+        }
+        if (cancelled() || !muxer->finish(&reason)) {
+            fail(AVErrorExportFailed, "Cannot Export. " + reason);
+            return;
+        }
+        muxer.reset();
+        finish(AVAssetExportSessionStatus::Completed, 0, "");
+        return;
+    }
+    if (plainJoin) {
         // A join: each clip read once, its audio encoded on a second thread while the next clips are read.
         auto handOver = std::make_shared<AudioHandOver>();
         MediaMuxer* target = muxer.get();

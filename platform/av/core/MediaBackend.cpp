@@ -36,6 +36,12 @@ std::unique_ptr<AudioSampleSource> MediaBackend::openAudioCopyingVideo(const std
     return openAudio(path, audioTrackID, range, sampleRate, channels);
 }
 
+bool MediaBackend::copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange,
+                            int32_t audioTrackID, CMTimeRange audioRange, CMTimeRange destination, MediaMuxer& muxer) {
+    return muxer.copyVideoPackets(path, videoTrackID, videoRange, destination.start) &&
+           muxer.copyAudioPackets(path, audioTrackID, audioRange, destination);
+}
+
 std::shared_ptr<MediaBackend> MediaBackend::shared() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gBackend;

@@ -114,6 +114,14 @@ public:
     virtual bool addVideoPassthrough(const std::string& sourcePath, const MediaTrackInfo& source,
                                      const CGAffineTransform& transform) = 0;
     virtual bool addAudio(const AudioEncoderSettings& settings) = 0;
+    // An audio stream whose packets are copied from sources with this track's codec and extradata (copyAudioPackets),
+    // where silence is one encoded silent packet repeated. False, with nothing added, when the muxer cannot make such
+    // silence for the format: the caller adds an encoded stream instead.
+    virtual bool addAudioPassthrough(const std::string& sourcePath, const MediaTrackInfo& source) {
+        (void)sourcePath;
+        (void)source;
+        return false;
+    }
     virtual bool begin(std::string* error) = 0;
     // Converts a frame into the output size; safe to call on any thread while the muxer encodes on another.
     virtual std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& frame) = 0;
@@ -145,6 +153,19 @@ public:
     // another thread calls writeAudio.
     virtual bool copyVideoPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
                                   CMTime destinationStart) = 0;
+    // Copies the packets of a source's audio track that fall within sourceRange after one another, its sound placed
+    // at destination.start and ended by destination's end, each within half a packet: packets that would come late
+    // are left out (a clip's priming packet after another clip, a packet reaching past the end), silent packets fill
+    // in where they would come early, and silence follows a sound that ends before destination does. Each clip of a
+    // join so starts within half a packet of its own place, however many come before it. For passthrough audio.
+    virtual bool copyAudioPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
+                                  CMTimeRange destination) {
+        (void)sourcePath;
+        (void)trackID;
+        (void)sourceRange;
+        (void)destination;
+        return false;
+    }
     // Drains the encoders and writes the trailer.
     virtual bool finish(std::string* error) = 0;
     // Frames handed to the encoders (not queued ahead of them): the writer's backlog counts the rest.
@@ -167,6 +188,11 @@ public:
                                                                      int32_t videoTrackID, CMTimeRange range,
                                                                      int sampleRate, int channels, MediaMuxer& muxer,
                                                                      CMTime destinationStart);
+    // For joins copying both tracks: a file's video packets within videoRange as copyVideoPackets places them (at
+    // destination.start) and its audio packets within audioRange as copyAudioPackets places them (over destination),
+    // the file read once where the backend can.
+    virtual bool copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange, int32_t audioTrackID,
+                          CMTimeRange audioRange, CMTimeRange destination, MediaMuxer& muxer);
     virtual std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                                     std::string* error) = 0;
     // Every packet of a track, in file order (audio files: their packet table).

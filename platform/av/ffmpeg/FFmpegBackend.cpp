@@ -147,6 +147,42 @@ std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudioCopyingVideo(const st
                                        destinationStart);
 }
 
+bool FFmpegBackend::copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange,
+                             int32_t audioTrackID, CMTimeRange audioRange, CMTimeRange destination,
+                             MediaMuxer& muxer) {
+    auto input = openMediaInput(path, nullptr);
+    AVStream* video = streamForTrack(input.get(), videoTrackID);
+    AVStream* audio = streamForTrack(input.get(), audioTrackID);
+    if (video == nullptr || audio == nullptr || CMTimeCompare(videoRange.start, streamStart(video)) > 0 ||
+        CMTimeCompare(audioRange.start, streamStart(audio)) > 0) {
+        // A later start seeks, and the two tracks' key points differ: one pass each.
+        return MediaBackend::copyClip(path, videoTrackID, videoRange, audioTrackID, audioRange, destination, muxer);
+    }
+    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    if (!packet) {
+        return false;
+    }
+    bool videoDone = false;
+    bool audioDone = false;
+    bool anyVideo = false;
+    while (!(videoDone && audioDone) && av_read_frame(input.get(), packet.get()) >= 0) {
+        PacketCopy copied = PacketCopy::Skipped;
+        if (packet->stream_index == video->index && !videoDone) {
+            copied = copyVideoPacket(muxer, packet.get(), video, videoRange, destination.start);
+            videoDone = copied == PacketCopy::PastEnd;
+            anyVideo = anyVideo || copied == PacketCopy::Copied;
+        } else if (packet->stream_index == audio->index && !audioDone) {
+            copied = copyAudioPacket(muxer, packet.get(), audio, audioRange, destination);
+            audioDone = copied == PacketCopy::PastEnd;
+        }
+        av_packet_unref(packet.get());
+        if (copied == PacketCopy::Failed) {
+            return false;
+        }
+    }
+    return anyVideo && padCopiedAudio(muxer, destination);
+}
+
 bool FFmpegBackend::readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) {
     auto input = openMediaInput(path, nullptr);
     AVStream* stream = streamForTrack(input.get(), trackID);

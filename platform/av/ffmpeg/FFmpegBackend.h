@@ -17,6 +17,8 @@ public:
                                                              int32_t videoTrackID, CMTimeRange range, int sampleRate,
                                                              int channels, MediaMuxer& muxer,
                                                              CMTime destinationStart) override;
+    bool copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange, int32_t audioTrackID,
+                  CMTimeRange audioRange, CMTimeRange destination, MediaMuxer& muxer) override;
     bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) override;
     bool isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) override;
     std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,

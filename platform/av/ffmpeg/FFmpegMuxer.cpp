@@ -213,6 +213,33 @@ public:
         return mFifo != nullptr;
     }
 
+    bool addAudioPassthrough(const std::string& sourcePath, const MediaTrackInfo& source) override {
+        if (mAudioStream != nullptr) {
+            return false;
+        }
+        auto input = openMediaInput(sourcePath, nullptr);
+        AVStream* in = streamForTrack(input.get(), source.trackID);
+        if (in == nullptr || in->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || in->codecpar->sample_rate <= 0) {
+            return false;
+        }
+        int frameSize = 0;
+        PacketPtr silence = makeSilentPacket(in->codecpar, frameSize);
+        if (!silence) {
+            return false;
+        }
+        mAudioStream = avformat_new_stream(mOutput, nullptr);
+        if (mAudioStream == nullptr || avcodec_parameters_copy(mAudioStream->codecpar, in->codecpar) < 0) {
+            return false;
+        }
+        mAudioStream->codecpar->codec_tag = 0;
+        mAudioRate = in->codecpar->sample_rate;
+        mAudioStream->time_base = AVRational{1, mAudioRate};
+        mAudioFrameSize = frameSize;
+        mSilence = std::move(silence);
+        mAudioPassthrough = true;
+        return true;
+    }
+
     bool begin(std::string* error) override {
         if (mVideoStream == nullptr && mAudioStream == nullptr) {
             if (error != nullptr) {
@@ -482,8 +509,106 @@ public:
         return queueVideoPacket(packet) ? PacketCopy::Copied : PacketCopy::Failed;
     }
 
+    bool copyAudioPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
+                          CMTimeRange destination) override {
+        if (!mAudioPassthrough || !mHeaderWritten) {
+            return false;
+        }
+        auto input = openMediaInput(sourcePath, nullptr);
+        AVStream* in = streamForTrack(input.get(), trackID);
+        if (in == nullptr) {
+            return false;
+        }
+        if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
+            av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
+        }
+        PacketPtr packet(av_packet_alloc());
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            if (packet->stream_index != in->index) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            PacketCopy copied = copyAudioPacket(packet.get(), in, sourceRange, destination);
+            if (copied == PacketCopy::PastEnd) {
+                break;
+            }
+            if (copied == PacketCopy::Failed) {
+                return false;
+            }
+        }
+        return padCopiedAudio(destination);
+    }
+
+    // One packet of a source's audio stream (taken over), placed on the output's packet after packet time line so
+    // the source's sound starts within half a packet of destination.start (see copyAudioPackets).
+    PacketCopy copyAudioPacket(AVPacket* packet, const AVStream* in, CMTimeRange sourceRange, CMTimeRange destination) {
+        if (!mAudioPassthrough || !mHeaderWritten || packet->pts == AV_NOPTS_VALUE) {
+            av_packet_unref(packet);
+            return PacketCopy::Failed;
+        }
+        const int64_t frame = mAudioFrameSize;
+        const int64_t half = frame / 2;
+        const int64_t start = toAudioSamples(destination.start);
+        const int64_t end = toAudioSamples(CMTimeRangeGetEnd(destination));
+        // The packet's first sample, counted from the start of the source's sound (a priming packet's is negative).
+        const int64_t at = toAudioSamples(CMTimeSubtract(timeFromStream(packet->pts, in), sourceRange.start));
+        if (at >= toAudioSamples(sourceRange.duration) || start + at + frame > end + half) {
+            av_packet_unref(packet);
+            return PacketCopy::PastEnd;
+        }
+        if (!mAudioCursorSet) {
+            // The first packet of all, priming included: the file's edit list skips what comes before zero.
+            mAudioCursor = start + at;
+            mAudioCursorSet = true;
+        }
+        while (mAudioCursor < start + at - half) {
+            if (!writeSilentPacket(start)) {
+                av_packet_unref(packet);
+                return PacketCopy::Failed;
+            }
+        }
+        if (mAudioCursor > start + at + half && at < 0 && mHeldAudio && mHeldAudioClip != start) {
+            // A priming packet, which the decoder needs for the clip's first samples, takes the place of the last
+            // packet before it (another clip's, not yet written).
+            mHeldAudio.reset();
+            mAudioCursor -= frame;
+        }
+        if (mAudioCursor > start + at + half) {
+            av_packet_unref(packet);
+            return PacketCopy::Skipped;
+        }
+        av_packet_free_side_data(packet); // a priming packet's skip count is the output's edit list's business
+        packet->flags &= ~AV_PKT_FLAG_DISCARD;
+        PacketPtr copy(av_packet_alloc());
+        if (!copy) {
+            av_packet_unref(packet);
+            return PacketCopy::Failed;
+        }
+        av_packet_move_ref(copy.get(), packet);
+        return queueCopiedAudio(std::move(copy), start) ? PacketCopy::Copied : PacketCopy::Failed;
+    }
+
+    // Silence after the sound copied so far, up to within half a packet of the destination's end.
+    bool padCopiedAudio(CMTimeRange destination) {
+        if (!mAudioPassthrough || !mHeaderWritten) {
+            return false;
+        }
+        if (!mAudioCursorSet) {
+            mAudioCursor = toAudioSamples(destination.start);
+            mAudioCursorSet = true;
+        }
+        const int64_t start = toAudioSamples(destination.start);
+        const int64_t end = toAudioSamples(CMTimeRangeGetEnd(destination));
+        while (mAudioCursor < end - mAudioFrameSize / 2) {
+            if (!writeSilentPacket(start)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool finish(std::string* error) override {
-        bool ok = true;
+        bool ok = writeHeldAudio();
         if (mAudio) {
             int remaining = av_audio_fifo_size(mFifo);
             if (remaining > 0) {
@@ -499,9 +624,13 @@ public:
         if (mHeldVideo) {
             int64_t duration = mLastVideoDelta;
             if (duration <= 0) {
-                int64_t audioEnd = mAudio ? av_rescale_q(mAudioNext, AVRational{1, mAudio->sample_rate},
-                                                         AVRational{1, kVideoTimescale})
-                                          : 0;
+                int64_t audioEnd = 0;
+                if (mAudio) {
+                    audioEnd =
+                        av_rescale_q(mAudioNext, AVRational{1, mAudio->sample_rate}, AVRational{1, kVideoTimescale});
+                } else if (mAudioPassthrough) {
+                    audioEnd = av_rescale_q(mAudioCursor, AVRational{1, mAudioRate}, AVRational{1, kVideoTimescale});
+                }
                 duration = audioEnd > mHeldVideo->pts ? audioEnd - mHeldVideo->pts : kVideoTimescale / 30;
             }
             ok = writeHeldVideo(duration) && ok;
@@ -523,6 +652,105 @@ public:
     int64_t framesEncoded() const override { return mFramesEncoded; }
 
 private:
+    int64_t toAudioSamples(CMTime time) const {
+        return CMTimeConvertScale(time, mAudioRate, kCMTimeRoundingMethod_Default).value;
+    }
+
+    // A packet of silence in the source's format: one frame of zeros through an encoder of the same codec, rate and
+    // channels, whose configuration must be the source's byte for byte. Null when it cannot be made so.
+    PacketPtr makeSilentPacket(const AVCodecParameters* par, int& frameSize) {
+        if (par->codec_id != AV_CODEC_ID_AAC || par->ch_layout.nb_channels < 1 ||
+            par->ch_layout.nb_channels > static_cast<int>(kMaxAudioChannels)) {
+            return nullptr;
+        }
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (codec == nullptr) {
+            return nullptr;
+        }
+        std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
+        AVCodecContext* c = context.get();
+        if (c == nullptr) {
+            return nullptr;
+        }
+        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        c->sample_rate = par->sample_rate;
+        av_channel_layout_default(&c->ch_layout, par->ch_layout.nb_channels);
+        c->bit_rate = 64000;
+        c->time_base = AVRational{1, par->sample_rate};
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(c->priv_data, "aac_coder", "fast", 0);
+        if (avcodec_open2(c, codec, nullptr) < 0 || c->frame_size <= 0 ||
+            (par->frame_size > 0 && par->frame_size != c->frame_size) || c->extradata_size != par->extradata_size ||
+            (c->extradata_size > 0 && std::memcmp(c->extradata, par->extradata, c->extradata_size) != 0)) {
+            return nullptr;
+        }
+        FramePtr zeros(av_frame_alloc());
+        PacketPtr packet(av_packet_alloc());
+        PacketPtr silence;
+        if (!zeros || !packet) {
+            return nullptr;
+        }
+        zeros->format = AV_SAMPLE_FMT_FLTP;
+        zeros->nb_samples = c->frame_size;
+        zeros->sample_rate = c->sample_rate;
+        if (av_channel_layout_copy(&zeros->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(zeros.get(), 0) < 0) {
+            return nullptr;
+        }
+        for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch) {
+            std::memset(zeros->extended_data[ch], 0, static_cast<size_t>(c->frame_size) * sizeof(float));
+        }
+        // A frame past the encoder's priming: zeros on both sides of its window.
+        for (int k = 0; k < 3 && !silence; ++k) {
+            zeros->pts = static_cast<int64_t>(k) * c->frame_size;
+            if (avcodec_send_frame(c, zeros.get()) < 0) {
+                return nullptr;
+            }
+            while (avcodec_receive_packet(c, packet.get()) == 0) {
+                if (packet->pts >= 0 && !silence) {
+                    silence.reset(av_packet_clone(packet.get()));
+                }
+                av_packet_unref(packet.get());
+            }
+        }
+        if (!silence) {
+            return nullptr;
+        }
+        av_packet_free_side_data(silence.get());
+        silence->flags = AV_PKT_FLAG_KEY;
+        frameSize = c->frame_size;
+        return silence;
+    }
+
+    bool writeSilentPacket(int64_t clip) {
+        PacketPtr packet(av_packet_clone(mSilence.get()));
+        return packet && queueCopiedAudio(std::move(packet), clip);
+    }
+
+    // A packet of passthrough audio of the clip starting at sample `clip`, placed at the cursor, which moves on by one
+    // packet. The last packet is held back until the next comes (or the file ends): the next clip may take its place.
+    bool queueCopiedAudio(PacketPtr packet, int64_t clip) {
+        packet->pts = mAudioCursor;
+        packet->dts = mAudioCursor;
+        packet->duration = mAudioFrameSize;
+        packet->stream_index = mAudioStream->index;
+        av_packet_rescale_ts(packet.get(), AVRational{1, mAudioRate}, mAudioStream->time_base);
+        mAudioCursor += mAudioFrameSize;
+        bool ok = writeHeldAudio();
+        mHeldAudio = std::move(packet);
+        mHeldAudioClip = clip;
+        return ok;
+    }
+
+    bool writeHeldAudio() {
+        if (!mHeldAudio) {
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(mWriteMutex);
+        int rc = av_interleaved_write_frame(mOutput, mHeldAudio.get());
+        mHeldAudio.reset();
+        return rc >= 0;
+    }
+
     // An encoder frame from the pool (the encoder copies each, and a fresh allocation per frame costs page faults),
     // tagged with the encoder's colours. With mSwsMutex held.
     FramePtr newFrameLocked() {
@@ -818,6 +1046,15 @@ private:
     bool mAudioStarted = false;
     int64_t mAudioNext = 0;    // samples handed to the FIFO
     int64_t mAudioEncoded = 0; // samples handed to the encoder
+    // Passthrough audio: packets copied one after another, each a frame long, from the cursor (in samples).
+    bool mAudioPassthrough = false;
+    int mAudioRate = 0;
+    int mAudioFrameSize = 1024;
+    PacketPtr mSilence;
+    int64_t mAudioCursor = 0;
+    bool mAudioCursorSet = false;
+    PacketPtr mHeldAudio;
+    int64_t mHeldAudioClip = 0;
 };
 
 } // namespace
@@ -830,6 +1067,21 @@ PacketCopy copyVideoPacket(MediaMuxer& muxer, AVPacket* packet, const AVStream* 
         return PacketCopy::Failed;
     }
     return ours->copyVideoPacket(packet, source, sourceRange, destinationStart);
+}
+
+PacketCopy copyAudioPacket(MediaMuxer& muxer, AVPacket* packet, const AVStream* source, CMTimeRange sourceRange,
+                           CMTimeRange destination) {
+    auto* ours = dynamic_cast<FFmpegMuxer*>(&muxer);
+    if (ours == nullptr) {
+        av_packet_unref(packet);
+        return PacketCopy::Failed;
+    }
+    return ours->copyAudioPacket(packet, source, sourceRange, destination);
+}
+
+bool padCopiedAudio(MediaMuxer& muxer, CMTimeRange destination) {
+    auto* ours = dynamic_cast<FFmpegMuxer*>(&muxer);
+    return ours != nullptr && ours->padCopiedAudio(destination);
 }
 
 std::unique_ptr<MediaMuxer> createFFmpegMuxer(const std::string& path, const std::string& fileType,

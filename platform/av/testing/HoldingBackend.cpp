@@ -22,6 +22,9 @@ public:
         mBackend->recordAudio(s);
         return mInner->addAudio(s);
     }
+    bool addAudioPassthrough(const std::string& p, const MediaTrackInfo& t) override {
+        return mInner->addAudioPassthrough(p, t);
+    }
     bool begin(std::string* e) override { return mInner->begin(e); }
     std::shared_ptr<PreparedVideoFrame> prepareVideoFrame(const CVPixelBuffer& f) override {
         return mInner->prepareVideoFrame(f);
@@ -44,6 +47,10 @@ public:
     bool copyVideoPackets(const std::string& p, int32_t id, CMTimeRange r, CMTime at) override {
         holdPoint();
         return mInner->copyVideoPackets(p, id, r, at);
+    }
+    bool copyAudioPackets(const std::string& p, int32_t id, CMTimeRange r, CMTimeRange to) override {
+        holdPoint();
+        return mInner->copyAudioPackets(p, id, r, to);
     }
     bool finish(std::string* e) override {
         holdPoint();
@@ -179,6 +186,20 @@ std::unique_ptr<AudioSampleSource> HoldingBackend::openAudioCopyingVideo(const s
     }
     return mInner->openAudioCopyingVideo(path, audioTrackID, videoTrackID, range, sampleRate, channels, muxer,
                                          destinationStart);
+}
+
+bool HoldingBackend::copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange,
+                              int32_t audioTrackID, CMTimeRange audioRange, CMTimeRange destination,
+                              MediaMuxer& muxer) {
+    if (!mInner) {
+        return false;
+    }
+    if (auto* ours = dynamic_cast<HoldingMuxer*>(&muxer)) {
+        ours->holdPoint();
+        return mInner->copyClip(path, videoTrackID, videoRange, audioTrackID, audioRange, destination,
+                                ours->inner());
+    }
+    return mInner->copyClip(path, videoTrackID, videoRange, audioTrackID, audioRange, destination, muxer);
 }
 
 std::unique_ptr<MediaMuxer> HoldingBackend::createMuxer(const std::string& path, const std::string& fileType,

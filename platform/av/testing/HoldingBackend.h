@@ -44,6 +44,8 @@ public:
                                                              int32_t videoTrackID, CMTimeRange range, int sampleRate,
                                                              int channels, MediaMuxer& muxer,
                                                              CMTime destinationStart) override;
+    bool copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange, int32_t audioTrackID,
+                  CMTimeRange audioRange, CMTimeRange destination, MediaMuxer& muxer) override;
     std::unique_ptr<MediaMuxer> createMuxer(const std::string& path, const std::string& fileType,
                                             std::string* error) override;
     bool readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) override;

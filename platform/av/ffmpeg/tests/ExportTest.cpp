@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 #include "MediaTestSupport.h"
 #include "platform/av/core/AVAssetExportSession.h"
@@ -81,12 +82,14 @@ TEST_F(ExportTest, PassthroughJoinIsGaplessAndKeepsFrameCodesRunning) {
     for (int k = 0; k < 105; ++k) {
         EXPECT_EQ(d.codes[k], k);
     }
-    EXPECT_EQ(d.audio.size(), 154350u);
+    // The clips' sound is copied packet by packet (1024 samples each): it ends, and each clip's starts, within half
+    // a packet of its picture.
+    EXPECT_NEAR(static_cast<double>(d.audio.size()), 154350, 512);
     for (int i = 0; i < 3; ++i) {
         // Each clip's burst sits at its first frame; its own tone follows.
         long found =
             AudioAnalysis::locateBurst(d.audio, clipStarts[i], 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
-        EXPECT_NEAR(found, clipStarts[i], 64) << "clip " << i;
+        EXPECT_NEAR(found, clipStarts[i], 512) << "clip " << i;
         EXPECT_EQ(AudioAnalysis::strongest(d.audio, clipStarts[i] + 2000, 4096, {600, 1000, 1400}, 44100),
                   pieces[i].tone);
     }
@@ -133,12 +136,151 @@ TEST_F(ExportTest, PassthroughJoinOfClipsWhoseSoundEndsEarlyKeepsSilenceUpToEach
     for (int k = 0; k < 60; ++k) {
         EXPECT_EQ(d.codes[k], k);
     }
-    ASSERT_EQ(d.audio.size(), 88200u);
+    ASSERT_NEAR(static_cast<double>(d.audio.size()), 88200, 512); // copied packets: within half a packet
     EXPECT_EQ(AudioAnalysis::strongest(d.audio, 2000, 4096, {600, 1000}, 44100), 600);
     std::vector<float> gap(d.audio.begin() + 26000, d.audio.begin() + 43000);
     EXPECT_LT(AudioAnalysis::peak(gap), 0.02f);
     long found = AudioAnalysis::locateBurst(d.audio, 44100, 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
-    EXPECT_NEAR(found, 44100, 64);
+    EXPECT_NEAR(found, 44100, 512);
+    EXPECT_EQ(AudioAnalysis::strongest(d.audio, 44100 + 2000, 4096, {600, 1000}, 44100), 1000);
+}
+
+// A composition of whole clips one after another, as a join makes it; `starts` gets each clip's first sample.
+std::shared_ptr<AVMutableComposition> joinOf(const std::vector<std::string>& paths, std::vector<long>* starts = nullptr) {
+    auto composition = AVMutableComposition::composition();
+    CMTime cursor = kCMTimeZero;
+    for (const auto& path : paths) {
+        auto asset = AVURLAsset::assetWithPath(path);
+        EXPECT_TRUE(composition->insertTimeRange(CMTimeRangeMake(kCMTimeZero, asset->duration()), asset, cursor));
+        if (starts != nullptr) {
+            starts->push_back(static_cast<long>(CMTimeConvertScale(cursor, 44100, kCMTimeRoundingMethod_Default).value));
+        }
+        cursor = CMTimeAdd(cursor, asset->duration());
+    }
+    return composition;
+}
+
+std::vector<std::vector<uint8_t>> audioPackets(const std::string& path) {
+    MediaFileInfo info;
+    std::vector<MediaPacket> packets;
+    auto backend = MediaBackend::shared();
+    EXPECT_TRUE(backend->probe(path, info, nullptr));
+    for (const auto& track : info.tracks) {
+        if (track.mediaType == kCMMediaType_Audio) {
+            EXPECT_TRUE(backend->readPackets(path, track.trackID, packets));
+        }
+    }
+    std::vector<std::vector<uint8_t>> out;
+    for (auto& p : packets) {
+        out.push_back(std::move(p.data));
+    }
+    return out;
+}
+
+TEST_F(ExportTest, PassthroughJoinCopiesEachClipsSoundPacketsAsTheyAre) {
+    // 1.0 s, 0.5 s (its sound ending early, so silence follows it) and 2.0 s.
+    const int frames[] = {30, 15, 60};
+    const double tones[] = {600, 1000, 1400};
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(file("clip" + std::to_string(i) + ".mp4"));
+        ASSERT_TRUE(MediaFixtures::writeCameraClip(paths[i], {.frames = frames[i], .tone = tones[i]}));
+    }
+    std::string early = file("early.mp4");
+    ASSERT_TRUE(FFprobe::ffmpeg("-i " + FFprobe::quote(paths[1]) + " -c:v copy -af atrim=end=0.25 -c:a aac -b:a 128000 " +
+                                FFprobe::quote(early)));
+    paths[1] = early;
+    auto holding = HoldingBackend::install();
+    auto session = AVAssetExportSession::exportSessionWithAsset(joinOf(paths), AVAssetExportPresetPassthrough);
+    ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed);
+    EXPECT_TRUE(holding->audioSettings().empty()); // no audio encoder made
+
+    // The joined sound is each clip's packets, byte for byte and in order (its priming packet first; at most its last
+    // two left out where the next clip's start takes their place), and between them only copies of one silent packet.
+    auto joined = audioPackets(file("joined.mp4"));
+    std::optional<std::vector<uint8_t>> silence;
+    size_t j = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto clip = audioPackets(paths[i]);
+        ASSERT_GT(clip.size(), 2u);
+        while (j < joined.size() && joined[j] != clip[0]) {
+            if (!silence) {
+                silence = joined[j];
+            }
+            EXPECT_EQ(joined[j], *silence) << "packet " << j << " before clip " << i;
+            ++j;
+        }
+        size_t k = 0;
+        while (j < joined.size() && k < clip.size() && joined[j] == clip[k]) {
+            ++j;
+            ++k;
+        }
+        EXPECT_GE(k + 2, clip.size()) << "clip " << i;
+        if (i == 0) {
+            // Its last packet (mostly padding) reaches past its picture; the one before makes way for the next
+            // clip's priming packet, which that clip's first samples need.
+            EXPECT_EQ(k, clip.size() - 2);
+        }
+    }
+    EXPECT_TRUE(silence.has_value()); // after the clip whose sound ends early
+    EXPECT_EQ(joined.size() - j, 0u);
+    Decoded d = decodeAll(file("joined.mp4"));
+    std::vector<float> gap(d.audio.begin() + 44100 + 12000, d.audio.begin() + 44100 + 21000);
+    EXPECT_LT(AudioAnalysis::peak(gap), 0.02f);
+}
+
+TEST_F(ExportTest, PassthroughJoinKeepsEveryClipWithinHalfAPacketOfItsPictureOverManyClips) {
+    // Clips of 0.1 s (4410 samples, 4.3 packets): copied whole, their starts would fall 314 samples further behind
+    // each time.
+    constexpr int kClips = 30;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kClips; ++i) {
+        paths.push_back(file("short" + std::to_string(i) + ".mp4"));
+        ASSERT_TRUE(MediaFixtures::writeCameraClip(paths[i], {.frames = 3, .tone = 500, .firstNumber = 3 * i}));
+    }
+    std::vector<long> starts;
+    auto session = AVAssetExportSession::exportSessionWithAsset(joinOf(paths, &starts), AVAssetExportPresetPassthrough);
+    ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed);
+    Decoded d = decodeAll(file("joined.mp4"));
+    ASSERT_EQ(d.codes.size(), static_cast<size_t>(3 * kClips));
+    EXPECT_EQ(d.codes.back(), 3 * kClips - 1);
+    EXPECT_NEAR(static_cast<double>(d.audio.size()), 4410.0 * kClips, 512);
+    // The ffmpeg tool reads the same sound: the first clip's priming packet skipped, nothing else.
+    EXPECT_EQ(FFprobe::decodeAudio(file("joined.mp4")).size(), d.audio.size());
+    for (int i = 0; i < kClips; ++i) {
+        // Every clip's sound starts with the burst at its first frame.
+        long found = AudioAnalysis::locateBurst(d.audio, starts[i], 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
+        EXPECT_NEAR(found, starts[i], 512) << "clip " << i;
+    }
+}
+
+TEST_F(ExportTest, PassthroughJoinOfClipsInOtherSoundFormatsEncodesTheSoundAgainToTheSample) {
+    // The second clip's sound is stereo: its packets cannot follow the first's.
+    std::string first = file("first.mp4"), written = file("written.mp4"), stereo = file("stereo.mp4");
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(first, {.frames = 30, .tone = 600}));
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(written, {.frames = 30, .tone = 1000, .firstNumber = 30}));
+    ASSERT_TRUE(FFprobe::ffmpeg("-i " + FFprobe::quote(written) + " -c:v copy -c:a aac -ac 2 " + FFprobe::quote(stereo)));
+    auto holding = HoldingBackend::install();
+    std::vector<long> starts;
+    auto composition = joinOf({first, stereo}, &starts);
+    auto session = AVAssetExportSession::exportSessionWithAsset(composition, AVAssetExportPresetPassthrough);
+    ASSERT_EQ(exportAndWait(session, file("joined.mp4")), AVAssetExportSessionStatus::Completed);
+    ASSERT_EQ(holding->audioSettings().size(), 1u); // one encoder for the joined sound
+    EXPECT_EQ(holding->audioSettings()[0].channels, 1);
+    Decoded d = decodeAll(file("joined.mp4"));
+    EXPECT_EQ(d.codes, [] {
+        std::vector<int> codes;
+        for (int k = 0; k < 60; ++k) {
+            codes.push_back(k);
+        }
+        return codes;
+    }());
+    EXPECT_EQ(static_cast<int64_t>(d.audio.size()),
+              CMTimeConvertScale(composition->duration(), 44100, kCMTimeRoundingMethod_Default).value);
+    for (int i = 0; i < 2; ++i) {
+        long found = AudioAnalysis::locateBurst(d.audio, starts[i], 1500, 2000, MicrophoneSignal::kBurstSamples, 44100);
+        EXPECT_NEAR(found, starts[i], 64) << "clip " << i;
+    }
     EXPECT_EQ(AudioAnalysis::strongest(d.audio, 44100 + 2000, 4096, {600, 1000}, 44100), 1000);
 }
 
