@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,6 +25,10 @@
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/ImageCodec.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/FakeClock.h"
+#include "media/gl/GLXImageMovie.h"
+#include "media/gl/GLXImageMovieWriter.h"
 
 // Movies, pictures and frame series for the graph's sources, writer and director, on a 480 x 480 GL context.
 namespace movietest {
@@ -99,6 +107,94 @@ protected:
 
     pf::TempHome home;
     std::shared_ptr<GLXImageContext> context;
+};
+
+// A tone (mono AAC at 44,100 Hz) made by the ffmpeg tool.
+inline bool writeTone(const std::string& path, double hz, double seconds) {
+    return pf::FFprobe::ffmpeg("-f lavfi -i sine=frequency=" + std::to_string(hz) + ":duration=" +
+                               std::to_string(seconds) + " -ar 44100 -ac 1 -c:a aac " + pf::FFprobe::quote(path));
+}
+
+// Movies exported through the writer: a run-loop driver (main thread and virtual clock) beside the GL context.
+class MovieWriterTest : public MovieGraphTest {
+protected:
+    // What the completion handler was told, and in which order the pull blocks ran dry.
+    struct Outcome {
+        std::atomic<int> calls{0};
+        std::atomic<bool> ok{false};
+        std::atomic<bool> onGL{true};
+        std::vector<std::string> dry; // written on the GL thread only
+    };
+
+    void SetUp() override {
+        driver = std::make_unique<pf::RunLoopDriver>();
+        MovieGraphTest::SetUp();
+    }
+    void TearDown() override {
+        MovieGraphTest::TearDown();
+        driver.reset();
+    }
+
+    // Records the handler's calls (on the GL thread).
+    void watch(const std::shared_ptr<GLXImageMovieWriter>& writer, Outcome& outcome) {
+        GLXImageContext* raw = context.get();
+        writer->setCompletionHandler([&outcome, raw](bool ok) {
+            outcome.onGL = outcome.onGL && raw->isOpenGLESThread();
+            outcome.ok = ok;
+            ++outcome.calls;
+        });
+    }
+
+    // Wires the movie to the writer and starts an export of its frames and sound, as the director does.
+    void startExport(const std::shared_ptr<GLXImageMovie>& movie, const std::shared_ptr<GLXImageMovieWriter>& writer,
+                     Outcome& outcome) {
+        gl([&] {
+            watch(writer, outcome);
+            movie->addTarget(writer);
+            movie->setShouldProcessAudio(true);
+            movie->startProcessingWithContext(context);
+            std::weak_ptr<GLXImageMovie> weakMovie = movie;
+            std::weak_ptr<GLXImageMovieWriter> weakWriter = writer;
+            Outcome* out = &outcome;
+            writer->requestVideoDataWhenReady([weakMovie, out] {
+                auto m = weakMovie.lock();
+                if (!m || !m->readNextVideoFrame()) {
+                    out->dry.push_back("video");
+                    return false;
+                }
+                m->processFrameWithTime(m->frameTime());
+                return true;
+            });
+            writer->requestAudioDataWhenReady([weakMovie, weakWriter, out] {
+                auto m = weakMovie.lock();
+                auto w = weakWriter.lock();
+                auto sample = m ? m->copyNextAudioSample() : nullptr;
+                if (!sample || !w) {
+                    out->dry.push_back("audio");
+                    return false;
+                }
+                w->processAudioBuffer(sample);
+                return true;
+            });
+        });
+    }
+
+    // Runs the main thread (the writer's ready callbacks) until the handler has been called.
+    bool waitFor(const Outcome& outcome) {
+        return driver->runMainUntil([&] { return outcome.calls.load() > 0; }, 0, 120);
+    }
+
+    // Moves the clock on until one of the writer's waits has run out.
+    void runOutTheWait(const GLXImageMovieWriter& writer) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (writer.expiredWaitCount() == 0 && std::chrono::steady_clock::now() < limit) {
+            driver->clock().advance(1);
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(writer.expiredWaitCount(), 1);
+    }
+
+    std::unique_ptr<pf::RunLoopDriver> driver;
 };
 
 } // namespace movietest
