@@ -48,6 +48,15 @@ std::string sha1Hex(std::string_view bytes, HexCase letters) {
     return hexString(sha1Digest(bytes), letters);
 }
 
+std::string sha224Digest(std::string_view bytes) {
+    initializeOpenSSL();
+    return digest(bytes, EVP_sha224());
+}
+
+std::string sha224Hex(std::string_view bytes, HexCase letters) {
+    return hexString(sha224Digest(bytes), letters);
+}
+
 std::string hmacMD5Digest(std::string_view key, std::string_view bytes) {
     return hmac("MD5", key, bytes);
 }

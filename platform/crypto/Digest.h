@@ -14,6 +14,9 @@ std::string md5Digest(std::string_view bytes);
 std::string sha1Digest(std::string_view bytes);
 std::string md5Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
 std::string sha1Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
+// SHA-224: 28 bytes, or 56 hexadecimal digits.
+std::string sha224Digest(std::string_view bytes);
+std::string sha224Hex(std::string_view bytes, HexCase letters = HexCase::Lower);
 // Keyed MD5 (HMAC), as raw bytes.
 std::string hmacMD5Digest(std::string_view key, std::string_view bytes);
 // Keyed SHA-1 (HMAC), as raw bytes (20 of them).

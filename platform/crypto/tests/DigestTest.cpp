@@ -29,6 +29,27 @@ TEST(DigestTest, KnownDigestsInBothCases) {
     EXPECT_EQ(hexString(std::string("\x00\xff\x1a", 3), HexCase::Upper), "00FF1A");
 }
 
+// FIPS 180-4's SHA-224 examples and the empty input, in both cases.
+TEST(DigestTest, SHA224KnownDigests) {
+    struct Case {
+        std::string bytes;
+        std::string hex;
+    } cases[] = {
+        {"", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
+        {"abc", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sha224Hex(c.bytes), c.hex);
+        EXPECT_EQ(sha224Digest(c.bytes).size(), 28u);
+        std::string upper = c.hex;
+        for (auto& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(sha224Hex(c.bytes, HexCase::Upper), upper);
+    }
+}
+
 TEST(DigestTest, KeyedAndLegacyDigests) {
     EXPECT_EQ(hexString(md4Digest("abc")), "a448017aaf21d8525fc10ae87aa6729d");
     EXPECT_EQ(hexString(md4Digest("")), "31d6cfe0d16ae931b73c59d7e0c089c0");

@@ -300,7 +300,7 @@ OSStatus AudioQueueStop(AudioQueueRef queue, bool immediate) {
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(q->mutex);
-        if (!q->running) {
+        if (!q->running && (!immediate || q->queued.empty())) {
             return noErr;
         }
         if (!immediate && !q->queued.empty() && !q->paused) {
@@ -312,10 +312,12 @@ OSStatus AudioQueueStop(AudioQueueRef queue, bool immediate) {
             returned.push_back(queued.buffer);
         }
         q->queued.clear();
-        q->running = false;
-        q->stopping = false;
-        ++q->record.stops;
-        changed = true;
+        if (q->running) {
+            q->running = false;
+            q->stopping = false;
+            ++q->record.stops;
+            changed = true;
+        }
         q->scheduleLocked();
     }
     auto finish = [q, returned, changed] {

@@ -58,7 +58,8 @@ OSStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer
                                  const AudioStreamPacketDescription* packetDescs);
 OSStatus AudioQueueStart(AudioQueueRef queue, const void* startTime);
 OSStatus AudioQueuePause(AudioQueueRef queue);
-// immediate: stops now; otherwise after the buffers already enqueued have played.
+// immediate: stops now, handing every enqueued buffer back (also on a queue not started yet, which stays stopped);
+// otherwise after the buffers already enqueued have played.
 OSStatus AudioQueueStop(AudioQueueRef queue, bool immediate);
 OSStatus AudioQueueFlush(AudioQueueRef queue);
 OSStatus AudioQueueDispose(AudioQueueRef queue, bool immediate);

@@ -220,6 +220,36 @@ TEST_F(AudioTest, QueueConsumesBuffersAfterTheirDurationAndStopsDrained) {
     EXPECT_EQ(AudioQueueStart(queue, nullptr), kAudioQueueErr_InvalidParameter);
 }
 
+TEST_F(AudioTest, AnImmediateStopBeforeTheStartHandsTheBuffersBack) {
+    RunLoopDriver driver;
+    QueueLog log;
+    AudioStreamBasicDescription format = makeLinearPCMFormat(44100, 1, false, 16);
+    AudioQueueRef queue = nullptr;
+    ASSERT_EQ(AudioQueueNewOutput(&format, outputCallback, &log, nullptr, 0, &queue), noErr);
+    ASSERT_EQ(AudioQueueAddPropertyListener(queue, kAudioQueueProperty_IsRunning, runningListener, &log), noErr);
+    std::vector<AudioQueueBufferRef> buffers(2);
+    for (auto& b : buffers) {
+        ASSERT_EQ(AudioQueueAllocateBuffer(queue, 8820, &b), noErr);
+        b->mAudioDataByteSize = 8820;
+        ASSERT_EQ(AudioQueueEnqueueBuffer(queue, b, 0, nullptr), noErr);
+    }
+    // A drained stop of a queue not started does nothing; an immediate one empties it, and it stays stopped.
+    ASSERT_EQ(AudioQueueStop(queue, false), noErr);
+    driver.drainMain();
+    EXPECT_TRUE(log.returned.empty());
+    ASSERT_EQ(AudioQueueStop(queue, true), noErr);
+    driver.drainMain();
+    EXPECT_EQ(log.returned, buffers);
+    EXPECT_TRUE(log.running.empty());
+    EXPECT_EQ(AudioQueueGetSinkRecord(queue).stops, 0);
+    // Started afterwards, it has nothing to play.
+    ASSERT_EQ(AudioQueueStart(queue, nullptr), noErr);
+    driver.advance(1);
+    EXPECT_EQ(log.returned.size(), 2u);
+    EXPECT_EQ(AudioQueueGetSinkRecord(queue).secondsPlayed, 0.0);
+    EXPECT_EQ(AudioQueueDispose(queue, true), noErr);
+}
+
 TEST_F(AudioTest, SystemSoundsAreRecorded) {
     AudioServicesClearRecord();
     std::string caf = file("ding.caf");
