@@ -8,6 +8,7 @@
 #include "media/gl/GLXImageMovieWriter.h"
 #include "media/gl/GLXImagePicture.h"
 #include "media/gl/GLXImagePictureSeries.h"
+#include "media/playback/AQPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 
@@ -26,6 +27,7 @@ void GLXImageMovieDirector::setMusicPath(const std::string& path) {
         return;
     }
     mMusicPath = path;
+    mMusicPlayer = nullptr;
 }
 
 void GLXImageMovieDirector::addMinorMovie(const std::shared_ptr<GLXImageMovie>& movie) {
@@ -115,10 +117,24 @@ void GLXImageMovieDirector::cancelScheduled() {
     RunLoop::current()->cancelPreviousPerformRequests(this);
 }
 
+void GLXImageMovieDirector::players(void (AQPlayer::*operation)()) {
+    for (const auto& player : {mOriginalAudioPlayer, mMusicPlayer}) {
+        if (player) {
+            ((*player).*operation)();
+        }
+    }
+}
+
 void GLXImageMovieDirector::startProcessingAtActualSpeed() {
     if (!mProcessing) {
         mProcessing = true;
         mProcessAtActualSpeed = true;
+        if (!mOriginalAudioPlayer && mMajorMovie) {
+            mOriginalAudioPlayer = AQPlayer::initWithFileAtPath(mMajorMovie->path());
+        }
+        if (!mMusicPlayer && !mMusicPath.empty()) {
+            mMusicPlayer = AQPlayer::initWithFileAtPath(mMusicPath);
+        }
     }
     // A loop already running is replaced, not joined: two passes would push every frame time twice.
     cancelScheduled();
@@ -134,10 +150,17 @@ void GLXImageMovieDirector::processAtActualSpeed() {
     if (!readNextVideoFrame()) {
         return;
     }
+    players(&AQPlayer::prepareToPlay);
     mCurrentFrameTime = mMajorMovie ? mMajorMovie->frameTime() : CMTime{};
     mStartProcessTime = now();
     mStartFrameTime = mCurrentFrameTime;
     processVideoFramesAtActualSpeed();
+    players(&AQPlayer::play);
+}
+
+void GLXImageMovieDirector::endLoop() {
+    players(&AQPlayer::stop);
+    schedule(&GLXImageMovieDirector::processAtActualSpeed, 0);
 }
 
 void GLXImageMovieDirector::processVideoFramesAtActualSpeed() {
@@ -174,7 +197,7 @@ void GLXImageMovieDirector::processVideoFramesAtActualSpeed() {
             discardCurrentVideoFrames();
             if (!readNextVideoFrame()) {
                 noteReads();
-                schedule(&GLXImageMovieDirector::processAtActualSpeed, 0);
+                endLoop();
                 return;
             }
             ++reads;
@@ -182,7 +205,7 @@ void GLXImageMovieDirector::processVideoFramesAtActualSpeed() {
     }
     // The loop has reached its end: start over from the first frame with fresh clock anchors.
     noteReads();
-    schedule(&GLXImageMovieDirector::processAtActualSpeed, 0);
+    endLoop();
 }
 
 void GLXImageMovieDirector::startProcessingWithWriter(const std::shared_ptr<GLXImageMovieWriter>& writer) {
@@ -237,6 +260,7 @@ void GLXImageMovieDirector::pauseProcessing() {
         return;
     }
     mPaused = true;
+    players(&AQPlayer::pause);
     cancelScheduled();
 }
 
@@ -247,6 +271,7 @@ void GLXImageMovieDirector::continueProcessing() {
     mPaused = false;
     if (mProcessing && mProcessAtActualSpeed) {
         processVideoFramesAtActualSpeed();
+        players(&AQPlayer::play);
     }
 }
 
@@ -267,4 +292,5 @@ void GLXImageMovieDirector::cancelProcessing() {
     if (auto context = mContext.lock()) {
         context->clearAllFramebuffers();
     }
+    players(&AQPlayer::stop);
 }

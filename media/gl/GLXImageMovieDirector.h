@@ -7,6 +7,7 @@
 #include "platform/av/core/CMTime.h"
 #include "platform/foundation/Object.h"
 
+class AQPlayer;
 class GLXImageContext;
 class GLXImageMovie;
 class GLXImageMovieWriter;
@@ -19,7 +20,7 @@ class GLXImagePictureSeries;
 //
 // Two ways to run: a looping preview paced against the shared clock (passes are timed performs on the GL thread's
 // run loop; late frames are read and dropped, at most 17 reads a pass, and each loop starts over from the first
-// frame), and an export that hands the movie writer a video and an audio block, run whenever its encoder asks.
+// frame) with the main movie's sound and the music played by two audio-queue players, and an export that hands the movie writer a video and an audio block, run whenever its encoder asks.
 // Every call runs on the GL thread; made with std::make_shared.
 class GLXImageMovieDirector : public pf::Object {
 public:
@@ -32,7 +33,8 @@ public:
 
     void setMajorMovie(std::shared_ptr<GLXImageMovie> movie) { mMajorMovie = std::move(movie); }
     void setEndingPictureSeries(std::shared_ptr<GLXImagePictureSeries> series) { mEndingPictures = std::move(series); }
-    // Nothing when the path is the current one; otherwise the next preview plays the new file.
+    // Nothing when the path is the current one; otherwise the music player goes, and the next preview plays the new
+    // file (none for an empty path).
     void setMusicPath(const std::string& path);
     // Appended unless present already.
     void addMinorMovie(const std::shared_ptr<GLXImageMovie>& movie);
@@ -63,6 +65,9 @@ public:
     const std::vector<std::shared_ptr<GLXImageMovie>>& minorMovies() const { return mMinorMovies; }
     const std::vector<std::shared_ptr<GLXImagePicture>>& pictures() const { return mPictures; }
     const std::string& musicPath() const { return mMusicPath; }
+    // The players of the preview: the main movie's own sound and the music (each made at a preview start).
+    const std::shared_ptr<AQPlayer>& originalAudioPlayer() const { return mOriginalAudioPlayer; }
+    const std::shared_ptr<AQPlayer>& musicPlayer() const { return mMusicPlayer; }
     bool isProcessing() const { return mProcessing; }
     bool isPaused() const { return mPaused; }
     // The most frames a single pacing pass has read so far.
@@ -75,6 +80,10 @@ private:
     void pushFrameTime(pf::CMTime time);
     void schedule(void (GLXImageMovieDirector::*step)(), double delay);
     void cancelScheduled();
+    // Each player there is: prepareToPlay, play, pause or stop.
+    void players(void (AQPlayer::*operation)());
+    // The end of a preview loop: the players stop and the loop starts over.
+    void endLoop();
     // Wall-clock seconds of the shared clock, to the microsecond.
     static double now();
 
@@ -83,6 +92,8 @@ private:
     std::shared_ptr<GLXImagePictureSeries> mEndingPictures;
     std::vector<std::shared_ptr<GLXImageMovie>> mMinorMovies;
     std::vector<std::shared_ptr<GLXImagePicture>> mPictures;
+    std::shared_ptr<AQPlayer> mOriginalAudioPlayer;
+    std::shared_ptr<AQPlayer> mMusicPlayer;
     std::string mMusicPath;
     pf::CMTime mStartFrameTime = pf::kCMTimeInvalid;
     pf::CMTime mCurrentFrameTime = pf::kCMTimeInvalid;

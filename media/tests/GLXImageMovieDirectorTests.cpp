@@ -9,7 +9,9 @@
 #include "media/gl/GLXImageMovieWriter.h"
 #include "media/gl/GLXImageNormalBlendFilter.h"
 #include "media/gl/GLXImagePicture.h"
+#include "media/playback/AQPlayer.h"
 #include "media/tests/MovieTestKit.h"
+#include "platform/av/core/audio/AudioQueue.h"
 #include "platform/av/testing/MediaDecoding.h"
 #include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
@@ -280,6 +282,75 @@ TEST_F(MovieDirectorTest, AnExportOfAnUnreadableMainMovieEndsWithNo) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(FileUtil::exists(path));
+}
+
+double secondsPlayed(const std::shared_ptr<AQPlayer>& player) {
+    return player && player->playerInternal()->mQueue
+               ? AudioQueueGetSinkRecord(player->playerInternal()->mQueue).secondsPlayed
+               : -1;
+}
+
+// The preview plays the main movie's sound and the music beside the pictures: both pause with it and go on where
+// they stopped. A music player is kept while its path stays, replaced for another path, and not made for none.
+// (The null sink counts whole buffers played: about 0.37 s of the music's PCM, about a second of the movie's AAC.)
+TEST_F(MovieDirectorTest, ThePreviewPlaysTheSoundAndTheMusicAndKeepsAPlayerWhileThePathStays) {
+    const std::string musicA = file("a.wav"), musicB = file("b.wav");
+    ASSERT_TRUE(FFprobe::ffmpeg("-f lavfi -i sine=frequency=440:duration=8 -ar 44100 -ac 1 -c:a pcm_s16le " +
+                                FFprobe::quote(musicA)));
+    ASSERT_TRUE(FFprobe::ffmpeg("-f lavfi -i sine=frequency=660:duration=8 -ar 44100 -ac 1 -c:a pcm_s16le " +
+                                FFprobe::quote(musicB)));
+    auto movie = std::make_shared<GLXImageMovie>(clip("long.mp4", {.frames = 150}));
+    auto director = std::make_shared<GLXImageMovieDirector>(context);
+    gl([&] {
+        director->setMajorMovie(movie);
+        director->setMusicPath(musicA);
+        director->startProcessingAtActualSpeed();
+        ASSERT_TRUE(director->originalAudioPlayer());
+        ASSERT_TRUE(director->musicPlayer());
+    });
+    driver->advance(1.5);
+    double sound = 0, music = 0;
+    gl([&] {
+        sound = secondsPlayed(director->originalAudioPlayer());
+        music = secondsPlayed(director->musicPlayer());
+        director->pauseProcessing();
+    });
+    EXPECT_GT(sound, 0.5);
+    EXPECT_GT(music, 1.0);
+    driver->advance(1);
+    gl([&] {
+        EXPECT_EQ(secondsPlayed(director->originalAudioPlayer()), sound); // held while paused
+        EXPECT_EQ(secondsPlayed(director->musicPlayer()), music);
+        director->continueProcessing();
+    });
+    driver->advance(1.5);
+    std::shared_ptr<AQPlayer> kept;
+    gl([&] {
+        EXPECT_GT(secondsPlayed(director->originalAudioPlayer()), sound + 0.5); // the sound goes on
+        EXPECT_GT(secondsPlayed(director->musicPlayer()), music + 1.0);
+        director->cancelProcessing();
+        kept = director->musicPlayer();
+        director->setMusicPath(musicA);
+        EXPECT_EQ(director->musicPlayer(), kept);
+        director->startProcessingAtActualSpeed();
+        EXPECT_EQ(director->musicPlayer(), kept);
+        director->cancelProcessing();
+        director->setMusicPath(musicB);
+        EXPECT_FALSE(director->musicPlayer());
+        director->startProcessingAtActualSpeed();
+        EXPECT_TRUE(director->musicPlayer());
+        EXPECT_NE(director->musicPlayer(), kept);
+        director->cancelProcessing();
+        director->setMusicPath("");
+        director->startProcessingAtActualSpeed();
+        EXPECT_FALSE(director->musicPlayer());
+        EXPECT_TRUE(director->originalAudioPlayer());
+        director->cancelProcessing();
+    });
+    gl([&] {
+        kept = nullptr;
+        director = nullptr; // the players go on their own thread
+    });
 }
 
 } // namespace
