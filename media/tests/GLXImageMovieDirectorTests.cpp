@@ -184,7 +184,10 @@ TEST_F(MovieDirectorTest, AnUnreadableMainMovieLeavesThePreviewIdleUntilCancelle
         movie->addTarget(recorder.sink);
         director->setMajorMovie(movie);
         director->addPicture(std::make_shared<GLXImagePicture>(file("filter.png")));
+        ::testing::internal::CaptureStderr();
         director->startProcessingAtActualSpeed();
+        // The sound's player cannot open the file either: it says so and stays silent.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: can't open file (-43)\n");
     });
     driver->advance(0.5);
     gl([&] {
