@@ -6,11 +6,17 @@
 // 99th percentile of append times. The camera's join is timed from finishRecording to the delegate's call, over 150
 // clips of 0.1 s it recorded in manual capture, beside the tool's concat of the same clips; B2's real-time run also
 // goes through the camera (15 s on the system clock) and reports drops and per-sample handling times.
+// B1 renders a 15 s 480 x 480 graph of the effects step (recorded movie with sound, filter picture by a cover blend,
+// light clip by an add blend, word clip cut by its matte and laid on by a normal blend, the 30-frame ending series,
+// music mixed in) through the movie director and writer, beside the tool running the same inputs through an
+// overlay, blend and amix graph with the same encoder settings; it also times x264 alone on the recorded movie, and
+// runs the graph's real-time preview for one loop on the system clock, reporting the frames dropped.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +29,18 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "media/capture/ZRVideoCamera.h"
+#include "media/gl/GLXImageAddBlendFilter.h"
+#include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageCoverBlendFilter.h"
+#include "media/gl/GLXImageMaskFilter.h"
+#include "media/gl/GLXImageMovie.h"
+#include "media/gl/GLXImageMovieDirector.h"
+#include "media/gl/GLXImageMovieWriter.h"
+#include "media/gl/GLXImageNormalBlendFilter.h"
+#include "media/gl/GLXImagePicture.h"
+#include "media/gl/GLXImagePictureSeries.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/ImageCodec.h"
 #include "platform/av/core/AVAssetExportSession.h"
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVComposition.h"
@@ -62,6 +80,8 @@ struct Results {
     double importOurs = 0, importTool = 0;
     int rtDrops = -1;
     double rtP50 = 0, rtP90 = 0, rtP99 = 0, rtMax = 0;
+    double b1Ours = 0, b1Tool = 0, b1X264 = 0;
+    int b1PreviewShown = 0, b1PreviewDue = 0;
 } gResults;
 
 int cpus() {
@@ -544,6 +564,209 @@ void ImportTool(benchmark::State& state) {
     }
 }
 
+
+// ---- B1: the effects step's render ------------------------------------------------------------------------------
+
+constexpr int kB1Frames = 450;
+
+void makeEffectInputs() {
+    if (pf::FileUtil::exists(at("b1_music.m4a"))) {
+        return;
+    }
+    pf::MediaFixtures::Clip main;
+    main.frames = kB1Frames;
+    pf::MediaFixtures::writeCameraClip(at("b1_main.mp4"), main);
+    pf::MediaFixtures::Clip clip;
+    clip.frames = 30;
+    clip.audio = false;
+    clip.grey = 160;
+    clip.firstNumber = 1000;
+    pf::MediaFixtures::writeCameraClip(at("b1_light.mp4"), clip);
+    clip.firstNumber = 2000;
+    pf::MediaFixtures::writeCameraClip(at("b1_word.mp4"), clip);
+    clip.grey = 200;
+    clip.firstNumber = 3000;
+    pf::MediaFixtures::writeCameraClip(at("b1_word-f.mp4"), clip);
+    // The filter picture: a warm tint at half alpha.
+    std::vector<uint8_t> pixels(480 * 480 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 25;      // B
+        pixels[i + 1] = 50;  // G
+        pixels[i + 2] = 100; // R
+        pixels[i + 3] = 128; // A
+    }
+    auto bitmap = pf::CGBitmapContextCreate(pixels.data(), 480, 480, 8, 480 * 4, pf::CGColorSpaceCreateDeviceRGB(),
+                                            unsigned(pf::kCGImageAlphaPremultipliedFirst) |
+                                                pf::kCGBitmapByteOrder32Little);
+    auto png = pf::ImageCodec::encodePNG(*pf::CGBitmapContextCreateImage(bitmap));
+    (void)pf::FileUtil::writeFileAtomically(at("b1_filter.png"),
+                                            std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    // The ending: 30 raw RGBA frames, a colour ramp.
+    std::ofstream ending(at("b1_ending.rpx"), std::ios::binary);
+    std::vector<uint8_t> frame(480 * 480 * 4);
+    for (int j = 0; j < 30; ++j) {
+        for (size_t i = 0; i < frame.size(); i += 4) {
+            frame[i] = uint8_t(8 * j);
+            frame[i + 1] = uint8_t((i / 4) % 480 / 2);
+            frame[i + 2] = 90;
+            frame[i + 3] = uint8_t(6 * j + 40);
+        }
+        ending.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+    }
+    ending.close();
+    pf::FFprobe::ffmpeg("-f lavfi -i sine=frequency=440:duration=20 -ar 44100 -ac 1 -c:a aac " + at("b1_music.m4a"));
+}
+
+std::shared_ptr<GLXImageContext>& effectContext() {
+    static auto context = GLXImageContext::create(pf::CGSize{480, 480}, 1.0);
+    return context;
+}
+
+// Builds the effects step's graph on the GL thread, as the effects screen does, into `end` (none: the final blend
+// renders for nobody, as a preview without its view); the director is returned, the main movie in `main`.
+std::shared_ptr<GLXImageMovieDirector> buildEffectGraph(const std::shared_ptr<GLXImageInput>& end,
+                                                        std::shared_ptr<GLXImageMovie>& main) {
+    auto context = effectContext();
+    auto director = std::make_shared<GLXImageMovieDirector>(context);
+    main = std::make_shared<GLXImageMovie>(at("b1_main.mp4"));
+    director->setMajorMovie(main);
+    director->setMusicPath(at("b1_music.m4a"));
+    const pf::CMTime frameTime = pf::CMTimeMake(33333333, 1000000000);
+    auto ending = std::make_shared<GLXImagePictureSeries>(at("b1_ending.rpx"));
+    ending->setTimeRange(pf::CMTimeRangeMake(pf::CMTimeSubtract(main->duration(), pf::CMTimeMultiply(frameTime, 30)),
+                                             pf::CMTimeMultiply(frameTime, 30)));
+    director->setEndingPictureSeries(ending);
+    std::shared_ptr<GLXImageOutput> chain = main;
+    auto cover = std::make_shared<GLXImageCoverBlendFilter>();
+    auto picture = std::make_shared<GLXImagePicture>(at("b1_filter.png"));
+    director->addPicture(picture);
+    chain->addTarget(cover);
+    picture->addTarget(cover);
+    chain = cover;
+    const pf::CMTimeRange second = pf::CMTimeRangeMake(pf::CMTimeMake(1, 1), pf::CMTimeMake(1, 1));
+    auto add = std::make_shared<GLXImageAddBlendFilter>();
+    auto light = std::make_shared<GLXImageMovie>(at("b1_light.mp4"), second);
+    director->addMinorMovie(light);
+    chain->addTarget(add);
+    light->addTarget(add);
+    chain = add;
+    auto word = std::make_shared<GLXImageMovie>(at("b1_word.mp4"), second);
+    auto matte = std::make_shared<GLXImageMovie>(at("b1_word-f.mp4"), second);
+    director->addMinorMovie(word);
+    director->addMinorMovie(matte);
+    auto mask = std::make_shared<GLXImageMaskFilter>();
+    word->addTarget(mask);
+    matte->addTarget(mask);
+    auto normal = std::make_shared<GLXImageNormalBlendFilter>();
+    chain->addTarget(normal);
+    mask->addTarget(normal);
+    chain = normal;
+    auto final = std::make_shared<GLXImageNormalBlendFilter>();
+    chain->addTarget(final);
+    ending->addTarget(final);
+    if (end) {
+        final->addTarget(end);
+    }
+    return director;
+}
+
+void B1Ours(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = at("b1_mixing.mp4");
+        pf::FileUtil::remove(path);
+        std::atomic<int> outcome{-1};
+        auto t0 = Clock::now();
+        auto writer = GLXImageMovieWriter::initWithPath(path, at("b1_music.m4a"), pf::CGSize{480, 480});
+        writer->setCompletionHandler([&](bool ok) { outcome = ok ? 1 : 0; });
+        std::shared_ptr<GLXImageMovieDirector> director;
+        effectContext()->runSynchronously([&] {
+            std::shared_ptr<GLXImageMovie> main;
+            director = buildEffectGraph(writer, main);
+            director->startProcessingWithWriter(writer);
+        });
+        runMainUntil([&] { return outcome.load() >= 0; });
+        double t = seconds(t0, Clock::now());
+        if (outcome.load() != 1) {
+            std::fprintf(stderr, "B1 render failed\n");
+        }
+        effectContext()->runSynchronously([&] {
+            director->cancelProcessing();
+            director = nullptr;
+        });
+        state.SetIterationTime(t);
+        gResults.b1Ours = gResults.b1Ours == 0 ? t : std::min(gResults.b1Ours, t);
+    }
+}
+
+std::string b1EncoderFlags() {
+    return " -c:v libx264 -preset veryfast -profile:v baseline -level 4.1 -b:v 1048576 -g 30 -threads " +
+           std::to_string(cpus()) + " ";
+}
+
+void B1Tool(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runTool("-i " + at("b1_main.mp4") + " -loop 1 -i " + at("b1_filter.png") + " -itsoffset 1 -i " +
+                           at("b1_light.mp4") + " -itsoffset 1 -i " + at("b1_word.mp4") + " -itsoffset 1 -i " +
+                           at("b1_word-f.mp4") + " -f rawvideo -pix_fmt rgba -s 480x480 -r 30 -itsoffset 14 -i " +
+                           at("b1_ending.rpx") + " -i " + at("b1_music.m4a") +
+                           " -filter_complex \"[0:v]format=rgba[m];[1:v]format=rgba[p];[m][p]overlay=shortest=1[c];"
+                           "[c][2:v]blend=all_mode=addition:eof_action=pass:repeatlast=0[a];[4:v]format=gray[k];"
+                           "[3:v][k]alphamerge[w];[a][w]overlay=eof_action=pass[n];"
+                           "[n][5:v]overlay=eof_action=pass,format=yuv420p[v];"
+                           "[0:a][6:a]amix=inputs=2:duration=first[au]\" -map \"[v]\" -map \"[au]\"" +
+                           b1EncoderFlags() + "-c:a aac -b:a 32000 -ac 1 " + at("b1_tool.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.b1Tool = gResults.b1Tool == 0 ? t : std::min(gResults.b1Tool, t);
+    }
+}
+
+void B1X264(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runTool("-i " + at("b1_main.mp4") + " -map 0:v -pix_fmt yuv420p" + b1EncoderFlags() +
+                           at("b1_x264.mp4")) -
+                   gResults.toolStart;
+        state.SetIterationTime(t);
+        gResults.b1X264 = gResults.b1X264 == 0 ? t : std::min(gResults.b1X264, t);
+    }
+}
+
+// One loop of the preview on the system clock: the frames shown against the frames due.
+void B1Preview(benchmark::State& state) {
+    for (auto _ : state) {
+        std::shared_ptr<GLXImageMovieDirector> director;
+        std::shared_ptr<GLXImageMovie> main;
+        effectContext()->runSynchronously([&] {
+            director = buildEffectGraph(nullptr, main);
+            director->startProcessingAtActualSpeed();
+        });
+        auto t0 = Clock::now();
+        const double span = 14.9;
+        runMainUntil([&] { return seconds(t0, Clock::now()) >= span; });
+        int shown = 0;
+        effectContext()->runSynchronously([&] {
+            shown = main->uploadCount();
+            director->cancelProcessing();
+            director = nullptr;
+        });
+        state.SetIterationTime(seconds(t0, Clock::now()));
+        gResults.b1PreviewShown = shown;
+        gResults.b1PreviewDue = int(span * 30) + 1;
+    }
+}
+
+BENCHMARK(B1Ours)
+    ->Name("GLXImageMovieDirector/B1_effects_render_15s")
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(B1Tool)->Name("ffmpeg/B1_effects_render_15s")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(B1X264)->Name("ffmpeg/B1_x264_alone_15s")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(B1Preview)
+    ->Name("GLXImageMovieDirector/B1_preview_loop_15s")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(B2Ours)
     ->Name("AVAssetWriter/B2_capture_encode_450")
     ->Iterations(3)
@@ -604,6 +827,7 @@ int main(int argc, char** argv) {
     writeToolInputs();
     makeClips();
     makeTurnedClip();
+    makeEffectInputs();
     std::vector<double> starts;
     // The fastest start-up, as each side's time is its fastest run: on a busy machine a typical start-up taken off
     // a fastest run leaves the tool almost no time at all.
@@ -634,6 +858,18 @@ int main(int argc, char** argv) {
                 gResults.cameraJoin, gResults.cameraJoinTool, ratio(gResults.cameraJoin, gResults.cameraJoinTool));
     std::printf("Import 10 s 720p turned: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2)\n",
                 gResults.importOurs, gResults.importTool, ratio(gResults.importOurs, gResults.importTool));
+    if (gResults.b1Ours > 0) {
+        std::printf("B1 effects render 15 s: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.5); x264 alone %.3f "
+                    "s\n",
+                    gResults.b1Ours, gResults.b1Tool, ratio(gResults.b1Ours, gResults.b1Tool), gResults.b1X264);
+    }
+    if (gResults.b1PreviewDue > 0) {
+        int dropped = std::max(0, gResults.b1PreviewDue - gResults.b1PreviewShown);
+        std::printf("B1 preview loop on the system clock: %d of %d frames shown, %d dropped (%.1f%%, target <= 1%%)\n",
+                    gResults.b1PreviewShown, gResults.b1PreviewDue, dropped,
+                    100.0 * dropped / gResults.b1PreviewDue);
+    }
+    effectContext()->invalidate();
     std::string cleanup = "rm -rf " + dir();
     if (std::system(cleanup.c_str()) != 0) {
         std::printf("could not remove %s\n", dir().c_str());

@@ -5,6 +5,7 @@
 #include "platform/foundation/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -184,6 +185,51 @@ bool FileUtil::move(const std::string& from, const std::string& to, std::string*
     if (!contents) return false;
     auto mode = permissions(from);
     if (!writeFileAtomically(to, *contents, mode, error)) return false;
+    return removeTree(from, error);
+}
+
+bool FileUtil::moveWithoutReplacing(const std::string& from, const std::string& to, std::string* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int code = errno;
+    if (code == EINVAL && isRegularFile(from)) {
+        // A file system without the flag: a hard link takes the name only when it is free.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        code = errno;
+    }
+    if (code != EXDEV || !isRegularFile(from)) {
+        setError(error, "cannot move " + from + " to", to, code);
+        return false;
+    }
+    if (exists(to)) {
+        setError(error, "cannot move " + from + " to", to, EEXIST);
+        return false;
+    }
+    auto contents = readFile(from, error);
+    if (!contents) return false;
+    const std::string directory = directoryOf(to);
+    const std::string base = to.substr(to.find_last_of('/') == std::string::npos ? 0 : to.find_last_of('/') + 1);
+    std::string temporary;
+    auto mode = permissions(from);
+    UniqueFd fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
+    if (!fd) {
+        setError(error, "cannot create a temporary file for", to, errno);
+        return false;
+    }
+    code = 0;
+    if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
+    if (code == 0 && !writeAll(fd.get(), *contents)) code = errno;
+    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
+    if (code == 0 && ::link(temporary.c_str(), to.c_str()) != 0) code = errno;
+    ::unlink(temporary.c_str());
+    if (code != 0) {
+        setError(error, "cannot move " + from + " to", to, code);
+        return false;
+    }
+    fsyncDirectory(directory);
     return removeTree(from, error);
 }
 

@@ -22,6 +22,10 @@ public:
     static bool remove(const std::string& path, std::string* error = nullptr);
     // Renames, replacing a file at `to`; across file systems a regular file is copied atomically, then removed.
     static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Renames, failing (EEXIST) when anything stands at `to`: the check and the rename are one step, so a file that
+    // appears at `to` meanwhile is never replaced. Across file systems a regular file is copied to a temporary beside
+    // `to`, linked there only when the name is free, then `from` is removed.
+    static bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
 
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
     // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the

@@ -43,7 +43,9 @@ bool parsePCM(const std::shared_ptr<Dictionary>& settings, LinearPCMOutputFormat
     if (auto big = numberFor(settings, AVLinearPCMIsBigEndianKey); big && big->boolValue()) {
         return false;
     }
-    if (auto planar = numberFor(settings, AVLinearPCMIsNonInterleaved); planar && planar->boolValue()) {
+    // Separate planes are the interleaved layout itself for one channel; for more they are not offered.
+    if (auto planar = numberFor(settings, AVLinearPCMIsNonInterleaved);
+        planar && planar->boolValue() && format.channels != 1) {
         return false;
     }
     bool ok = (format.isFloat && format.bitDepth == 32) || (!format.isFloat && format.bitDepth == 16);

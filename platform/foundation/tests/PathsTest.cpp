@@ -117,6 +117,53 @@ TEST(PathsTest, ModificationDateIsOnTheClocksScale) {
     EXPECT_FALSE(FileUtil::modificationDate(home.file("missing")).has_value());
 }
 
+std::vector<std::string> temporariesIn(const std::string& directory);
+
+// A move that must not replace: onto a free name it moves; onto a file or a directory it answers false and leaves
+// both sides as they were. The same holds across file systems (/dev/shm when it is one of its own).
+TEST(PathsTest, MoveWithoutReplacingNeverTakesAnOccupiedName) {
+    TempHome home;
+    std::string shm = "/dev/shm";
+    struct stat homeStat{}, shmStat{};
+    bool crossDevice = ::stat(home.path().c_str(), &homeStat) == 0 && ::stat(shm.c_str(), &shmStat) == 0 &&
+                       homeStat.st_dev != shmStat.st_dev && ::access(shm.c_str(), W_OK) == 0;
+    std::vector<std::string> sourceDirs = {home.file("src")};
+    if (crossDevice) {
+        char pattern[] = "/dev/shm/km-move-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sourceDirs.push_back(pattern);
+    }
+    ASSERT_TRUE(FileUtil::createDirectories(home.file("src")));
+    ASSERT_TRUE(FileUtil::createDirectories(home.file("dst/occupied-dir")));
+    for (const std::string& dir : sourceDirs) {
+        SCOPED_TRACE(dir);
+        std::string from = FileUtil::join(dir, "movie.mp4");
+        ASSERT_TRUE(FileUtil::writeFileAtomically(from, std::string("frames\0sound", 12), 0640));
+        std::string error;
+
+        ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("dst/occupied"), "old"));
+        EXPECT_FALSE(FileUtil::moveWithoutReplacing(from, home.file("dst/occupied"), &error));
+        EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+        EXPECT_EQ(FileUtil::readFile(home.file("dst/occupied")), "old");
+        EXPECT_FALSE(FileUtil::moveWithoutReplacing(from, home.file("dst/occupied-dir"), &error));
+        EXPECT_TRUE(FileUtil::isDirectory(home.file("dst/occupied-dir")));
+        EXPECT_EQ(FileUtil::readFile(from), std::string("frames\0sound", 12));
+
+        std::string to = home.file("dst/free.mp4");
+        ASSERT_TRUE(FileUtil::moveWithoutReplacing(from, to, &error)) << error;
+        EXPECT_FALSE(FileUtil::exists(from));
+        EXPECT_EQ(FileUtil::readFile(to), std::string("frames\0sound", 12));
+        EXPECT_EQ(FileUtil::permissions(to), 0640u);
+        EXPECT_TRUE(temporariesIn(home.file("dst")).empty());
+        EXPECT_FALSE(FileUtil::moveWithoutReplacing(from, home.file("dst/again.mp4"), &error)); // nothing to move
+        EXPECT_TRUE(FileUtil::remove(to));
+        EXPECT_TRUE(FileUtil::remove(home.file("dst/occupied")));
+    }
+    if (crossDevice) {
+        EXPECT_TRUE(FileUtil::remove(sourceDirs[1]));
+    }
+}
+
 std::vector<std::string> temporariesIn(const std::string& directory) {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(directory.c_str())) {

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "media/gl/GLXImageInput.h"
+#include "platform/av/core/CMSampleBuffer.h"
+#include "platform/av/core/CVPixelBuffer.h"
+#include "platform/gl/CVOpenGLESTextureCache.h"
+#include "platform/gl/GLES2.h"
+#include "platform/ui/base/CGGeometry.h"
+
+namespace pf {
+class AVAssetWriter;
+class AVAssetWriterInput;
+class AVAssetWriterInputPixelBufferAdaptor;
+} // namespace pf
+
+class GLShaderProgram;
+
+// The end of the filter graph for the final movie: each frame is drawn into the one pixel buffer the video encoder
+// reads and appended at its time, the sound is appended as it comes, both into "tmp.mp4" in the temporary
+// directory. The writer pulls: the blocks given to requestVideoDataWhenReady / requestAudioDataWhenReady are run on
+// the GL thread whenever the encoder takes more, and once both have run dry the file is finished, then either the
+// background music is mixed in by an export to `path`, or the file is moved to `path` (never over an existing
+// file). The completion handler then learns, on the GL thread, whether the final movie stands at `path`.
+//
+// A writer ends once: after finishProcessing or cancelProcessing has run, both do nothing more (the handler is told
+// exactly once). The waits for the file to close (5 s) and for the mix (10 s) are on the shared clock; when one
+// runs out, the work is cancelled and waited for before the answer, so nothing appears at `path` after a NO.
+class GLXImageMovieWriter : public GLXImageInput, public std::enable_shared_from_this<GLXImageMovieWriter> {
+public:
+    static constexpr double kFinishTimeout = 5;
+    static constexpr double kMixTimeout = 10;
+
+    // Null when the asset writer or either input cannot be made. An empty music path means none.
+    static std::shared_ptr<GLXImageMovieWriter> initWithPath(const std::string& path, const std::string& musicPath,
+                                                             pf::CGSize videoSize);
+    ~GLXImageMovieWriter() override;
+    GLXImageMovieWriter(const GLXImageMovieWriter&) = delete;
+    GLXImageMovieWriter& operator=(const GLXImageMovieWriter&) = delete;
+
+    bool createVideoInput();
+    bool createAudioInput();
+    bool createTextureCache();
+    bool createShaderProgram();
+
+    void didAddToImageOutput(GLXImageOutput& output) override;
+    void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override;
+    void newFrameReadyAtTime(pf::CMTime time, GLXImageOutput& output) override;
+    // Starts writing (first time only) and sets up the GL side on a new context.
+    void prepareToProcessWithContext(const std::shared_ptr<GLXImageContext>& context) override;
+    // Finishes the file, then mixes or moves it, then tells the handler; the outcome. Once only.
+    bool finishProcessing() override;
+    // Cancels the writing and tells the handler NO. Nothing after the writer has ended.
+    void cancelProcessing() override;
+
+    // Appends the sound when the encoder takes it; the first sample or frame starts the session.
+    void processAudioBuffer(const pf::CMSampleBufferRef& sampleBuffer);
+    void requestVideoDataWhenReady(std::function<bool()> block);
+    void requestAudioDataWhenReady(std::function<bool()> block);
+    bool videoInputIsReady() const;
+    bool audioInputIsReady() const;
+
+    // Closes the temporary file (waiting up to kFinishTimeout): whether it completed.
+    bool finishRecording();
+    // Exports the temporary movie with the music to `path` (waiting up to kMixTimeout): whether it completed.
+    bool mixMusic();
+    void cancelRecording();
+
+    const std::function<void(bool)>& completionHandler() const { return mCompletionHandler; }
+    void setCompletionHandler(std::function<void(bool)> handler) { mCompletionHandler = std::move(handler); }
+
+    const std::string& path() const { return mPath; }
+    const std::string& tempPath() const { return mTempPath; }
+    const std::string& musicPath() const { return mMusicPath; }
+    const std::shared_ptr<pf::AVAssetWriter>& assetWriter() const { return mAssetWriter; }
+    pf::CMTime startTime() const { return mStartTime; }
+    // Frames appended to the video input.
+    int appendedFrameCount() const { return mAppendedFrames; }
+    // Waits (finish or mix) that ran out of time so far; readable from any thread.
+    int expiredWaitCount() const { return mExpiredWaits.load(); }
+
+private:
+    enum class Stream { Video, Audio };
+
+    GLXImageMovieWriter() = default;
+    void renderToTexture();
+    void requestDataWhenReady(Stream stream, std::function<bool()> block);
+    // Runs a pull block while its input takes more; notes the stream's end.
+    void pull(Stream stream, const std::function<bool()>& block);
+    void streamRanDry(Stream stream);
+    void startSessionAt(pf::CMTime time);
+    void tellHandler(bool ok);
+
+    std::string mPath;
+    std::string mTempPath;
+    std::string mMusicPath;
+    std::shared_ptr<pf::AVAssetWriter> mAssetWriter;
+    std::shared_ptr<pf::AVAssetWriterInput> mVideoInput;
+    std::shared_ptr<pf::AVAssetWriterInput> mAudioInput;
+    std::shared_ptr<pf::AVAssetWriterInputPixelBufferAdaptor> mVideoInputPixelBufferAdaptor;
+    pf::CGSize mVideoSize{0, 0};
+    std::weak_ptr<GLXImageContext> mImageContext;
+    std::shared_ptr<GLXFramebuffer> mInputFramebuffer;
+    GLuint mFramebuffer = 0;
+    std::shared_ptr<GLShaderProgram> mColorSwizzlingProgram;
+    GLint mPositionAttribute = -1;
+    GLint mTextureCoordinateAttribute = -1;
+    GLint mInputTextureUniform = -1;
+    pf::CMTime mStartTime = pf::kCMTimeInvalid;
+    pf::CVOpenGLESTextureCacheRef mTextureCacheRef;
+    pf::CVPixelBufferRef mPixelBufferRef;
+    pf::CVOpenGLESTextureRef mRenderTextureRef;
+    std::function<void(bool)> mCompletionHandler;
+    bool mAudioFinished = false;
+    bool mVideoFinished = false;
+    bool mEnded = false;
+    bool mOutcome = false;
+    int mAppendedFrames = 0;
+    std::atomic<int> mExpiredWaits{0};
+};

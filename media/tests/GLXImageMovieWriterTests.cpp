@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/gl/GLXImageMovie.h"
+#include "media/gl/GLXImageMovieWriter.h"
+#include "media/tests/MovieTestKit.h"
+#include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/testing/AudioAnalysis.h"
+#include "platform/av/testing/HoldingBackend.h"
+#include "platform/av/testing/MediaDecoding.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
+
+using namespace pf;
+using namespace movietest;
+
+namespace {
+
+constexpr double kRate = 44100;
+
+TEST_F(MovieWriterTest, OutcomesOfAnExport) {
+    const std::string withSound = clip("main.mp4", {.frames = 30});
+    const std::string silent = clip("silent.mp4", {.frames = 30, .audio = false});
+    struct Case {
+        std::string name;
+        std::string main;
+        std::string music;
+        bool occupied; // a file stands at the destination already
+        bool ok;
+    } cases[] = {
+        {"no music", withSound, "", false, true},
+        {"music that does not exist", withSound, file("nowhere.m4a"), false, true},
+        {"main movie without sound", silent, "", false, true},
+        {"destination taken", withSound, "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("mixed-" + std::to_string(&c - cases) + ".mp4");
+        if (c.occupied) {
+            ASSERT_TRUE(FileUtil::writeFileAtomically(path, "someone else's"));
+        }
+        auto movie = std::make_shared<GLXImageMovie>(c.main);
+        auto writer = GLXImageMovieWriter::initWithPath(path, c.music, CGSize{kMovieSize, kMovieSize});
+        ASSERT_TRUE(writer);
+        Outcome outcome;
+        startExport(movie, writer, outcome);
+        ASSERT_TRUE(waitFor(outcome));
+        driver->waitUntilIdle();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.onGL);
+        EXPECT_EQ(outcome.ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(FileUtil::readFile(path), "someone else's");
+            continue;
+        }
+        EXPECT_FALSE(FileUtil::exists(writer->tempPath())); // moved, not copied
+        if (c.main == silent) {
+            ASSERT_FALSE(outcome.dry.empty());
+            EXPECT_EQ(outcome.dry.front(), "audio"); // its sound ran dry at once, before the pictures
+        }
+        int frames = 0;
+        FFprobe::keyFrames(path, &frames);
+        EXPECT_EQ(frames, 30);
+        Decoded d = decodeAll(path);
+        ASSERT_EQ(d.codes.size(), 30u);
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_EQ(d.codes[k], k);
+            EXPECT_EQ(CMTimeCompare(d.times[k], CMTimeMake(k, 30)), 0) << k;
+        }
+        if (c.main == silent) {
+            EXPECT_TRUE(d.audio.empty());
+        } else {
+            ASSERT_GT(d.audio.size(), 20000u);
+            EXPECT_EQ(AudioAnalysis::strongest(d.audio, 2048, 16384, {440, 1000}, kRate), 1000);
+        }
+        // The graph stays wired to the writer; a cancel that reaches it later (the effects screen cancels the
+        // director before every run) tells nobody anything and leaves the movie where it is.
+        gl([&] { movie->cancelProcessing(); });
+        driver->waitUntilIdle();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_TRUE(FileUtil::exists(path));
+    }
+}
+
+TEST_F(MovieWriterTest, MusicIsMixedInFromItsStartAndCutAtTheVideosEnd) {
+    const std::string main = clip("main.mp4", {.frames = 30});
+    struct Case {
+        double musicSeconds;
+    } cases[] = {{0.5}, {3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.musicSeconds);
+        const std::string music = file("music-" + std::to_string(int(c.musicSeconds * 10)) + ".m4a");
+        ASSERT_TRUE(writeTone(music, 440, c.musicSeconds));
+        const std::string path = file("mixed-" + std::to_string(int(c.musicSeconds * 10)) + ".mp4");
+        auto movie = std::make_shared<GLXImageMovie>(main);
+        auto writer = GLXImageMovieWriter::initWithPath(path, music, CGSize{kMovieSize, kMovieSize});
+        Outcome outcome;
+        startExport(movie, writer, outcome);
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_TRUE(outcome.ok);
+        auto probe = FFprobe::probe(path);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ((*probe)["streams.stream.0.profile"], "Constrained Baseline");
+        EXPECT_EQ((*probe)["streams.stream.0.level"], "41");
+        Decoded d = decodeAll(path);
+        EXPECT_EQ(d.codes.size(), 30u);
+        // About one second of sound, whatever the music's length.
+        EXPECT_NEAR(double(d.audio.size()) / kRate, 1.0, 0.05);
+        const std::size_t window = 4096;
+        auto has = [&](double hz, std::size_t first) {
+            double tone = AudioAnalysis::power(d.audio, first, window, hz, kRate);
+            double other = AudioAnalysis::power(d.audio, first, window, hz == 440 ? 700 : 1300, kRate);
+            return tone > 50 * other;
+        };
+        EXPECT_TRUE(has(1000, 4096));
+        EXPECT_TRUE(has(440, 4096));
+        const std::size_t late = std::size_t(0.75 * kRate);
+        EXPECT_TRUE(has(1000, late)); // the recording goes on to the end
+        EXPECT_EQ(has(440, late), c.musicSeconds > 1); // the short music has ended
+    }
+}
+
+TEST_F(MovieWriterTest, ACancelTellsTheHandlerOnceWithNoAndLeavesNothing) {
+    const std::string path = file("cancelled.mp4");
+    auto movie = std::make_shared<GLXImageMovie>(clip("main.mp4", {.frames = 30}));
+    auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+    Outcome outcome;
+    startExport(movie, writer, outcome);
+    gl([&] { movie->cancelProcessing(); }); // before the encoder ever asked for data
+    driver->waitUntilIdle();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.onGL);
+    gl([&] {
+        writer->cancelProcessing();
+        EXPECT_FALSE(writer->finishProcessing());
+    });
+    driver->waitUntilIdle();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(FileUtil::exists(path));
+    EXPECT_FALSE(FileUtil::exists(writer->tempPath()));
+}
+
+TEST_F(MovieWriterTest, AFrameWithoutAValidTimeNeitherStartsTheSessionNorIsWritten) {
+    auto source = std::make_shared<graphtest::FrameSource>();
+    auto writer = GLXImageMovieWriter::initWithPath(file("frames.mp4"), "", CGSize{kMovieSize, kMovieSize});
+    const auto grey = graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize);
+    gl([&] {
+        source->addTarget(writer);
+        source->start(context);
+        ASSERT_EQ(writer->assetWriter()->status(), AVAssetWriterStatus::Writing);
+        source->pushRGBA(grey, kCMTimeInvalid);
+        EXPECT_FALSE(CMTIME_IS_VALID(writer->startTime()));
+        EXPECT_EQ(writer->appendedFrameCount(), 0);
+        source->pushRGBA(grey, CMTimeMake(1, 30));
+        EXPECT_EQ(CMTimeCompare(writer->startTime(), CMTimeMake(1, 30)), 0);
+        EXPECT_EQ(writer->appendedFrameCount(), 1);
+        writer->cancelProcessing();
+    });
+}
+
+// The waits for the file to close and for the mix give up after 5 and 10 seconds of the clock; the work is then
+// cancelled and waited for, so when the held muxer finally goes on, nothing appears at the destination.
+TEST_F(MovieWriterTest, AFinishThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
+    auto backend = HoldingBackend::install();
+    const std::string path = file("late.mp4");
+    auto source = std::make_shared<graphtest::FrameSource>();
+    auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+    Outcome outcome;
+    gl([&] {
+        watch(writer, outcome);
+        source->addTarget(writer);
+        source->start(context);
+        for (int k = 0; k < 3; ++k) {
+            source->pushRGBA(graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize), CMTimeMake(k, 30));
+        }
+    });
+    backend->hold(writer->tempPath());
+    context->runAsynchronously([writer] { writer->finishProcessing(); });
+    backend->waitUntilHeld(writer->tempPath());
+    runOutTheWait(*writer);
+    EXPECT_EQ(outcome.calls, 0); // not before the cancelled writer has let go
+    backend->release(writer->tempPath());
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(FileUtil::exists(path));
+    EXPECT_FALSE(FileUtil::exists(writer->tempPath()));
+}
+
+TEST_F(MovieWriterTest, AMixThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
+    auto backend = HoldingBackend::install();
+    const std::string path = file("late-mix.mp4");
+    const std::string music = file("music.m4a");
+    ASSERT_TRUE(writeTone(music, 440, 2));
+    auto movie = std::make_shared<GLXImageMovie>(clip("main.mp4", {.frames = 15}));
+    auto writer = GLXImageMovieWriter::initWithPath(path, music, CGSize{kMovieSize, kMovieSize});
+    backend->hold(path);
+    Outcome outcome;
+    startExport(movie, writer, outcome);
+    ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0, 60));
+    runOutTheWait(*writer);
+    EXPECT_EQ(outcome.calls, 0);
+    backend->release(path);
+    ASSERT_TRUE(waitFor(outcome));
+    driver->waitUntilIdle();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(FileUtil::exists(path));
+}
+
+} // namespace
