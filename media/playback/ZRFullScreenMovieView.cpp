@@ -119,6 +119,7 @@ void ZRFullScreenMovieView::startPlaying() {
     addSubview(mProgressView);
     mProgressView->setCenter(mBackgroundView->center());
     bringSubviewToFront(mDetectingView.get());
+    mDownloading = true;
     MCWebCacheManager::sharedManager()->loadVideoWithURLString(mURLString, selfRef());
 }
 
@@ -185,7 +186,10 @@ void ZRFullScreenMovieView::pause() {
         mPlayer->pause();
     }
     removeTimeObserver();
-    MCWebCacheManager::sharedManager()->cancelForVideoDelegate(selfRef());
+    if (mDownloading) {
+        mDownloading = false;
+        MCWebCacheManager::sharedManager()->cancelForVideoDelegate(selfRef());
+    }
 }
 
 void ZRFullScreenMovieView::dismiss() {
@@ -237,6 +241,7 @@ void ZRFullScreenMovieView::detectingViewDidTouchDown(ZRDetectingView&) {
 }
 
 void ZRFullScreenMovieView::webVideoManagerDidFinishWithFileURL(MCWebVideoManager&, const std::shared_ptr<URL>& fileURL) {
+    mDownloading = false;
     if (mDismissing) {
         return;
     }
@@ -249,6 +254,7 @@ void ZRFullScreenMovieView::webVideoManagerDidFinishWithFileURL(MCWebVideoManage
 }
 
 void ZRFullScreenMovieView::webVideoManagerDidFailWithError(MCWebVideoManager&, const std::shared_ptr<Error>&) {
+    mDownloading = false;
     pause();
 }
 

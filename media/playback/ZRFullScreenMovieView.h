@@ -82,5 +82,6 @@ private:
     pf::CMTime mCurrentTime = pf::kCMTimeZero;
     pf::AVPlayer::TimeObserver mPlayerObserver = 0;
     bool mStarted = false;
+    bool mDownloading = false; // a video load asked of the cache and not answered yet
     bool mDismissing = false;
 };
