@@ -5,6 +5,7 @@
 #include "media/cache/UIButton+WebCache.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
+#include "media/tests/TestGate.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Thread.h"
 #include "platform/device/DeviceProfile.h"
@@ -56,24 +57,7 @@ std::string pngOf(int w, int h, std::uint8_t grey) {
     return bytesOf(pf::UIImagePNGRepresentation(flat(w, h, grey)));
 }
 
-// Replies held until the test lets them go.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [&] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using mediatest::Gate;
 
 struct Recorder : MCWebCacheManagerDelegate {
     std::vector<uint64_t> sizes;

@@ -14,6 +14,7 @@
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "media/playback/ZRInternalPlayerView.h"
 #include "media/playback/ZRPlayerView.h"
+#include "media/tests/TestGate.h"
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AudioTypes.h"
@@ -55,24 +56,7 @@ namespace playertest {
 
 inline const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/media/tests/goldens";
 
-// Replies held until the test lets them go.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [&] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using mediatest::Gate;
 
 struct FixedUserId : ZRSignedInUserIdInterface {
     std::uint32_t signedInUserId() const override { return 7; }
