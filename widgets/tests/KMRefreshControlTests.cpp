@@ -325,6 +325,31 @@ TEST(KMRefreshControlTest, BeginRefreshingScrollsTheHeaderInThenStarts) {
     EXPECT_EQ(s.table().contentOffset().y, 30);
 }
 
+TEST(KMRefreshControlTest, StopRefreshingScrollsHomeAnimatedOnlyAfterAWholeInsetAnimation) {
+    RefreshScreen s;
+    s.pull(80);
+    ASSERT_EQ(s.header().state(), 2);
+    s.header().stopRefreshing(&s.table());
+    EXPECT_EQ(s.header().state(), 0) << "at once";
+    EXPECT_EQ(s.table().contentInset(), pf::UIEdgeInsetsZero);
+    s.driver.advance(0.2);
+    EXPECT_FALSE(s.table().isScrollAnimating()) << "the inset animation runs 0.25 s";
+    s.driver.advance(0.1);
+    EXPECT_TRUE(s.table().isScrollAnimating()) << "then the content scrolls home, animated";
+    s.driver.advance(1);
+    EXPECT_EQ(s.table().contentOffset().y, 0);
+
+    // An inset animation cut short: the content goes home at once.
+    s.driver.advance(5);
+    s.pull(80);
+    ASSERT_EQ(s.header().state(), 2);
+    s.header().stopRefreshing(&s.table());
+    s.table().layer()->removeAllAnimations();
+    s.driver.drain();
+    EXPECT_FALSE(s.table().isScrollAnimating());
+    EXPECT_EQ(s.table().contentOffset().y, 0);
+}
+
 TEST(KMRefreshControlTest, TheDateLineMovesOnlyBySecondsOrMore) {
     RefreshScreen s;
     const double t = 1388534400; // 2014-01-01 00:00:00 UTC
