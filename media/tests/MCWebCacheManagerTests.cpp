@@ -5,7 +5,6 @@
 #include "media/cache/UIButton+WebCache.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
-#include "media/tests/TestGate.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Thread.h"
 #include "platform/device/DeviceProfile.h"
@@ -16,6 +15,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
@@ -57,7 +57,7 @@ std::string pngOf(int w, int h, std::uint8_t grey) {
     return bytesOf(pf::UIImagePNGRepresentation(flat(w, h, grey)));
 }
 
-using mediatest::Gate;
+using Gate = pf::ServerGate;
 
 struct Recorder : MCWebCacheManagerDelegate {
     std::vector<uint64_t> sizes;

@@ -14,7 +14,6 @@
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "media/playback/ZRInternalPlayerView.h"
 #include "media/playback/ZRPlayerView.h"
-#include "media/tests/TestGate.h"
 #include "platform/av/core/AVAssetWriter.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AudioTypes.h"
@@ -29,6 +28,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/CGImage.h"
@@ -56,7 +56,7 @@ namespace playertest {
 
 inline const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/media/tests/goldens";
 
-using mediatest::Gate;
+using Gate = pf::ServerGate;
 
 struct FixedUserId : ZRSignedInUserIdInterface {
     std::uint32_t signedInUserId() const override { return 7; }

@@ -14,28 +14,12 @@
 #include "platform/foundation/Data.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
 
-// A door the server's handler waits at until the test opens it (a real-time safety limit ends the wait).
-class PictureGate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using PictureGate = pf::ServerGate;
 
 // A picture of the size in points at scale 1: its top half `top`, its bottom half `bottom`.
 inline std::shared_ptr<const pf::UIImage> twoToneImage(pf::CGSize size, const pf::UIColor& top,
