@@ -15,6 +15,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -102,8 +103,7 @@ std::vector<std::string> filesIn(const std::string& directory) {
 class WebCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         ZRCoreServices::reset();
         pf::DeviceProfile profile;
         profile.machine = "iPhone6,1";

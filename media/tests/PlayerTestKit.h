@@ -28,6 +28,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -106,8 +107,7 @@ struct Rows : pf::UITableViewDataSource, pf::UITableViewDelegate {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         ZRCoreServices::reset();
         ZRCoreServices::setClientProvider([] { return nullptr; });
         pf::DeviceProfile profile;

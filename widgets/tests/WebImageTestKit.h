@@ -13,6 +13,7 @@
 #include "media/cache/MCWebCacheManager.h"
 #include "platform/foundation/Data.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -47,9 +48,7 @@ struct WebImageScreen : WidgetScreen {
     std::shared_ptr<MCWebCacheManager> cache;
 
     WebImageScreen() {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-            ::unsetenv(v);
-        }
+        pf::unsetProxyEnvironment();
         const pf::UIColor red = pf::UIColor::colorWithRed(1, 0, 0, 1);
         const pf::UIColor blue = pf::UIColor::colorWithRed(0, 0, 1, 1);
         const pf::UIColor green = pf::UIColor::colorWithRed(0, 0.8f, 0, 1);
