@@ -184,6 +184,11 @@ bool GLXImageMovieWriter::createTextureCache() {
         return false;
     }
     mRenderTextureRef = texture;
+    // A second buffer for frames read straight from a render target of the video size (no texture linked to it).
+    CVPixelBufferRef direct;
+    if (CVPixelBufferPoolCreatePixelBuffer(nullptr, pool, &direct) == kCVReturnSuccess && direct) {
+        mDirectPixelBufferRef = direct;
+    }
     glBindTexture(GL_TEXTURE_2D, CVOpenGLESTextureGetName(texture));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -240,10 +245,7 @@ void GLXImageMovieWriter::renderToTexture() {
                           kGLXImageQuadTextureCoordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glFinish();
-    if (mInputFramebuffer) {
-        mInputFramebuffer->unlock();
-        mInputFramebuffer = nullptr;
-    }
+    releaseInputFramebuffer();
 }
 
 void GLXImageMovieWriter::startSessionAt(CMTime time) {
@@ -251,22 +253,58 @@ void GLXImageMovieWriter::startSessionAt(CMTime time) {
     mAssetWriter->startSessionAtSourceTime(time);
 }
 
+bool GLXImageMovieWriter::canReadInputDirectly() const {
+    return mDirectPixelBufferRef && mInputFramebuffer && mInputFramebuffer->framebuffer() != 0 &&
+           mInputFramebuffer->size().width == mVideoSize.width && mInputFramebuffer->size().height == mVideoSize.height;
+}
+
+void GLXImageMovieWriter::readInputFramebuffer() {
+    // The same bytes the drawing pass would leave in the linked texture (an untouched copy of a picture of the same
+    // size, read in BGRA order), without the pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, mInputFramebuffer->framebuffer());
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    CVPixelBufferLockBaseAddress(mDirectPixelBufferRef, 0);
+    glReadPixels(0, 0, GLsizei(mVideoSize.width), GLsizei(mVideoSize.height), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                 CVPixelBufferGetBaseAddress(mDirectPixelBufferRef));
+    CVPixelBufferUnlockBaseAddress(mDirectPixelBufferRef, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+void GLXImageMovieWriter::releaseInputFramebuffer() {
+    if (mInputFramebuffer) {
+        mInputFramebuffer->unlock();
+        mInputFramebuffer = nullptr;
+    }
+}
+
 void GLXImageMovieWriter::newFrameReadyAtTime(CMTime time, GLXImageOutput&) {
     if (!mPixelBufferRef || !mColorSwizzlingProgram || !CMTIME_IS_VALID(time)) {
         return;
     }
-    renderToTexture();
+    const bool direct = canReadInputDirectly();
+    if (!direct) {
+        renderToTexture();
+    }
     if (!CMTIME_IS_VALID(mStartTime)) {
         startSessionAt(time);
     }
     if (!mVideoInput->isReadyForMoreMediaData()) {
+        releaseInputFramebuffer();
         return;
     }
-    CVPixelBufferLockBaseAddress(mPixelBufferRef, kCVPixelBufferLock_ReadOnly);
-    if (mVideoInputPixelBufferAdaptor->appendPixelBuffer(mPixelBufferRef, time)) {
+    CVPixelBufferRef buffer = mPixelBufferRef;
+    if (direct) {
+        readInputFramebuffer();
+        releaseInputFramebuffer();
+        buffer = mDirectPixelBufferRef;
+    }
+    CVPixelBufferLockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly);
+    if (mVideoInputPixelBufferAdaptor->appendPixelBuffer(buffer, time)) {
         ++mAppendedFrames;
     }
-    CVPixelBufferUnlockBaseAddress(mPixelBufferRef, kCVPixelBufferLock_ReadOnly);
+    CVPixelBufferUnlockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly);
 }
 
 void GLXImageMovieWriter::processAudioBuffer(const CMSampleBufferRef& sampleBuffer) {

@@ -20,8 +20,9 @@ class AVAssetWriterInputPixelBufferAdaptor;
 
 class GLShaderProgram;
 
-// The end of the filter graph for the final movie: each frame is drawn into the one pixel buffer the video encoder
-// reads and appended at its time, the sound is appended as it comes, both into "tmp.mp4" in the temporary
+// The end of the filter graph for the final movie: each frame is read back into a pixel buffer the video encoder
+// reads (straight from a render target of the video size, else drawn first into the texture linked to the writer's
+// own buffer) and appended at its time, the sound is appended as it comes, both into "tmp.mp4" in the temporary
 // directory. The writer pulls: the blocks given to requestVideoDataWhenReady / requestAudioDataWhenReady are run on
 // the GL thread whenever the encoder takes more, and once both have run dry the file is finished, then either the
 // background music is mixed in by an export to `path`, or the file is moved to `path` (never over an existing
@@ -88,6 +89,10 @@ private:
 
     GLXImageMovieWriter() = default;
     void renderToTexture();
+    // Whether the frame can be read back from its render target as it stands (one of the video size).
+    bool canReadInputDirectly() const;
+    void readInputFramebuffer();
+    void releaseInputFramebuffer();
     void requestDataWhenReady(Stream stream, std::function<bool()> block);
     // Runs a pull block while its input takes more; notes the stream's end.
     void pull(Stream stream, const std::function<bool()>& block);
@@ -114,6 +119,7 @@ private:
     pf::CVOpenGLESTextureCacheRef mTextureCacheRef;
     pf::CVPixelBufferRef mPixelBufferRef;
     pf::CVOpenGLESTextureRef mRenderTextureRef;
+    pf::CVPixelBufferRef mDirectPixelBufferRef;
     std::function<void(bool)> mCompletionHandler;
     bool mAudioFinished = false;
     bool mVideoFinished = false;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/gl/GLXImageFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageMovieWriter.h"
 #include "media/tests/MovieTestKit.h"
@@ -212,6 +213,67 @@ TEST_F(MovieWriterTest, AMixThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(FileUtil::exists(path));
+}
+
+// A frame that ends in a render target of the movie's size is read back from it as it stands; any other frame is
+// drawn into the writer's own texture first. Both give the same picture: the same way up, the same colours.
+TEST_F(MovieWriterTest, AFrameReadFromARenderTargetIsThePictureADrawnFrameGives) {
+    // Red over the top half, blue at the bottom left, green at the bottom right.
+    graphtest::Pixels picture(size_t(kMovieSize) * kMovieSize * 4);
+    for (int y = 0; y < kMovieSize; ++y) {
+        for (int x = 0; x < kMovieSize; ++x) {
+            uint8_t* p = &picture[(size_t(y) * kMovieSize + size_t(x)) * 4];
+            const bool top = y < kMovieSize / 2, left = x < kMovieSize / 2;
+            p[0] = top ? 220 : 30;
+            p[1] = !top && !left ? 220 : 30;
+            p[2] = !top && left ? 220 : 30;
+            p[3] = 255;
+        }
+    }
+    struct Case {
+        const char* name;
+        bool throughFilter; // the frame reaches the writer in a filter's render target
+    } cases[] = {{"drawn", false}, {"read from the render target", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(std::string(c.throughFilter ? "read" : "drawn") + ".mp4");
+        auto source = std::make_shared<graphtest::FrameSource>();
+        auto filter = std::make_shared<GLXImageFilter>();
+        auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+        ASSERT_TRUE(writer);
+        Outcome outcome;
+        gl([&] {
+            watch(writer, outcome);
+            if (c.throughFilter) {
+                source->addTarget(filter);
+                filter->addTarget(writer);
+            } else {
+                source->addTarget(writer);
+            }
+            source->start(context);
+            for (int k = 0; k < 3; ++k) {
+                source->pushRGBA(picture, CMTimeMake(k, 30));
+            }
+            EXPECT_EQ(writer->appendedFrameCount(), 3);
+        });
+        context->runAsynchronously([writer] { writer->finishProcessing(); });
+        ASSERT_TRUE(waitFor(outcome));
+        ASSERT_TRUE(outcome.ok);
+        Decoded d = decodeAll(path, CMTimeRangeMake(kCMTimeZero, kCMTimePositiveInfinity), true);
+        ASSERT_EQ(d.frames.size(), 3u);
+        for (const auto& frame : d.frames) {
+            const struct {
+                int x, y;
+                Pixel colour;
+            } spots[] = {{240, 120, {30, 30, 220}}, {120, 360, {220, 30, 30}}, {360, 360, {30, 220, 30}}};
+            for (const auto& spot : spots) {
+                Pixel p = pixelAt(*frame, spot.x, spot.y);
+                EXPECT_NEAR(p.b, spot.colour.b, 12) << spot.x << "," << spot.y;
+                EXPECT_NEAR(p.g, spot.colour.g, 12) << spot.x << "," << spot.y;
+                EXPECT_NEAR(p.r, spot.colour.r, 12) << spot.x << "," << spot.y;
+            }
+        }
+    }
 }
 
 } // namespace

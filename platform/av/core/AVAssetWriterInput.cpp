@@ -207,12 +207,19 @@ void AVAssetWriterInput::schedulePullIfReady() {
             self->mAppendsThisCallback = 0;
         }
         block();
+        bool appended = false;
         {
             std::lock_guard<std::mutex> lock(writer->mMutex);
+            appended = self->mAppendsThisCallback > 0;
             self->mInCallback = false;
             self->mAppendsThisCallback = 0;
         }
-        self->schedulePullIfReady();
+        // A call that appended nothing has handed the work elsewhere (or has nothing yet): calling it again at once
+        // would only spin this queue. The next change (an append encoded, the session started, an input finished)
+        // calls it again.
+        if (appended) {
+            self->schedulePullIfReady();
+        }
     });
 }
 

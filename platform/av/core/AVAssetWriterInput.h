@@ -37,7 +37,9 @@ public:
     // No more appends; a pull loop is not called again.
     void markAsFinished();
     bool isFinished() const;
-    // Calls block on queue each time the input turns ready, until the input is marked finished.
+    // Calls block on queue each time the input turns ready, until the input is marked finished. A call that appended
+    // nothing (its work handed to another thread) is repeated only once something changes: an append encoded, the
+    // session started, an input finished.
     void requestMediaDataWhenReadyOnQueue(std::shared_ptr<DispatchQueue> queue, std::function<void()> block);
 
 private:

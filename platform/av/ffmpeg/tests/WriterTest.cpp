@@ -470,5 +470,41 @@ TEST_F(WriterTest, EachPullLoopEndsOnce) {
     EXPECT_EQ(d.codes.size(), static_cast<size_t>(kVideoFrames));
 }
 
+// A pull block that only hands the feeding to another thread (as the movie writer hands it to its GL thread) appends
+// nothing itself: it is called again once what was fed has been encoded, not over and over while the feeder works.
+TEST_F(WriterTest, APullThatHandsItsWorkElsewhereIsNotCalledAgainUntilSomethingChanges) {
+    RunLoopDriver driver;
+    auto w = makeWriter(file("handed.mp4"), false);
+    ASSERT_TRUE(w.writer->startWriting());
+    w.writer->startSessionAtSourceTime(kCMTimeZero);
+    const int kFrames = 30;
+    auto feeder = DispatchQueue::createSerial("feeder");
+    std::atomic<int> next{0};
+    std::atomic<bool> finished{false};
+    int calls = 0;
+    w.video->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [&] {
+        ++calls;
+        feeder->async([&] {
+            while (!finished && w.video->isReadyForMoreMediaData()) {
+                if (next == kFrames) {
+                    w.video->markAsFinished();
+                    finished = true;
+                    return;
+                }
+                w.video->appendSampleBuffer(frameSample(next++));
+            }
+        });
+    });
+    ASSERT_TRUE(driver.runMainUntil([&] { return finished.load(); }));
+    driver.waitUntilIdle();
+    driver.drainMain();
+    // At most one call per frame encoded (and the first), where a call repeated while ready would come thousands
+    // of times.
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, kFrames + 1);
+    EXPECT_TRUE(w.writer->finishWriting());
+    EXPECT_EQ(decodeAll(file("handed.mp4")).codes.size(), static_cast<size_t>(kFrames));
+}
+
 } // namespace
 } // namespace pf::testing_media
