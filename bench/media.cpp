@@ -693,6 +693,8 @@ void B1Ours(benchmark::State& state) {
     }
 }
 
+// The writer's x264 settings and thread count (one thread per core the process may use, as the muxer sets it); the
+// sound goes through the same fast AAC coder the muxer uses.
 std::string b1EncoderFlags() {
     return " -c:v libx264 -preset veryfast -profile:v baseline -level 4.1 -b:v 1048576 -g 30 -threads " +
            std::to_string(benchCpuCount()) + " ";
@@ -709,7 +711,7 @@ void B1Tool(benchmark::State& state) {
                            "[3:v][k]alphamerge[w];[a][w]overlay=eof_action=pass[n];"
                            "[n][5:v]overlay=eof_action=pass,format=yuv420p[v];"
                            "[0:a][6:a]amix=inputs=2:duration=first[au]\" -map \"[v]\" -map \"[au]\"" +
-                           b1EncoderFlags() + "-c:a aac -b:a 32000 -ac 1 " + at("b1_tool.mp4")) -
+                           b1EncoderFlags() + "-c:a aac -aac_coder fast -b:a 32000 -ac 1 " + at("b1_tool.mp4")) -
                    gResults.toolStart;
         state.SetIterationTime(t);
         gResults.b1Tool = gResults.b1Tool == 0 ? t : std::min(gResults.b1Tool, t);

@@ -10,6 +10,7 @@
 
 #include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/ffmpeg/FFmpegInput.h"
+#include "platform/base/Thread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -144,6 +145,9 @@ public:
         c->color_range = AVCOL_RANGE_MPEG;
         av_opt_set(c->priv_data, "profile", "baseline", 0);
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        // One encoding thread per core this process may run on (x264's own default takes half as many again, which
+        // only crowds the cores the GL renderer and the decoders share).
+        c->thread_count = Thread::availableProcessorCount();
         if (mOutput->oformat->flags & AVFMT_GLOBALHEADER) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
