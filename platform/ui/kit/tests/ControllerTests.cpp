@@ -521,6 +521,39 @@ TEST(Controllers, DelegatesGoneMidTransition) {
     EXPECT_EQ(UIViewController::liveControllerCount(), 0u);
 }
 
+// An animated page turn brings the page in from the side of its direction; the shown page stays until it is gone.
+TEST(Controllers, AnimatedPageTurnComesFromItsSide) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    const CGFloat w = UIScreen::mainScreen().bounds().size.width;
+    struct Turn {
+        UIPageViewControllerNavigationDirection direction;
+        bool animated;
+        CGFloat incomingX; // while the turn runs
+    };
+    for (const Turn& t : {Turn{UIPageViewControllerNavigationDirectionForward, true, w},
+                          Turn{UIPageViewControllerNavigationDirectionReverse, true, -w},
+                          Turn{UIPageViewControllerNavigationDirectionReverse, false, 0}}) {
+        SCOPED_TRACE(std::to_string(t.direction) + " animated " + std::to_string(t.animated));
+        Scene s(driver);
+        s.pager = UIPageViewController::create(UIPageViewControllerTransitionStyleScroll,
+                                               UIPageViewControllerNavigationOrientationHorizontal);
+        s.pager->setViewControllers({s.a}, UIPageViewControllerNavigationDirectionForward, false);
+        s.show(s.pager);
+        s.pager->setViewControllers({s.b}, t.direction, t.animated);
+        driver.advance(kUIPageTransitionDuration / 2);
+        EXPECT_EQ(s.b->view()->frame().origin.x, t.incomingX);
+        EXPECT_EQ(s.a->viewIfLoaded()->superview() != nullptr, t.animated);
+        driver.advance(kUIPageTransitionDuration);
+        EXPECT_EQ(s.b->view()->frame(), s.pager->view()->bounds());
+        EXPECT_EQ(s.a->viewIfLoaded()->superview(), nullptr);
+        // Turning to the page shown keeps it in place.
+        s.pager->setViewControllers({s.b}, t.direction, t.animated);
+        driver.advance(kUIPageTransitionDuration / 2);
+        EXPECT_EQ(s.b->view()->frame(), s.pager->view()->bounds());
+        s.window->setHidden(true);
+    }
+}
+
 // The views of a running transition take no touches; afterwards they do.
 TEST(Controllers, TouchesIgnoredDuringAnimatedTransitions) {
     UIDriver driver(UIDriver::Measurer::Fixed);
