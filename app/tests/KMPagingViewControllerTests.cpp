@@ -7,21 +7,12 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/KMNavigationBar.h"
 #include "app/shell/KMPagingViewController.h"
-#include "app/shell/UINavigationBar+BackgroundImage.h"
 #include "app/shell/ZRNavigationController.h"
-#include "core/services/ZRCoreServices.h"
-#include "media/playback/ZRPlayerView.h"
-#include "platform/device/DeviceProfile.h"
-#include "platform/testing/TempHome.h"
-#include "platform/ui/kit/Renderer.h"
+#include "app/testing/ShellScreenFixture.h"
 #include "platform/ui/kit/UILabel.h"
-#include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UIViewAnimation.h"
-#include "platform/ui/kit/UIWindow.h"
-#include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
-#include "sdk/analytics/telvan/TVStat.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -30,7 +21,6 @@ using Lines = std::vector<std::string>;
 using pf::CGFloat;
 using pf::CGRectMake;
 
-const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/app/tests/goldens";
 constexpr auto kForward = pf::UIPageViewControllerNavigationDirectionForward;
 constexpr auto kReverse = pf::UIPageViewControllerNavigationDirectionReverse;
 
@@ -150,21 +140,13 @@ public:
     const char* className() const override { return "Pager"; }
 };
 
-// A phone (320 x 568 at scale 2) started as the app starts, with a window holding a navigation controller whose root
-// is a plain screen, and a paging screen of list pages "A", "B", "C" (or the titles asked for) ready to push.
+// The screen-test setting with a plain root screen in the navigation controller, and a paging screen of list pages
+// "A", "B", "C" (or the titles asked for) ready to push.
 struct Scene {
     explicit Scene(std::vector<std::string> titles = {"A", "B", "C"}, bool hidesBottomBar = false) {
-        pf::DeviceProfile::setCurrent(pf::DeviceProfile());
-        ZRCoreServices::reset();
-        ZRSetUpGlobals();
-        TVStat::resetForTesting();
-        UINavigationBar_BackgroundImage::install();
         root = pf::UIViewController::create<ZRViewController>();
         root->setTitle("Root");
-        nav = ZRNavigationController::createWithRootViewController(root);
-        window = pf::UIView::create<pf::UIWindow>(pf::UIScreen::mainScreen().bounds());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        f.show(root);
         pager = pf::UIViewController::create<Pager>();
         pager->log = &log;
         pager->setHidesBottomBarWhenPushed(hidesBottomBar);
@@ -177,20 +159,12 @@ struct Scene {
         }
         driver.drain();
     }
-    ~Scene() {
-        window->setHidden(true);
-        driver.drain();
-        ZRPlayerView::resetSharedForTesting();
-        TVStat::resetForTesting();
-        ZRCoreServices::reset();
-        pf::DeviceProfile::resetCurrent();
-    }
     void push(bool animated = false) {
         nav->pushViewController(pager, animated);
         driver.advance(1);
         log.clear();
     }
-    // The pager shows page `index` (swiped to without a log).
+    // The pager shows page `index` (turned to without a log).
     void showPage(unsigned index) {
         pager->setSelectedIndex(index, false);
         driver.drain();
@@ -202,12 +176,12 @@ struct Scene {
         return driver.findAll([cls](const pf::UIView& v) { return std::string(v.className()) == cls; }).size();
     }
 
-    pf::TempHome home;
-    pf::UIDriver driver;
+    // The log outlives the setting, whose end still makes the pages disappear.
     Lines log;
+    apptest::ShellScreenFixture f;
+    pf::UIDriver& driver = f.driver;
+    std::shared_ptr<ZRNavigationController>& nav = f.navigation;
     std::shared_ptr<ZRViewController> root;
-    std::shared_ptr<ZRNavigationController> nav;
-    std::shared_ptr<pf::UIWindow> window;
     std::shared_ptr<Pager> pager;
     std::vector<std::shared_ptr<ListPage>> pages;
 };
@@ -543,9 +517,7 @@ TEST(KMPagingViewController, GoneMidwayOrOddSizes) {
 TEST(KMPagingViewController, GoldenScreens) {
     Scene s({"Friends", "Popular", "Nearby"}, true);
     s.push();
-    KM_EXPECT_TEXT_GOLDEN(kGoldens, "paging-expanded", s.driver.describe());
-    KM_EXPECT_GOLDEN(kGoldens, "paging-expanded@2", pf::Renderer::render(2));
-    s.driver.screenshot("expanded", 2);
+    s.f.expectGoldens("paging-expanded");
 
     // Two rows up: the list shows its third row at the top.
     auto drag = s.driver.drag(*s.page(0).table());
@@ -553,9 +525,7 @@ TEST(KMPagingViewController, GoldenScreens) {
     drag.release();
     s.driver.advance(1);
     ASSERT_FALSE(s.pager->isExpanded());
-    KM_EXPECT_TEXT_GOLDEN(kGoldens, "paging-collapsed", s.driver.describe());
-    KM_EXPECT_GOLDEN(kGoldens, "paging-collapsed@2", pf::Renderer::render(2));
-    s.driver.screenshot("collapsed", 2);
+    s.f.expectGoldens("paging-collapsed");
 }
 
 } // namespace
