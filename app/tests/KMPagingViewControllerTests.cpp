@@ -517,7 +517,7 @@ TEST(KMPagingViewController, GoneMidwayOrOddSizes) {
 TEST(KMPagingViewController, GoldenScreens) {
     Scene s({"Friends", "Popular", "Nearby"}, true);
     s.push();
-    s.f.expectGoldens("paging-expanded");
+    s.f.expectGoldens("PagingScreenExpanded");
 
     // Two rows up: the list shows its third row at the top.
     auto drag = s.driver.drag(*s.page(0).table());
@@ -525,7 +525,7 @@ TEST(KMPagingViewController, GoldenScreens) {
     drag.release();
     s.driver.advance(1);
     ASSERT_FALSE(s.pager->isExpanded());
-    s.f.expectGoldens("paging-collapsed");
+    s.f.expectGoldens("PagingScreenCollapsed");
 }
 
 } // namespace
