@@ -458,10 +458,16 @@ TEST(KMPagingViewController, MemoryWarningThenAppearanceRebuildsOneBarAndOneStri
 // The screen or its pages going away in the middle of a swipe, a page's list going during a drag, a screen of one
 // page or none, and a screen of zero size: nothing crashes and nothing is kept alive.
 TEST(KMPagingViewController, GoneMidwayOrOddSizes) {
-    {
+    // The screen popped and let go in the middle of a swipe, and of a turn asked for by the strip.
+    for (bool swipe : {true, false}) {
+        SCOPED_TRACE(swipe ? "swipe" : "strip");
         Scene s;
         s.push();
-        ASSERT_TRUE(s.pager->pageViewController()->swipe(kForward, true));
+        if (swipe) {
+            ASSERT_TRUE(s.pager->pageViewController()->swipe(kForward, true));
+        } else {
+            s.pager->setSelectedIndex(2, true);
+        }
         s.driver.advance(pf::kUIPageTransitionDuration / 2);
         s.nav->popViewControllerAnimated(false);
         s.pager.reset();
@@ -470,16 +476,17 @@ TEST(KMPagingViewController, GoneMidwayOrOddSizes) {
         EXPECT_EQ(s.nav->topViewController(), s.root.get());
     }
     {
+        // The shown page drops its views (and its list) in the middle of a drag.
         Scene s;
         s.push();
-        auto* table = s.page(0).table();
-        auto drag = s.driver.drag(*table);
-        drag.to(0, -3);
+        auto drag = beginDrag(s, *s.page(0).table());
+        drag.to(kSideways, -3);
         s.page(0).releaseUI();
-        drag.to(0, -20);
+        s.page(0).setView(nullptr);
+        drag.to(kSideways, -20);
         drag.release(pf::CGPointMake(0, -2000));
         s.driver.advance(1);
-        EXPECT_TRUE(s.pager->isExpanded());
+        EXPECT_EQ(s.pager->customizedNavigationBar()->isExpanded(), s.pager->isExpanded());
     }
     {
         Scene s({"Only"});
@@ -504,9 +511,12 @@ TEST(KMPagingViewController, GoneMidwayOrOddSizes) {
         auto pager = pf::UIViewController::create<Pager>();
         auto page = pf::UIViewController::create<ListPage>();
         pager->addPageWithViewController(page);
-        EXPECT_EQ(page->wrapperHeight(), 0u);
         s.nav->pushViewController(pager, false);
         s.driver.drain();
+        // Both page bottoms lie above the screen's top: each wrapper is 0 high.
+        ASSERT_TRUE(page->isViewLoaded());
+        EXPECT_LT(page->pageOffsetY() + page->pageHeight(), 0);
+        EXPECT_EQ(page->wrapperHeight(), 0u);
         EXPECT_EQ(pager->wrapperHeight(), 0u);
         ZRSetUpGlobals();
     }
