@@ -241,7 +241,6 @@ TEST(KMPagingViewController, SwipesWrapAroundAndCancelledSwipesKeepThePage) {
 
 // A tap on the strip: the title shown does nothing; another turns to its page from the side it lies on.
 TEST(KMPagingViewController, StripTapsTurnToThePageFromItsSide) {
-    const CGFloat w = gScreenBounds.size.width;
     struct Case {
         unsigned from, tapped;
         CGFloat incomingX; // while the page turns
@@ -262,7 +261,7 @@ TEST(KMPagingViewController, StripTapsTurnToThePageFromItsSide) {
         s.showPage(c.from);
         auto* strip = s.pager->pagePickerView();
         pf::CGRect f = strip->convertRectToView(strip->bounds(), nullptr);
-        s.driver.tap(pf::CGPointMake(f.origin.x + w / 3 * (c.tapped + 0.5), CGRectGetMidY(f)));
+        s.driver.tap(pf::CGPointMake(f.origin.x + f.size.width / 3 * (c.tapped + 0.5), CGRectGetMidY(f)));
         EXPECT_EQ(strip->selectedIndex(), c.tapped);
         if (c.from != c.tapped) {
             s.driver.advance(pf::kUIPageTransitionDuration / 2);
