@@ -187,6 +187,10 @@ ShellScreenFixture::ShellScreenFixture()
 }
 
 ShellScreenFixture::~ShellScreenFixture() {
+    // A waiting overlay left showing leaves the screen first (it and its window hold each other until then).
+    if (auto activityView = ZRViewController::sharedActivityView()) {
+        activityView->dismiss();
+    }
     driver.settle(5);
     if (window) {
         window->setRootViewController(nullptr);

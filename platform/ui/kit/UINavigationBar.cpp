@@ -246,6 +246,9 @@ void UINavigationBar::layoutSubviews() {
         return CGRectMake(left, y0 + (kUINavigationBarHeight - h) / 2, w, h);
     };
     CGFloat left = kMargin;
+    // Where the items placed actually reach (a view may adjust the frame it is given).
+    CGFloat roomLeft = 0;
+    CGFloat roomRight = W;
     if (top && !top->leftBarButtonItems().empty()) {
         for (auto& item : top->leftBarButtonItems()) {
             auto v = item->viewForBar();
@@ -255,6 +258,7 @@ void UINavigationBar::layoutSubviews() {
             }
             CGRect f = itemFrame(*item, *v, left, false);
             place(v, f);
+            roomLeft = std::max(roomLeft, CGRectGetMaxX(v->frame()));
             left = CGRectGetMaxX(f) + kGap;
         }
     } else if (top && back && !top->hidesBackButton()) {
@@ -277,6 +281,7 @@ void UINavigationBar::layoutSubviews() {
         CGSize s = mBackButton->sizeThatFits(CGSizeMake(W / 3, kUINavigationBarHeight));
         CGRect f = CGRectMake(left, y0 + 7, std::max<CGFloat>(s.width, 30), 30);
         place(mBackButton, f);
+        roomLeft = std::max(roomLeft, CGRectGetMaxX(mBackButton->frame()));
         left = CGRectGetMaxX(f) + kGap;
     }
     CGFloat right = W - kMargin;
@@ -289,6 +294,7 @@ void UINavigationBar::layoutSubviews() {
             }
             CGRect f = itemFrame(*item, *v, right, true);
             place(v, f);
+            roomRight = std::min(roomRight, v->frame().origin.x);
             right = f.origin.x - kGap;
         }
     }
@@ -298,8 +304,6 @@ void UINavigationBar::layoutSubviews() {
         s.height = std::min<CGFloat>(s.height, kUINavigationBarHeight);
         // Centred on the bar; a view that would cover an item is narrowed to the room between the items and moved
         // into it, so the items stay visible and take their touches.
-        const CGFloat roomLeft = left > kMargin ? left : 0;
-        const CGFloat roomRight = right < W - kMargin ? right : W;
         CGFloat x = std::round((W - s.width) / 2);
         if (x < roomLeft || x + s.width > roomRight) {
             s.width = std::min(s.width, std::max<CGFloat>(0, roomRight - roomLeft));

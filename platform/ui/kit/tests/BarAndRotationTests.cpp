@@ -189,11 +189,11 @@ TEST(Bars, AWideTitleViewLeavesTheItemsUncovered) {
     } cases[] = {
         {"no items", 0, 0, 320, CGRectMake(0, 0, 320, 44)},
         {"a narrow title between items", 40, 40, 100, CGRectMake(110, 0, 100, 44)},
-        {"left item", 40, 0, 320, CGRectMake(56, 0, 264, 44)},
-        {"right item", 0, 40, 320, CGRectMake(0, 0, 264, 44)},
-        {"both items", 40, 40, 320, CGRectMake(56, 0, 208, 44)},
-        {"off centre", 100, 0, 150, CGRectMake(116, 0, 150, 44)},
-        {"no room", 150, 150, 320, CGRectMake(166, 0, 0, 44)},
+        {"left item", 40, 0, 320, CGRectMake(48, 0, 272, 44)},
+        {"right item", 0, 40, 320, CGRectMake(0, 0, 272, 44)},
+        {"both items", 40, 40, 320, CGRectMake(48, 0, 224, 44)},
+        {"off centre", 100, 0, 150, CGRectMake(108, 0, 150, 44)},
+        {"no room", 150, 150, 320, CGRectMake(158, 0, 4, 44)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
