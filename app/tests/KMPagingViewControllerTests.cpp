@@ -392,6 +392,13 @@ TEST(KMPagingViewController, AppearanceCallsOfPushPopAndSwipes) {
                             "A willDisappear 1", "A didDisappear 1",  "system bar shown"}));
     // Gone with the screen, the page shown last is no longer visible.
     EXPECT_FALSE(s.page(0).isVisible());
+    // Each page shown counted as a page view when it went, beside the screen's own (the root's first showing lasted no
+    // time and counts none).
+    std::vector<std::string> pageViews;
+    for (const auto& [name, seconds] : s.f.pageViews()) {
+        pageViews.push_back(name);
+    }
+    EXPECT_EQ(pageViews, (Lines{"ListPage", "Pager", "ListPage", "ZRViewController", "ListPage", "Pager", "ListPage"}));
 }
 
 // A screen pushed with the flag set keeps the system bar hidden once; the next disappearance shows it again.
