@@ -17,6 +17,14 @@ bool contains(const std::vector<std::shared_ptr<UIViewController>>& list, const 
 
 } // namespace
 
+UINavigationController::~UINavigationController() {
+    for (auto& w : mLeaving) {
+        if (auto c = w.lock(); c && c->mParent == this) {
+            c->mParent = nullptr;
+        }
+    }
+}
+
 bool UINavigationController::init() {
     if (!UIViewController::init()) {
         return false;
@@ -172,7 +180,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
     }
     for (auto& c : removed) {
         c->willMoveToParentViewController(nullptr);
-        c->mParent = nullptr;
+        mLeaving.push_back(c);
     }
     mChildren = stack;
     std::vector<std::shared_ptr<UINavigationItem>> items;
@@ -189,6 +197,13 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
             }
         }
         for (auto& c : removed) {
+            if (c->mParent == self.get()) {
+                c->mParent = nullptr;
+            }
+            std::erase_if(self->mLeaving, [&c](const auto& w) {
+                auto l = w.lock();
+                return !l || l == c;
+            });
             c->didMoveToParentViewController(nullptr);
         }
         self->relayoutTabBarController();

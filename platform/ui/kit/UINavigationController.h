@@ -26,7 +26,9 @@ public:
 // transitions of 0.35 s when animated (at once otherwise, or while the controller is not shown); a push, pop or
 // setViewControllers asked for while one runs waits for it (a pop that waits answers null). The stack changes when
 // the transition starts; added controllers get didMoveToParentViewController at its end, removed ones
-// didMoveToParentViewController(nullptr). The delegate hears willShow after the appearance will-calls and didShow
+// didMoveToParentViewController(nullptr). A removed controller keeps its navigation controller (and parent) until
+// then, so its disappearance calls can still reach the navigation controller (to show the bar again, say). The
+// delegate hears willShow after the appearance will-calls and didShow
 // after the did-calls. Appearance calls are forwarded to the top controller.
 //
 // Layout: the bar at the top (below the 20-point status bar while it shows), 44 high (74 with a prompt); the
@@ -42,6 +44,7 @@ public:
         }
         return nav;
     }
+    ~UINavigationController() override;
     bool init() override;
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return childViewControllers(); }
@@ -80,6 +83,8 @@ private:
     void changeStack(std::vector<std::shared_ptr<UIViewController>> stack, bool animated);
     void relayoutTabBarController();
 
+    // Controllers taken off the stack whose transition has not ended: they still name this one their parent.
+    std::vector<std::weak_ptr<UIViewController>> mLeaving;
     std::shared_ptr<UINavigationBar> mBar;
     std::shared_ptr<UIToolbar> mToolbar;
     bool mBarHidden = false;

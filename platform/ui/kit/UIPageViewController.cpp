@@ -71,12 +71,20 @@ void UIPageViewController::show(const std::shared_ptr<UIViewController>& page) {
     }
 }
 
+CGRect UIPageViewController::besideFrame(UIPageViewControllerNavigationDirection direction) const {
+    CGRect b = viewIfLoaded() ? viewIfLoaded()->bounds() : CGRectZero;
+    CGFloat sign = direction == UIPageViewControllerNavigationDirectionForward ? 1 : -1;
+    return mOrientation == UIPageViewControllerNavigationOrientationHorizontal
+               ? CGRectOffset(b, sign * b.size.width, 0)
+               : CGRectOffset(b, 0, sign * b.size.height);
+}
+
 void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
-                                              UIPageViewControllerNavigationDirection, bool animated,
+                                              UIPageViewControllerNavigationDirection direction, bool animated,
                                               std::function<void(bool)> completion) {
     std::erase(controllers, nullptr);
     auto self = std::static_pointer_cast<UIPageViewController>(selfRef());
-    enqueueTransition([self, controllers, animated, completion] {
+    enqueueTransition([self, controllers, direction, animated, completion] {
         if (controllers.empty()) {
             if (completion) {
                 completion(false);
@@ -87,9 +95,13 @@ void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIView
         auto incoming = controllers.front();
         bool added = incoming->mParent != self.get();
         self->addChildViewController(incoming);
+        bool shown = self->viewIfLoaded() && self->viewIfLoaded()->window();
+        bool turns = animated && shown;
         if (auto* view = self->viewIfLoaded()) {
             auto v = incoming->view();
-            v->setFrame(view->bounds());
+            bool alreadyShown = v->superview() == view && !self->mPages.empty() && self->mPages.front() == incoming;
+            // A page turned to comes from the side of its direction; the shown page stays in place until it is gone.
+            v->setFrame(turns && !alreadyShown ? self->besideFrame(direction) : view->bounds());
             if (v->superview() != view) {
                 view->addSubview(v);
             }
@@ -107,8 +119,7 @@ void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIView
                 self->finishTransition();
             }
         };
-        bool shown = self->viewIfLoaded() && self->viewIfLoaded()->window();
-        if (animated && shown) {
+        if (turns) {
             RunLoop::main()->performAfterDelay(finish, kUIPageTransitionDuration, {kRunLoopCommonModes});
         } else {
             finish();
@@ -140,13 +151,8 @@ bool UIPageViewController::swipe(UIPageViewControllerNavigationDirection directi
     addChildViewController(next);
     if (auto* view = viewIfLoaded()) {
         // The incoming page lies beside the shown one while the finger moves it.
-        CGRect b = view->bounds();
-        CGFloat sign = direction == UIPageViewControllerNavigationDirectionForward ? 1 : -1;
-        CGRect beside = mOrientation == UIPageViewControllerNavigationOrientationHorizontal
-                            ? CGRectOffset(b, sign * b.size.width, 0)
-                            : CGRectOffset(b, 0, sign * b.size.height);
         auto v = next->view();
-        v->setFrame(beside);
+        v->setFrame(besideFrame(direction));
         if (v->superview() != view) {
             view->addSubview(v);
         }

@@ -62,9 +62,10 @@ public:
 // page after (the data source's answer), reverse the page before. A swipe tells the delegate
 // willTransitionToViewControllers with the incoming page, lays it beside the shown one, and after 0.3 s
 // didFinishAnimating with the previous pages and whether it completed (a cancelled swipe keeps the shown page).
-// setViewControllers shows the page at once or after 0.3 s when animated, then calls its completion; it tells the
-// delegate nothing. The pages are children, but the controller forwards no appearance or rotation calls to them:
-// its owner does. A turn asked for while one runs waits for it.
+// setViewControllers shows the page at once or after 0.3 s when animated (meanwhile the incoming page lies beside the
+// shown one, after it forward and before it in reverse), then calls its completion; it tells the delegate nothing.
+// The pages are children, but the controller forwards no appearance or rotation calls to them: its owner does. A
+// turn asked for while one runs waits for it.
 class UIPageViewController : public UIViewController {
 public:
     static std::shared_ptr<UIPageViewController> create(UIPageViewControllerTransitionStyle style,
@@ -109,6 +110,8 @@ protected:
 
 private:
     void show(const std::shared_ptr<UIViewController>& page);
+    // The bounds moved one page toward the direction: where an incoming page lies while it turns.
+    CGRect besideFrame(UIPageViewControllerNavigationDirection direction) const;
 
     UIPageViewControllerTransitionStyle mStyle = UIPageViewControllerTransitionStyleScroll;
     UIPageViewControllerNavigationOrientation mOrientation = UIPageViewControllerNavigationOrientationHorizontal;

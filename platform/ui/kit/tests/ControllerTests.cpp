@@ -521,6 +521,39 @@ TEST(Controllers, DelegatesGoneMidTransition) {
     EXPECT_EQ(UIViewController::liveControllerCount(), 0u);
 }
 
+// An animated page turn brings the page in from the side of its direction; the shown page stays until it is gone.
+TEST(Controllers, AnimatedPageTurnComesFromItsSide) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    const CGFloat w = UIScreen::mainScreen().bounds().size.width;
+    struct Turn {
+        UIPageViewControllerNavigationDirection direction;
+        bool animated;
+        CGFloat incomingX; // while the turn runs
+    };
+    for (const Turn& t : {Turn{UIPageViewControllerNavigationDirectionForward, true, w},
+                          Turn{UIPageViewControllerNavigationDirectionReverse, true, -w},
+                          Turn{UIPageViewControllerNavigationDirectionReverse, false, 0}}) {
+        SCOPED_TRACE(std::to_string(t.direction) + " animated " + std::to_string(t.animated));
+        Scene s(driver);
+        s.pager = UIPageViewController::create(UIPageViewControllerTransitionStyleScroll,
+                                               UIPageViewControllerNavigationOrientationHorizontal);
+        s.pager->setViewControllers({s.a}, UIPageViewControllerNavigationDirectionForward, false);
+        s.show(s.pager);
+        s.pager->setViewControllers({s.b}, t.direction, t.animated);
+        driver.advance(kUIPageTransitionDuration / 2);
+        EXPECT_EQ(s.b->view()->frame().origin.x, t.incomingX);
+        EXPECT_EQ(s.a->viewIfLoaded()->superview() != nullptr, t.animated);
+        driver.advance(kUIPageTransitionDuration);
+        EXPECT_EQ(s.b->view()->frame(), s.pager->view()->bounds());
+        EXPECT_EQ(s.a->viewIfLoaded()->superview(), nullptr);
+        // Turning to the page shown keeps it in place.
+        s.pager->setViewControllers({s.b}, t.direction, t.animated);
+        driver.advance(kUIPageTransitionDuration / 2);
+        EXPECT_EQ(s.b->view()->frame(), s.pager->view()->bounds());
+        s.window->setHidden(true);
+    }
+}
+
 // The views of a running transition take no touches; afterwards they do.
 TEST(Controllers, TouchesIgnoredDuringAnimatedTransitions) {
     UIDriver driver(UIDriver::Measurer::Fixed);
@@ -542,6 +575,51 @@ TEST(Controllers, TouchesIgnoredDuringAnimatedTransitions) {
 }
 
 // A controller released while its animated push runs lives until the push ends, then goes.
+// A controller popped off the stack still has its navigation controller while it disappears, so it can set the bar
+// back; once the pop has ended it has none.
+TEST(Controllers, PoppedControllerKeepsItsNavigationWhileItDisappears) {
+    class Leaving : public UIViewController {
+    public:
+        Lines* log = nullptr;
+        void note(const char* call) { log->push_back(std::string(call) + (navigationController() ? " nav" : " none")); }
+        void viewWillDisappear(bool) override { note("willDisappear"); }
+        void viewDidDisappear(bool) override { note("didDisappear"); }
+        void didMoveToParentViewController(UIViewController* parent) override {
+            log->push_back(std::string("didMove ") + (parent ? "nav" : "none") +
+                           (navigationController() ? " nav" : " none"));
+        }
+    };
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        Scene s(driver);
+        auto leaving = UIViewController::create<Leaving>();
+        leaving->log = &s.log;
+        s.navWith({s.a, leaving});
+        s.log.clear();
+        s.nav->popViewControllerAnimated(animated);
+        driver.advance(1);
+        const std::string a = std::to_string(animated);
+        EXPECT_EQ(s.log, (Lines{"A load", "willDisappear nav", "A willAppear " + a, "willShow A", "didDisappear nav",
+                                "A didAppear " + a, "didMove none none", "didShow A"}));
+        EXPECT_EQ(leaving->parentViewController(), nullptr);
+        s.window->setHidden(true);
+    }
+    {
+        // The navigation controller let go during the pop: the popped one is left with no parent.
+        Scene s(driver);
+        auto leaving = UIViewController::create<Leaving>();
+        Lines ignored;
+        leaving->log = &ignored;
+        s.navWith({s.a, leaving});
+        s.nav->popViewControllerAnimated(true);
+        s.window->setRootViewController(nullptr);
+        s.nav.reset();
+        EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
+        EXPECT_EQ(leaving->navigationController(), nullptr);
+    }
+}
+
 TEST(Controllers, NavigationReleasedMidPush) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     {
