@@ -1,0 +1,43 @@
+#include "app/shell/UIViewController+ZR.h"
+
+#include "platform/ui/kit/UIBarButtonItem.h"
+#include "platform/ui/kit/UINavigationBar.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/UtilFunctions+Views.h"
+
+namespace UIViewController_ZR {
+
+void backToPreviousPage(pf::UIViewController& controller) {
+    pf::UINavigationController* navigation = controller.navigationController();
+    if (!navigation) {
+        return;
+    }
+    const auto& stack = navigation->viewControllers();
+    if (!stack.empty() && stack.front().get() == &controller) {
+        navigation->dismissViewControllerAnimated(true);
+    } else {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+void loadBackBarButtonItem(pf::UIViewController& controller) {
+    std::weak_ptr<pf::UIViewController> weak = controller.selfRef();
+    auto item = barButtonItemWithImages("buttons/back.png", std::string("buttons/back_h.png"), weak,
+                                        [weak](pf::UIControl&, pf::UIEvent*) {
+                                            if (auto target = weak.lock()) {
+                                                backToPreviousPage(*target);
+                                            }
+                                        });
+    controller.navigationItem().setLeftBarButtonItem(item);
+}
+
+void dismissPresentedViewControllerRecursively(pf::UIViewController& controller) {
+    auto presented = controller.presentedViewControllerRef();
+    if (!presented) {
+        return;
+    }
+    dismissPresentedViewControllerRecursively(*presented);
+    presented->dismissViewControllerAnimated(false);
+}
+
+} // namespace UIViewController_ZR
