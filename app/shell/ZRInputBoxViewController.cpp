@@ -129,8 +129,17 @@ void ZRInputBoxViewController::calculateLayout() {
     }
     const pf::CGRect listFrame = pf::CGRectMake(page.origin.x, top, page.size.width, height);
     if (mTableView) {
+        const pf::CGFloat oldInset = mTableView->contentInset().top;
         mTableView->setFrame(listFrame);
         mTableView->setContentInset(pf::UIEdgeInsetsMake(keyboard, 0, 0, 0));
+        // The frame moves with the keyboard and the inset with it; the offset follows the inset, so the content
+        // stays where it was on the screen instead of jumping up under the title with the frame.
+        if (keyboard != oldInset) {
+            const pf::CGFloat low = mTableView->minimumContentOffset().y;
+            const pf::CGFloat high = mTableView->maximumContentOffset().y;
+            const pf::CGFloat y = mTableView->contentOffset().y - (keyboard - oldInset);
+            mTableView->setContentOffset(pf::CGPointMake(mTableView->contentOffset().x, std::clamp(y, low, high)));
+        }
     }
     if (mDetectingView) {
         mDetectingView->setFrame(listFrame);

@@ -16,10 +16,11 @@ class ZRTableView;
 // The base of the screens that show a list over an input bar at their bottom (comments, replies, notices, chat).
 //
 // The bar stands on the keyboard and the list ends where the bar begins: with the keyboard K points high and the bar
-// B, the list's frame moves K points up and gets a K-point top content inset, so its content stays in place while
-// its bottom rises above the bar; the bar reaches from the list's end down over the keyboard's place, where it shows
-// its face keyboard. With autoHidesInputBox the list fills the page and the bar lies below it, out of sight, until
-// typing begins. The layout follows the status bar's height (20, or 40 during a call).
+// B, the list's frame moves K points up and gets a K-point top content inset, its content offset moving by as much
+// (within its range), so its content stays in place while its bottom rises above the bar; the bar reaches from the
+// list's end down over the keyboard's place, where it shows its face keyboard. With autoHidesInputBox the list fills
+// the page and the bar lies below it, out of sight, until typing begins. The layout follows the status bar's height
+// (20, or 40 during a call).
 //
 // While the user types, a touch catcher lies over the list: a touch on it ends the typing and goes no further.
 //

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/UINavigationBar+BackgroundImage.h"
 #include "app/shell/ZRInputBoxViewController.h"
 #include "app/shell/ZRNavigationController.h"
 #include "platform/foundation/Dictionary.h"
@@ -15,9 +16,12 @@
 #include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
@@ -151,6 +155,36 @@ TEST(ZRInputBoxViewController, LayoutForKeyboardBarStatusBarAndAutoHiding) {
     }
 }
 
+// As the keyboard comes and goes, the list's offset moves with its top inset, so the rows keep their place on the
+// screen, within the offsets the list can rest at (30 rows of 44 points in a list 460 high rest at 860 at most).
+TEST(ZRInputBoxViewController, RowsKeepTheirPlaceAsTheKeyboardComesAndGoes) {
+    Phone phone;
+    struct Case {
+        const char* what;
+        size_t rows;
+        float before;   // the offset with the keyboard down
+        float up;       // with the keyboard up
+        float scrolled; // the user scrolls to this while it is up
+        float down;     // with the keyboard down again
+    } cases[] = {
+        {"a short list at its top", 3, 0, -216, -216, 0},
+        {"a long list half-way", 30, 300, 84, 84, 300},
+        {"a long list scrolled to its end while typing", 30, 300, 84, 860, 860},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = makeScreen(c.rows);
+        screen->view();
+        screen->tableView()->layoutIfNeeded();
+        screen->tableView()->setContentOffset(pf::CGPointMake(0, c.before));
+        screen->inputBoxShouldResizeByKeyboardHeightInputBarHeight(216, 44);
+        EXPECT_EQ(screen->tableView()->contentOffset().y, c.up);
+        screen->tableView()->setContentOffset(pf::CGPointMake(0, c.scrolled));
+        screen->inputBoxShouldResizeByKeyboardHeightInputBarHeight(0, 44);
+        EXPECT_EQ(screen->tableView()->contentOffset().y, c.down);
+    }
+}
+
 // The view as it loads: the list in the page frame less the bar, plain, dark, without separators, then the bar at
 // the page bottom, both in the wrapper in that order.
 TEST(ZRInputBoxViewController, LoadsTheListAndThenTheBarIntoTheWrapper) {
@@ -191,6 +225,7 @@ TEST(ZRInputBoxViewController, ATouchOnTheListWhileTypingEndsTheTyping) {
     ASSERT_EQ(detectingViews(wrapper), 1u);
     const float bar = float(screen->inputBox()->inputBarHeight());
     EXPECT_EQ(screen->tableView()->frame(), CGRectMake(0, 64 - 216, 320, 504 - bar));
+    EXPECT_EQ(screen->tableView()->contentOffset(), pf::CGPointMake(0, -216)) << "the rows stay where they were";
     auto* catcher = wrapper.subviews().back().get();
     EXPECT_STREQ(catcher->className(), "ZRDetectingView") << "on top of the wrapper";
     EXPECT_EQ(catcher->frame(), screen->tableView()->frame());
@@ -203,6 +238,7 @@ TEST(ZRInputBoxViewController, ATouchOnTheListWhileTypingEndsTheTyping) {
     EXPECT_EQ(screen->log, std::vector<std::string>{}) << "the list got no touch";
     EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
     EXPECT_EQ(screen->tableView()->frame(), CGRectMake(0, 64, 320, 504 - bar));
+    EXPECT_EQ(screen->tableView()->contentOffset(), pf::CGPointZero);
 }
 
 // The hooks: the text sent by the return key, the video button, and a resize report after each change of the bar.
@@ -392,6 +428,47 @@ TEST(ZRInputBoxViewController, TornDownWhileTyping) {
     EXPECT_TRUE(bar.expired());
     postStatusBarFrame(statusBarFrame(40));
     EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+}
+
+// The screen as a person sees it: a comment list under its title with the bar at the bottom, then with the keyboard
+// up and a reply typed.
+TEST(ZRInputBoxViewControllerScreens, CommentListWithTheKeyboardDownAndUp) {
+    Phone phone(pf::UIDriver::Measurer::Pango);
+    UINavigationBar_BackgroundImage::install();
+    auto screen = pf::UIViewController::create<CommentScreen>();
+    screen->rows = {
+        "Mia: the ending is the best part",
+        "Leo: watched it three times already",
+        "Sam: which song is this?",
+        "Ana: the light at the harbour, wow",
+        "Kit: saving this one for later",
+        "Noa: same here, on repeat all day",
+        "Eli: first!",
+        "Ivy: the making-of is worth a look",
+        "Ray: see you all there on Saturday",
+        "Zoe: more of these please",
+        "Max: how long did this take?",
+        "Ada: the cut at 0:07 is perfect",
+    };
+    screen->setTitle("Comments");
+    phone.show(screen);
+    screen->inputBox()->setPlaceHolder("Add a comment");
+    const std::string goldens = std::string(KM_SOURCE_DIR) + "/app/tests/goldens";
+    auto expectScreen = [&](const std::string& name) {
+        phone.driver.drain();
+        KM_EXPECT_TEXT_GOLDEN(goldens, name, phone.driver.describe());
+        KM_EXPECT_GOLDEN(goldens, name + "@2", pf::Renderer::render(2));
+        EXPECT_NE(phone.driver.screenshot(name, 2), nullptr);
+    };
+    expectScreen("input-box-screen-keyboard-down");
+
+    screen->beginEditingWithPlaceHolder("Reply to Mia");
+    phone.driver.type("Agreed, and the music fits it so well");
+    phone.driver.advance(0.3);
+    expectScreen("input-box-screen-keyboard-up");
+    screen->endEditing();
+    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    pf::UINavigationBar::setDrawHook({});
 }
 
 } // namespace
