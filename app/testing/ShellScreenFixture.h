@@ -1,1 +1,133 @@
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/ZRNavigationController.h"
+#include "app/shell/ZRScreenFactory.h"
+#include "app/shell/ZRViewController.h"
+#include "platform/foundation/Object.h"
+#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/TempHome.h"
+#include "platform/ui/testing/Golden.h"
+#include "platform/ui/testing/UIDriver.h"
+
+class MCWebCacheManager;
+class ZRClient;
+class ZRUser;
+
+namespace pf {
+class UIImage;
+class UIWindow;
+} // namespace pf
+
+namespace apptest {
+
+// A screen standing in for one of the subsystems above the shell: a base screen answering the class name it was
+// made with and, for a user centre, the user it shows.
+class StandInScreen : public ZRViewController {
+public:
+    static std::shared_ptr<StandInScreen> make(std::string name, std::shared_ptr<ZRUser> user = nullptr);
+    const std::shared_ptr<ZRUser>& user() const { return mUser; }
+    const char* className() const override { return mName.c_str(); }
+
+private:
+    std::string mName;
+    std::shared_ptr<ZRUser> mUser;
+};
+
+// The screen factory of the screen tests: it makes stand-ins ("KMHomeViewController", "KMMineViewController",
+// "MyUserCenterViewController" of the signed-in user, "OtherUserCenterViewController" of the user given,
+// "TermsViewController") and records each request as one line ("home", "mine", "my centre", "centre 12",
+// "centre @name", "terms"). Controllers it did not make are no user centres, unless registered with
+// treatAsUserCenter.
+class RecordingScreenFactory : public ZRScreenFactory {
+public:
+    std::shared_ptr<pf::UIViewController> makeHomeScreen() override;
+    std::shared_ptr<pf::UIViewController> makeMineScreen() override;
+    std::shared_ptr<pf::UIViewController> makeMyUserCenter() override;
+    std::shared_ptr<pf::UIViewController> makeOtherUserCenter(const std::shared_ptr<ZRUser>& user) override;
+    std::shared_ptr<pf::UIViewController> makeTermsScreen() override;
+    std::shared_ptr<ZRUser> userOfUserCenter(const pf::UIViewController& controller) const override;
+
+    // A user centre of the user, as the factory would make it, without recording a request.
+    std::shared_ptr<StandInScreen> userCenter(const std::shared_ptr<ZRUser>& user);
+
+    std::vector<std::string> requests;
+};
+
+// The setting of every screen test of the app: a phone (320 x 568, system 7.0) set up as the app starts it, in a
+// home of its own, on virtual time.
+//
+// - The start-up globals, the rich-text layout, the named pictures of the repository's resources/ and the bar
+//   category, as the app's start-up sets them.
+// - The shared client hub, signed in (user 7, "Nick") on an app server on loopback that the Info keys point at;
+//   tests script further replies on `appServer`.
+// - Pictures served by a picture server on loopback (servePicture) through the real image cache.
+// - A key window holding `navigation` (a ZRNavigationController, no root until show()), the UI driver with the
+//   Pango measurer, the recording screen factory registered.
+// - The analytics SDK reset, read back with pageViews() and events().
+class ShellScreenFixture {
+public:
+    static constexpr std::uint32_t kSignInCommand = 1;
+    static constexpr std::uint32_t kSignedInUserId = 7;
+    static constexpr const char* kSignedInNickName = "Nick";
+
+    ShellScreenFixture();
+    ~ShellScreenFixture();
+    ShellScreenFixture(const ShellScreenFixture&) = delete;
+    ShellScreenFixture& operator=(const ShellScreenFixture&) = delete;
+
+    // The folder of the shell's goldens.
+    static std::string goldens();
+
+    // The navigation controller's stack becomes the controller alone; the driver drains.
+    void show(const std::shared_ptr<pf::UIViewController>& root);
+    // Lets animations and pending work finish (up to `seconds` of virtual time).
+    void settle(double seconds = 2);
+
+    // Signs the shared hub out and waits for it.
+    void signOut();
+    // Whether the hub's user is signed in and authorized.
+    bool signedIn() const;
+    std::shared_ptr<ZRClient> client() const;
+
+    // Serves the picture as PNG at the path; answers its URL.
+    std::string servePicture(const std::string& path, const std::shared_ptr<const pf::UIImage>& picture);
+
+    // The page views the analytics recorded: (page name, seconds) in order.
+    std::vector<std::pair<std::string, int>> pageViews() const;
+    // The analytics' event records (the tag of each) in order.
+    std::vector<std::string> events() const;
+
+    // The describe() text and the scale-2 picture of the screen, each checked against its golden in goldens(), and
+    // the screenshot written to KM_UI_SHOTS.
+    void expectGoldens(const std::string& name);
+
+    // The phone, set before anything else is made.
+    struct Phone {
+        Phone();
+        ~Phone();
+    };
+
+    // Declared in set-up order.
+    Phone phone;
+    pf::TempHome home;
+    pf::FakeAppServer appServer;
+    pf::InfoKey serverHost;
+    pf::InfoKey serverPort;
+    pf::UIDriver driver;
+    pf::FakeHttpServer pictureServer;
+    std::shared_ptr<MCWebCacheManager> imageCache;
+    std::shared_ptr<RecordingScreenFactory> screens;
+    std::shared_ptr<pf::UIWindow> window;
+    std::shared_ptr<ZRNavigationController> navigation;
+};
+
+} // namespace apptest

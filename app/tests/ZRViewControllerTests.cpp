@@ -1,19 +1,314 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/ZRShellServices.h"
 #include "app/shell/ZRViewController.h"
-#include "platform/testing/TempHome.h"
-#include "platform/ui/testing/UIDriver.h"
+#include "app/testing/ShellScreenFixture.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIImagePickerController.h"
+#include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "widgets/controls/ZRActivityView.h"
+#include "widgets/controls/ZRTitleView.h"
+
+using apptest::ShellScreenFixture;
 
 namespace {
 
-TEST(ZRViewControllerSkeleton, InitPlacesThePageBelowTheBarArea) {
-    pf::TempHome home;
-    pf::UIDriver driver;
+// A screen with one label in its page, counting its hooks.
+class CountingScreen : public ZRViewController {
+public:
+    void loadView() override {
+        ZRViewController::loadView();
+        ++loads;
+        label = pf::UIView::create<pf::UILabel>(bounds());
+        label->setText("Counting");
+        mWrapperView->addSubview(label);
+    }
+    void releaseUI() override {
+        label.reset();
+        ZRViewController::releaseUI();
+    }
+    void layoutSubviews() override {
+        ++layouts;
+        label->setFrame(bounds());
+    }
+    void viewWillAppear(bool animated) override {
+        ZRViewController::viewWillAppear(animated);
+        visibleLog.push_back(std::string("will appear ") + (isVisible() ? "visible" : "hidden"));
+    }
+    void viewDidAppear(bool animated) override {
+        ZRViewController::viewDidAppear(animated);
+        visibleLog.push_back(std::string("did appear ") + (isVisible() ? "visible" : "hidden"));
+    }
+    void viewWillDisappear(bool animated) override {
+        ZRViewController::viewWillDisappear(animated);
+        visibleLog.push_back(std::string("will disappear ") + (isVisible() ? "visible" : "hidden"));
+    }
+    void viewDidDisappear(bool animated) override {
+        ZRViewController::viewDidDisappear(animated);
+        visibleLog.push_back(std::string("did disappear ") + (isVisible() ? "visible" : "hidden"));
+    }
+    void willMoveToParentViewController(pf::UIViewController* parent) override {
+        visibleLog.push_back(parent ? "will move to a parent" : "will move to none");
+    }
+    const char* className() const override { return "CountingScreen"; }
+
+    std::shared_ptr<pf::UILabel> label;
+    int loads = 0;
+    int layouts = 0;
+    std::vector<std::string> visibleLog;
+};
+
+class OtherScreen : public ZRViewController {
+public:
+    const char* className() const override { return "OtherScreen"; }
+};
+
+class ZRViewControllerTest : public ::testing::Test {
+protected:
+    ShellScreenFixture fx;
+};
+
+// ---- frames
+
+TEST_F(ZRViewControllerTest, InitialisersSetThePageFrameTheWrapperAndTheFullScreenSettings) {
+    struct Case {
+        const char* systemVersion;
+        bool fullScreen;
+        pf::CGRect page;
+        bool titleView;
+        unsigned edges;
+        bool adjustsInsets;
+    } cases[] = {
+        {"7.0", false, pf::CGRectMake(0, 64, 320, 504), true, pf::UIRectEdgeTop, false},
+        {"7.0", true, pf::CGRectMake(0, 0, 320, 568), false, pf::UIRectEdgeTop, false},
+        // Before 7.0 controllers do not answer the extended-layout settings: they keep their defaults.
+        {"6.1", false, pf::CGRectMake(0, 64, 320, 504), true, pf::UIRectEdgeAll, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.systemVersion) + (c.fullScreen ? " full screen" : " init"));
+        auto profile = *pf::DeviceProfile::current();
+        profile.systemVersion = c.systemVersion;
+        pf::DeviceProfile::setCurrent(profile);
+        auto screen = c.fullScreen ? ZRViewController::createForFullScreenLayout<CountingScreen>()
+                                   : pf::UIViewController::create<CountingScreen>();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->bounds(), c.page);
+        EXPECT_EQ(screen->wrapperHeight(), 568u);
+        EXPECT_TRUE(screen->wantsFullScreenLayout());
+        EXPECT_EQ(screen->edgesForExtendedLayout(), c.edges);
+        EXPECT_EQ(screen->automaticallyAdjustsScrollViewInsets(), c.adjustsInsets);
+        EXPECT_EQ(screen->titleView() != nullptr, c.titleView);
+        if (c.titleView) {
+            EXPECT_EQ(screen->titleView()->frame(), pf::CGRectMake(0, 0, 320, 44));
+            EXPECT_EQ(screen->navigationItem().titleView().get(), screen->titleView());
+        }
+        screen->setTitle("Moments");
+        EXPECT_EQ(screen->title(), c.titleView ? "Moments" : "");
+        // The wrapper is the view: screen wide, as tall as the page bottom, the app's background, clipping.
+        auto view = screen->view();
+        EXPECT_EQ(view->frame(), pf::CGRectMake(0, 0, 320, 568));
+        EXPECT_EQ(view->backgroundColor(), gColorBackground);
+        EXPECT_TRUE(view->clipsToBounds());
+        EXPECT_FALSE(view->autoresizesSubviews());
+    }
+}
+
+TEST_F(ZRViewControllerTest, APageChangeResizesTheWrapperAndLaysOutOnce) {
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    fx.show(screen);
+    screen->layouts = 0;
+
+    screen->setPageHeight(screen->pageHeight());
+    screen->setPageOffsetY(screen->pageOffsetY());
+    EXPECT_FALSE(screen->needsLayout()); // the values it has mark nothing
+    screen->layoutIfNeeded();
+    EXPECT_EQ(screen->layouts, 0);
+
+    screen->setPageOffsetY(20);
+    screen->setPageHeight(400);
+    EXPECT_TRUE(screen->needsLayout());
+    screen->layoutIfNeeded();
+    EXPECT_EQ(screen->layouts, 1);
+    EXPECT_EQ(screen->wrapperHeight(), 420u);
+    EXPECT_EQ(screen->view()->frame(), pf::CGRectMake(0, 0, 320, 420));
+    EXPECT_EQ(screen->label->frame(), pf::CGRectMake(0, 20, 320, 400));
+    screen->layoutIfNeeded();
+    EXPECT_EQ(screen->layouts, 1);
+
+    // Without a view the change is kept for the next load; no layout runs.
+    auto unloaded = pf::UIViewController::create<CountingScreen>();
+    unloaded->setPageHeight(100);
+    unloaded->layoutIfNeeded();
+    EXPECT_EQ(unloaded->layouts, 0);
+    EXPECT_FALSE(unloaded->isViewLoaded());
+    EXPECT_EQ(unloaded->wrapperHeight(), 164u);
+    EXPECT_EQ(unloaded->view()->frame(), pf::CGRectMake(0, 0, 320, 164));
+}
+
+TEST_F(ZRViewControllerTest, TheWrapperHeightStaysWithinTwelveBitsForAnyPageBottom) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double offset;
+        double height;
+        unsigned wrapper;
+    } cases[] = {
+        {0, 568, 568},     {64, -64, 0},   {-100, 20, 0},        {0, 4095.9, 4095}, {0, 4096, 4095},
+        {0, 1e30, 4095},   {0, inf, 4095}, {0, -inf, 0},         {0, NAN, 0},       {10.7, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.height));
+        auto screen = pf::UIViewController::create<CountingScreen>();
+        screen->setPageOffsetY(pf::CGFloat(c.offset));
+        screen->setPageHeight(pf::CGFloat(c.height));
+        screen->layoutIfNeeded();
+        EXPECT_EQ(screen->wrapperHeight(), c.wrapper);
+    }
+    // Zero screen bounds: the page lies above the top, the wrapper is empty.
+    gScreenBounds = pf::CGRectZero;
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    EXPECT_EQ(screen->bounds(), pf::CGRectMake(0, 64, 0, -64));
+    EXPECT_EQ(screen->wrapperHeight(), 0u);
+    EXPECT_EQ(screen->view()->frame(), pf::CGRectZero);
     ZRSetUpGlobals();
-    auto controller = pf::UIViewController::create<ZRViewController>();
-    ASSERT_TRUE(controller);
-    EXPECT_EQ(controller->bounds(), pf::CGRectMake(0, 64, gScreenBounds.size.width, gScreenBounds.size.height - 64));
+}
+
+// ---- views and appearance
+
+TEST_F(ZRViewControllerTest, AMemoryWarningDropsAHiddenScreensViewsUntilItShowsAgain) {
+    auto below = pf::UIViewController::create<CountingScreen>();
+    fx.show(below);
+    auto top = pf::UIViewController::create<CountingScreen>();
+    fx.navigation->pushViewController(top, false);
+    fx.driver.drain();
+    ASSERT_FALSE(below->isVisible());
+
+    pf::UIViewController::broadcastMemoryWarning();
+    EXPECT_FALSE(below->isViewLoaded());
+    EXPECT_FALSE(below->label);
+    EXPECT_TRUE(top->isViewLoaded()); // the visible one keeps its views
+    EXPECT_EQ(top->loads, 1);
+
+    fx.navigation->popViewControllerAnimated(false);
+    fx.driver.drain();
+    EXPECT_TRUE(below->isViewLoaded());
+    EXPECT_EQ(below->loads, 2);
+    ASSERT_TRUE(below->label);
+    EXPECT_EQ(below->label->superview(), below->view().get());
+    EXPECT_TRUE(fx.driver.findText("Counting"));
+    EXPECT_EQ(below->view()->superview(), fx.navigation->view().get());
+}
+
+TEST_F(ZRViewControllerTest, AScreenIsVisibleFromWillAppearToWillDisappear) {
+    auto first = pf::UIViewController::create<CountingScreen>();
+    fx.show(first);
+    auto second = pf::UIViewController::create<CountingScreen>();
+    fx.navigation->pushViewController(second, true);
+    EXPECT_FALSE(first->isVisible()); // during the push
+    EXPECT_TRUE(second->isVisible());
+    fx.settle();
+    EXPECT_EQ(first->visibleLog,
+              (std::vector<std::string>{"will move to a parent", "will appear visible", "did appear visible",
+                                        "will disappear hidden", "did disappear hidden"}));
+    EXPECT_EQ(second->visibleLog,
+              (std::vector<std::string>{"will move to a parent", "will appear visible", "did appear visible"}));
+}
+
+TEST_F(ZRViewControllerTest, PageViewsAreNamedByTheClassSoTwoInstancesAreOnePage) {
+    auto first = pf::UIViewController::create<CountingScreen>();
+    fx.show(first);
+    fx.driver.advance(3);
+    auto other = pf::UIViewController::create<OtherScreen>();
+    fx.navigation->pushViewController(other, false);
+    fx.driver.advance(2);
+    fx.navigation->popViewControllerAnimated(false);
+    fx.driver.advance(4);
+    fx.navigation->setViewControllers({pf::UIViewController::create<OtherScreen>()}, false);
+    fx.driver.drain();
+    EXPECT_EQ(fx.pageViews(), (std::vector<std::pair<std::string, int>>{
+                                  {"CountingScreen", 3}, {"OtherScreen", 2}, {"CountingScreen", 4}}));
+
+    // Two screens of one class: the second's start replaces the first's, and the page ends once.
+    auto a = pf::UIViewController::create<CountingScreen>();
+    auto b = pf::UIViewController::create<CountingScreen>();
+    a->viewWillAppear(false);
+    fx.driver.advance(2);
+    b->viewWillAppear(false);
+    fx.driver.advance(5);
+    a->viewWillDisappear(false);
+    b->viewWillDisappear(false);
+    const auto views = fx.pageViews();
+    ASSERT_EQ(views.size(), 4u);
+    EXPECT_EQ(views.back(), (std::pair<std::string, int>{"CountingScreen", 5}));
+}
+
+TEST_F(ZRViewControllerTest, RemovalFromTheParentAnnouncesItselfAndTakesTheViewAway) {
+    auto parent = pf::UIViewController::create<OtherScreen>();
+    fx.show(parent);
+    auto child = pf::UIViewController::create<CountingScreen>();
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    child->visibleLog.clear();
+    child->removeFromParentViewController();
+    EXPECT_EQ(child->visibleLog, std::vector<std::string>{"will move to none"});
+    EXPECT_FALSE(child->view()->superview());
+    EXPECT_FALSE(child->parentViewController());
+    EXPECT_TRUE(parent->childViewControllers().empty());
+}
+
+// ---- alerts and the picker
+
+TEST_F(ZRViewControllerTest, AlertsShowTheTitleTheMessageAndOneOKButton) {
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    fx.show(screen);
+    screen->alertWithTitle("Upload failed", std::string("Try again later"));
+    auto alert = fx.driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert.alert->title(), "Upload failed");
+    EXPECT_EQ(alert.alert->message(), "Try again later");
+    EXPECT_EQ(alert.alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert.alert->buttonTitleAtIndex(alert.alert->cancelButtonIndex()), "OK");
+    alert.tap("OK");
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+
+    screen->alertWithTitle("Saved");
+    alert = fx.driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert.alert->title(), "Saved");
+    EXPECT_EQ(alert.alert->message(), "");
+    alert.tap("OK");
+}
+
+TEST_F(ZRViewControllerTest, TheImagePickerIsPresentedFromTheNavigationControllerWithEditing) {
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    fx.show(screen);
+    screen->showImagePickerWithType(pf::UIImagePickerControllerSourceTypeCamera);
+    fx.settle();
+    auto* picker = dynamic_cast<pf::UIImagePickerController*>(fx.navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), pf::UIImagePickerControllerSourceTypeCamera);
+    EXPECT_TRUE(picker->allowsEditing());
+    EXPECT_EQ(picker->pickerDelegate().lock().get(), static_cast<pf::UIImagePickerControllerDelegate*>(screen.get()));
+    EXPECT_TRUE(fx.driver.cancelPicker());
+    fx.settle();
+    EXPECT_FALSE(fx.navigation->presentedViewController());
+
+    // Outside a navigation controller there is nothing to present from.
+    auto alone = pf::UIViewController::create<CountingScreen>();
+    alone->showImagePickerWithType(pf::UIImagePickerControllerSourceTypePhotoLibrary);
+    EXPECT_FALSE(alone->presentedViewController());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/network/NFNetworkEnvironment.h"
 
+#include <charconv>
+#include <string>
+
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSocketStreamPair.h"
 #include "platform/foundation/Bundle.h"
@@ -10,7 +13,16 @@ std::string NFNetworkEnvironment::serverHost() const {
 }
 
 std::uint32_t NFNetworkEnvironment::serverPort() const {
-    return NFNetworkCenter::kServerPort;
+    // A port of 1 to 65535 written in full; anything else (absent, empty, not a number, out of range) keeps the
+    // built-in port.
+    const std::string text = pf::Bundle::main()->infoString(pf::Bundle::kServerPortKey);
+    std::uint32_t port = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (text.empty() || error != std::errc() || stop != end || port == 0 || port > 65535) {
+        return NFNetworkCenter::kServerPort;
+    }
+    return port;
 }
 
 std::shared_ptr<pf::NameResolver> NFNetworkEnvironment::resolver() const {

@@ -21,7 +21,7 @@ public:
 
     // The app server's host: the Info dictionary's "ZRServerHost".
     virtual std::string serverHost() const;
-    // The app server's port: 8013.
+    // The app server's port: the Info dictionary's "ZRServerPort" (1 to 65535), 8013 when it has none.
     virtual std::uint32_t serverPort() const;
     // The resolver host names are looked up with: the platform's shared one.
     virtual std::shared_ptr<pf::NameResolver> resolver() const;

@@ -8,12 +8,20 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/net/NameResolver.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -127,6 +135,43 @@ TEST(CoreServices, WithNothingRegisteredTheBuiltInFormsAnswer) {
     EXPECT_EQ(ZRCoreServices::recordWithDictionary(ZRRecordKind::ZRMovie, dictionary), dictionary);
     EXPECT_FALSE(ZRCoreServices::signedInUser());
     EXPECT_FALSE(ZRCoreServices::imageNamed("a"));
+}
+
+// The real network's port is the Info dictionary's "ZRServerPort" when it holds a port, else 8013.
+TEST(CoreServices, TheRealNetworkTakesItsPortFromTheInfoDictionary) {
+    const struct {
+        const char* value;
+        std::uint32_t port;
+    } cases[] = {
+        {"9100", 9100}, {"1", 1},     {"65535", 65535}, {"0", 8013},  {"65536", 8013},
+        {"-5", 8013},   {"80x", 8013}, {"", 8013},       {"12.5", 8013}, {"99999999999", 8013},
+    };
+    const NFNetworkEnvironment environment;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        pf::InfoKey port(pf::Bundle::kServerPortKey, c.value);
+        EXPECT_EQ(environment.serverPort(), c.port);
+    }
+}
+
+TEST(CoreServices, WithoutAPortInTheInfoDictionaryTheRealNetworkUses8013) {
+    pf::TempHome home;
+    const std::string bundle = home.file("bundle");
+    std::filesystem::create_directories(bundle);
+    ASSERT_TRUE(pf::PropertyList::writeToFile(pf::dict({{"CFBundleIdentifier", pf::str("com.example.kemmo")}}),
+                                              bundle + "/Info.plist"));
+    const char* previous = std::getenv("KM_RESOURCES_DIR");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("KM_RESOURCES_DIR", bundle.c_str(), 1);
+    pf::Bundle::resetMain();
+    EXPECT_FALSE(pf::Bundle::main()->objectForInfoDictionaryKey(pf::Bundle::kServerPortKey));
+    EXPECT_EQ(NFNetworkEnvironment().serverPort(), 8013u);
+    if (saved) {
+        ::setenv("KM_RESOURCES_DIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("KM_RESOURCES_DIR");
+    }
+    pf::Bundle::resetMain();
 }
 
 // The test program forgets every registration between tests: the first leaves everything registered, the next
