@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UINavigationBar+BackgroundImage.h"
 #include "app/shell/ZRInputBoxViewController.h"
-#include "app/shell/ZRNavigationController.h"
+#include "app/testing/ShellScreenFixture.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
-#include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
-#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
-#include "platform/ui/kit/UINavigationBar.h"
-#include "platform/ui/kit/UIWindow.h"
-#include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
@@ -76,25 +70,6 @@ std::shared_ptr<CommentScreen> makeScreen(size_t rows, bool takeVideo = false) {
     return screen;
 }
 
-// A phone with the app's globals and a shown window.
-struct Phone {
-    pf::TempHome home;
-    pf::UIDriver driver;
-    std::shared_ptr<pf::UIWindow> window;
-
-    explicit Phone(pf::UIDriver::Measurer measurer = pf::UIDriver::Measurer::Fixed) : driver(measurer) {
-        ZRSetUpGlobals();
-        window = pf::UIView::create<pf::UIWindow>(gScreenBounds);
-        window->makeKeyAndVisible();
-    }
-    std::shared_ptr<ZRNavigationController> show(const std::shared_ptr<pf::UIViewController>& screen) {
-        auto navigation = ZRNavigationController::createWithRootViewController(screen);
-        window->setRootViewController(navigation);
-        driver.drain();
-        return navigation;
-    }
-};
-
 void postStatusBarFrame(const std::shared_ptr<pf::Dictionary>& userInfo) {
     pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationWillChangeStatusBarFrameNotification,
                                                              nullptr, userInfo);
@@ -117,7 +92,7 @@ size_t detectingViews(const pf::UIView& view) {
 // Every combination of keyboard, bar height, status bar and auto-hiding on a 320 x 568 screen, whose page is
 // (0, 64, 320, 504): the list's frame and top inset and the bar's frame.
 TEST(ZRInputBoxViewController, LayoutForKeyboardBarStatusBarAndAutoHiding) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     struct Case {
         bool autoHides;
         float keyboard, bar, statusBar;
@@ -158,7 +133,7 @@ TEST(ZRInputBoxViewController, LayoutForKeyboardBarStatusBarAndAutoHiding) {
 // As the keyboard comes and goes, the list's offset moves with its top inset, so the rows keep their place on the
 // screen, within the offsets the list can rest at (30 rows of 44 points in a list 460 high rest at 860 at most).
 TEST(ZRInputBoxViewController, RowsKeepTheirPlaceAsTheKeyboardComesAndGoes) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     struct Case {
         const char* what;
         size_t rows;
@@ -188,7 +163,7 @@ TEST(ZRInputBoxViewController, RowsKeepTheirPlaceAsTheKeyboardComesAndGoes) {
 // The view as it loads: the list in the page frame less the bar, plain, dark, without separators, then the bar at
 // the page bottom, both in the wrapper in that order.
 TEST(ZRInputBoxViewController, LoadsTheListAndThenTheBarIntoTheWrapper) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     for (bool video : {false, true}) {
         auto screen = makeScreen(3, video);
         auto wrapper = screen->view();
@@ -209,18 +184,18 @@ TEST(ZRInputBoxViewController, LoadsTheListAndThenTheBarIntoTheWrapper) {
 // While the user types, a touch catcher covers the list (in the list's frame); a touch on it ends the typing, takes
 // the catcher away and never reaches the list. Without typing, the same touch selects a row.
 TEST(ZRInputBoxViewController, ATouchOnTheListWhileTypingEndsTheTyping) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(5);
-    phone.show(screen);
+    f.show(screen);
     pf::UIView& wrapper = *screen->viewIfLoaded();
     const pf::CGPoint onFirstRow = pf::CGPointMake(160, 80);
-    phone.driver.tap(onFirstRow);
+    f.driver.tap(onFirstRow);
     EXPECT_EQ(screen->log, (std::vector<std::string>{"select 0"}));
     screen->tableView()->deselectRowAtIndexPath(pf::NSIndexPath{0, 0}, false);
     screen->log.clear();
 
     screen->beginEditingWithPlaceHolder("Reply to Mia");
-    phone.driver.advance(0.3);
+    f.driver.advance(0.3);
     ASSERT_TRUE(screen->inputBox()->isFirstResponder());
     ASSERT_EQ(detectingViews(wrapper), 1u);
     const float bar = float(screen->inputBox()->inputBarHeight());
@@ -230,11 +205,11 @@ TEST(ZRInputBoxViewController, ATouchOnTheListWhileTypingEndsTheTyping) {
     EXPECT_STREQ(catcher->className(), "ZRDetectingView") << "on top of the wrapper";
     EXPECT_EQ(catcher->frame(), screen->tableView()->frame());
 
-    EXPECT_EQ(phone.driver.tap(onFirstRow), catcher);
+    EXPECT_EQ(f.driver.tap(onFirstRow), catcher);
     EXPECT_FALSE(screen->inputBox()->isFirstResponder());
     EXPECT_EQ(screen->inputBox()->editingState(), ZRInputBox::kIdle);
     EXPECT_EQ(detectingViews(wrapper), 0u);
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
     EXPECT_EQ(screen->log, std::vector<std::string>{}) << "the list got no touch";
     EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
     EXPECT_EQ(screen->tableView()->frame(), CGRectMake(0, 64, 320, 504 - bar));
@@ -243,16 +218,16 @@ TEST(ZRInputBoxViewController, ATouchOnTheListWhileTypingEndsTheTyping) {
 
 // The hooks: the text sent by the return key, the video button, and a resize report after each change of the bar.
 TEST(ZRInputBoxViewController, HooksGetTheTextTheVideoButtonAndTheResizes) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3, true);
-    phone.show(screen);
+    f.show(screen);
     const int resizesBefore = screen->resizes;
-    ASSERT_TRUE(phone.driver.focus(*screen->inputBox()->textEditor()));
-    phone.driver.advance(0.3);
-    phone.driver.type("Nice cut\n");
-    phone.driver.tap(*screen->inputBox()->videoButton());
+    ASSERT_TRUE(f.driver.focus(*screen->inputBox()->textEditor()));
+    f.driver.advance(0.3);
+    f.driver.type("Nice cut\n");
+    f.driver.tap(*screen->inputBox()->videoButton());
     screen->endEditing();
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
     EXPECT_EQ(screen->log, (std::vector<std::string>{"send Nice cut", "video"}));
     EXPECT_EQ(screen->resizes - resizesBefore, 2) << "up and down, each after its animation";
     EXPECT_EQ(screen->inputBox()->textEditor()->text(), "");
@@ -260,9 +235,9 @@ TEST(ZRInputBoxViewController, HooksGetTheTextTheVideoButtonAndTheResizes) {
 
 // activateInput: a bar that takes no touches is exclusive-touch, and a tap on its editor starts no typing.
 TEST(ZRInputBoxViewController, ActivateInputBothWays) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3);
-    phone.show(screen);
+    f.show(screen);
     for (bool active : {false, true}) {
         SCOPED_TRACE(active ? "active" : "inactive");
         screen->activateInput(active);
@@ -270,18 +245,18 @@ TEST(ZRInputBoxViewController, ActivateInputBothWays) {
         EXPECT_EQ(screen->inputBox()->isExclusiveTouch(), !active);
         const pf::CGRect editor = screen->inputBox()->textEditor()->frame();
         const pf::CGRect box = screen->inputBox()->frame();
-        phone.driver.tap(
+        f.driver.tap(
             pf::CGPointMake(box.origin.x + pf::CGRectGetMidX(editor), box.origin.y + pf::CGRectGetMidY(editor)));
         EXPECT_EQ(screen->inputBox()->isFirstResponder(), active);
         screen->endEditing();
-        EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+        EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
     }
 }
 
 // scrollToIndexPath: the row ends at the bottom of the visible list (460 points high with the 44-point bar), never
 // above the keyboard's inset; a row the list does not have scrolls as an empty one at the top would.
 TEST(ZRInputBoxViewController, ScrollToIndexPathKeepsWithinTheKeyboardInset) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     struct Case {
         const char* what;
         size_t rows;
@@ -309,11 +284,11 @@ TEST(ZRInputBoxViewController, ScrollToIndexPathKeepsWithinTheKeyboardInset) {
 // setTableView: the old list leaves the wrapper, the new one goes in just below the bar (so a touch catcher stays
 // above it) and keeps its frame until the next layout.
 TEST(ZRInputBoxViewController, SetTableViewPlacesTheNewListBelowTheBarWithoutLayingItOut) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3);
-    phone.show(screen);
+    f.show(screen);
     screen->beginEditingWithPlaceHolder("");
-    phone.driver.advance(0.3);
+    f.driver.advance(0.3);
     pf::UIView& wrapper = *screen->viewIfLoaded();
     ASSERT_EQ(wrapper.subviews().size(), 3u) << "list, bar, catcher";
     auto old = screen->tableView();
@@ -330,35 +305,35 @@ TEST(ZRInputBoxViewController, SetTableViewPlacesTheNewListBelowTheBarWithoutLay
     screen->calculateLayout();
     EXPECT_EQ(replacement->frame(), wrapper.subviews()[2]->frame());
     screen->endEditing();
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
 
 // A memory warning while another screen covers it drops the list and the bar with the wrapper; coming back builds
 // one of each again, with the rows.
 TEST(ZRInputBoxViewController, MemoryWarningWhileHiddenRebuildsOneListAndOneBar) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3);
-    auto navigation = phone.show(screen);
-    navigation->pushViewController(pf::UIViewController::create<ZRViewController>(), false);
-    phone.driver.drain();
+    f.show(screen);
+    f.navigation->pushViewController(pf::UIViewController::create<ZRViewController>(), false);
+    f.driver.drain();
     pf::UIViewController::broadcastMemoryWarning();
     EXPECT_FALSE(screen->isViewLoaded());
     EXPECT_EQ(screen->tableView(), nullptr);
     EXPECT_EQ(screen->inputBox(), nullptr);
 
-    navigation->popViewControllerAnimated(false);
-    phone.driver.drain();
+    f.navigation->popViewControllerAnimated(false);
+    f.driver.drain();
     ASSERT_TRUE(screen->isViewLoaded());
     const auto& subviews = screen->viewIfLoaded()->subviews();
     ASSERT_EQ(subviews.size(), 2u);
     EXPECT_EQ(subviews[0], screen->tableView());
     EXPECT_EQ(subviews[1].get(), screen->inputBox());
-    EXPECT_NE(phone.driver.findText("Comment 3"), nullptr);
+    EXPECT_NE(f.driver.findText("Comment 3"), nullptr);
 }
 
 // Status-bar notifications without a usable frame change nothing; a frame of any finite height is taken.
 TEST(ZRInputBoxViewController, StatusBarNotificationsWithoutAFrameChangeNothing) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3);
     screen->view();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -391,50 +366,51 @@ TEST(ZRInputBoxViewController, StatusBarNotificationsWithoutAFrameChangeNothing)
 // A screen of zero size: the page bottom is below 0, so the wrapper is 0 high; the screen loads, types, lays out,
 // draws and goes away without harm.
 TEST(ZRInputBoxViewController, ZeroScreenBoundsDoNoHarm) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     struct Restore {
         pf::CGRect bounds = gScreenBounds;
         ~Restore() { gScreenBounds = bounds; }
     } restore;
     gScreenBounds = pf::CGRectZero;
     auto screen = makeScreen(3);
-    auto navigation = phone.show(screen);
+    f.show(screen);
     EXPECT_EQ(screen->wrapperHeight(), 0u);
     screen->beginEditingWithPlaceHolder("Reply");
-    phone.driver.type("hi\n");
+    f.driver.type("hi\n");
     screen->inputBoxShouldResizeByKeyboardHeightInputBarHeight(std::numeric_limits<float>::quiet_NaN(), 1e30f);
     screen->scrollToIndexPath(pf::NSIndexPath{0, 2});
-    EXPECT_NE(phone.driver.screenshot("zero-bounds"), nullptr);
+    EXPECT_NE(f.driver.screenshot("zero-bounds"), nullptr);
     EXPECT_EQ(screen->log, (std::vector<std::string>{"send hi"}));
-    phone.window->setRootViewController(nullptr);
-    navigation.reset();
+    f.navigation->setViewControllers({pf::UIViewController::create<ZRViewController>()}, false);
+    f.driver.drain();
     std::weak_ptr<CommentScreen> gone = screen;
     screen.reset();
     EXPECT_TRUE(gone.expired());
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
 
 // A screen torn down while the user types, its touch catcher out: nothing is left calling it.
 TEST(ZRInputBoxViewController, TornDownWhileTyping) {
-    Phone phone;
+    apptest::ShellScreenFixture f;
     auto screen = makeScreen(3);
-    auto navigation = phone.show(screen);
+    f.show(screen);
     screen->beginEditingWithPlaceHolder("Reply");
-    phone.driver.advance(0.3);
+    f.driver.advance(0.3);
     std::weak_ptr<ZRInputBox> bar = std::static_pointer_cast<ZRInputBox>(screen->inputBox()->self());
-    phone.window->setRootViewController(nullptr);
-    navigation.reset();
+    f.navigation->setViewControllers({pf::UIViewController::create<ZRViewController>()}, false);
+    f.driver.drain();
+    std::weak_ptr<CommentScreen> gone = screen;
     screen.reset();
+    EXPECT_TRUE(gone.expired());
     EXPECT_TRUE(bar.expired());
     postStatusBarFrame(statusBarFrame(40));
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
 
 // The screen as a person sees it: a comment list under its title with the bar at the bottom, then with the keyboard
 // up and a reply typed.
 TEST(ZRInputBoxViewControllerScreens, CommentListWithTheKeyboardDownAndUp) {
-    Phone phone(pf::UIDriver::Measurer::Pango);
-    UINavigationBar_BackgroundImage::install();
+    apptest::ShellScreenFixture f;
     auto screen = pf::UIViewController::create<CommentScreen>();
     screen->rows = {
         "Mia: the ending is the best part",
@@ -451,24 +427,16 @@ TEST(ZRInputBoxViewControllerScreens, CommentListWithTheKeyboardDownAndUp) {
         "Ada: the cut at 0:07 is perfect",
     };
     screen->setTitle("Comments");
-    phone.show(screen);
+    f.show(screen);
     screen->inputBox()->setPlaceHolder("Add a comment");
-    const std::string goldens = std::string(KM_SOURCE_DIR) + "/app/tests/goldens";
-    auto expectScreen = [&](const std::string& name) {
-        phone.driver.drain();
-        KM_EXPECT_TEXT_GOLDEN(goldens, name, phone.driver.describe());
-        KM_EXPECT_GOLDEN(goldens, name + "@2", pf::Renderer::render(2));
-        EXPECT_NE(phone.driver.screenshot(name, 2), nullptr);
-    };
-    expectScreen("input-box-screen-keyboard-down");
+    f.expectGoldens("input-box-screen-keyboard-down");
 
     screen->beginEditingWithPlaceHolder("Reply to Mia");
-    phone.driver.type("Agreed, and the music fits it so well");
-    phone.driver.advance(0.3);
-    expectScreen("input-box-screen-keyboard-up");
+    f.driver.type("Agreed, and the music fits it so well");
+    f.driver.advance(0.3);
+    f.expectGoldens("input-box-screen-keyboard-up");
     screen->endEditing();
-    EXPECT_TRUE(phone.driver.settle(2)) << phone.driver.lastReport();
-    pf::UINavigationBar::setDrawHook({});
+    EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
 
 } // namespace
