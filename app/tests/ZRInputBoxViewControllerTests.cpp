@@ -389,9 +389,12 @@ TEST(ZRInputBoxViewController, ZeroScreenBoundsDoNoHarm) {
     EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
 
-// A screen torn down while the user types, its touch catcher out: nothing is left calling it.
+// A screen torn down while the user types, its touch catcher out: nothing is left calling it or observing for it.
 TEST(ZRInputBoxViewController, TornDownWhileTyping) {
     apptest::ShellScreenFixture f;
+    f.navigation->setViewControllers({pf::UIViewController::create<ZRViewController>()}, false);
+    f.driver.drain();
+    const size_t observers = pf::NotificationCenter::defaultCenter().observerCount();
     auto screen = makeScreen(3);
     f.show(screen);
     screen->beginEditingWithPlaceHolder("Reply");
@@ -403,6 +406,7 @@ TEST(ZRInputBoxViewController, TornDownWhileTyping) {
     screen.reset();
     EXPECT_TRUE(gone.expired());
     EXPECT_TRUE(bar.expired());
+    EXPECT_EQ(pf::NotificationCenter::defaultCenter().observerCount(), observers);
     postStatusBarFrame(statusBarFrame(40));
     EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
