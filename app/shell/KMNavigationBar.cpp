@@ -55,8 +55,8 @@ void KMNavigationBar::setRightItemWidth(pf::CGFloat width) {
     }
     mRightItemWidth = std::max(width, kMinimumItemWidth);
     if (mRightItemView) {
-        mRightItemView->setFrame(pf::CGRectMake(gScreenBounds.size.width - mRightItemWidth, kStatusBarHeight,
-                                                mRightItemWidth, kRowHeight));
+        mRightItemView->setFrame(
+            pf::CGRectMake(gScreenBounds.size.width - mRightItemWidth, kStatusBarHeight, mRightItemWidth, kRowHeight));
     }
 }
 
@@ -99,8 +99,8 @@ void KMNavigationBar::setRightItemView(std::shared_ptr<pf::UIView> view, bool an
     }
     if (view) {
         view->setTransform(pf::CGAffineTransformIdentity);
-        view->setFrame(pf::CGRectMake(gScreenBounds.size.width - mRightItemWidth, kStatusBarHeight, mRightItemWidth,
-                                      kRowHeight));
+        view->setFrame(
+            pf::CGRectMake(gScreenBounds.size.width - mRightItemWidth, kStatusBarHeight, mRightItemWidth, kRowHeight));
     }
     replaceView(mRightItemView.get(), view, animated);
     mRightItemView = std::move(view);

@@ -187,8 +187,8 @@ void ZRViewController::layoutIfNeeded() {
 }
 
 void ZRViewController::alertWithTitle(const std::string& title, const std::optional<std::string>& message) {
-    auto alert = pf::UIAlertView::createWithTitle(title, message.value_or(std::string()), {},
-                                                  pf::localizedString("OK"));
+    auto alert =
+        pf::UIAlertView::createWithTitle(title, message.value_or(std::string()), {}, pf::localizedString("OK"));
     if (alert) {
         alert->show();
     }

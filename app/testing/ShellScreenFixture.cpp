@@ -12,6 +12,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRModelRegistration.h"
 #include "core/model/ZRUser.h"
+#include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSession.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
@@ -20,11 +21,11 @@
 #include "media/playback/ZRPlayerView.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Array.h"
-#include "platform/foundation/MutableArray.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MutableArray.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/ProxyEnvironment.h"
@@ -136,8 +137,7 @@ ShellScreenFixture::Phone::~Phone() {
 
 ShellScreenFixture::ShellScreenFixture()
     : serverHost(pf::Bundle::kServerHostKey, "127.0.0.1"),
-      serverPort(pf::Bundle::kServerPortKey, std::to_string(appServer.port())),
-      driver(pf::UIDriver::Measurer::Pango) {
+      serverPort(pf::Bundle::kServerPortKey, std::to_string(appServer.port())), driver(pf::UIDriver::Measurer::Pango) {
     ZRCoreServices::reset();
     ZRShellServices::reset();
     TVStat::resetForTesting();
@@ -166,11 +166,17 @@ ShellScreenFixture::ShellScreenFixture()
     pf::UserDefaults::standard()->setObject(pf::Date::dateWithTimeIntervalSinceReferenceDate(driver.now() - 3600),
                                             kLastCheckVersionDateKey);
     NFSession::setNextRequestId(NFSession::kFirstRequestId);
+    networkCenter = NFNetworkCenter::alloc();
+    if (!networkCenter) {
+        networkCenter = NFNetworkCenter::sharedCenter();
+    }
     appServer.setReply(kSignInCommand, signInReply());
     auto hub = ZRClient::sharedClient();
     wireSharedClient(hub);
     EXPECT_TRUE(hub->signInWithAccount(std::string(kAccount), std::string(kPasswordHash)));
-    EXPECT_TRUE(driver.loop().runMainUntil([this] { return signedIn(); }, 10)) << "the sign-in was not accepted";
+    EXPECT_TRUE(driver.loop().runMainUntil([this] { return signedIn(); }, 0))
+        << "the sign-in was not accepted: " << appServer.acceptedCount() << " connections, " << appServer.frameCount()
+        << " frames, " << appServer.frames(kSignInCommand).size() << " sign-ins";
 
     window = pf::UIView::create<pf::UIWindow>(gScreenBounds);
     window->setBackgroundColor(gColorBackground);
@@ -194,6 +200,9 @@ ShellScreenFixture::~ShellScreenFixture() {
     ZRPlayerView::resetSharedForTesting();
 
     signOut();
+    driver.loop().waitUntilIdle();
+    networkCenter.reset();
+    driver.loop().drainMain();
     MCWebCacheManager::setSharedManager(nullptr);
     imageCache.reset();
     for (int i = 0; i < 3; ++i) {
@@ -244,9 +253,9 @@ void ShellScreenFixture::signOut() {
 std::string ShellScreenFixture::servePicture(const std::string& path,
                                              const std::shared_ptr<const pf::UIImage>& picture) {
     auto png = pf::UIImagePNGRepresentation(picture);
-    pictureServer.route(path, pf::FakeHttpServer::Response::text(
-                                  200, png ? std::string(reinterpret_cast<const char*>(png->bytes()), png->length())
-                                           : std::string()));
+    pictureServer.route(
+        path, pf::FakeHttpServer::Response::text(
+                  200, png ? std::string(reinterpret_cast<const char*>(png->bytes()), png->length()) : std::string()));
     return pictureServer.url(path);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/testing/UIDriver.h"
 
 class MCWebCacheManager;
+class NFNetworkCenter;
 class ZRClient;
 class ZRUser;
 
@@ -123,6 +124,9 @@ public:
     pf::InfoKey serverHost;
     pf::InfoKey serverPort;
     pf::UIDriver driver;
+    // The network centre of this test (a fresh one, with its own network thread, unless the program's shared one
+    // was made before).
+    std::shared_ptr<NFNetworkCenter> networkCenter;
     pf::FakeHttpServer pictureServer;
     std::shared_ptr<MCWebCacheManager> imageCache;
     std::shared_ptr<RecordingScreenFactory> screens;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,14 +11,17 @@
 #include "app/shell/ZRShellServices.h"
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "core/model/ZRUser.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Logger.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIImagePickerController.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTitleView.h"
@@ -165,8 +169,8 @@ TEST_F(ZRViewControllerTest, TheWrapperHeightStaysWithinTwelveBitsForAnyPageBott
         double height;
         unsigned wrapper;
     } cases[] = {
-        {0, 568, 568},     {64, -64, 0},   {-100, 20, 0},        {0, 4095.9, 4095}, {0, 4096, 4095},
-        {0, 1e30, 4095},   {0, inf, 4095}, {0, -inf, 0},         {0, NAN, 0},       {10.7, 0, 10},
+        {0, 568, 568},   {64, -64, 0},   {-100, 20, 0}, {0, 4095.9, 4095}, {0, 4096, 4095},
+        {0, 1e30, 4095}, {0, inf, 4095}, {0, -inf, 0},  {0, NAN, 0},       {10.7, 0, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.height));
@@ -309,6 +313,241 @@ TEST_F(ZRViewControllerTest, TheImagePickerIsPresentedFromTheNavigationControlle
     auto alone = pf::UIViewController::create<CountingScreen>();
     alone->showImagePickerWithType(pf::UIImagePickerControllerSourceTypePhotoLibrary);
     EXPECT_FALSE(alone->presentedViewController());
+}
+
+} // namespace
+
+namespace {
+
+// ---- the shared waiting indicator
+
+// The indicator's whole life: shown, then gone from the screen (its first second and the fade-out).
+void letTheIndicatorGo(ShellScreenFixture& fx) {
+    fx.driver.advance(1.5);
+    fx.driver.drain();
+}
+
+TEST_F(ZRViewControllerTest, OneIndicatorServesEveryScreenAndItsMakerReleasesIt) {
+    auto first = pf::UIViewController::create<CountingScreen>();
+    auto second = pf::UIViewController::create<OtherScreen>();
+    fx.show(first);
+    second->stopWaiting(); // nothing to stop
+    EXPECT_FALSE(ZRViewController::sharedActivityView());
+
+    first->startWaitingWithTitle(std::string("Loading"));
+    auto indicator = ZRViewController::sharedActivityView();
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->delegate().get(), static_cast<ZRActivityViewDelegate*>(first.get()));
+    ASSERT_TRUE(indicator->textLabel());
+    EXPECT_EQ(indicator->textLabel()->text(), "Loading");
+    second->startWaiting();
+    EXPECT_EQ(ZRViewController::sharedActivityView(), indicator);
+    second->stopWaiting();
+    letTheIndicatorGo(fx);
+    EXPECT_FALSE(ZRViewController::sharedActivityView());
+    EXPECT_FALSE(indicator->superview());
+}
+
+TEST_F(ZRViewControllerTest, AScreenTornDownWhileItsIndicatorShowsLeavesItForTheNext) {
+    auto maker = pf::UIViewController::create<CountingScreen>();
+    maker->startWaiting();
+    std::weak_ptr<ZRViewController> gone = maker;
+    auto indicator = ZRViewController::sharedActivityView();
+    maker.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(indicator->delegate());
+    EXPECT_EQ(ZRViewController::sharedActivityView(), indicator);
+
+    auto next = pf::UIViewController::create<OtherScreen>();
+    next->stopWaiting();
+    letTheIndicatorGo(fx); // nobody to release it: it stays, off the screen
+    EXPECT_EQ(ZRViewController::sharedActivityView(), indicator);
+    next->startWaitingWithTitle(std::string("Again"));
+    EXPECT_EQ(indicator->textLabel()->text(), "Again");
+    EXPECT_TRUE(indicator->overlayWindow() && !indicator->overlayWindow()->isHidden());
+}
+
+TEST_F(ZRViewControllerTest, HidingTheBackgroundLastsUntilTheIndicatorIsReleased) {
+    auto first = pf::UIViewController::create<CountingScreen>();
+    auto second = pf::UIViewController::create<OtherScreen>();
+    first->startWaitingWithoutBackground();
+    EXPECT_TRUE(ZRViewController::sharedActivityView()->hidesBackground());
+    first->stopWaiting();
+    second->startWaiting(); // before the release: the same indicator, still without background
+    EXPECT_TRUE(ZRViewController::sharedActivityView()->hidesBackground());
+    second->stopWaiting();
+    letTheIndicatorGo(fx);
+    EXPECT_FALSE(ZRViewController::sharedActivityView());
+    second->startWaiting();
+    EXPECT_FALSE(ZRViewController::sharedActivityView()->hidesBackground());
+    second->stopWaiting();
+    letTheIndicatorGo(fx);
+}
+
+TEST_F(ZRViewControllerTest, ATitledStopWithoutAnIndicatorShowsItsMessage) {
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    fx.show(screen);
+    screen->stopWaitingWithTitle(std::string("Saved"));
+    auto indicator = ZRViewController::sharedActivityView();
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->textLabel()->text(), "Saved");
+    EXPECT_TRUE(fx.driver.findText("Saved"));
+    letTheIndicatorGo(fx);
+    EXPECT_FALSE(ZRViewController::sharedActivityView());
+}
+
+// ---- user centres
+
+class OwnTabs {
+public:
+    explicit OwnTabs(ShellScreenFixture& fx) {
+        tabs = pf::UIViewController::create<pf::UITabBarController>();
+        home = StandInNavigation("KMHomeViewController");
+        mine = StandInNavigation("KMMineViewController");
+        tabs->setViewControllers({home, mine});
+        fx.window->setRootViewController(tabs);
+        fx.driver.drain();
+    }
+    static std::shared_ptr<ZRNavigationController> StandInNavigation(const std::string& name) {
+        return ZRNavigationController::createWithRootViewController(apptest::StandInScreen::make(name));
+    }
+    std::shared_ptr<pf::UITabBarController> tabs;
+    std::shared_ptr<ZRNavigationController> home;
+    std::shared_ptr<ZRNavigationController> mine;
+};
+
+// The class names of a navigation controller's stack, bottom first ("Centre:12" for a user centre).
+std::string stackOf(const pf::UINavigationController& navigation) {
+    std::string text;
+    for (const auto& controller : navigation.viewControllers()) {
+        text += text.empty() ? "" : " / ";
+        text += controller->className();
+        if (auto* standIn = dynamic_cast<apptest::StandInScreen*>(controller.get()); standIn && standIn->user()) {
+            const auto& user = *standIn->user();
+            text += ":" + (user.userId() ? std::to_string(user.userId()) : "@" + user.nickName().value_or(""));
+        }
+    }
+    return text;
+}
+
+TEST_F(ZRViewControllerTest, UserCentreNavigation) {
+    using apptest::StandInScreen;
+    auto centreOf = [&](std::shared_ptr<ZRUser> user) { return fx.screens->userCenter(std::move(user)); };
+    struct Case {
+        const char* name;
+        // Builds the stack of the home tab and answers the controller the tap comes from.
+        std::function<std::shared_ptr<ZRViewController>(ZRNavigationController&)> setUp;
+        std::function<void(ZRViewController&)> tap;
+        const char* requests;
+        const char* homeStack;
+        const char* mineStack;
+        unsigned long selectedTab;
+        bool signedIn = true;
+    };
+    auto top = [](ZRNavigationController& nav, std::vector<std::shared_ptr<pf::UIViewController>> more) {
+        auto root = nav.viewControllers().front();
+        more.insert(more.begin(), root);
+        nav.setViewControllers(more, false);
+        return std::dynamic_pointer_cast<ZRViewController>(nav.viewControllers().back());
+    };
+    auto screen = [](const char* name) { return StandInScreen::make(name); };
+    const std::vector<Case> cases = {
+        {"id 0", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(0); }, "", "KMHomeViewController / Feed",
+         "KMMineViewController", 0},
+        {"the centre shown",
+         [&](ZRNavigationController& nav) { return top(nav, {centreOf(ZRUser::initWithUserId(12))}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "",
+         "KMHomeViewController / OtherUserCenterViewController:12", "KMMineViewController", 0},
+        {"a centre two levels down",
+         [&](ZRNavigationController& nav) {
+             return top(nav, {centreOf(ZRUser::initWithUserId(12)), screen("Feed"), screen("Comments")});
+         },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "",
+         "KMHomeViewController / OtherUserCenterViewController:12", "KMMineViewController", 0},
+        {"another user", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "centre 12",
+         "KMHomeViewController / Feed / OtherUserCenterViewController:12", "KMMineViewController", 0},
+        {"the own id", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId); },
+         "my centre", "KMHomeViewController", "KMMineViewController / MyUserCenterViewController:7", 1},
+        {"signed out", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "", "KMHomeViewController / Feed",
+         "KMMineViewController", 0, false},
+        {"signed out, the own id", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId); }, "",
+         "KMHomeViewController / Feed", "KMMineViewController", 0, false},
+        {"an empty name", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithNickName(""); }, "", "KMHomeViewController / Feed",
+         "KMMineViewController", 0},
+        {"the name shown",
+         [&](ZRNavigationController& nav) { return top(nav, {centreOf(ZRUser::initWithNickName("Ann"))}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithNickName("Ann"); }, "",
+         "KMHomeViewController / OtherUserCenterViewController:@Ann", "KMMineViewController", 0},
+        {"a name two levels down",
+         [&](ZRNavigationController& nav) {
+             return top(nav, {centreOf(ZRUser::initWithNickName("Ann")), screen("Feed"), screen("Comments")});
+         },
+         [](ZRViewController& c) { c.navigateToUserCenterWithNickName("Ann"); }, "",
+         "KMHomeViewController / OtherUserCenterViewController:@Ann", "KMMineViewController", 0},
+        {"another name", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithNickName("Ann"); }, "centre @Ann",
+         "KMHomeViewController / Feed / OtherUserCenterViewController:@Ann", "KMMineViewController", 0},
+        {"the own name", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithNickName(ShellScreenFixture::kSignedInNickName); },
+         "my centre", "KMHomeViewController", "KMMineViewController / MyUserCenterViewController:7", 1},
+        {"the own centre from the mine tab", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.pushMyUserCenter(); }, "my centre", "KMHomeViewController",
+         "KMMineViewController / MyUserCenterViewController:7", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signedIn != fx.signedIn()) {
+            if (c.signedIn) {
+                GTEST_SKIP() << "signed-out cases come last";
+            }
+            fx.signOut();
+        }
+        OwnTabs tabs(fx);
+        tabs.tabs->setSelectedIndex(0);
+        auto from = c.setUp(*tabs.home);
+        fx.driver.drain();
+        fx.screens->requests.clear();
+        c.tap(*from);
+        fx.settle();
+        std::string requests;
+        for (const auto& r : fx.screens->requests) {
+            requests += (requests.empty() ? "" : ", ") + r;
+        }
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(stackOf(*tabs.home), c.homeStack);
+        EXPECT_EQ(stackOf(*tabs.mine), c.mineStack);
+        EXPECT_EQ(tabs.tabs->selectedIndex(), c.selectedTab);
+        fx.window->setRootViewController(fx.navigation);
+        fx.driver.drain();
+    }
+}
+
+TEST_F(ZRViewControllerTest, UserCentreNavigationOutsideAStackOrWithoutScreensDoesNothing) {
+    // Not in a navigation controller: nothing to look up or push on.
+    auto alone = pf::UIViewController::create<CountingScreen>();
+    alone->navigateToUserCenterWithUserId(12);
+    alone->navigateToUserCenterWithNickName("Ann");
+    alone->navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId);
+    EXPECT_TRUE(fx.screens->requests.empty());
+
+    // No screen factory registered: nothing opens, and the log says so.
+    auto screen = pf::UIViewController::create<CountingScreen>();
+    fx.show(screen);
+    ZRShellServices::setScreenFactory(nullptr);
+    pf::LogCapture log;
+    pf::Logger::setEnabled(ZRShellServices::kLogName, true);
+    screen->navigateToUserCenterWithUserId(12);
+    screen->pushMyUserCenter();
+    fx.settle();
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(log.all(), "ZRShell: no screen factory: user centre not shown\n"
+                         "ZRShell: no screen factory: own centre not shown\n");
 }
 
 } // namespace
