@@ -37,7 +37,8 @@ void dismissPresentedViewControllerRecursively(pf::UIViewController& controller)
         return;
     }
     dismissPresentedViewControllerRecursively(*presented);
-    presented->dismissViewControllerAnimated(false);
+    // Dismissed by its presenter: what it presented is gone by now.
+    controller.dismissViewControllerAnimated(false);
 }
 
 } // namespace UIViewController_ZR

@@ -471,12 +471,6 @@ TEST_F(ZRViewControllerTest, UserCentreNavigation) {
         {"the own id", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
          [](ZRViewController& c) { c.navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId); },
          "my centre", "KMHomeViewController", "KMMineViewController / MyUserCenterViewController:7", 1},
-        {"signed out", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
-         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "", "KMHomeViewController / Feed",
-         "KMMineViewController", 0, false},
-        {"signed out, the own id", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
-         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId); }, "",
-         "KMHomeViewController / Feed", "KMMineViewController", 0, false},
         {"an empty name", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
          [](ZRViewController& c) { c.navigateToUserCenterWithNickName(""); }, "", "KMHomeViewController / Feed",
          "KMMineViewController", 0},
@@ -499,12 +493,18 @@ TEST_F(ZRViewControllerTest, UserCentreNavigation) {
         {"the own centre from the mine tab", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
          [](ZRViewController& c) { c.pushMyUserCenter(); }, "my centre", "KMHomeViewController",
          "KMMineViewController / MyUserCenterViewController:7", 1},
+        {"signed out", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }, "", "KMHomeViewController / Feed",
+         "KMMineViewController", 0, false},
+        {"signed out, the own id", [&](ZRNavigationController& nav) { return top(nav, {screen("Feed")}); },
+         [](ZRViewController& c) { c.navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId); }, "",
+         "KMHomeViewController / Feed", "KMMineViewController", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.signedIn != fx.signedIn()) {
             if (c.signedIn) {
-                GTEST_SKIP() << "signed-out cases come last";
+                FAIL() << "signed-out cases come last";
             }
             fx.signOut();
         }

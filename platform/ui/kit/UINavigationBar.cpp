@@ -296,8 +296,16 @@ void UINavigationBar::layoutSubviews() {
         auto v = top->titleView();
         CGSize s = v->bounds().size;
         s.height = std::min<CGFloat>(s.height, kUINavigationBarHeight);
-        place(v, CGRectMake(std::round((W - s.width) / 2), y0 + std::round((kUINavigationBarHeight - s.height) / 2),
-                            s.width, s.height));
+        // Centred on the bar; a view that would cover an item is narrowed to the room between the items and moved
+        // into it, so the items stay visible and take their touches.
+        const CGFloat roomLeft = left > kMargin ? left : 0;
+        const CGFloat roomRight = right < W - kMargin ? right : W;
+        CGFloat x = std::round((W - s.width) / 2);
+        if (x < roomLeft || x + s.width > roomRight) {
+            s.width = std::min(s.width, std::max<CGFloat>(0, roomRight - roomLeft));
+            x = std::clamp(std::round((W - s.width) / 2), roomLeft, std::max(roomLeft, roomRight - s.width));
+        }
+        place(v, CGRectMake(x, y0 + std::round((kUINavigationBarHeight - s.height) / 2), s.width, s.height));
     } else if (top && !top->title().empty()) {
         if (!mTitleLabel) {
             mTitleLabel = UIView::create<UILabel>();

@@ -176,6 +176,49 @@ TEST(Bars, StandaloneBarWithPromptAndItems) {
     EXPECT_EQ(titleView->superview(), nullptr);
 }
 
+// A title view as wide as the bar keeps clear of the items: narrowed to the room between them, so a tap on an item
+// reaches the item.
+TEST(Bars, AWideTitleViewLeavesTheItemsUncovered) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    const struct {
+        const char* name;
+        CGFloat leftWidth;  // 0: no left item
+        CGFloat rightWidth; // 0: no right item
+        CGFloat titleWidth;
+        CGRect frame;
+    } cases[] = {
+        {"no items", 0, 0, 320, CGRectMake(0, 0, 320, 44)},
+        {"a narrow title between items", 40, 40, 100, CGRectMake(110, 0, 100, 44)},
+        {"left item", 40, 0, 320, CGRectMake(56, 0, 264, 44)},
+        {"right item", 0, 40, 320, CGRectMake(0, 0, 264, 44)},
+        {"both items", 40, 40, 320, CGRectMake(56, 0, 208, 44)},
+        {"off centre", 100, 0, 150, CGRectMake(116, 0, 150, 44)},
+        {"no room", 150, 150, 320, CGRectMake(166, 0, 0, 44)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = UIView::create<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+        auto item = UINavigationItem::create("Title");
+        auto titleView = UIView::create(CGRectMake(0, 0, c.titleWidth, 44));
+        item->setTitleView(titleView);
+        std::shared_ptr<UIView> leftView;
+        if (c.leftWidth > 0) {
+            leftView = UIView::create(CGRectMake(0, 0, c.leftWidth, 44));
+            item->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(leftView));
+        }
+        if (c.rightWidth > 0) {
+            item->setRightBarButtonItem(
+                UIBarButtonItem::createWithCustomView(UIView::create(CGRectMake(0, 0, c.rightWidth, 44))));
+        }
+        bar->setItems({item});
+        bar->layoutIfNeeded();
+        EXPECT_EQ(rectText(titleView->frame()), rectText(c.frame));
+        if (leftView) {
+            EXPECT_EQ(bar->hitTest(CGPointMake(10, 22), nullptr), leftView.get());
+        }
+    }
+}
+
 TEST(Bars, ToolbarFlexibleSpaceAndFixedWidths) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     auto toolbar = UIView::create<UIToolbar>(CGRectMake(0, 513, 320, 55));

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/ZRScreenFactory.h"
+#include "app/shell/ZRShellServices.h"
+#include "app/testing/ShellScreenFixture.h"
+#include "core/model/ZRClientUser.h"
+#include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
+#include "core/services/ZRRichTextInterface.h"
+#include "core/services/ZRWebImageCacheInterface.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UINavigationBar.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "sdk/analytics/telvan/TVStat.h"
+#include "widgets/text/UIRichText.h"
+
+using apptest::ShellScreenFixture;
+
+namespace {
+
+// The fixture sets the app up as its start-up does, on a signed-in hub.
+TEST(ShellScreenFixture, SetsTheAppUpSignedInOnTheLoopbackServer) {
+    ShellScreenFixture fx;
+    EXPECT_TRUE(fx.signedIn());
+    const auto signIns = fx.appServer.frames(ShellScreenFixture::kSignInCommand);
+    ASSERT_EQ(signIns.size(), 1u);
+    auto body = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(signIns[0].body));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->textForKey("userName"), "13800000000");
+    auto user = ZRCoreServices::currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userId(), ShellScreenFixture::kSignedInUserId);
+    EXPECT_EQ(user->nickName().value_or(""), ShellScreenFixture::kSignedInNickName);
+
+    // The start-up's globals, rich text, named pictures, bar drawing and screens.
+    EXPECT_EQ(gScreenBounds, pf::CGRectMake(0, 0, 320, 568));
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIRichText>(ZRCoreServices::makeRichText("hello")));
+    auto avatar = ZRCoreServices::imageNamed("mine_icon_avatar.png");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar.image, pf::UIImage::imageNamed("mine_icon_avatar.png"));
+    EXPECT_EQ(ZRShellServices::screenFactory(), fx.screens);
+    EXPECT_EQ(fx.window->rootViewController(), fx.navigation);
+    EXPECT_TRUE(fx.window->isKeyWindow());
+
+    // Analytics read back: events, and no page view yet.
+    TVStat::beginEvent("USER_LOGIN");
+    fx.driver.advance(2);
+    TVStat::endEvent("USER_LOGIN");
+    fx.driver.drain();
+    EXPECT_EQ(fx.events(), std::vector<std::string>{"USER_LOGIN"});
+    EXPECT_TRUE(fx.pageViews().empty());
+
+    fx.signOut();
+    EXPECT_FALSE(fx.signedIn());
+}
+
+class PictureDelegate : public ZRWebImageDelegate {
+public:
+    void webImageManagerDidFinishWithImage(const ZRPicture& image) override { picture = image; }
+    void webImageManagerDidFailWithError(const std::string& error) override { failure = error; }
+    ZRPicture picture;
+    std::string failure;
+};
+
+TEST(ShellScreenFixture, ServesPicturesThroughTheImageCache) {
+    ShellScreenFixture fx;
+    pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(40, 30), true, 1);
+    pf::CGContextSetFillColorWithColor(pf::UIGraphicsGetCurrentContext(), pf::UIColor::colorWithRed(0, 0.5f, 1, 1));
+    pf::CGContextFillRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(0, 0, 40, 30));
+    auto url = fx.servePicture("/avatar/7.png", pf::UIGraphicsEndImageContextTakingImage());
+    EXPECT_EQ(url.rfind("http://127.0.0.1:", 0), 0u);
+
+    auto cache = ZRCoreServices::webImageCache();
+    ASSERT_TRUE(cache);
+    auto delegate = std::make_shared<PictureDelegate>();
+    cache->loadImageWithURLString(url, delegate);
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return delegate->picture || !delegate->failure.empty(); }, 0));
+    ASSERT_TRUE(delegate->picture) << delegate->failure;
+    EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(40, 30));
+}
+
+// The shell's registrations are forgotten between tests: this one leaves a factory behind, the next finds none.
+TEST(ShellServices, ATestMayLeaveItsScreenFactory) {
+    auto factory = std::make_shared<apptest::RecordingScreenFactory>();
+    ZRShellServices::setScreenFactory(factory);
+    EXPECT_EQ(ZRShellServices::screenFactory(), factory);
+}
+
+TEST(ShellServices, TheNextTestFindsNoScreenFactory) {
+    EXPECT_FALSE(ZRShellServices::screenFactory());
+}
+
+TEST(ShellServices, TheRecordingFactoryMakesEveryScreenAndKnowsItsUserCentres) {
+    ShellScreenFixture fx;
+    auto& screens = *fx.screens;
+    auto home = screens.makeHomeScreen();
+    auto mine = screens.makeMineScreen();
+    auto own = screens.makeMyUserCenter();
+    auto other = screens.makeOtherUserCenter(ZRUser::initWithUserId(12));
+    auto named = screens.makeOtherUserCenter(ZRUser::initWithNickName("Ann"));
+    auto terms = screens.makeTermsScreen();
+    EXPECT_EQ(screens.requests,
+              (std::vector<std::string>{"home", "mine", "my centre", "centre 12", "centre @Ann", "terms"}));
+    EXPECT_STREQ(home->className(), "KMHomeViewController");
+    EXPECT_STREQ(mine->className(), "KMMineViewController");
+    EXPECT_STREQ(own->className(), "MyUserCenterViewController");
+    EXPECT_STREQ(other->className(), "OtherUserCenterViewController");
+    EXPECT_STREQ(terms->className(), "TermsViewController");
+    EXPECT_FALSE(screens.userOfUserCenter(*home));
+    EXPECT_FALSE(screens.userOfUserCenter(*fx.navigation));
+    ASSERT_TRUE(screens.userOfUserCenter(*own));
+    EXPECT_EQ(screens.userOfUserCenter(*own)->userId(), ShellScreenFixture::kSignedInUserId);
+    EXPECT_EQ(screens.userOfUserCenter(*other)->userId(), 12u);
+    EXPECT_EQ(screens.userOfUserCenter(*named)->nickName().value_or(""), "Ann");
+}
+
+} // namespace
