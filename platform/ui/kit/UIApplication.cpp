@@ -9,6 +9,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
 #include "platform/ui/kit/UIActionSheet.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIKeyboard.h"
@@ -164,8 +165,9 @@ void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
         return;
     }
     CGRect end = hidden ? CGRectZero : CGRectMake(0, 0, UIScreen::mainScreen().bounds().size.width, 20);
+    // The new frame, boxed as the keyboard's frames are.
     auto info = MutableDictionary::create(
-        {{String::create(UIApplicationStatusBarFrameUserInfoKey), String::create(NSStringFromCGRect(end))}});
+        {{String::create(UIApplicationStatusBarFrameUserInfoKey), Value::valueWithCGRect(end)}});
     post(UIApplicationWillChangeStatusBarFrameNotification, info);
     mStatusBarHidden = hidden;
     post(UIApplicationDidChangeStatusBarFrameNotification, info);

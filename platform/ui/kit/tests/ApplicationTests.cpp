@@ -9,6 +9,7 @@
 #include "platform/foundation/String.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIScreen.h"
@@ -164,6 +165,12 @@ TEST(Application, StatusBarBadgeNotificationsAndBackgroundTasks) {
     app.setStatusBarHidden(true, UIStatusBarAnimationFade);
     app.setStatusBarHidden(true);
     EXPECT_EQ(recorder.count(UIApplicationWillChangeStatusBarFrameNotification), 1u);
+    auto frameWill = recorder.last(UIApplicationWillChangeStatusBarFrameNotification);
+    ASSERT_NE(frameWill, nullptr);
+    auto frame = std::dynamic_pointer_cast<Value>(
+        frameWill->userInfo->objectForKey(String::create(UIApplicationStatusBarFrameUserInfoKey)));
+    ASSERT_NE(frame, nullptr) << "the new frame, boxed";
+    EXPECT_EQ(frame->CGRectValue(), CGRectZero);
     EXPECT_EQ(app.statusBarFrame(), CGRectZero);
     EXPECT_EQ(UIScreen::mainScreen().applicationFrame(), CGRectMake(0, 0, 320, 568));
     app.setStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
