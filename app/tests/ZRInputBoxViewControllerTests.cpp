@@ -433,12 +433,12 @@ TEST(ZRInputBoxViewControllerScreens, CommentListWithTheKeyboardDownAndUp) {
     screen->setTitle("Comments");
     f.show(screen);
     screen->inputBox()->setPlaceHolder("Add a comment");
-    f.expectGoldens("input-box-screen-keyboard-down");
+    f.expectGoldens("InputBoxScreenKeyboardDown");
 
     screen->beginEditingWithPlaceHolder("Reply to Mia");
     f.driver.type("Agreed, and the music fits it so well");
     f.driver.advance(0.3);
-    f.expectGoldens("input-box-screen-keyboard-up");
+    f.expectGoldens("InputBoxScreenKeyboardUp");
     screen->endEditing();
     EXPECT_TRUE(f.driver.settle(2)) << f.driver.lastReport();
 }
