@@ -314,6 +314,7 @@ void MCWebImageManager::storeKeyWithDataToDisk(const MCWebImageStoreEntry& entry
     }
     pf::FileUtil::createDirectories(mCacheDirectory);
     std::string error;
-    if (!pf::FileUtil::writeFileAtomically(path, bytes, std::nullopt, &error))
+    // Renamed into place, so never a cut picture; not flushed, as a picture lost with the system is fetched again.
+    if (!pf::FileUtil::writeFileAtomically(path, bytes, std::nullopt, &error, false))
         pf::Logger::log(kLogName, "cannot store " + entry.key + ": " + error);
 }

@@ -261,7 +261,7 @@ std::optional<std::string> FileUtil::readFile(const std::string& path, std::stri
 }
 
 bool FileUtil::writeFileAtomically(const std::string& path, std::string_view contents, std::optional<unsigned> mode,
-                                   std::string* error) {
+                                   std::string* error, bool durable) {
     if (path.empty() || path.back() == '/') {
         if (error) *error = "cannot write a file at \"" + path + "\"";
         return false;
@@ -278,7 +278,7 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     int code = 0;
     if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
     if (code == 0 && !FileUtil::writeAll(fd.get(), contents)) code = errno;
-    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (code == 0 && durable && ::fsync(fd.get()) != 0) code = errno;
     if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
     if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
@@ -286,7 +286,7 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
         setError(error, "cannot write", path, code);
         return false;
     }
-    fsyncDirectory(directory);
+    if (durable) fsyncDirectory(directory);
     return true;
 }
 

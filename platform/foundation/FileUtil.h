@@ -30,10 +30,12 @@ public:
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
     // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the
     // directory: readers, and a crash at any moment, see the old contents or the new ones, never a part.
-    // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask.
+    // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask. Without
+    // `durable` nothing is flushed: the rename still leaves the old contents or the new ones after a crash of the
+    // process, never a part, but a crash of the system may lose the new file (fit for caches, which refetch).
     [[nodiscard]] static bool writeFileAtomically(const std::string& path, std::string_view contents,
                                                   std::optional<unsigned> mode = std::nullopt,
-                                                  std::string* error = nullptr);
+                                                  std::string* error = nullptr, bool durable = true);
 
     // Permission bits of an existing path; nullopt when it cannot be read.
     static std::optional<unsigned> permissions(const std::string& path);

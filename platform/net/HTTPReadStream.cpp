@@ -404,6 +404,11 @@ void HTTPReadStream::close() {
     mBodyOffset = 0;
 }
 
+bool HTTPReadStream::canCarryAnotherExchange() const {
+    return (mStatus == Status::Open || mStatus == Status::AtEnd) && mMessageComplete && mConn && mConn->reusable &&
+           mConn->isAlive(false);
+}
+
 bool HTTPReadStream::hasBytesAvailable() const {
     return mBodyBuffer.size() > mBodyOffset;
 }

@@ -94,6 +94,11 @@ public:
     std::shared_ptr<Error> error() const { return mError; }
     // True when this exchange travels on a connection taken over from an earlier stream.
     bool reusedConnection() const { return mReused; }
+    // True when the exchange has ended and its connection may carry another one (the reply was read whole and
+    // allowed keep-alive, and the peer has not closed the connection since).
+    bool canCarryAnotherExchange() const;
+    // True once any byte of the reply has arrived.
+    bool receivedResponseBytes() const { return mAnyResponseBytes; }
 
     // Number of network connections opened by all streams of the process (for tests and diagnostics).
     static long connectionsOpened();

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -204,6 +206,44 @@ TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
     EXPECT_EQ(FileUtil::readFile(target), "new");
     EXPECT_EQ(FileUtil::permissions(target), 0600u);
     EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{".other.plist.tmp-0123456789ab"});
+}
+
+// Without the flushes a write still takes the target's place whole: a reader meanwhile, and a reader after the
+// writer is killed, see one version or another, never a part, and the next write clears the writer's temporary.
+TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/pictures");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::string target = FileUtil::join(dir, "picture");
+    const size_t size = 4 << 20;
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, std::string(size, 'o'), std::nullopt, nullptr, false));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (char c = 'a';; c = c == 'z' ? 'a' : char(c + 1))
+            (void)FileUtil::writeFileAtomically(target, std::string(size, c), std::nullopt, nullptr, false);
+    }
+    auto whole = [&](const std::optional<std::string>& bytes) {
+        return bytes && bytes->size() == size && bytes->find_first_not_of(bytes->front()) == std::string::npos;
+    };
+    std::set<char> seen;
+    for (int i = 0; i < 20000 && seen.size() < 3; ++i) {
+        auto bytes = FileUtil::readFile(target);
+        ASSERT_TRUE(whole(bytes));
+        seen.insert(bytes->front());
+    }
+    for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
+        ::usleep(100);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_TRUE(whole(FileUtil::readFile(target)));
+
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", std::nullopt, nullptr, false));
+    EXPECT_EQ(FileUtil::readFile(target), "new");
+    EXPECT_TRUE(temporariesIn(dir).empty());
 }
 
 // A temporary whose writer is still at work (it holds the lock) is left alone.
