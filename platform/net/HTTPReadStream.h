@@ -97,8 +97,14 @@ public:
     // True when the exchange has ended and its connection may carry another one (the reply was read whole and
     // allowed keep-alive, and the peer has not closed the connection since).
     bool canCarryAnotherExchange() const;
+    // Leaves the run loop, and stops watching the connection while it waits for a later stream with the same id:
+    // nothing is heard of it meanwhile (the later stream checks that it is still alive before it takes it over).
+    void parkUnwatched();
     // True once any byte of the reply has arrived.
     bool receivedResponseBytes() const { return mAnyResponseBytes; }
+    // True when the exchange failed because the peer closed the connection (in order, not with a reset) before
+    // the reply's head was complete.
+    bool closedByPeerBeforeReply() const { return mClosedBeforeReply; }
 
     // Number of network connections opened by all streams of the process (for tests and diagnostics).
     static long connectionsOpened();
@@ -175,6 +181,7 @@ private:
     size_t mBodyOffset = 0;
     bool mMessageComplete = false;
     bool mAnyResponseBytes = false;
+    bool mClosedBeforeReply = false;
 };
 
 } // namespace pf

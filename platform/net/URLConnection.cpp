@@ -80,6 +80,7 @@ public:
             stream->close();
             return;
         }
+        stream->parkUnwatched();
         auto& entries = mIdle[key];
         // Connections the peer closed meanwhile go first, then the oldest beyond the limit.
         for (auto it = entries.begin(); it != entries.end();) {
@@ -114,8 +115,10 @@ private:
     long mLastID = 0;
 };
 
-// The pool's key of a load, or "" when its connection is not to be kept: plain HTTP only.
-std::string idleKey(const std::shared_ptr<URL>& url) {
+// The pool's key of a load, or "" when its connection is not to be kept: plain HTTP, loaded in the run loop's
+// usual modes (not a synchronous load's).
+std::string idleKey(const std::shared_ptr<URL>& url, const std::string& mode) {
+    if (mode != kDefaultRunLoopMode && mode != kRunLoopCommonModes) return {};
     if (!url || asciiLowercase(url->scheme()) != "http") return {};
     return asciiLowercase(url->host()) + ":" + std::to_string(url->effectivePort());
 }
@@ -222,7 +225,7 @@ void URLConnection::startHop(bool mayReuse) {
     tls.validatesCertificateChain = mValidates;
     mStream->setTLSSettings(tls);
     std::shared_ptr<HTTPReadStream> idle;
-    if (const std::string key = idleKey(mCurrent.url()); !key.empty()) {
+    if (const std::string key = idleKey(mCurrent.url(), mMode); !key.empty()) {
         mStream->setPersistent(true);
         mStream->setStreamID(IdleConnections::current().take(mayReuse ? key : std::string(), &idle));
     }
@@ -325,8 +328,10 @@ bool URLConnection::followRedirect(const HTTPURLResponse& response) {
 }
 
 void URLConnection::handleStreamError(HTTPReadStream& stream) {
-    if (stream.reusedConnection() && !stream.receivedResponseBytes() && !mRetried) {
-        // The server closed the kept-alive connection as this load went out: once more, on a new connection.
+    if (stream.reusedConnection() && !stream.receivedResponseBytes() && stream.closedByPeerBeforeReply() &&
+        !mRetried) {
+        // The server closed the kept-alive connection as this load went out: once more, on a new connection. (A
+        // reset is the server's answer to the load itself, and stands.)
         mRetried = true;
         startHop(false);
         return;
@@ -378,7 +383,7 @@ void URLConnection::finish() {
     if (mEnded) return;
     auto self = shared_from_this();
     auto delegate = mDelegate;
-    if (const std::string key = idleKey(mCurrent.url()); !key.empty() && mStream)
+    if (const std::string key = idleKey(mCurrent.url(), mMode); !key.empty() && mStream)
         IdleConnections::current().put(key, std::move(mStream));
     end();
     if (delegate) delegate->connectionDidFinishLoading(*this);

@@ -9,9 +9,25 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace pf::ImageCodec {
 namespace {
+
+// A zeroed pixel buffer of `size` bytes. A decoded picture usually lands in memory the process has not touched
+// yet: its pages are faulted in with one call rather than one fault each, which costs several times the decoding
+// of a small picture on some virtual machines.
+std::vector<uint8_t> freshPixels(std::size_t size) {
+    std::vector<uint8_t> pixels;
+    pixels.reserve(size);
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(pixels.data()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(pixels.data()) + size) & ~(page - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    pixels.resize(size);
+    return pixels;
+}
 
 void premultiply(std::vector<uint8_t>& bgra) {
     for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
@@ -121,7 +137,7 @@ bool readPng(PngInput* in, PngRead* out) {
     }
     out->width = int(width);
     out->height = int(height);
-    out->pixels.assign(std::size_t(width) * 4 * height, 0);
+    out->pixels = freshPixels(std::size_t(width) * 4 * height);
     out->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) {
         out->rows[y] = out->pixels.data() + std::size_t(y) * width * 4;
@@ -277,7 +293,7 @@ bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
     jpeg_start_decompress(&cinfo);
     out->width = int(cinfo.output_width);
     out->height = int(cinfo.output_height);
-    out->pixels.assign(std::size_t(out->width) * 4 * std::size_t(out->height), 0);
+    out->pixels = freshPixels(std::size_t(out->width) * 4 * std::size_t(out->height));
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = out->pixels.data() + std::size_t(cinfo.output_scanline) * out->width * 4;
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -428,7 +444,7 @@ std::optional<Decoded> decodeGif(const uint8_t* bytes, std::size_t length, std::
         if (frame.Width <= 0 || frame.Height <= 0 || tooLarge(uint64_t(frame.Width), uint64_t(frame.Height))) {
             return fail("bad GIF picture size");
         }
-        std::vector<uint8_t> pixels(std::size_t(width) * 4 * std::size_t(height), 0);
+        std::vector<uint8_t> pixels = freshPixels(std::size_t(width) * 4 * std::size_t(height));
         std::vector<GifPixelType> line(std::size_t(frame.Width));
         bool transparent =
             frame.Left > 0 || frame.Top > 0 || frame.Left + frame.Width < width || frame.Top + frame.Height < height;
