@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sched.h>
 
 // The main of a benchmark program whose reporter prints ratios after the table (printRatios()).
 //
@@ -20,4 +21,11 @@ template <class Reporter> int runBenchmarksWithRatios(int argc, char** argv) {
     reporter.printRatios();
     benchmark::Shutdown();
     return 0;
+}
+
+// The cores this process may run on (fewer under `taskset`).
+inline int benchCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -310,9 +311,7 @@ BENCHMARK(CurlDownloads)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                          "ALL_PROXY", "AUTO_PROXY"})
-        unsetenv(v); // both clients talk to the loopback server directly
+    pf::unsetProxyEnvironment(); // both clients talk to the loopback server directly
     curl_global_init(CURL_GLOBAL_DEFAULT);
     pf::Thread::setMainThread();
     tempDir();

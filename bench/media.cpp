@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "bench/BenchMain.h"
 #include "media/capture/ZRVideoCamera.h"
 #include "media/gl/GLXImageAddBlendFilter.h"
 #include "media/gl/GLXImageContext.h"
@@ -83,12 +84,6 @@ struct Results {
     double b1Ours = 0, b1Tool = 0, b1X264 = 0;
     int b1PreviewShown = 0, b1PreviewDue = 0;
 } gResults;
-
-int cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
 
 std::string dir() {
     static std::string d = [] {
@@ -241,7 +236,7 @@ void B2Ours(benchmark::State& state) {
 }
 
 void B2Tool(benchmark::State& state) {
-    std::string n = std::to_string(cpus());
+    std::string n = std::to_string(benchCpuCount());
     for (auto _ : state) {
         double t = runTool("-f rawvideo -pix_fmt bgra -s 480x640 -r 30 -i " + at("f.bgra") +
                            " -f s16le -ar 44100 -ac 1 -i " + at("t.s16") +
@@ -552,7 +547,7 @@ void ImportOurs(benchmark::State& state) {
 }
 
 void ImportTool(benchmark::State& state) {
-    std::string n = std::to_string(cpus());
+    std::string n = std::to_string(benchCpuCount());
     for (auto _ : state) {
         double t = runTool("-i " + at("turned.mp4") +
                            " -vf scale=480:480:force_original_aspect_ratio=increase,crop=480:480:0:0 -pix_fmt yuv420p "
@@ -700,7 +695,7 @@ void B1Ours(benchmark::State& state) {
 
 std::string b1EncoderFlags() {
     return " -c:v libx264 -preset veryfast -profile:v baseline -level 4.1 -b:v 1048576 -g 30 -threads " +
-           std::to_string(cpus()) + " ";
+           std::to_string(benchCpuCount()) + " ";
 }
 
 void B1Tool(benchmark::State& state) {
@@ -839,7 +834,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs each)\n",
-                cpus(), gResults.toolStart);
+                benchCpuCount(), gResults.toolStart);
     std::printf("B2 capture encode: ours %.3f s, ffmpeg %.3f s, ratio %.2f (target <= 1.2); video %.0f bit/s, %.1f%% "
                 "off 8388608 (target within 10%%)\n",
                 gResults.b2Ours, gResults.b2Tool, ratio(gResults.b2Ours, gResults.b2Tool), gResults.b2Rate,

@@ -6,6 +6,7 @@
 // during the video. curl's start-up (`curl --version`, fastest of 5) is taken off its times; each side's time is
 // its fastest of 3 runs. Run it on all cores and under `taskset -c 0,1`.
 #include "app/globals/ZRGlobals.h"
+#include "bench/BenchMain.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
 
@@ -49,12 +51,6 @@ struct Results {
 } gResults;
 
 int gPort = 0;
-
-int cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
 
 std::string dir() {
     static std::string d = [] {
@@ -342,9 +338,7 @@ int main(int argc, char** argv) {
     ::close(portPipe[0]);
 
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-        ::unsetenv(v);
-    }
+    pf::unsetProxyEnvironment();
     pf::Thread::setMainThread();
     // The main run loop waits for its answers rather than finding its mode empty and returning at once.
     auto keepAlive = pf::Timer::create(DBL_MAX, DBL_MAX, true, [](pf::Timer&) {});
@@ -364,7 +358,7 @@ int main(int argc, char** argv) {
 
     const double mb = 1e6;
     std::printf("\n%d cores; curl start-up %.3f s (fastest of 5) taken off curl's times (fastest of 3 runs each)\n",
-                cpus(), gResults.curlStart);
+                benchCpuCount(), gResults.curlStart);
     if (gResults.imagesOurs > 0 && gResults.imagesCurl > 0) {
         std::printf("200 images (%.1f KB on average): ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x "
                     "curl's throughput (target >= 0.7); %d failed loads\n",

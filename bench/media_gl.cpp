@@ -23,6 +23,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "bench/BenchMain.h"
 #include "media/gl/GLXFramebuffer.h"
 #include "media/gl/GLXImageAddBlendFilter.h"
 #include "media/gl/GLXImageContext.h"
@@ -562,12 +563,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-int cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -592,7 +587,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     double ours = median(gOursTimes), bare = median(gBareTimes);
-    std::printf("\n%d cores; %d batches of %d frames each side, median per frame\n", cpus(), kBatches, kFramesPerBatch);
+    std::printf("\n%d cores; %d batches of %d frames each side, median per frame\n", benchCpuCount(), kBatches,
+                kFramesPerBatch);
     std::printf("B3 GL filter 480x480: ours %.2f ms/frame (%.1f fps), bare EGL+GLES2 %.2f ms/frame (%.1f fps), "
                 "ratio %.3f (target <= 1.1)\n",
                 ours * 1000, ours > 0 ? 1 / ours : 0, bare * 1000, bare > 0 ? 1 / bare : 0, bare > 0 ? ours / bare : 0);

@@ -7,6 +7,7 @@
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 
@@ -67,9 +68,7 @@ protected:
 
     void SetUp() override {
         // Requests here go straight to the loopback servers, whatever the machine's proxy settings say.
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                              "ALL_PROXY", "AUTO_PROXY"})
-            unsetenv(v);
+        pf::unsetProxyEnvironment();
         HTRequest::resetPersistentConnectionsForTesting();
         pf::HTTPCookieStorage::shared().removeAllCookies();
         HTRequest::setSessionCookies({});

@@ -1,5 +1,7 @@
 #include "media/gl/GLXImageFilter.h"
 
+#include <utility>
+
 #include "media/gl/GLShaderProgram.h"
 #include "media/gl/GLXFramebuffer.h"
 #include "media/gl/GLXImageContext.h"
@@ -80,7 +82,9 @@ void GLXImageFilter::pointAttribute(GLint attribute, const GLfloat* values) {
     }
 }
 
-void GLXImageFilter::didAddToImageOutput(GLXImageOutput&) {}
+void GLXImageFilter::didAddToImageOutput(GLXImageOutput& output) {
+    mInputFormat = output.outputTextureFormat();
+}
 
 void GLXImageFilter::setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput&) {
     replaceFramebuffer(mInputFramebuffer, framebuffer);
@@ -108,6 +112,7 @@ void GLXImageFilter::prepareToProcessWithContext(const std::shared_ptr<GLXImageC
     mContext = context;
     createShaderProgram();
     setupFilterForSize(context->size());
+    warmUpWithContext(context);
     const auto targets = mTargets;
     for (const auto& target : targets) {
         target->prepareToProcessWithContext(context);
@@ -134,6 +139,35 @@ void GLXImageFilter::cancelProcessing() {
     }
     mTargets.clear();
     releaseFramebuffer(mInputFramebuffer);
+}
+
+std::shared_ptr<GLXFramebuffer> GLXImageFilter::warmUpSample(const GLXImageContext& context, GLenum format) {
+    auto sample = GLXFramebuffer::create(nullptr, context.size(), 1);
+    sample->loadTextureWithBytes(nullptr, format);
+    sample->lock();
+    return sample;
+}
+
+void GLXImageFilter::setWarmUpInputs(const GLXImageContext& context) {
+    mKeptInput = std::exchange(mInputFramebuffer, warmUpSample(context, mInputFormat));
+}
+
+void GLXImageFilter::releaseWarmUpInputs() {
+    releaseFramebuffer(mInputFramebuffer);
+    mInputFramebuffer = std::move(mKeptInput);
+}
+
+void GLXImageFilter::warmUpWithContext(const std::shared_ptr<GLXImageContext>& context) {
+    if (!context || !mShaderProgram || !mShaderProgram->initialized()) {
+        return;
+    }
+    // The render goes to a target of the cache, which it leaves available again; the node's own output stays.
+    auto keptOutput = std::exchange(mOutputFramebuffer, nullptr);
+    setWarmUpInputs(*context);
+    renderToTexture();
+    releaseWarmUpInputs();
+    releaseFramebuffer(mOutputFramebuffer);
+    mOutputFramebuffer = std::move(keptOutput);
 }
 
 void GLXImageFilter::renderToTexture() {

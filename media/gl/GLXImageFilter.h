@@ -32,6 +32,10 @@ public:
     virtual void setupFilterForSize(pf::CGSize size);
     // Makes the program current with its remembered uniforms; subclasses then set their own.
     virtual void setUniformsForProgramAtIndex(unsigned index);
+    // Draws once, unseen, with a texture of the context size in each input's layout, so that the renderer readies
+    // the draw state there and then rather than on the first frame of a run (with a software renderer that is tens
+    // of milliseconds a node). Nothing the node holds changes. Done on preparation.
+    void warmUpWithContext(const std::shared_ptr<GLXImageContext>& context);
 
     void didAddToImageOutput(GLXImageOutput& output) override;
     void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override;
@@ -51,6 +55,12 @@ public:
     const char* className() const override { return "GLXImageFilter"; }
 
 protected:
+    // A texture of the context size in the layout, outside the cache, for a warm-up draw.
+    static std::shared_ptr<GLXFramebuffer> warmUpSample(const GLXImageContext& context, GLenum format);
+    // Puts the held input(s) aside and a warm-up sample in each input's layout in their place; the release drops
+    // the samples and gives the held input(s) back.
+    virtual void setWarmUpInputs(const GLXImageContext& context);
+    virtual void releaseWarmUpInputs();
     // The context's size, or zero without a context.
     pf::CGSize contextSize() const;
     // Swaps the held framebuffer for another, locking the new one before the old one lets go.
@@ -68,4 +78,9 @@ protected:
     GLint mPositionAttribute = -1;
     GLint mTextureCoordinateAttribute = -1;
     GLint mInputTextureUniform = -1;
+    // The layout of the input's own frames, as told when the node was added to it.
+    GLenum mInputFormat = GL_RGBA;
+
+private:
+    std::shared_ptr<GLXFramebuffer> mKeptInput;
 };

@@ -54,6 +54,8 @@ public:
     // Frames shown with a framebuffer so far (uploads).
     int uploadCount() const { return mUploadCount; }
 
+    // Frames go up in the decoder's BGRA layout.
+    GLenum outputTextureFormat() const override { return GL_BGRA; }
     const char* className() const override { return "GLXImageMovie"; }
 
 private:

@@ -6,6 +6,7 @@
 #include "media/gl/GLXImageInput.h"
 #include "platform/av/core/CMTimeRange.h"
 #include "platform/foundation/Object.h"
+#include "platform/gl/GLES2.h"
 
 // A producer of the filter graph: it renders or takes a framebuffer for each frame time inside its time range and
 // pushes it to its targets (which it owns), in the order they were added. Lives on the graph's GL thread.
@@ -31,6 +32,10 @@ public:
     // Hands outputFramebuffer to every target (each takes a lock), lets go of this node's own lock, then tells
     // every target that the frame is ready: each target has its lock before any of them renders.
     void informTargetsAboutNewFrameAtTime(pf::CMTime time);
+
+    // The pixel layout its own frames are uploaded or rendered in (GL_RGBA or GL_BGRA): a renderer readies a
+    // separate draw state for each layout it samples, so the targets warm up with it.
+    virtual GLenum outputTextureFormat() const { return GL_RGBA; }
 
     pf::CMTimeRange timeRange() const { return mTimeRange; }
     void setTimeRange(pf::CMTimeRange timeRange) { mTimeRange = timeRange; }

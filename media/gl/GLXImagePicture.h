@@ -38,6 +38,8 @@ public:
     const std::vector<uint8_t>& pixels() const { return mDataBuffer; }
     int uploadCount() const { return mUploadCount; }
 
+    // The bitmap goes up in its BGRA layout.
+    GLenum outputTextureFormat() const override { return GL_BGRA; }
     const char* className() const override { return "GLXImagePicture"; }
 
 private:

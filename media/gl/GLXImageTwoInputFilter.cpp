@@ -1,6 +1,7 @@
 #include "media/gl/GLXImageTwoInputFilter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "media/gl/GLShaderProgram.h"
 #include "media/gl/GLXFramebuffer.h"
@@ -63,6 +64,7 @@ void GLXImageTwoInputFilter::didAddToImageOutput(GLXImageOutput& output) {
     if (!known) {
         mSources.push_back(source);
     }
+    (isFirstSource(output) ? mInputFormat : mInputFormat2) = output.outputTextureFormat();
 }
 
 void GLXImageTwoInputFilter::setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer,
@@ -109,6 +111,17 @@ bool GLXImageTwoInputFilter::finishProcessing() {
 void GLXImageTwoInputFilter::cancelProcessing() {
     GLXImageFilter::cancelProcessing();
     releaseFramebuffer(mInputFramebuffer2);
+}
+
+void GLXImageTwoInputFilter::setWarmUpInputs(const GLXImageContext& context) {
+    GLXImageFilter::setWarmUpInputs(context);
+    mKeptInput2 = std::exchange(mInputFramebuffer2, warmUpSample(context, mInputFormat2));
+}
+
+void GLXImageTwoInputFilter::releaseWarmUpInputs() {
+    GLXImageFilter::releaseWarmUpInputs();
+    releaseFramebuffer(mInputFramebuffer2);
+    mInputFramebuffer2 = std::move(mKeptInput2);
 }
 
 void GLXImageTwoInputFilter::renderToTexture() {

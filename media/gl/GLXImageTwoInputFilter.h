@@ -41,12 +41,16 @@ public:
     const char* className() const override { return "GLXImageTwoInputFilter"; }
 
 protected:
+    void setWarmUpInputs(const GLXImageContext& context) override;
+    void releaseWarmUpInputs() override;
     // Whether the output is the first source (the base).
     bool isFirstSource(const GLXImageOutput& output) const;
 
     // The sources in the order they were attached, by identity, not owned.
     std::vector<std::weak_ptr<const pf::Object>> mSources;
     std::shared_ptr<GLXFramebuffer> mInputFramebuffer2;
+    std::shared_ptr<GLXFramebuffer> mKeptInput2;
+    GLenum mInputFormat2 = GL_RGBA;
     GLint mTextureCoordinateAttribute2 = -1;
     GLint mInputTextureUniform2 = -1;
     pf::CMTime mFrameTime1 = pf::kCMTimeInvalid;

@@ -3,6 +3,7 @@
 #include "media/gl/GLShaderProgram.h"
 #include "media/gl/GLXFramebuffer.h"
 #include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageOutput.h"
 #include "media/gl/GLXImageShaders.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -101,7 +102,9 @@ bool GLXImageView::createShaderProgram() {
     return true;
 }
 
-void GLXImageView::didAddToImageOutput(GLXImageOutput&) {}
+void GLXImageView::didAddToImageOutput(GLXImageOutput& output) {
+    mInputFormat = output.outputTextureFormat();
+}
 
 void GLXImageView::setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput&) {
     // A hand-over before the last one was drawn replaces it, giving its lock back.
@@ -126,22 +129,31 @@ void GLXImageView::prepareToProcessWithContext(const std::shared_ptr<GLXImageCon
     mOpenGLESContext = context->openGLESContext();
     createDisplayFramebuffer();
     createShaderProgram();
+    if (mFramebuffer != 0 && mShaderProgarm && mShaderProgarm->initialized()) {
+        auto sample = GLXFramebuffer::create(nullptr, context->size(), 1);
+        sample->loadTextureWithBytes(nullptr, mInputFormat);
+        drawTexture(sample->texture());
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+void GLXImageView::drawTexture(GLuint texture) {
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    glViewport(0, 0, GLsizei(mSizeInPixels.width), GLsizei(mSizeInPixels.height));
+    mShaderProgarm->use();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(mInputTextureUniform, 4);
+    glVertexAttribPointer(GLuint(mPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, kGLXImageQuadPositions);
+    glVertexAttribPointer(GLuint(mTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0, kDisplayTextureCoordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void GLXImageView::newFrameReadyAtTime(pf::CMTime, GLXImageOutput&) {
     if (mShaderProgarm && mShaderProgarm->initialized()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-        glViewport(0, 0, GLsizei(mSizeInPixels.width), GLsizei(mSizeInPixels.height));
-        mShaderProgarm->use();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glActiveTexture(GL_TEXTURE4);
-        glBindTexture(GL_TEXTURE_2D, mInputFramebuffer ? mInputFramebuffer->texture() : 0);
-        glUniform1i(mInputTextureUniform, 4);
-        glVertexAttribPointer(GLuint(mPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, kGLXImageQuadPositions);
-        glVertexAttribPointer(GLuint(mTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              kDisplayTextureCoordinates);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawTexture(mInputFramebuffer ? mInputFramebuffer->texture() : 0);
         glBindRenderbuffer(GL_RENDERBUFFER, mRenderbuffer);
         if (mOpenGLESContext) {
             mOpenGLESContext->presentRenderbuffer(GL_RENDERBUFFER);

@@ -46,6 +46,12 @@ protected:
 
 private:
     void releaseInput();
+    // Clears the drawable and draws the texture over it (not presented).
+    void drawTexture(GLuint texture);
+
+    // The layout of the frames of the node it was added to; a first, unseen draw of that layout on preparation
+    // spares the first shown frame the renderer's readying of its draw state.
+    GLenum mInputFormat = GL_RGBA;
 
     std::shared_ptr<pf::EAGLContext> mOpenGLESContext;
     std::shared_ptr<GLXFramebuffer> mInputFramebuffer;

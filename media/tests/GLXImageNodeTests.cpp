@@ -7,7 +7,9 @@
 
 #include "media/gl/GLXImageFilter.h"
 #include "media/gl/GLXImageGaussianBlurFilter.h"
+#include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageNormalBlendFilter.h"
+#include "media/gl/GLXImagePicture.h"
 #include "media/gl/GLXImageToneCurveFilter.h"
 #include "media/gl/GLXImageTwoInputFilter.h"
 #include "media/tests/GraphTestSupport.h"
@@ -115,6 +117,17 @@ TEST_F(GraphTest, NodesPushHoldAndPassFramesAsTheGraphAsks) {
         std::shared_ptr<FrameSource> source() { return std::make_shared<FrameSource>(); }
         Pixels picture = pf::gltest::pattern(kSize, kSize, 4);
         void note(const std::string& text) { log.push_back(text); }
+        // The cache's framebuffers of the option, in the order they were made (preparation has already added the
+        // render target a node warms up in).
+        std::vector<std::shared_ptr<GLXFramebuffer>> cached(int option) const {
+            std::vector<std::shared_ptr<GLXFramebuffer>> out;
+            for (const auto& f : context->framebufferCache()) {
+                if (f->option() == option) {
+                    out.push_back(f);
+                }
+            }
+            return out;
+        }
     };
     struct Case {
         const char* name;
@@ -142,7 +155,7 @@ TEST_F(GraphTest, NodesPushHoldAndPassFramesAsTheGraphAsks) {
              source->start(w.context);
              source->pushRGBA(w.picture, seconds(10.5));
              source->pushRGBA(w.picture, seconds(9));
-             w.note("source's " + w.names.of(w.context->framebufferCache()[0].get()));
+             w.note("source's " + w.names.of(w.cached(0).at(0).get()));
          },
          "p:added | p:set f1 | p:ready@10.5 f1 locks=1 option=2 out=nil | p:set f2 | p:ready@9 f2 locks=1 option=0 "
          "out=nil | "
@@ -156,7 +169,7 @@ TEST_F(GraphTest, NodesPushHoldAndPassFramesAsTheGraphAsks) {
              filter->addTarget(w.probe("b"));
              source->start(w.context);
              source->pushRGBA(w.picture, seconds(1));
-             auto rendered = w.context->framebufferCache()[1];
+             auto rendered = w.cached(2).at(0);
              w.note("after " + w.names.of(rendered.get()) + " locks=" + std::to_string(rendered->referenceCount()));
              auto next = w.context->fetchFramebufferWithOption(2);
              w.note("next fetch " + w.names.of(next.get()));
@@ -204,7 +217,7 @@ TEST_F(GraphTest, NodesPushHoldAndPassFramesAsTheGraphAsks) {
              b->start(w.context);
              a->pushRGBA(w.picture, seconds(9));
              b->pushRGBA(w.picture, seconds(9));
-             for (const auto& f : w.context->framebufferCache()) {
+             for (const auto& f : w.cached(0)) {
                  w.note(w.names.of(f.get()) + " locks=" + std::to_string(f->referenceCount()) +
                         (f->texture() == 0 ? " empty" : ""));
              }
@@ -332,6 +345,41 @@ TEST_F(GraphTest, ATwoInputNodeRendersBothInputsWhicheverComesFirst) {
         EXPECT_EQ(solid(40, 30, 20, 150), sink->frames[0].rgba) << overlayFirst;
         EXPECT_EQ(1, sink->prepared);
     }
+}
+
+// Preparation draws each node once, unseen, in its inputs' layouts (so the renderer's first frame of a run is not
+// the one that readies its draw state): the draw borrows one render target of the cache and gives it back, and
+// the node holds nothing of it afterwards.
+TEST_F(GraphTest, PreparingANodeDrawsItOnceUnseenAndHoldsNothing) {
+    EXPECT_EQ(GLenum(GL_BGRA), GLXImageMovie("/nonexistent/movie.mp4").outputTextureFormat());
+    EXPECT_EQ(GLenum(GL_BGRA), GLXImagePicture("/nonexistent/picture.png").outputTextureFormat());
+    EXPECT_EQ(GLenum(GL_RGBA), GLXImageFilter().outputTextureFormat());
+
+    auto a = std::make_shared<FrameSource>(), b = std::make_shared<FrameSource>();
+    auto blend = std::make_shared<GLXImageTwoInputFilter>(kSumShader);
+    auto sink = std::make_shared<ReadbackSink>();
+    gl([&] {
+        a->addTarget(blend);
+        b->addTarget(blend);
+        blend->addTarget(sink);
+        ASSERT_TRUE(context->framebufferCache().empty());
+        a->start(context);
+        b->start(context);
+        ASSERT_EQ(1u, context->framebufferCache().size());
+        const auto& target = context->framebufferCache()[0];
+        EXPECT_EQ(2, target->option());
+        EXPECT_EQ(0, target->referenceCount());
+        EXPECT_FALSE(blend->inputFramebuffer());
+        EXPECT_FALSE(blend->inputFramebuffer2());
+        EXPECT_FALSE(blend->outputFramebuffer());
+        EXPECT_EQ(1, sink->prepared);
+        EXPECT_TRUE(sink->frames.empty());
+
+        a->pushRGBA(solid(40, 0, 0, 100), seconds(0));
+        b->pushRGBA(solid(0, 30, 20, 50), seconds(0));
+    });
+    ASSERT_EQ(1u, sink->frames.size());
+    EXPECT_EQ(solid(40, 30, 20, 150), sink->frames[0].rgba);
 }
 
 // A chain of a blend, a blur and a tone curve, run on two contexts one after the other, gives the same bytes.

@@ -77,7 +77,8 @@ TEST_F(GraphTest, AViewSizesItsDrawableToItsLayerAndPresentsTheTopRowAtTheTop) {
 }
 
 // Every frame pushed is drawn and presented, whatever its time; a view with no drawable size keeps no framebuffer
-// and draws harmlessly; a second hand-over before a draw gives the replaced framebuffer's lock back.
+// and draws harmlessly; a second hand-over before a draw gives the replaced framebuffer's lock back. Preparation's
+// unseen warm-up draw presents nothing and leaves the drawable black.
 TEST_F(GraphTest, AViewDrawsEveryFrameAndToleratesNoDrawable) {
     auto view = pf::UIView::create<GLXImageView>(pf::CGRectMake(0, 0, 32, 32));
     auto hidden = pf::UIView::create<GLXImageView>(pf::CGRectZero);
@@ -85,11 +86,16 @@ TEST_F(GraphTest, AViewDrawsEveryFrameAndToleratesNoDrawable) {
     auto filter = std::make_shared<GLXImageFilter>();
     filter->setTimeRange(pf::CMTimeRangeMake(seconds(0), seconds(1)));
     int locksAfterReplace = -1;
+    size_t presentsAfterStart = 99;
+    uint8_t drawableAfterStart[4] = {1, 1, 1, 1};
     gl([&] {
         source->addTarget(filter);
         filter->addTarget(view);
         filter->addTarget(hidden);
         source->start(context);
+        presentsAfterStart = layerOf(*view).presentCount();
+        glBindFramebuffer(GL_FRAMEBUFFER, view->framebuffer());
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, drawableAfterStart);
         for (double t : {0.5, 7.0, -3.0}) {
             source->pushRGBA(redTopRow(), seconds(t));
         }
@@ -103,6 +109,8 @@ TEST_F(GraphTest, AViewDrawsEveryFrameAndToleratesNoDrawable) {
         first->unlock();
         second->unlock();
     });
+    EXPECT_EQ(0u, presentsAfterStart);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), std::vector<uint8_t>(drawableAfterStart, drawableAfterStart + 4));
     EXPECT_EQ(4u, layerOf(*view).presentCount());
     EXPECT_EQ(64, view->sizeInPixels().width);
     EXPECT_EQ(0u, hidden->framebuffer());

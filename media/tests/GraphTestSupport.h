@@ -75,6 +75,8 @@ public:
         pf::CGSize size = context()->size();
         push(pixelBuffer(pf::gltest::swizzle(rgba), int(size.width), int(size.height)), time);
     }
+    // Its frames go up as 32BGRA.
+    GLenum outputTextureFormat() const override { return GL_BGRA; }
     // A frame time without a framebuffer.
     void pushNothing(pf::CMTime time) { informTargetsAboutNewFrameAtTime(time); }
     // Hands on a framebuffer of its own (locked once for the push).

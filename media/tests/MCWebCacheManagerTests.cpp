@@ -15,6 +15,8 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
@@ -56,24 +58,7 @@ std::string pngOf(int w, int h, std::uint8_t grey) {
     return bytesOf(pf::UIImagePNGRepresentation(flat(w, h, grey)));
 }
 
-// Replies held until the test lets them go.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [&] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using Gate = pf::ServerGate;
 
 struct Recorder : MCWebCacheManagerDelegate {
     std::vector<uint64_t> sizes;
@@ -118,8 +103,7 @@ std::vector<std::string> filesIn(const std::string& directory) {
 class WebCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         ZRCoreServices::reset();
         pf::DeviceProfile profile;
         profile.machine = "iPhone6,1";

@@ -28,6 +28,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/CGImage.h"
@@ -55,24 +57,7 @@ namespace playertest {
 
 inline const std::string kGoldens = std::string(KM_SOURCE_DIR) + "/media/tests/goldens";
 
-// Replies held until the test lets them go.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [&] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using Gate = pf::ServerGate;
 
 struct FixedUserId : ZRSignedInUserIdInterface {
     std::uint32_t signedInUserId() const override { return 7; }
@@ -122,8 +107,7 @@ struct Rows : pf::UITableViewDataSource, pf::UITableViewDelegate {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         ZRCoreServices::reset();
         ZRCoreServices::setClientProvider([] { return nullptr; });
         pf::DeviceProfile profile;

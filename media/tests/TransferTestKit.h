@@ -11,6 +11,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/InfoKey.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "widgets/util/ZRSignedInUserIdInterface.h"
@@ -220,8 +221,7 @@ private:
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         ZRCoreServices::reset();
         // No hub: a reply that asks for the signed-in user's record gets none.
         ZRCoreServices::setClientProvider([] { return nullptr; });

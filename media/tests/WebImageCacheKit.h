@@ -8,6 +8,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/CGImage.h"
@@ -157,8 +158,7 @@ private:
 class ImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-            ::unsetenv(v);
+        pf::unsetProxyEnvironment();
         mPreviousCaches = gCachesPath;
         gCachesPath = home.caches();
         webThread = startThread("com.kemmo.read");

@@ -14,6 +14,7 @@
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -62,10 +63,7 @@ protected:
         pf::DeviceProfile::setCurrent(profile);
     }
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "auto_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                              "ALL_PROXY", "AUTO_PROXY"}) {
-            unsetenv(v);
-        }
+        pf::unsetProxyEnvironment();
         HTRequest::clearSession();
         HTRequest::resetPersistentConnectionsForTesting();
         pf::HTTPCookieStorage::shared().removeAllCookies();

@@ -1,5 +1,6 @@
-# Draws the named pictures of the gender chooser and the seeking effect into the app's resources, each at scale 1
-# ("name.png") and 2 ("name@2x.png") (python3, no other modules):
+# Draws the named pictures of the gender chooser, the seeking effect, the pull-to-refresh arrow and the snapshot
+# play button into the app's resources, each at scale 1 ("name.png") and 2 ("name@2x.png") (python3, no other
+# modules):
 #   python3 widgets/tools/widget_artwork.py resources
 import zlib, struct, os, math, sys
 root = sys.argv[1]
@@ -98,3 +99,19 @@ def pin(x, y):
         return abs(x - 14) <= half
     return False
 picture('discovering/find_icon_biglbs_1', 28, 36, [(pin, rgb('fe5541')), (circle(14, 13, 5), grey(255))])
+
+# Pull-to-refresh arrow (22 x 48): a shaft and a head pointing down, in the link blue; the header turns it to point
+# up once the pull is far enough.
+def arrow(x, y):
+    if 9 <= x <= 13 and 2 <= y <= 34: return True
+    if 30 <= y <= 46:
+        half = 10 * (46 - y) / 16
+        return abs(x - 11) <= half
+    return False
+picture('blueArrow', 22, 48, [(arrow, rgb('27a1e7'))])
+
+# Snapshot play button (50 x 50): a white ring on a dark translucent disc with a white triangle pointing right.
+def triangle(x, y):
+    return 19 <= x <= 35 and abs(y - 25) <= (35 - x) * 9 / 16
+picture('user_center/video_btn_play_1', 50, 50,
+        [(circle(25, 25, 23), grey(0, 0.45)), (ring(25, 25, 21.5, 23.5), grey(255, 0.9)), (triangle, grey(255))])

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -452,31 +453,44 @@ public:
         if (!mPassthrough || !mHeaderWritten) {
             return false;
         }
+        int copied = copyTrackPackets(sourcePath, trackID, sourceRange, [&](AVPacket* packet, const AVStream* in) {
+            return copyVideoPacket(packet, in, sourceRange, destinationStart);
+        });
+        return copied > 0;
+    }
+
+    // Reads a source's track from the range's start (seeking there when it lies after the stream's start) and hands
+    // each of its packets to `copy` until one lies past the range. The number of packets copied, or -1 when the
+    // track is missing or a copy failed.
+    int copyTrackPackets(const std::string& sourcePath, int32_t trackID, CMTimeRange sourceRange,
+                         const std::function<PacketCopy(AVPacket*, const AVStream*)>& copy) {
         auto input = openMediaInput(sourcePath, nullptr);
         AVStream* in = streamForTrack(input.get(), trackID);
         if (in == nullptr) {
-            return false;
+            return -1;
         }
         if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
             av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
         }
         PacketPtr packet(av_packet_alloc());
-        bool any = false;
+        int copied = 0;
         while (av_read_frame(input.get(), packet.get()) >= 0) {
             if (packet->stream_index != in->index) {
                 av_packet_unref(packet.get());
                 continue;
             }
-            PacketCopy copied = copyVideoPacket(packet.get(), in, sourceRange, destinationStart);
-            if (copied == PacketCopy::PastEnd) {
+            PacketCopy outcome = copy(packet.get(), in);
+            if (outcome == PacketCopy::PastEnd) {
                 break;
             }
-            if (copied == PacketCopy::Failed) {
-                return false;
+            if (outcome == PacketCopy::Failed) {
+                return -1;
             }
-            any = true;
+            if (outcome == PacketCopy::Copied) {
+                ++copied;
+            }
         }
-        return any;
+        return copied;
     }
 
     // One packet of a source's video stream (taken over): copied when it lies before the range's end.
@@ -514,29 +528,10 @@ public:
         if (!mAudioPassthrough || !mHeaderWritten) {
             return false;
         }
-        auto input = openMediaInput(sourcePath, nullptr);
-        AVStream* in = streamForTrack(input.get(), trackID);
-        if (in == nullptr) {
-            return false;
-        }
-        if (CMTimeCompare(sourceRange.start, streamStart(in)) > 0) {
-            av_seek_frame(input.get(), in->index, streamTimeFrom(sourceRange.start, in), AVSEEK_FLAG_BACKWARD);
-        }
-        PacketPtr packet(av_packet_alloc());
-        while (av_read_frame(input.get(), packet.get()) >= 0) {
-            if (packet->stream_index != in->index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            PacketCopy copied = copyAudioPacket(packet.get(), in, sourceRange, destination);
-            if (copied == PacketCopy::PastEnd) {
-                break;
-            }
-            if (copied == PacketCopy::Failed) {
-                return false;
-            }
-        }
-        return padCopiedAudio(destination);
+        int copied = copyTrackPackets(sourcePath, trackID, sourceRange, [&](AVPacket* packet, const AVStream* in) {
+            return copyAudioPacket(packet, in, sourceRange, destination);
+        });
+        return copied >= 0 && padCopiedAudio(destination);
     }
 
     // One packet of a source's audio stream (taken over), placed on the output's packet after packet time line so
