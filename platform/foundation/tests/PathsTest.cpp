@@ -246,6 +246,37 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
     EXPECT_TRUE(temporariesIn(dir).empty());
 }
 
+// A directory's one-time sweep removes the leftovers of killed writers of any target, and nothing else.
+TEST(PathsTest, ASweepRemovesEveryDeadWritersTemporaryOnly) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/sweep");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::vector<std::string> dead = {".a.tmp-0123456789ab", ".picture.png.tmp-aaaaaaaaaaaa"};
+    const std::vector<std::string> kept = {"plain", ".a.tmp-short", "b.tmp-0123456789ab", ".tmp-0123456789ab",
+                                           ".held.tmp-bbbbbbbbbbbb"};
+    for (const auto& name : dead)
+        ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, name), "x"));
+    for (const auto& name : kept)
+        ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, name), "y"));
+    const int held = ::open(FileUtil::join(dir, kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    FileUtil::removeStaleTemporaries(dir);
+    for (const auto& name : dead)
+        EXPECT_FALSE(FileUtil::exists(FileUtil::join(dir, name))) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(FileUtil::exists(FileUtil::join(dir, name))) << name;
+    ::close(held);
+
+    // A write told not to look leaves a dead writer's temporary of its own target.
+    const std::string target = FileUtil::join(dir, "a");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, dead.front()), "x"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", std::nullopt, nullptr, false, false));
+    EXPECT_EQ(FileUtil::readFile(target), "new");
+    EXPECT_TRUE(FileUtil::exists(FileUtil::join(dir, dead.front())));
+}
+
 // A temporary whose writer is still at work (it holds the lock) is left alone.
 TEST(PathsTest, AWriteKeepsTheTemporaryOfAWriterAtWork) {
     TempHome home;
