@@ -4,6 +4,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Thread.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/graphics/PixelBufferPool.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIDevice.h"
 
@@ -49,9 +50,11 @@ std::shared_ptr<MCWebCacheManager> MCWebCacheManager::create(std::shared_ptr<Thr
 void MCWebCacheManager::observeSystem() {
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<MCWebCacheManager> weak = shared_from_this();
+    // The pixel memory the emptied pictures leave for the next ones goes back to the system too.
     auto clear = [weak](const Notification&) {
         if (auto self = weak.lock()) {
             self->clearMemory();
+            pf::PixelBufferPool::shared().purge();
         }
     };
     mObservers.push_back(center.addObserverForName(UIApplicationDidReceiveMemoryWarningNotification, nullptr,

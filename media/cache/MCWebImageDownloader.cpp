@@ -1,6 +1,7 @@
 #include "media/cache/MCWebImageDownloader.h"
 
 #include "media/cache/MCWebImageDownloaderDelegate.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/URL.h"
@@ -10,6 +11,16 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 131072;
 constexpr const char* kErrorDomain = "MCWebImageErrorDomain";
+
+// Decodes downloaded pictures, a few at a time.
+const std::shared_ptr<pf::OperationQueue>& decodeQueue() {
+    static const auto queue = [] {
+        auto made = pf::OperationQueue::create();
+        made->setName("MCWebImageDownloader.decode");
+        return made;
+    }();
+    return queue;
+}
 
 } // namespace
 
@@ -87,7 +98,26 @@ void MCWebImageDownloader::connectionDidFinishLoading(pf::URLConnection&) {
         fail(pf::Error::createWithDescription(kErrorDomain, -1, "the body ended before its announced length"));
         return;
     }
-    auto image = pf::UIImage::imageWithData(reinterpret_cast<const uint8_t*>(mCacheData.data()), mCacheData.size());
+    // The bytes travel with the decoding and come back with the picture; a cancel or a new start meanwhile drops
+    // the result.
+    auto data = std::make_shared<std::string>(std::move(mCacheData));
+    mCacheData.clear();
+    std::weak_ptr<MCWebImageDownloader> weak = shared_from_this();
+    const uint64_t generation = mGeneration;
+    auto runLoop = pf::RunLoop::current();
+    decodeQueue()->addOperationWithBlock([weak, generation, runLoop, data] {
+        std::shared_ptr<const pf::UIImage> image =
+            pf::UIImage::imageWithData(reinterpret_cast<const uint8_t*>(data->data()), data->size());
+        runLoop->perform([weak, generation, data, image] {
+            auto self = weak.lock();
+            if (self && self->mGeneration == generation && !self->mURLString.empty()) self->decoded(data, image);
+        });
+    });
+}
+
+void MCWebImageDownloader::decoded(const std::shared_ptr<std::string>& data,
+                                   const std::shared_ptr<const pf::UIImage>& image) {
+    mCacheData = std::move(*data);
     auto self = shared_from_this();
     if (auto delegate = mDelegate.lock()) delegate->imageDownloaderDidFinishWithImage(*this, image);
 }

@@ -7,9 +7,13 @@
 #include "platform/net/URLConnection.h"
 
 class MCWebImageDownloaderDelegate;
+namespace pf {
+class UIImage;
+}
 
-// One image download: the body gathered in memory and decoded once it is complete. Used on one thread, whose run
-// loop runs the connection; the delegate hears on that thread.
+// One image download: the body gathered in memory and decoded once it is complete, off the thread on a shared
+// queue of decoders (so the downloads of one thread decode side by side). Used on one thread, whose run loop runs
+// the connection; the delegate hears on that thread.
 class MCWebImageDownloader : public pf::URLConnectionDelegate,
                              public std::enable_shared_from_this<MCWebImageDownloader> {
 public:
@@ -35,6 +39,7 @@ private:
     void connectionDidFinishLoading(pf::URLConnection&) override;
     void connectionDidFailWithError(pf::URLConnection&, const std::shared_ptr<pf::Error>&) override;
     void fail(const std::shared_ptr<pf::Error>& error);
+    void decoded(const std::shared_ptr<std::string>& data, const std::shared_ptr<const pf::UIImage>& image);
 
     std::string mURLString;
     std::weak_ptr<MCWebImageDownloaderDelegate> mDelegate;

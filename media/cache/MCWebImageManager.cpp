@@ -45,6 +45,10 @@ MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread,
     const std::string old = pf::FileUtil::join(cachesDirectory(), "ImageCache");
     if (pf::FileUtil::exists(old)) pf::FileUtil::remove(old);
     if (!pf::FileUtil::isDirectory(mCacheDirectory)) pf::FileUtil::createDirectories(mCacheDirectory);
+    // The write thread is the directory's only writer: it clears what a crash left mid-write once, before its first
+    // store, and its stores need not look for leftovers each time.
+    if (mBackgroundThread)
+        mBackgroundThread->perform([directory = mCacheDirectory] { pf::FileUtil::removeStaleTemporaries(directory); });
 }
 
 // Running downloads end by themselves: they hold their manager weakly.
@@ -314,6 +318,8 @@ void MCWebImageManager::storeKeyWithDataToDisk(const MCWebImageStoreEntry& entry
     }
     pf::FileUtil::createDirectories(mCacheDirectory);
     std::string error;
-    if (!pf::FileUtil::writeFileAtomically(path, bytes, std::nullopt, &error))
+    // Renamed into place, so never a cut picture; not flushed, as a picture lost with the system is fetched again.
+    const bool durable = false, removesStaleTemporaries = false;
+    if (!pf::FileUtil::writeFileAtomically(path, bytes, std::nullopt, &error, durable, removesStaleTemporaries))
         pf::Logger::log(kLogName, "cannot store " + entry.key + ": " + error);
 }

@@ -1,6 +1,7 @@
 #include "media/cache/MCCacheTemporaries.h"
 #include "media/tests/WebImageCacheKit.h"
 #include "platform/base/Clock.h"
+#include "platform/crypto/Digest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -316,10 +317,20 @@ TEST_F(ImageCacheTest, MakingTheCacheClearsLeftovers) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(home.caches() + "/ImageCache/x", "old"));
     const std::string stray = MCCacheTemporaries::directory() + "/download-left-by-a-crash";
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(stray, "part"));
+    // A store cut short by a crash, beside a picture stored whole.
+    const std::string cut =
+        home.caches() + "/WebImageCache/." + pf::sha224Hex("http://example.test/a.png") + ".tmp-0123456789ab";
+    const std::string whole = home.caches() + "/WebImageCache/" + pf::sha224Hex("http://example.test/b.png");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(home.caches() + "/WebImageCache"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(cut, "pa"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(whole, "picture"));
     makeManager();
     EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/ImageCache"));
     EXPECT_TRUE(pf::FileUtil::isDirectory(home.caches() + "/WebImageCache"));
     EXPECT_FALSE(pf::FileUtil::exists(stray));
+    backgroundThread->perform([] {}, true);
+    EXPECT_FALSE(pf::FileUtil::exists(cut));
+    EXPECT_EQ(pf::FileUtil::readFile(whole), "picture");
 
     // Only once: a temporary made afterwards survives a second cache.
     const std::string fresh = MCCacheTemporaries::newFile();

@@ -32,9 +32,10 @@ struct CurrentQueueScope {
     OperationQueue* previous;
 };
 
+// Counted once: the count reads a system file, and every scheduling pass asks for it.
 int defaultConcurrency() {
-    unsigned cpus = std::thread::hardware_concurrency();
-    return std::max(4, static_cast<int>(cpus) * 2);
+    static const int concurrency = std::max(4, static_cast<int>(std::thread::hardware_concurrency()) * 2);
+    return concurrency;
 }
 
 } // namespace

@@ -87,15 +87,18 @@ std::string temporaryPrefix(const std::string& base) {
 // process that dies, so a temporary whose lock can be taken belongs to a writer that crashed. Those of `base` are
 // removed; they may hold an older copy of the target (credentials among them), readable by nobody else but no use
 // to anyone.
-void removeStaleTemporaries(const std::string& directory, const std::string& base) {
-    const std::string prefix = temporaryPrefix(base);
+// Without a base, those of every target.
+void removeStaleTemporaries(const std::string& directory, const std::optional<std::string>& base) {
+    const std::string prefix = base ? temporaryPrefix(*base) : std::string();
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return;
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name(entry->d_name);
-        if (name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix)
-            names.emplace_back(name);
+        const bool ours = base ? name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix
+                               : name.size() > kSuffixLength + 6 && name.front() == '.' &&
+                                     name.substr(name.size() - kSuffixLength - 5, 5) == ".tmp-";
+        if (ours) names.emplace_back(name);
     }
     ::closedir(dir);
     for (const auto& name : names) {
@@ -261,14 +264,14 @@ std::optional<std::string> FileUtil::readFile(const std::string& path, std::stri
 }
 
 bool FileUtil::writeFileAtomically(const std::string& path, std::string_view contents, std::optional<unsigned> mode,
-                                   std::string* error) {
+                                   std::string* error, bool durable, bool removesStaleTemporaries) {
     if (path.empty() || path.back() == '/') {
         if (error) *error = "cannot write a file at \"" + path + "\"";
         return false;
     }
     std::string directory = directoryOf(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    removeStaleTemporaries(directory, base);
+    if (removesStaleTemporaries) pf::removeStaleTemporaries(directory, base);
     std::string temporary;
     UniqueFd fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
     if (!fd) {
@@ -278,7 +281,7 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     int code = 0;
     if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
     if (code == 0 && !FileUtil::writeAll(fd.get(), contents)) code = errno;
-    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (code == 0 && durable && ::fsync(fd.get()) != 0) code = errno;
     if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
     if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
@@ -286,8 +289,12 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
         setError(error, "cannot write", path, code);
         return false;
     }
-    fsyncDirectory(directory);
+    if (durable) fsyncDirectory(directory);
     return true;
+}
+
+void FileUtil::removeStaleTemporaries(const std::string& directory) {
+    pf::removeStaleTemporaries(directory, std::nullopt);
 }
 
 std::optional<unsigned> FileUtil::permissions(const std::string& path) {

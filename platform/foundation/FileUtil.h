@@ -30,10 +30,19 @@ public:
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
     // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the
     // directory: readers, and a crash at any moment, see the old contents or the new ones, never a part.
-    // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask.
+    // `mode` gives the permission bits exactly (0600 for credentials); otherwise 0666 less the umask. Without
+    // `durable` nothing is flushed: the rename still leaves the old contents or the new ones after a crash of the
+    // process, never a part, but a crash of the system may lose the new file (fit for caches, which refetch).
+    // Temporaries of `path` that a killed writer left are removed first (a look through the directory), unless
+    // `removesStaleTemporaries` is false: a directory with one writer that sweeps it once with
+    // removeStaleTemporaries (a cache's, written file by file) spares every write that look.
     [[nodiscard]] static bool writeFileAtomically(const std::string& path, std::string_view contents,
                                                   std::optional<unsigned> mode = std::nullopt,
-                                                  std::string* error = nullptr);
+                                                  std::string* error = nullptr, bool durable = true,
+                                                  bool removesStaleTemporaries = true);
+    // Removes the temporaries of writeFileAtomically in `directory`, of any target, whose writers died (a writer at
+    // work keeps its own).
+    static void removeStaleTemporaries(const std::string& directory);
 
     // Permission bits of an existing path; nullopt when it cannot be read.
     static std::optional<unsigned> permissions(const std::string& path);

@@ -404,6 +404,23 @@ void HTTPReadStream::close() {
     mBodyOffset = 0;
 }
 
+void HTTPReadStream::parkUnwatched() {
+    removeFromRunLoop();
+    if (!mConn) return;
+    std::shared_ptr<FdSource> parked;
+    {
+        std::lock_guard<std::mutex> lock(mConn->watchMutex);
+        parked = std::move(mConn->parkedSource);
+        mConn->activeSource = nullptr;
+    }
+    if (parked) parked->invalidate();
+}
+
+bool HTTPReadStream::canCarryAnotherExchange() const {
+    return (mStatus == Status::Open || mStatus == Status::AtEnd) && mMessageComplete && mConn && mConn->reusable &&
+           mConn->isAlive(false);
+}
+
 bool HTTPReadStream::hasBytesAvailable() const {
     return mBodyBuffer.size() > mBodyOffset;
 }
@@ -438,6 +455,7 @@ void HTTPReadStream::onSocket(unsigned) {
 
 // The connection ended before a whole response: lost before its head, cut short after it.
 void HTTPReadStream::failEndedEarly() {
+    mClosedBeforeReply = !mResponse;
     if (!mResponse)
         fail(networkError(kCFErrorDomainCFNetwork, kCFURLErrorNetworkConnectionLost,
                           "The network connection was lost."));

@@ -94,6 +94,17 @@ public:
     std::shared_ptr<Error> error() const { return mError; }
     // True when this exchange travels on a connection taken over from an earlier stream.
     bool reusedConnection() const { return mReused; }
+    // True when the exchange has ended and its connection may carry another one (the reply was read whole and
+    // allowed keep-alive, and the peer has not closed the connection since).
+    bool canCarryAnotherExchange() const;
+    // Leaves the run loop, and stops watching the connection while it waits for a later stream with the same id:
+    // nothing is heard of it meanwhile (the later stream checks that it is still alive before it takes it over).
+    void parkUnwatched();
+    // True once any byte of the reply has arrived.
+    bool receivedResponseBytes() const { return mAnyResponseBytes; }
+    // True when the exchange failed because the peer closed the connection (in order, not with a reset) before
+    // the reply's head was complete.
+    bool closedByPeerBeforeReply() const { return mClosedBeforeReply; }
 
     // Number of network connections opened by all streams of the process (for tests and diagnostics).
     static long connectionsOpened();
@@ -170,6 +181,7 @@ private:
     size_t mBodyOffset = 0;
     bool mMessageComplete = false;
     bool mAnyResponseBytes = false;
+    bool mClosedBeforeReply = false;
 };
 
 } // namespace pf

@@ -12,6 +12,9 @@
 #include "platform/net/URL.h"
 #include "platform/net/URLErrors.h"
 
+#include <deque>
+#include <map>
+
 namespace pf {
 namespace {
 
@@ -42,6 +45,83 @@ public:
     std::shared_ptr<Error> error;
     bool done = false;
 };
+
+// Idle kept-alive connections of this thread, each held by the stream of its last exchange, by scheme, host and
+// port. A stream taken from here lends its stream id to the next stream, which takes its connection over.
+class IdleConnections {
+public:
+    static constexpr size_t kPerHost = 6;
+
+    static IdleConnections& current() {
+        thread_local IdleConnections pool;
+        return pool;
+    }
+
+    // The id of a new stream to `key`: one whose connection is idle (its stream to be closed once the new stream
+    // has opened), or a fresh one.
+    long take(const std::string& key, std::shared_ptr<HTTPReadStream>* idle) {
+        auto found = mIdle.find(key);
+        while (found != mIdle.end() && !found->second.empty()) {
+            Entry entry = std::move(found->second.back());
+            found->second.pop_back();
+            if (entry.stream->canCarryAnotherExchange()) {
+                *idle = std::move(entry.stream);
+                return entry.id;
+            }
+            entry.stream->close();
+        }
+        return nextID();
+    }
+
+    // Keeps the ended exchange's connection for a later load, when it can carry one.
+    // The stream's client stays (it may be the caller): it ignores a stream it no longer holds.
+    void put(const std::string& key, std::shared_ptr<HTTPReadStream> stream) {
+        if (!stream->canCarryAnotherExchange()) {
+            stream->close();
+            return;
+        }
+        stream->parkUnwatched();
+        auto& entries = mIdle[key];
+        // Connections the peer closed meanwhile go first, then the oldest beyond the limit.
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->stream->canCarryAnotherExchange()) {
+                ++it;
+            } else {
+                it->stream->close();
+                it = entries.erase(it);
+            }
+        }
+        if (entries.size() >= kPerHost) {
+            entries.front().stream->close();
+            entries.pop_front();
+        }
+        entries.push_back({stream->streamID(), std::move(stream)});
+    }
+
+private:
+    struct Entry {
+        long id;
+        std::shared_ptr<HTTPReadStream> stream;
+    };
+    ~IdleConnections() {
+        for (auto& [key, entries] : mIdle)
+            for (auto& entry : entries)
+                entry.stream->close();
+    }
+    // Negative, apart from the ids other users of persistent streams give out.
+    long nextID() { return --mLastID; }
+
+    std::map<std::string, std::deque<Entry>> mIdle;
+    long mLastID = 0;
+};
+
+// The pool's key of a load, or "" when its connection is not to be kept: plain HTTP, loaded in the run loop's
+// usual modes (not a synchronous load's).
+std::string idleKey(const std::shared_ptr<URL>& url, const std::string& mode) {
+    if (mode != kDefaultRunLoopMode && mode != kRunLoopCommonModes) return {};
+    if (!url || asciiLowercase(url->scheme()) != "http") return {};
+    return asciiLowercase(url->host()) + ":" + std::to_string(url->effectivePort());
+}
 
 } // namespace
 
@@ -121,7 +201,7 @@ void URLConnection::start() {
     startHop();
 }
 
-void URLConnection::startHop() {
+void URLConnection::startHop(bool mayReuse) {
     stopStream();
     auto message = HTTPMessage::createRequest(mCurrent.httpMethod(), mCurrent.url(), HTTPMessage::kHTTPVersion1_1);
     if (!message) {
@@ -144,6 +224,11 @@ void URLConnection::startHop() {
     TLSSettings tls;
     tls.validatesCertificateChain = mValidates;
     mStream->setTLSSettings(tls);
+    std::shared_ptr<HTTPReadStream> idle;
+    if (const std::string key = idleKey(mCurrent.url(), mMode); !key.empty()) {
+        mStream->setPersistent(true);
+        mStream->setStreamID(IdleConnections::current().take(mayReuse ? key : std::string(), &idle));
+    }
     std::weak_ptr<URLConnection> weak = shared_from_this();
     mStream->setClient(HTTPReadStream::kEventHasBytesAvailable | HTTPReadStream::kEventErrorOccurred |
                            HTTPReadStream::kEventEndEncountered | HTTPReadStream::kEventResponseHeaderReceived |
@@ -152,7 +237,10 @@ void URLConnection::startHop() {
                            if (auto self = weak.lock()) self->handleEvent(stream, event);
                        });
     mStream->scheduleInRunLoop(mRunLoop, mMode);
-    if (!mStream->open()) fail(urlError(kURLErrorBadURL, "bad URL", mCurrent.url()->absoluteString()));
+    const bool opened = mStream->open();
+    // The new stream has taken the idle connection over, or found it unfit: either way its old stream is done.
+    if (idle) idle->close();
+    if (!opened) fail(urlError(kURLErrorBadURL, "bad URL", mCurrent.url()->absoluteString()));
 }
 
 void URLConnection::touch() {
@@ -240,6 +328,14 @@ bool URLConnection::followRedirect(const HTTPURLResponse& response) {
 }
 
 void URLConnection::handleStreamError(HTTPReadStream& stream) {
+    if (stream.reusedConnection() && !stream.receivedResponseBytes() && stream.closedByPeerBeforeReply() &&
+        !mRetried) {
+        // The server closed the kept-alive connection as this load went out: once more, on a new connection. (A
+        // reset is the server's answer to the load itself, and stands.)
+        mRetried = true;
+        startHop(false);
+        return;
+    }
     std::string failing = mCurrent.url()->absoluteString();
     auto error = urlErrorFromStreamError(stream.error(), failing);
     if (mValidates && isServerTrustError(error->code()) && mTrustHook) {
@@ -287,6 +383,8 @@ void URLConnection::finish() {
     if (mEnded) return;
     auto self = shared_from_this();
     auto delegate = mDelegate;
+    if (const std::string key = idleKey(mCurrent.url(), mMode); !key.empty() && mStream)
+        IdleConnections::current().put(key, std::move(mStream));
     end();
     if (delegate) delegate->connectionDidFinishLoading(*this);
 }

@@ -35,6 +35,9 @@ public:
 // the redirect reply is the reply). Server certificates are validated; when validation fails and a server-trust
 // hook is set, the hook decides whether to trust the server anyway. A load that makes no progress for the
 // request's time-out (on the shared clock) fails with -1001. Errors are in "NSURLErrorDomain" (URLErrors.h).
+// Plain HTTP connections are kept alive: a reply read whole that allows keep-alive leaves its connection idle in a
+// small pool of the thread (a few per host and port), and the next load there to the same host and port takes it
+// over; a load whose taken-over connection fails before any byte of the reply is sent again once on a new one.
 // Use it on one thread: the one whose run loop it is scheduled on.
 class URLConnection : public std::enable_shared_from_this<URLConnection> {
 public:
@@ -77,7 +80,7 @@ public:
 
 private:
     URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate);
-    void startHop();
+    void startHop(bool mayReuse = true);
     void handleEvent(HTTPReadStream& stream, unsigned event);
     void handleHead(HTTPReadStream& stream);
     bool followRedirect(const HTTPURLResponse& response);
@@ -101,6 +104,7 @@ private:
     bool mStarted = false;
     bool mEnded = false;
     bool mValidates = true;
+    bool mRetried = false; // a load on a taken-over connection was sent again
     int mRedirects = 0;
     uint64_t mBytesWritten = 0;
 };

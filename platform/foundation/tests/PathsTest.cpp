@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -204,6 +206,75 @@ TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
     EXPECT_EQ(FileUtil::readFile(target), "new");
     EXPECT_EQ(FileUtil::permissions(target), 0600u);
     EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{".other.plist.tmp-0123456789ab"});
+}
+
+// Without the flushes a write still takes the target's place whole: a reader meanwhile, and a reader after the
+// writer is killed, see one version or another, never a part, and the next write clears the writer's temporary.
+TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/pictures");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::string target = FileUtil::join(dir, "picture");
+    const size_t size = 4 << 20;
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, std::string(size, 'o'), std::nullopt, nullptr, false));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (char c = 'a';; c = c == 'z' ? 'a' : char(c + 1))
+            (void)FileUtil::writeFileAtomically(target, std::string(size, c), std::nullopt, nullptr, false);
+    }
+    auto whole = [&](const std::optional<std::string>& bytes) {
+        return bytes && bytes->size() == size && bytes->find_first_not_of(bytes->front()) == std::string::npos;
+    };
+    std::set<char> seen;
+    for (int i = 0; i < 20000 && seen.size() < 3; ++i) {
+        auto bytes = FileUtil::readFile(target);
+        ASSERT_TRUE(whole(bytes));
+        seen.insert(bytes->front());
+    }
+    for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
+        ::usleep(100);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_TRUE(whole(FileUtil::readFile(target)));
+
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", std::nullopt, nullptr, false));
+    EXPECT_EQ(FileUtil::readFile(target), "new");
+    EXPECT_TRUE(temporariesIn(dir).empty());
+}
+
+// A directory's one-time sweep removes the leftovers of killed writers of any target, and nothing else.
+TEST(PathsTest, ASweepRemovesEveryDeadWritersTemporaryOnly) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/sweep");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::vector<std::string> dead = {".a.tmp-0123456789ab", ".picture.png.tmp-aaaaaaaaaaaa"};
+    const std::vector<std::string> kept = {"plain", ".a.tmp-short", "b.tmp-0123456789ab", ".tmp-0123456789ab",
+                                           ".held.tmp-bbbbbbbbbbbb"};
+    for (const auto& name : dead)
+        ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, name), "x"));
+    for (const auto& name : kept)
+        ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, name), "y"));
+    const int held = ::open(FileUtil::join(dir, kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    FileUtil::removeStaleTemporaries(dir);
+    for (const auto& name : dead)
+        EXPECT_FALSE(FileUtil::exists(FileUtil::join(dir, name))) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(FileUtil::exists(FileUtil::join(dir, name))) << name;
+    ::close(held);
+
+    // A write told not to look leaves a dead writer's temporary of its own target.
+    const std::string target = FileUtil::join(dir, "a");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, dead.front()), "x"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", std::nullopt, nullptr, false, false));
+    EXPECT_EQ(FileUtil::readFile(target), "new");
+    EXPECT_TRUE(FileUtil::exists(FileUtil::join(dir, dead.front())));
 }
 
 // A temporary whose writer is still at work (it holds the lock) is left alone.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -382,3 +383,92 @@ TEST_F(URLConnectionTest, AnUnsupportedURLFailsOnALaterPass) {
 }
 
 } // namespace
+
+// A reply read whole that allows keep-alive leaves its connection for the next load to the same server; a reply
+// that forbids it, or a server that closes the idle connection, gives the next load a new connection.
+TEST_F(URLConnectionTest, TheNextLoadTakesOverAKeptAliveConnectionOnlyWhenTheReplyAllowsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeHttpServer::Response&)> reply;
+        bool reused;
+    } cases[] = {
+        {"keep-alive", [](FakeHttpServer::Response&) {}, true},
+        {"chunked keep-alive", [](FakeHttpServer::Response& r) { r.chunked = true; }, true},
+        {"Connection: close", [](FakeHttpServer::Response& r) { r.close = true; }, false},
+        {"HTTP/1.0", [](FakeHttpServer::Response& r) { r.http10 = true; }, false},
+        {"body until the end", [](FakeHttpServer::Response& r) { r.noContentLength = true; }, false},
+        {"server closes the idle connection", [](FakeHttpServer::Response& r) { r.closeSilently = true; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer own;
+        FakeHttpServer::Response first = FakeHttpServer::Response::text(200, "first");
+        c.reply(first);
+        own.route("/first", first);
+        own.route("/second", FakeHttpServer::Response::text(200, "second"));
+        auto one = load(request(own.url("/first")));
+        EXPECT_EQ(one->calls, (std::vector<std::string>{"response", "data", "finish"}));
+        EXPECT_EQ(one->data, "first");
+        if (!c.reused) {
+            ASSERT_TRUE(driver.runMainUntil([&] { return own.openConnectionCount() == 0; }, 0, 20));
+        }
+        auto two = load(request(own.url("/second")));
+        EXPECT_EQ(two->calls, (std::vector<std::string>{"response", "data", "finish"}));
+        EXPECT_EQ(two->data, "second");
+        auto requests = own.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].connection, c.reused ? 1 : 2);
+        EXPECT_EQ(requests[1].indexOnConnection, c.reused ? 2 : 1);
+        EXPECT_EQ(own.connectionCount(), c.reused ? 1 : 2);
+    }
+}
+
+// Loads under way at once each have a connection of their own; later loads reuse those connections.
+TEST_F(URLConnectionTest, LoadsAtOnceUseConnectionsOfTheirOwnWhichLaterLoadsReuse) {
+    server.route("/p", FakeHttpServer::Response::text(200, "picture"));
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::shared_ptr<Recorder>> recorders;
+        for (int i = 0; i < 3; ++i) {
+            recorders.push_back(std::make_shared<Recorder>());
+            URLConnection::connectionWithRequest(request(server.url("/p")), recorders.back());
+        }
+        ASSERT_TRUE(driver.runMainUntil(
+            [&] { return std::all_of(recorders.begin(), recorders.end(), [](auto& r) { return r->done(); }); }, 0,
+            20));
+        for (const auto& r : recorders)
+            EXPECT_EQ(r->data, "picture");
+    }
+    EXPECT_EQ(server.requestCount(), 9u);
+    EXPECT_EQ(server.connectionCount(), 3);
+}
+
+// A taken-over connection that the server closes as the load goes out (no byte of a reply) is left for a new
+// connection, once: a load that fails on the new connection too fails.
+TEST_F(URLConnectionTest, ALoadLostOnATakenOverConnectionIsSentOnceMoreOnANewOne) {
+    server.route("/a", FakeHttpServer::Response::text(200, "a"));
+    server.route("*", "/dropped", [](const FakeHttpServer::Request& r) {
+        FakeHttpServer::Response response = FakeHttpServer::Response::text(200, "answered");
+        if (r.indexOnConnection > 1) response.action = FakeHttpServer::Action::Close;
+        return response;
+    });
+    FakeHttpServer::Response never;
+    never.action = FakeHttpServer::Action::Close;
+    server.route("/never", never);
+
+    EXPECT_EQ(load(request(server.url("/a")))->data, "a");
+    auto retried = load(request(server.url("/dropped")));
+    EXPECT_EQ(retried->calls, (std::vector<std::string>{"response", "data", "finish"}));
+    EXPECT_EQ(retried->data, "answered");
+
+    EXPECT_EQ(load(request(server.url("/a")))->data, "a");
+    auto failed = load(request(server.url("/never")));
+    EXPECT_EQ(failed->calls, std::vector<std::string>{"fail"});
+    ASSERT_TRUE(failed->error);
+    EXPECT_EQ(failed->error->code(), pf::kURLErrorNetworkConnectionLost);
+
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& r : server.requests())
+        seen.emplace_back(r.path, r.connection);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
+                        {"/a", 1}, {"/dropped", 1}, {"/dropped", 2}, {"/a", 2}, {"/never", 2}, {"/never", 3}}));
+}

@@ -1,5 +1,7 @@
 #include "platform/ui/graphics/ImageCodec.h"
 
+#include "platform/ui/graphics/PixelBufferPool.h"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -13,8 +15,13 @@
 namespace pf::ImageCodec {
 namespace {
 
-void premultiply(std::vector<uint8_t>& bgra) {
-    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+// Pixel memory of `size` bytes, recycled from pictures no longer used: its old contents stay until overwritten.
+std::shared_ptr<uint8_t> takePixels(std::size_t size) {
+    return PixelBufferPool::shared().take(size);
+}
+
+void premultiply(uint8_t* bgra, std::size_t size) {
+    for (std::size_t i = 0; i + 3 < size; i += 4) {
         unsigned a = bgra[i + 3];
         if (a != 255) {
             for (int c = 0; c < 3; ++c) {
@@ -57,7 +64,7 @@ struct PngInput {
 };
 
 struct PngRead {
-    std::vector<uint8_t> pixels;
+    std::shared_ptr<uint8_t> pixels; // every byte written by the decoder
     std::vector<png_bytep> rows;
     int width = 0, height = 0;
     bool hasAlpha = false;
@@ -121,10 +128,10 @@ bool readPng(PngInput* in, PngRead* out) {
     }
     out->width = int(width);
     out->height = int(height);
-    out->pixels.assign(std::size_t(width) * 4 * height, 0);
+    out->pixels = takePixels(std::size_t(width) * 4 * height);
     out->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) {
-        out->rows[y] = out->pixels.data() + std::size_t(y) * width * 4;
+        out->rows[y] = out->pixels.get() + std::size_t(y) * width * 4;
     }
     png_read_image(png, out->rows.data());
     png_read_end(png, nullptr);
@@ -141,9 +148,11 @@ std::optional<Decoded> decodePng(const uint8_t* bytes, std::size_t length, std::
         }
         return std::nullopt;
     }
-    premultiply(result.pixels);
+    // Without alpha every pixel is opaque (the filler byte): nothing to premultiply.
+    if (result.hasAlpha) premultiply(result.pixels.get(), std::size_t(result.width) * 4 * std::size_t(result.height));
     Decoded decoded;
-    decoded.image = CGImage::adopt(result.width, result.height, std::move(result.pixels), result.hasAlpha);
+    const uint8_t* pixels = result.pixels.get();
+    decoded.image = CGImage::wrap(result.width, result.height, pixels, result.hasAlpha, std::move(result.pixels));
     return decoded;
 }
 
@@ -240,7 +249,7 @@ int exifOrientation(const uint8_t* data, std::size_t length) {
 }
 
 struct JpegRead {
-    std::vector<uint8_t> pixels;
+    std::shared_ptr<uint8_t> pixels; // every byte written by the decoder
     int width = 0, height = 0;
     int orientation = 1;
     std::string error;
@@ -277,15 +286,16 @@ bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
     jpeg_start_decompress(&cinfo);
     out->width = int(cinfo.output_width);
     out->height = int(cinfo.output_height);
-    out->pixels.assign(std::size_t(out->width) * 4 * std::size_t(out->height), 0);
+    const std::size_t size = std::size_t(out->width) * 4 * std::size_t(out->height);
+    out->pixels = takePixels(size);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out->pixels.data() + std::size_t(cinfo.output_scanline) * out->width * 4;
+        JSAMPROW row = out->pixels.get() + std::size_t(cinfo.output_scanline) * out->width * 4;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     if (cmyk) {
         // Inverted CMYK as Adobe writes it: each colour is its ink value times black.
-        for (std::size_t i = 0; i + 3 < out->pixels.size(); i += 4) {
-            uint8_t* p = &out->pixels[i];
+        for (std::size_t i = 0; i + 3 < size; i += 4) {
+            uint8_t* p = out->pixels.get() + i;
             unsigned c = p[0], m = p[1], y = p[2], k = p[3];
             p[0] = uint8_t(y * k / 255);
             p[1] = uint8_t(m * k / 255);
@@ -307,7 +317,8 @@ std::optional<Decoded> decodeJpeg(const uint8_t* bytes, std::size_t length, std:
         return std::nullopt;
     }
     Decoded decoded;
-    decoded.image = CGImage::adopt(result.width, result.height, std::move(result.pixels), false);
+    const uint8_t* pixels = result.pixels.get();
+    decoded.image = CGImage::wrap(result.width, result.height, pixels, false, std::move(result.pixels));
     decoded.exifOrientation = result.orientation;
     return decoded;
 }
@@ -428,7 +439,10 @@ std::optional<Decoded> decodeGif(const uint8_t* bytes, std::size_t length, std::
         if (frame.Width <= 0 || frame.Height <= 0 || tooLarge(uint64_t(frame.Width), uint64_t(frame.Height))) {
             return fail("bad GIF picture size");
         }
-        std::vector<uint8_t> pixels(std::size_t(width) * 4 * std::size_t(height), 0);
+        // Zeroed: what the frame leaves uncovered is transparent.
+        const std::size_t size = std::size_t(width) * 4 * std::size_t(height);
+        std::shared_ptr<uint8_t> pixels = takePixels(size);
+        std::memset(pixels.get(), 0, size);
         std::vector<GifPixelType> line(std::size_t(frame.Width));
         bool transparent =
             frame.Left > 0 || frame.Top > 0 || frame.Left + frame.Width < width || frame.Top + frame.Height < height;
@@ -448,7 +462,7 @@ std::optional<Decoded> decodeGif(const uint8_t* bytes, std::size_t length, std::
                     continue;
                 }
                 const GifColorType& c = colors->Colors[index];
-                uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+                uint8_t* p = pixels.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
                 p[0] = c.Blue;
                 p[1] = c.Green;
                 p[2] = c.Red;
@@ -475,7 +489,8 @@ std::optional<Decoded> decodeGif(const uint8_t* bytes, std::size_t length, std::
             }
         }
         Decoded decoded;
-        decoded.image = CGImage::adopt(width, height, std::move(pixels), transparent);
+        const uint8_t* bytes = pixels.get();
+        decoded.image = CGImage::wrap(width, height, bytes, transparent, std::move(pixels));
         return decoded;
     }
 }

@@ -147,17 +147,23 @@ TEST_F(QQTaskTest, OnlineQuery) {
     EXPECT_EQ(recorder->answers[0], (std::map<std::string, std::string>{{"10001", "YES"}, {"10002", "NO"}}));
     EXPECT_EQ(QQApiTask::runningTask(), nullptr);
 
-    // A failed query tells the delegate nothing and frees the slot.
+    // A failed query tells the delegate nothing and frees the slot. The reset waits for the test's go, so the
+    // query is seen holding the slot however fast its request goes out (on the connection the first query left).
     server.route("GET", "/getonline", [this](const pf::FakeHttpServer::Request&) {
         ++requests;
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait(guard, [this] { return release; });
         pf::FakeHttpServer::Response reset;
         reset.action = pf::FakeHttpServer::Action::Reset;
         return reset;
     });
     QQApi::getQQUinOnlineStatues({"1"}, recorder);
+    ASSERT_TRUE(driver.runMainUntil([&] { return requests.load() == 1; }));
     driver.drainMain();
     EXPECT_NE(QQApiTask::runningTask(), nullptr);
-    ASSERT_TRUE(driver.runMainUntil([&] { return QQApiTask::runningTask() == nullptr && requests.load() == 1; }));
+    releaseReplies();
+    ASSERT_TRUE(driver.runMainUntil([&] { return QQApiTask::runningTask() == nullptr; }));
+    EXPECT_EQ(requests.load(), 1) << "a reset is the answer, not a reason to send the query again";
     driver.drainMain();
     EXPECT_EQ(recorder->answers.size(), 1u);
 }
