@@ -2,68 +2,16 @@
 # play button into the app's resources, each at scale 1 ("name.png") and 2 ("name@2x.png") (python3, no other
 # modules):
 #   python3 widgets/tools/widget_artwork.py resources
-import zlib, struct, os, math, sys
-root = sys.argv[1]
-
-def png(path, w, h, pix):
-    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
-    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
-        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    open(full, 'wb').write(data)
-
-def over(dst, src):
-    sr, sg, sb, sa = src
-    dr, dg, db, da = dst
-    a = sa + da * (1 - sa)
-    if a <= 0: return (0, 0, 0, 0)
-    f = lambda s, d: (s * sa + d * da * (1 - sa)) / a
-    return (f(sr, dr), f(sg, dg), f(sb, db), a)
-
-def render(w, h, scale, layers, ss=3):
-    # layers: (coverage_fn(x, y) -> bool in points, (r, g, b, a) floats); the picture is w x h points.
-    W, H = int(w * scale), int(h * scale)
-    out = []
-    for y in range(H):
-        for x in range(W):
-            px = (0.0, 0.0, 0.0, 0.0)
-            for inside, color in layers:
-                n = 0
-                for sy in range(ss):
-                    for sx in range(ss):
-                        if inside((x + (sx + 0.5) / ss) / scale, (y + (sy + 0.5) / ss) / scale): n += 1
-                if n:
-                    r, g, b, a = color
-                    px = over(px, (r, g, b, a * n / (ss * ss)))
-            out.append(tuple(int(round(v * 255)) for v in px))
-    return W, H, out
+import math, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import artwork
+from artwork import over, render, circle, ring, seg, union, grey, rgb
+png = artwork.writer(sys.argv[1])
 
 def picture(name, w, h, layers):
     for scale, suffix in ((1, ''), (2, '@2x')):
         W, H, pix = render(w, h, scale, layers)
         png(name + suffix + '.png', W, H, pix)
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-def ring(cx, cy, r0, r1):
-    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
-
-def seg(ax, ay, bx, by, width):
-    def f(x, y):
-        dx, dy = bx - ax, by - ay
-        t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-        px, py = ax + t * dx, ay + t * dy
-        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
-    return f
-
-def union(*fs): return lambda x, y: any(f(x, y) for f in fs)
-def minus(f, g): return lambda x, y: f(x, y) and not g(x, y)
-
-def grey(v, a=1.0): return (v / 255, v / 255, v / 255, a)
-def rgb(h, a=1.0): return (int(h[0:2], 16) / 255, int(h[2:4], 16) / 255, int(h[4:6], 16) / 255, a)
 
 # Gender chooser: the male and female signs, 30 x 30, grey when not chosen, in colour when chosen.
 boy = union(ring(12, 18, 6.5, 9), seg(18.5, 11.5, 26, 4, 2.6), seg(19, 4, 26, 4, 2.6), seg(26, 4, 26, 11, 2.6))
