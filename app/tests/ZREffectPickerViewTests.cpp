@@ -364,7 +364,8 @@ TEST(ZREffectPickerView, DisabledStripNeitherScrollsNorTakesTaps) {
     EXPECT_EQ(delegate->told, std::vector<unsigned>{2});
 }
 
-// Both pickers as the effects screen lays them out, for a person to look at (KM_UI_SHOTS).
+// Both pickers as the effects screen lays them out, with the light effects' thumbnails of the resources and no
+// title cut off; for a person to look at (KM_UI_SHOTS).
 TEST(ZREffectPickerView, ShownWithTheKindsRow) {
     RecordingViewsFixture f(568, gColorBackground);
     auto kinds = addKinds(f, CGRectMake(50, 370, 220, 40));
@@ -377,6 +378,9 @@ TEST(ZREffectPickerView, ShownWithTheKindsRow) {
     kinds->updateSelectedIndex(2);
     strip->setSelectedIndex(1);
     f.driver.drain();
+    for (unsigned i = 0; i < 8; ++i) {
+        EXPECT_TRUE(strip->thumbnailView(i)->image()) << "light thumbnail " << i;
+    }
     const std::string shown = f.driver.describe();
     for (const char* text : {"Light", "Mask", "Text", "Filter", "旧时光斑", "星尘", "夜巴黎", "时尚"}) {
         EXPECT_NE(shown.find(text), std::string::npos) << text;
