@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kTitleKeys[ZREffectTypePickerView::kNumberOfTypes] = {"LIGHT_EFFECT", "MASK_EFFECT",
-                                                                             "WORD_EFFECT", "FILTER_EFFECT"};
+                                                                            "WORD_EFFECT", "FILTER_EFFECT"};
 constexpr pf::CGFloat kSelectionInset = 5;
 
 } // namespace
@@ -64,10 +64,10 @@ void ZREffectTypePickerView::updateSelectedIndex(unsigned index) {
     mSelectedIndex = index;
     mTitleLabels[index]->setHighlighted(true);
     const pf::CGRect r = mSelectionRects[index];
-    mSelectedView->setFrame(pf::CGRectMake(r.origin.x + kSelectionInset, r.origin.y,
-                                           r.size.width - 2 * kSelectionInset, r.size.height));
-    mUnderlineView->setFrame(pf::CGRectMake(r.origin.x + kSelectionInset, r.size.height - 1,
-                                            r.size.width - 2 * kSelectionInset, 1));
+    mSelectedView->setFrame(
+        pf::CGRectMake(r.origin.x + kSelectionInset, r.origin.y, r.size.width - 2 * kSelectionInset, r.size.height));
+    mUnderlineView->setFrame(
+        pf::CGRectMake(r.origin.x + kSelectionInset, r.size.height - 1, r.size.width - 2 * kSelectionInset, 1));
 }
 
 void ZREffectTypePickerView::layoutSubviews() {

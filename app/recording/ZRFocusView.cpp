@@ -40,8 +40,8 @@ void ZRFocusView::focusAtPoint(pf::CGPoint point) {
     pf::UIView::animateWithDuration(
         kShrinkDuration,
         [this, point] {
-            setFrame(pf::CGRectMake(point.x - kFocusedSize / 2, point.y - kFocusedSize / 2, kFocusedSize,
-                                    kFocusedSize));
+            setFrame(
+                pf::CGRectMake(point.x - kFocusedSize / 2, point.y - kFocusedSize / 2, kFocusedSize, kFocusedSize));
             setAlpha(1);
         },
         [weak](bool finished) {
@@ -50,8 +50,8 @@ void ZRFocusView::focusAtPoint(pf::CGPoint point) {
             if (!self || !finished) {
                 return;
             }
-            pf::UIView::animateWithDuration(
-                kFadeDuration, kShowDuration, 0, [raw = self.get()] { raw->setAlpha(0); }, {});
+            pf::UIView::animateWithDuration(kFadeDuration, kShowDuration, 0, [raw = self.get()] { raw->setAlpha(0); },
+                                            {});
         });
 }
 
@@ -65,11 +65,11 @@ void ZRFocusView::drawRect(pf::CGRect) {
         mFrameImage->drawInRect(pf::CGRectMake(0, 0, size.width, size.height));
     }
     if (mMidXImage) {
-        mMidXImage->drawInRect(pf::CGRectMake(std::trunc((size.width - mMidXImageWidth) / 2), 0, mMidXImageWidth,
-                                              size.height));
+        mMidXImage->drawInRect(
+            pf::CGRectMake(std::trunc((size.width - mMidXImageWidth) / 2), 0, mMidXImageWidth, size.height));
     }
     if (mMidYImage) {
-        mMidYImage->drawInRect(pf::CGRectMake(0, std::trunc((size.height - mMidYImageHeight) / 2), size.width,
-                                              mMidYImageHeight));
+        mMidYImage->drawInRect(
+            pf::CGRectMake(0, std::trunc((size.height - mMidYImageHeight) / 2), size.width, mMidYImageHeight));
     }
 }

@@ -181,8 +181,7 @@ void ZRMovieProgressView::drawRect(pf::CGRect rect) {
         }
         if (mDeleting) {
             const pf::CGFloat last = widthOfTicks(mProgressInSegments[mNumberOfSegments - 1]);
-            const pf::CGRect deleting =
-                pf::CGRectMake(mTotalProgressRect.size.width - last, 0, last, size.height);
+            const pf::CGRect deleting = pf::CGRectMake(mTotalProgressRect.size.width - last, 0, last, size.height);
             if (pf::CGRectIntersectsRect(rect, deleting)) {
                 pf::CGContextSetFillColorWithColor(context, mDeletingColor);
                 pf::CGContextFillRect(context, deleting);

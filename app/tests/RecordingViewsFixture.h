@@ -75,6 +75,6 @@ inline ::testing::AssertionResult pixelNear(std::uint32_t pixel, RGB colour, int
         std::abs(pb - colour.b) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "pixel " << pr << ", " << pg << ", " << pb << " is not " << colour.r
-                                         << ", " << colour.g << ", " << colour.b;
+    return ::testing::AssertionFailure() << "pixel " << pr << ", " << pg << ", " << pb << " is not " << colour.r << ", "
+                                         << colour.g << ", " << colour.b;
 }

@@ -170,9 +170,7 @@ TEST(ZREffectTypePickerView, CheckedKindsStayHighlighted) {
 
 class EffectDelegate : public ZREffectPickerViewDelegate {
 public:
-    void effectPickerViewDidSelectEffectAtIndex(ZREffectPickerView&, unsigned index) override {
-        told.push_back(index);
-    }
+    void effectPickerViewDidSelectEffectAtIndex(ZREffectPickerView&, unsigned index) override { told.push_back(index); }
     std::vector<unsigned> told;
 };
 
@@ -370,7 +368,8 @@ TEST(ZREffectPickerView, ShownWithTheKindsRow) {
     RecordingViewsFixture f(568, gColorBackground);
     auto kinds = addKinds(f, CGRectMake(50, 370, 220, 40));
     auto strip = pf::UIView::create<ZREffectPickerView>(CGRectMake(0, 412, 320, 152));
-    const std::vector<std::string> titles = {"无光影", "旧时光斑", "星尘", "夜巴黎", "时尚", "旧时光", "光照", "闪耀色"};
+    const std::vector<std::string> titles = {"无光影", "旧时光斑", "星尘", "夜巴黎",
+                                             "时尚",   "旧时光",   "光照", "闪耀色"};
     strip->setTitlesImageNames(titles, names("camera/effectPicker/light/", 8), 8);
     f.window->addSubview(strip);
     strip->setEnabled(true);

@@ -51,7 +51,8 @@ TEST(ZRFocusView, ShrinksOntoThePointThenFadesBy1Point6Seconds) {
         double at;
         float alpha;
         bool animating;
-    } steps[] = {{0.1, 1, true}, {0.299, 1, true}, {0.301, 0, true}, {1.0, 0, true}, {1.599, 0, true}, {1.601, 0, false}};
+    } steps[] = {{0.1, 1, true}, {0.299, 1, true}, {0.301, 0, true},
+                 {1.0, 0, true}, {1.599, 0, true}, {1.601, 0, false}};
     double now = 0;
     for (const auto& s : steps) {
         f.driver.advance(s.at - now);
