@@ -1,0 +1,71 @@
+# Draws the effect thumbnails of the effects screen's strip into the app's resources, at scale 1 ("n.png") and 2
+# ("n@2x.png"), 55 x 55 points each (python3, no other modules):
+#   python3 app/tools/effect_thumbnails.py resources
+# camera/effectPicker/<kind>/<n>.png for the kinds light (8), mask (6), word (8) and filter (9); picture 0 of each
+# kind stands for "no effect": plain grey with a slash. The strip shows them in circles.
+import colorsys, math, os, struct, sys, zlib
+root = sys.argv[1]
+SIZE = 55
+
+def png(path, w, h, pix):
+    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
+        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    open(full, 'wb').write(data)
+
+def rgb(h, s, v):
+    return tuple(int(round(c * 255)) for c in colorsys.hsv_to_rgb(h % 1.0, s, v)) + (255,)
+
+def none(x, y):
+    # Grey with a slash from the top right to the bottom left.
+    return (90, 90, 90, 255) if abs((x + y) - SIZE) < 2.5 else (150, 150, 150, 255)
+
+def light(n):
+    # A warm glow around a spot that moves round the picture with the number.
+    a = n * 2 * math.pi / 7
+    cx, cy = SIZE / 2 + 14 * math.cos(a), SIZE / 2 + 14 * math.sin(a)
+    def f(x, y):
+        d = math.hypot(x - cx, y - cy)
+        glow = max(0.0, 1 - d / 30)
+        return rgb(0.08 + 0.02 * n, 0.8 - 0.6 * glow, 0.35 + 0.65 * glow)
+    return f
+
+def mask(n):
+    # Stripes, squares or rings of the mask's hue.
+    hue = 0.55 + 0.07 * n
+    def f(x, y):
+        if n % 3 == 1: on = (int(x / 11) + int(y / 11)) % 2 == 0
+        elif n % 3 == 2: on = int(math.hypot(x - SIZE / 2, y - SIZE / 2) / 6) % 2 == 0
+        else: on = int((x + (y if n > 3 else 0)) / 7) % 2 == 0
+        return rgb(hue, 0.6, 0.9 if on else 0.45)
+    return f
+
+def word(n):
+    # Lines of "text": bars of uneven length on a coloured card.
+    hue = 0.9 + 0.05 * n
+    def f(x, y):
+        row = int((y - 12) / 8)
+        if 12 <= y < 44 and (y - 12) % 8 < 4 and 10 <= x < 45 - ((row * 7 + n * 5) % 15):
+            return (255, 255, 255, 255)
+        return rgb(hue, 0.5, 0.6)
+    return f
+
+def filter_(n):
+    # A landscape seen through the filter's tint: sky above, ground below.
+    tint = colorsys.hsv_to_rgb(0.1 * n, 0.5, 1.0)
+    def f(x, y):
+        base = (0.58, 0.5, 0.95 - y / 120) if y < 30 else (0.3, 0.7, 0.6 - (y - 30) / 150)
+        c = colorsys.hsv_to_rgb(*base)
+        return tuple(min(255, int(round(255 * (0.65 * c[i] + 0.35 * tint[i])))) for i in range(3)) + (255,)
+    return f
+
+for kind, count, draw in (('light', 8, light), ('mask', 6, mask), ('word', 8, word), ('filter', 9, filter_)):
+    for n in range(count):
+        f = none if n == 0 else draw(n)
+        for scale, suffix in ((1, ''), (2, '@2x')):
+            W = SIZE * scale
+            png('camera/effectPicker/%s/%d%s.png' % (kind, n, suffix), W, W,
+                [f((x + 0.5) / scale, (y + 0.5) / scale) for y in range(W) for x in range(W)])
