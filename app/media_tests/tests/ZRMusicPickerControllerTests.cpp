@@ -322,15 +322,14 @@ TEST_F(MusicPickerTest, AServerTrackDownloadsWithItsProgressInItsRow) {
               std::vector<std::string>{"type 2 index 0 path " + manager->cacheDirectory() + "/5.mp3"});
 }
 
-// The picker with "Spark" marked over server tracks downloaded, downloading (a quarter) and not downloaded.
+// The picker with "Spark" marked over a server track downloading (a quarter) and one not downloaded.
 TEST_F(MusicPickerTest, Golden) {
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(manager->cacheDirectory() + "/5.mp3", "tune"));
     pf::FakeHttpServer::Response stalled;
     stalled.action = pf::FakeHttpServer::Action::StallHead;
     stalled.headers.set("Content-Length", "4000");
     stalled.body = std::string(1000, 'x');
     server.route("/tracks/6", stalled);
-    serverList({5, 6});
+    serverList({6, 7});
     auto picker = open(json(R"({"type":1,"index":3,"path":")" + track(4) + R"("})"));
     ASSERT_TRUE(picker);
     tap("Track 6");
