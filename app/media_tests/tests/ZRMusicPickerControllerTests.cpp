@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,6 +323,34 @@ TEST_F(MusicPickerTest, AServerTrackDownloadsWithItsProgressInItsRow) {
     f.settle();
     EXPECT_EQ(delegate->choices,
               std::vector<std::string>{"type 2 index 0 path " + manager->cacheDirectory() + "/5.mp3"});
+}
+
+// A download started in the picker belongs to the shared list: it goes on after the picker has gone, and its file
+// arrives with no row left to tell.
+TEST_F(MusicPickerTest, ADownloadGoesOnAfterThePickerHasGone) {
+    std::atomic<bool> release{false};
+    const std::string body(3000, 'm');
+    server.setDefaultHandler([&](const pf::FakeHttpServer::Request&) {
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return pf::FakeHttpServer::Response::text(200, body);
+    });
+    serverList({9});
+    std::weak_ptr<ZRMusicPickerController> gone;
+    {
+        auto picker = open(nullptr);
+        ASSERT_TRUE(picker);
+        gone = picker;
+        tap("Track 9");
+        EXPECT_EQ(manager->externalMusicItems()[0]->state(), 1);
+        f.driver.tap(*f.navigation->presentedViewController()->view()->hitTest(pf::CGPointMake(30, 22), nullptr));
+        f.settle();
+    }
+    EXPECT_FALSE(pickerOnScreen());
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(delegate->choices.empty());
+    release = true;
+    ASSERT_TRUE(f.driver.loop().runMainUntil([&] { return manager->externalMusicItems()[0]->state() == 2; }, 0));
+    EXPECT_EQ(pf::FileUtil::readFile(manager->cacheDirectory() + "/9.mp3").value_or(""), body);
 }
 
 // The picker with "Spark" marked over a server track downloading (a quarter) and one not downloaded.
