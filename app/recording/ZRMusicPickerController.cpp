@@ -132,7 +132,10 @@ void ZRMusicPickerController::loadView() {
     }, pf::UIControlEventTouchUpInside);
     mHeaderView->addSubview(done);
     mWrapperView->addSubview(mHeaderView);
+}
 
+void ZRMusicPickerController::viewWillAppear(bool animated) {
+    ZRViewController::viewWillAppear(animated);
     if (auto* navigation = navigationController()) {
         navigation->setNavigationBarHidden(true);
     }
@@ -140,9 +143,6 @@ void ZRMusicPickerController::loadView() {
 
 void ZRMusicPickerController::viewDidAppear(bool animated) {
     ZRViewController::viewDidAppear(animated);
-    if (auto* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(true);
-    }
     if (mAudioPlayer) {
         mAudioPlayer->prepareToPlay();
         mAudioPlayer->play();

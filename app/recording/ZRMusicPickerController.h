@@ -54,6 +54,9 @@ public:
     std::shared_ptr<ZRMusicPickerControllerDelegate> delegate() const { return mDelegate.lock(); }
 
     void loadView() override;
+    // Hides the holding navigation controller's bar.
+    void viewWillAppear(bool animated) override;
+    // Plays the preview of the held choice.
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void releaseUI() override;

@@ -353,6 +353,32 @@ TEST_F(MusicPickerTest, ADownloadGoesOnAfterThePickerHasGone) {
     EXPECT_EQ(pf::FileUtil::readFile(manager->cacheDirectory() + "/9.mp3").value_or(""), body);
 }
 
+// A reused row shows its new track only: reports of the track it showed before change nothing.
+TEST(ZRMusicItemCell, ShowsOnlyTheTrackItHoldsNow) {
+    apptest::ShellScreenFixture f;
+    auto manager = ZRMusicManager::create();
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(manager->cacheDirectory() + "/2.mp3", "tune"));
+    manager->setExternalMusicListInfo(std::dynamic_pointer_cast<pf::Array>(pf::PlatformJson::JSONObjectWithData(
+        R"([{"mid":1,"name":"One","url":"http://example.test/1"},{"mid":2,"name":"Two","url":"u"}])")));
+    auto one = manager->externalMusicItems()[0];
+    auto two = manager->externalMusicItems()[1];
+    auto cell = ZRMusicItemCell::create(ZRMusicPickerController::kCellIdentifier);
+    cell->setMusicItem(one);
+    EXPECT_EQ(cell->textLabel()->text(), "One");
+    EXPECT_EQ(accessory(*cell), "icon");
+    cell->musicItemDidUpdateProgress(*one, 0.456f);
+    EXPECT_EQ(cell->progressView()->progressLabel()->text(), "46%");
+
+    cell->setMusicItem(two);
+    EXPECT_EQ(cell->textLabel()->text(), "Two");
+    EXPECT_EQ(accessory(*cell), "none");
+    EXPECT_EQ(cell->progressView()->progressLabel()->text(), "0%");
+    cell->musicItemDidUpdateState(*one);
+    cell->musicItemDidUpdateProgress(*one, 0.9f);
+    EXPECT_EQ(accessory(*cell), "none");
+    EXPECT_EQ(cell->progressView()->progressLabel()->text(), "0%");
+}
+
 // The picker with "Spark" marked over a server track downloading (a quarter) and one not downloaded.
 TEST_F(MusicPickerTest, Golden) {
     pf::FakeHttpServer::Response stalled;
