@@ -6,6 +6,8 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -29,6 +31,48 @@ CGFloat textHeight(const UIFont& font) {
 CGFloat textWidth(const UILabel& label) {
     return UIStringDrawing::sizeWithFont(label.text(), label.font()).width;
 }
+
+// The glyph of an accessory type, drawn in its 14 x 11 (checkmark) or 8 x 13 (chevron) box: the checkmark in the
+// system's blue (0, 122, 255), the chevron in grey (199, 199, 204), both stroked 2 points wide. The detail buttons
+// stay blank.
+class AccessoryGlyphView : public UIView {
+public:
+    void setType(UITableViewCellAccessoryType type) {
+        mType = type;
+        setOpaque(false);
+        setNeedsDisplay();
+    }
+    void drawRect(CGRect) override {
+        auto c = UIGraphicsGetCurrentContext();
+        if (!c) {
+            return;
+        }
+        const CGRect b = bounds();
+        CGContextSetLineWidth(c, 2);
+        CGContextSetLineCap(c, kCGLineCapRound);
+        CGContextSetLineJoin(c, kCGLineJoinRound);
+        CGContextBeginPath(c);
+        if (mType == UITableViewCellAccessoryCheckmark) {
+            CGContextSetStrokeColorWithColor(c, UIColor::colorWithRed(0, 122 / 255.0f, 1, 1));
+            CGContextMoveToPoint(c, b.origin.x + 1, b.origin.y + b.size.height * 0.55f);
+            CGContextAddLineToPoint(c, b.origin.x + b.size.width * 0.35f, b.origin.y + b.size.height - 1);
+            CGContextAddLineToPoint(c, b.origin.x + b.size.width - 1, b.origin.y + 1);
+        } else if (mType == UITableViewCellAccessoryDisclosureIndicator) {
+            CGContextSetStrokeColorWithColor(c, UIColor::colorWithRed(199 / 255.0f, 199 / 255.0f, 204 / 255.0f, 1));
+            CGContextMoveToPoint(c, b.origin.x + 1, b.origin.y + 1);
+            CGContextAddLineToPoint(c, b.origin.x + b.size.width - 1, b.origin.y + b.size.height / 2);
+            CGContextAddLineToPoint(c, b.origin.x + 1, b.origin.y + b.size.height - 1);
+        } else {
+            return;
+        }
+        CGContextStrokePath(c);
+    }
+    // Listed as the plain view it stands for.
+    const char* className() const override { return "UIView"; }
+
+private:
+    UITableViewCellAccessoryType mType = UITableViewCellAccessoryNone;
+};
 
 std::shared_ptr<UILabel> makeLabel(const UIFont& font, const UIColor& color) {
     auto label = UIView::create<UILabel>();
@@ -152,8 +196,10 @@ void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
     }
     if (type != UITableViewCellAccessoryNone) {
         CGSize size = accessorySize();
-        mTypeAccessory = UIView::create(CGRectMake(0, 0, size.width, size.height));
-        mTypeAccessory->setBackgroundColor(std::nullopt);
+        auto glyph = UIView::create<AccessoryGlyphView>(CGRectMake(0, 0, size.width, size.height));
+        glyph->setBackgroundColor(std::nullopt);
+        glyph->setType(type);
+        mTypeAccessory = glyph;
         if (!mAccessoryView) {
             insertSubviewAboveSubview(mTypeAccessory, mContentView.get());
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -8,6 +9,9 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Logger.h"
+#include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
@@ -503,6 +507,46 @@ TEST(TableView, CellStyleLabelFrames) {
         } else {
             EXPECT_EQ(c.style, UITableViewCellStyleDefault);
         }
+    }
+}
+
+// The checkmark shows as a blue tick and the disclosure indicator as a grey chevron, each within its accessory box on
+// the right of the row; other rows draw nothing there.
+TEST(TableView, AccessoryTypesDrawTheirGlyphs) {
+    struct Case {
+        UITableViewCellAccessoryType accessory;
+        bool blue, grey; // whether the accessory's box holds blue tick or grey chevron pixels
+    };
+    const Case cases[] = {
+        {UITableViewCellAccessoryNone, false, false},
+        {UITableViewCellAccessoryCheckmark, true, false},
+        {UITableViewCellAccessoryDisclosureIndicator, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accessory);
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver);
+        auto one = std::make_shared<OneCell>();
+        auto cell = UITableViewCell::create(UITableViewCellStyleDefault, "");
+        one->cell = cell;
+        cell->textLabel()->setText("Cache");
+        cell->setAccessoryType(c.accessory);
+        s.table->setDataSource(one);
+        driver.drain();
+        auto shot = Renderer::render(*cell, 2);
+        ASSERT_TRUE(shot);
+        int blue = 0, grey = 0;
+        // The right-hand 40 points of the row, where the accessory sits (x 291..305), above the separator.
+        for (int y = 4; y < 80; ++y) {
+            for (int x = 560; x < 640; ++x) {
+                uint32_t p = shot->CGImage()->pixel(x, y);
+                int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+                blue += (b > 200 && r < 100 && g > 60 && g < 180) ? 1 : 0;
+                grey += (r > 150 && r < 215 && std::abs(r - g) < 8 && b > r && b < r + 15) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(blue > 20, c.blue) << blue;
+        EXPECT_EQ(grey > 20, c.grey) << grey;
     }
 }
 

@@ -1,0 +1,53 @@
+# Draws the music picker's pictures into the app's resources, at scale 1 ("name.png") and 2 ("name@2x.png")
+# (python3, no other modules):
+#   python3 app/tools/music_picker_artwork.py resources
+# camera/close.png and camera/close_h.png: a cross of two round-capped strokes, white and, pressed, a dimmer grey, on
+# a clear 22 x 22 point square. camera/music_dlicon_1.png: a light grey ring around a downward arrow over a short bar,
+# 24 x 24 points, the sign of a track still to download.
+import math, os, struct, sys, zlib
+root = sys.argv[1]
+
+def png(path, w, h, pix):
+    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
+        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    open(full, 'wb').write(data)
+
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+# Coverage of a point (in points) by round-capped strokes of the given half width, antialiased over one pixel.
+def strokes(segments, half):
+    def cover(x, y, scale):
+        d = min(segment_distance(x, y, *s) for s in segments)
+        return max(0.0, min(1.0, (half - d) * scale + 0.5))
+    return cover
+
+def ring(cx, cy, radius, half):
+    def cover(x, y, scale):
+        d = abs(math.hypot(x - cx, y - cy) - radius)
+        return max(0.0, min(1.0, (half - d) * scale + 0.5))
+    return cover
+
+def draw(path, size, colour, covers):
+    for scale, suffix in ((1, ''), (2, '@2x')):
+        n = size * scale
+        pix = []
+        for y in range(n):
+            for x in range(n):
+                px, py = (x + 0.5) / scale, (y + 0.5) / scale
+                a = max(c(px, py, scale) for c in covers)
+                pix.append(colour + (int(round(a * 255)),))
+        png(path.replace('.png', suffix + '.png'), n, n, pix)
+
+cross = [(6, 6, 16, 16), (16, 6, 6, 16)]
+for name, colour in (('camera/close.png', (255, 255, 255)), ('camera/close_h.png', (150, 150, 150))):
+    draw(name, 22, colour, [strokes(cross, 1.1)])
+
+arrow = [(12, 6.5, 12, 15), (8.5, 11.5, 12, 15), (15.5, 11.5, 12, 15), (8, 17.5, 16, 17.5)]
+draw('camera/music_dlicon_1.png', 24, (200, 200, 200), [strokes(arrow, 0.9), ring(12, 12, 10.5, 0.75)])
