@@ -3,18 +3,11 @@
 #   python3 app/tools/effect_thumbnails.py resources
 # camera/effectPicker/<kind>/<n>.png for the kinds light (8), mask (6), word (8) and filter (9); picture 0 of each
 # kind stands for "no effect": plain grey with a slash. The strip shows them in circles.
-import colorsys, math, os, struct, sys, zlib
-root = sys.argv[1]
+import colorsys, math, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import artwork
+png = artwork.writer(sys.argv[1])
 SIZE = 55
-
-def png(path, w, h, pix):
-    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
-    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
-        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    open(full, 'wb').write(data)
 
 def rgb(h, s, v):
     return tuple(int(round(c * 255)) for c in colorsys.hsv_to_rgb(h % 1.0, s, v)) + (255,)

@@ -3,17 +3,10 @@
 #   python3 app/tools/focus_artwork.py resources
 # The marker stretches them: the frame around its centre, the side ticks around their middles, so each picture's
 # middle row or column (the last one before its centre) is clear or plain border.
-import os, struct, sys, zlib
-root = sys.argv[1]
-
-def png(path, w, h, pix):
-    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
-    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
-        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    open(full, 'wb').write(data)
+import os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import artwork
+png = artwork.writer(sys.argv[1])
 
 MARK = (255, 214, 10, 255)
 CLEAR = (0, 0, 0, 0)

@@ -4,17 +4,10 @@
 # camera/close.png and camera/close_h.png: a cross of two round-capped strokes, white and, pressed, a dimmer grey, on
 # a clear 22 x 22 point square. camera/music_dlicon_1.png: a light grey ring around a downward arrow over a short bar,
 # 24 x 24 points, the sign of a track still to download.
-import math, os, struct, sys, zlib
-root = sys.argv[1]
-
-def png(path, w, h, pix):
-    raw = b''.join(b'\x00' + bytes(v for p in pix[y*w:(y+1)*w] for v in p) for y in range(h))
-    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) \
-        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    full = os.path.join(root, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    open(full, 'wb').write(data)
+import math, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import artwork
+png = artwork.writer(sys.argv[1])
 
 def segment_distance(px, py, ax, ay, bx, by):
     dx, dy = bx - ax, by - ay
