@@ -13,6 +13,7 @@
 #include "platform/testing/InfoKey.h"
 #include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/TempHome.h"
 #include "widgets/util/ZRSignedInUserIdInterface.h"
 
@@ -121,6 +122,8 @@ public:
     }
     ~FakeBucket() {
         releaseAll();
+        for (const auto& [key, gate] : gates())
+            gate->open();
         mServer.setDefaultHandler(
             [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(404, ""); });
     }
@@ -134,6 +137,11 @@ public:
         std::lock_guard<std::mutex> guard(mMutex);
         mHeld.clear();
         mReleased.notify_all();
+    }
+    // Uploads of the key, once arrived (and released), are answered only when the test opens the gate.
+    void gateKey(const std::string& key, std::shared_ptr<pf::ServerGate> gate) {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mGates[key] = std::move(gate);
     }
     // Answers 200 with an empty body.
     void setEmptyReplies(bool empty) {
@@ -177,6 +185,10 @@ public:
         std::lock_guard<std::mutex> guard(mMutex);
         return mReceived;
     }
+    bool received(const std::string& key) const {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return std::find(mReceived.begin(), mReceived.end(), key) != mReceived.end();
+    }
 
 private:
     pf::FakeHttpServer::Response answer(const pf::FakeHttpServer::Request& request) {
@@ -192,6 +204,12 @@ private:
         mReleased.wait_for(guard, std::chrono::seconds(20), [&] {
             return std::none_of(mHeld.begin(), mHeld.end(), [&](const std::string& s) { return endsWith(key, s); });
         });
+        if (auto gate = mGates.find(key); gate != mGates.end()) {
+            const auto door = gate->second;
+            guard.unlock();
+            door->wait();
+            guard.lock();
+        }
         if (auto failure = mFailures.find(key); failure != mFailures.end())
             return pf::FakeHttpServer::Response::text(failure->second.status, failure->second.body);
         for (const auto& [suffix, failure] : mSuffixFailures)
@@ -204,10 +222,16 @@ private:
         return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
+    std::map<std::string, std::shared_ptr<pf::ServerGate>> gates() const {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mGates;
+    }
+
     pf::FakeHttpServer& mServer;
     mutable std::mutex mMutex;
     std::condition_variable mReleased;
     std::vector<std::string> mHeld;
+    std::map<std::string, std::shared_ptr<pf::ServerGate>> mGates;
     bool mEmptyReplies = false;
     std::map<std::string, std::string> mObjects;
     std::map<std::string, std::string> mTokens;

@@ -161,12 +161,19 @@ TEST_F(VideoItemTest, EitherUploadFailingStopsBothAndTheRetryResumes) {
         ASSERT_TRUE(item);
         item->setSnapshot(flatPicture(64, 48), 1);
         bucket.holdKeysEndingWith(".jpg");
-        if (c.movieFails)
+        // The movie's refusal waits until the snapshot has reached the service, so the first attempt has sent
+        // all it will before the retry is counted.
+        auto movieAnswer = std::make_shared<pf::ServerGate>();
+        if (c.movieFails) {
             bucket.failKey(item->fileName());
-        else
+            bucket.gateKey(item->fileName(), movieAnswer);
+        } else {
             bucket.failKeysEndingWith(".jpg");
+        }
         ASSERT_TRUE(item->startUploadingFile());
         if (c.movieFails) {
+            ASSERT_TRUE(runUntil([&] { return bucket.received(item->snapshotName()); })) << c.name;
+            movieAnswer->open();
             ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateUploadFailed; })) << c.name;
             bucket.releaseAll();
         } else {
