@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,8 +132,8 @@ bool isEmptyPicture(const std::shared_ptr<const pf::UIImage>& image) {
 class ZRVideoCoverViewControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // In memory where there is a memory file system: the pictures pass through raw files on the way.
-        std::string pattern = pf::FileUtil::exists("/dev/shm") ? "/dev/shm/km-cover-XXXXXX" : "/tmp/km-cover-XXXXXX";
+        // The movies are made once for the suite (their pictures pass through a raw file of about 100 MB on the way).
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-cover-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         gMovies.folder = pattern;
         gMovies.fifteen = gMovies.folder + "/fifteen.mp4";
