@@ -14,6 +14,7 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "platform/ui/testing/UIDriver.h"
 
 // The setting of the recording road's view tests: a phone 320 points wide and `screenHeight` high (scale 2, system
@@ -52,11 +53,8 @@ public:
     std::shared_ptr<pf::UIWindow> window;
 };
 
-// 0xAARRGGBB of a picture's pixel at a point (in points) of the picture.
-inline std::uint32_t pixelAt(const pf::UIImage& image, pf::CGFloat x, pf::CGFloat y) {
-    const pf::CGFloat s = image.scale();
-    return image.CGImage()->pixel(int(x * s), int(y * s));
-}
+using pf::pixelAt;
+using pf::pixelNear;
 
 struct RGB {
     int r, g, b;
@@ -68,13 +66,7 @@ inline RGB blended(RGB colour, double alpha, RGB background) {
     return {mix(colour.r, background.r), mix(colour.g, background.g), mix(colour.b, background.b)};
 }
 
-// Whether a pixel is within `tolerance` of the colour in each channel.
+// Whether an opaque pixel is within `tolerance` of the colour in each channel.
 inline ::testing::AssertionResult pixelNear(std::uint32_t pixel, RGB colour, int tolerance = 3) {
-    const int pr = int((pixel >> 16) & 0xFF), pg = int((pixel >> 8) & 0xFF), pb = int(pixel & 0xFF);
-    if (std::abs(pr - colour.r) <= tolerance && std::abs(pg - colour.g) <= tolerance &&
-        std::abs(pb - colour.b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel " << pr << ", " << pg << ", " << pb << " is not " << colour.r << ", "
-                                         << colour.g << ", " << colour.b;
+    return pf::pixelNear(pixel, colour.r, colour.g, colour.b, tolerance);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "platform/ui/testing/UIDriver.h"
 
 // A phone of the given screen scale, launched as the app launches: the start-up globals first, then a window
@@ -43,18 +44,5 @@ public:
     std::shared_ptr<pf::UIWindow> window;
 };
 
-// 0xAARRGGBB of a picture's pixel at a point (in points) of the picture.
-inline uint32_t pixelAt(const pf::UIImage& image, pf::CGFloat x, pf::CGFloat y) {
-    const pf::CGFloat s = image.scale();
-    return image.CGImage()->pixel(int(x * s), int(y * s));
-}
-
-// Whether an opaque pixel is within `tolerance` of the colour in each channel.
-inline ::testing::AssertionResult pixelNear(uint32_t pixel, int r, int g, int b, int tolerance = 3) {
-    const int pr = int((pixel >> 16) & 0xFF), pg = int((pixel >> 8) & 0xFF), pb = int(pixel & 0xFF);
-    if (std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel " << pr << ", " << pg << ", " << pb << " (alpha "
-                                         << ((pixel >> 24) & 0xFF) << ") is not " << r << ", " << g << ", " << b;
-}
+using pf::pixelAt;
+using pf::pixelNear;
