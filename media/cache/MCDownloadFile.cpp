@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-MCDownloadFile::MCDownloadFile() {
-    mBuffer.reserve(kBufferCapacity);
-}
+MCDownloadFile::MCDownloadFile() = default;
 
 MCDownloadFile::~MCDownloadFile() {
     discard();
@@ -25,21 +23,31 @@ bool MCDownloadFile::open() {
         mPath.clear();
         return false;
     }
+    mBuffer.reserve(kBufferCapacity);
     return true;
 }
 
 bool MCDownloadFile::append(std::string_view chunk, std::size_t received) {
     if (mFd < 0 || mFailed) return false;
-    mBuffer.append(chunk);
-    if (received >= kGatheredBytes) return writeCachedData();
-    return true;
+    if (received < kGatheredBytes) {
+        mBuffer.append(chunk);
+        return true;
+    }
+    // Gathering is over: what was gathered goes out, and from now on every chunk straight from where it arrived.
+    return writeCachedData() && writeOut(chunk);
 }
 
 bool MCDownloadFile::writeCachedData() {
+    const bool good = writeOut(mBuffer);
+    std::string().swap(mBuffer); // not needed again by this download
+    return good;
+}
+
+bool MCDownloadFile::writeOut(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < mBuffer.size()) {
-        long n = mWriter ? mWriter(mFd, mBuffer.data() + done, mBuffer.size() - done)
-                         : static_cast<long>(::write(mFd, mBuffer.data() + done, mBuffer.size() - done));
+    while (!mFailed && done < bytes.size()) {
+        long n = mWriter ? mWriter(mFd, bytes.data() + done, bytes.size() - done)
+                         : static_cast<long>(::write(mFd, bytes.data() + done, bytes.size() - done));
         if (n < 0 && errno == EINTR && !mWriter) continue;
         if (n <= 0) {
             mFailed = true;
@@ -47,7 +55,6 @@ bool MCDownloadFile::writeCachedData() {
         }
         done += static_cast<std::size_t>(n);
     }
-    mBuffer.clear();
     return !mFailed;
 }
 
@@ -66,7 +73,7 @@ void MCDownloadFile::close() {
 
 void MCDownloadFile::discard() {
     close();
-    mBuffer.clear();
+    std::string().swap(mBuffer);
     if (!mPath.empty()) std::remove(mPath.c_str());
     mPath.clear();
 }

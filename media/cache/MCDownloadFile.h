@@ -29,12 +29,12 @@ public:
 
     // Drops any earlier file and opens a new empty one; false (and no file) when it cannot be made.
     bool open();
-    // Buffers a chunk; once `received` (bytes since the response) reaches 512 KiB, writes the buffer out. False once
-    // a write has failed.
+    // Buffers a chunk; once `received` (bytes since the response) reaches 512 KiB, writes the buffer out and then
+    // each chunk as it comes, unbuffered. False once a write has failed.
     bool append(std::string_view chunk, std::size_t received);
     // Writes the rest, flushes the file to the disk and closes it. False when a write or the flush failed.
     bool finish();
-    // Closes and removes the file and empties the buffer.
+    // Closes and removes the file and lets go of the buffer.
     void discard();
     // The file is the caller's from now on (after a move into place): it is no longer removed.
     void keep() { mPath.clear(); }
@@ -43,7 +43,9 @@ public:
     bool isOpen() const { return mFd >= 0; }
 
 private:
+    // Writes out and lets go of what was gathered.
     bool writeCachedData();
+    bool writeOut(std::string_view bytes);
     void close();
 
     Writer mWriter;

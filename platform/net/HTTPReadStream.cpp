@@ -15,6 +15,7 @@
 #include "platform/net/TLSContext.h"
 #include "platform/net/URL.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -39,7 +40,10 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kBodyChunk = 512 * 1024;
-constexpr size_t kMaxBuffered = 1024 * 1024;
+// Body bytes held for the reader before the socket is left unread: a reader that takes them at every pass gets a
+// large body in steps of about this size, and the stream's buffer never needs more than this and one read.
+constexpr size_t kMaxBuffered = 256 * 1024;
+constexpr size_t kBodyBufferCapacity = kMaxBuffered + kReadChunk;
 
 std::mutex gRegistryMutex;
 // Never destroyed: threads that live for the whole program may still reach it while exit runs.
@@ -113,7 +117,11 @@ struct HTTPReadStream::Parser {
         };
         settings.on_body = [](http_parser* p, const char* at, size_t len) {
             auto& self = of(p);
-            self.owner->mBodyBuffer.append(at, len);
+            auto& buffer = self.owner->mBodyBuffer;
+            // Grown as a string grows, but never past what the reading limit lets it hold.
+            if (buffer.size() + len > buffer.capacity() && buffer.size() + len <= kBodyBufferCapacity)
+                buffer.reserve(std::min(kBodyBufferCapacity, std::max(buffer.size() + len, 2 * buffer.capacity())));
+            buffer.append(at, len);
             return 0;
         };
         settings.on_message_complete = [](http_parser* p) {
@@ -442,6 +450,23 @@ long HTTPReadStream::read(uint8_t* buffer, size_t length) {
         // Reading made room: let the socket be watched again.
         if (mSignal && !mMessageComplete) mSignal->signal();
     }
+    return static_cast<long>(n);
+}
+
+long HTTPReadStream::readAvailable(std::string& bytes) {
+    if (mStatus == Status::Error) return -1;
+    const size_t n = mBodyBuffer.size() - mBodyOffset;
+    if (n == 0) return 0;
+    if (bytes.empty() && mBodyOffset == 0) {
+        bytes.swap(mBodyBuffer);
+        mBodyBuffer.clear();
+    } else {
+        bytes.append(mBodyBuffer, mBodyOffset, n);
+        mBodyBuffer.clear();
+    }
+    mBodyOffset = 0;
+    // Reading made room: let the socket be watched again.
+    if (mSignal && !mMessageComplete) mSignal->signal();
     return static_cast<long>(n);
 }
 

@@ -85,6 +85,10 @@ public:
     bool hasBytesAvailable() const;
     // Up to `length` body bytes; 0 at the end (or when nothing is buffered yet), -1 after an error.
     long read(uint8_t* buffer, size_t length);
+    // Every body byte buffered, added to the end of `bytes`; answers how many (0 as read() does), -1 after an error.
+    // An empty `bytes` takes the stream's buffer over without a copy, the stream keeping the storage `bytes` had:
+    // a reader passing the same spare string each time keeps two buffers going back and forth.
+    long readAvailable(std::string& bytes);
 
     // The response head once complete; nullptr before.
     std::shared_ptr<HTTPResponse> responseHeader() const;

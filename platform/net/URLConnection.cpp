@@ -19,7 +19,6 @@ namespace pf {
 namespace {
 
 constexpr int kMaxRedirects = 16;
-constexpr size_t kReadSize = 64 * 1024;
 
 bool isHTTPURL(const std::shared_ptr<URL>& url) {
     if (!url || url->host().empty()) return false;
@@ -266,12 +265,17 @@ void URLConnection::handleEvent(HTTPReadStream& stream, unsigned event) {
         handleHead(stream);
         break;
     case HTTPReadStream::kEventHasBytesAvailable: {
-        std::string data;
-        uint8_t buffer[kReadSize];
-        long n;
-        while ((n = stream.read(buffer, sizeof buffer)) > 0)
-            data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        // The stream's buffer itself is handed on, and the spare one given back to it: no copy, and no more than
+        // the two buffers for the whole body. (A delegate running this loop again meanwhile finds no spare.)
+        std::string data = std::move(mSpareBuffer);
+        mSpareBuffer = std::string();
+        data.clear();
+        stream.readAvailable(data);
         if (!data.empty() && delegate) delegate->connectionDidReceiveData(*this, data);
+        if (!mEnded) {
+            data.clear();
+            mSpareBuffer = std::move(data);
+        }
         break;
     }
     case HTTPReadStream::kEventEndEncountered:
@@ -363,6 +367,7 @@ void URLConnection::stopStream() {
 void URLConnection::end() {
     mEnded = true;
     stopStream();
+    mSpareBuffer = std::string();
     if (mTimer) {
         mTimer->invalidate();
         mTimer.reset();

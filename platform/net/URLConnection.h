@@ -107,6 +107,7 @@ private:
     bool mRetried = false; // a load on a taken-over connection was sent again
     int mRedirects = 0;
     uint64_t mBytesWritten = 0;
+    std::string mSpareBuffer; // storage the stream takes back at the next read
 };
 
 } // namespace pf

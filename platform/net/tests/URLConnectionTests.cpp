@@ -210,6 +210,44 @@ TEST_F(URLConnectionTest, AsynchronousLoadReportsProgressResponseDataAndFinishIn
     EXPECT_EQ(server.requests()[0].headers.get("Content-Type"), "application/octet-stream");
 }
 
+// A large body, however far the server runs ahead of the reader, reaches the delegate whole and in pieces of at
+// most a quarter MiB and one socket read: what the connection holds for its reader stays bounded.
+TEST_F(URLConnectionTest, ALargeBodyArrivesWholeInBoundedPieces) {
+    constexpr size_t kBody = 5 * 1024 * 1024 + 3;
+    std::string body(kBody, '\0');
+    for (size_t i = 0; i < kBody; ++i)
+        body[i] = static_cast<char>((i * 7 + i / 4093) & 0xff);
+    struct Pieces : Recorder {
+        size_t largest = 0;
+        size_t count = 0;
+        void connectionDidReceiveData(URLConnection& c, const std::string& bytes) override {
+            largest = std::max(largest, bytes.size());
+            ++count;
+            Recorder::connectionDidReceiveData(c, bytes);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool chunked;
+    };
+    for (const Case& c : {Case{"with a length", false}, Case{"chunked", true}}) {
+        SCOPED_TRACE(c.name);
+        auto response = FakeHttpServer::Response::text(200, body);
+        response.chunked = c.chunked;
+        response.chunkSize = 100000;
+        const std::string path = std::string("/large-") + (c.chunked ? "chunked" : "plain");
+        server.route(path, response);
+        auto pieces = std::make_shared<Pieces>();
+        auto connection = URLConnection::create(request(server.url(path)), pieces, false);
+        connection->start();
+        ASSERT_TRUE(driver.runMainUntil([&] { return pieces->done(); }, 0, 20));
+        EXPECT_EQ(pieces->calls, (std::vector<std::string>{"response", "data", "finish"}));
+        EXPECT_TRUE(pieces->data == body);
+        EXPECT_GT(pieces->count, 1u);
+        EXPECT_LE(pieces->largest, size_t(320 * 1024));
+    }
+}
+
 TEST_F(URLConnectionTest, AResetAfterTheHeadIsAnErrorNeverAShortBodyReportedAsFinished) {
     FakeHttpServer::Response cut;
     cut.action = FakeHttpServer::Action::RawThenReset;
