@@ -105,11 +105,18 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
     }
 
     if (!majorMovie) majorMovie = std::make_shared<GLXImageMovie>(run.sourcePath);
+    const pf::CMTime duration = majorMovie->duration();
+    if (!pf::CMTIME_IS_VALID(duration) || pf::CMTimeGetSeconds(duration) <= 0) {
+        // A recording that does not open has nothing to show: a render of it fails rather than making an empty movie.
+        std::fprintf(stderr, "ZREffectChain: cannot read %s\n", majorMovie->path().c_str());
+        if (!(run.preview && run.mode != ZREffectRun::kPreRender) && completion) completion(false);
+        return graph;
+    }
     director.setMajorMovie(majorMovie);
     director.setMusicPath(run.musicPath);
     if (ending) {
         const pf::CMTime span = pf::CMTimeMultiply(frameTime(), kEndingFrames);
-        ending->setTimeRange(pf::CMTimeRangeMake(pf::CMTimeSubtract(majorMovie->duration(), span), span));
+        ending->setTimeRange(pf::CMTimeRangeMake(pf::CMTimeSubtract(duration, span), span));
         director.setEndingPictureSeries(ending);
     }
     if (pf::FileUtil::exists(run.outputPath)) (void)pf::FileUtil::remove(run.outputPath);

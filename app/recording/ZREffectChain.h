@@ -81,7 +81,7 @@ public:
     // Builds the graph of the run on the GL thread and starts the director on it (mode 3 plays `mixedMovie` alone
     // into the view). `majorMovie` is reused, or made from the source path when null; `ending` is the ending series
     // (its targets are the caller's to clear between runs). A render's outcome goes to `completion` (on any thread),
-    // once, also when the writer cannot be made.
+    // once, also when the writer cannot be made or the recording does not open (then nothing starts).
     static ZREffectGraph build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
                                const std::shared_ptr<GLXImagePictureSeries>& ending,
                                const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,

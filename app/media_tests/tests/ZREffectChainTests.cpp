@@ -369,3 +369,33 @@ TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
 }
 
 } // namespace
+
+namespace {
+
+// A recording that does not open renders nothing and goes nowhere; a chain torn down mid-render drops the outcome.
+TEST_F(EffectChainTest, AnUnopenableRecordingOrATearDownMidRenderGoesNowhere) {
+    source = home.tmp() + "/camera/clips/broken.mp4";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(source, "not a movie"));
+    chain = makeChain(work);
+    chain->setChoice({.light = 1});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("not busy"); }, 30, 120));
+    EXPECT_FALSE(saw("next"));
+    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+    chain->tearDown();
+
+    source = home.tmp() + "/camera/clips/joined.mp4";
+    events.clear();
+    chain = makeChain(work);
+    chain->setChoice({.filter = 1});
+    chain->startProcessing();
+    chain->tearDown();
+    std::weak_ptr<ZREffectChain> weak = chain;
+    chain.reset();
+    EXPECT_TRUE(weak.expired());
+    driver->advance(12);
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy"}));
+    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+}
+
+} // namespace
