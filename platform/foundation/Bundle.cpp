@@ -183,7 +183,7 @@ bool isPlainRelative(std::string_view path) {
 } // namespace
 
 std::string Bundle::pathForResource(std::string_view name, std::string_view type, std::string_view directory) const {
-    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return {};
+    if (!isPlainRelative(name)) return {};
     if (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
     if (!directory.empty() && !isPlainRelative(directory)) return {};
     std::string file(name);

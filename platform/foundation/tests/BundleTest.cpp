@@ -62,6 +62,8 @@ TEST_F(BundleTest, ResourcesInADirectory) {
         {"ending", "rpx", "mv", "/mv/ending.rpx"},
         {"top", "png", "", "/top.png"},
         {"3.mp4", "", "mv/light", "/mv/light/3.mp4"},
+        {"light/3", "mp4", "mv", "/mv/light/3.mp4"},
+        {"mv/ending", "rpx", "", "/mv/ending.rpx"},
         {"4", "mp4", "mv/light", nullptr},      // no such resource
         {"3", "mp4", "mv/mask", nullptr},       // no such directory
         {"3", "mp4.d", "mv/light", nullptr},    // a directory is no resource
