@@ -399,3 +399,36 @@ TEST_F(EffectChainTest, AnUnopenableRecordingOrATearDownMidRenderGoesNowhere) {
 }
 
 } // namespace
+
+namespace {
+
+// Coming back to the step with "mixed.mp4" from an earlier run, a lesser device plays that file; the director pauses
+// and continues on the GL thread.
+TEST_F(EffectChainTest, AnEarlierMixedMoviePlaysAndPauses) {
+    gIsCapableDevice = false;
+    ASSERT_TRUE(pf::FileUtil::copy(source, work + "/mixed.mp4"));
+    chain = makeChain(work);
+    chain->setPreview(true);
+    chain->setChoice({.light = 3, .mask = 2});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 1, 30));
+    EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
+    EXPECT_TRUE(chain->maskUsed());
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view"}));
+    std::string major;
+    bool paused = false, processing = false;
+    context->runSynchronously([&] { major = chain->director()->majorMovie()->path(); });
+    EXPECT_EQ(major, work + "/mixed.mp4");
+    chain->pauseProcessing();
+    context->runSynchronously([&] { paused = chain->director()->isPaused(); });
+    EXPECT_TRUE(paused);
+    chain->continueProcessing();
+    context->runSynchronously([&] {
+        paused = chain->director()->isPaused();
+        processing = chain->director()->isProcessing();
+    });
+    EXPECT_FALSE(paused);
+    EXPECT_TRUE(processing);
+}
+
+} // namespace
