@@ -229,7 +229,8 @@ void ZREffectChain::process() {
     if (run.mode == ZREffectRun::kPlayMixed && !mMixedMovie) mMixedMovie = std::make_shared<GLXImageMovie>(mixedPath());
     ++mBuildCount;
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
-    mContext->runAsynchronously([weak, run] {
+    // The main thread owns the mixed movie object; the build takes the one of this run.
+    mContext->runAsynchronously([weak, run, mixedMovie = mMixedMovie] {
         auto self = weak.lock();
         if (!self) return;
         if (self->mDirector) {
@@ -245,7 +246,7 @@ void ZREffectChain::process() {
                 if (auto chain = weak.lock()) chain->renderDidFinish(ok);
             });
         };
-        self->mGraph = build(*self->mDirector, self->mOriginalMovie, self->mEndingPictures, self->mMixedMovie, run,
+        self->mGraph = build(*self->mDirector, self->mOriginalMovie, self->mEndingPictures, mixedMovie, run,
                              self->mView, completion);
         if (run.preview) {
             pf::DispatchQueue::main()->async([weak] {
