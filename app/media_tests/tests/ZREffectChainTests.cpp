@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -319,7 +322,15 @@ TEST_F(EffectChainTest, RenderOfARecordingWithAFilterALightAndATrack) {
     const size_t last = out.frames.size() - 1;
     EXPECT_LT(meanDistance(last, 232, 90), 30);
     EXPECT_GT(meanDistance(last - 30, 232, 90), 60);
-    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4.tmp"));
+    // Nothing else is left in the work directory: the render and its copy.
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(work.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.' || std::string(entry->d_name).size() > 2) names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mixed.mp4", "mixing.mp4"}));
 
     // "Next" again goes on at once: nothing is built.
     events.clear();
