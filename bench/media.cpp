@@ -8,7 +8,7 @@
 // goes through the camera (15 s on the system clock) and reports drops and per-sample handling times.
 // B1 renders a 15 s 480 x 480 graph of the effects step (recorded movie with sound, filter picture by a cover blend,
 // light clip by an add blend, word clip cut by its matte and laid on by a normal blend, the 30-frame ending series,
-// music mixed in) through the movie director and writer, beside the tool running the same inputs through an
+// music mixed in), built by the effects screen's own build function, through the movie director and writer, beside the tool running the same inputs through an
 // overlay, blend and amix graph with the same encoder settings; it also times x264 alone on the recorded movie, and
 // runs the graph's real-time preview for one loop on the system clock, reporting the frames dropped.
 #include <benchmark/benchmark.h>
@@ -28,17 +28,13 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZREffectChain.h"
 #include "bench/BenchMain.h"
 #include "media/capture/ZRVideoCamera.h"
-#include "media/gl/GLXImageAddBlendFilter.h"
 #include "media/gl/GLXImageContext.h"
-#include "media/gl/GLXImageCoverBlendFilter.h"
-#include "media/gl/GLXImageMaskFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageMovieDirector.h"
 #include "media/gl/GLXImageMovieWriter.h"
-#include "media/gl/GLXImageNormalBlendFilter.h"
-#include "media/gl/GLXImagePicture.h"
 #include "media/gl/GLXImagePictureSeries.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/ImageCodec.h"
@@ -617,51 +613,31 @@ std::shared_ptr<GLXImageContext>& effectContext() {
     return context;
 }
 
-// Builds the effects step's graph on the GL thread, as the effects screen does, into `end` (none: the final blend
-// renders for nobody, as a preview without its view); the director is returned, the main movie in `main`.
-std::shared_ptr<GLXImageMovieDirector> buildEffectGraph(const std::shared_ptr<GLXImageInput>& end,
-                                                        std::shared_ptr<GLXImageMovie>& main) {
-    auto context = effectContext();
-    auto director = std::make_shared<GLXImageMovieDirector>(context);
-    main = std::make_shared<GLXImageMovie>(at("b1_main.mp4"));
-    director->setMajorMovie(main);
-    director->setMusicPath(at("b1_music.m4a"));
-    const pf::CMTime frameTime = pf::CMTimeMake(33333333, 1000000000);
+// The effects step's run over the bench inputs: the recorded movie, the filter picture, the light and the word with
+// its matte ("b1_word-f.mp4"), the music.
+ZREffectRun effectRun(bool preview) {
+    ZREffectRun run;
+    run.sourcePath = at("b1_main.mp4");
+    run.outputPath = at("b1_mixing.mp4");
+    run.musicPath = at("b1_music.m4a");
+    run.endingPath = at("b1_ending.rpx");
+    run.effects.filter = at("b1_filter.png");
+    run.effects.light = at("b1_light.mp4");
+    run.effects.word = at("b1_word.mp4");
+    run.effects.kinds = 3;
+    run.mode = preview ? ZREffectRun::kLive : ZREffectRun::kFinal;
+    run.preview = preview;
+    return run;
+}
+
+// Builds the effects step's graph on the GL thread through the effects screen's own build function and starts it: a
+// render into "b1_mixing.mp4" telling `completion`, or a preview without its view. The director is returned, the main
+// movie in `main`.
+std::shared_ptr<GLXImageMovieDirector> buildEffectGraph(bool preview, std::shared_ptr<GLXImageMovie>& main,
+                                                        std::function<void(bool)> completion = nullptr) {
+    auto director = std::make_shared<GLXImageMovieDirector>(effectContext());
     auto ending = std::make_shared<GLXImagePictureSeries>(at("b1_ending.rpx"));
-    ending->setTimeRange(pf::CMTimeRangeMake(pf::CMTimeSubtract(main->duration(), pf::CMTimeMultiply(frameTime, 30)),
-                                             pf::CMTimeMultiply(frameTime, 30)));
-    director->setEndingPictureSeries(ending);
-    std::shared_ptr<GLXImageOutput> chain = main;
-    auto cover = std::make_shared<GLXImageCoverBlendFilter>();
-    auto picture = std::make_shared<GLXImagePicture>(at("b1_filter.png"));
-    director->addPicture(picture);
-    chain->addTarget(cover);
-    picture->addTarget(cover);
-    chain = cover;
-    const pf::CMTimeRange second = pf::CMTimeRangeMake(pf::CMTimeMake(1, 1), pf::CMTimeMake(1, 1));
-    auto add = std::make_shared<GLXImageAddBlendFilter>();
-    auto light = std::make_shared<GLXImageMovie>(at("b1_light.mp4"), second);
-    director->addMinorMovie(light);
-    chain->addTarget(add);
-    light->addTarget(add);
-    chain = add;
-    auto word = std::make_shared<GLXImageMovie>(at("b1_word.mp4"), second);
-    auto matte = std::make_shared<GLXImageMovie>(at("b1_word-f.mp4"), second);
-    director->addMinorMovie(word);
-    director->addMinorMovie(matte);
-    auto mask = std::make_shared<GLXImageMaskFilter>();
-    word->addTarget(mask);
-    matte->addTarget(mask);
-    auto normal = std::make_shared<GLXImageNormalBlendFilter>();
-    chain->addTarget(normal);
-    mask->addTarget(normal);
-    chain = normal;
-    auto final = std::make_shared<GLXImageNormalBlendFilter>();
-    chain->addTarget(final);
-    ending->addTarget(final);
-    if (end) {
-        final->addTarget(end);
-    }
+    ZREffectChain::build(*director, main, ending, nullptr, effectRun(preview), nullptr, std::move(completion));
     return director;
 }
 
@@ -671,13 +647,10 @@ void B1Ours(benchmark::State& state) {
         pf::FileUtil::remove(path);
         std::atomic<int> outcome{-1};
         auto t0 = Clock::now();
-        auto writer = GLXImageMovieWriter::initWithPath(path, at("b1_music.m4a"), pf::CGSize{480, 480});
-        writer->setCompletionHandler([&](bool ok) { outcome = ok ? 1 : 0; });
         std::shared_ptr<GLXImageMovieDirector> director;
         effectContext()->runSynchronously([&] {
             std::shared_ptr<GLXImageMovie> main;
-            director = buildEffectGraph(writer, main);
-            director->startProcessingWithWriter(writer);
+            director = buildEffectGraph(false, main, [&](bool ok) { outcome = ok ? 1 : 0; });
         });
         runMainUntil([&] { return outcome.load() >= 0; });
         double t = seconds(t0, Clock::now());
@@ -702,10 +675,9 @@ std::string b1EncoderFlags() {
 
 void B1Tool(benchmark::State& state) {
     for (auto _ : state) {
-        double t = runTool("-i " + at("b1_main.mp4") + " -loop 1 -i " + at("b1_filter.png") + " -itsoffset 1 -i " +
-                           at("b1_light.mp4") + " -itsoffset 1 -i " + at("b1_word.mp4") + " -itsoffset 1 -i " +
-                           at("b1_word-f.mp4") + " -f rawvideo -pix_fmt rgba -s 480x480 -r 30 -itsoffset 14 -i " +
-                           at("b1_ending.rpx") + " -i " + at("b1_music.m4a") +
+        double t = runTool("-i " + at("b1_main.mp4") + " -loop 1 -i " + at("b1_filter.png") + " -i " +
+                           at("b1_light.mp4") + " -i " + at("b1_word.mp4") + " -i " + at("b1_word-f.mp4") +
+                           " -f rawvideo -pix_fmt rgba -s 480x480 -r 30 -itsoffset 14 -i " + at("b1_ending.rpx") + " -i " + at("b1_music.m4a") +
                            " -filter_complex \"[0:v]format=rgba[m];[1:v]format=rgba[p];[m][p]overlay=shortest=1[c];"
                            "[c][2:v]blend=all_mode=addition:eof_action=pass:repeatlast=0[a];[4:v]format=gray[k];"
                            "[3:v][k]alphamerge[w];[a][w]overlay=eof_action=pass[n];"
@@ -734,8 +706,7 @@ void B1Preview(benchmark::State& state) {
         std::shared_ptr<GLXImageMovieDirector> director;
         std::shared_ptr<GLXImageMovie> main;
         effectContext()->runSynchronously([&] {
-            director = buildEffectGraph(nullptr, main);
-            director->startProcessingAtActualSpeed();
+            director = buildEffectGraph(true, main);
         });
         auto t0 = Clock::now();
         const double span = 14.9;

@@ -20,10 +20,11 @@ target_link_libraries(bench_analytics_telvan PRIVATE sdk_analytics PkgConfig::DE
 # The app-server connection's receive path: read buffer and frame decoding, beside a bare RapidJSON loop.
 add_executable(bench_receive receive.cpp)
 target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)
-# Media: the clip writer, passthrough joins (also through the camera) and imports, beside the ffmpeg tool (B2, Join,
-# Import).
+# Media: the effects step's render and preview (B1, its graph built by the effects screen's build function, hence
+# app_shell), the clip writer, passthrough joins (also through the camera) and imports, beside the ffmpeg tool (B2,
+# Join, Import).
 add_executable(bench_media media.cpp)
-target_link_libraries(bench_media PRIVATE media pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+target_link_libraries(bench_media PRIVATE media app_shell pf_av_ffmpeg pf_av_testing benchmark::benchmark)
 # A screen of views rendered to PNG beside raw Cairo and Pango.
 add_executable(bench_ui ui.cpp)
 target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)

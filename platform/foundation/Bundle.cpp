@@ -161,13 +161,37 @@ std::string Bundle::localizedString(std::string_view key, std::string_view value
 }
 
 std::string Bundle::pathForResource(std::string_view name, std::string_view type) const {
-    if (name.empty()) return {};
+    return pathForResource(name, type, {});
+}
+
+namespace {
+
+// Whether every "/"-separated part is a plain name (no "..", no ".", no empty part from a leading or doubled "/").
+bool isPlainRelative(std::string_view path) {
+    if (path.empty()) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Bundle::pathForResource(std::string_view name, std::string_view type, std::string_view directory) const {
+    if (!isPlainRelative(name)) return {};
+    if (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+    if (!directory.empty() && !isPlainRelative(directory)) return {};
     std::string file(name);
     if (!type.empty()) {
         file += '.';
         file += type;
     }
-    std::string path = FileUtil::join(mResourcePath, file);
+    std::string path = FileUtil::join(FileUtil::join(mResourcePath, std::string(directory)), file);
     return FileUtil::isRegularFile(path) ? path : std::string();
 }
 

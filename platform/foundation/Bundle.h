@@ -46,6 +46,9 @@ public:
 
     // Full path of "<name>.<type>" (or of "<name>" for an empty type) in the resources; empty when there is none.
     std::string pathForResource(std::string_view name, std::string_view type) const;
+    // The same, in a subdirectory of the resources ("mv/light"; empty: the resources themselves). A name or a
+    // directory that would lead out of the resources finds nothing.
+    std::string pathForResource(std::string_view name, std::string_view type, std::string_view directory) const;
 
     // Info keys this app reads for its deployment.
     static constexpr const char* kServerHostKey = "ZRServerHost";

@@ -236,6 +236,64 @@ bool FileUtil::moveWithoutReplacing(const std::string& from, const std::string& 
     return removeTree(from, error);
 }
 
+bool FileUtil::copy(const std::string& from, const std::string& to, std::string* error) {
+    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source) {
+        setError(error, "cannot open", from, errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(source.get(), &st) != 0) {
+        setError(error, "cannot read", from, errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, "cannot copy", from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return false;
+    }
+    if (exists(to)) {
+        setError(error, "cannot copy " + from + " to", to, EEXIST);
+        return false;
+    }
+    const std::string directory = directoryOf(to);
+    const auto slash = to.find_last_of('/');
+    const std::string base = slash == std::string::npos ? to : to.substr(slash + 1);
+    const unsigned mode = unsigned(st.st_mode) & 07777;
+    std::string temporary;
+    UniqueFd target = createTemporary(directory, base, mode, temporary);
+    if (!target) {
+        setError(error, "cannot create a temporary file for", to, errno);
+        return false;
+    }
+    int code = 0;
+    if (::fchmod(target.get(), mode) != 0) code = errno;
+    char buffer[65536];
+    while (code == 0) {
+        ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
+            break;
+        }
+        if (got == 0) break;
+        if (!writeAll(target.get(), std::string_view(buffer, size_t(got)))) code = errno ? errno : EIO;
+    }
+    if (code == 0 && ::fsync(target.get()) != 0) code = errno;
+    if (int closed = target.close(); closed != 0 && code == 0) code = closed;
+    if (code == 0 && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        code = errno;
+        // A file system without the flag: a hard link takes the name only when it is free.
+        if (code == EINVAL) code = ::link(temporary.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    ::unlink(temporary.c_str());
+    if (code != 0) {
+        setError(error, "cannot copy " + from + " to", to, code);
+        return false;
+    }
+    fsyncDirectory(directory);
+    return true;
+}
+
 std::optional<std::string> FileUtil::readFile(const std::string& path, std::string* error) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {

@@ -27,6 +27,11 @@ public:
     // `to`, linked there only when the name is free, then `from` is removed.
     static bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+    // Copies a regular file: its bytes are streamed into a temporary file beside `to`, flushed, then given the name
+    // `to` only when nothing stands there (EEXIST otherwise; the check and the naming are one step). On any failure
+    // nothing is left beside `to`. The copy keeps the source's permission bits.
+    static bool copy(const std::string& from, const std::string& to, std::string* error = nullptr);
+
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
     // Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`, then flushes the
     // directory: readers, and a crash at any moment, see the old contents or the new ones, never a part.

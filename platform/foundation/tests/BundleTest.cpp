@@ -44,6 +44,43 @@ TEST_F(BundleTest, MainBundleReadsTheRepositoryResources) {
     EXPECT_EQ(bundle->pathForResource("no-such-sound", "caf"), "");
 }
 
+// Resources in subdirectories are found by name, type and directory; nothing outside the resources is reachable.
+TEST_F(BundleTest, ResourcesInADirectory) {
+    TempHome home;
+    const std::string dir = home.file("bundle");
+    ASSERT_TRUE(FileUtil::createDirectories(dir + "/mv/light/3.mp4.d"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/mv/light/3.mp4", "light"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/mv/ending.rpx", "ending"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(dir + "/top.png", "top"));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("outside.png"), "outside"));
+    auto bundle = Bundle::bundleWithPath(dir);
+    struct Case {
+        const char *name, *type, *directory, *found;
+    } cases[] = {
+        {"3", "mp4", "mv/light", "/mv/light/3.mp4"},
+        {"3", "mp4", "mv/light/", "/mv/light/3.mp4"},
+        {"ending", "rpx", "mv", "/mv/ending.rpx"},
+        {"top", "png", "", "/top.png"},
+        {"3.mp4", "", "mv/light", "/mv/light/3.mp4"},
+        {"light/3", "mp4", "mv", "/mv/light/3.mp4"},
+        {"mv/ending", "rpx", "", "/mv/ending.rpx"},
+        {"4", "mp4", "mv/light", nullptr},      // no such resource
+        {"3", "mp4", "mv/mask", nullptr},       // no such directory
+        {"3", "mp4.d", "mv/light", nullptr},    // a directory is no resource
+        {"3", "mp4", "mv", nullptr},            // not searched below the directory
+        {"", "mp4", "mv/light", nullptr},
+        {"outside", "png", "..", nullptr},
+        {"outside", "png", "mv/../..", nullptr},
+        {"../../outside", "png", "mv", nullptr},
+        {"outside", "png", "/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "." + c.type + " in " + c.directory);
+        EXPECT_EQ(bundle->pathForResource(c.name, c.type, c.directory), c.found ? dir + c.found : "");
+    }
+    EXPECT_EQ(bundle->pathForResource("top", "png"), dir + "/top.png");
+}
+
 TEST_F(BundleTest, EnvironmentOverridesInfoKeysKeepingTheirType) {
     ::setenv("KM_INFO_ZRServerPort", "9100", 1);
     ::setenv("KM_INFO_CFBundleName", "Test Build", 1);

@@ -176,6 +176,51 @@ std::vector<std::string> temporariesIn(const std::string& directory) {
     return names;
 }
 
+// A copy streams any size byte-equal, keeps the source's permission bits, never takes an occupied name and leaves
+// no temporary behind, whatever the failure.
+TEST(PathsTest, CopyMakesAWholeNewFileOrNothing) {
+    TempHome home;
+    ASSERT_TRUE(FileUtil::createDirectories(home.file("dst/occupied-dir")));
+    std::string movie(300 * 1024 + 7, '\0');
+    for (size_t i = 0; i < movie.size(); ++i) movie[i] = char(i * 31 % 251);
+    const std::string from = home.file("movie.mp4");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(from, movie, 0640));
+    ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("dst/occupied"), "old"));
+    ASSERT_TRUE(FileUtil::createDirectories(home.file("a-directory")));
+
+    std::string error;
+    ASSERT_TRUE(FileUtil::copy(from, home.file("dst/copy.mp4"), &error)) << error;
+    EXPECT_EQ(FileUtil::readFile(home.file("dst/copy.mp4")), movie);
+    EXPECT_EQ(FileUtil::permissions(home.file("dst/copy.mp4")), 0640u);
+    EXPECT_EQ(FileUtil::readFile(from), movie);
+    ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("empty"), ""));
+    ASSERT_TRUE(FileUtil::copy(home.file("empty"), home.file("dst/empty"), &error)) << error;
+    EXPECT_EQ(FileUtil::readFile(home.file("dst/empty")), "");
+
+    struct Case {
+        std::string from, to, reason;
+    } failures[] = {
+        {from, home.file("dst/occupied"), "File exists"},
+        {from, home.file("dst/occupied-dir"), "File exists"},
+        {from, home.file("dst/copy.mp4"), "File exists"},
+        {home.file("missing.mp4"), home.file("dst/new.mp4"), "No such file"},
+        {home.file("a-directory"), home.file("dst/new.mp4"), "Is a directory"},
+        {from, home.file("no-such-dir/new.mp4"), "No such file"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.from + " -> " + c.to);
+        error.clear();
+        EXPECT_FALSE(FileUtil::copy(c.from, c.to, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(FileUtil::readFile(home.file("dst/occupied")), "old");
+    EXPECT_TRUE(FileUtil::isDirectory(home.file("dst/occupied-dir")));
+    EXPECT_EQ(FileUtil::readFile(home.file("dst/copy.mp4")), movie);
+    EXPECT_FALSE(FileUtil::exists(home.file("dst/new.mp4")));
+    EXPECT_TRUE(temporariesIn(home.file("dst")).empty());
+    EXPECT_TRUE(temporariesIn(home.path()).empty());
+}
+
 // A process killed between creating its temporary and renaming it leaves the temporary behind; the next write of
 // the same target removes it, and the target loads.
 TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/recording/ZREffectChain.h"
+#include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageMaskFilter.h"
+#include "media/gl/GLXImageMovie.h"
+#include "media/gl/GLXImageMovieDirector.h"
+#include "media/gl/GLXImagePicture.h"
+#include "media/gl/GLXImagePictureSeries.h"
+#include "platform/av/core/MediaBackend.h"
+#include "platform/av/ffmpeg/FFmpegBackend.h"
+#include "platform/av/testing/AudioAnalysis.h"
+#include "platform/av/testing/FFprobe.h"
+#include "platform/av/testing/MediaDecoding.h"
+#include "platform/av/testing/MediaFixtures.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Thread.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+using Mode = ZREffectRun::Mode;
+
+// The app's bundle of the build tree (with the effect media) as the main bundle, a 480 x 480 GL context, the FFmpeg
+// backend and a 3 s recording (frame codes, a 1 kHz tone).
+class EffectChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("KM_RESOURCES_DIR", KM_APP_BUNDLE_DIR, 1);
+        pf::Bundle::resetMain();
+        bundle = pf::Bundle::main();
+        driver = std::make_unique<pf::RunLoopDriver>();
+        pf::registerFFmpegBackend();
+        context = GLXImageContext::create(pf::CGSize{480, 480}, 1.0);
+        work = home.tmp() + "/camera/tmp";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(work));
+        source = home.tmp() + "/camera/clips/joined.mp4";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(pf::FileUtil::directoryOf(source)));
+        pf::MediaFixtures::Clip clip;
+        clip.frames = 90;
+        ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(source, clip));
+        savedCapable = gIsCapableDevice;
+    }
+    void TearDown() override {
+        if (chain) chain->tearDown();
+        chain.reset();
+        context->invalidate();
+        gIsCapableDevice = savedCapable;
+        pf::MediaBackend::setShared(nullptr);
+        driver.reset();
+        pf::Clock::setShared(nullptr);
+        ::unsetenv("KM_RESOURCES_DIR");
+        pf::Bundle::resetMain();
+    }
+
+    // A chain recording what it asks of the screen.
+    std::shared_ptr<ZREffectChain> makeChain(const std::string& workDirectory) {
+        auto made = std::make_shared<ZREffectChain>(context, source, workDirectory);
+        ZREffectChain::Callbacks callbacks;
+        callbacks.setPlayButtonHidden = [this](bool hidden) { events.push_back(hidden ? "hide play" : "show play"); };
+        callbacks.showBusyCover = [this] { events.push_back("busy"); };
+        callbacks.stopBusyAnimation = [this] { events.push_back("not busy"); };
+        callbacks.showView = [this] { events.push_back("view"); };
+        callbacks.showSnapshot = [this](std::shared_ptr<const pf::UIImage> image) {
+            events.push_back(image ? "snapshot" : "no snapshot");
+        };
+        callbacks.navigateToNextPage = [this] { events.push_back("next"); };
+        made->setCallbacks(callbacks);
+        return made;
+    }
+
+    bool saw(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+    pf::TempHome home;
+    std::shared_ptr<pf::Bundle> bundle;
+    std::unique_ptr<pf::RunLoopDriver> driver;
+    std::shared_ptr<GLXImageContext> context;
+    std::string work;
+    std::string source;
+    std::shared_ptr<ZREffectChain> chain;
+    std::vector<std::string> events;
+    bool savedCapable = false;
+};
+
+TEST(EffectChainModes, ModeTable) {
+    struct Case {
+        bool preview;
+        int current;
+        int kinds;
+        bool capable;
+        bool mixed;
+        std::optional<int> mode; // nullopt: straight on to the next step
+    } cases[] = {
+        {false, Mode::kFinal, 0, true, false, Mode::kFinal},
+        {false, Mode::kFinal, 2, false, false, Mode::kFinal},
+        {false, Mode::kPlayMixed, 2, false, false, Mode::kFinal},
+        {false, Mode::kFinal, 0, true, true, std::nullopt},
+        {false, Mode::kPlayMixed, 2, false, true, std::nullopt},
+        {true, Mode::kFinal, 0, false, false, Mode::kLive},
+        {true, Mode::kFinal, 1, false, false, Mode::kLive},
+        {true, Mode::kFinal, 1, false, true, Mode::kLive},
+        {true, Mode::kFinal, 2, false, false, Mode::kPreRender},
+        {true, Mode::kFinal, 4, false, true, Mode::kPlayMixed},
+        {true, Mode::kFinal, 2, true, false, Mode::kLive},
+        {true, Mode::kFinal, 4, true, true, Mode::kLive},
+        {true, Mode::kPlayMixed, 0, true, false, Mode::kPlayMixed},
+        {true, Mode::kPlayMixed, 2, false, true, Mode::kPlayMixed},
+        {true, Mode::kLive, 2, false, false, Mode::kPreRender},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "preview " << c.preview << " mode " << c.current << " kinds " << c.kinds
+                                          << " capable " << c.capable << " mixed " << c.mixed);
+        EXPECT_EQ(ZREffectChain::modeFor(c.preview, c.current, c.kinds, c.capable, c.mixed), c.mode);
+    }
+}
+
+// Every chosen kind counts, found or not; a missing resource gives no path.
+TEST_F(EffectChainTest, ResourcesOfAChoice) {
+    const std::string mv = std::string(KM_APP_BUNDLE_DIR) + "/mv/";
+    auto all = ZREffectChain::resourcePaths({.light = 2, .mask = 1, .word = 2, .filter = 3}, *bundle);
+    EXPECT_EQ(all.light, mv + "light/2.mp4");
+    EXPECT_EQ(all.mask, mv + "mask/1.mp4");
+    EXPECT_EQ(all.word, mv + "word/2.mp4");
+    EXPECT_EQ(all.filter, mv + "filter/3.png");
+    EXPECT_EQ(all.kinds, 4);
+    EXPECT_TRUE(all.maskUsed);
+    auto missing = ZREffectChain::resourcePaths({.light = 99, .filter = 1}, *bundle);
+    EXPECT_EQ(missing.light, "");
+    EXPECT_EQ(missing.filter, mv + "filter/1.png");
+    EXPECT_EQ(missing.kinds, 2);
+    EXPECT_FALSE(missing.maskUsed);
+    EXPECT_EQ(ZREffectChain::resourcePaths({}, *bundle).kinds, 0);
+    EXPECT_FALSE(bundle->pathForResource("ending", "rpx", "mv").empty());
+    for (int n = 1; n <= 9; ++n) EXPECT_FALSE(bundle->pathForResource(std::to_string(n), "mp3", "musics").empty()) << n;
+}
+
+// The graph from the major movie to its end: each node with the other input it blends in.
+std::string describeGraph(const GLXImageMovieDirector& director) {
+    auto label = [](const std::string& path) {
+        auto at = path.find("/mv/");
+        return at == std::string::npos ? path : path.substr(at + 4);
+    };
+    auto feeds = [](const GLXImageOutput& source, const GLXImageInput* target) {
+        for (const auto& t : source.targets())
+            if (t.get() == target) return true;
+        return false;
+    };
+    std::string out = "major";
+    const GLXImageOutput* node = director.majorMovie().get();
+    while (node && node->targets().size() == 1) {
+        const GLXImageInput* target = node->targets()[0].get();
+        auto* filter = dynamic_cast<const GLXImageOutput*>(target);
+        if (!filter) {
+            out += " > end";
+            break;
+        }
+        std::string other;
+        for (const auto& picture : director.pictures())
+            if (feeds(*picture, target)) other = "picture";
+        if (director.endingPictureSeries() && feeds(*director.endingPictureSeries(), target)) other = "ending";
+        for (const auto& movie : director.minorMovies()) {
+            if (feeds(*movie, target)) other = label(movie->path());
+            for (const auto& t : movie->targets()) {
+                auto* mask = dynamic_cast<const GLXImageMaskFilter*>(t.get());
+                if (mask && feeds(*mask, target) && other.empty()) {
+                    other = "mask(";
+                    for (const auto& m : director.minorMovies())
+                        if (feeds(*m, mask)) other += (other.size() > 5 ? "," : "") + label(m->path());
+                    other += ")";
+                }
+            }
+        }
+        std::string name = filter->className();
+        name = name.substr(std::string("GLXImage").size());
+        name = name.substr(0, name.find("BlendFilter"));
+        out += " > " + name + "(" + other + ")";
+        node = filter;
+    }
+    return out;
+}
+
+TEST_F(EffectChainTest, EachChoiceBuildsItsGraph) {
+    struct Case {
+        ZREffectChoice choice;
+        const char* graph;
+        size_t minorMovies;
+    } cases[] = {
+        {{}, "major > Normal(ending)", 0},
+        {{.filter = 1}, "major > Cover(picture) > Normal(ending)", 0},
+        {{.light = 2}, "major > Add(light/2.mp4) > Normal(ending)", 1},
+        {{.word = 1}, "major > Normal(mask(word/1.mp4,word/1-f.mp4)) > Normal(ending)", 2},
+        {{.word = 2}, "major > Add(word/2.mp4) > Normal(ending)", 1},
+        {{.mask = 1}, "major > Normal(mask(mask/1.mp4,mask/1-f.mp4)) > Normal(ending)", 2},
+        {{.mask = 2}, "major > Multiply(mask/2.mp4) > Normal(ending)", 1},
+        {{.light = 99, .filter = 2}, "major > Cover(picture) > Normal(ending)", 0},
+        {{.light = 1, .mask = 2, .word = 1, .filter = 3},
+         "major > Cover(picture) > Add(light/1.mp4) > Normal(mask(word/1.mp4,word/1-f.mp4)) > "
+         "Multiply(mask/2.mp4) > Normal(ending)",
+         4},
+    };
+    auto director = std::make_shared<GLXImageMovieDirector>(context);
+    auto ending = std::make_shared<GLXImagePictureSeries>(bundle->pathForResource("ending", "rpx", "mv"));
+    std::shared_ptr<GLXImageMovie> major;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.graph);
+        ZREffectRun run;
+        run.sourcePath = source;
+        run.outputPath = work + "/mixing.mp4";
+        run.effects = ZREffectChain::resourcePaths(c.choice, *bundle);
+        run.mode = Mode::kLive;
+        run.preview = true;
+        std::string graph;
+        size_t minors = 0, pictures = 0;
+        pf::CMTimeRange endingRange{};
+        pf::CMTime duration{};
+        context->runSynchronously([&] {
+            director->cancelProcessing();
+            ending->removeAllTargets();
+            auto built = ZREffectChain::build(*director, major, ending, nullptr, run, nullptr, nullptr);
+            EXPECT_FALSE(built.writer);
+            graph = describeGraph(*director);
+            minors = director->minorMovies().size();
+            pictures = director->pictures().size();
+            endingRange = ending->timeRange();
+            duration = major->duration();
+            director->cancelProcessing();
+        });
+        EXPECT_EQ(graph, c.graph);
+        EXPECT_EQ(minors, c.minorMovies);
+        EXPECT_EQ(pictures, c.choice.filter ? 1u : 0u);
+        // The ending covers the last 30 frame times.
+        EXPECT_NEAR(pf::CMTimeGetSeconds(endingRange.duration), 30 * 0.033333333, 1e-6);
+        EXPECT_NEAR(pf::CMTimeGetSeconds(pf::CMTimeRangeGetEnd(endingRange)), pf::CMTimeGetSeconds(duration), 1e-6);
+    }
+    context->runSynchronously([&] { director = nullptr; });
+}
+
+// Quick changes of effect within the preview delay build the graph once, 0.15 s after the last.
+TEST_F(EffectChainTest, QuickChangesBuildOnce) {
+    gIsCapableDevice = true;
+    chain = makeChain(work);
+    chain->setPreview(true);
+    for (int light : {1, 2, 3}) {
+        chain->setChoice({.light = light});
+        chain->startProcessing();
+        driver->advance(0.1);
+    }
+    EXPECT_EQ(chain->buildCount(), 0);
+    driver->advance(0.049);
+    EXPECT_EQ(chain->buildCount(), 0);
+    driver->advance(0.002);
+    EXPECT_EQ(chain->buildCount(), 1);
+    EXPECT_EQ(chain->previewMode(), Mode::kLive);
+    EXPECT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 0, 30));
+    std::string light;
+    context->runSynchronously([&] { light = chain->director()->minorMovies().at(0)->path(); });
+    EXPECT_EQ(light, std::string(KM_APP_BUNDLE_DIR) + "/mv/light/3.mp4");
+    EXPECT_EQ(events.front(), "hide play");
+    EXPECT_FALSE(saw("busy"));
+    EXPECT_DOUBLE_EQ(pf::Thread::main()->priority(), 0.01);
+    driver->advance(1);
+    EXPECT_EQ(chain->buildCount(), 1);
+}
+
+// "Next" renders the recording with a filter, a light and a track into "mixed.mp4" and goes on with its picture.
+TEST_F(EffectChainTest, RenderOfARecordingWithAFilterALightAndATrack) {
+    chain = makeChain(work);
+    const std::string track = bundle->pathForResource("3", "mp3", "musics"); // 550 Hz
+    chain->setChoice({.light = 1, .filter = 1});
+    chain->setMusicPath(track);
+    chain->startProcessing();
+    EXPECT_EQ(chain->previewMode(), Mode::kFinal);
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("next"); }, 30, 120));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "show play", "not busy", "snapshot", "next"}));
+    const std::string mixed = work + "/mixed.mp4";
+    auto probe = pf::FFprobe::probe(mixed);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ((*probe)["streams.stream.0.width"], "480");
+    EXPECT_EQ((*probe)["streams.stream.0.height"], "480");
+    pf::Decoded in = pf::decodeAll(source, pf::CMTimeRangeMake(pf::kCMTimeZero, pf::kCMTimePositiveInfinity), true);
+    pf::Decoded out = pf::decodeAll(mixed, pf::CMTimeRangeMake(pf::kCMTimeZero, pf::kCMTimePositiveInfinity), true);
+    ASSERT_EQ(in.frames.size(), 90u);
+    ASSERT_GE(out.frames.size(), 89u);
+    ASSERT_LE(out.frames.size(), 91u);
+    const double seconds = pf::CMTimeGetSeconds(out.times.back()) + 1.0 / 30;
+    EXPECT_NEAR(seconds, 3.0, 1.0 / 30 + 1e-3);
+    // The track sounds over the recording's tone to the end.
+    ASSERT_GT(out.audio.size(), 44100u * 2);
+    auto power = [&](double hz, size_t first) { return pf::AudioAnalysis::power(out.audio, first, 8192, hz, 44100); };
+    for (size_t first : {size_t(4096), size_t(44100 * 2)}) {
+        EXPECT_GT(power(550, first), 50 * power(770, first)) << first;
+        EXPECT_GT(power(1000, first), 50 * power(770, first)) << first;
+    }
+    // The ending (green rising 8 a frame, blue 90, alpha from 40 by 7 to 243) lies over the last 30 frames only.
+    auto meanDistance = [&](size_t k, int g, int b) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 20; y < 480; y += 40)
+            for (int x = 20; x < 480; x += 40) {
+                pf::Pixel p = pf::pixelAt(*out.frames[k], x, y);
+                sum += std::abs(p.g - g) + std::abs(p.b - b);
+                ++n;
+            }
+        return sum / n;
+    };
+    const size_t last = out.frames.size() - 1;
+    EXPECT_LT(meanDistance(last, 232, 90), 30);
+    EXPECT_GT(meanDistance(last - 30, 232, 90), 60);
+    // Nothing else is left in the work directory: the render and its copy.
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(work.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.' || std::string(entry->d_name).size() > 2) names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mixed.mp4", "mixing.mp4"}));
+
+    // "Next" again goes on at once: nothing is built.
+    events.clear();
+    const int builds = chain->buildCount();
+    chain->startProcessing();
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "next"}));
+    EXPECT_EQ(chain->buildCount(), builds);
+}
+
+// A render that fails, and a render whose copy to "mixed.mp4" fails, leave no "mixed.mp4", bring the play button
+// back and stay on the step.
+TEST_F(EffectChainTest, AFailedRenderLeavesNoMixedMovie) {
+    const std::string gone = home.tmp() + "/no-such-directory";
+    chain = makeChain(gone);
+    chain->setChoice({.filter = 2});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("not busy"); }, 30, 120));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "show play", "not busy"}));
+    EXPECT_FALSE(pf::FileUtil::exists(gone));
+    chain->tearDown();
+
+    events.clear();
+    chain = makeChain(work);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(work + "/mixed.mp4", "an older render"));
+    chain->renderDidFinish(true); // the writer said yes, but "mixing.mp4" is not there to copy
+    EXPECT_EQ(events, (std::vector<std::string>{"show play", "not busy"}));
+    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+}
+
+// On a device without the capable flag two kinds render once, then the mixed movie plays; the mode stays.
+TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
+    gIsCapableDevice = false;
+    chain = makeChain(work);
+    chain->setPreview(true);
+    chain->setChoice({.word = 2, .filter = 1});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return std::count(events.begin(), events.end(), "view") == 2; }, 30, 120));
+    EXPECT_EQ(chain->buildCount(), 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "view", "show play", "not busy", "hide play",
+                                                "view"}));
+    EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
+    EXPECT_TRUE(pf::FileUtil::isRegularFile(work + "/mixed.mp4"));
+    EXPECT_FALSE(saw("next"));
+    std::string major;
+    context->runSynchronously([&] { major = chain->director()->majorMovie()->path(); });
+    EXPECT_EQ(major, work + "/mixed.mp4");
+}
+
+} // namespace
+
+namespace {
+
+// A recording that does not open renders nothing and goes nowhere; a chain torn down mid-render drops the outcome.
+TEST_F(EffectChainTest, AnUnopenableRecordingOrATearDownMidRenderGoesNowhere) {
+    source = home.tmp() + "/camera/clips/broken.mp4";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(source, "not a movie"));
+    chain = makeChain(work);
+    chain->setChoice({.light = 1});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("not busy"); }, 30, 120));
+    EXPECT_FALSE(saw("next"));
+    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+    chain->tearDown();
+
+    source = home.tmp() + "/camera/clips/joined.mp4";
+    events.clear();
+    chain = makeChain(work);
+    chain->setChoice({.filter = 1});
+    chain->startProcessing();
+    chain->tearDown();
+    std::weak_ptr<ZREffectChain> weak = chain;
+    chain.reset();
+    EXPECT_TRUE(weak.expired());
+    driver->advance(12);
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy"}));
+    EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+}
+
+} // namespace
+
+namespace {
+
+// Coming back to the step with "mixed.mp4" from an earlier run, a lesser device plays that file; the director pauses
+// and continues on the GL thread.
+TEST_F(EffectChainTest, AnEarlierMixedMoviePlaysAndPauses) {
+    gIsCapableDevice = false;
+    ASSERT_TRUE(pf::FileUtil::copy(source, work + "/mixed.mp4"));
+    chain = makeChain(work);
+    chain->setPreview(true);
+    chain->setChoice({.light = 3, .mask = 2});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 1, 30));
+    EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
+    EXPECT_TRUE(chain->maskUsed());
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view"}));
+    std::string major;
+    bool paused = false, processing = false;
+    context->runSynchronously([&] { major = chain->director()->majorMovie()->path(); });
+    EXPECT_EQ(major, work + "/mixed.mp4");
+    chain->pauseProcessing();
+    context->runSynchronously([&] { paused = chain->director()->isPaused(); });
+    EXPECT_TRUE(paused);
+    chain->continueProcessing();
+    context->runSynchronously([&] {
+        paused = chain->director()->isPaused();
+        processing = chain->director()->isProcessing();
+    });
+    EXPECT_FALSE(paused);
+    EXPECT_TRUE(processing);
+}
+
+} // namespace

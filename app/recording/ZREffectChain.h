@@ -1,0 +1,163 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/av/core/CMTime.h"
+
+namespace pf {
+class Bundle;
+class UIImage;
+} // namespace pf
+
+class GLXImageContext;
+class GLXImageInput;
+class GLXImageMovie;
+class GLXImageMovieDirector;
+class GLXImageMovieWriter;
+class GLXImageNormalBlendFilter;
+class GLXImagePictureSeries;
+
+// The chosen index of each effect kind (0: none).
+struct ZREffectChoice {
+    int light = 0;
+    int mask = 0;
+    int word = 0;
+    int filter = 0;
+};
+
+// The bundle resources of a choice: a path per kind (empty when none is chosen or the resource is missing) and how
+// many kinds were chosen, found or not.
+struct ZREffectPaths {
+    std::string filter;
+    std::string light;
+    std::string word;
+    std::string mask;
+    int kinds = 0;
+    bool maskUsed = false;
+};
+
+// What one build of the graph is given.
+struct ZREffectRun {
+    enum Mode { kFinal = 0, kLive = 1, kPreRender = 2, kPlayMixed = 3 };
+
+    std::string sourcePath;  // the recorded movie
+    std::string outputPath;  // "mixing.mp4": the target of a render
+    std::string musicPath;   // empty: no music
+    std::string endingPath;  // the ending frame series
+    ZREffectPaths effects;
+    int mode = kFinal;
+    bool preview = false;
+};
+
+// What a build made: the last blend (feeding the view or the writer) and the writer of a render.
+struct ZREffectGraph {
+    std::shared_ptr<GLXImageNormalBlendFilter> finalBlend;
+    std::shared_ptr<GLXImageMovieWriter> writer;
+};
+
+// The effects step's processing: the graph from the recorded movie, the chosen light, word and mask movies, the
+// colour-filter picture, the ending series and the music, built on the GL thread and either played live into the
+// on-screen view or rendered into "mixing.mp4" (then copied to "mixed.mp4" for the next step). Devices without the
+// capable-device flag never mix two or more kinds live: they render once and play the mixed movie.
+//
+// The effects screen owns one and wires the callbacks; every call but build() is made on the main thread.
+class ZREffectChain : public std::enable_shared_from_this<ZREffectChain> {
+public:
+    static constexpr double kPreviewDelay = 0.15;
+    static constexpr int kRenderSize = 480;
+    static constexpr int kEndingFrames = 30;
+    // One frame time, 33,333,333 ns.
+    static pf::CMTime frameTime();
+
+    // The resources of a choice in the bundle: "n.mp4" in "mv/light", "mv/mask", "mv/word", "n.png" in "mv/filter".
+    static ZREffectPaths resourcePaths(const ZREffectChoice& choice, const pf::Bundle& bundle);
+    // The mode of a run: nullopt when not previewing and the mixed movie exists (the next step goes on at once).
+    static std::optional<int> modeFor(bool preview, int currentMode, int kinds, bool capableDevice, bool mixedExists);
+
+    // Builds the graph of the run on the GL thread and starts the director on it (mode 3 plays `mixedMovie` alone
+    // into the view). `majorMovie` is reused, or made from the source path when null; `ending` is the ending series
+    // (its targets are the caller's to clear between runs). A render's outcome goes to `completion` (on any thread),
+    // once, also when the writer cannot be made or the recording does not open (then nothing starts).
+    static ZREffectGraph build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
+                               const std::shared_ptr<GLXImagePictureSeries>& ending,
+                               const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
+                               const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion);
+
+    // The screen's side of a run.
+    struct Callbacks {
+        std::function<void(bool hidden)> setPlayButtonHidden;
+        std::function<void()> showBusyCover;
+        std::function<void()> stopBusyAnimation;
+        std::function<void()> showView;
+        // The mixed movie's picture for the snapshot view, just before the next step.
+        std::function<void(std::shared_ptr<const pf::UIImage>)> showSnapshot;
+        std::function<void()> navigateToNextPage;
+    };
+
+    // The work directory holds "mixing.mp4" and "mixed.mp4"; `context` is the screen's 480 x 480 GL context.
+    ZREffectChain(std::shared_ptr<GLXImageContext> context, std::string sourcePath, std::string workDirectory);
+    ~ZREffectChain();
+    ZREffectChain(const ZREffectChain&) = delete;
+    ZREffectChain& operator=(const ZREffectChain&) = delete;
+
+    void setCallbacks(Callbacks callbacks) { mCallbacks = std::move(callbacks); }
+    // The end node of previews (the screen's GLXImageView).
+    void setView(std::shared_ptr<GLXImageInput> view) { mView = std::move(view); }
+    void setChoice(const ZREffectChoice& choice) { mChoice = choice; }
+    const ZREffectChoice& choice() const { return mChoice; }
+    // The "path" of the chosen music; empty: none.
+    void setMusicPath(std::string path) { mMusicPath = std::move(path); }
+    void setPreview(bool preview) { mPreview = preview; }
+    bool preview() const { return mPreview; }
+
+    // Mode 0; stopProcessing; then process, after kPreviewDelay when previewing, else at once.
+    void startProcessing();
+    // Cancels a pending process and, on the GL thread without waiting, the director.
+    void stopProcessing();
+    // Decides the mode and hands the build to the GL thread.
+    void process();
+    // The director paused and continued (the app going to the background and back), on the GL thread.
+    void pauseProcessing();
+    void continueProcessing();
+    // Waits for the GL thread: the director cancelled and released with the ending, the source and mixed movies.
+    // The context is the owner's to invalidate afterwards.
+    void tearDown();
+
+    int previewMode() const { return mPreviewMode; }
+    bool maskUsed() const { return mMaskUsed; }
+    std::string mixingPath() const;
+    std::string mixedPath() const;
+    // Builds handed to the GL thread so far.
+    int buildCount() const { return mBuildCount.load(); }
+    // The director (made on the first build); touch it on the GL thread only.
+    const std::shared_ptr<GLXImageMovieDirector>& director() const { return mDirector; }
+
+    // A render's outcome, on the main thread: the finishing action, then on success "mixed.mp4" replaced by the
+    // render and either the mixed movie played (mode 2) or the next step (mode 0). A failed copy is a failed render.
+    void renderDidFinish(bool ok);
+
+private:
+    void finish();
+
+    std::shared_ptr<GLXImageContext> mContext;
+    std::string mSourcePath;
+    std::string mWorkDirectory;
+    Callbacks mCallbacks;
+    std::shared_ptr<GLXImageInput> mView;
+    ZREffectChoice mChoice;
+    std::string mMusicPath;
+    bool mPreview = false;
+    int mPreviewMode = ZREffectRun::kFinal;
+    bool mMaskUsed = false;
+    std::atomic<int> mBuildCount{0};
+    // GL-thread state.
+    std::shared_ptr<GLXImageMovieDirector> mDirector;
+    std::shared_ptr<GLXImagePictureSeries> mEndingPictures;
+    std::shared_ptr<GLXImageMovie> mOriginalMovie;
+    std::shared_ptr<GLXImageMovie> mMixedMovie;
+    ZREffectGraph mGraph;
+};
