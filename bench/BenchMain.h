@@ -5,6 +5,9 @@
 #include <malloc.h>
 #include <sched.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 // The main of a benchmark program whose reporter prints ratios after the table (printRatios()).
 //
 // The programs free megabytes of small objects per iteration. With glibc's default, adaptive thresholds whether
@@ -28,4 +31,12 @@ inline int benchCpuCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// Stops the program when a set-up step fails: a benchmark on a half-made fixture would measure nothing.
+inline void benchRequire(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
+        std::exit(1);
+    }
 }

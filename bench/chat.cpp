@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/chat/ChatTables.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "core/chat/MessagesMgr.h"
@@ -85,11 +86,13 @@ struct Session {
     std::shared_ptr<ZRClient> client;
     Session() {
         ZRModelRegistration::registerModel();
-        pf::PropertyList::writeToFile(pf::dict({{"KMAccount", pf::str("13800000000")},
-                                                {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")},
-                                                {"userId", pf::num(kMe)},
-                                                {"petName", pf::str("Me")}}),
-                                      ZRClient::authorizationFilePath());
+        benchRequire(
+            pf::PropertyList::writeToFile(pf::dict({{"KMAccount", pf::str("13800000000")},
+                                                    {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")},
+                                                    {"userId", pf::num(kMe)},
+                                                    {"petName", pf::str("Me")}}),
+                                          ZRClient::authorizationFilePath()),
+            "writing a fixture file");
         client = ZRClient::create();
         client->loadAuthorizationInfo();
         ZRCoreServices::setClientProvider([c = client] { return c; });
@@ -165,7 +168,8 @@ void runOnce(Scenario scenario, double& ours, double& shell, std::size_t& statem
     auto db = DBMsgMgr::sharedInstance();
     db->closeDatabase();
     const std::string copy = session.home.tmp() + "/shell.sqlite";
-    pf::FileUtil::writeFileAtomically(copy, *pf::FileUtil::readFile(session.file()));
+    benchRequire(pf::FileUtil::writeFileAtomically(copy, *pf::FileUtil::readFile(session.file())),
+                 "writing a fixture file");
     db->setupDatabase();
 
     std::string script;

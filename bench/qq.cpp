@@ -70,10 +70,11 @@ struct Package {
         std::string resources = home->file("resources");
         std::string bundle = resources + "/RidovevArizAzi_RUV_Evoruz.irizez";
         pf::FileUtil::createDirectories(bundle);
-        pf::FileUtil::writeFileAtomically(resources + "/Info.plist",
-                                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+        benchRequire(pf::FileUtil::writeFileAtomically(resources + "/Info.plist",
+                                                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"),
+                     "writing a fixture file");
         std::string der = key->selfSignedCertificateDER("bench");
-        pf::FileUtil::writeFileAtomically(bundle + "/public_key.der", der);
+        benchRequire(pf::FileUtil::writeFileAtomically(bundle + "/public_key.der", der), "writing a fixture file");
         ::setenv("KM_RESOURCES_DIR", resources.c_str(), 1);
         pf::Bundle::resetMain();
 
@@ -89,9 +90,9 @@ struct Package {
         for (const auto& [name, text] : scripts)
             list += pf::sha1Hex(text) + "  " + name + "\n";
         sums = home->file("sums");
-        pf::FileUtil::writeFileAtomically(sums, list);
+        benchRequire(pf::FileUtil::writeFileAtomically(sums, list), "writing a fixture file");
         publicKey = home->file("public.pem");
-        pf::FileUtil::writeFileAtomically(home->file("cert.der"), der);
+        benchRequire(pf::FileUtil::writeFileAtomically(home->file("cert.der"), der), "writing a fixture file");
         std::string command =
             "openssl x509 -inform DER -in '" + home->file("cert.der") + "' -pubkey -noout > '" + publicKey + "'";
         if (std::system(command.c_str()) != 0) std::printf("could not extract the public key\n");
@@ -134,7 +135,9 @@ struct BridgeSetup {
         (void)p;
         auto key = pf::RSASigningKey::generate(1024);
         std::string bundle = pf::Bundle::main()->resourcePath() + "/RidovevArizAzi_RUV_Evoruz.irizez";
-        pf::FileUtil::writeFileAtomically(bundle + "/public_key.der", key->selfSignedCertificateDER("bench"));
+        benchRequire(
+            pf::FileUtil::writeFileAtomically(bundle + "/public_key.der", key->selfSignedCertificateDER("bench")),
+            "writing a fixture file");
         ZOSDKPackageBuilder::buildPackage({{"init.js", "var ready = true;"}}, ZOSDKPackageBuilder::configText(1, 30),
                                           *key, package().home->file("small"), bundle + "/js.zip");
         manager = JsUpdateManager::create();
@@ -205,7 +208,8 @@ struct HeadPicture {
         }
         auto image = pf::CGImage::adopt(width, height, std::move(pixels), false);
         auto bytes = pf::ImageCodec::encodeJPEG(*image, 0.9);
-        pf::FileUtil::writeFileAtomically(jpeg, std::string(bytes.begin(), bytes.end()));
+        benchRequire(pf::FileUtil::writeFileAtomically(jpeg, std::string(bytes.begin(), bytes.end())),
+                     "writing a fixture file");
     }
 };
 
