@@ -225,9 +225,10 @@ bool FileUtil::moveWithoutReplacing(const std::string& from, const std::string& 
     if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
     if (code == 0 && !writeAll(fd.get(), *contents)) code = errno;
     if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
-    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
+    // Linked while still locked (see writeFileAtomically).
     if (code == 0 && ::link(temporary.c_str(), to.c_str()) != 0) code = errno;
     ::unlink(temporary.c_str());
+    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
     if (code != 0) {
         setError(error, "cannot move " + from + " to", to, code);
         return false;
@@ -279,13 +280,14 @@ bool FileUtil::copy(const std::string& from, const std::string& to, std::string*
         if (!writeAll(target.get(), std::string_view(buffer, size_t(got)))) code = errno ? errno : EIO;
     }
     if (code == 0 && ::fsync(target.get()) != 0) code = errno;
-    if (int closed = target.close(); closed != 0 && code == 0) code = closed;
+    // Named while still locked (see writeFileAtomically).
     if (code == 0 && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         code = errno;
         // A file system without the flag: a hard link takes the name only when it is free.
         if (code == EINVAL) code = ::link(temporary.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
     ::unlink(temporary.c_str());
+    if (int closed = target.close(); closed != 0 && code == 0) code = closed;
     if (code != 0) {
         setError(error, "cannot copy " + from + " to", to, code);
         return false;
@@ -340,8 +342,9 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     if (mode && ::fchmod(fd.get(), *mode) != 0) code = errno;
     if (code == 0 && !FileUtil::writeAll(fd.get(), contents)) code = errno;
     if (code == 0 && durable && ::fsync(fd.get()) != 0) code = errno;
-    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
+    // The temporary takes its name while still locked, so that a sweep never takes it for a crashed writer's.
     if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
+    if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
     if (code != 0) {
         ::unlink(temporary.c_str());
         setError(error, "cannot write", path, code);

@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace pf {
@@ -320,6 +322,33 @@ TEST(PathsTest, ASweepRemovesEveryDeadWritersTemporaryOnly) {
     ASSERT_TRUE(FileUtil::writeFileAtomically(target, "new", std::nullopt, nullptr, false, false));
     EXPECT_EQ(FileUtil::readFile(target), "new");
     EXPECT_TRUE(FileUtil::exists(FileUtil::join(dir, dead.front())));
+}
+
+// A sweep running beside writers in the same folder never takes a temporary that is about to get its name: every
+// write, plain or a copy, lands whole.
+TEST(PathsTest, ASweepBesideWritersLosesNoWrite) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/busy");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const std::string source = FileUtil::join(dir, "source");
+    ASSERT_TRUE(FileUtil::writeFileAtomically(source, "copied"));
+    std::atomic<bool> done{false};
+    std::thread sweeper([&] {
+        while (!done) FileUtil::removeStaleTemporaries(dir);
+    });
+    int failedWrites = 0, failedCopies = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = FileUtil::join(dir, "picture" + std::to_string(i % 7));
+        if (!FileUtil::writeFileAtomically(name, std::to_string(i), std::nullopt, nullptr, false, false))
+            ++failedWrites;
+        const std::string copy = FileUtil::join(dir, "copy" + std::to_string(i));
+        if (i % 5 == 0 && !FileUtil::copy(source, copy)) ++failedCopies;
+    }
+    done = true;
+    sweeper.join();
+    EXPECT_EQ(failedWrites, 0);
+    EXPECT_EQ(failedCopies, 0);
+    EXPECT_EQ(FileUtil::readFile(FileUtil::join(dir, "picture0")), "1498");
 }
 
 // A temporary whose writer is still at work (it holds the lock) is left alone.
