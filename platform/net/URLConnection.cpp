@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <map>
+#include <utility>
 
 namespace pf {
 namespace {
@@ -267,9 +268,7 @@ void URLConnection::handleEvent(HTTPReadStream& stream, unsigned event) {
     case HTTPReadStream::kEventHasBytesAvailable: {
         // The stream's buffer itself is handed on, and the spare one given back to it: no copy, and no more than
         // the two buffers for the whole body. (A delegate running this loop again meanwhile finds no spare.)
-        std::string data = std::move(mSpareBuffer);
-        mSpareBuffer = std::string();
-        data.clear();
+        std::string data = std::exchange(mSpareBuffer, std::string());
         stream.readAvailable(data);
         if (!data.empty() && delegate) delegate->connectionDidReceiveData(*this, data);
         if (!mEnded) {

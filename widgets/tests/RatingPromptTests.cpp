@@ -5,7 +5,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/DispatchQueue.h"
@@ -92,9 +91,7 @@ struct PromptScreen {
     }
     // Whether the probe's request reached the loopback host (real sockets: waited for in real time, 10 s at most).
     bool probeAsked() {
-        for (int i = 0; i < 1000 && probe.requestCount() == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        probe.waitForRequests(1);
         auto requests = probe.requests();
         return !requests.empty() && requests.front().path == "/" && requests.front().method == "GET";
     }

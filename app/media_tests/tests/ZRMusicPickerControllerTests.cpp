@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +24,7 @@
 #include "platform/foundation/String.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITableViewCell.h"
@@ -328,10 +326,10 @@ TEST_F(MusicPickerTest, AServerTrackDownloadsWithItsProgressInItsRow) {
 // A download started in the picker belongs to the shared list: it goes on after the picker has gone, and its file
 // arrives with no row left to tell.
 TEST_F(MusicPickerTest, ADownloadGoesOnAfterThePickerHasGone) {
-    std::atomic<bool> release{false};
+    auto gate = std::make_shared<pf::ServerGate>();
     const std::string body(3000, 'm');
-    server.setDefaultHandler([&](const pf::FakeHttpServer::Request&) {
-        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.setDefaultHandler([gate, body](const pf::FakeHttpServer::Request&) {
+        gate->wait();
         return pf::FakeHttpServer::Response::text(200, body);
     });
     serverList({9});
@@ -348,7 +346,7 @@ TEST_F(MusicPickerTest, ADownloadGoesOnAfterThePickerHasGone) {
     EXPECT_FALSE(pickerOnScreen());
     EXPECT_TRUE(gone.expired());
     EXPECT_TRUE(delegate->choices.empty());
-    release = true;
+    gate->open();
     ASSERT_TRUE(f.driver.loop().runMainUntil([&] { return manager->externalMusicItems()[0]->state() == 2; }, 0));
     EXPECT_EQ(pf::FileUtil::readFile(manager->cacheDirectory() + "/9.mp3").value_or(""), body);
 }
