@@ -2,15 +2,13 @@
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManager.h"
 #include "media/transfer/ZRVideoTransferManagerDelegate.h"
-#include "platform/av/core/CVPixelBuffer.h"
 #include "platform/av/core/MediaBackend.h"
-#include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
+#include "platform/av/testing/MediaDecoding.h"
 #include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/base/UINotifications.h"
 
-#include <cstring>
 
 using namespace transfertest;
 
@@ -79,13 +77,7 @@ with open(sys.argv[1], "rb") as f:
 
 // The frame number a picture carries.
 int frameNumberOf(const pf::UIImageRef& image) {
-    if (!image) return -1;
-    const auto& bitmap = *image->CGImage();
-    pf::CVPixelBufferRef buffer;
-    pf::CVPixelBufferCreate(nullptr, static_cast<std::size_t>(bitmap.width()),
-                            static_cast<std::size_t>(bitmap.height()), pf::kCVPixelFormatType_32BGRA, nullptr, &buffer);
-    std::memcpy(buffer->baseAddress(), bitmap.pixels(), buffer->dataSize());
-    return pf::FrameCode::read(*buffer).number;
+    return image ? pf::frameCodeOf(*image->CGImage()) : -1;
 }
 
 TEST_F(ManagerTest, PublishingQueuesAnItemWithItsCoverThenRecordsIt) {

@@ -14,11 +14,10 @@
 #include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/testing/ShellScreenFixture.h"
-#include "platform/av/core/CVPixelBuffer.h"
-#include "platform/av/core/sim/FrameCode.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/av/testing/HoldingBackend.h"
+#include "platform/av/testing/MediaDecoding.h"
 #include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -102,18 +101,7 @@ public:
 
 // The frame code in a picture (-1: none, -2: no picture).
 int frameCodeOf(const std::shared_ptr<const pf::UIImage>& image) {
-    if (!image || !image->CGImage()) {
-        return -2;
-    }
-    const auto& picture = *image->CGImage();
-    pf::CVPixelBufferRef buffer;
-    pf::CVPixelBufferCreate(nullptr, size_t(picture.width()), size_t(picture.height()), pf::kCVPixelFormatType_32BGRA,
-                            nullptr, &buffer);
-    for (int y = 0; y < picture.height(); ++y) {
-        std::copy_n(picture.pixels() + size_t(y) * size_t(picture.bytesPerRow()), size_t(picture.bytesPerRow()),
-                    buffer->baseAddress() + size_t(y) * buffer->bytesPerRow());
-    }
-    return pf::FrameCode::read(*buffer).number;
+    return image && image->CGImage() ? pf::frameCodeOf(*image->CGImage()) : -2;
 }
 
 // Whether every pixel of the picture is clear.

@@ -1,5 +1,7 @@
 #include "platform/av/testing/MediaDecoding.h"
 
+#include <algorithm>
+
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/sim/FrameCode.h"
@@ -61,6 +63,18 @@ Decoded decodeAll(const std::string& path, CMTimeRange range, bool keepFrames) {
 Pixel pixelAt(const CVPixelBuffer& buffer, int x, int y) {
     const uint8_t* p = buffer.baseAddress() + static_cast<size_t>(y) * buffer.bytesPerRow() + x * 4;
     return Pixel{p[0], p[1], p[2]};
+}
+
+int frameCodeOf(const CGImage& picture) {
+    CVPixelBufferRef buffer;
+    CVPixelBufferCreate(nullptr, size_t(picture.width()), size_t(picture.height()), kCVPixelFormatType_32BGRA, nullptr,
+                        &buffer);
+    const size_t row = std::min(size_t(picture.bytesPerRow()), buffer->bytesPerRow());
+    for (int y = 0; y < picture.height(); ++y) {
+        std::copy_n(picture.pixels() + size_t(y) * size_t(picture.bytesPerRow()), row,
+                    buffer->baseAddress() + size_t(y) * buffer->bytesPerRow());
+    }
+    return FrameCode::read(*buffer).number;
 }
 
 } // namespace pf

@@ -4,6 +4,7 @@
 #include "platform/av/core/AVAssetReader.h"
 #include "platform/av/core/CMTimeRange.h"
 #include "platform/av/core/CVPixelBuffer.h"
+#include "platform/ui/graphics/CGImage.h"
 
 // Reading back what a test wrote: every frame's frame code and every audio sample of a file, and pixels of a frame.
 namespace pf {
@@ -28,5 +29,8 @@ struct Pixel {
     int b, g, r;
 };
 Pixel pixelAt(const CVPixelBuffer& buffer, int x, int y);
+
+// The frame code a picture carries (a frame grabbed from a movie as a picture); -1 when none is found.
+int frameCodeOf(const CGImage& picture);
 
 } // namespace pf
