@@ -20,6 +20,7 @@
 #include "core/model/KMRecordModel.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
+#include "media/playback/ZRFullScreenMovieView.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManager.h"
 #include "platform/av/core/AVAssetWriter.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -311,6 +313,11 @@ TEST_F(PublishScreenTest, ReturnPublishesOnlyANonEmptyTitleAndNeverEntersANewlin
     auto screen = open();
     fx.driver.pressReturn();
     fx.driver.paste("line\nbreak");
+    // The publish button follows the length of what typing leaves.
+    fx.driver.type("a");
+    EXPECT_TRUE(screen->publishButton()->isEnabled());
+    fx.driver.backspace();
+    EXPECT_FALSE(screen->publishButton()->isEnabled());
     fx.settle();
     EXPECT_EQ(screen->textView()->text(), "");
     EXPECT_FALSE(pf::UIAlertView::frontAlert());
@@ -496,12 +503,43 @@ TEST_F(PublishScreenTest, ShareTapsSelectWithAValidLoginOrAfterASuccessfulOne) {
     EXPECT_TRUE(sina->isSelected());
     EXPECT_FALSE(pf::UIAlertView::frontAlert());
 
-    // A module that cannot log in fails at once and the button stays off; a screen gone takes no late answer.
+    // A module that cannot log in fails at once and the button stays off.
     sdk->authorization = std::make_shared<CheckingAuthorization>();
     fx.driver.tap(*zozirov);
     fx.driver.tap(*zozirov);
     EXPECT_FALSE(zozirov->isSelected());
     EXPECT_FALSE(pf::UIAlertView::frontAlert());
+
+    // A login that ends after the screen went selects nothing.
+    sdk->authorization = authorization;
+    fx.driver.tap(*zozirov);
+    ASSERT_EQ(authorization->requests.size(), 5u);
+    std::weak_ptr<Screen> gone = screen;
+    road->dismissViewControllerAnimated(false);
+    fx.settle();
+    screen.reset();
+    road.reset();
+    fx.settle();
+    EXPECT_TRUE(gone.expired());
+    authorization->result();
+}
+
+TEST_F(PublishScreenTest, TheCoverPlaysTheMovieAndBackReturnsToTheStepBefore) {
+    auto screen = open();
+    fx.driver.tap(*screen->playButton());
+    auto player = ZRFullScreenMovieView::openView();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->URLString(), moviePath);
+    EXPECT_EQ(player->imageView()->image(), screen->playButton()->backgroundImageForState(pf::UIControlStateNormal));
+    player->dismiss();
+    fx.settle();
+
+    fx.driver.tap(*screen->backButton());
+    fx.settle();
+    ASSERT_EQ(road->viewControllers().size(), 1u);
+    EXPECT_STREQ(road->topViewController()->className(), "ZRVideoCameraViewController");
+    EXPECT_TRUE(roadUp());
+    EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(PublishScreenTest, PublishingQueuesTheMovieThenDismissesTheRoadAndAnnouncesItOnce) {
