@@ -643,8 +643,17 @@ TEST_F(PublishScreenTest, TheThemePanelAsksForThemesListsThemAndAppendsTheChoice
     EXPECT_EQ(panel->backgroundView()->frame(), pf::CGRectMake(30, 100, 260, 408));
     EXPECT_EQ(panel->tableView()->frame(), pf::CGRectMake(0, 44, 260, 364));
     EXPECT_EQ(panel->closeButton()->frame(), pf::CGRectMake(274, 84, 32, 32));
-    panel->tableView()->reloadData();
+    // The panel lists what the model held when its table laid out: nothing yet. The next panel, made anew, lists
+    // the themes and asks for nothing more.
+    EXPECT_TRUE(panel->tableView()->visibleCells().empty());
+    fx.driver.tap(*panel->closeButton());
     fx.settle();
+    EXPECT_FALSE(screen->campaignThemesPanel());
+    fx.driver.tap(*screen->themeButton());
+    fx.settle();
+    panel = screen->campaignThemesPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(fx.appServer.frames(kCampaignCommand).size(), before + 1);
     ASSERT_EQ(panel->tableView()->visibleCells().size(), 2u);
     EXPECT_EQ(panel->tableView()->visibleCells()[0]->textLabel()->text(), "#summer#");
     EXPECT_EQ(panel->tableView()->visibleCells()[1]->textLabel()->text(), "#night sky#");
@@ -654,10 +663,6 @@ TEST_F(PublishScreenTest, TheThemePanelAsksForThemesListsThemAndAppendsTheChoice
     fx.settle();
     EXPECT_EQ(screen->textView()->text(), "Go #night sky#");
     EXPECT_FALSE(screen->campaignThemesPanel());
-    // The model holds themes now: a new panel asks for nothing.
-    fx.driver.tap(*screen->themeButton());
-    fx.settle();
-    EXPECT_EQ(fx.appServer.frames(kCampaignCommand).size(), before + 1);
 }
 
 TEST_F(PublishScreenTest, TheThemePanelClosesOnATouchOutsideItsBoxAndIsMadeAnewEachTime) {
