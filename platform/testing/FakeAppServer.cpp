@@ -1,9 +1,17 @@
 #include "platform/testing/FakeAppServer.h"
 
 #include "platform/base/Clock.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
 #include "platform/testing/StartedThread.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
@@ -27,6 +35,92 @@ std::uint32_t readLe32(const std::string& bytes, std::size_t at) {
 void appendLe32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// The body contains the pattern: every field of a pattern object is present in the value with a value it contains
+// in turn; anything else compares equal.
+bool contains(const Id& value, const Id& pattern) {
+    if (!value) return false;
+    if (auto fields = std::dynamic_pointer_cast<Dictionary>(pattern)) {
+        auto object = std::dynamic_pointer_cast<Dictionary>(value);
+        if (!object) return false;
+        bool all = true;
+        fields->enumerateKeysAndObjects([&](const Id& key, const Id& expected, bool& stop) {
+            if (!contains(object->objectForKey(key), expected)) {
+                all = false;
+                stop = true;
+            }
+        });
+        return all;
+    }
+    return pattern->isEqual(*value);
+}
+
+// The seed's text with its placeholders filled: escaped inside JSON strings, as is elsewhere.
+bool fillPlaceholders(const std::string& text, const std::map<std::string, std::string>& substitutions,
+                      std::string& out, std::string& error) {
+    out.clear();
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+            std::size_t end = i + 2;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            if (end == text.size() || text[end] != '}') {
+                error = "an unclosed placeholder at byte " + std::to_string(i);
+                return false;
+            }
+            const std::string name = text.substr(i + 2, end - i - 2);
+            auto found = substitutions.find(name);
+            if (found == substitutions.end()) {
+                error = "no value for the placeholder ${" + name + "}";
+                return false;
+            }
+            if (!inString) {
+                out += found->second;
+            } else {
+                for (const char v : found->second) {
+                    const auto u = static_cast<unsigned char>(v);
+                    if (v == '"' || v == '\\') {
+                        out += '\\';
+                        out += v;
+                    } else if (u < 0x20) {
+                        static const char* hex = "0123456789abcdef";
+                        out += "\\u00";
+                        out += hex[u >> 4];
+                        out += hex[u & 15];
+                    } else {
+                        out += v;
+                    }
+                }
+            }
+            i = end;
+            continue;
+        }
+        out += c;
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (c == '"') {
+            inString = !inString;
+        }
+    }
+    return true;
+}
+
+// A command or request id: a whole number within 32 bits.
+bool readUint32(const Id& value, std::uint32_t& out) {
+    auto number = std::dynamic_pointer_cast<Number>(value);
+    if (!number) return false;
+    const double d = number->doubleValue();
+    if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<std::uint32_t>(d))) return false;
+    out = static_cast<std::uint32_t>(d);
+    return true;
+}
+
+std::optional<std::string> compact(const Id& value) {
+    return PlatformJson::stringWithJSONObject(value, PlatformJson::kWritingFragmentsAllowed |
+                                                         PlatformJson::kWritingWithoutEscapingSlashes);
 }
 
 } // namespace
@@ -185,6 +279,17 @@ void FakeAppServer::handleReadable(int fd) {
             queued->second.erase(queued->second.begin());
         } else if (auto standing = mReplies.find(frame.command); standing != mReplies.end()) {
             reply = standing->second;
+        } else if (auto rule = seedRuleFor(frame)) {
+            std::string bytes;
+            if (rule->reply) bytes = FakeAppServer::frame(frame.command, frame.rid, *rule->reply);
+            for (const SeedPush& push : rule->pushes)
+                bytes += FakeAppServer::frame(push.command, push.rid, push.body);
+            if (bytes.empty()) continue;
+            if (mHold)
+                mHeld.push_back({fd, bytes});
+            else
+                sendAll(fd, bytes);
+            continue;
         } else if (mResponder) {
             auto responder = mResponder;
             lock.unlock();
@@ -192,7 +297,10 @@ void FakeAppServer::handleReadable(int fd) {
             lock.lock();
             if (mConnections.find(fd) == mConnections.end()) return;
         }
-        if (!reply) continue;
+        if (!reply) {
+            mUnseeded.push_back(frame);
+            continue;
+        }
         const std::string bytes = FakeAppServer::frame(frame.command, frame.rid, *reply);
         if (mHold)
             mHeld.push_back({fd, bytes});
@@ -242,6 +350,75 @@ void FakeAppServer::removeReply(std::uint32_t command) {
     std::lock_guard<std::mutex> guard(mMutex);
     mReplies.erase(command);
     mQueuedReplies.erase(command);
+}
+
+std::shared_ptr<const FakeAppServer::SeedRule> FakeAppServer::seedRuleFor(const Frame& frame) const {
+    Id body;
+    bool parsed = false;
+    for (const auto& rule : mSeed) {
+        if (rule->command != frame.command) continue;
+        if (!rule->match) return rule;
+        if (!parsed) {
+            body = PlatformJson::JSONObjectWithData(frame.body);
+            parsed = true;
+        }
+        if (contains(body, rule->match)) return rule;
+    }
+    return nullptr;
+}
+
+bool FakeAppServer::loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
+                             std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = path + ": " + why;
+        return false;
+    };
+    auto data = FileUtil::readFile(path);
+    if (!data) return fail("cannot be read");
+    std::string text;
+    std::string why;
+    if (!fillPlaceholders(*data, substitutions, text, why)) return fail(why);
+    std::shared_ptr<Error> jsonError;
+    auto root = std::dynamic_pointer_cast<Dictionary>(PlatformJson::JSONObjectWithData(text, 0, &jsonError));
+    if (!root) return fail(jsonError ? "not a JSON object: " + jsonError->localizedDescription() : "not a JSON object");
+    auto list = root->arrayForKey("rules");
+    if (!list) return fail("no \"rules\" array");
+    std::vector<std::shared_ptr<const SeedRule>> rules;
+    for (std::size_t i = 0; i < list->count(); ++i) {
+        const std::string where = "rule " + std::to_string(i) + ": ";
+        auto entry = std::dynamic_pointer_cast<Dictionary>(list->objectAtIndex(i));
+        if (!entry) return fail(where + "not an object");
+        auto rule = std::make_shared<SeedRule>();
+        if (!readUint32(entry->objectForKey("command"), rule->command)) return fail(where + "no command number");
+        if (auto match = entry->objectForKey("match")) {
+            if (!std::dynamic_pointer_cast<Dictionary>(match)) return fail(where + "\"match\" is not an object");
+            rule->match = match;
+        }
+        if (auto reply = entry->objectForKey("reply")) rule->reply = compact(reply);
+        if (auto pushes = entry->objectForKey("pushes")) {
+            auto array = std::dynamic_pointer_cast<Array>(pushes);
+            if (!array) return fail(where + "\"pushes\" is not an array");
+            for (std::size_t j = 0; j < array->count(); ++j) {
+                auto item = std::dynamic_pointer_cast<Dictionary>(array->objectAtIndex(j));
+                SeedPush push;
+                if (!item || !readUint32(item->objectForKey("command"), push.command))
+                    return fail(where + "push " + std::to_string(j) + " has no command number");
+                if (auto rid = item->objectForKey("rid"); rid && !readUint32(rid, push.rid))
+                    return fail(where + "push " + std::to_string(j) + " has a bad rid");
+                if (auto body = item->objectForKey("body")) push.body = compact(body).value_or("");
+                rule->pushes.push_back(std::move(push));
+            }
+        }
+        rules.push_back(std::move(rule));
+    }
+    std::lock_guard<std::mutex> guard(mMutex);
+    mSeed = std::move(rules);
+    return true;
+}
+
+std::vector<FakeAppServer::Frame> FakeAppServer::unseededFrames() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mUnseeded;
 }
 
 void FakeAppServer::setResponder(Responder responder) {
@@ -338,6 +515,7 @@ std::size_t FakeAppServer::frameCount() const {
 void FakeAppServer::clearFrames() {
     std::lock_guard<std::mutex> guard(mMutex);
     mFrames.clear();
+    mUnseeded.clear();
 }
 
 bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/foundation/Object.h"
 #include "platform/foundation/UniqueFd.h"
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,8 +19,9 @@ namespace pf {
 // unsigned 32-bit integers (length of the whole frame, command, request id) and an optional JSON body.
 // It answers frames with scripted replies (same command and request id), sends pushes and raw bytes, holds replies
 // until released, closes connections on request or on accepting, refuses connections, and records every frame
-// it received with the shared clock's time. One thread serves every connection; everything else is guarded by a
-// lock.
+// it received with the shared clock's time. A seed file gives it a data set: rules that answer frames by their
+// command and request fields, with pushes after the reply. One thread serves every connection; everything else is
+// guarded by a lock.
 class FakeAppServer {
 public:
     struct Frame {
@@ -47,6 +50,23 @@ public:
     void removeReply(std::uint32_t command);
     // Consulted for frames without a scripted reply.
     void setResponder(Responder responder);
+    // Rules from a JSON seed file, replacing the ones loaded before:
+    //   {"rules": [{"command": 1001, "match": {"account": "demo"}, "reply": {...},
+    //               "pushes": [{"command": 2001, "rid": 0, "body": {...}}]}, ...]}
+    // A frame takes the first rule of its command whose "match" (optional) its JSON body contains: every field
+    // given must be present with an equal value, objects compared field by field the same way. The rule's "reply"
+    // (any JSON value, sent compact; none: the frame is taken and not answered) goes back with the frame's command
+    // and request id, then its "pushes" in order on the same connection. Placeholders "${NAME}" (letters, digits, '_')
+    // are filled from `substitutions` before the file is read: inside a JSON string the value is escaped, elsewhere
+    // written as is (a port number). Scripted replies come before the rules, the responder after them. Answers false,
+    // with the reason in *error, for an unreadable file, bad JSON, a malformed rule or a placeholder without a value;
+    // the rules loaded before then stay.
+    bool loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
+                  std::string* error = nullptr);
+    // The frames received so far that nothing answered or took: no scripted reply, no seed rule, no responder
+    // reply.
+    std::vector<Frame> unseededFrames() const;
+
     // While held, replies are kept instead of sent; releasing sends them in order.
     void setHoldReplies(bool hold);
     void releaseHeldReplies();
@@ -81,6 +101,17 @@ private:
         int index = 0;
         std::string input;
     };
+    struct SeedPush {
+        std::uint32_t command = 0;
+        std::uint32_t rid = 0;
+        std::string body;
+    };
+    struct SeedRule {
+        std::uint32_t command = 0;
+        Id match; // a dictionary, or null for every frame of the command
+        std::optional<std::string> reply;
+        std::vector<SeedPush> pushes;
+    };
     struct Held {
         int fd;
         std::string bytes;
@@ -93,6 +124,8 @@ private:
     void handleReadable(int fd);
     void sendAll(int fd, const std::string& bytes);
     void closeConnectionLocked(int fd);
+    // The first seed rule that takes the frame, or null (called under the lock).
+    std::shared_ptr<const SeedRule> seedRuleFor(const Frame& frame) const;
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
@@ -113,6 +146,8 @@ private:
     bool mHold = false;
     std::vector<Held> mHeld;
     std::vector<Frame> mFrames;
+    std::vector<std::shared_ptr<const SeedRule>> mSeed;
+    std::vector<Frame> mUnseeded;
 };
 
 } // namespace pf

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
 #include "platform/ui/kit/UIActionSheet.h"
@@ -57,23 +58,30 @@ void UIApplication::launch(const std::shared_ptr<Dictionary>& launchOptions) {
     post(UIApplicationDidBecomeActiveNotification);
 }
 
+void UIApplication::resignActive() {
+    if (mState != UIApplicationStateActive) {
+        return;
+    }
+    auto delegate = mDelegate;
+    mState = UIApplicationStateInactive;
+    if (delegate) {
+        delegate->applicationWillResignActive(*this);
+    }
+    post(UIApplicationWillResignActiveNotification);
+}
+
 void UIApplication::enterBackground() {
     if (mState == UIApplicationStateBackground) {
         return;
     }
     auto delegate = mDelegate;
-    if (mState == UIApplicationStateActive) {
-        mState = UIApplicationStateInactive;
-        if (delegate) {
-            delegate->applicationWillResignActive(*this);
-        }
-        post(UIApplicationWillResignActiveNotification);
-    }
+    resignActive();
     mState = UIApplicationStateBackground;
     if (delegate) {
         delegate->applicationDidEnterBackground(*this);
     }
     post(UIApplicationDidEnterBackgroundNotification);
+    UserDefaults::standard()->synchronize();
 }
 
 void UIApplication::enterForeground() {
@@ -101,6 +109,7 @@ void UIApplication::terminate() {
         delegate->applicationWillTerminate(*this);
     }
     post(UIApplicationWillTerminateNotification);
+    UserDefaults::standard()->synchronize();
 }
 
 void UIApplication::receiveMemoryWarning() {
@@ -185,6 +194,24 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation, 
     auto didInfo = MutableDictionary::create(
         {{String::create(UIApplicationStatusBarOrientationUserInfoKey), Number::numberWithInt(old)}});
     post(UIApplicationDidChangeStatusBarOrientationNotification, didInfo);
+}
+
+// ---- remote notifications
+
+bool UIApplication::deliverDeviceToken(const std::shared_ptr<Data>& token) {
+    if (!mRegisteredForRemote) {
+        return false;
+    }
+    if (auto delegate = mDelegate) {
+        delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
+    }
+    return true;
+}
+
+void UIApplication::deliverRemoteNotification(const std::shared_ptr<Dictionary>& userInfo) {
+    if (auto delegate = mDelegate) {
+        delegate->applicationDidReceiveRemoteNotification(*this, userInfo);
+    }
 }
 
 // ---- background tasks

@@ -12,6 +12,7 @@
 
 namespace pf {
 
+class Data;
 class UIApplication;
 class UIWindow;
 
@@ -78,6 +79,19 @@ public:
         (void)annotation;
         return false;
     }
+    // The push service's device token, after a registration for remote notifications.
+    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication& application,
+                                                                             const std::shared_ptr<Data>& deviceToken) {
+        (void)application;
+        (void)deviceToken;
+    }
+    // A remote notification's payload, in whatever state the application is (active: it arrived while in use;
+    // inactive or background: the user opened it, or it woke the app).
+    virtual void applicationDidReceiveRemoteNotification(UIApplication& application,
+                                                         const std::shared_ptr<Dictionary>& userInfo) {
+        (void)application;
+        (void)userInfo;
+    }
     // The app's main window, when the delegate keeps one.
     virtual std::shared_ptr<UIWindow> window() const { return nullptr; }
     const char* className() const override { return "UIApplicationDelegate"; }
@@ -96,8 +110,14 @@ public:
 
     // ---- life cycle (the driver and UIApplicationMain run them)
     void launch(const std::shared_ptr<Dictionary>& launchOptions = nullptr);
+    // Active -> inactive (an interruption such as an incoming call): willResignActive and its notification.
+    void resignActive();
+    // Through inactive to background. The standard user defaults are written out once the delegate and the
+    // observers have run, as the system does before it may stop a suspended app.
     void enterBackground();
+    // Back to active: willEnterForeground (from the background) and didBecomeActive, each with its notification.
     void enterForeground();
+    // willTerminate and its notification, then the standard user defaults are written out.
     void terminate();
     void receiveMemoryWarning();
     UIApplicationState applicationState() const { return mState; }
@@ -130,7 +150,7 @@ public:
     void setApplicationIconBadgeNumber(long badge) { mBadge = badge; }
     void cancelAllLocalNotifications() { ++mLocalNotificationsCancelled; }
     int localNotificationsCancelled() const { return mLocalNotificationsCancelled; }
-    // Registration is recorded; no token is delivered here.
+    // Registration is recorded; the token comes with deliverDeviceToken().
     void registerForRemoteNotificationTypes(unsigned types) {
         mRemoteTypes = types;
         mRegisteredForRemote = true;
@@ -141,6 +161,11 @@ public:
         mRemoteTypes = 0;
         mRegisteredForRemote = false;
     }
+    // The push service answers a registration: the delegate gets the token. False (nothing delivered) while the
+    // app is not registered for remote notifications.
+    bool deliverDeviceToken(const std::shared_ptr<Data>& token);
+    // A remote notification reaches the delegate in the current state.
+    void deliverRemoteNotification(const std::shared_ptr<Dictionary>& userInfo);
 
     // ---- background tasks: ids count from 1; UIBackgroundTaskInvalid (0) is never given out.
     UIBackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);

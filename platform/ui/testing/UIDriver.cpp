@@ -86,6 +86,17 @@ void UIDriver::launch(std::shared_ptr<UIApplicationDelegate> delegate) {
     drain();
 }
 
+bool UIDriver::deliverDeviceToken(const std::string& bytes) {
+    const bool delivered = UIApplication::sharedApplication().deliverDeviceToken(Data::create(bytes));
+    drain();
+    return delivered;
+}
+
+void UIDriver::deliverRemoteNotification(const std::shared_ptr<Dictionary>& userInfo) {
+    UIApplication::sharedApplication().deliverRemoteNotification(userInfo);
+    drain();
+}
+
 void UIDriver::advance(double seconds) {
     mLoop->advance(seconds);
     drain();

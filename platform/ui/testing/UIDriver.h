@@ -12,6 +12,7 @@
 namespace pf {
 
 class Data;
+class Dictionary;
 class RunLoopDriver;
 class UIActionSheet;
 class UIAlertView;
@@ -39,6 +40,12 @@ public:
     // Sets the delegate and launches: didFinishLaunching, then didBecomeActive, each followed by its notification;
     // then the passes run.
     void launch(std::shared_ptr<UIApplicationDelegate> delegate);
+    // The push service's answer to the app's registration: the delegate gets the token (the bytes as they are),
+    // then the loop drains. Answers false, delivering nothing, when the app has not registered.
+    bool deliverDeviceToken(const std::string& bytes);
+    // A remote notification with this payload reaches the delegate in the application's current state (resign
+    // active or enter the background first for the other states); then the loop drains.
+    void deliverRemoteNotification(const std::shared_ptr<Dictionary>& userInfo);
     // Moves virtual time, running every timer at its own time; layout and display are flushed after each step.
     void advance(double seconds);
     // Runs until no one-shot work (a timer, a delayed perform, a pending pass) is due within `horizon` seconds of

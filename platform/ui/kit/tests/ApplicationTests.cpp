@@ -5,9 +5,13 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/OtherApps.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/NotificationRecorder.h"
+#include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -40,6 +44,16 @@ public:
     bool applicationOpenURL(UIApplication&, const std::string& url, const std::string&, const Id&) override {
         mTrace.push_back("openURL " + url);
         return true;
+    }
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication& app,
+                                                                     const std::shared_ptr<Data>& token) override {
+        mTrace.push_back("token " + std::string(reinterpret_cast<const char*>(token->bytes()), token->length()) +
+                         " state=" + std::to_string(app.applicationState()));
+    }
+    void applicationDidReceiveRemoteNotification(UIApplication& app,
+                                                 const std::shared_ptr<Dictionary>& userInfo) override {
+        mTrace.push_back("push " + (userInfo ? userInfo->textForKey("type") : std::string("(none)")) +
+                         " state=" + std::to_string(app.applicationState()));
     }
 
 private:
@@ -91,6 +105,52 @@ TEST(Application, LifeCycleDelegateBeforeEachNotification) {
                                                UIApplicationDidEnterBackgroundNotification,
                                                "willTerminate",
                                                UIApplicationWillTerminateNotification}));
+}
+
+TEST(Application, PushTokenAfterRegistrationAndPushesInTheCurrentState) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    std::vector<std::string> trace;
+    driver.launch(std::make_shared<TraceDelegate>(trace));
+    auto& app = UIApplication::sharedApplication();
+    trace.clear();
+    EXPECT_FALSE(driver.deliverDeviceToken("abc")) << "no token before the app registers";
+    app.registerForRemoteNotificationTypes(7);
+    EXPECT_TRUE(driver.deliverDeviceToken("abc"));
+    EXPECT_TRUE(driver.deliverDeviceToken(""));
+    auto payload = Dictionary::create({{"type", String::create("1")}});
+    driver.deliverRemoteNotification(payload);
+    app.resignActive();
+    EXPECT_EQ(app.applicationState(), UIApplicationStateInactive);
+    driver.deliverRemoteNotification(payload);
+    app.enterBackground();
+    driver.deliverRemoteNotification(nullptr);
+    app.enterForeground();
+    app.resignActive();
+    app.enterForeground();
+    EXPECT_EQ(trace, (std::vector<std::string>{"token abc state=0", "token  state=0", "push 1 state=0",
+                                               "willResignActive", "push 1 state=1", "didEnterBackground state=2",
+                                               "push (none) state=2", "willEnterForeground", "didBecomeActive state=0",
+                                               "willResignActive", "didBecomeActive state=0"}))
+        << "an inactive app comes back without willEnterForeground";
+}
+
+TEST(Application, BackgroundAndTerminationWriteTheStandardDefaults) {
+    TempHome home;
+    UserDefaults::resetStandard();
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    auto& app = UIApplication::sharedApplication();
+    driver.launch(std::make_shared<UIApplicationDelegate>());
+    auto stored = [] { return UserDefaults::createWithFile(UserDefaults::standardPath())->integerForKey("page"); };
+    UserDefaults::standard()->setInteger(2, "page");
+    app.resignActive();
+    EXPECT_EQ(stored(), 0) << "resigning active writes nothing";
+    app.enterBackground();
+    EXPECT_EQ(stored(), 2);
+    app.enterForeground();
+    UserDefaults::standard()->setInteger(3, "page");
+    app.terminate();
+    EXPECT_EQ(stored(), 3);
+    UserDefaults::resetStandard();
 }
 
 // Overrides the key-window calls, as windows that take key and give it back on their own terms do.
