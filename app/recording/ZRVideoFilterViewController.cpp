@@ -203,8 +203,7 @@ void ZRVideoFilterViewController::loadView() {
     mBackButton->setFrame(pf::CGRectMake(0, 0, kBarHeight, kBarHeight));
     mBackButton->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
     mBackButton->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
-    mBackButton->titleLabel()->setFont(pf::UIFont::boldSystemFontOfSize(17));
-    mBackButton->setTitle(pf::localizedString("BACK"), pf::UIControlStateNormal);
+    // The arrow alone: a title beside it would not fit in the 44-point square and show cut off.
     mBackButton->addTarget(
         weak,
         [weak](pf::UIControl&, pf::UIEvent*) {

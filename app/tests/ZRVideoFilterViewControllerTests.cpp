@@ -244,7 +244,7 @@ TEST_F(ZRVideoFilterViewControllerTest, LaysOutBySreenHeightWithTheSaveButtonOut
         openAfterCamera(source);
         EXPECT_TRUE(screen->prefersStatusBarHidden());
         EXPECT_EQ(screen->backButton()->frame(), pf::CGRectMake(0, 0, 44, 44));
-        EXPECT_EQ(screen->backButton()->titleForState(pf::UIControlStateNormal), "Back");
+        EXPECT_FALSE(screen->backButton()->titleForState(pf::UIControlStateNormal));
         EXPECT_EQ(screen->saveButton() != nullptr, !c.chat);
         if (!c.chat) {
             EXPECT_EQ(screen->saveButton()->frame(), pf::CGRectMake(138, 0, 44, 44));
