@@ -338,9 +338,11 @@ TEST_F(ZRVideoFilterViewControllerTest, EveryChoiceAndEveryMusicChoiceRemovesThe
     auto* picker = dynamic_cast<ZRMusicPickerController*>(holder->topViewController());
     ASSERT_TRUE(picker);
     picker->tableViewDidSelectRowAtIndexPath(*picker->tableView(), pf::NSIndexPath::indexPathForRowInSection(2, 1));
+    const int builds = screen->chain()->buildCount();
     picker->onDone();
     fx.settle();
     EXPECT_FALSE(road->presentedViewController());
+    EXPECT_EQ(screen->chain()->buildCount(), builds + 1); // the preview starts again with the new music
     ASSERT_TRUE(screen->musicInfo());
     EXPECT_EQ(screen->musicInfo()->objectForKey("type")->intValue(), 1);
     EXPECT_EQ(screen->musicInfo()->objectForKey("index")->intValue(), 2);
