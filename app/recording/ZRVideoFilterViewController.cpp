@@ -324,7 +324,8 @@ void ZRVideoFilterViewController::releaseOthers() {
         mChain.reset();
         mContext.reset();
         // The camera's joined movie (or the import's copy) is gone once this step goes; a draft's movie stays.
-        if (liesBelow(mSourceMoviePath, ZRVideoCamera::cacheDirectory()) && pf::FileUtil::exists(mSourceMoviePath)) {
+        if (liesBelow(mSourceMoviePath, ZRVideoCamera::cacheDirectory()) &&
+            pf::FileUtil::isRegularFile(mSourceMoviePath)) {
             std::string error;
             if (!pf::FileUtil::remove(mSourceMoviePath, &error)) {
                 logLine(error);
@@ -461,7 +462,8 @@ void ZRVideoFilterViewController::alertViewClickedButtonAtIndex(pf::UIAlertView&
     // Kept alive through the road's dismissal.
     auto self = selfRef();
     if (!saveDraft()) {
-        saveDraftFailed();
+        // The road stays: the recording can still be saved or published.
+        alertWithTitle(pf::localizedString("SAVE_DRAFT_FAILED"));
         return;
     }
     alertWithTitle(pf::localizedString("SAVE_SUCCESS"));
@@ -470,11 +472,6 @@ void ZRVideoFilterViewController::alertViewClickedButtonAtIndex(pf::UIAlertView&
     }
 }
 
-void ZRVideoFilterViewController::saveDraftFailed() {
-    auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("SAVE_DRAFT_FAILED"), "", {},
-                                                  pf::localizedString("OK"));
-    alert->show();
-}
 
 bool ZRVideoFilterViewController::saveDraft() {
     auto user = ZRCoreServices::currentUser();

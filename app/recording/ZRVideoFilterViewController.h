@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/recording/ZREffectPickerView.h"
 #include "app/recording/ZREffectTypePickerView.h"
@@ -127,7 +128,6 @@ private:
     void removeMixedMovie();
     // A picture of the mixed movie when there is one, else of the source.
     void showSnapshot();
-    void saveDraftFailed();
 
     std::string mSourceMoviePath;
     std::string mTargetDirectory;
