@@ -385,6 +385,37 @@ TEST_F(ZRVideoFilterViewControllerTest, NextWithAFinishedRenderGoesOnToTheCoverO
     EXPECT_TRUE(pf::FileUtil::isRegularFile(screen->mixedMoviePath()));
 }
 
+// Views dropped under memory pressure while the cover screen shows come back with every choice.
+TEST_F(ZRVideoFilterViewControllerTest, ViewsDroppedBehindTheCoverComeBackWithTheChoices) {
+    openAfterCamera(source);
+    tapEffect(3);
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    tapEffect(1);
+    screen->effectPickerView()->setContentOffset(pf::CGPointMake(30, 0));
+    ASSERT_TRUE(writeMovie(screen->mixedMoviePath(), 10));
+    fx.driver.tap(*screen->nextButton());
+    fx.settle();
+    ASSERT_EQ(road->viewControllers().size(), 3u);
+    auto* player = screen->playerView();
+    screen->didReceiveMemoryWarning();
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_FALSE(screen->typePickerView());
+
+    road->popViewControllerAnimated(false);
+    fx.settle();
+    ASSERT_TRUE(screen->typePickerView());
+    EXPECT_EQ(screen->playerView(), player); // the graph's end node is kept
+    EXPECT_EQ(screen->typePickerView()->selectedIndex(), 2u);
+    EXPECT_TRUE(screen->typePickerView()->isChecked(0));
+    EXPECT_TRUE(screen->typePickerView()->isChecked(2));
+    EXPECT_FALSE(screen->typePickerView()->isChecked(1));
+    EXPECT_EQ(screen->effectPickerView()->selectedIndex(), 1u);
+    EXPECT_EQ(screen->effectPickerView()->contentOffset(), pf::CGPointMake(30, 0));
+    // The render kept its picture: the snapshot shows the mixed movie, and the preview runs again.
+    EXPECT_TRUE(screen->snapshotView()->image());
+    EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+}
+
 TEST_F(ZRVideoFilterViewControllerTest, ADraftAppendsOneStoredFormWithItsMovieAndPicture) {
     struct Case {
         const char* name;
