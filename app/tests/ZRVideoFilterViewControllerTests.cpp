@@ -1,0 +1,634 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/recording/ZREffectChain.h"
+#include "app/recording/ZRRecordingScreenFactory.h"
+#include "app/recording/ZRVideoCoverViewController.h"
+#include "app/recording/ZRVideoFilterViewController.h"
+#include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/ShellScreenFixture.h"
+#include "core/chat/ChatVideoTransfer.h"
+#include "core/model/ZRClientUser.h"
+#include "core/services/ZRCoreServices.h"
+#include "media/capture/ZRVideoCamera.h"
+#include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageMovieDirector.h"
+#include "media/gl/GLXImageView.h"
+#include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/core/AVAssetWriterInput.h"
+#include "platform/av/core/AVAudioSession.h"
+#include "platform/av/core/AVMediaFormat.h"
+#include "platform/av/core/CMSampleBuffer.h"
+#include "platform/av/core/CVPixelBuffer.h"
+#include "platform/av/core/MediaBackend.h"
+#include "platform/av/testing/FakeMediaBackend.h"
+#include "platform/av/testing/MediaFixtures.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/String.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "widgets/controls/ZRTableView.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UINavigationController.h"
+
+using apptest::ShellScreenFixture;
+using apptest::StandInScreen;
+
+namespace {
+
+// A codec-free movie of `frames` plain 8 x 8 pictures at 30 a second, in the grey given.
+bool writeMovie(const std::string& path, int frames, std::uint8_t grey = 120) {
+    if (!pf::FileUtil::createDirectories(pf::FileUtil::directoryOf(path))) return false;
+    if (pf::FileUtil::exists(path) && !pf::FileUtil::remove(path)) return false;
+    auto writer = pf::AVAssetWriter::assetWriterWithPath(path, pf::AVFileTypeMPEG4);
+    auto input = pf::AVAssetWriterInput::assetWriterInputWithMediaType(pf::AVMediaTypeVideo,
+                                                                       pf::MediaFixtures::cameraVideoSettings(8, 8));
+    writer->addInput(input);
+    if (!writer->startWriting()) return false;
+    writer->startSessionAtSourceTime(pf::kCMTimeZero);
+    pf::CVPixelBufferRef picture;
+    pf::CVPixelBufferCreate(nullptr, 8, 8, pf::kCVPixelFormatType_32BGRA, nullptr, &picture);
+    std::fill(picture->baseAddress(), picture->baseAddress() + picture->bytesPerRow() * 8, grey);
+    for (int k = 0; k < frames; ++k) {
+        while (!input->isReadyForMoreMediaData()) {
+            if (writer->status() != pf::AVAssetWriterStatus::Writing) return false;
+            std::this_thread::yield();
+        }
+        auto sample = pf::CMSampleBuffer::createForImageBuffer(picture, pf::CMTimeMake(k, 30), pf::CMTimeMake(1, 30));
+        if (!input->appendSampleBuffer(sample)) return false;
+    }
+    input->markAsFinished();
+    return writer->finishWriting();
+}
+
+// The names in a directory, sorted ("" for none: the directory is missing).
+std::vector<std::string> listing(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string bytesOf(const std::string& path) {
+    return pf::FileUtil::readFile(path).value_or("<none>");
+}
+
+// The road's first screens: a stand-in camera and the real effects screen.
+class RoadScreens : public ZRRecordingScreenFactory {
+public:
+    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
+        return StandInScreen::make("ZRVideoCameraViewController");
+    }
+    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
+        return ZRVideoFilterViewController::createWithPath(moviePath);
+    }
+};
+
+class RoadDelegate : public ZRVideoPickerControllerDelegate {
+public:
+    bool respondsToDidSaveDraft() const override { return true; }
+    void videoPickerControllerDidSaveDraft(ZRVideoPickerController&) override { ++drafts; }
+    int drafts = 0;
+};
+
+// The shell's screen setting on codec-free movies: a 1 s recording as the camera joins it, and a recording road
+// presented over a home stand-in.
+class ZRVideoFilterViewControllerTest : public ::testing::Test {
+protected:
+    ZRVideoFilterViewControllerTest() {
+        pf::FakeMediaBackend::install();
+        ZRRecordingScreenFactory::setShared(std::make_shared<RoadScreens>());
+        cameraDirectory = ZRVideoCamera::cacheDirectory();
+        source = cameraDirectory + "/clips/" + ZRVideoCamera::kJoinedMovieName;
+        EXPECT_TRUE(writeMovie(source, 30));
+        draftDirectory = ZRCoreServices::currentUser()->draftDirectory();
+        EXPECT_FALSE(draftDirectory.empty());
+        fx.show(StandInScreen::make("KMHomeViewController"));
+    }
+    ~ZRVideoFilterViewControllerTest() override {
+        pf::UIAlertView::reset();
+        if (road) {
+            fx.navigation->dismissViewControllerAnimated(false);
+            fx.settle();
+        }
+        screen.reset();
+        road.reset();
+        fx.settle();
+        ChatVideoTransfer::shareTransfer()->setIsTransfer(false);
+        ZRRecordingScreenFactory::setShared(nullptr);
+        pf::MediaBackend::setShared(nullptr);
+    }
+
+    // A road whose camera step pushed the effects screen of the movie.
+    void openAfterCamera(const std::string& moviePath) {
+        road = ZRVideoPickerController::create();
+        road->setVideoPickerDelegate(delegate);
+        fx.navigation->presentViewController(road, false);
+        fx.settle();
+        screen = ZRVideoFilterViewController::createWithPath(moviePath);
+        ASSERT_TRUE(screen);
+        road->pushViewController(screen, false);
+        fx.settle();
+    }
+    // A road resuming the draft's movie at the effects screen.
+    void openDraft(const std::string& moviePath) {
+        road = ZRVideoPickerController::createWithDraftPath(moviePath);
+        road->setVideoPickerDelegate(delegate);
+        screen = std::dynamic_pointer_cast<ZRVideoFilterViewController>(road->viewControllers().at(0));
+        ASSERT_TRUE(screen);
+        fx.navigation->presentViewController(road, false);
+        fx.settle();
+    }
+    // The road taken down and its screens gone.
+    void closeRoad() {
+        if (roadUp()) fx.navigation->dismissViewControllerAnimated(false);
+        fx.settle();
+        screen.reset();
+        road.reset();
+        fx.settle();
+    }
+    bool roadUp() const { return fx.navigation->presentedViewController() == road.get(); }
+
+    // Touches the kind's title in the row of kinds.
+    void tapKind(unsigned type) {
+        auto* picker = screen->typePickerView();
+        const auto rect = picker->selectionRect(type);
+        fx.driver.tap(picker->convertPointToView(
+            pf::CGPointMake(pf::CGRectGetMidX(rect), pf::CGRectGetMidY(rect)), nullptr));
+    }
+    // Taps the effect's thumbnail in the strip (scrolled to show it).
+    void tapEffect(unsigned index) {
+        auto* strip = screen->effectPickerView();
+        const auto rect = strip->selectionRect(index);
+        const pf::CGPoint offset = strip->contentOffset();
+        fx.driver.tap(strip->convertPointToView(
+            pf::CGPointMake(pf::CGRectGetMidX(rect) - offset.x, pf::CGRectGetMidY(rect) - offset.y), nullptr));
+    }
+
+    // Save, then the prompt's button.
+    void save(const std::string& button) {
+        fx.driver.tap(*screen->saveButton());
+        auto prompt = fx.driver.alert();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt.alert->title(), "");
+        EXPECT_EQ(prompt.alert->message(), "Keep this recording as a draft? Effects and music are not kept.");
+        EXPECT_EQ(prompt.alert->buttonTitleAtIndex(0), "Cancel");
+        EXPECT_EQ(prompt.alert->buttonTitleAtIndex(1), "Save");
+        prompt.tap(button);
+    }
+    // The alert in front: title and buttons.
+    std::string frontAlert() {
+        auto alert = fx.driver.alert();
+        if (!alert) return "none";
+        std::string text = alert.alert->title();
+        for (long i = 0; i < alert.alert->numberOfButtons(); ++i) text += " [" + alert.alert->buttonTitleAtIndex(i) + "]";
+        return text;
+    }
+
+    std::shared_ptr<pf::Array> drafts() {
+        return pf::as<pf::Array>(pf::PropertyList::propertyListWithContentsOfFile(draftDirectory + "/draft.plist"));
+    }
+
+    ShellScreenFixture fx;
+    std::string cameraDirectory;
+    std::string source;
+    std::string draftDirectory;
+    std::shared_ptr<RoadDelegate> delegate = std::make_shared<RoadDelegate>();
+    std::shared_ptr<ZRVideoPickerController> road;
+    std::shared_ptr<ZRVideoFilterViewController> screen;
+};
+
+TEST_F(ZRVideoFilterViewControllerTest, LaysOutBySreenHeightWithTheSaveButtonOutsideChatOnly) {
+    struct Case {
+        int height;
+        bool chat;
+        pf::CGFloat rowHeight; // of the kinds
+        pf::CGRect strip;
+    };
+    const Case cases[] = {
+        {568, false, 44, pf::CGRectMake(0, 410, 320, 156)},
+        {480, false, 30, pf::CGRectMake(0, 396, 320, 82)},
+        {568, true, 44, pf::CGRectMake(0, 410, 320, 156)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << (c.chat ? " chat" : ""));
+        auto profile = *pf::DeviceProfile::current();
+        profile.screenHeight = c.height;
+        pf::DeviceProfile::setCurrent(profile);
+        ZRSetUpGlobals();
+        ChatVideoTransfer::shareTransfer()->setIsTransfer(c.chat);
+        ASSERT_TRUE(writeMovie(source, 30));
+        openAfterCamera(source);
+        EXPECT_TRUE(screen->prefersStatusBarHidden());
+        EXPECT_EQ(screen->backButton()->frame(), pf::CGRectMake(0, 0, 44, 44));
+        EXPECT_FALSE(screen->backButton()->titleForState(pf::UIControlStateNormal));
+        EXPECT_EQ(screen->saveButton() != nullptr, !c.chat);
+        if (!c.chat) {
+            EXPECT_EQ(screen->saveButton()->frame(), pf::CGRectMake(138, 0, 44, 44));
+        }
+        EXPECT_EQ(screen->nextButton()->frame(), pf::CGRectMake(240, 0, 80, 44));
+        EXPECT_EQ(screen->nextButton()->titleForState(pf::UIControlStateNormal), "Next");
+        EXPECT_EQ(screen->snapshotView()->frame(), pf::CGRectMake(0, 44, 320, 320));
+        EXPECT_TRUE(screen->snapshotView()->image()); // the recording's picture
+        EXPECT_EQ(screen->playButton()->frame(), pf::CGRectMake(0, 0, 320, 320));
+        EXPECT_FALSE(screen->playButton()->showsTouchWhenHighlighted());
+        EXPECT_EQ(screen->playerView()->frame(), pf::CGRectMake(0, 44, 320, 320));
+        EXPECT_EQ(screen->typePickerView()->frame(), pf::CGRectMake(50, 364, 220, c.rowHeight));
+        EXPECT_EQ(screen->musicButton()->frame(), pf::CGRectMake(10, 364, 30, 30));
+        EXPECT_EQ(screen->effectPickerView()->frame(), c.strip);
+        EXPECT_TRUE(screen->effectPickerView()->isEnabled());
+        EXPECT_EQ(screen->effectPickerView()->numberOfItems(), 8u);
+        EXPECT_EQ(screen->effectPickerView()->titleLabel(1)->text(), "旧时光斑");
+        bool separator = false;
+        for (const auto& view : screen->typePickerView()->superview()->subviews()) {
+            separator = separator || view->frame() == pf::CGRectMake(0, 408, 320, 1);
+        }
+        EXPECT_EQ(separator, c.height > 480);
+        // The preview starts by itself 0.15 s after the screen shows and then shows the GL view.
+        EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+        EXPECT_TRUE(screen->playButton()->isHidden());
+        closeRoad();
+    }
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, SwitchingKindsRestoresEachKindsOffsetAndChoice) {
+    openAfterCamera(source);
+    auto* kinds = screen->typePickerView();
+    auto* strip = screen->effectPickerView();
+    tapEffect(3);
+    EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeLight), 3u);
+    strip->setContentOffset(pf::CGPointMake(60, 0));
+
+    tapKind(ZRVideoFilterViewController::kTypeMask);
+    EXPECT_EQ(screen->selectedType(), ZRVideoFilterViewController::kTypeMask);
+    EXPECT_EQ(kinds->selectedIndex(), 1u);
+    EXPECT_EQ(strip->numberOfItems(), 6u);
+    EXPECT_EQ(strip->titleLabel(0)->text(), "无蒙版");
+    EXPECT_EQ(strip->contentOffset(), pf::CGPointMake(0, 0));
+    EXPECT_EQ(strip->selectedIndex(), 0u);
+    tapEffect(2);
+    strip->setContentOffset(pf::CGPointMake(20, 0));
+
+    tapKind(ZRVideoFilterViewController::kTypeFilter);
+    EXPECT_EQ(strip->numberOfItems(), 9u);
+    EXPECT_EQ(strip->selectedIndex(), 0u);
+
+    tapKind(ZRVideoFilterViewController::kTypeLight);
+    EXPECT_EQ(strip->numberOfItems(), 8u);
+    EXPECT_EQ(strip->contentOffset(), pf::CGPointMake(60, 0));
+    EXPECT_EQ(strip->selectedIndex(), 3u);
+    tapKind(ZRVideoFilterViewController::kTypeMask);
+    EXPECT_EQ(strip->contentOffset(), pf::CGPointMake(20, 0));
+    EXPECT_EQ(strip->selectedIndex(), 2u);
+
+    // Each kind with an effect keeps its mark; index 0 clears the mark of its kind only.
+    EXPECT_TRUE(kinds->isChecked(0));
+    EXPECT_TRUE(kinds->isChecked(1));
+    EXPECT_FALSE(kinds->isChecked(2));
+    EXPECT_FALSE(kinds->isChecked(3));
+    tapEffect(0);
+    EXPECT_FALSE(kinds->isChecked(1));
+    EXPECT_TRUE(kinds->isChecked(0));
+    EXPECT_EQ(screen->chain()->choice().light, 3);
+    EXPECT_EQ(screen->chain()->choice().mask, 0);
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, EveryChoiceAndEveryMusicChoiceRemovesTheMixedMovie) {
+    openAfterCamera(source);
+    const std::string mixed = screen->mixedMoviePath();
+    EXPECT_EQ(mixed, cameraDirectory + "/tmp/mixed.mp4");
+    const auto putMixed = [&] { ASSERT_TRUE(pf::FileUtil::writeFileAtomically(mixed, "a render")); };
+
+    putMixed();
+    tapEffect(2);
+    EXPECT_FALSE(pf::FileUtil::exists(mixed));
+    putMixed();
+    tapEffect(0); // back to none is a choice too
+    EXPECT_FALSE(pf::FileUtil::exists(mixed));
+
+    // The music picker comes up over the road in a plain navigation controller and hands its choice back.
+    putMixed();
+    fx.driver.tap(*screen->musicButton());
+    fx.settle();
+    auto* holder = dynamic_cast<pf::UINavigationController*>(road->presentedViewController());
+    ASSERT_TRUE(holder);
+    auto* picker = dynamic_cast<ZRMusicPickerController*>(holder->topViewController());
+    ASSERT_TRUE(picker);
+    picker->tableViewDidSelectRowAtIndexPath(*picker->tableView(), pf::NSIndexPath::indexPathForRowInSection(2, 1));
+    const int builds = screen->chain()->buildCount();
+    picker->onDone();
+    fx.settle();
+    EXPECT_FALSE(road->presentedViewController());
+    EXPECT_EQ(screen->chain()->buildCount(), builds + 1); // the preview starts again with the new music
+    ASSERT_TRUE(screen->musicInfo());
+    EXPECT_EQ(screen->musicInfo()->objectForKey("type")->intValue(), 1);
+    EXPECT_EQ(screen->musicInfo()->objectForKey("index")->intValue(), 2);
+    EXPECT_FALSE(pf::FileUtil::exists(mixed));
+
+    // The picker opens again on the choice held.
+    fx.driver.tap(*screen->musicButton());
+    fx.settle();
+    holder = dynamic_cast<pf::UINavigationController*>(road->presentedViewController());
+    ASSERT_TRUE(holder);
+    picker = dynamic_cast<ZRMusicPickerController*>(holder->topViewController());
+    ASSERT_TRUE(picker && picker->selectedIndexPath());
+    EXPECT_EQ(picker->selectedIndexPath()->section, 1);
+    EXPECT_EQ(picker->selectedIndexPath()->row, 2);
+    picker->onClose();
+    fx.settle();
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, NextWithAFinishedRenderGoesOnToTheCoverOnce) {
+    openAfterCamera(source);
+    EXPECT_EQ(pf::AVAudioSession::sharedInstance().category(), pf::AVAudioSessionCategoryAmbient);
+    tapKind(ZRVideoFilterViewController::kTypeMask);
+    tapEffect(1);
+    ASSERT_TRUE(writeMovie(screen->mixedMoviePath(), 10));
+    fx.driver.tap(*screen->nextButton());
+    screen->onNextStep(); // a second "next" while the cover comes up
+    fx.settle();
+    ASSERT_EQ(road->viewControllers().size(), 3u);
+    auto* cover = dynamic_cast<ZRVideoCoverViewController*>(road->topViewController());
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->moviePath(), screen->mixedMoviePath());
+    EXPECT_TRUE(cover->maskUsed());
+    EXPECT_EQ(pf::AVAudioSession::sharedInstance().category(), pf::AVAudioSessionCategorySoloAmbient);
+    EXPECT_EQ(screen->chain()->buildCount(), 1); // the preview's only: nothing was rendered
+
+    // Back from the cover: the preview starts again and the render is still good for "next".
+    road->popViewControllerAnimated(false);
+    fx.settle();
+    EXPECT_EQ(pf::AVAudioSession::sharedInstance().category(), pf::AVAudioSessionCategoryAmbient);
+    EXPECT_TRUE(pf::FileUtil::isRegularFile(screen->mixedMoviePath()));
+}
+
+// Views dropped under memory pressure while the cover screen shows come back with every choice.
+TEST_F(ZRVideoFilterViewControllerTest, ViewsDroppedBehindTheCoverComeBackWithTheChoices) {
+    openAfterCamera(source);
+    tapEffect(3);
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    tapEffect(1);
+    screen->effectPickerView()->setContentOffset(pf::CGPointMake(30, 0));
+    ASSERT_TRUE(writeMovie(screen->mixedMoviePath(), 10));
+    fx.driver.tap(*screen->nextButton());
+    fx.settle();
+    ASSERT_EQ(road->viewControllers().size(), 3u);
+    auto* player = screen->playerView();
+    screen->didReceiveMemoryWarning();
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_FALSE(screen->typePickerView());
+
+    road->popViewControllerAnimated(false);
+    fx.settle();
+    ASSERT_TRUE(screen->typePickerView());
+    EXPECT_EQ(screen->playerView(), player); // the graph's end node is kept
+    EXPECT_EQ(screen->typePickerView()->selectedIndex(), 2u);
+    EXPECT_TRUE(screen->typePickerView()->isChecked(0));
+    EXPECT_TRUE(screen->typePickerView()->isChecked(2));
+    EXPECT_FALSE(screen->typePickerView()->isChecked(1));
+    EXPECT_EQ(screen->effectPickerView()->selectedIndex(), 1u);
+    EXPECT_EQ(screen->effectPickerView()->contentOffset(), pf::CGPointMake(30, 0));
+    // The render kept its picture: the snapshot shows the mixed movie, and the preview runs again.
+    EXPECT_TRUE(screen->snapshotView()->image());
+    EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, ADraftAppendsOneStoredFormWithItsMovieAndPicture) {
+    struct Case {
+        const char* name;
+        int earlier;       // entries already in the list
+        bool plainFileAtD; // a file where the draft directory belongs
+    };
+    const Case cases[] = {{"a first draft", 0, false}, {"after two others", 2, false}, {"over a plain file", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)pf::FileUtil::remove(draftDirectory);
+        std::vector<pf::Id> earlier;
+        for (int i = 0; i < c.earlier; ++i) {
+            earlier.push_back(pf::Dictionary::create({{"videoURL", pf::String::create("/old/" + std::to_string(i))}}));
+        }
+        if (c.plainFileAtD) {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(draftDirectory, "in the way"));
+        } else if (c.earlier) {
+            ASSERT_TRUE(pf::FileUtil::createDirectories(draftDirectory));
+            ASSERT_TRUE(pf::PropertyList::writeToFile(pf::Array::create(earlier), draftDirectory + "/draft.plist"));
+        }
+        ASSERT_TRUE(writeMovie(source, 30));
+        const std::string recording = bytesOf(source);
+        openAfterCamera(source);
+        const int draftsBefore = delegate->drafts;
+        const double before = pf::Date::date()->timeIntervalSinceReferenceDate();
+        save("Save");
+        EXPECT_EQ(frontAlert(), "Saved to your drafts [OK]");
+        fx.driver.alert().tap("OK");
+        fx.settle();
+        EXPECT_FALSE(roadUp());
+        EXPECT_EQ(delegate->drafts, draftsBefore + 1);
+
+        auto list = drafts();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), size_t(c.earlier + 1));
+        for (int i = 0; i < c.earlier; ++i) {
+            EXPECT_TRUE(pf::as<pf::Dictionary>(list->objectAtIndex(size_t(i)))->isEqual(*earlier[size_t(i)])) << i;
+        }
+        auto entry = pf::as<pf::Dictionary>(list->objectAtIndex(size_t(c.earlier)));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->count(), 3u);
+        const std::string movie = entry->textForKey("videoURL");
+        const std::string picture = entry->textForKey("snapshotURL");
+        const std::string key = movie.substr(draftDirectory.size() + 1, 27);
+        EXPECT_EQ(movie, draftDirectory + "/" + key + ".mp4");
+        EXPECT_EQ(picture, draftDirectory + "/" + key + ".png");
+        auto date = pf::as<pf::Date>(entry->objectForKey("creationDate"));
+        ASSERT_TRUE(date);
+        EXPECT_NEAR(date->timeIntervalSinceReferenceDate(), before, 5);
+        std::vector<std::string> files = {key + ".mp4", key + ".png", "draft.plist"};
+        EXPECT_EQ(listing(draftDirectory), files);
+        // The camera's recording goes with the road; the draft keeps its own copy and picture.
+        closeRoad();
+        EXPECT_FALSE(pf::FileUtil::exists(source));
+        EXPECT_EQ(bytesOf(movie), recording);
+        auto image = pf::UIImage::imageWithContentsOfFile(picture);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), pf::CGSizeMake(100, 100));
+    }
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, TheSavedMovieIsTheRecordingByteForByteAndCancelWritesNothing) {
+    openAfterCamera(source);
+    const std::string recording = bytesOf(source);
+    save("Cancel");
+    EXPECT_EQ(listing(draftDirectory), std::vector<std::string>{});
+    EXPECT_TRUE(roadUp());
+    tapEffect(4); // effects are not kept
+    save("Save");
+    auto list = drafts();
+    ASSERT_TRUE(list && list->count() == 1);
+    EXPECT_EQ(bytesOf(pf::as<pf::Dictionary>(list->objectAtIndex(0))->textForKey("videoURL")), recording);
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, AResumedDraftWritesNothingAndSaysSaved) {
+    const std::string movie = draftDirectory + "/resumed.mp4";
+    ASSERT_TRUE(writeMovie(movie, 30));
+    ASSERT_TRUE(pf::PropertyList::writeToFile(
+        pf::Array::create({pf::Dictionary::create({{"videoURL", pf::String::create(movie)}})}),
+        draftDirectory + "/draft.plist"));
+    const std::string list = bytesOf(draftDirectory + "/draft.plist");
+    const auto files = listing(draftDirectory);
+    openDraft(movie);
+    EXPECT_EQ(road->viewControllers().size(), 1u);
+    save("Save");
+    EXPECT_EQ(frontAlert(), "Saved to your drafts [OK]");
+    fx.settle();
+    EXPECT_FALSE(roadUp());
+    EXPECT_EQ(delegate->drafts, 1);
+    screen.reset();
+    road.reset();
+    fx.settle();
+    // Nothing new, and the draft's movie outlives the screen.
+    EXPECT_EQ(listing(draftDirectory), files);
+    EXPECT_EQ(bytesOf(draftDirectory + "/draft.plist"), list);
+}
+
+// A save that cannot be completed leaves the list byte for byte and no file of its own, says so and keeps the road
+// up, whatever the reason (none of them needs permissions that a superuser would pass).
+TEST_F(ZRVideoFilterViewControllerTest, AFailedSaveLeavesTheListAndTheRoadAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& list)> spoil;
+    };
+    const std::string earlier = *pf::PropertyList::bytesWithPropertyList(
+        pf::Array::create({pf::Dictionary::create({{"videoURL", pf::String::create("/old/1.mp4")}})}));
+    const Case cases[] = {
+        {"a damaged list",
+         [](const std::string& list) { ASSERT_TRUE(pf::FileUtil::writeFileAtomically(list, "<plist><array><dic")); }},
+        {"a list that is no array",
+         [](const std::string& list) {
+             ASSERT_TRUE(pf::PropertyList::writeToFile(
+                 pf::Dictionary::create({{"videoURL", pf::String::create("/old/1.mp4")}}), list));
+         }},
+        {"a directory named draft.plist",
+         [](const std::string& list) {
+             ASSERT_TRUE(pf::FileUtil::createDirectories(list));
+             ASSERT_TRUE(pf::FileUtil::writeFileAtomically(list + "/inside", "kept"));
+         }},
+        {"the recording gone",
+         [&](const std::string& list) {
+             ASSERT_TRUE(pf::FileUtil::writeFileAtomically(list, earlier));
+             ASSERT_TRUE(pf::FileUtil::remove(source));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = draftDirectory + "/draft.plist";
+        (void)pf::FileUtil::remove(draftDirectory);
+        ASSERT_TRUE(pf::FileUtil::createDirectories(draftDirectory));
+        ASSERT_TRUE(writeMovie(source, 30));
+        openAfterCamera(source);
+        c.spoil(list);
+        const auto files = listing(draftDirectory);
+        const std::string bytes = bytesOf(list);
+        save("Save");
+        EXPECT_EQ(frontAlert(), "The draft could not be saved [OK]");
+        fx.driver.alert().tap("OK");
+        fx.settle();
+        EXPECT_EQ(listing(draftDirectory), files);
+        EXPECT_EQ(bytesOf(list), bytes);
+        EXPECT_TRUE(roadUp());
+        EXPECT_EQ(road->topViewController(), screen.get());
+        EXPECT_EQ(delegate->drafts, 0);
+        closeRoad();
+    }
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, TheBackgroundPausesThePreviewAndTheForegroundContinuesIt) {
+    openAfterCamera(source);
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+    auto paused = [&] {
+        bool answer = false;
+        screen->context()->runSynchronously([&] { answer = screen->chain()->director()->isPaused(); });
+        return answer;
+    };
+    EXPECT_FALSE(paused());
+    pf::UIApplication::sharedApplication().enterBackground();
+    EXPECT_TRUE(paused());
+    pf::UIApplication::sharedApplication().enterForeground();
+    EXPECT_FALSE(paused());
+}
+
+TEST_F(ZRVideoFilterViewControllerTest, GoingAwayDeletesTheSourceOnlyBelowTheCameraDirectory) {
+    const std::string caches = pf::FileUtil::directoryOf(cameraDirectory);
+    const struct {
+        std::string path;
+        bool deleted;
+    } cases[] = {
+        {source, true},
+        {cameraDirectory + "/move/0.mp4", true},
+        {draftDirectory + "/kept.mp4", false},
+        {caches + "/camera-old/0.mp4", false},
+        {cameraDirectory + "/../0.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(writeMovie(c.path, 30));
+        openAfterCamera(c.path);
+        EXPECT_TRUE(pf::FileUtil::isDirectory(cameraDirectory + "/tmp"));
+        fx.driver.tap(*screen->backButton()); // back to the camera
+        fx.settle();
+        EXPECT_EQ(road->viewControllers().size(), 1u);
+        EXPECT_TRUE(pf::FileUtil::exists(c.path));
+        screen.reset();
+        EXPECT_EQ(pf::FileUtil::exists(c.path), !c.deleted);
+        closeRoad();
+    }
+}
+
+// A movie that does not open and effects whose media are missing (this bundle has none) show and render nothing,
+// and "next" brings the play button back without going on.
+TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowhere) {
+    const std::string broken = cameraDirectory + "/clips/broken.mp4";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(broken, "no movie at all"));
+    openAfterCamera(broken);
+    EXPECT_FALSE(screen->snapshotView()->image());
+    tapEffect(1);
+    tapKind(ZRVideoFilterViewController::kTypeFilter);
+    tapEffect(2);
+    fx.settle(1);
+    fx.driver.tap(*screen->nextButton());
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 5, 30));
+    fx.settle(1);
+    EXPECT_FALSE(screen->blockView());
+    EXPECT_TRUE(screen->playerView()->isHidden());
+    EXPECT_FALSE(pf::FileUtil::exists(screen->mixedMoviePath()));
+    EXPECT_EQ(road->topViewController(), screen.get());
+    // The play button starts the preview again.
+    fx.driver.tap(*screen->playButton());
+    fx.driver.advance(0.2);
+    EXPECT_TRUE(screen->playButton()->isHidden());
+    EXPECT_TRUE(screen->chain()->preview());
+}
+
+} // namespace
