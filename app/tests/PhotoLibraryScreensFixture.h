@@ -73,15 +73,15 @@ public:
         fx.settle();
     }
     pf::UIViewController* top() const { return road->topViewController(); }
-    // Runs until no waiting overlay is up (at most a minute of work).
+    // Runs until no waiting overlay is up (at most half a minute of virtual time for its fade).
     bool waitEnded() {
-        bool ended = fx.driver.loop().runMainUntil([] { return !ZRViewController::sharedActivityView(); }, 0, 120);
+        bool ended = fx.driver.loop().runMainUntil([] { return !ZRViewController::sharedActivityView(); }, 30, 120);
         fx.settle();
         return ended;
     }
 
-    // A movie written through the backend in force: `frames` pictures of width x height in one colour (a white band
-    // across the top third), or none, and a second of quiet sound, or none.
+    // A movie written through the backend in force: `frames` pictures of width x height in one colour (darker over
+    // the top third), or none, and a second of quiet sound, or none.
     static bool writeMovie(const std::string& path, int width, int height, std::uint32_t rgb, bool picture = true,
                            bool sound = false, int frames = 3) {
         auto writer = pf::AVAssetWriter::assetWriterWithPath(path, pf::AVFileTypeMPEG4);
@@ -116,10 +116,10 @@ public:
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
                     std::uint8_t* p = buffer->baseAddress() + size_t(y) * buffer->bytesPerRow() + size_t(x) * 4;
-                    const bool band = y < height / 3;
-                    p[0] = band ? 255 : std::uint8_t(rgb & 0xff);
-                    p[1] = band ? 255 : std::uint8_t((rgb >> 8) & 0xff);
-                    p[2] = band ? 255 : std::uint8_t((rgb >> 16) & 0xff);
+                    const int shade = y < height / 3 ? 3 : 5; // a darker band over the top third
+                    p[0] = std::uint8_t((rgb & 0xff) * shade / 5);
+                    p[1] = std::uint8_t(((rgb >> 8) & 0xff) * shade / 5);
+                    p[2] = std::uint8_t(((rgb >> 16) & 0xff) * shade / 5);
                     p[3] = 255;
                 }
             }
