@@ -305,9 +305,10 @@ void ZRVideoSelectionViewController::convert(std::shared_ptr<ZRVideoSelectionVie
     exporter->setVideoComposition(videoComposition);
     exporter->setOutputFileType(pf::AVFileTypeMPEG4);
     exporter->setOutputURL(pf::URL::fileURLWithPath(temporary));
-    // The handler keeps the exporter alive until it runs (the exporter lets go of it then).
+    // The handler keeps the exporter alive until it runs (the exporter lets go of it then), and holds the screen's
+    // only reference here, so that the last one is always let go on the main queue.
     exporter->exportAsynchronouslyWithCompletionHandler(
-        [screen, exporter, temporary, converted]() mutable {
+        [screen = std::move(screen), exporter, temporary, converted]() mutable {
             bool moved = false;
             if (exporter->status() == pf::AVAssetExportSessionStatus::Completed) {
                 // An older movie at the fixed name never stands in for this one.

@@ -159,6 +159,28 @@ TEST_F(ZRVideoSelectionViewControllerTest, SelectionFollowsTheURLObject) {
     t.fx.expectGoldens("VideoSelection");
 }
 
+// Views released under memory pressure while another screen covers the list: built again, the list frames the
+// held selection where it was.
+TEST_F(ZRVideoSelectionViewControllerTest, RebuiltViewFramesTheHeldSelection) {
+    for (std::uint32_t colour : {0x2a7fd4u, 0xd4a02au, 0x3fb36bu, 0xc04a8au}) {
+        addVideo(10, colour);
+    }
+    auto list = open();
+    tapThumbnail(*list, 1, 0);
+    auto held = list->selectedAssetURL();
+    ASSERT_TRUE(held);
+    t.push(apptest::StandInScreen::make("ZRVideoCuttingViewController"));
+    list->didReceiveMemoryWarning();
+    EXPECT_FALSE(list->tableView());
+    t.road->popViewControllerAnimated(false);
+    t.fx.settle();
+    ASSERT_TRUE(list->tableView());
+    EXPECT_EQ(list->selectedAssetURL(), held);
+    EXPECT_EQ(list->selectedView()->superview(), list->tableView().get());
+    EXPECT_EQ(list->selectedView()->frame(), pf::CGRectMake(0, 107, 106, 106));
+    EXPECT_EQ(list->selectedIconView()->frame(), pf::CGRectMake(44.5, 44.5, 17, 17));
+}
+
 // Next without a selection does nothing: no wait, no work folder, no new screen.
 TEST_F(ZRVideoSelectionViewControllerTest, NextWithoutSelectionDoesNothing) {
     addVideo(10, 0x2a7fd4);
