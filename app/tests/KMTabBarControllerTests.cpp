@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/KMTabBar.h"
@@ -255,6 +256,7 @@ TEST_F(KMTabBarControllerTest, AfterAMemoryWarningWhileHiddenOneCustomBarShowsOv
     EXPECT_EQ(tabs->customizedTabBar()->selectedIndex(), 1u);
     EXPECT_FALSE(tabs->badge()->isHidden());
     EXPECT_EQ(tabs->badge()->badgeText(), "4");
+    EXPECT_TRUE(fx.driver.findText("KMMineViewController")); // the tab's screen is back too
 
     // While it shows, a memory warning keeps everything.
     auto* bar = tabs->customizedTabBar().get();
@@ -268,6 +270,21 @@ TEST_F(KMTabBarControllerTest, Goldens) {
     setCounts(3, 1);
     pf::NotificationCenter::defaultCenter().postNotification("kUnreadMsgCountNotification");
     fx.expectGoldens("TabBarWithBadge");
+}
+
+// A bar made while the screen has no size lays itself out at 0 and answers touches without failing.
+TEST(KMTabBar, ZeroScreenBounds) {
+    ShellScreenFixture fx;
+    const auto bounds = gScreenBounds;
+    gScreenBounds = pf::CGRectZero;
+    auto bar = pf::UIView::create<KMTabBar>(pf::CGRectZero);
+    gScreenBounds = bounds;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->otherItemWidth(), 0u);
+    EXPECT_EQ(bar->selectionLineView()->frame(), pf::CGRectMake(0, 47, 60, 2));
+    bar->setSelectedIndex(1);
+    EXPECT_EQ(bar->selectedIndex(), 1u);
+    EXPECT_EQ(bar->selectionLineView()->center(), pf::CGPointMake(70, 47));
 }
 
 } // namespace

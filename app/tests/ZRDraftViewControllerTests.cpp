@@ -30,6 +30,7 @@
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
@@ -250,7 +251,11 @@ TEST_F(ZRDraftViewControllerTest, PublishingAResumedDraftRemovesExactlyThatDraft
     ASSERT_EQ(road->viewControllers().size(), 2u);
     EXPECT_STREQ(road->topViewController()->className(), "ZRActivityInputViewController");
 
+    // Memory is short while the road covers the list: the list's views go, the drafts stay.
+    pf::UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_FALSE(screen->tableView());
     publishFrom(*road);
+    ASSERT_TRUE(screen->tableView());
     EXPECT_FALSE(fx.navigation->presentedViewController());
     EXPECT_EQ(listed(*screen), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(storedMovies(), (std::vector<std::string>{"a", "c"}));
@@ -292,6 +297,7 @@ TEST_F(ZRDraftViewControllerTest, APublicationFromElsewhereChangesNothing) {
             }
             fx.settle();
             ASSERT_FALSE(fx.navigation->presentedViewController());
+            EXPECT_EQ(screen->tableView()->indexPathForSelectedRow(), std::nullopt); // back on the list
         }
         if (c.deleteAbove) {
             swipeDelete(*screen, 0);
