@@ -339,7 +339,18 @@ void ZRDraftViewController::videoPickerControllerDidFinishPickingVideoWithInfo(
     }
 }
 
-void ZRDraftViewController::videoPickerControllerDidSaveDraft(ZRVideoPickerController&) {
+void ZRDraftViewController::videoPickerControllerDidSaveDraft(ZRVideoPickerController& picker) {
+    roadEnded(picker);
     reloadData();
     reloadTable();
+}
+
+void ZRDraftViewController::videoPickerControllerDidCancel(ZRVideoPickerController& picker) {
+    roadEnded(picker);
+}
+
+void ZRDraftViewController::roadEnded(const ZRVideoPickerController& picker) {
+    if (mResumedRoad.lock().get() == &picker) {
+        forgetResumedDraft();
+    }
 }

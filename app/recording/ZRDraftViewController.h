@@ -70,8 +70,11 @@ public:
     void videoPickerControllerDidFinishPickingVideoWithInfo(ZRVideoPickerController& picker,
                                                             const std::shared_ptr<pf::Dictionary>& info) override;
     bool respondsToDidSaveDraft() const override { return true; }
-    // Reads the list again.
+    // Reads the list again; the road has ended without a publication.
     void videoPickerControllerDidSaveDraft(ZRVideoPickerController& picker) override;
+    bool respondsToDidCancel() const override { return true; }
+    // The road has ended without a publication.
+    void videoPickerControllerDidCancel(ZRVideoPickerController& picker) override;
 
     // What the screen holds (tests).
     const std::vector<std::shared_ptr<ZRDraft>>& drafts() const { return mDrafts; }
@@ -91,6 +94,8 @@ private:
     void writeDrafts();
     void reloadTable();
     void forgetResumedDraft();
+    // Forgets the resumed draft when the road is the one opened for it.
+    void roadEnded(const ZRVideoPickerController& picker);
 
     std::vector<std::shared_ptr<ZRDraft>> mDrafts;
     bool mFileDamaged = false;

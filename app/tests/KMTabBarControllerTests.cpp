@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRDraftViewController.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/KMTabBar.h"
@@ -270,6 +271,19 @@ TEST_F(KMTabBarControllerTest, Goldens) {
     setCounts(3, 1);
     pf::NotificationCenter::defaultCenter().postNotification("kUnreadMsgCountNotification");
     fx.expectGoldens("TabBarWithBadge");
+}
+
+TEST_F(KMTabBarControllerTest, TheDraftsScreenPushedOnATabHidesTheBar) {
+    tapBar(196);
+    auto* mine = dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController());
+    ASSERT_TRUE(mine);
+    mine->pushViewController(ZRDraftViewController::create(), true);
+    fx.settle();
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    mine->popViewControllerAnimated(true);
+    fx.settle();
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(shownOnSystemBar(), std::vector<std::string>{"KMTabBar"});
 }
 
 // A bar made while the screen has no size lays itself out at 0 and answers touches without failing.

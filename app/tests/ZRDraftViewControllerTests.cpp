@@ -287,12 +287,14 @@ TEST_F(ZRDraftViewControllerTest, APublicationFromElsewhereChangesNothing) {
         auto screen = open();
         std::vector<std::string> expected{"a", "b", "c"};
         const std::string ending = c.ending;
+        std::shared_ptr<pf::UIViewController> kept; // a cancelled road that lives on counts no more
         if (!ending.empty()) {
             auto* road = resume(*screen, 1);
             ASSERT_TRUE(road);
             if (ending == "back") {
                 UIViewController_ZR::backToPreviousPage(*road->viewControllers().front());
             } else {
+                kept = road->selfRef();
                 road->cancel();
             }
             fx.settle();
