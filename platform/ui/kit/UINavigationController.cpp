@@ -78,6 +78,18 @@ void UINavigationController::loadView() {
     layoutContainer();
 }
 
+void UINavigationController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    auto* view = viewIfLoaded();
+    auto* top = topViewController();
+    if (!view || !top || (top->viewIfLoaded() && top->viewIfLoaded()->superview() == view)) {
+        return;
+    }
+    auto v = top->view();
+    v->setFrame(contentFrameForViewController(*top));
+    view->insertSubviewAtIndex(v, 0);
+}
+
 CGRect UINavigationController::contentFrameForViewController(const UIViewController& c) const {
     CGRect b = viewIfLoaded() ? viewIfLoaded()->bounds() : UIScreen::mainScreen().bounds();
     bool seven = DeviceProfile::current()->systemVersionAtLeast("7.0");

@@ -73,6 +73,9 @@ public:
     CGRect contentFrameForViewController(const UIViewController& controller) const;
 
     void loadView() override;
+    // Puts the top controller's view back in place when it is missing (its controller let it go while this one was
+    // covered).
+    void viewWillAppear(bool animated) override;
     const char* className() const override { return "UINavigationController"; }
 
 protected:

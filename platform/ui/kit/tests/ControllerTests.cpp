@@ -620,6 +620,51 @@ TEST(Controllers, PoppedControllerKeepsItsNavigationWhileItDisappears) {
     }
 }
 
+// A top controller that lets its view go while a presented controller covers its navigation controller (a memory
+// warning) has it back in place, below the bars, when the navigation controller shows again.
+TEST(Controllers, CoveredNavigationPutsBackTheTopViewItsControllerLetGo) {
+    class Dropping : public Probe {
+    public:
+        void didReceiveMemoryWarning() override {
+            if (!isAppearingOrAppeared() && isViewLoaded()) {
+                viewIfLoaded()->removeFromSuperview();
+                setView(nullptr);
+            }
+        }
+    };
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        Scene s(driver);
+        auto top = UIViewController::create<Dropping>();
+        top->name = "T";
+        top->log = &s.log;
+        s.navWith({s.a, top});
+        s.nav->presentViewController(s.c, animated);
+        EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
+        UIApplication::sharedApplication().receiveMemoryWarning();
+        ASSERT_FALSE(top->isViewLoaded());
+        s.log.clear();
+        s.nav->dismissViewControllerAnimated(animated);
+        EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
+        ASSERT_TRUE(top->isViewLoaded());
+        EXPECT_EQ(top->viewIfLoaded()->superview(), s.nav->viewIfLoaded());
+        EXPECT_EQ(s.nav->viewIfLoaded()->subviews().front().get(), top->viewIfLoaded());
+        EXPECT_EQ(top->viewIfLoaded()->frame(), s.nav->contentFrameForViewController(*top));
+        EXPECT_EQ(
+            s.log,
+            (Lines{"C willDisappear " + std::to_string(animated), "T load", "T willAppear " + std::to_string(animated),
+                   "C didDisappear " + std::to_string(animated), "T didAppear " + std::to_string(animated)}));
+        // Shown again with its view in place, it is not put in twice.
+        const auto count = s.nav->viewIfLoaded()->subviews().size();
+        s.nav->presentViewController(s.c, false);
+        s.nav->dismissViewControllerAnimated(false);
+        EXPECT_TRUE(driver.settle(2)) << driver.lastReport();
+        EXPECT_EQ(s.nav->viewIfLoaded()->subviews().size(), count);
+        s.window->setHidden(true);
+    }
+}
+
 TEST(Controllers, NavigationReleasedMidPush) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     {
