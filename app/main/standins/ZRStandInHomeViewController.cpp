@@ -1,7 +1,10 @@
 #include "app/main/standins/ZRStandInHomeViewController.h"
 
+#include "app/globals/ZRGlobals.h"
 #include "app/main/standins/ZRStandInFeedPage.h"
+#include "app/shell/KMNavigationBar.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/kit/UILabel.h"
 
 bool ZRStandInHomeViewController::init() {
     if (!KMPagingViewController::init()) {
@@ -13,4 +16,15 @@ bool ZRStandInHomeViewController::init() {
         addPageWithViewController(page);
     }
     return true;
+}
+
+void ZRStandInHomeViewController::loadView() {
+    KMPagingViewController::loadView();
+    auto label = pf::UIView::create<pf::UILabel>(pf::CGRectMake(0, 0, 200, 26));
+    label->setText(pf::localizedString("STANDIN_RECOMMENDED"));
+    label->setFont(gBoldFont19);
+    label->setTextColor(gColorWhite);
+    label->setBackgroundColor(gColorClear);
+    label->setTextAlignment(pf::UITextAlignmentCenter);
+    customizedNavigationBar()->setTitleView(label, false);
 }
