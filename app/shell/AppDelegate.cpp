@@ -301,7 +301,9 @@ void AppDelegate::applicationDidReceiveMemoryWarning(pf::UIApplication&) {}
 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
     pf::UIApplication&, const std::shared_ptr<pf::Data>& deviceToken) {
-    if (!deviceToken) {
+    // The push service never hands out an empty token; binding one would replace the device's binding on the
+    // server with nothing.
+    if (!deviceToken || deviceToken->length() == 0) {
         return;
     }
     ZRDeviceTokenModel::registerDeviceToken(

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingScreenFactory.h"
+#include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ZRNavigationController.h"
 #include "app/testing/ShellScreenFixture.h"
@@ -68,6 +70,15 @@ public:
         return true;
     }
     std::vector<std::string> urls;
+};
+
+// The road's first screen as a stand-in.
+class CameraOnlyScreens : public ZRRecordingScreenFactory {
+public:
+    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
+        return StandInScreen::make("ZRVideoCameraViewController");
+    }
+    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string&) override { return nullptr; }
 };
 
 void resetSocialKit() {
@@ -255,9 +266,12 @@ TEST_F(AppDelegateTest, AStoredSignInShowsTheTabBarWithTheGuideAndSignsInAtOnce)
 TEST_F(AppDelegateTest, SignOutWithTheRoadPresentedClearsTheStoredKeysAndShowsTheBootScreen) {
     launch();
     auto tabs = delegate->tabBarController();
-    auto road = StandInScreen::make("ZRVideoPickerController");
+    ZRRecordingScreenFactory::setShared(std::make_shared<CameraOnlyScreens>());
+    auto road = ZRVideoPickerController::create();
+    ASSERT_NE(road, nullptr);
     tabs->presentViewController(road, false);
     fx.driver.drain();
+    ASSERT_EQ(tabs->presentedViewController(), road.get());
     auto defaults = ZRUserDefaultsManager::sharedInstance();
     defaults->setMyAccount(std::string("13800000000"));
     defaults->setMyPassword(std::string("E10ADC3949BA59ABBE56E057F20F883E"));
@@ -280,6 +294,8 @@ TEST_F(AppDelegateTest, SignOutWithTheRoadPresentedClearsTheStoredKeysAndShowsTh
     ASSERT_NE(delegate->bootNavigationController(), nullptr);
     EXPECT_EQ(root(), delegate->bootNavigationController().get());
     EXPECT_EQ(calls, (std::vector<std::string>{"purge intro", "tab bar", "guide", "intro", "purge intro", "boot"}));
+    EXPECT_EQ(road->presentingViewController(), nullptr);
+    ZRRecordingScreenFactory::setShared(nullptr);
 }
 
 TEST_F(AppDelegateTest, StopForegroundAndResignActive) {
@@ -378,7 +394,11 @@ TEST_F(AppDelegateTest, TheTokenIsBoundAndPushesReportByApplicationState) {
         return all;
     }();
     EXPECT_EQ(fx.appServer.frames(ZRCommand::UploadDeviceToken).back().body, R"({"deviceToken":"01AB00FF"})");
-    EXPECT_TRUE(fx.driver.deliverDeviceToken("")) << "an empty token changes nothing and breaks nothing";
+    // An empty token is not passed on: the binding stays.
+    EXPECT_TRUE(fx.driver.deliverDeviceToken(""));
+    fx.driver.advance(1);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::UploadDeviceToken).size(), binds + 1);
+    EXPECT_EQ(ZRDeviceTokenModel::sharedModel()->latestDeviceToken(), std::optional<std::string>("01AB00FF"));
 
     auto& app = pf::UIApplication::sharedApplication();
     auto payload = pf::Dictionary::create({{"type", pf::String::create("1")}, {"videoId", pf::String::create("5")}});
