@@ -18,6 +18,7 @@
 #include "core/packets/ZRPacketCheckVersionRecv.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "media/capture/ALAssetsLibraryManager.h"
+#include "media/playback/ZRPlayerView.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
@@ -303,8 +304,12 @@ TEST_F(AppDelegateTest, StopForegroundAndResignActive) {
     auto& app = pf::UIApplication::sharedApplication();
     const auto signIns = fx.appServer.frames(ShellScreenFixture::kSignInCommand).size();
     app.setApplicationIconBadgeNumber(5);
+    ZRPlayerView::playMovieWithURLString(fx.pictureServer.url("/v/1.mp4"), nullptr,
+                                         delegate->tabBarController()->view().get());
+    ASSERT_TRUE(ZRPlayerView::existingSharedPlayer()->isDownloading());
     app.resignActive();
-    EXPECT_EQ(app.applicationIconBadgeNumber(), 5) << "resigning active only stops the player";
+    EXPECT_FALSE(ZRPlayerView::existingSharedPlayer()->isDownloading()) << "resigning active stops the player";
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 5) << "and nothing else";
     app.enterBackground();
     EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
     EXPECT_EQ(app.localNotificationsCancelled(), 1);
