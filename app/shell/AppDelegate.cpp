@@ -87,9 +87,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(pf::UIApplication& ap
     RatingPrompt::appLaunched(true);
     trace("7 analytics");
     setUpAnalytics();
-    trace("8 cloud SDK");
-    trace("9 social login");
-    trace("10 share");
     setUpCloudAndSocial();
     trace("11 observers");
     observe();
@@ -136,13 +133,16 @@ void AppDelegate::setUpAnalytics() {
 }
 
 void AppDelegate::setUpCloudAndSocial() {
+    trace("8 cloud SDK");
     Nimbra::initWithApiKey(info(kNimbraApiKeyInfoKey));
     const std::string qqAppId = info(kQQAppIdInfoKey);
     const std::string sinaWeiboAppKey = info(kSinaWeiboAppKeyInfoKey);
+    trace("9 social login");
     if (auto authorization = std::dynamic_pointer_cast<NimbraAuthorization>(Nimbra::getAuthorization())) {
         authorization->enableQQSSOWithQQApiKey(qqAppId);
         authorization->enableSinaWeiboSSOWithSinaWeiboApiKey(sinaWeiboAppKey);
     }
+    trace("10 share");
     if (auto share = std::dynamic_pointer_cast<NimbraShare>(Nimbra::getShare())) {
         share->setSupportPlatforms(sharePlatforms());
         share->registerQQAppId(qqAppId, true);

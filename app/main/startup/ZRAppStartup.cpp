@@ -3,6 +3,7 @@
 #include "app/main/standins/ZRStandInScreenFactory.h"
 #include "app/main/startup/ZRAlertViewPresenter.h"
 #include "app/main/startup/ZRApplicationPushRegistrar.h"
+#include "app/main/startup/ZRLazyMusicManager.h"
 #include "app/main/startup/ZRNimbraCloudSDK.h"
 #include "app/main/startup/ZRNimbraShareAdapter.h"
 #include "app/main/startup/ZRUpdateAlertViewPresenter.h"
@@ -12,7 +13,6 @@
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "http/HTAuthenticationDialog.h"
-#include "media/cache/ZRMusicManager.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
 #include "media/transfer/ZRShareInterface.h"
 #include "media/transfer/ZRTransferServices.h"
@@ -39,7 +39,7 @@ void ZRAppStartup::run() {
         return image ? ZRPicture{image, image->size()} : ZRPicture{};
     });
     ZRWebImageCacheAdapter::registerService();
-    ZRMusicManager::registerSharedManager();
+    ZRCoreServices::setMusicManager(std::make_shared<ZRLazyMusicManager>());
     ZRTransferServices::registerServices();
     registerRichTextLayout();
     ZRUserDefaultsManager::setRemoteNotificationRegistrar(std::make_shared<ZRApplicationPushRegistrar>());

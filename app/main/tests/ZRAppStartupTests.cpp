@@ -19,6 +19,7 @@
 #include "media/transfer/ZRShareInterface.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
@@ -96,6 +97,7 @@ TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
         EXPECT_NE(pf::ClassRegistry::classNamed(name), nullptr) << name;
     }
     EXPECT_EQ(ZRCoreServices::cloudSDK()->getAuthorization(), nullptr) << "idle: the SDK has no key before the launch";
+    EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/musics")) << "idle: no music manager before its first use";
 
     delegate = std::make_shared<AppDelegate>();
     driver.launch(delegate);
