@@ -1,0 +1,254 @@
+// The tour: the program's start-up and screens under the UI test driver at scale 2, in a fresh home, against the
+// demo fixture. Each step checks its screen and writes "NN-<step>.png" and "NN-<step>.txt" (the describe() text)
+// into the folder KM_TOUR_DIR names (nothing is written without it). A step that fails names itself; each step's
+// name goes to the standard error as it begins, so a watchdog can name the one that hangs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main/startup/ZRAppStartup.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/KMTabBar.h"
+#include "app/shell/KMTabBarController.h"
+#include "app/shell/UITabBar+ZR.h"
+#include "core/client/ZRClient.h"
+#include "core/model/ZRClientUser.h"
+#include "core/packets/ZRCommand.h"
+#include "core/client/ZRAuthorizationInfo.h"
+#include "demo/fixture/DemoServers.h"
+#include "media/playback/ZRFullScreenMovieView.h"
+#include "platform/av/ffmpeg/FFmpegBackend.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/ReachabilitySource.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/TempHome.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UITableView.h"
+#include "platform/ui/kit/UITableViewCell.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace {
+
+constexpr const char* kAccount = "13800000000";
+// The MD5 text of the seeded account's password.
+constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
+
+// A phone (320 x 568, system 7.0), set before anything else is made.
+struct Phone {
+    Phone() {
+        pf::DeviceProfile profile;
+        profile.machine = "iPhone6,1";
+        profile.cpuCount = 2;
+        profile.systemVersion = "7.0";
+        profile.screenWidth = 320;
+        profile.screenHeight = 568;
+        pf::DeviceProfile::setCurrent(profile);
+        ::setenv("KM_RESOURCES_DIR", KM_APP_BUNDLE_DIR, 1);
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        pf::unsetProxyEnvironment();
+    }
+    ~Phone() { pf::DeviceProfile::resetCurrent(); }
+};
+
+class DemoTour : public ::testing::Test {
+protected:
+    DemoTour() {
+        pf::ReachabilitySource::setShared(
+            std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
+        if (const char* dir = std::getenv("KM_TOUR_DIR"); dir && *dir) {
+            folder = dir;
+            EXPECT_TRUE(pf::FileUtil::createDirectories(folder)) << folder;
+        }
+    }
+    ~DemoTour() override {
+        if (auto view = ZRFullScreenMovieView::openView()) {
+            view->dismiss();
+        }
+        if (delegate && delegate->window()) {
+            delegate->window()->setRootViewController(nullptr);
+            delegate->window()->setHidden(true);
+        }
+        pf::UIAlertView::reset();
+        driver.drain();
+        pf::ReachabilitySource::setShared(nullptr);
+    }
+
+    // Begins the next step: its number and name go to the standard error.
+    void begin(const std::string& name) {
+        ++number;
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d-", number);
+        current = prefix + name;
+        std::fprintf(stderr, "tour step: %s\n", current.c_str());
+        std::fflush(stderr);
+    }
+    // Records the current step's screen: its picture at scale 2 and its describe() text.
+    void record() {
+        driver.drain();
+        auto png = driver.screenshot(current, 2);
+        const std::string text = driver.describe();
+        if (folder.empty()) {
+            return;
+        }
+        EXPECT_TRUE(png && pf::FileUtil::writeFileAtomically(
+                               folder + "/" + current + ".png",
+                               std::string_view(reinterpret_cast<const char*>(png->bytes()), png->length())))
+            << current;
+        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/" + current + ".txt", text)) << current;
+    }
+    // Waits (virtual time, up to `seconds`) for the condition; false names the step.
+    bool waitFor(const std::function<bool()>& condition, double seconds, const std::string& what) {
+        if (driver.waitFor(condition, seconds)) {
+            return true;
+        }
+        std::string frames;
+        for (const auto& frame : servers->appServer.frames()) {
+            frames += " " + std::to_string(frame.command) + (frame.body.empty() ? "" : ":" + frame.body);
+        }
+        ADD_FAILURE() << "step " << current << ": " << what << " (frames:" << frames << "; connections "
+                      << servers->appServer.acceptedCount() << ")";
+        return false;
+    }
+    // What the fixture saw that nothing answered, as a failure of the step.
+    bool fixtureClean() {
+        const auto unrouted = servers->unrouted();
+        const auto unseeded = servers->unseeded();
+        EXPECT_TRUE(unrouted.empty()) << "step " << current << ": unrouted requests "
+                                      << ::testing::PrintToString(unrouted);
+        EXPECT_TRUE(unseeded.empty()) << "step " << current << ": unseeded frames "
+                                      << ::testing::PrintToString(unseeded);
+        return unrouted.empty() && unseeded.empty();
+    }
+    // The table cell showing the text.
+    pf::UIView* cellShowing(const std::string& text) {
+        pf::UIView* view = driver.findText(text);
+        while (view && !dynamic_cast<pf::UITableViewCell*>(view)) {
+            view = view->superview();
+        }
+        return view;
+    }
+    std::shared_ptr<KMTabBarController> tabs() const {
+        return delegate ? std::dynamic_pointer_cast<KMTabBarController>(delegate->tabBarController()) : nullptr;
+    }
+
+    Phone phone;
+    pf::TempHome home;
+    std::unique_ptr<demo::DemoServers> servers =
+        std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+    // The recommended feed asks for the position first.
+    pf::InfoKey latitude{"ZRSimulatedLatitude", "31.23"};
+    pf::InfoKey longitude{"ZRSimulatedLongitude", "121.47"};
+    pf::UIDriver driver{pf::UIDriver::Measurer::Pango};
+    std::shared_ptr<AppDelegate> delegate;
+    std::string folder;
+    std::string current;
+    int number = 0;
+};
+
+TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
+    ASSERT_EQ(servers->loadError(), "") << "the seed";
+    const auto foreign = demo::DemoServers::foreignHostKeys();
+    ASSERT_TRUE(foreign.empty()) << "Info keys name other hosts: " << ::testing::PrintToString(foreign);
+
+    // ---- launch: the seeded account signs in automatically and the tab bar shows.
+    begin("launch");
+    pf::registerFFmpegBackend();
+    ZRAppStartup::run();
+    if (!AppDelegate::rootScreens().makeTabBarController) {
+        // The start-up registers no root screens yet: the main tab bar stands as the signed-in root.
+        AppDelegate::RootScreens screens = AppDelegate::rootScreens();
+        screens.makeTabBarController = [] { return KMTabBarController::create(); };
+        AppDelegate::setRootScreens(screens);
+    }
+    // The account signed in on an earlier run: its stored authorization.
+    ASSERT_TRUE(pf::PropertyList::writeToFile(
+        pf::Dictionary::create({{ZRAuthorizationKeys::kAccount, pf::String::create(kAccount)},
+                                {ZRAuthorizationKeys::kPassword, pf::String::create(kPasswordHash)},
+                                {"userId", pf::Number::numberWithInt(7)},
+                                {"petName", pf::String::create("Demo")}}),
+        ZRClient::authorizationFilePath()));
+    delegate = std::make_shared<AppDelegate>();
+    driver.launch(delegate);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto& user = ZRClient::sharedClient()->currentUser();
+            return user && user->isAuthorized();
+        },
+        30, "the seeded account is not signed in"));
+    ASSERT_NE(tabs(), nullptr) << "step " << current << ": no tab bar";
+    ASSERT_EQ(delegate->window()->rootViewController(), tabs());
+    driver.settle(2);
+    record();
+
+    // ---- the feed: the recommended users and their videos.
+    begin("feed");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto found =
+                driver.findAll([](const pf::UIView& v) { return dynamic_cast<const pf::UITableView*>(&v) != nullptr; });
+            for (auto* view : found) {
+                auto* table = dynamic_cast<pf::UITableView*>(view);
+                if (table && table->numberOfRowsInSection(0) == 3) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        30, "the recommended feed does not list the three seeded users"));
+    driver.settle(3);
+    ASSERT_NE(driver.findText("Sea at dawn"), nullptr) << "step " << current;
+    record();
+
+    // ---- the feed scrolled.
+    begin("feed-scrolled");
+    {
+        auto* cell = cellShowing("Bo");
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.drag(*cell).to(0, -60).release();
+        driver.settle(2);
+        record();
+    }
+
+    // ---- a video full screen.
+    begin("video-full-screen");
+    {
+        auto* cell = cellShowing("Ann");
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(*cell);
+        ASSERT_NE(ZRFullScreenMovieView::openView(), nullptr) << "step " << current << ": no player";
+        driver.settle(3);
+        record();
+        ZRFullScreenMovieView::openView()->dismiss();
+        driver.settle(2);
+    }
+
+    // ---- mine.
+    begin("mine");
+    {
+        auto* bar = driver.findTag(UITabBar_ZR::kFrontViewTag);
+        ASSERT_NE(bar, nullptr) << "step " << current << ": no custom tab bar";
+        const auto frame = bar->convertRectToView(bar->bounds(), nullptr);
+        driver.tap(pf::CGPoint{frame.origin.x + frame.size.width - 30, frame.origin.y + frame.size.height / 2});
+        driver.settle(2);
+        ASSERT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": the nick name";
+        record();
+    }
+
+    EXPECT_TRUE(fixtureClean());
+}
+
+} // namespace
