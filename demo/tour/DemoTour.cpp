@@ -230,7 +230,13 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         ASSERT_NE(cell, nullptr) << "step " << current;
         driver.tap(*cell);
         ASSERT_NE(ZRFullScreenMovieView::openView(), nullptr) << "step " << current << ": no player";
-        driver.settle(3);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                auto view = ZRFullScreenMovieView::openView();
+                return view && view->player() != nullptr;
+            },
+            60, "the video does not download and play"));
+        driver.settle(1);
         record();
         ZRFullScreenMovieView::openView()->dismiss();
         driver.settle(2);
