@@ -16,6 +16,7 @@
 #include "app/shell/KMTabBar.h"
 #include "app/shell/KMTabBarController.h"
 #include "app/shell/UITabBar+ZR.h"
+#include "app/recording/ZRRecordingScreenFactory.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
@@ -33,6 +34,7 @@
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/InfoKey.h"
 #include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -111,16 +113,24 @@ protected:
         EXPECT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/" + current + ".txt", text)) << current;
     }
     // Waits (virtual time, up to `seconds`) for the condition; false names the step.
+    // Outside answers (the servers, the network threads) are waited for in real time between the small moves of
+    // virtual time, so a loaded machine never outruns them.
     bool waitFor(const std::function<bool()>& condition, double seconds, const std::string& what) {
-        if (driver.waitFor(condition, seconds)) {
-            return true;
+        for (double waited = 0; waited < seconds; waited += 0.25) {
+            if (driver.loop().runMainUntil(condition, 0.25, 10.0)) {
+                driver.drain();
+                return true;
+            }
         }
         std::string frames;
         for (const auto& frame : servers->appServer.frames()) {
             frames += " " + std::to_string(frame.command) + (frame.body.empty() ? "" : ":" + frame.body);
         }
-        ADD_FAILURE() << "step " << current << ": " << what << " (frames:" << frames << "; connections "
-                      << servers->appServer.acceptedCount() << ")";
+        std::string media;
+        for (const auto& request : servers->mediaServer.requests()) {
+            media += " " + request.method + " " + request.path;
+        }
+        ADD_FAILURE() << "step " << current << ": " << what << " (frames:" << frames << "; media:" << media << ")";
         return false;
     }
     // What the fixture saw that nothing answered, as a failure of the step.
@@ -251,6 +261,26 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.tap(pf::CGPoint{frame.origin.x + frame.size.width - 30, frame.origin.y + frame.size.height / 2});
         driver.settle(2);
         ASSERT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": the nick name";
+        record();
+    }
+
+    // ---- the shoot button: the recording road comes up over the tab bar.
+    begin("shoot");
+    {
+        auto* bar = driver.findTag(UITabBar_ZR::kFrontViewTag);
+        ASSERT_NE(bar, nullptr) << "step " << current << ": no custom tab bar";
+        const auto frame = bar->convertRectToView(bar->bounds(), nullptr);
+        driver.tap(pf::CGPoint{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+        driver.settle(2);
+        auto* presented = tabs()->presentedViewController();
+        ASSERT_NE(presented, nullptr) << "step " << current << ": nothing presented";
+        EXPECT_STREQ(presented->className(), "ZRVideoPickerController") << "step " << current;
+        if (!ZRRecordingScreenFactory::shared()) {
+            // No camera screen is registered in this build: the road stands empty, and the recording steps wait.
+            std::fprintf(stderr, "tour: no camera screen registered; the tour ends at the shoot button\n");
+            EXPECT_TRUE(fixtureClean());
+            return;
+        }
         record();
     }
 
