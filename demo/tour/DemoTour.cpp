@@ -212,13 +212,13 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
                 driver.findAll([](const pf::UIView& v) { return dynamic_cast<const pf::UITableView*>(&v) != nullptr; });
             for (auto* view : found) {
                 auto* table = dynamic_cast<pf::UITableView*>(view);
-                if (table && table->numberOfRowsInSection(0) == 3) {
+                if (table && table->numberOfRowsInSection(0) == 9) {
                     return true;
                 }
             }
             return false;
         },
-        30, "the recommended feed does not list the three seeded users"));
+        30, "the recommended feed does not list the nine seeded users"));
     driver.settle(3);
     ASSERT_NE(driver.findText("Sea at dawn"), nullptr) << "step " << current;
     record();
@@ -228,15 +228,22 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* cell = cellShowing("Bo");
         ASSERT_NE(cell, nullptr) << "step " << current;
-        driver.drag(*cell).to(0, -60).release();
+        auto* table = cell->superview();
+        while (table && !dynamic_cast<pf::UITableView*>(table)) {
+            table = table->superview();
+        }
+        ASSERT_NE(table, nullptr) << "step " << current;
+        driver.drag(*cell).to(0, -80).to(0, -160).release(pf::CGPoint{0, -300});
         driver.settle(2);
+        EXPECT_GT(static_cast<pf::UITableView*>(table)->contentOffset().y, 0) << "step " << current << ": not scrolled";
+        EXPECT_NE(driver.findText("Ivy"), nullptr) << "step " << current << ": the last user";
         record();
     }
 
     // ---- a video full screen.
     begin("video-full-screen");
     {
-        auto* cell = cellShowing("Ann");
+        auto* cell = cellShowing("Ivy");
         ASSERT_NE(cell, nullptr) << "step " << current;
         driver.tap(*cell);
         ASSERT_NE(ZRFullScreenMovieView::openView(), nullptr) << "step " << current << ": no player";
