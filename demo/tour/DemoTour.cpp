@@ -176,6 +176,10 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
 
     // ---- launch: the seeded account signs in automatically and the tab bar shows.
     begin("launch");
+    for (const char* file : {"js.zip", "public_key.der", "local.html"}) {
+        EXPECT_TRUE(pf::FileUtil::exists(std::string(KM_APP_BUNDLE_DIR) + "/RidovevArizAzi_RUV_Evoruz.irizez/" + file))
+            << "step " << current << ": the QQ kit's signed script package lacks " << file;
+    }
     pf::registerFFmpegBackend();
     ZRAppStartup::run();
     if (!AppDelegate::rootScreens().makeTabBarController) {
