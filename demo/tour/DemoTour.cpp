@@ -92,7 +92,7 @@ protected:
     // Begins the next step: its number and name go to the standard error.
     void begin(const std::string& name) {
         ++number;
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", number);
         current = prefix + name;
         std::fprintf(stderr, "tour step: %s\n", current.c_str());

@@ -1,0 +1,90 @@
+// The demo fixture: every host Info key points at it, a foreign host is named, uploads download again and an
+// unrouted request is recorded.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "demo/fixture/DemoServers.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+// One request on a fresh loopback connection; answers the whole reply (the server closes after it).
+std::string exchange(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(pf::FileUtil::writeAll(fd, request));
+    // Nothing more to send: the server closes the connection once it has answered.
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string body(const std::string& reply) {
+    auto end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 4);
+}
+
+TEST(DemoServers, HostKeysAreTheOnesNamingAHostOrAURL) {
+    for (const char* key : {"ZRServerHost", "ZRServerPort", "ZRCloudUploadURL", "NimbraDomain", "KMAppStoreHost",
+                            "ZozirovQQMobileEndpoint", "ZozirovQQWebPortal"}) {
+        EXPECT_TRUE(demo::DemoServers::isHostKey(key)) << key;
+    }
+    for (const char* key : {"TelvanAppKey", "ZRQQAppId", "CFBundleName", "ZRWiFiInterfaceName"}) {
+        EXPECT_FALSE(demo::DemoServers::isHostKey(key)) << key;
+    }
+}
+
+TEST(DemoServers, EveryHostKeyPointsAtTheFixtureAndAForeignOneIsNamed) {
+    pf::TempHome home;
+    const std::string media = home.file("media");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(media + "/v"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(media + "/v/a.mp4", "movie bytes"));
+    const std::string seed = home.file("seed.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(seed, R"({"rules":[{"command":1,"reply":{"url":"${MEDIA}/v/a.mp4"}}]})"));
+    {
+        demo::DemoServers servers(seed, media);
+        EXPECT_EQ(servers.loadError(), "");
+        EXPECT_EQ(demo::DemoServers::foreignHostKeys(), std::vector<std::string>{});
+        auto bundle = pf::Bundle::main();
+        EXPECT_EQ(bundle->infoString("ZRServerPort"), std::to_string(servers.appServer.port()));
+        EXPECT_EQ(bundle->infoString("ZRCloudUploadURL"), servers.mediaURL() + "/");
+        EXPECT_EQ(bundle->infoString("NimbraDomain"), "https://127.0.0.1:" + std::to_string(servers.sdkTLSServer.port()));
+        EXPECT_EQ(bundle->infoString("KMAppStoreHost"), "127.0.0.1:" + std::to_string(servers.sdkServer.port()));
+
+        // The seed's media, an upload downloading again, and what nothing answers.
+        const int port = servers.mediaServer.port();
+        EXPECT_EQ(body(exchange(port, "GET /v/a.mp4 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")), "movie bytes");
+        exchange(port, "PUT /up/b.mp4 HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
+        EXPECT_EQ(servers.uploaded("/up/b.mp4"), "abc");
+        EXPECT_EQ(body(exchange(port, "GET /up/b.mp4 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")), "abc");
+        exchange(port, "GET /v/../seed.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        exchange(port, "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(servers.unrouted(), (std::vector<std::string>{"GET /v/../seed.json", "GET /nothing"}));
+
+        pf::InfoKey foreign("VDSocialMapHost", "maps.example.test:80");
+        EXPECT_EQ(demo::DemoServers::foreignHostKeys(),
+                  std::vector<std::string>{"VDSocialMapHost = maps.example.test:80"});
+    }
+    demo::DemoServers broken(home.file("missing.json"), media);
+    EXPECT_NE(broken.loadError(), "");
+}
+
+} // namespace
