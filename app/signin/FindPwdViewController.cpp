@@ -87,6 +87,13 @@ void FindPwdViewController::viewWillAppear(bool animated) {
     }
 }
 
+void FindPwdViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    if (mAccountField && !mAccountField->isFirstResponder()) {
+        mAccountField->becomeFirstResponder();
+    }
+}
+
 void FindPwdViewController::touchesBegan(pf::UITouch&, pf::UIEvent*) {
     if (mAccountField) {
         mAccountField->resignFirstResponder();

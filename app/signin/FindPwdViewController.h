@@ -22,6 +22,8 @@ public:
     void loadView() override;
     void releaseUI() override;
     void viewWillAppear(bool animated) override;
+    // The field takes the focus here when the view was not yet in a window as it appeared.
+    void viewDidAppear(bool animated) override;
     void touchesBegan(pf::UITouch& touch, pf::UIEvent* event) override;
 
     // Checks the address, then asks the server.

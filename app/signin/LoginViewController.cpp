@@ -1,5 +1,7 @@
 #include "app/signin/LoginViewController.h"
 
+#include <cmath>
+
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/signin/FindPwdViewController.h"
@@ -142,6 +144,11 @@ void LoginViewController::loadView() {
         link->setTitleColor(gColorTextLightGray, pf::UIControlStateNormal);
         link->setTitle(pf::localizedString("FORGET_PASSWORD"), pf::UIControlStateNormal);
         link->setTag(1);
+        // Never narrower than its title: a longer translation would be cut.
+        const pf::CGFloat fitted = link->sizeThatFits(pf::CGSizeMake(gScreenBounds.size.width, 30)).width;
+        if (fitted > 80) {
+            link->setFrame(pf::CGRectMake(15, 205, std::ceil(fitted), 30));
+        }
         link->addTarget(
             weak,
             [weak](pf::UIControl&, pf::UIEvent*) {
@@ -169,6 +176,13 @@ void LoginViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden(false, animated);
     }
     if (mAccountTextField) {
+        mAccountTextField->becomeFirstResponder();
+    }
+}
+
+void LoginViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    if (mAccountTextField && !mAccountTextField->isFirstResponder() && !mPasswordTextField->isFirstResponder()) {
         mAccountTextField->becomeFirstResponder();
     }
 }

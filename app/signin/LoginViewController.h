@@ -33,6 +33,8 @@ public:
     void loadView() override;
     void releaseUI() override;
     void viewWillAppear(bool animated) override;
+    // The account field takes the focus here when the view was not yet in a window as it appeared.
+    void viewDidAppear(bool animated) override;
 
     bool textFieldShouldReturn(pf::UITextField& textField) override;
     void touchesBegan(pf::UITouch& touch, pf::UIEvent* event) override;
