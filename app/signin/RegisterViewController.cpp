@@ -137,7 +137,9 @@ void RegisterViewController::loadView() {
         mNextButton->addTarget(weak, action(&RegisterViewController::onNextStep), pf::UIControlEventTouchUpInside);
         mContentView->addSubview(mNextButton);
 
-        mAccountTextField->becomeFirstResponder();
+        mWrapperView->addSubview(mContentView);
+        mFocusPending = !mAccountTextField->becomeFirstResponder();
+        return;
     }
     mWrapperView->addSubview(mContentView);
 }
@@ -157,6 +159,14 @@ void RegisterViewController::viewWillAppear(bool animated) {
     ZRViewController::viewWillAppear(animated);
     if (auto* navigation = navigationController()) {
         navigation->setNavigationBarHidden(false, animated);
+    }
+}
+
+void RegisterViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    if (mFocusPending && mAccountTextField) {
+        mFocusPending = false;
+        mAccountTextField->becomeFirstResponder();
     }
 }
 

@@ -28,6 +28,8 @@ public:
     void loadView() override;
     void releaseUI() override;
     void viewWillAppear(bool animated) override;
+    // The account field takes the focus here when the view was not yet in a window as it was built.
+    void viewDidAppear(bool animated) override;
     void touchesBegan(pf::UITouch& touch, pf::UIEvent* event) override;
     bool textFieldShouldReturn(pf::UITextField& textField) override;
 
@@ -60,4 +62,5 @@ private:
     std::shared_ptr<pf::UIButton> mBoxButton;
     std::shared_ptr<pf::UIButton> mNextButton;
     int mGender = 1;
+    bool mFocusPending = false;
 };

@@ -184,15 +184,7 @@ TEST_F(RecoveryTest, TheServersAnswerIsTheLastMessageEitherWay) {
                             reply(0, "", R"({"successInfo":"The password is on its way"})"));
     fx.appServer.queueReply(ZRCommand::RetrievePassword, reply(1, "No such account"));
     screen->accountField()->setText("nick@example.test");
-    // What the indicator says once the screen has heard the reply.
-    std::vector<std::string> finalMessages;
-    auto token = std::make_shared<int>();
-    for (const char* name : {"kRetrievePasswordOK", "kRetrievePasswordFailed"}) {
-        pf::NotificationCenter::defaultCenter().addObserver(
-            token, name, nullptr, [&](const pf::Notification&) {
-                pf::DispatchQueue::main()->async([&] { finalMessages.push_back(waitingText()); });
-            });
-    }
+    recordFinalMessages({"kRetrievePasswordOK", "kRetrievePasswordFailed"});
     screen->doneButton();
     EXPECT_TRUE(waiting());
     EXPECT_EQ(frames(ZRCommand::RetrievePassword)[0]->textForKey("userName"), "nick@example.test");

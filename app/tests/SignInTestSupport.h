@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "app/signin/ZRAppRootLoader.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/packets/ZRCommand.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -89,8 +93,21 @@ protected:
         return activity && activity->superview();
     }
 
+    // From now on, the waiting indicator's text once the screens have heard each notification of these names.
+    void recordFinalMessages(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            pf::NotificationCenter::defaultCenter().addObserver(mToken, name, nullptr, [this](const pf::Notification&) {
+                pf::DispatchQueue::main()->async([this] { finalMessages.push_back(waitingText()); });
+            });
+        }
+    }
+
     apptest::ShellScreenFixture fx;
     std::shared_ptr<RecordingRoots> roots = std::make_shared<RecordingRoots>();
+    std::vector<std::string> finalMessages;
+
+private:
+    std::shared_ptr<int> mToken = std::make_shared<int>();
 };
 
 } // namespace signintest
