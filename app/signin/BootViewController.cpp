@@ -1,5 +1,6 @@
 #include "app/signin/BootViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
@@ -31,6 +32,9 @@ namespace {
 
 // The portrait orientations' mask.
 constexpr int kPortraitMask = 2;
+// The platform mark's distance from the left edge of its button, and from the title's area.
+constexpr pf::CGFloat kMarkLeft = 12;
+constexpr pf::CGFloat kMarkGap = 6;
 
 std::shared_ptr<NimbraAuthorization> authorizationModule() {
     return std::dynamic_pointer_cast<NimbraAuthorization>(Nimbra::getAuthorization());
@@ -83,13 +87,26 @@ void BootViewController::loadView() {
     auto platformButton = [&](pf::CGFloat y, const char* image, const std::string& title) {
         auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
         button->setFrame(pf::CGRectMake(32, y, 256, 43));
-        button->setBackgroundImage(pf::UIImage::imageNamed("sign/login_btn_white_1.png"), pf::UIControlStateNormal);
-        button->setImage(pf::UIImage::imageNamed(image), pf::UIControlStateNormal);
-        button->setImageEdgeInsets(pf::UIEdgeInsetsMake(0, 4, 0, 210));
-        button->setTitleEdgeInsets(pf::UIEdgeInsetsMake(0, 0, 0, 40));
+        auto mark = pf::UIImage::imageNamed(image);
+        button->setImage(mark, pf::UIControlStateNormal);
         button->titleLabel()->setFont(font);
         button->setTitleColor(gColorTextGray, pf::UIControlStateNormal);
         button->setTitle(title, pf::UIControlStateNormal);
+        // The mark sits at the left edge and the title is centred in the rest, whatever the title's length: the
+        // button centres the two together, and the insets move each from there.
+        const pf::CGFloat width = button->frame().size.width;
+        const pf::CGFloat markWidth = mark ? mark->size().width : 0;
+        // Measured before the background is set, which would widen the fitted size to its own.
+        const pf::CGFloat titleWidth = std::min(button->sizeThatFits(pf::CGSizeMake(width, 43)).width - markWidth,
+                                                width - kMarkLeft - markWidth - kMarkGap - kMarkLeft);
+        const pf::CGFloat start = (width - markWidth - titleWidth) / 2;
+        const pf::CGFloat markShift = kMarkLeft - start;
+        const pf::CGFloat titleLeft = kMarkLeft + markWidth + kMarkGap;
+        const pf::CGFloat titleShift =
+            titleLeft + (width - titleLeft - kMarkLeft - titleWidth) / 2 - (start + markWidth);
+        button->setImageEdgeInsets(pf::UIEdgeInsetsMake(0, markShift, 0, -markShift));
+        button->setTitleEdgeInsets(pf::UIEdgeInsetsMake(0, titleShift, 0, -titleShift));
+        button->setBackgroundImage(pf::UIImage::imageNamed("sign/login_btn_white_1.png"), pf::UIControlStateNormal);
         return button;
     };
     auto qq = platformButton(H - 225, "sign/login_sns_qq_1.png", pf::localizedString("QZONE_LOGIN"));

@@ -3,7 +3,7 @@
 #   python3 app/tools/signin_artwork.py resources
 # guide/: the four 320 x 568 welcome pages (the last with the outline of its enter area at (100, 362, 140, 50)) and
 # the two hints of the home guide. sign/: the boot screen's background and logo, the buttons' backgrounds (made to
-# stretch: caps of 61 points left and right, 20 top and bottom), the platform marks and the fields' icons, the
+# stretch: caps of 61 points left and right, 20 top and bottom, but for the platform buttons' own), the platform marks and the fields' icons, the
 # empty avatar. buttons/: the terms box, ticked and not.
 import math, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
@@ -94,13 +94,14 @@ both('guide/jiaocheng_06.png', 320, 140, [
     (rrect(52, 52, 208, 60, 4), rgb(102, 102, 102, 0.7)),
     (circle(160, 118, 16), rgb(255, 255, 255, 0.5)), (circle(160, 118, 8), WHITE)], ss=2)
 
-# ---- the boot screen's background: a dark stage lit from above, drawn from its bottom edge.
+# ---- the boot screen's background: a dark stage lit behind the logo, drawn from its bottom edge; its top rows are
+# the app's background grey, so the band the screen leaves above it joins without an edge.
 def boot_bg(x, y):
-    d = math.hypot((x - 160) / 320.0, (y - 120) / 568.0)
+    d = math.hypot((x - 160) / 320.0, (y - 230) / 568.0)
     c = mix((70, 40, 45), (20, 20, 24), min(1.0, d * 1.8))
     if (int(x) // 40 + int(y) // 40) % 2 == 0 and y > 300:
         c = mix(c, (0, 0, 0), 0.12)
-    return c
+    return mix(c, (35, 35, 35), max(0.0, 1 - y / 90.0))
 
 field('sign/login_pic_bg_1.png', 320, 568, boot_bg)
 
@@ -109,9 +110,10 @@ both('sign/login_pic_icon_1.png', 96, 96, [
     (rrect(4, 4, 92, 92, 22), ACCENT),
     (lambda x, y: x >= 38 and abs(y - 48) <= (72 - x) * 0.62, WHITE)])
 
-# Button backgrounds (124 x 43: 61-point caps and a 2-point middle).
-both('sign/login_btn_white_1.png', 124, 43, [(rrect(0, 0, 124, 43, 6), rgb(245, 245, 245)),
-                                            (rrect(0, 41, 124, 43, 2), rgb(210, 210, 210))], ss=2)
+# Button backgrounds: the platform buttons' drawn at their size (256 x 43), the others to stretch (124 x 43: 61-point
+# caps and a 2-point middle).
+both('sign/login_btn_white_1.png', 256, 43, [(rrect(0, 0, 256, 43, 6), rgb(245, 245, 245)),
+                                            (rrect(0, 41, 256, 43, 2), rgb(210, 210, 210))], ss=2)
 both('sign/login_btn_red_1.png', 124, 43, [(rrect(0, 0, 124, 43, 6), ACCENT),
                                           (rrect(0, 41, 124, 43, 2), rgb(227, 76, 59))], ss=2)
 both('sign/login_btn_blue_1.png', 124, 43, [(rrect(0, 0, 124, 43, 6), LINK),
