@@ -204,7 +204,7 @@ TEST_F(BootTest, AReturningUserGoesStraightToTheMainUIWithoutAShare) {
     auto sent = frames(ZRCommand::ThirdPartyLogin);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->textForKey("userName"), "m42");
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(roots->calls, std::vector<std::string>{"loadMainUI"});
     EXPECT_FALSE(share->holdsListeners());
     EXPECT_TRUE(fx.signedIn());
@@ -220,7 +220,7 @@ TEST_F(BootTest, ANewUsersFirstPostIsSharedBeforeTheMainUI) {
     fx.driver.tap(*fx.driver.findText(" " + pf::localizedString("SINA_LOGIN")));
     authorized("sinaweibo");
     detailFetched();
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(roots->calls, std::vector<std::string>{"loadMainUI"});
     EXPECT_TRUE(sharing);
     auto posts = [&] {
@@ -230,7 +230,7 @@ TEST_F(BootTest, ANewUsersFirstPostIsSharedBeforeTheMainUI) {
         }
         return count;
     };
-    EXPECT_TRUE(fx.driver.waitFor([&] { return posts() == 1; }, 10)) << sdkServer.rawLog();
+    EXPECT_TRUE(waitUntil([&] { return posts() == 1; })) << sdkServer.rawLog();
 }
 
 TEST_F(BootTest, FailuresEndInAnAlertOrNothingAndALoginCanBeRetried) {
@@ -260,7 +260,7 @@ TEST_F(BootTest, FailuresEndInAnAlertOrNothingAndALoginCanBeRetried) {
     screen->onSinaLogin();
     authorized("sinaweibo");
     detailFetched();
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), failed + "|The account is blocked");
     EXPECT_FALSE(fx.client()->authorizationInfo());
     fx.settle(3);
@@ -270,7 +270,7 @@ TEST_F(BootTest, FailuresEndInAnAlertOrNothingAndALoginCanBeRetried) {
     screen->onSinaLogin();
     authorized("sinaweibo");
     detailFetched();
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(roots->calls, std::vector<std::string>{"loadMainUI"}) << "one observer per attempt";
     EXPECT_EQ(fx.appServer.frames(ZRCommand::ThirdPartyLogin).size(), 2u);
 }

@@ -90,7 +90,7 @@ TEST_F(LoginTest, OnlyThePasswordsDigestLeavesTheScreenAndIsStoredOnSuccess) {
     EXPECT_EQ(sent[0]->textForKey("pwd"), digest);
     EXPECT_EQ(fx.appServer.frames(ZRCommand::Login)[0].body.find(kPassword), std::string::npos);
 
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(roots->calls, std::vector<std::string>{"loadUI"});
     EXPECT_TRUE(fx.signedIn());
     pf::UserDefaults::resetStandard();
@@ -106,7 +106,7 @@ TEST_F(LoginTest, ARefusedLoginSignsOutAlertsTheServersTextAndCanBeRetried) {
     fx.appServer.setReply(ZRCommand::Login, reply(1, "Wrong password"));
     fill(kAccount, kPassword);
     fx.driver.tap(*login->loginButton());
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("LOGIN_FAILED") + "|Wrong password");
     fx.settle(3);
     EXPECT_FALSE(waiting());
@@ -116,7 +116,7 @@ TEST_F(LoginTest, ARefusedLoginSignsOutAlertsTheServersTextAndCanBeRetried) {
 
     fx.driver.tap(*login->loginButton());
     EXPECT_EQ(frames(ZRCommand::Login, 2).size(), 2u);
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("LOGIN_FAILED") + "|Wrong password");
 }
 
@@ -188,12 +188,12 @@ TEST_F(RecoveryTest, TheServersAnswerIsTheLastMessageEitherWay) {
     screen->doneButton();
     EXPECT_TRUE(waiting());
     EXPECT_EQ(frames(ZRCommand::RetrievePassword)[0]->textForKey("userName"), "nick@example.test");
-    ASSERT_TRUE(fx.driver.waitFor([&] { return finalMessages.size() == 1; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
     fx.settle(3);
     EXPECT_FALSE(waiting());
 
     screen->doneButton();
-    ASSERT_TRUE(fx.driver.waitFor([&] { return finalMessages.size() == 2; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 2; }));
     EXPECT_EQ(finalMessages, (std::vector<std::string>{"The password is on its way", "No such account"}));
     fx.settle(3);
     EXPECT_FALSE(waiting());

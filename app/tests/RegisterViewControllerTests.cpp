@@ -140,14 +140,14 @@ TEST_F(RegisterTest, FreeAccountAndNickNameLeadToTheAvatarStepWithThePasswordsDi
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->textForKey("userName"), kAccount);
     EXPECT_EQ(sent[0]->textForKey("petName"), "Nick2");
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !finalMessages.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !finalMessages.empty(); }));
     EXPECT_EQ(finalMessages, std::vector<std::string>{"The nick name is taken"});
     fx.settle(3);
     EXPECT_FALSE(waiting());
     EXPECT_EQ(fx.navigation->viewControllers().size(), 2u);
 
     fx.driver.tap(*screen->nextButton());
-    ASSERT_TRUE(fx.driver.waitFor([&] { return fx.navigation->viewControllers().size() == 3; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return fx.navigation->viewControllers().size() == 3; }));
     auto avatar = std::dynamic_pointer_cast<AvatarPickerViewController>(fx.navigation->viewControllers().back());
     ASSERT_TRUE(avatar);
     EXPECT_EQ(avatar->account(), kAccount);
@@ -207,7 +207,7 @@ protected:
         fx.driver.tap(*screen->photoLibraryButton());
         fx.settle(1);
         ASSERT_TRUE(fx.driver.pickImage(image));
-        ASSERT_TRUE(fx.driver.waitFor([] { return AvatarPickerViewController::avatarPath().has_value(); }, 10));
+        ASSERT_TRUE(waitUntil([] { return AvatarPickerViewController::avatarPath().has_value(); }));
         fx.settle(1);
     }
     std::size_t uploads() {
@@ -264,13 +264,13 @@ TEST_F(AvatarTest, TheScreenShowsAPreparedPictureAndAlertsARefusedOne) {
     auto picker = pf::UIViewController::create<pf::UIImagePickerController>();
     // Through the delegate: a picture too small, then no pictures at all.
     screen->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickerInfo(picture(200, 200), picture(200, 200)));
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("TINY_PHOTO_PROMPT") + "|");
     screen->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickerInfo(nullptr, nullptr));
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("TINY_PHOTO_PROMPT") + "|");
     screen->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, nullptr);
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("TINY_PHOTO_PROMPT") + "|");
     EXPECT_FALSE(AvatarPickerViewController::avatarPath());
     EXPECT_FALSE(screen->avatarView()->image());
@@ -313,7 +313,7 @@ TEST_F(AvatarTest, TheUploadedPicturesAddressRegistersTheAccount) {
     EXPECT_EQ(sent[0]->integerForKey("sex"), 2);
     EXPECT_EQ(fx.appServer.frames(ZRCommand::Register)[0].body.find(kPassword), std::string::npos);
 
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(roots->calls, std::vector<std::string>{"loadUI"});
     EXPECT_TRUE(fx.signedIn());
     fx.settle(3);
@@ -326,21 +326,21 @@ TEST_F(AvatarTest, AFailedUploadEndsTheWaitSilentlyAndTheNextTapUploadsAgain) {
     pick(picture(400, 400));
     fx.driver.tap(*screen->doneButton());
     EXPECT_TRUE(waiting());
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !screen->uploader(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !screen->uploader(); }));
     fx.settle(3);
     EXPECT_FALSE(waiting());
     EXPECT_FALSE(pf::UIAlertView::frontAlert());
     EXPECT_EQ(frameCount(ZRCommand::Register), 0u);
 
     fx.driver.tap(*screen->doneButton());
-    ASSERT_TRUE(fx.driver.waitFor([&] { return uploads() == 2; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return uploads() == 2; }));
 }
 
 TEST_F(AvatarTest, ARefusedRegistrationSignsOutAlertsAndTheNextTapUploadsAndRegistersAgain) {
     fx.appServer.setReply(ZRCommand::Register, reply(1, "The account is taken"));
     pick(picture(400, 400));
     fx.driver.tap(*screen->doneButton());
-    ASSERT_TRUE(fx.driver.waitFor([] { return pf::UIAlertView::frontAlert() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([] { return pf::UIAlertView::frontAlert() != nullptr; }));
     EXPECT_EQ(takeAlert(), pf::localizedString("REGISTER_FAILED") + "|The account is taken");
     EXPECT_FALSE(fx.client()->authorizationInfo());
     EXPECT_FALSE(screen->uploader());
@@ -358,7 +358,7 @@ TEST_F(AvatarTest, ARegistrationTheClientCannotStartEndsTheWaitAndLetsTheNextTap
     ASSERT_TRUE(fx.client()->signInWithAccount(std::string("13800000002"), NSString_MD5::md5String("other1")));
     pick(picture(400, 400));
     fx.driver.tap(*screen->doneButton());
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !screen->uploader() && uploads() == 1; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !screen->uploader() && uploads() == 1; }));
     EXPECT_EQ(waitingText(), pf::localizedString("REGISTER_FAILED"));
     fx.settle(3);
     EXPECT_FALSE(waiting());
@@ -370,7 +370,7 @@ TEST_F(AvatarTest, ARegistrationTheClientCannotStartEndsTheWaitAndLetsTheNextTap
     fx.signOut();
     fx.appServer.setReply(ZRCommand::Register, reply(0, "", R"({"userInfo":{"userId":12,"petName":"Nick"}})"));
     fx.driver.tap(*screen->doneButton());
-    ASSERT_TRUE(fx.driver.waitFor([&] { return !roots->calls.empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
     EXPECT_EQ(uploads(), 2u);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UILabel.h"
@@ -56,9 +57,16 @@ protected:
         return R"({"response_header":{"status":)" + std::to_string(status) + R"(,"errorInfo":")" +
                (status ? info : std::string()) + R"("},"response":)" + response + "}";
     }
+    // Runs the main loop until the predicate holds: outside events (the servers' answers) are waited for in real
+    // time, then virtual time moves to the next timer, at most 10 s.
+    bool waitUntil(const std::function<bool()>& predicate) {
+        fx.driver.loop().runMainUntil(predicate, 10);
+        fx.driver.drain();
+        return predicate();
+    }
     // Waits for the server to hold `count` frames of the command; answers their bodies.
     std::vector<std::shared_ptr<pf::Dictionary>> frames(std::uint32_t command, std::size_t count = 1) {
-        fx.driver.waitFor([&] { return fx.appServer.frames(command).size() >= count; }, 10);
+        waitUntil([&] { return fx.appServer.frames(command).size() >= count; });
         std::vector<std::shared_ptr<pf::Dictionary>> bodies;
         for (const auto& frame : fx.appServer.frames(command)) {
             bodies.push_back(pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(frame.body)));
