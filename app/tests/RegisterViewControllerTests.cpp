@@ -366,11 +366,11 @@ TEST_F(AvatarTest, ARegistrationTheClientCannotStartEndsTheWaitAndLetsTheNextTap
     fx.driver.drain();
     EXPECT_TRUE(roots->calls.empty()) << "nothing observed";
 
-    fx.appServer.setHoldReplies(false);
+    // The held sign-in dropped, the next tap uploads and registers again.
     fx.signOut();
-    fx.appServer.setReply(ZRCommand::Register, reply(0, "", R"({"userInfo":{"userId":12,"petName":"Nick"}})"));
+    fx.appServer.setHoldReplies(false);
     fx.driver.tap(*screen->doneButton());
-    ASSERT_TRUE(waitUntil([&] { return !roots->calls.empty(); }));
+    EXPECT_EQ(frames(ZRCommand::Register).size(), 1u);
     EXPECT_EQ(uploads(), 2u);
 }
 

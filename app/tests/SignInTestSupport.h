@@ -58,9 +58,14 @@ protected:
                (status ? info : std::string()) + R"("},"response":)" + response + "}";
     }
     // Runs the main loop until the predicate holds: outside events (the servers' answers) are waited for in real
-    // time, then virtual time moves to the next timer, at most 10 s.
+    // time, 0.1 s at a time, and virtual time moves 0.05 s after each wait, so timers run but never outrun a slow
+    // loopback; at most 10 s of virtual time.
     bool waitUntil(const std::function<bool()>& predicate) {
-        fx.driver.loop().runMainUntil(predicate, 10);
+        for (int step = 0; step < 200 && !predicate(); ++step) {
+            if (!fx.driver.loop().runMainUntil(predicate, 0, 0.1)) {
+                fx.driver.advance(0.05);
+            }
+        }
         fx.driver.drain();
         return predicate();
     }
