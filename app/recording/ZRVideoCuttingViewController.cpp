@@ -35,7 +35,11 @@ namespace {
 
 constexpr pf::CGFloat kVeilWidth = 10;
 constexpr pf::CGFloat kEdgeHeight = 3;
-constexpr const char* kTrimmingFileName = "BBqYw5JiQfem5IVmaj0T1A.trimming.mp4";
+// The file a trim writes, beside the result; each trim its own, so a trim replaced while it runs (whose cancel removes
+// its file) never touches the next one's.
+std::string trimmingFileName(std::uint64_t trim) {
+    return "BBqYw5JiQfem5IVmaj0T1A.trimming-" + std::to_string(trim) + ".mp4";
+}
 
 pf::UIColor windowBlue() {
     return pf::UIColor::colorWithRed(62 / 255.0, 169 / 255.0, 231 / 255.0, 1);
@@ -502,7 +506,7 @@ void ZRVideoCuttingViewController::cuttingVideo() {
         fail();
         return;
     }
-    const std::string output = pf::FileUtil::join(directory, kTrimmingFileName);
+    const std::string output = pf::FileUtil::join(directory, trimmingFileName(trim));
     if (pf::FileUtil::exists(output)) {
         pf::FileUtil::remove(output);
     }

@@ -440,6 +440,25 @@ TEST_F(ZRVideoCuttingViewControllerTest, AFailedTrimKeepsThePreviousResultForNex
     EXPECT_TRUE(sameBytes(movedPath(), first));
 }
 
+TEST_F(ZRVideoCuttingViewControllerTest, ATrimStartedWhileAnotherRunsReplacesIt) {
+    auto screen = push(input(gMovies.forty));
+    ASSERT_TRUE(waitForTrim(*screen));
+    const std::string cutting = ZRVideoCamera::cacheDirectory() + "/cutting";
+    const std::string second = cutting + "/BBqYw5JiQfem5IVmaj0T1A.trimming-2.mp4";
+    backend->hold(second);
+    pan(*screen->leftHandle(), {100, 110});
+    backend->waitUntilHeld(second);
+    screen->cuttingVideo(); // the same window again, while the first runs
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, 60));
+    backend->release(second);
+    fx.driver.loop().waitUntilIdle();
+    fx.settle();
+    EXPECT_EQ(screen->cuttingDirectory(), resultPath());
+    EXPECT_NEAR(durationOf(resultPath()), screen->tempDuration(), 1 / 30.0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cutting), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(waitingText().empty());
+}
+
 TEST_F(ZRVideoCuttingViewControllerTest, AFailedFirstTrimLeavesTheInputAsTheResult) {
     backend->refuseWrites = true;
     const std::string path = input(gMovies.forty);
@@ -498,9 +517,8 @@ TEST_F(ZRVideoCuttingViewControllerTest, AScreenGoneDuringATrimLeavesNoFile) {
     backend->release();
     fx.driver.loop().waitUntilIdle();
     fx.settle();
-    EXPECT_FALSE(pf::FileUtil::exists(resultPath()));
-    EXPECT_FALSE(
-        pf::FileUtil::exists(ZRVideoCamera::cacheDirectory() + "/cutting/BBqYw5JiQfem5IVmaj0T1A.trimming.mp4"));
+    const std::string cutting = ZRVideoCamera::cacheDirectory() + "/cutting";
+    EXPECT_TRUE(std::filesystem::is_empty(cutting)); // neither a result nor a part of one
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, GoldenCuttingScreen) {
