@@ -37,14 +37,66 @@ using Screen = ZRVideoCuttingViewController;
 
 namespace {
 
-// The movies of these tests, made once.
-struct Movies {
-    std::string folder;
-    std::string ten;     // 10 s, plain grey with a 440 Hz tone
-    std::string forty;   // 40 s, the same
-    std::string coded;   // 6 s, frame codes at 30 frames a second and a 1 kHz tone, key frames 250 apart
-    std::string pattern; // 20 s of a moving test pattern
-    std::string notAMovie;
+// The movies of these tests, each made on first use (a test run by itself makes only its own).
+class Movies {
+public:
+    // 10 s and 40 s, plain grey with a 440 Hz tone.
+    const std::string& ten() {
+        return made(mTen, "ten.mp4", [](const std::string& p) { return plain(p, 10); });
+    }
+    const std::string& forty() {
+        return made(mForty, "forty.mp4", [](const std::string& p) { return plain(p, 40); });
+    }
+    // 6 s, frame codes at 30 frames a second and a 1 kHz tone, key frames 250 apart, at a steady 1 Mbit/s: a trim
+    // that starts between key frames encodes again at the input's rate.
+    const std::string& coded() {
+        return made(mCoded, "coded.mp4", [](const std::string& p) {
+            return pf::MediaFixtures::encodeWithTool(p, 180, 240, 240, 1000,
+                                                     "-c:v libx264 -pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M "
+                                                     "-bufsize 500k -x264-params nal-hrd=cbr -c:a aac");
+        });
+    }
+    // 20 s of a moving test pattern.
+    const std::string& pattern() {
+        return made(mPattern, "pattern.mp4", [](const std::string& p) {
+            return pf::FFprobe::ffmpeg("-f lavfi -i testsrc2=s=160x160:r=30:d=20 -f lavfi -i sine=duration=20 "
+                                       "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
+                                       pf::FFprobe::quote(p));
+        });
+    }
+    const std::string& notAMovie() {
+        return made(mNotAMovie, "notes.mp4",
+                    [](const std::string& p) { return pf::FileUtil::writeFileAtomically(p, "these are no pictures"); });
+    }
+    void removeAll() {
+        if (!mFolder.empty()) {
+            pf::FFprobe::run("rm -rf " + pf::FFprobe::quote(mFolder));
+        }
+        *this = Movies();
+    }
+
+private:
+    static bool plain(const std::string& path, int seconds) {
+        const std::string d = std::to_string(seconds);
+        return pf::FFprobe::ffmpeg("-f lavfi -i color=c=gray:s=64x64:r=30:d=" + d +
+                                   " -f lavfi -i sine=frequency=440:duration=" + d +
+                                   " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + pf::FFprobe::quote(path));
+    }
+    const std::string& made(std::string& slot, const char* name, bool (*make)(const std::string&)) {
+        if (slot.empty()) {
+            if (mFolder.empty()) {
+                std::string folder = (std::filesystem::temp_directory_path() / "km-cutting-XXXXXX").string();
+                EXPECT_TRUE(mkdtemp(folder.data()));
+                mFolder = folder;
+            }
+            const std::string path = mFolder + "/" + name;
+            EXPECT_TRUE(make(path)) << name;
+            slot = path;
+        }
+        return slot;
+    }
+
+    std::string mFolder, mTen, mForty, mCoded, mPattern, mNotAMovie;
 };
 Movies gMovies;
 
@@ -97,34 +149,7 @@ double durationOf(const std::string& path) {
 
 class ZRVideoCuttingViewControllerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-cutting-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        gMovies.folder = pattern;
-        auto plain = [](const std::string& path, int seconds) {
-            const std::string d = std::to_string(seconds);
-            return pf::FFprobe::ffmpeg("-f lavfi -i color=c=gray:s=64x64:r=30:d=" + d +
-                                       " -f lavfi -i sine=frequency=440:duration=" + d +
-                                       " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + pf::FFprobe::quote(path));
-        };
-        gMovies.ten = gMovies.folder + "/ten.mp4";
-        ASSERT_TRUE(plain(gMovies.ten, 10));
-        gMovies.forty = gMovies.folder + "/forty.mp4";
-        ASSERT_TRUE(plain(gMovies.forty, 40));
-        gMovies.coded = gMovies.folder + "/coded.mp4";
-        // At a steady 1 Mbit/s: a trim that starts between key frames encodes again at the input's rate.
-        ASSERT_TRUE(pf::MediaFixtures::encodeWithTool(
-            gMovies.coded, 180, 240, 240, 1000,
-            "-c:v libx264 -pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr "
-            "-c:a aac"));
-        gMovies.pattern = gMovies.folder + "/pattern.mp4";
-        ASSERT_TRUE(pf::FFprobe::ffmpeg("-f lavfi -i testsrc2=s=160x160:r=30:d=20 -f lavfi -i sine=duration=20 "
-                                        "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
-                                        pf::FFprobe::quote(gMovies.pattern)));
-        gMovies.notAMovie = gMovies.folder + "/notes.mp4";
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(gMovies.notAMovie, "these are no pictures"));
-    }
-    static void TearDownTestSuite() { pf::FFprobe::run("rm -rf " + pf::FFprobe::quote(gMovies.folder)); }
+    static void TearDownTestSuite() { gMovies.removeAll(); }
 
     ZRVideoCuttingViewControllerTest() {
         pf::registerFFmpegBackend();
@@ -222,8 +247,8 @@ TEST_F(ZRVideoCuttingViewControllerTest, TheWindowSpansTheFirst15SecondsAndLonge
         float duration;
     };
     const Case cases[] = {
-        {&gMovies.ten, 10, false, 10 * pf::CGFloat(320) / 15 - 20, 10},
-        {&gMovies.forty, 40, true, 300, 15},
+        {&gMovies.ten(), 10, false, 10 * pf::CGFloat(320) / 15 - 20, 10},
+        {&gMovies.forty(), 40, true, 300, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -274,7 +299,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, TheWindowSpansTheFirst15SecondsAndLonge
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, HandlesAndWindowKeepTheirLimits) {
-    auto screen = push(input(gMovies.forty));
+    auto screen = push(input(gMovies.forty()));
     ASSERT_TRUE(waitForTrim(*screen));
     struct Step {
         const char* name;
@@ -320,7 +345,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, HandlesAndWindowKeepTheirLimits) {
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, ScrollingTheStripMovesTheWindowInTheMovie) {
-    auto screen = push(input(gMovies.forty));
+    auto screen = push(input(gMovies.forty()));
     ASSERT_TRUE(waitForTrim(*screen));
     pan(*screen->rightHandle(), {250, 150}); // the strip right of the window is open to the finger
     ASSERT_TRUE(waitForTrim(*screen));
@@ -345,7 +370,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ScrollingTheStripMovesTheWindowInTheMov
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, ATrimLastsItsWindowAndStartsAtItsFirstFrame) {
-    const std::string path = input(gMovies.coded);
+    const std::string path = input(gMovies.coded());
     auto screen = push(path);
     ASSERT_TRUE(waitForCovers(*screen));
     pan(*screen->leftHandle(), {30, 50}); // from 40 / 21.4 s
@@ -369,7 +394,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimLastsItsWindowAndStartsAtItsFirstF
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, OnePicturePerSecondAndPlayStartsWithTheFirst) {
-    const std::string path = input(gMovies.coded);
+    const std::string path = input(gMovies.coded());
     auto screen = push(path);
     ASSERT_TRUE(waitForCovers(*screen));
     for (int i = 0; i < 6; ++i) {
@@ -386,7 +411,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, OnePicturePerSecondAndPlayStartsWithThe
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, MutingThePreviewKeepsTheToneOfTheMovieHandedOn) {
-    auto screen = push(input(gMovies.coded));
+    auto screen = push(input(gMovies.coded()));
     ASSERT_TRUE(waitForCovers(*screen));
     fx.driver.tap(*screen->soundButton());
     EXPECT_TRUE(screen->soundButton()->isSelected());
@@ -407,7 +432,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, MutingThePreviewKeepsTheToneOfTheMovieH
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, BackRemovesTheInputAndReturnsToTheList) {
-    const std::string path = input(gMovies.ten);
+    const std::string path = input(gMovies.ten());
     auto screen = push(path);
     fx.driver.tap(*screen->backButton());
     fx.settle();
@@ -416,7 +441,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, BackRemovesTheInputAndReturnsToTheList)
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, AFailedTrimKeepsThePreviousResultForNext) {
-    auto screen = push(input(gMovies.forty));
+    auto screen = push(input(gMovies.forty()));
     ASSERT_TRUE(waitForTrim(*screen));
     const std::string first = fx.home.tmp() + "/first.mp4";
     ASSERT_TRUE(pf::FileUtil::copy(resultPath(), first));
@@ -441,7 +466,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, AFailedTrimKeepsThePreviousResultForNex
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, ATrimStartedWhileAnotherRunsReplacesIt) {
-    auto screen = push(input(gMovies.forty));
+    auto screen = push(input(gMovies.forty()));
     ASSERT_TRUE(waitForTrim(*screen));
     const std::string cutting = ZRVideoCamera::cacheDirectory() + "/cutting";
     const std::string second = cutting + "/BBqYw5JiQfem5IVmaj0T1A.trimming-2.mp4";
@@ -461,7 +486,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimStartedWhileAnotherRunsReplacesIt)
 
 TEST_F(ZRVideoCuttingViewControllerTest, AFailedFirstTrimLeavesTheInputAsTheResult) {
     backend->refuseWrites = true;
-    const std::string path = input(gMovies.forty);
+    const std::string path = input(gMovies.forty());
     auto screen = push(path);
     ASSERT_TRUE(waitForTrim(*screen));
     EXPECT_EQ(screen->cuttingDirectory(), path);
@@ -469,11 +494,11 @@ TEST_F(ZRVideoCuttingViewControllerTest, AFailedFirstTrimLeavesTheInputAsTheResu
     backend->refuseWrites = false;
     fx.driver.tap(*screen->nextButton());
     fx.settle();
-    EXPECT_TRUE(sameBytes(movedPath(), gMovies.forty));
+    EXPECT_TRUE(sameBytes(movedPath(), gMovies.forty()));
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, AnInputThatDoesNotOpenGoesNowhereAndLeavesNothing) {
-    for (const std::string& movie : {gMovies.notAMovie, std::string()}) {
+    for (const std::string& movie : {gMovies.notAMovie(), std::string()}) {
         SCOPED_TRACE(movie.empty() ? "missing" : movie);
         const std::string path = movie.empty() ? fx.home.tmp() + "/missing.mp4" : input(movie);
         std::weak_ptr<Screen> gone;
@@ -507,7 +532,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, AScreenGoneDuringATrimLeavesNoFile) {
     backend->hold();
     std::weak_ptr<Screen> gone;
     {
-        auto screen = push(input(gMovies.forty));
+        auto screen = push(input(gMovies.forty()));
         gone = screen;
         backend->waitUntilHeld();
         fx.navigation->popToViewController(list.get(), false);
@@ -522,7 +547,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, AScreenGoneDuringATrimLeavesNoFile) {
 }
 
 TEST_F(ZRVideoCuttingViewControllerTest, GoldenCuttingScreen) {
-    auto screen = push(input(gMovies.pattern));
+    auto screen = push(input(gMovies.pattern()));
     ASSERT_TRUE(waitForTrim(*screen));
     ASSERT_TRUE(waitForCovers(*screen));
     pan(*screen->rightHandle(), {250, 200});
