@@ -405,6 +405,24 @@ TEST_F(CameraTest, ACameraWithoutSoundJoinsVideoAloneOneWithSoundLeavesSilentCli
     }
 }
 
+// A clip prepared by a touch too short to record and closed unstarted by the join opens again under its number:
+// the camera screen records on after coming back from the join.
+TEST_F(CameraTest, AClipClosedUnstartedByTheJoinOpensAgainUnderItsNumber) {
+    camera = make();
+    ASSERT_TRUE(camera);
+    run("C");
+    recordClip(3);
+    run("P");
+    finish();
+    ASSERT_EQ(recorder->paths.size(), 1u);
+    run("Z C");
+    recordClip(3);
+    int32_t clips = 0;
+    camera->captureQueue()->sync([&] { clips = camera->numberOfClips(); });
+    EXPECT_EQ(clips, 2);
+    EXPECT_EQ(decodeAll(camera->clipPath(1)).codes.size(), 3u);
+}
+
 TEST_F(CameraTest, AFailedJoinTellsTheDelegateWithNoError) {
     camera = make();
     ASSERT_TRUE(camera);
