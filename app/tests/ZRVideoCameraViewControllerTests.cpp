@@ -23,6 +23,7 @@
 #include "platform/av/core/MediaBackend.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
 #include "platform/av/testing/FakeMediaBackend.h"
+#include "platform/av/testing/MediaFixtures.h"
 #include "platform/av/testing/PhotoLibraryFixture.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/device/DeviceProfile.h"
@@ -465,6 +466,7 @@ TEST_F(CameraScreenTest, HelpPagesFollowTheRecordedTime) {
     open();
     ASSERT_TRUE(screen->helpView());
     EXPECT_EQ(screen->helpView()->frame(), pf::CGRectMake(0, 301, 320, 48));
+    fx.driver.screenshot("help_first_page", 2);
     EXPECT_EQ(helpImage(), page(1));
     run("D +2.95");
     EXPECT_EQ(screen->timeCounter(), 28u);
@@ -561,8 +563,20 @@ TEST_F(CameraScreenTest, TorchAndCameraSwitch) {
     EXPECT_TRUE(screen->flashButton()->isEnabled());
 }
 
-TEST_F(CameraScreenTest, TheLibraryButtonOpensTheAlbumList) {
+TEST_F(CameraScreenTest, TheLibraryButtonShowsThePosterAndOpensTheAlbumList) {
     open();
+    EXPECT_FALSE(screen->libraryButton()->imageForState(pf::UIControlStateNormal));
+    // A video arrives in the library: the scan's poster shows on the button.
+    const std::string clip = fx.home.file("clip.mp4");
+    pf::MediaFixtures::Clip frames;
+    frames.frames = 30;
+    ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(clip, frames));
+    photos.addVideo(clip, 1.0, "Zozirov");
+    ALAssetsLibraryManager::sharedManager()->startUpdating();
+    fx.settle(1);
+    ASSERT_TRUE(ALAssetsLibraryManager::sharedManager()->posterImage());
+    EXPECT_EQ(screen->libraryButton()->imageForState(pf::UIControlStateNormal),
+              ALAssetsLibraryManager::sharedManager()->posterImage());
     EXPECT_TRUE(screen->libraryButton()->isEnabled());
     fx.driver.tap(*screen->libraryButton());
     fx.settle(1);
