@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/shell/ZRScreenFactory.h"
+
+// The screens of the feed and user subsystems until they register their own: the home pager of the recommended
+// feed, the mine screen, titled user centres and terms.
+class ZRStandInScreenFactory : public ZRScreenFactory {
+public:
+    std::shared_ptr<pf::UIViewController> makeHomeScreen() override;
+    std::shared_ptr<pf::UIViewController> makeMineScreen() override;
+    std::shared_ptr<pf::UIViewController> makeMyUserCenter() override;
+    std::shared_ptr<pf::UIViewController> makeOtherUserCenter(const std::shared_ptr<ZRUser>& user) override;
+    std::shared_ptr<pf::UIViewController> makeTermsScreen() override;
+    std::shared_ptr<ZRUser> userOfUserCenter(const pf::UIViewController& controller) const override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "media/transfer/ZRShareInterface.h"
+
+// Sharing through the cloud SDK's share module, asked for at each share; without one, the failure listener hears
+// -1 and "share failed".
+class ZRNimbraShareAdapter : public ZRShareInterface {
+public:
+    void shareToCommunitiesWithPlatforms(const std::vector<std::string>& platforms, const ZRShareContent& content,
+                                         CancelListener onCancel, FailureListener onFailure,
+                                         ResultListener onResult) override;
+};

@@ -1,0 +1,164 @@
+// The shared start-up: every slot the lower libraries leave to the app is filled, the adapters answer through the
+// SDKs and the alert views, and the application delegate launches on it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main/standins/ZRStandInScreenFactory.h"
+#include "app/main/startup/ZRAppStartup.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/ZRShellServices.h"
+#include "core/client/ZRCloudSDKInterface.h"
+#include "core/client/ZRSocialAuthorizationInterface.h"
+#include "core/services/ZRAlertInterface.h"
+#include "core/services/ZRCoreServices.h"
+#include "core/services/ZRWebImageCacheInterface.h"
+#include "core/settings/ZRUserDefaultsManager.h"
+#include "http/HTAuthenticationDialog.h"
+#include "media/transfer/ZRShareInterface.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/ReachabilitySource.h"
+#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TempHome.h"
+#include "platform/ui/base/TextMeasurer.h"
+#include "platform/ui/graphics/PangoTextMeasurer.h"
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+#include "sdk/analytics/telvan/TVStat.h"
+#include "sdk/analytics/telvan/TVStatUpdateAlert.h"
+#include "sdk/qq/Login/ZCAlertPresenter.h"
+#include "sdk/social/share/VDSocialShareSDK_mbaas.h"
+
+namespace {
+
+// A fresh home, an app server and the SDK hosts on loopback, a network that is down (nothing leaves for the SDKs'
+// services), and the driver.
+class ZRAppStartupTest : public ::testing::Test {
+protected:
+    ZRAppStartupTest() {
+        sdkServer.setDefaultHandler(
+            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
+        pf::ReachabilitySource::setShared(std::make_shared<pf::InjectedReachabilitySource>(0));
+        TVStat::resetForTesting();
+    }
+    ~ZRAppStartupTest() override {
+        if (delegate && delegate->window()) {
+            delegate->window()->setRootViewController(nullptr);
+            delegate->window()->setHidden(true);
+        }
+        pf::UIAlertView::reset();
+        driver.drain();
+        AppDelegate::setRootScreens({});
+        pf::ReachabilitySource::setShared(nullptr);
+        TVStat::resetForTesting();
+    }
+
+    pf::TempHome home;
+    pf::FakeAppServer appServer;
+    pf::FakeHttpServer sdkServer;
+    const std::string sdkHost = "127.0.0.1:" + std::to_string(sdkServer.port());
+    pf::InfoKey serverHost{pf::Bundle::kServerHostKey, "127.0.0.1"};
+    pf::InfoKey serverPort{pf::Bundle::kServerPortKey, std::to_string(appServer.port())};
+    pf::InfoKey logHost{TVStat::kLogHostInfoKey, sdkHost};
+    pf::InfoKey backupLogHost{TVStat::kBackupLogHostInfoKey, sdkHost};
+    pf::InfoKey openAPIHost{"VDSocialOpenAPIHost", sdkHost};
+    pf::InfoKey mapHost{"VDSocialMapHost", sdkHost};
+    pf::UIDriver driver;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
+    ZRAppStartup::run();
+    EXPECT_NE(dynamic_cast<pf::PangoTextMeasurer*>(&pf::TextMeasurer::shared()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ZRStandInScreenFactory>(ZRShellServices::screenFactory()), nullptr);
+    // Before the launch: what the start-up registers itself.
+    EXPECT_NE(ZRCoreServices::cloudSDK(), nullptr);
+    EXPECT_NE(ZRCoreServices::alertPresenter(), nullptr);
+    EXPECT_NE(ZRCoreServices::webImageCache(), nullptr);
+    EXPECT_NE(ZRCoreServices::musicManager(), nullptr);
+    EXPECT_NE(ZRCoreServices::videoTransferManager(), nullptr);
+    EXPECT_NE(ZRCoreServices::transferItemFactory(), nullptr);
+    EXPECT_NE(ZRCoreServices::pictureCodec(), nullptr);
+    EXPECT_NE(ZRCoreServices::imageNamed("mine_icon_avatar.png").image, nullptr);
+    EXPECT_NE(HTAuthenticationDialog::presenter(), nullptr);
+    EXPECT_NE(TVStatUpdateAlertPresenter::shared(), nullptr);
+    EXPECT_NE(ZCAlertPresenter::shared(), nullptr);
+    EXPECT_NE(ZRShareInterface::shared(), nullptr);
+    for (const char* name : {"NimbraAuthorization", "NimbraShare", VDSocialShareSDK_mbaas::kClassName, "ZozirovOAuth",
+                             "QQApi", "SendMessageToQQReq", "VDSocialAuthViewController"}) {
+        EXPECT_NE(pf::ClassRegistry::classNamed(name), nullptr) << name;
+    }
+    EXPECT_EQ(ZRCoreServices::cloudSDK()->getAuthorization(), nullptr) << "idle: the SDK has no key before the launch";
+    EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/musics")) << "idle: no music manager before its first use";
+
+    delegate = std::make_shared<AppDelegate>();
+    driver.launch(delegate);
+    // After it: what the client hub, the globals and the location service register as the launch makes them.
+    EXPECT_NE(ZRCoreServices::clientHub(), nullptr);
+    EXPECT_NE(ZRCoreServices::deviceTokenBinding(), nullptr);
+    EXPECT_NE(ZRCoreServices::messageDatabase(), nullptr);
+    EXPECT_NE(ZRCoreServices::listModelFactory(), nullptr);
+    EXPECT_NE(ZRCoreServices::recordFactory(), nullptr);
+    EXPECT_NE(ZRCoreServices::positionSource(), nullptr);
+    EXPECT_NE(ZRCoreServices::messageSound(), nullptr);
+    auto authorization = ZRCoreServices::cloudSDK()->getAuthorization();
+    ASSERT_NE(authorization, nullptr) << "the cloud SDK now hands out its login module";
+    EXPECT_FALSE(authorization->isAuthorizationInfoValidWithPlatform("sinaweibo"));
+
+    // The push switch reaches the application through the registrar.
+    auto& app = pf::UIApplication::sharedApplication();
+    ZRUserDefaultsManager::sharedInstance()->setAPNSEnabled(false);
+    EXPECT_EQ(app.enabledRemoteNotificationTypes(), 0u);
+    ZRUserDefaultsManager::sharedInstance()->setAPNSEnabled(true);
+    EXPECT_EQ(app.enabledRemoteNotificationTypes(), 7u);
+}
+
+TEST_F(ZRAppStartupTest, AlertsReportTheirButtonsAndSharingWithoutNetworkFails) {
+    ZRAppStartup::run();
+    delegate = std::make_shared<AppDelegate>();
+    driver.launch(delegate);
+
+    std::vector<int> dismissed;
+    ZRCoreServices::alertPresenter()->showAlertWithDismissHandler("Title", "Message", "OK",
+                                                                  [&](int index) { dismissed.push_back(index); });
+    ZRCoreServices::alertPresenter()->showAlert("Plain", "", "OK");
+    ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+    EXPECT_EQ(pf::UIAlertView::frontAlert()->title(), "Plain");
+    driver.alert().tap("OK");
+    ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+    driver.alert().tap("OK");
+    EXPECT_EQ(dismissed, std::vector<int>{0});
+
+    std::vector<int> tapped;
+    TVStatUpdateAlertPresenter::shared()->show({"New version", "Faster", "Later", "Update"},
+                                               [&](int index) { tapped.push_back(index); });
+    ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+    EXPECT_EQ(pf::UIAlertView::frontAlert()->message(), "Faster");
+    driver.alert().tap("Update");
+    TVStatUpdateAlertPresenter::shared()->show({"New version", "Faster", "Later", "Update"},
+                                               [&](int index) { tapped.push_back(index); });
+    driver.alert().tap("Later");
+    EXPECT_EQ(tapped, (std::vector<int>{1, 0}));
+
+    std::vector<std::string> outcome;
+    ZRShareContent content;
+    content.title = "A title";
+    content.url = "http://example.test/v/1";
+    content.imageUrl = "http://example.test/v/1.jpg";
+    ZRShareInterface::shared()->shareToCommunitiesWithPlatforms(
+        {"sinaweibo"}, content, [&] { outcome.push_back("cancel"); },
+        [&](int code, const std::string& message) { outcome.push_back(std::to_string(code) + " " + message); },
+        [&] { outcome.push_back("done"); });
+    driver.drain();
+    EXPECT_EQ(outcome, std::vector<std::string>{"-1 share failed"});
+}
+
+} // namespace

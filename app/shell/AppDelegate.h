@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
+
+namespace pf {
+class Notification;
+class UIViewController;
+class UIWindow;
+} // namespace pf
+class ZRNavigationController;
+
+// The application's delegate: starts the app (the start-up globals, the bar look, push registration, the window,
+// the rating prompt, the SDKs, the observers, the client hub's sign-in), shows the boot screen to a signed-out user
+// and the main tab bar otherwise, stops and resumes with the application, hands the push token and push openings to
+// the device token model and URLs of other apps to the social login module, signs the user out when the session
+// says so, and offers a newer version of the app. Main thread only.
+class AppDelegate : public pf::UIApplicationDelegate, public pf::UIAlertViewDelegate {
+public:
+    // The logger's switch of the start-up trace: one line per start-up step ("<number> <what>").
+    static constexpr const char* kLogName = "AppDelegate";
+
+    // Info keys of the deployment: the cloud SDK's API key and the application ids of the QQ, Sina Weibo and
+    // WeChat services (the analytics key is TVStat::kAppKeyInfoKey, the store's identifier and host the rating
+    // prompt's keys).
+    static constexpr const char* kNimbraApiKeyInfoKey = "NimbraApiKey";
+    static constexpr const char* kQQAppIdInfoKey = "ZRQQAppId";
+    static constexpr const char* kSinaWeiboAppKeyInfoKey = "ZRSinaWeiboAppKey";
+    static constexpr const char* kWeixinAppIdInfoKey = "ZRWeixinAppId";
+    // The picture of the bar before system 7.0.
+    static constexpr const char* kNavigationBarBackgroundImage = "nav_top_bgi4_1.png";
+    // The share platforms, in the order the share module offers them.
+    static const std::vector<std::string>& sharePlatforms();
+
+    // The screens the delegate installs as roots, and the first-run panels it covers them with, made by the
+    // screens that own them. An empty maker leaves that root out (the window then shows no root).
+    struct RootScreens {
+        std::function<std::shared_ptr<pf::UIViewController>()> makeTabBarController;
+        // The boot screen, root of the boot navigation controller.
+        std::function<std::shared_ptr<pf::UIViewController>()> makeBootViewController;
+        std::function<void()> displayIntroPanelIfNeeded;
+        std::function<void()> purgeIntroPanel;
+        std::function<void()> displayHomePageGuideIfNeeded;
+    };
+    static void setRootScreens(RootScreens screens);
+    static const RootScreens& rootScreens();
+
+    // The shared application's delegate when it is an AppDelegate; null otherwise.
+    static std::shared_ptr<AppDelegate> shared();
+
+    ~AppDelegate() override;
+
+    bool applicationDidFinishLaunchingWithOptions(pf::UIApplication& application,
+                                                  const std::shared_ptr<pf::Dictionary>& launchOptions) override;
+
+    // Installs the tab bar when the client hub can sign in automatically, else the boot screen.
+    void loadUI();
+    // Installs the main tab bar root (and shows the home guide when due).
+    void loadMainUI();
+
+    void onSignOut(const pf::Notification& notification);
+    void onCheckVersion(const pf::Notification& notification);
+    void keyboardFrameWillShow(const pf::Notification& notification);
+    void alertViewClickedButtonAtIndex(pf::UIAlertView& alertView, long buttonIndex) override;
+
+    // The common stop of background entry and termination.
+    void endApplication(pf::UIApplication& application);
+    void applicationWillResignActive(pf::UIApplication& application) override;
+    void applicationDidBecomeActive(pf::UIApplication& application) override;
+    void applicationDidEnterBackground(pf::UIApplication& application) override;
+    void applicationWillEnterForeground(pf::UIApplication& application) override;
+    void applicationWillTerminate(pf::UIApplication& application) override;
+    void applicationDidReceiveMemoryWarning(pf::UIApplication& application) override;
+
+    void
+    applicationDidRegisterForRemoteNotificationsWithDeviceToken(pf::UIApplication& application,
+                                                                const std::shared_ptr<pf::Data>& deviceToken) override;
+    void applicationDidReceiveRemoteNotification(pf::UIApplication& application,
+                                                 const std::shared_ptr<pf::Dictionary>& userInfo) override;
+    bool applicationOpenURL(pf::UIApplication& application, const std::string& url,
+                            const std::string& sourceApplication, const pf::Id& annotation) override;
+
+    std::shared_ptr<pf::UIWindow> window() const override { return mWindow; }
+    const std::shared_ptr<pf::UIViewController>& tabBarController() const { return mTabBarController; }
+    const std::shared_ptr<ZRNavigationController>& bootNavigationController() const {
+        return mBootNavigationController;
+    }
+    pf::UIBackgroundTaskIdentifier backgroundTaskID() const { return mBackgroundTaskID; }
+
+    const char* className() const override { return "AppDelegate"; }
+
+private:
+    void setUpNavigationBarLook();
+    void setUpAnalytics();
+    void setUpCloudAndSocial();
+    void observe();
+
+    std::shared_ptr<pf::UIWindow> mWindow;
+    std::shared_ptr<pf::UIViewController> mTabBarController;
+    std::shared_ptr<ZRNavigationController> mBootNavigationController;
+    pf::UIBackgroundTaskIdentifier mBackgroundTaskID = pf::UIBackgroundTaskInvalid;
+    std::shared_ptr<pf::UIAlertView> mVersionAlert;
+};
