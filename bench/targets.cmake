@@ -47,3 +47,6 @@ target_link_libraries(bench_richtext PRIVATE widgets PkgConfig::DEB_PANGO benchm
 # video cache beside curl, from a loopback FakeHttpServer in a process of its own.
 add_executable(bench_media_caches media_caches.cpp)
 target_link_libraries(bench_media_caches PRIVATE media pf_testing benchmark::benchmark)
+# The app's screens: the cutting screen's strip of one picture per second of a 180 s import, beside the ffmpeg tool.
+add_executable(bench_app app.cpp)
+target_link_libraries(bench_app PRIVATE app_shell pf_av_ffmpeg pf_av_testing benchmark::benchmark)

@@ -7,7 +7,6 @@
 # its middle row and column.
 # camera/video_snsicon_weibo_1.png, _2.png and camera/video_snsicon_qweibo_1.png, _2.png: 25 x 25 round marks of
 # the two share targets, grey while off and in their colours (red, blue) while on.
-# sign/login_btn_blue_1.png: a blue rounded 20 x 43 button that stretches from its middle.
 # camera/video_iconmark_close_1.png, _2.png: a white cross in a dark disc with a white ring, 32 x 32; pressed, grey.
 import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
@@ -39,7 +38,6 @@ draw('camera/video_snsicon_weibo_2.png', 25, 25, mark(rgb('e6162d')))
 draw('camera/video_snsicon_qweibo_1.png', 25, 25, mark(grey(110)))
 draw('camera/video_snsicon_qweibo_2.png', 25, 25, mark(rgb('27a1e7')))
 
-draw('sign/login_btn_blue_1.png', 20, 43, [(rrect(0, 0, 20, 43, 5), rgb('27a1e7'))])
 
 cross = union(seg(11, 11, 21, 21, 2.4), seg(21, 11, 11, 21, 2.4))
 for name, tone in (('camera/video_iconmark_close_1.png', 255), ('camera/video_iconmark_close_2.png', 150)):

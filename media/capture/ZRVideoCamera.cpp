@@ -256,10 +256,24 @@ void ZRVideoCamera::prepareToRecord() {
         if (closePausedClip) {
             closeMovieWriter();
         }
-        if (mMovieWriter || mRecordingIndex >= mNumberOfClips) {
+        if (mMovieWriter) {
+            return;
+        }
+        if (mRecordingIndex >= mNumberOfClips) {
+            if (mClipBegun) {
+                return;
+            }
+            // The clip prepared last never got a sample before its writer was closed (by a join): it opens again
+            // under its number.
+            std::string clip = clipPath(mRecordingIndex);
+            if (FileUtil::exists(clip)) {
+                FileUtil::remove(clip);
+            }
+            mMovieWriter = ZRMovieWriter::initWithMoviePath(clip, kClipSize);
             return;
         }
         ++mRecordingIndex;
+        mClipBegun = false;
         mMovieWriter = ZRMovieWriter::initWithMoviePath(clipPath(mRecordingIndex), kClipSize);
     });
 }
@@ -278,7 +292,14 @@ void ZRVideoCamera::pauseRecording() {
             mCameraStatus = kStatusPausePending;
         }
     }
-    mCaptureQueue->async([this] { mNumberOfClips = mRecordingIndex + 1; });
+    mCaptureQueue->async([this] {
+        // A clip prepared but never started (a touch too short to record) is no clip: counting it would make a
+        // later delete drop it instead of the last recorded one.
+        if (mRecordingIndex >= mNumberOfClips && !mClipBegun) {
+            return;
+        }
+        mNumberOfClips = mRecordingIndex + 1;
+    });
 }
 
 void ZRVideoCamera::deleteBackward() {
@@ -337,6 +358,7 @@ void ZRVideoCamera::captureOutputDidOutputSampleBufferFromConnection(const std::
         }
     }
     if (((status & 0xFF) & ~1) >= 2 && CMSampleBufferDataIsReady(sampleBuffer) && mMovieWriter) {
+        mClipBegun = true;
         if (video) {
             mMovieWriter->processVideoSampleBuffer(sampleBuffer);
         } else {

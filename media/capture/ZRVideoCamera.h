@@ -138,6 +138,8 @@ private:
     std::shared_ptr<ZRMovieWriter> mMovieWriter;
     int32_t mRecordingIndex = -1;
     int32_t mNumberOfClips = 0;
+    // Whether the clip at mRecordingIndex has been given a sample.
+    bool mClipBegun = false;
     std::string mRecordDirectory;
 
     std::weak_ptr<ZRVideoCameraDelegate> mDelegate;

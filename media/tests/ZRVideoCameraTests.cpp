@@ -204,7 +204,12 @@ TEST_F(CameraTest, RecordingSequencesInManualCapture) {
         {"sound ends a pause: the frames before it are the clip", "C P S v4 Z a1 v2", 1, 0, 1, {{0, range(1, 3)}}},
         {"sound does not end a pending start", "C P S a2 v3 Z f1", 1, 0, 1, {{0, range(1, 3)}}},
         {"start while idle changes nothing", "S v2", 0, -1, 0, {{0, {}}}},
-        {"pause outside recording keeps the status, still counts", "C P Z", 1, 0, 1, {{0, {}}}},
+        // A prepared clip that never got a sample (a touch too short to record) is not counted by a pause.
+        {"pause outside recording keeps the status, counts no unstarted clip", "C P Z", 1, 0, 0, {{0, {}}}},
+        {"a pause before the prepared clip started leaves it for the next start", "C P S v3 Z f1 P Z P S v3 Z f1", 1,
+         1, 2, {{0, range(1, 3)}, {1, range(5, 7)}, {2, {}}}},
+        {"a touch too short to record, then delete, drops the recorded clip", "C P S v3 Z f1 P D", 1, -1, 0,
+         {{0, {}}, {1, {}}}},
         {"prepare twice opens one writer", "C P P S v3 Z f1", 1, 0, 1, {{0, range(1, 3)}, {1, {}}}},
         {"delete drops the last clip", "C P S v3 Z f1 P S v3 Z f1 D", 1, 0, 1, {{0, range(1, 3)}, {1, {}}}},
         {"the next clip reuses the deleted number", "C P S v3 Z f1 P S v3 Z f1 D P S v3 Z f1", 1, 1, 2,
@@ -398,6 +403,24 @@ TEST_F(CameraTest, ACameraWithoutSoundJoinsVideoAloneOneWithSoundLeavesSilentCli
         camera.reset();
         recorder->paths.clear();
     }
+}
+
+// A clip prepared by a touch too short to record and closed unstarted by the join opens again under its number:
+// the camera screen records on after coming back from the join.
+TEST_F(CameraTest, AClipClosedUnstartedByTheJoinOpensAgainUnderItsNumber) {
+    camera = make();
+    ASSERT_TRUE(camera);
+    run("C");
+    recordClip(3);
+    run("P");
+    finish();
+    ASSERT_EQ(recorder->paths.size(), 1u);
+    run("Z C");
+    recordClip(3);
+    int32_t clips = 0;
+    camera->captureQueue()->sync([&] { clips = camera->numberOfClips(); });
+    EXPECT_EQ(clips, 2);
+    EXPECT_EQ(decodeAll(camera->clipPath(1)).codes.size(), 3u);
 }
 
 TEST_F(CameraTest, AFailedJoinTellsTheDelegateWithNoError) {

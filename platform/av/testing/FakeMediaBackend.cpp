@@ -177,11 +177,18 @@ public:
 // while the export thread copies video packets): one lock guards the record and the settings.
 class FakeMuxer : public MediaMuxer {
 public:
-    explicit FakeMuxer(std::string path) : mPath(std::move(path)) { mOut.append(kMagic, sizeof kMagic); }
+    FakeMuxer(std::string path, int maxSide) : mPath(std::move(path)), mMaxSide(maxSide) {
+        mOut.append(kMagic, sizeof kMagic);
+    }
     bool addVideo(const VideoEncoderSettings& s) override {
         std::lock_guard<std::mutex> lock(mMutex);
         mWidth = s.width;
         mHeight = s.height;
+        const int longer = std::max(mWidth, mHeight);
+        if (mMaxSide > 0 && longer > mMaxSide) {
+            mWidth = std::max(1, mWidth * mMaxSide / longer);
+            mHeight = std::max(1, mHeight * mMaxSide / longer);
+        }
         mTransform = s.transform;
         return mWidth > 0 && mHeight > 0;
     }
@@ -296,6 +303,7 @@ private:
         ++mFrames;
     }
     const std::string mPath;
+    const int mMaxSide;
     mutable std::mutex mMutex;
     std::string mOut;
     int mWidth = 0, mHeight = 0, mRate = 0, mChannels = 0;
@@ -367,7 +375,7 @@ std::unique_ptr<AudioSampleSource> FakeMediaBackend::openAudio(const std::string
 }
 
 std::unique_ptr<MediaMuxer> FakeMediaBackend::createMuxer(const std::string& path, const std::string&, std::string*) {
-    return std::make_unique<FakeMuxer>(path);
+    return std::make_unique<FakeMuxer>(path, mMaxFrameSide.load());
 }
 
 bool FakeMediaBackend::readPackets(const std::string& path, int32_t, std::vector<MediaPacket>& packets) {

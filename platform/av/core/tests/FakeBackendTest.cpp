@@ -5,6 +5,7 @@
 #include "platform/av/core/AVAssetExportSession.h"
 #include "platform/av/core/AVAssetReader.h"
 #include "platform/av/core/AVAssetWriter.h"
+#include "platform/av/core/AVAssetTrack.h"
 #include "platform/av/core/AVComposition.h"
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/playback/AVPlayerItem.h"
@@ -53,6 +54,23 @@ TEST(FakeMediaBackendTest, WrittenMoviesReadBackExactly) {
     // Anything else is not a movie.
     ASSERT_TRUE(FileUtil::writeFileAtomically(home.file("junk.mp4"), "KMFAKEMV" + std::string(3, 'V')));
     EXPECT_TRUE(AVURLAsset::assetWithPath(home.file("junk.mp4"))->tracks().empty());
+    MediaBackend::setShared(nullptr);
+}
+
+// With a limit on the frame side, movies written afterwards store smaller frames of the same aspect.
+TEST(FakeMediaBackendTest, AFrameSideLimitStoresSmallerFrames) {
+    TempHome home;
+    auto backend = FakeMediaBackend::install();
+    backend->setMaxFrameSide(8);
+    std::string path = home.file("small.mp4");
+    MediaFixtures::Clip clip;
+    clip.frames = 3;
+    ASSERT_TRUE(MediaFixtures::writeCameraClip(path, clip));
+    auto asset = AVURLAsset::assetWithPath(path);
+    auto tracks = asset->tracksWithMediaType(AVMediaTypeVideo);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->naturalSize(), CGSizeMake(8, 8));
+    EXPECT_EQ(CMTimeCompare(asset->duration(), CMTimeMake(3, 30)), 0);
     MediaBackend::setShared(nullptr);
 }
 
