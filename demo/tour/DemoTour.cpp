@@ -17,6 +17,7 @@
 #include "app/shell/KMTabBarController.h"
 #include "app/shell/UITabBar+ZR.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
+#include "app/recording/ZRRecordingScreens.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
@@ -182,6 +183,10 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     }
     pf::registerFFmpegBackend();
     ZRAppStartup::run();
+    if (!ZRRecordingScreenFactory::shared()) {
+        // Nor the recording road's screens.
+        ZRRecordingScreens::registerShared();
+    }
     if (!AppDelegate::rootScreens().makeTabBarController) {
         // The start-up registers no root screens yet: the main tab bar stands as the signed-in root.
         AppDelegate::RootScreens screens = AppDelegate::rootScreens();
@@ -286,12 +291,10 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         auto* presented = tabs()->presentedViewController();
         ASSERT_NE(presented, nullptr) << "step " << current << ": nothing presented";
         EXPECT_STREQ(presented->className(), "ZRVideoPickerController") << "step " << current;
-        if (!ZRRecordingScreenFactory::shared()) {
-            // No camera screen is registered in this build: the road stands empty, and the recording steps wait.
-            std::fprintf(stderr, "tour: no camera screen registered; the tour ends at the shoot button\n");
-            EXPECT_TRUE(fixtureClean());
-            return;
-        }
+        ASSERT_TRUE(waitFor([&] { return !presented->childViewControllers().empty(); }, 5, "the road shows no screen"));
+        driver.settle(2);
+        EXPECT_STREQ(presented->childViewControllers().front()->className(), "ZRVideoCameraViewController")
+            << "step " << current;
         record();
     }
 
