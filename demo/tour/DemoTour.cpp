@@ -18,6 +18,7 @@
 #include "app/shell/UITabBar+ZR.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRRecordingScreens.h"
+#include "app/recording/ZRVideoCameraViewController.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
@@ -38,6 +39,8 @@
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
@@ -297,6 +300,36 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
             << "step " << current;
         record();
     }
+
+    // ---- about 4 s in two segments: the record button held for 2 s twice.
+    begin("recorded");
+    auto* road = dynamic_cast<pf::UINavigationController*>(tabs()->presentedViewController());
+    ASSERT_NE(road, nullptr) << "step " << current;
+    auto* camera = dynamic_cast<ZRVideoCameraViewController*>(road->topViewController());
+    ASSERT_NE(camera, nullptr) << "step " << current;
+    for (int segment = 0; segment < 2; ++segment) {
+        const auto bounds = camera->recordButton()->bounds();
+        const auto centre = camera->recordButton()->convertPointToView(
+            pf::CGPointMake(bounds.size.width / 2, bounds.size.height / 2), nullptr);
+        driver.touchDown(centre);
+        driver.advance(2.05);
+        driver.touchUp(centre);
+        driver.advance(0.5);
+    }
+    EXPECT_EQ(camera->timeCounter(), 40u) << "step " << current;
+    record();
+
+    // ---- the effects screen, once the segments are joined.
+    begin("effects");
+    driver.tap(*camera->nextButton());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto* top = road->topViewController();
+            return top && std::string(top->className()) == "ZRVideoFilterViewController";
+        },
+        60, "the segments are not joined into the effects screen"));
+    driver.settle(2);
+    record();
 
     EXPECT_TRUE(fixtureClean());
 }
