@@ -331,6 +331,17 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     driver.settle(2);
     record();
 
+    // ---- an effect: a light effect chosen under the preview.
+    begin("effect");
+    {
+        auto* effect = driver.findText("星尘");
+        ASSERT_NE(effect, nullptr) << "step " << current;
+        ASSERT_NE(effect->superview(), nullptr);
+        driver.tap(*effect->superview());
+        driver.settle(2);
+        record();
+    }
+
     EXPECT_TRUE(fixtureClean());
 }
 
