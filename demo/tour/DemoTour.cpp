@@ -19,6 +19,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/recording/ZRVideoCameraViewController.h"
+#include "app/recording/ZRVideoFilterViewController.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
@@ -27,6 +28,7 @@
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -340,6 +342,26 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.tap(*effect->superview());
         driver.settle(2);
         record();
+    }
+
+    // ---- a saved draft: the prompt, then what the road says once the draft is written.
+    begin("saved-draft");
+    {
+        auto* effects = dynamic_cast<ZRVideoFilterViewController*>(road->topViewController());
+        ASSERT_NE(effects, nullptr) << "step " << current;
+        ASSERT_NE(effects->saveButton(), nullptr) << "step " << current;
+        driver.tap(*effects->saveButton());
+        auto prompt = driver.alert();
+        ASSERT_TRUE(prompt) << "step " << current << ": no prompt";
+        record();
+        prompt.tap(pf::localizedString("SAVE"));
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(driver.alert()); }, 30, "the save says nothing"));
+        EXPECT_EQ(driver.alert().alert->message() + driver.alert().alert->title(),
+                  pf::localizedString("SAVE_SUCCESS"))
+            << "step " << current;
+        auto said = driver.alert();
+        said.tap(said.alert->buttonTitleAtIndex(0));
+        driver.settle(2);
     }
 
     EXPECT_TRUE(fixtureClean());
