@@ -1,8 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/KMTabBarController.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRNavigationController.h"
+#include "app/signin/BootViewController.h"
+#include "app/signin/KMHomePageGuidePanel.h"
+#include "app/signin/ZRAppIntroPanel.h"
 #include "core/client/ZRClient.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
 #include "core/location/ZRLocationManager.h"
@@ -29,11 +33,6 @@
 
 namespace {
 
-AppDelegate::RootScreens& screens() {
-    static AppDelegate::RootScreens value;
-    return value;
-}
-
 void trace(const std::string& line) {
     pf::Logger::log(AppDelegate::kLogName, line);
 }
@@ -48,14 +47,6 @@ const std::vector<std::string>& AppDelegate::sharePlatforms() {
     static const std::vector<std::string> platforms = {
         "sinaweibo", "qqweibo", "qqdenglu", "renren", "weixin_session", "weixin_timeline", "qqfriend", "email", "sms"};
     return platforms;
-}
-
-void AppDelegate::setRootScreens(RootScreens value) {
-    screens() = std::move(value);
-}
-
-const AppDelegate::RootScreens& AppDelegate::rootScreens() {
-    return screens();
 }
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
@@ -101,9 +92,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(pf::UIApplication& ap
     trace("15 no background task");
     mBackgroundTaskID = pf::UIBackgroundTaskInvalid;
     trace("16 intro panel");
-    if (screens().displayIntroPanelIfNeeded) {
-        screens().displayIntroPanelIfNeeded();
-    }
+    ZRAppIntroPanel::displayIfNeeded();
     trace("17 photo library scan");
     ALAssetsLibraryManager::sharedManager()->startUpdating();
     return true;
@@ -171,9 +160,7 @@ void AppDelegate::observe() {
 // ---- roots
 
 void AppDelegate::loadUI() {
-    if (screens().purgeIntroPanel) {
-        screens().purgeIntroPanel();
-    }
+    ZRAppIntroPanel::purge();
     if (ZRClient::sharedClient()->canSignInAutomatically()) {
         loadMainUI();
         return;
@@ -183,9 +170,7 @@ void AppDelegate::loadUI() {
         mTabBarController.reset();
     }
     if (!mBootNavigationController) {
-        auto boot = screens().makeBootViewController ? screens().makeBootViewController() : nullptr;
-        mBootNavigationController = boot ? ZRNavigationController::createWithRootViewController(boot)
-                                         : pf::UIViewController::create<ZRNavigationController>();
+        mBootNavigationController = ZRNavigationController::createWithRootViewController(BootViewController::create());
     }
     if (mWindow) {
         mWindow->setRootViewController(mBootNavigationController);
@@ -197,15 +182,13 @@ void AppDelegate::loadMainUI() {
         UIViewController_ZR::dismissPresentedViewControllerRecursively(*mBootNavigationController);
         mBootNavigationController.reset();
     }
-    if (!mTabBarController && screens().makeTabBarController) {
-        mTabBarController = screens().makeTabBarController();
+    if (!mTabBarController) {
+        mTabBarController = KMTabBarController::create();
     }
     if (mWindow) {
         mWindow->setRootViewController(mTabBarController);
     }
-    if (screens().displayHomePageGuideIfNeeded) {
-        screens().displayHomePageGuideIfNeeded();
-    }
+    KMHomePageGuidePanel::displayIfNeeded();
 }
 
 // ---- notifications

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/signin/ZRAppRootLoader.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 
@@ -13,14 +13,16 @@ class Notification;
 class UIViewController;
 class UIWindow;
 } // namespace pf
+class KMTabBarController;
 class ZRNavigationController;
 
 // The application's delegate: starts the app (the start-up globals, the bar look, push registration, the window,
 // the rating prompt, the SDKs, the observers, the client hub's sign-in), shows the boot screen to a signed-out user
-// and the main tab bar otherwise, stops and resumes with the application, hands the push token and push openings to
-// the device token model and URLs of other apps to the social login module, signs the user out when the session
-// says so, and offers a newer version of the app. Main thread only.
-class AppDelegate : public pf::UIApplicationDelegate, public pf::UIAlertViewDelegate {
+// and the main tab bar (with the home guide) otherwise, the intro panel over either on a first launch, stops and
+// resumes with the application, hands the push token and push openings to the device token model and URLs of other apps
+// to the social login module, signs the user out when the session says so, and offers a newer version of the app. Main
+// thread only.
+class AppDelegate : public pf::UIApplicationDelegate, public pf::UIAlertViewDelegate, public ZRAppRootLoader {
 public:
     // The logger's switch of the start-up trace: one line per start-up step ("<number> <what>").
     static constexpr const char* kLogName = "AppDelegate";
@@ -37,19 +39,6 @@ public:
     // The share platforms, in the order the share module offers them.
     static const std::vector<std::string>& sharePlatforms();
 
-    // The screens the delegate installs as roots, and the first-run panels it covers them with, made by the
-    // screens that own them. An empty maker leaves that root out (the window then shows no root).
-    struct RootScreens {
-        std::function<std::shared_ptr<pf::UIViewController>()> makeTabBarController;
-        // The boot screen, root of the boot navigation controller.
-        std::function<std::shared_ptr<pf::UIViewController>()> makeBootViewController;
-        std::function<void()> displayIntroPanelIfNeeded;
-        std::function<void()> purgeIntroPanel;
-        std::function<void()> displayHomePageGuideIfNeeded;
-    };
-    static void setRootScreens(RootScreens screens);
-    static const RootScreens& rootScreens();
-
     // The shared application's delegate when it is an AppDelegate; null otherwise.
     static std::shared_ptr<AppDelegate> shared();
 
@@ -58,10 +47,11 @@ public:
     bool applicationDidFinishLaunchingWithOptions(pf::UIApplication& application,
                                                   const std::shared_ptr<pf::Dictionary>& launchOptions) override;
 
-    // Installs the tab bar when the client hub can sign in automatically, else the boot screen.
-    void loadUI();
+    // Drops the intro panel, then installs the tab bar when the client hub can sign in automatically, else the boot
+    // screen.
+    void loadUI() override;
     // Installs the main tab bar root (and shows the home guide when due).
-    void loadMainUI();
+    void loadMainUI() override;
 
     void onSignOut(const pf::Notification& notification);
     void onCheckVersion(const pf::Notification& notification);
@@ -86,7 +76,7 @@ public:
                             const std::string& sourceApplication, const pf::Id& annotation) override;
 
     std::shared_ptr<pf::UIWindow> window() const override { return mWindow; }
-    const std::shared_ptr<pf::UIViewController>& tabBarController() const { return mTabBarController; }
+    const std::shared_ptr<KMTabBarController>& tabBarController() const { return mTabBarController; }
     const std::shared_ptr<ZRNavigationController>& bootNavigationController() const {
         return mBootNavigationController;
     }
@@ -101,7 +91,7 @@ private:
     void observe();
 
     std::shared_ptr<pf::UIWindow> mWindow;
-    std::shared_ptr<pf::UIViewController> mTabBarController;
+    std::shared_ptr<KMTabBarController> mTabBarController;
     std::shared_ptr<ZRNavigationController> mBootNavigationController;
     pf::UIBackgroundTaskIdentifier mBackgroundTaskID = pf::UIBackgroundTaskInvalid;
     std::shared_ptr<pf::UIAlertView> mVersionAlert;

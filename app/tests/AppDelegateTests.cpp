@@ -9,13 +9,19 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/KMTabBarController.h"
+#include "app/shell/UITabBar+ZR.h"
 #include "app/shell/ZRNavigationController.h"
+#include "app/signin/KMHomePageGuidePanel.h"
+#include "app/signin/ZRAppIntroPanel.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
+#include "core/model/ZRClientUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketCheckVersionRecv.h"
+#include "core/services/ZRCoreServices.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "media/capture/ALAssetsLibraryManager.h"
 #include "media/playback/ZRPlayerView.h"
@@ -33,6 +39,7 @@
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITabBarController.h"
@@ -46,6 +53,7 @@
 #include "sdk/social/module/NimbraAuthorization.h"
 #include "sdk/social/module/NimbraShare.h"
 #include "sdk/social/store/VDSocialUserVector.h"
+#include "widgets/controls/CustomBadge.h"
 #include "widgets/controls/RatingPrompt.h"
 
 namespace {
@@ -93,8 +101,8 @@ void resetSocialKit() {
     pf::ClassRegistry::removeClass(VDSocialZozirovOAuthClass::kClassName);
 }
 
-// The screen fixture with the SDKs' keys and hosts of a deployment on loopback, the two roots and the first-run
-// panels as stand-ins that record what the delegate asks of them, and the start-up trace captured.
+// The screen fixture with the SDKs' keys and hosts of a deployment on loopback and the tab bar's front-view hook;
+// the tabs come from the fixture's screen factory.
 class AppDelegateTest : public ::testing::Test {
 protected:
     AppDelegateTest() {
@@ -107,21 +115,7 @@ protected:
         RatingPrompt::reset();
         // The fixture's own window steps aside for the delegate's.
         fx.window->setHidden(true);
-        AppDelegate::RootScreens screens;
-        screens.makeTabBarController = [this] {
-            calls.push_back("tab bar");
-            auto tabs = pf::UIViewController::create<pf::UITabBarController>();
-            tabs->setViewControllers({StandInScreen::make("KMHomeViewController")});
-            return tabs;
-        };
-        screens.makeBootViewController = [this] {
-            calls.push_back("boot");
-            return StandInScreen::make("BootViewController");
-        };
-        screens.displayIntroPanelIfNeeded = [this] { calls.push_back("intro"); };
-        screens.purgeIntroPanel = [this] { calls.push_back("purge intro"); };
-        screens.displayHomePageGuideIfNeeded = [this] { calls.push_back("guide"); };
-        AppDelegate::setRootScreens(screens);
+        UITabBar_ZR::install();
     }
     ~AppDelegateTest() override {
         if (delegate && delegate->window()) {
@@ -130,7 +124,8 @@ protected:
         }
         pf::UIAlertView::reset();
         fx.driver.drain();
-        AppDelegate::setRootScreens({});
+        ZRAppIntroPanel::purge();
+        KMHomePageGuidePanel::purge();
         resetSocialKit();
         ALAssetsLibraryManager::resetSharedManager();
         ZRDeviceTokenModel::resetSharedModel();
@@ -149,6 +144,14 @@ protected:
         delegate = std::make_shared<AppDelegate>();
         fx.driver.launch(delegate);
         fx.driver.drain();
+    }
+    static bool introShown() {
+        auto panel = ZRAppIntroPanel::sharedPanel();
+        return panel && !panel->isHidden();
+    }
+    static bool guideShown() {
+        auto panel = KMHomePageGuidePanel::sharedPanel();
+        return panel && !panel->isHidden();
     }
     pf::UIViewController* root() const {
         return delegate->window() ? delegate->window()->rootViewController().get() : nullptr;
@@ -174,7 +177,6 @@ protected:
     pf::InfoKey weixinAppId{AppDelegate::kWeixinAppIdInfoKey, kWeixinAppId};
     pf::InfoKey openAPIHost{"VDSocialOpenAPIHost", sdkHost};
     pf::InfoKey mapHost{"VDSocialMapHost", sdkHost};
-    std::vector<std::string> calls;
     std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -206,7 +208,9 @@ TEST_F(AppDelegateTest, AFirstLaunchRunsTheStartUpInOrderAndShowsTheBootScreenUn
         }
     }
     EXPECT_EQ(traced, steps);
-    EXPECT_EQ(calls, (std::vector<std::string>{"purge intro", "boot", "intro"}));
+    EXPECT_TRUE(introShown());
+    EXPECT_EQ(ZRAppIntroPanel::sharedPanel()->currentPage(), 0);
+    EXPECT_FALSE(guideShown());
 
     auto& app = pf::UIApplication::sharedApplication();
     ASSERT_NE(delegate->bootNavigationController(), nullptr);
@@ -245,20 +249,27 @@ TEST_F(AppDelegateTest, AFirstLaunchRunsTheStartUpInOrderAndShowsTheBootScreenUn
 
     // Sign-out under the intro, twice: the boot screen stays as it is.
     auto boot = delegate->bootNavigationController();
+    auto bootScreen = boot->topViewController();
+    auto intro = ZRAppIntroPanel::sharedPanel();
     post("kDidSignOut");
     post("kDidSignOut");
     EXPECT_EQ(delegate->bootNavigationController(), boot);
     EXPECT_EQ(root(), boot.get());
-    EXPECT_EQ(calls.size(), 3u) << "nothing rebuilt";
+    EXPECT_EQ(boot->topViewController(), bootScreen) << "nothing rebuilt";
+    EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), intro);
+    EXPECT_TRUE(introShown());
 }
 
 TEST_F(AppDelegateTest, AStoredSignInShowsTheTabBarWithTheGuideAndSignsInAtOnce) {
     const auto signIns = fx.appServer.frames(ShellScreenFixture::kSignInCommand).size();
     launch();
-    EXPECT_EQ(calls, (std::vector<std::string>{"purge intro", "tab bar", "guide", "intro"}));
     ASSERT_NE(delegate->tabBarController(), nullptr);
     EXPECT_EQ(root(), delegate->tabBarController().get());
     EXPECT_EQ(delegate->bootNavigationController(), nullptr);
+    EXPECT_EQ(fx.screens->requests, (std::vector<std::string>{"home", "mine"}));
+    EXPECT_NE(delegate->tabBarController()->customizedTabBar(), nullptr);
+    EXPECT_TRUE(guideShown());
+    EXPECT_TRUE(introShown()) << "a first launch shows the intro over the guide";
     EXPECT_TRUE(fx.driver.loop().runMainUntil(
         [&] { return fx.appServer.frames(ShellScreenFixture::kSignInCommand).size() > signIns; }, 0))
         << "a sign-in goes out with the stored authorization";
@@ -294,9 +305,73 @@ TEST_F(AppDelegateTest, SignOutWithTheRoadPresentedClearsTheStoredKeysAndShowsTh
     EXPECT_EQ(tabs->presentedViewController(), nullptr) << "the road goes with the tab bar";
     ASSERT_NE(delegate->bootNavigationController(), nullptr);
     EXPECT_EQ(root(), delegate->bootNavigationController().get());
-    EXPECT_EQ(calls, (std::vector<std::string>{"purge intro", "tab bar", "guide", "intro", "purge intro", "boot"}));
+    EXPECT_STREQ(delegate->bootNavigationController()->topViewController()->className(), "BootViewController");
+    EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), nullptr) << "the intro goes with the roots";
     EXPECT_EQ(road->presentingViewController(), nullptr);
     ZRRecordingScreenFactory::setShared(nullptr);
+}
+
+TEST_F(AppDelegateTest, TheSignInScreensReachTheRootsThroughTheApplicationsDelegate) {
+    launchSignedOut();
+    auto* loader = ZRAppRootLoader::current();
+    ASSERT_EQ(loader, static_cast<ZRAppRootLoader*>(delegate.get()));
+    auto boot = delegate->bootNavigationController();
+    ASSERT_NE(boot, nullptr);
+    // A sign-in done: the main UI replaces the boot screen and its pushed screens.
+    boot->pushViewController(StandInScreen::make("LoginViewController"), false);
+    fx.driver.drain();
+    loader->loadMainUI();
+    fx.driver.drain();
+    ASSERT_NE(delegate->tabBarController(), nullptr);
+    EXPECT_EQ(root(), delegate->tabBarController().get());
+    EXPECT_EQ(delegate->bootNavigationController(), nullptr);
+    EXPECT_TRUE(guideShown());
+    // loadUI for a user the hub cannot sign in goes back to a new boot screen, the intro dropped.
+    fx.signOut();
+    loader->loadUI();
+    fx.driver.drain();
+    EXPECT_EQ(delegate->tabBarController(), nullptr);
+    ASSERT_NE(delegate->bootNavigationController(), nullptr);
+    EXPECT_NE(delegate->bootNavigationController(), boot);
+    EXPECT_EQ(root(), delegate->bootNavigationController().get());
+    EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), nullptr);
+}
+
+TEST_F(AppDelegateTest, GoldenOfTheBootScreenPastTheIntroOfAFirstLaunch) {
+    launchSignedOut();
+    auto panel = ZRAppIntroPanel::sharedPanel();
+    ASSERT_TRUE(introShown());
+    panel->scrollView()->setContentOffset(
+        pf::CGPointMake(panel->scrollView()->bounds().size.width * (ZRAppIntroPanel::kNumberOfPages - 1), 0), false);
+    panel->calculateCurrentPage();
+    fx.settle();
+    fx.driver.tap(*panel->enterButton());
+    panel.reset();
+    fx.settle();
+    EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), nullptr);
+    EXPECT_EQ(pf::UserDefaults::standard()->integerForKey(ZRAppIntroPanel::kDisplayedPageKey),
+              ZRAppIntroPanel::kEnteredPage);
+    ASSERT_NE(delegate->bootNavigationController(), nullptr);
+    EXPECT_EQ(root(), delegate->bootNavigationController().get());
+    fx.expectGoldens("AppDelegateBoot");
+}
+
+TEST_F(AppDelegateTest, GoldenOfTheTabBarWithABadgeUnderTheHomeGuide) {
+    // The intro was entered on an earlier launch: only the guide covers the tab bar.
+    pf::UserDefaults::standard()->setInteger(ZRAppIntroPanel::kEnteredPage, ZRAppIntroPanel::kDisplayedPageKey);
+    launch();
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return fx.signedIn(); }, 0));
+    EXPECT_FALSE(introShown());
+    ASSERT_TRUE(guideShown());
+    auto user = ZRCoreServices::currentUser();
+    ASSERT_TRUE(user);
+    user->setUnreadMessageCount(3);
+    user->setNoticeCount(1);
+    post(KMTabBarController::kUnreadMsgCountNotification);
+    fx.settle();
+    ASSERT_NE(delegate->tabBarController()->badge(), nullptr);
+    EXPECT_FALSE(delegate->tabBarController()->badge()->isHidden());
+    fx.expectGoldens("TabBarWithBadgeUnderGuide");
 }
 
 TEST_F(AppDelegateTest, StopForegroundAndResignActive) {

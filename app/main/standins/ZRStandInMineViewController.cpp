@@ -1,10 +1,12 @@
 #include "app/main/standins/ZRStandInMineViewController.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRDraftViewController.h"
 #include "core/model/ZRClientUser.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableViewCell.h"
 
 bool ZRStandInMineViewController::init() {
@@ -71,6 +73,11 @@ std::optional<pf::CGFloat> ZRStandInMineViewController::tableViewHeightForRowAtI
 
 void ZRStandInMineViewController::tableViewDidSelectRowAtIndexPath(pf::UITableView& table,
                                                                    const pf::NSIndexPath& indexPath) {
-    // The drafts screen is not here yet: the row only answers the touch.
     table.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row != 1) {
+        return;
+    }
+    if (auto* navigation = navigationController()) {
+        navigation->pushViewController(ZRDraftViewController::create(), true);
+    }
 }

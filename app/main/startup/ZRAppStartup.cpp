@@ -7,7 +7,9 @@
 #include "app/main/startup/ZRNimbraCloudSDK.h"
 #include "app/main/startup/ZRNimbraShareAdapter.h"
 #include "app/main/startup/ZRUpdateAlertViewPresenter.h"
+#include "app/recording/ZRRecordingScreens.h"
 #include "app/shell/UINavigationBar+BackgroundImage.h"
+#include "app/shell/UITabBar+ZR.h"
 #include "app/shell/ZRShellServices.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
@@ -60,5 +62,7 @@ void ZRAppStartup::run() {
 
     // The screens of the subsystems above the shell, and the bar categories.
     ZRShellServices::setScreenFactory(std::make_shared<ZRStandInScreenFactory>());
+    ZRRecordingScreens::registerShared();
     UINavigationBar_BackgroundImage::install();
+    UITabBar_ZR::install();
 }

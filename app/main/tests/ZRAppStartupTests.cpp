@@ -7,7 +7,9 @@
 
 #include "app/main/standins/ZRStandInScreenFactory.h"
 #include "app/main/startup/ZRAppStartup.h"
+#include "app/recording/ZRRecordingScreens.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/UITabBar+ZR.h"
 #include "app/shell/ZRShellServices.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRSocialAuthorizationInterface.h"
@@ -30,11 +32,16 @@
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UITabBar.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/UIDriver.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatUpdateAlert.h"
+#include "sdk/cloud/core/Nimbra.h"
+#include "sdk/cloud/stats/ApiBehavior.h"
 #include "sdk/qq/Login/ZCAlertPresenter.h"
+#include "sdk/social/config/VDSocialConfig.h"
+#include "sdk/social/module/NimbraAuthorization.h"
 #include "sdk/social/share/VDSocialShareSDK_mbaas.h"
 
 namespace {
@@ -56,7 +63,6 @@ protected:
         }
         pf::UIAlertView::reset();
         driver.drain();
-        AppDelegate::setRootScreens({});
         pf::ReachabilitySource::setShared(nullptr);
         TVStat::resetForTesting();
     }
@@ -92,6 +98,14 @@ TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
     EXPECT_NE(TVStatUpdateAlertPresenter::shared(), nullptr);
     EXPECT_NE(ZCAlertPresenter::shared(), nullptr);
     EXPECT_NE(ZRShareInterface::shared(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ZRRecordingScreens>(ZRRecordingScreenFactory::shared()), nullptr);
+    // The tab bars keep the main tab bar's own bar in front of the items they add.
+    auto bar = pf::UIView::create<pf::UITabBar>(pf::CGRectMake(0, 0, 320, 49));
+    auto custom = pf::UIView::create<pf::UIView>(bar->bounds());
+    custom->setTag(UITabBar_ZR::kFrontViewTag);
+    bar->addSubview(custom);
+    bar->addSubview(pf::UIView::create<pf::UIView>(pf::CGRectMake(0, 0, 80, 49)));
+    EXPECT_EQ(bar->subviews().back(), custom);
     for (const char* name : {"NimbraAuthorization", "NimbraShare", VDSocialShareSDK_mbaas::kClassName, "ZozirovOAuth",
                              "QQApi", "SendMessageToQQReq", "VDSocialAuthViewController"}) {
         EXPECT_NE(pf::ClassRegistry::classNamed(name), nullptr) << name;
@@ -159,6 +173,62 @@ TEST_F(ZRAppStartupTest, AlertsReportTheirButtonsAndSharingWithoutNetworkFails) 
         [&] { outcome.push_back("done"); });
     driver.drain();
     EXPECT_EQ(outcome, std::vector<std::string>{"-1 share failed"});
+}
+
+TEST_F(ZRAppStartupTest, TheClientsAuthorizeCallReachesTheLoginModuleAndItsAnswersComeBack) {
+    ZRAppStartup::run();
+    delegate = std::make_shared<AppDelegate>();
+    driver.launch(delegate);
+    pf::ReachabilitySource::setShared(std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable |
+                                                                                       pf::kReachabilityFlagsIsDirect));
+    auto authorization = ZRCoreServices::cloudSDK()->getAuthorization();
+    ASSERT_NE(authorization, nullptr);
+    auto module = std::dynamic_pointer_cast<NimbraAuthorization>(Nimbra::getAuthorization());
+    ASSERT_NE(module, nullptr);
+    VDSocialConfig::currentConfig()->supportPlatforms[kVDSAuthPlatform] = {kVDSPlatformVadez};
+
+    std::vector<std::string> answers;
+    auto authorize = [&](const std::optional<std::string>& scope) {
+        authorization->authorizeWithPlatform(
+            kVDSPlatformVadez, scope, 2, false, [&] { answers.push_back("cancel"); },
+            [&](int code, const std::string& message) { answers.push_back(std::to_string(code) + " " + message); },
+            [&] { answers.push_back("result"); });
+    };
+    // One scope text goes to the module as its list of one.
+    struct ScopeCase {
+        std::optional<std::string> scope;
+        const char* sent;
+    } scopes[] = {{std::string("all"), "scope:all"}, {std::nullopt, "scope:"}};
+    for (const auto& c : scopes) {
+        SCOPED_TRACE(c.sent);
+        authorize(c.scope);
+        ASSERT_NE(module->auth()->action(), nullptr);
+        const auto sent = module->auth()->action()->requestParam().value_or("");
+        EXPECT_EQ(sent.substr(sent.size() - std::string(c.sent).size()), c.sent) << sent;
+        module->onCancel();
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"cancel", "cancel"}));
+
+    // Each answer of the module reaches its listener, the platform's user as a plain result.
+    answers.clear();
+    authorize(std::nullopt);
+    auto response = std::make_shared<NimbraAuthorizeResponse>();
+    response->accessToken = "token";
+    response->platform = kVDSPlatformVadez;
+    module->onCompleteWithResponse(response);
+    authorize(std::nullopt);
+    module->onErrorCode(21330, "access denied");
+    module->onCompleteWithResponse(response); // no second answer
+    EXPECT_EQ(answers, (std::vector<std::string>{"result", "21330 access denied"}));
+
+    // Listeners left out are answered by nothing; the module still takes the call.
+    authorization->authorizeWithPlatform(kVDSPlatformVadez, std::nullopt, 2, false, nullptr, nullptr, nullptr);
+    module->onCancel();
+    authorization->authorizeWithPlatform(kVDSPlatformVadez, std::nullopt, 2, false, nullptr, nullptr, nullptr);
+    module->onErrorCode(1, "x");
+    authorization->authorizeWithPlatform(kVDSPlatformVadez, std::nullopt, 2, false, nullptr, nullptr, nullptr);
+    module->onCompleteWithResponse(response);
+    driver.drain();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/main/standins/ZRStandInMineViewController.h"
 #include "app/main/standins/ZRStandInScreenFactory.h"
 #include "app/main/standins/ZRStandInTitledViewController.h"
+#include "app/recording/ZRDraftViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/location/ZRLocationManager.h"
 #include "core/model/ZRUser.h"
@@ -83,12 +84,19 @@ TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
     fx.settle();
     ASSERT_NE(fx.driver.findText(ShellScreenFixture::kSignedInNickName), nullptr);
     EXPECT_NE(fx.driver.findText(pf::localizedString("STANDIN_MINE")), nullptr) << "the title";
-    fx.driver.tap(cellShowing(fx.driver, pf::localizedString("DRAFT")));
-    fx.settle();
-    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u) << "the drafts row leads nowhere yet";
     KM_EXPECT_TEXT_GOLDEN(goldens(), "standin_mine", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "standin_mine@2", pf::Renderer::render(2));
     fx.driver.screenshot("standin_mine", 2);
+    // The nick name row leads nowhere; the drafts row pushes the drafts screen.
+    fx.driver.tap(cellShowing(fx.driver, ShellScreenFixture::kSignedInNickName));
+    fx.settle();
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+    fx.driver.tap(cellShowing(fx.driver, pf::localizedString("DRAFT")));
+    fx.settle();
+    ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+    EXPECT_NE(dynamic_cast<ZRDraftViewController*>(fx.navigation->topViewController()), nullptr);
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle();
 
     auto me = factory.makeMyUserCenter();
     ASSERT_NE(factory.userOfUserCenter(*me), nullptr);
