@@ -13,6 +13,8 @@
 
 #include "app/main/startup/ZRAppStartup.h"
 #include "app/shell/AppDelegate.h"
+#include "app/signin/KMHomePageGuidePanel.h"
+#include "app/signin/ZRAppIntroPanel.h"
 #include "app/shell/KMTabBar.h"
 #include "app/shell/KMTabBarController.h"
 #include "app/shell/UITabBar+ZR.h"
@@ -188,16 +190,6 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     }
     pf::registerFFmpegBackend();
     ZRAppStartup::run();
-    if (!ZRRecordingScreenFactory::shared()) {
-        // Nor the recording road's screens.
-        ZRRecordingScreens::registerShared();
-    }
-    if (!AppDelegate::rootScreens().makeTabBarController) {
-        // The start-up registers no root screens yet: the main tab bar stands as the signed-in root.
-        AppDelegate::RootScreens screens = AppDelegate::rootScreens();
-        screens.makeTabBarController = [] { return KMTabBarController::create(); };
-        AppDelegate::setRootScreens(screens);
-    }
     // The account signed in on an earlier run: its stored authorization.
     ASSERT_TRUE(pf::PropertyList::writeToFile(
         pf::Dictionary::create({{ZRAuthorizationKeys::kAccount, pf::String::create(kAccount)},
@@ -217,6 +209,32 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     ASSERT_EQ(delegate->window()->rootViewController(), tabs());
     driver.settle(2);
     record();
+
+    // ---- the welcome pages of a first launch, swiped to the last one and entered.
+    begin("intro");
+    {
+        auto intro = ZRAppIntroPanel::sharedPanel();
+        ASSERT_NE(intro, nullptr) << "step " << current << ": no welcome pages";
+        for (int page = 1; page < ZRAppIntroPanel::kNumberOfPages; ++page) {
+            driver.drag(*intro->scrollView()).to(-120, 0).release(pf::CGPointMake(-800, 0));
+            driver.settle(1);
+        }
+        record();
+        EXPECT_EQ(driver.tap(pf::CGPointMake(160, 387)), intro->enterButton()) << "step " << current;
+        driver.settle(1);
+        EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), nullptr) << "step " << current << ": the welcome pages stay";
+    }
+
+    // ---- the home guide over the tab bar, until it is touched once.
+    begin("guide");
+    {
+        auto guide = KMHomePageGuidePanel::sharedPanel();
+        ASSERT_NE(guide, nullptr) << "step " << current << ": no home guide";
+        record();
+        driver.tap(pf::CGPointMake(160, 300));
+        driver.settle(1);
+        EXPECT_EQ(KMHomePageGuidePanel::sharedPanel(), nullptr) << "step " << current << ": the guide stays";
+    }
 
     // ---- the feed: the recommended users and their videos.
     begin("feed");
@@ -338,9 +356,13 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* effect = driver.findText("星尘");
         ASSERT_NE(effect, nullptr) << "step " << current;
-        ASSERT_NE(effect->superview(), nullptr);
-        driver.tap(*effect->superview());
+        // The picture above the title takes the tap.
+        const pf::CGRect title = effect->bounds();
+        driver.tap(pf::CGPointApplyAffineTransform(pf::CGPointMake(title.size.width / 2, -20), effect->transformToScreen()));
         driver.settle(2);
+        auto* screen = dynamic_cast<ZRVideoFilterViewController*>(road->topViewController());
+        ASSERT_NE(screen, nullptr) << "step " << current;
+        EXPECT_EQ(screen->effectPickerView()->selectedIndex(), 2u) << "step " << current << ": the light is not chosen";
         record();
     }
 
