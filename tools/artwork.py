@@ -91,3 +91,23 @@ def ring_cover(cx, cy, radius, half):
 
 def disc_cover(cx, cy, radius):
     return lambda x, y, scale: cover_of(math.hypot(x - cx, y - cy) - radius, 0, scale)
+
+# Every picture is written at scale 1 ("name.png") and 2 ("name@2x.png").
+SCALES = ((1, ''), (2, '@2x'))
+
+def scaled_path(path, suffix):
+    base, ext = os.path.splitext(path)
+    return base + suffix + ext
+
+def draw(png, path, w, h, layers, ss=3):
+    """Renders the layers over a w x h point picture (see render) at both scales."""
+    for scale, suffix in SCALES:
+        W, H, pix = render(w, h, scale, layers, ss)
+        png(scaled_path(path, suffix), W, H, pix)
+
+def paint(png, path, w, h, colour_at):
+    """A w x h point picture at both scales, each pixel the 8-bit colour_at(x, y) of its top-left corner in points
+    (no supersampling)."""
+    for scale, suffix in SCALES:
+        W, H = int(w * scale), int(h * scale)
+        png(scaled_path(path, suffix), W, H, [colour_at(x / scale, y / scale) for y in range(H) for x in range(W)])
