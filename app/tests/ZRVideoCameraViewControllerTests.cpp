@@ -14,7 +14,7 @@
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/recording/ZRVideoCameraViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
-#include "app/testing/CameraRoadScreens.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "media/capture/ALAssetsLibraryManager.h"

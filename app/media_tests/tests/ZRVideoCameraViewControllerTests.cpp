@@ -8,7 +8,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoCameraViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
-#include "app/testing/CameraRoadScreens.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "media/capture/ALAssetsLibraryManager.h"
 #include "media/capture/ZRVideoCamera.h"

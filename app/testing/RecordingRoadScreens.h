@@ -27,4 +27,17 @@ public:
     std::vector<std::string> effects;
 };
 
+// The recording road's first screens as stand-ins, recording the movie each effects screen was made for.
+class StandInRoadScreens : public ZRRecordingScreenFactory {
+public:
+    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
+        return StandInScreen::make("ZRVideoCameraViewController");
+    }
+    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
+        movies.push_back(moviePath);
+        return StandInScreen::make("ZRVideoFilterViewController");
+    }
+    std::vector<std::string> movies;
+};
+
 } // namespace apptest
