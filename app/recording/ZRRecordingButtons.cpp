@@ -1,10 +1,13 @@
 #include "app/recording/ZRRecordingButtons.h"
 
+#include <algorithm>
+
 #include "app/globals/ZRGlobals.h"
 #include "platform/ui/base/UIFont.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UINavigationController.h"
 
 namespace ZRRecordingButtons {
 
@@ -33,6 +36,19 @@ std::shared_ptr<pf::UIButton> next(pf::CGFloat barWidth, pf::CGFloat barHeight, 
     button->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
     button->addTarget(target, std::move(action), pf::UIControlEventTouchUpInside);
     return button;
+}
+
+void popToScreenBefore(pf::UIViewController& screen) {
+    auto* navigation = screen.navigationController();
+    if (!navigation) {
+        return;
+    }
+    const auto& stack = navigation->viewControllers();
+    auto here = std::find_if(stack.begin(), stack.end(), [&screen](const auto& c) { return c.get() == &screen; });
+    if (here == stack.end() || here == stack.begin()) {
+        return;
+    }
+    navigation->popToViewController((here - 1)->get(), true);
 }
 
 } // namespace ZRRecordingButtons

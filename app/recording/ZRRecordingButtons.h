@@ -7,6 +7,7 @@
 
 namespace pf {
 class UIButton;
+class UIViewController;
 } // namespace pf
 
 // The bar buttons the recording and import screens share: the back arrow at the bar's left and the accent-coloured
@@ -21,6 +22,10 @@ std::shared_ptr<pf::UIButton> back(pf::CGRect frame, const std::weak_ptr<const v
 // the accent colour, darker while pressed.
 std::shared_ptr<pf::UIButton> next(pf::CGFloat barWidth, pf::CGFloat barHeight, const std::string& title,
                                    const std::weak_ptr<const void>& target, pf::UIControl::Action action);
+
+// What the back arrow does on the import steps: pops, animated, to the screen just below `screen` in its navigation
+// stack; nothing when it has no navigation controller or is the stack's first.
+void popToScreenBefore(pf::UIViewController& screen);
 
 // An action calling `method` on the screen while it lives.
 template <class Screen> pf::UIControl::Action call(std::weak_ptr<Screen> weak, void (Screen::*method)()) {

@@ -289,16 +289,7 @@ void ZRVideoCoverViewController::imagePan(pf::UIGestureRecognizer& pan) {
 }
 
 void ZRVideoCoverViewController::onBack() {
-    auto* navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    const auto& stack = navigation->viewControllers();
-    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
-    if (here == stack.end() || here == stack.begin()) {
-        return;
-    }
-    navigation->popToViewController((here - 1)->get(), true);
+    ZRRecordingButtons::popToScreenBefore(*this);
 }
 
 std::shared_ptr<pf::Dictionary> ZRVideoCoverViewController::resultInfo() {

@@ -582,16 +582,7 @@ void ZRVideoCuttingViewController::onBack() {
     if (!mMoviePath.empty() && pf::FileUtil::exists(mMoviePath)) {
         pf::FileUtil::remove(mMoviePath);
     }
-    auto* navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    const auto& stack = navigation->viewControllers();
-    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
-    if (here == stack.end() || here == stack.begin()) {
-        return;
-    }
-    navigation->popToViewController((here - 1)->get(), true);
+    ZRRecordingButtons::popToScreenBefore(*this);
 }
 
 void ZRVideoCuttingViewController::onNext() {
