@@ -1,7 +1,7 @@
 # Shared by the scripts that draw the app's small pictures (python3, no other modules): a PNG writer and shapes
 # rendered with supersampled coverage. Shapes are functions (x, y) -> bool in points; colours are (r, g, b, a)
 # floats.
-import os, struct, zlib
+import math, os, struct, zlib
 
 def writer(root):
     """Answers png(path, w, h, pixels): writes an RGBA picture of 8-bit (r, g, b, a) tuples below root."""
@@ -70,3 +70,44 @@ def union(*fs): return lambda x, y: any(f(x, y) for f in fs)
 
 def grey(v, a=1.0): return (v / 255, v / 255, v / 255, a)
 def rgb(h, a=1.0): return (int(h[0:2], 16) / 255, int(h[2:4], 16) / 255, int(h[4:6], 16) / 255, a)
+
+# Analytic coverage, for thin strokes that supersampling would leave ragged: functions (x, y, scale) -> 0..1 in
+# points, antialiased over one pixel at the scale.
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+def cover_of(distance, half, scale):
+    return max(0.0, min(1.0, (half - distance) * scale + 0.5))
+
+def stroke_cover(segments, half):
+    """Round-capped strokes of the given half width along (ax, ay, bx, by) segments."""
+    return lambda x, y, scale: cover_of(min(segment_distance(x, y, *s) for s in segments), half, scale)
+
+def ring_cover(cx, cy, radius, half):
+    """A circle's outline, a stroke of the given half width."""
+    return lambda x, y, scale: cover_of(abs(math.hypot(x - cx, y - cy) - radius), half, scale)
+
+def disc_cover(cx, cy, radius):
+    return lambda x, y, scale: cover_of(math.hypot(x - cx, y - cy) - radius, 0, scale)
+
+# Every picture is written at scale 1 ("name.png") and 2 ("name@2x.png").
+SCALES = ((1, ''), (2, '@2x'))
+
+def scaled_path(path, suffix):
+    base, ext = os.path.splitext(path)
+    return base + suffix + ext
+
+def draw(png, path, w, h, layers, ss=3):
+    """Renders the layers over a w x h point picture (see render) at both scales."""
+    for scale, suffix in SCALES:
+        W, H, pix = render(w, h, scale, layers, ss)
+        png(scaled_path(path, suffix), W, H, pix)
+
+def paint(png, path, w, h, colour_at):
+    """A w x h point picture at both scales, each pixel the 8-bit colour_at(x, y) of its top-left corner in points
+    (no supersampling)."""
+    for scale, suffix in SCALES:
+        W, H = int(w * scale), int(h * scale)
+        png(scaled_path(path, suffix), W, H, [colour_at(x / scale, y / scale) for y in range(H) for x in range(W)])

@@ -10,7 +10,6 @@
 #include "media/transfer/ZRVideoTransferManager.h"
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -29,19 +28,9 @@
 #include "widgets/controls/ShareButton.h"
 #include "widgets/text/UIPlaceHolderTextView.h"
 #include "widgets/text/ZRFaceTable.h"
+#include "widgets/util/NSString+Match.h"
 
 namespace {
-
-bool holdsNewline(const std::string& text) {
-    const pf::CharacterSet& newlines = pf::CharacterSet::newlineCharacterSet();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (newlines.characterIsMember(pf::decodeUtf8(text, pos))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::shared_ptr<ZRSocialAuthorizationInterface> socialAuthorization() {
     auto sdk = ZRCoreServices::cloudSDK();
@@ -156,7 +145,7 @@ void ZRActivityInputViewController::calculateTextLength() {
 
 bool ZRActivityInputViewController::textViewShouldChangeTextInRange(pf::UITextView& textView, pf::Range range,
                                                                     const std::string& text) {
-    if (holdsNewline(text)) {
+    if (NSString_Match::holdsNewline(text)) {
         if (!textView.text().empty()) {
             onPublish();
         }

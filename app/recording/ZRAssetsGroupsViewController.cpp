@@ -2,6 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZRGroupItemCell.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRVideoSelectionViewController.h"
 #include "media/capture/ALGroupItem.h"
 #include "platform/foundation/Bundle.h"
@@ -69,18 +70,8 @@ void ZRAssetsGroupsViewController::loadView() {
     title->setText(pf::localizedString("LOCAL_VIDEO"));
     mTopView->addSubview(title);
 
-    auto back = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    back->setFrame(pf::CGRectMake(0, 0, kBarHeight, kBarHeight));
-    back->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
-    back->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
-    back->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onBack();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    auto back = ZRRecordingButtons::back(pf::CGRectMake(0, 0, kBarHeight, kBarHeight), weak,
+                                         ZRRecordingButtons::call(weak, &ZRAssetsGroupsViewController::onBack));
     mTopView->addSubview(back);
 }
 

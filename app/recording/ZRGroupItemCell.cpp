@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingListRow.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 
@@ -13,8 +14,7 @@ constexpr pf::CGFloat kNameGap = 10;
 } // namespace
 
 std::shared_ptr<ZRGroupItemCell> ZRGroupItemCell::create(const std::string& reuseIdentifier) {
-    return ZRTableViewCell::create<ZRGroupItemCell>(pf::UITableViewCellStyleDefault, reuseIdentifier,
-                                                   ZRTableViewCell::plainStyleByDefault());
+    return ZRRecordingListRow::create<ZRGroupItemCell>(reuseIdentifier);
 }
 
 bool ZRGroupItemCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCellStyle style,
@@ -22,9 +22,7 @@ bool ZRGroupItemCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCell
     if (!ZRTableViewCell::initWithStyleReuseIdentifierPlainStyle(style, reuseIdentifier, plain)) {
         return false;
     }
-    setTintColor(gColorBackground);
-    setSelectedTintColor(gColorSelectedTint);
-    textLabel()->setTextColor(gColorWhite);
+    ZRRecordingListRow::applyColors(*this);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/recording/ZRMusicItemCell.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingListRow.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
@@ -13,8 +14,7 @@ constexpr pf::CGFloat kPercentFontSize = 10;
 } // namespace
 
 std::shared_ptr<ZRMusicItemCell> ZRMusicItemCell::create(const std::string& reuseIdentifier) {
-    return ZRTableViewCell::create<ZRMusicItemCell>(pf::UITableViewCellStyleDefault, reuseIdentifier,
-                                                   ZRTableViewCell::plainStyleByDefault());
+    return ZRRecordingListRow::create<ZRMusicItemCell>(reuseIdentifier);
 }
 
 bool ZRMusicItemCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCellStyle style,
@@ -22,9 +22,7 @@ bool ZRMusicItemCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCell
     if (!ZRTableViewCell::initWithStyleReuseIdentifierPlainStyle(style, reuseIdentifier, plain)) {
         return false;
     }
-    setTintColor(gColorBackground);
-    setSelectedTintColor(gColorSelectedTint);
-    textLabel()->setTextColor(gColorWhite);
+    ZRRecordingListRow::applyColors(*this);
 
     auto icon = pf::UIImage::imageNamed(kDownloadIconName);
     mImageView = pf::UIImageView::createWithImage(icon);

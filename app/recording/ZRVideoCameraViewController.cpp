@@ -6,6 +6,7 @@
 #include "app/recording/ZRAssetsGroupsViewController.h"
 #include "app/recording/ZRFocusView.h"
 #include "app/recording/ZRMovieProgressView.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoFilterViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
@@ -181,13 +182,8 @@ void ZRVideoCameraViewController::loadView() {
     mCloseButton->addTarget(weak, action(&ZRVideoCameraViewController::onClose), pf::UIControlEventTouchUpInside);
     mContentView->addSubview(mCloseButton);
 
-    mNextButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mNextButton->setFrame(pf::CGRectMake(W - 80, 0, 80, kTopBarHeight));
-    mNextButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mNextButton->setTitle(pf::localizedString("NEXT_STEP"), pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
-    mNextButton->addTarget(weak, action(&ZRVideoCameraViewController::onNextStep), pf::UIControlEventTouchUpInside);
+    mNextButton = ZRRecordingButtons::next(W, kTopBarHeight, pf::localizedString("NEXT_STEP"), weak,
+                                           action(&ZRVideoCameraViewController::onNextStep));
     mContentView->addSubview(mNextButton);
 
     mLibraryButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVAssetImageGenerator.h"
@@ -112,18 +113,8 @@ void ZRVideoCoverViewController::loadView() {
     mContentView->setExclusiveTouch(false);
     mWrapperView->addSubview(mContentView);
 
-    mBackButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mBackButton->setFrame(pf::CGRectMake(0, 0, 44, 44));
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
-    mBackButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onBack();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mBackButton = ZRRecordingButtons::back(pf::CGRectMake(0, 0, 44, 44), weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoCoverViewController::onBack));
     mContentView->addSubview(mBackButton);
 
     mTitleLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(80, 0, 160, 44));
@@ -140,20 +131,8 @@ void ZRVideoCoverViewController::loadView() {
             nextTitle = road->finishText();
         }
     }
-    mNextButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mNextButton->setFrame(pf::CGRectMake(W - 80, 0, 80, 44));
-    mNextButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mNextButton->setTitle(nextTitle, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
-    mNextButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onNext();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mNextButton = ZRRecordingButtons::next(W, 44, nextTitle, weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoCoverViewController::onNext));
     mContentView->addSubview(mNextButton);
 
     mCoverSelectedImageView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(0, 44, W, W));
@@ -310,16 +289,7 @@ void ZRVideoCoverViewController::imagePan(pf::UIGestureRecognizer& pan) {
 }
 
 void ZRVideoCoverViewController::onBack() {
-    auto* navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    const auto& stack = navigation->viewControllers();
-    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
-    if (here == stack.end() || here == stack.begin()) {
-        return;
-    }
-    navigation->popToViewController((here - 1)->get(), true);
+    ZRRecordingButtons::popToScreenBefore(*this);
 }
 
 std::shared_ptr<pf::Dictionary> ZRVideoCoverViewController::resultInfo() {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRVideoFilterViewController.h"
 #include "media/capture/ZRVideoCamera.h"
 #include "media/playback/ZRPlayerView.h"
@@ -133,34 +134,12 @@ void ZRVideoCuttingViewController::loadView() {
     std::weak_ptr<ZRVideoCuttingViewController> weak = self();
     mWrapperView->setBackgroundColor(gColorBackground);
 
-    mBackButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mBackButton->setFrame(pf::CGRectMake(0, 0, 44, 44));
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
-    mBackButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onBack();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mBackButton = ZRRecordingButtons::back(pf::CGRectMake(0, 0, 44, 44), weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoCuttingViewController::onBack));
     mWrapperView->addSubview(mBackButton);
 
-    mNextButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mNextButton->setFrame(pf::CGRectMake(W - 80, 0, 80, 44));
-    mNextButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mNextButton->setTitle(pf::localizedString("NEXT_STEP"), pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
-    mNextButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onNext();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mNextButton = ZRRecordingButtons::next(W, 44, pf::localizedString("NEXT_STEP"), weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoCuttingViewController::onNext));
     mWrapperView->addSubview(mNextButton);
 
     mTitleLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(120, 0, 80, 44));
@@ -603,16 +582,7 @@ void ZRVideoCuttingViewController::onBack() {
     if (!mMoviePath.empty() && pf::FileUtil::exists(mMoviePath)) {
         pf::FileUtil::remove(mMoviePath);
     }
-    auto* navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    const auto& stack = navigation->viewControllers();
-    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
-    if (here == stack.end() || here == stack.begin()) {
-        return;
-    }
-    navigation->popToViewController((here - 1)->get(), true);
+    ZRRecordingButtons::popToScreenBefore(*this);
 }
 
 void ZRVideoCuttingViewController::onNext() {

@@ -5,6 +5,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/UIViewController+ZR.h"
@@ -199,17 +200,12 @@ void ZRVideoFilterViewController::loadView() {
     mContentView->setBackgroundColor(gColorBackground);
     mWrapperView->addSubview(mContentView);
 
-    mBackButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mBackButton->setFrame(pf::CGRectMake(0, 0, kBarHeight, kBarHeight));
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
     // The arrow alone: a title beside it would not fit in the 44-point square and show cut off.
-    mBackButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) UIViewController_ZR::backToPreviousPage(*screen);
-        },
-        pf::UIControlEventTouchUpInside);
+    mBackButton = ZRRecordingButtons::back(pf::CGRectMake(0, 0, kBarHeight, kBarHeight), weak,
+                                           [weak](pf::UIControl&, pf::UIEvent*) {
+                                               if (auto screen = weak.lock())
+                                                   UIViewController_ZR::backToPreviousPage(*screen);
+                                           });
     mContentView->addSubview(mBackButton);
 
     if (!ChatVideoTransfer::shareTransfer()->isTransfer()) {
@@ -221,13 +217,8 @@ void ZRVideoFilterViewController::loadView() {
         mContentView->addSubview(mSaveButton);
     }
 
-    mNextButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mNextButton->setFrame(pf::CGRectMake(W - 80, 0, 80, kBarHeight));
-    mNextButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mNextButton->setTitle(pf::localizedString("NEXT_STEP"), pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
-    mNextButton->addTarget(weak, action(&ZRVideoFilterViewController::onNextStep), pf::UIControlEventTouchUpInside);
+    mNextButton = ZRRecordingButtons::next(W, kBarHeight, pf::localizedString("NEXT_STEP"), weak,
+                                           action(&ZRVideoFilterViewController::onNextStep));
     mContentView->addSubview(mNextButton);
 
     mSnapshotView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(0, kBarHeight, W, W));

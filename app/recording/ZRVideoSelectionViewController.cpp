@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingButtons.h"
 #include "app/recording/ZRVideoCuttingViewController.h"
 #include "app/recording/ZRVideoSelectionTableViewCell.h"
 #include "media/capture/ALGroupItem.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr pf::CGFloat kBarHeight = 44;
 constexpr pf::CGFloat kTitleInset = 80;
-constexpr pf::CGFloat kNextWidth = 80;
-constexpr pf::CGFloat kNextFontSize = 19;
 constexpr pf::CGFloat kSelectionBorder = 2;
 constexpr const char* kMarkImageName = "discovering/find_icon_selected_1.png";
 constexpr int kColumns = ZRVideoSelectionTableViewCell::kColumns;
@@ -126,34 +125,12 @@ void ZRVideoSelectionViewController::loadView() {
     mTitleLabel->setText(mGroupItem ? mGroupItem->name() : std::string());
     mWrapperView->addSubview(mTitleLabel);
 
-    mBackButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mBackButton->setFrame(pf::CGRectMake(0, 0, kBarHeight, kBarHeight));
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back.png"), pf::UIControlStateNormal);
-    mBackButton->setImage(pf::UIImage::imageNamed("buttons/back_h.png"), pf::UIControlStateHighlighted);
-    mBackButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onBack();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mBackButton = ZRRecordingButtons::back(pf::CGRectMake(0, 0, kBarHeight, kBarHeight), weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoSelectionViewController::onBack));
     mWrapperView->addSubview(mBackButton);
 
-    mNextButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-    mNextButton->setFrame(pf::CGRectMake(width - kNextWidth, 0, kNextWidth, kBarHeight));
-    mNextButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(kNextFontSize));
-    mNextButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
-    mNextButton->setTitleColor(gColorAccentDark, pf::UIControlStateHighlighted);
-    mNextButton->setTitle(pf::localizedString("NEXT_STEP"), pf::UIControlStateNormal);
-    mNextButton->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onNext();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
+    mNextButton = ZRRecordingButtons::next(width, kBarHeight, pf::localizedString("NEXT_STEP"), weak,
+                                           ZRRecordingButtons::call(weak, &ZRVideoSelectionViewController::onNext));
     mWrapperView->addSubview(mNextButton);
 
     mTableView =

@@ -1,6 +1,7 @@
 #include "app/signin/KMHomePageGuidePanel.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "app/signin/ZRHeldPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -8,8 +9,7 @@
 namespace {
 
 std::shared_ptr<KMHomePageGuidePanel>& heldPanel() {
-    static std::shared_ptr<KMHomePageGuidePanel> panel;
-    return panel;
+    return ZRHeldPanel<KMHomePageGuidePanel>::held();
 }
 
 } // namespace
@@ -30,11 +30,7 @@ void KMHomePageGuidePanel::displayIfNeeded() {
 }
 
 void KMHomePageGuidePanel::purge() {
-    auto panel = std::move(heldPanel());
-    heldPanel().reset();
-    if (panel) {
-        panel->setHidden(true);
-    }
+    ZRHeldPanel<KMHomePageGuidePanel>::purge();
 }
 
 std::shared_ptr<KMHomePageGuidePanel> KMHomePageGuidePanel::sharedPanel() {
@@ -71,15 +67,7 @@ void KMHomePageGuidePanel::show() {
 }
 
 void KMHomePageGuidePanel::dismiss() {
-    auto self = std::static_pointer_cast<KMHomePageGuidePanel>(shared_from_this());
-    pf::UIView::animateWithDuration(
-        0.25, [self] { self->setAlpha(0); },
-        [self](bool) {
-            self->setHidden(true);
-            if (heldPanel() == self) {
-                purge();
-            }
-        });
+    ZRHeldPanel<KMHomePageGuidePanel>::fadeOut(std::static_pointer_cast<KMHomePageGuidePanel>(shared_from_this()));
 }
 
 void KMHomePageGuidePanel::touchesBegan(pf::UITouch&, pf::UIEvent*) {

@@ -7,6 +7,7 @@
 #include "app/signin/FindPwdViewController.h"
 #include "app/signin/RegisterViewController.h"
 #include "app/signin/ZRAppRootLoader.h"
+#include "app/signin/ZRSignInForm.h"
 #include "core/client/ZRClient.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "platform/foundation/Bundle.h"
@@ -31,19 +32,6 @@
 namespace {
 
 constexpr const char* kLoginEvent = "USER_LOGIN";
-
-// An icon centred at the point.
-std::shared_ptr<pf::UIImageView> iconAt(const std::string& name, pf::CGFloat x, pf::CGFloat y) {
-    auto icon = pf::UIImageView::createWithImage(pf::UIImage::imageNamed(name));
-    icon->setCenter(pf::CGPointMake(x, y));
-    return icon;
-}
-
-std::shared_ptr<pf::UIView> lineAt(pf::CGFloat y) {
-    auto line = pf::UIView::create(pf::CGRectMake(50, y, 255, 1));
-    line->setBackgroundColor(gColorListSeparator);
-    return line;
-}
 
 } // namespace
 
@@ -102,23 +90,8 @@ void LoginViewController::loadView() {
         mContentView = pf::UIView::create(bounds());
         mContentView->setBackgroundColor(gColorBackground);
 
-        mContentView->addSubview(iconAt("sign/login_icon_member.png", 30, 41));
-        mAccountTextField = makeSignInField(pf::CGRectMake(50, 30, 255, 32), weak);
-        mAccountTextField->setTag(0);
-        mAccountTextField->setReturnKeyType(pf::UIReturnKeyNext);
-        mAccountTextField->setKeyboardType(pf::UIKeyboardTypeEmailAddress);
-        mAccountTextField->setPlaceholder(pf::localizedString("Type_account"));
-        mContentView->addSubview(mAccountTextField);
-        mContentView->addSubview(lineAt(63));
-
-        mContentView->addSubview(iconAt("sign/login_icon_password.png", 30, 94));
-        mPasswordTextField = makeSignInField(pf::CGRectMake(50, 83, 255, 32), weak);
-        mPasswordTextField->setTag(1);
-        mPasswordTextField->setSecureTextEntry(true);
-        mPasswordTextField->setReturnKeyType(pf::UIReturnKeyDone);
-        mPasswordTextField->setPlaceholder(pf::localizedString("Digit_password"));
-        mContentView->addSubview(mPasswordTextField);
-        mContentView->addSubview(lineAt(116));
+        mAccountTextField = ZRSignInForm::addAccountRow(*mContentView, weak);
+        mPasswordTextField = ZRSignInForm::addPasswordRow(*mContentView, weak, pf::UIReturnKeyDone);
 
         mLoginButton = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
         mLoginButton->setFrame(pf::CGRectMake(15, 146, 290, 44));

@@ -6,6 +6,7 @@
 #include "app/shell/ZRShellServices.h"
 #include "app/signin/AvatarPickerViewController.h"
 #include "app/signin/LoginViewController.h"
+#include "app/signin/ZRSignInForm.h"
 #include "core/network/NFNetworkCenter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Notification.h"
@@ -23,18 +24,6 @@
 #include "widgets/util/NSString+Match.h"
 
 namespace {
-
-std::shared_ptr<pf::UIImageView> iconAt(const std::string& name, pf::CGFloat x, pf::CGFloat y) {
-    auto icon = pf::UIImageView::createWithImage(pf::UIImage::imageNamed(name));
-    icon->setCenter(pf::CGPointMake(x, y));
-    return icon;
-}
-
-std::shared_ptr<pf::UIView> lineAt(pf::CGFloat y) {
-    auto line = pf::UIView::create(pf::CGRectMake(50, y, 255, 1));
-    line->setBackgroundColor(gColorListSeparator);
-    return line;
-}
 
 std::size_t characters(const std::string& text) {
     return pf::String::create(text)->length();
@@ -73,32 +62,17 @@ void RegisterViewController::loadView() {
         mContentView = pf::UIView::create(bounds());
         mContentView->setBackgroundColor(gColorBackground);
 
-        mContentView->addSubview(iconAt("sign/login_icon_member.png", 30, 41));
-        mAccountTextField = LoginViewController::makeSignInField(pf::CGRectMake(50, 30, 255, 32), weak);
-        mAccountTextField->setTag(0);
-        mAccountTextField->setReturnKeyType(pf::UIReturnKeyNext);
-        mAccountTextField->setKeyboardType(pf::UIKeyboardTypeEmailAddress);
-        mAccountTextField->setPlaceholder(pf::localizedString("Type_account"));
-        mContentView->addSubview(mAccountTextField);
-        mContentView->addSubview(lineAt(63));
+        mAccountTextField = ZRSignInForm::addAccountRow(*mContentView, weak);
+        mPasswordTextField = ZRSignInForm::addPasswordRow(*mContentView, weak, pf::UIReturnKeyNext);
 
-        mContentView->addSubview(iconAt("sign/login_icon_password.png", 30, 94));
-        mPasswordTextField = LoginViewController::makeSignInField(pf::CGRectMake(50, 83, 255, 32), weak);
-        mPasswordTextField->setTag(1);
-        mPasswordTextField->setSecureTextEntry(true);
-        mPasswordTextField->setReturnKeyType(pf::UIReturnKeyNext);
-        mPasswordTextField->setPlaceholder(pf::localizedString("Digit_password"));
-        mContentView->addSubview(mPasswordTextField);
-        mContentView->addSubview(lineAt(116));
-
-        mContentView->addSubview(iconAt("sign/login_icon_name.png", 30, 147));
+        mContentView->addSubview(ZRSignInForm::iconAt("sign/login_icon_name.png", 30, 147));
         mNickNameTextField = LoginViewController::makeSignInField(pf::CGRectMake(50, 136, 255, 32), weak);
         mNickNameTextField->setAutoresizesSubviews(false);
         mNickNameTextField->setTag(2);
         mNickNameTextField->setReturnKeyType(pf::UIReturnKeyDone);
         mNickNameTextField->setPlaceholder(pf::localizedString("Digit_nick"));
         mContentView->addSubview(mNickNameTextField);
-        mContentView->addSubview(lineAt(169));
+        mContentView->addSubview(ZRSignInForm::lineAt(169));
 
         mGenderChooserView = ZRGenderChooserView::create(pf::CGRectMake(15, 189, 290, 43));
         mContentView->addSubview(mGenderChooserView);

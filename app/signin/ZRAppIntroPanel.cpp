@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/signin/ZRHeldPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"
@@ -17,8 +18,7 @@ constexpr pf::CGFloat kPictureHeight = 568;
 constexpr pf::CGFloat kPageGap = 20;
 
 std::shared_ptr<ZRAppIntroPanel>& heldPanel() {
-    static std::shared_ptr<ZRAppIntroPanel> panel;
-    return panel;
+    return ZRHeldPanel<ZRAppIntroPanel>::held();
 }
 
 } // namespace
@@ -39,11 +39,7 @@ void ZRAppIntroPanel::displayIfNeeded() {
 }
 
 void ZRAppIntroPanel::purge() {
-    auto panel = std::move(heldPanel());
-    heldPanel().reset();
-    if (panel) {
-        panel->setHidden(true);
-    }
+    ZRHeldPanel<ZRAppIntroPanel>::purge();
 }
 
 std::shared_ptr<ZRAppIntroPanel> ZRAppIntroPanel::sharedPanel() {
@@ -153,16 +149,7 @@ void ZRAppIntroPanel::show() {
 }
 
 void ZRAppIntroPanel::dismiss() {
-    auto self = std::static_pointer_cast<ZRAppIntroPanel>(shared_from_this());
-    pf::UIView::animateWithDuration(
-        0.25, [self] { self->setAlpha(0); },
-        [self](bool) {
-            self->setHidden(true);
-            // Only the panel held goes: a newer one made meanwhile stays.
-            if (heldPanel() == self) {
-                purge();
-            }
-        });
+    ZRHeldPanel<ZRAppIntroPanel>::fadeOut(std::static_pointer_cast<ZRAppIntroPanel>(shared_from_this()));
 }
 
 void ZRAppIntroPanel::onEnterApp() {

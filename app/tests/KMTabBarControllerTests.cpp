@@ -12,6 +12,7 @@
 #include "app/shell/KMTabBarController.h"
 #include "app/shell/UITabBar+ZR.h"
 #include "app/shell/ZRNavigationController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
@@ -26,19 +27,10 @@
 #include "widgets/controls/CustomBadge.h"
 
 using apptest::ShellScreenFixture;
+using apptest::StandInRoadScreens;
 using apptest::StandInScreen;
 
 namespace {
-
-class StandInRoadScreens : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        return StandInScreen::make("ZRVideoCameraViewController");
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string&) override {
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
-};
 
 class KMTabBarControllerTest : public ::testing::Test {
 protected:

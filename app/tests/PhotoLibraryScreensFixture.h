@@ -10,6 +10,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/ZRViewController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "media/capture/ALAssetsLibraryManager.h"
 #include "platform/av/core/AVAssetWriter.h"
@@ -29,18 +30,8 @@
 // and the shared library manager, let go after each test. The media backend is the test's own.
 class PhotoLibraryScreensFixture {
 public:
-    class CameraStandIn : public ZRRecordingScreenFactory {
-    public:
-        std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-            return apptest::StandInScreen::make("ZRVideoCameraViewController");
-        }
-        std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string&) override {
-            return apptest::StandInScreen::make("ZRVideoFilterViewController");
-        }
-    };
-
     PhotoLibraryScreensFixture() {
-        ZRRecordingScreenFactory::setShared(std::make_shared<CameraStandIn>());
+        ZRRecordingScreenFactory::setShared(std::make_shared<apptest::StandInRoadScreens>());
         fx.show(apptest::StandInScreen::make("KMHomeViewController"));
         road = ZRVideoPickerController::create();
         fx.navigation->presentViewController(road, false);

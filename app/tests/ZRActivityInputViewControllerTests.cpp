@@ -13,6 +13,7 @@
 #include "app/recording/ZRActivityInputViewController.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRCloudSDKInterface.h"
@@ -56,6 +57,7 @@
 #include "widgets/text/ZRFaceTable.h"
 
 using apptest::ShellScreenFixture;
+using apptest::StandInRoadScreens;
 using apptest::StandInScreen;
 using Screen = ZRActivityInputViewController;
 
@@ -101,16 +103,6 @@ class TestCloudSDK : public ZRCloudSDKInterface {
 public:
     std::shared_ptr<ZRSocialAuthorizationInterface> getAuthorization() override { return authorization; }
     std::shared_ptr<ZRSocialAuthorizationInterface> authorization;
-};
-
-class StandInRecordingScreens : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        return StandInScreen::make("ZRVideoCameraViewController");
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string&) override {
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
 };
 
 std::shared_ptr<const pf::UIImage> coverPicture() {
@@ -235,7 +227,7 @@ protected:
     ShellScreenFixture fx;
     pf::FakeHttpServer storage;
     pf::InfoKey uploadURL{"ZRCloudUploadURL", storage.url("/")};
-    std::shared_ptr<StandInRecordingScreens> screens = std::make_shared<StandInRecordingScreens>();
+    std::shared_ptr<StandInRoadScreens> screens = std::make_shared<StandInRoadScreens>();
     std::shared_ptr<RecordingAuthorization> authorization = std::make_shared<RecordingAuthorization>();
     std::shared_ptr<TestCloudSDK> sdk = std::make_shared<TestCloudSDK>();
     std::shared_ptr<ZRVideoPickerController> road;

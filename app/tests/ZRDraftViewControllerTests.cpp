@@ -13,6 +13,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRDraft.h"
@@ -39,22 +40,10 @@
 #include "widgets/controls/ZRTableView.h"
 
 using apptest::ShellScreenFixture;
+using apptest::StandInRoadScreens;
 using apptest::StandInScreen;
 
 namespace {
-
-// The road's first screens as stand-ins, recording the movie each effects screen was made for.
-class StandInRoadScreens : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        return StandInScreen::make("ZRVideoCameraViewController");
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
-        movies.push_back(moviePath);
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
-    std::vector<std::string> movies;
-};
 
 std::shared_ptr<pf::String> text(const std::string& s) {
     return pf::String::create(s);

@@ -14,6 +14,7 @@
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/recording/ZRVideoCameraViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "media/capture/ALAssetsLibraryManager.h"
@@ -34,27 +35,11 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 
+using apptest::CameraRoadScreens;
 using apptest::ShellScreenFixture;
 using apptest::StandInScreen;
 
 namespace {
-
-// The road's screens: the real camera screen, and a stand-in for the effects screen that records the movie it was
-// given.
-class CameraRoadScreens : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        auto screen = ZRVideoCameraViewController::create();
-        camera = screen;
-        return screen;
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
-        effects.push_back(moviePath);
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
-    std::weak_ptr<ZRVideoCameraViewController> camera;
-    std::vector<std::string> effects;
-};
 
 class CancelCounter : public ZRVideoPickerControllerDelegate {
 public:

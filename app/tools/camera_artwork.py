@@ -31,9 +31,7 @@ def polygon(points):
     return f
 
 def draw(path, w, h, layers):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H, pix = artwork.render(w, h, scale, layers)
-        png(path.replace('.png', suffix + '.png'), W, H, pix)
+    artwork.draw(png, path, w, h, layers)
 
 # ---- 40 x 40 side buttons on a round dark plate
 def plate():

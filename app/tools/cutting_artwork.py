@@ -33,9 +33,7 @@ waves = artwork.union(arc(21, 20, 4.5, 1.8, 0.8), arc(21, 20, 8.5, 1.8, 0.8))
 cross = artwork.union(artwork.seg(24.5, 16.5, 31.5, 23.5, 1.8), artwork.seg(31.5, 16.5, 24.5, 23.5, 1.8))
 
 def draw(path, w, h, layers):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H, pix = artwork.render(w, h, scale, layers)
-        png(path.replace('.png', suffix + '.png'), W, H, pix)
+    artwork.draw(png, path, w, h, layers)
 
 draw('camera/video_btn_sound_on.png', 40, 40,
      [(artwork.circle(20, 20, 19), DISC), (speaker, WHITE), (waves, WHITE)])

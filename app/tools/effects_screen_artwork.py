@@ -5,28 +5,12 @@
 # white and, pressed, a dimmer grey, on a clear 24 x 24 point square. camera/effectPicker/video_btn_music_1.png and
 # camera/effectPicker/video_btn_music_2.png (pressed): a round button 30 x 30 points holding a white quaver, its ring
 # light grey and, pressed, filled in the accent colour.
-import math, os, sys
+import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import artwork
 png = artwork.writer(sys.argv[1])
 
-def segment_distance(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - ax - t * dx, py - ay - t * dy)
-
-def cover_of(distance, half, scale):
-    return max(0.0, min(1.0, (half - distance) * scale + 0.5))
-
-# Round-capped strokes of the given half width.
-def strokes(segments, half):
-    return lambda x, y, scale: cover_of(min(segment_distance(x, y, *s) for s in segments), half, scale)
-
-def ring(cx, cy, radius, half):
-    return lambda x, y, scale: cover_of(abs(math.hypot(x - cx, y - cy) - radius), half, scale)
-
-def disc(cx, cy, radius):
-    return lambda x, y, scale: cover_of(math.hypot(x - cx, y - cy) - radius, 0, scale)
+strokes, ring, disc = artwork.stroke_cover, artwork.ring_cover, artwork.disc_cover
 
 # Layers of (coverage, colour) painted in order over a clear square of `size` points.
 def draw(path, size, layers):

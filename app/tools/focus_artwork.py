@@ -24,6 +24,4 @@ def midy(x, y):
     return MARK if x < 5 or x >= 15 else CLEAR
 
 for name, w, h, f in (('focus_frame', 20, 20, frame), ('focus_midx', 1, 20, midx), ('focus_midy', 20, 1, midy)):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H = w * scale, h * scale
-        png('camera/' + name + suffix + '.png', W, H, [f(x / scale, y / scale) for y in range(H) for x in range(W)])
+    artwork.paint(png, 'camera/' + name + '.png', w, h, f)

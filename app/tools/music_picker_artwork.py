@@ -4,28 +4,12 @@
 # camera/close.png and camera/close_h.png: a cross of two round-capped strokes, white and, pressed, a dimmer grey, on
 # a clear 22 x 22 point square. camera/music_dlicon_1.png: a light grey ring around a downward arrow over a short bar,
 # 24 x 24 points, the sign of a track still to download.
-import math, os, sys
+import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import artwork
 png = artwork.writer(sys.argv[1])
 
-def segment_distance(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - ax - t * dx, py - ay - t * dy)
-
-# Coverage of a point (in points) by round-capped strokes of the given half width, antialiased over one pixel.
-def strokes(segments, half):
-    def cover(x, y, scale):
-        d = min(segment_distance(x, y, *s) for s in segments)
-        return max(0.0, min(1.0, (half - d) * scale + 0.5))
-    return cover
-
-def ring(cx, cy, radius, half):
-    def cover(x, y, scale):
-        d = abs(math.hypot(x - cx, y - cy) - radius)
-        return max(0.0, min(1.0, (half - d) * scale + 0.5))
-    return cover
+strokes, ring = artwork.stroke_cover, artwork.ring_cover
 
 def draw(path, size, colour, covers):
     for scale, suffix in ((1, ''), (2, '@2x')):

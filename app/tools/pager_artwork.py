@@ -13,6 +13,4 @@ def strip(x, y):
     if y < 1: return (53, 53, 53, 255)
     return (42, 42, 42, 255)
 
-for scale, suffix in ((1, ''), (2, '@2x')):
-    W, H = 8 * scale, 40 * scale
-    png('nav_bottom_bg_1' + suffix + '.png', W, H, [strip(x / scale, y / scale) for y in range(H) for x in range(W)])
+artwork.paint(png, 'nav_bottom_bg_1.png', 8, 40, strip)

@@ -15,9 +15,7 @@ from artwork import rrect, circle, ring, seg, union, grey, rgb
 png = artwork.writer(sys.argv[1])
 
 def draw(path, w, h, layers):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H, pix = artwork.render(w, h, scale, layers)
-        png(path.replace('.png', suffix + '.png'), W, H, pix)
+    artwork.draw(png, path, w, h, layers)
 
 chevron = union(seg(26, 13, 17, 22, 3), seg(17, 22, 26, 31, 3))
 draw('camera/nav_btn_back_1.png', 44, 44, [(chevron, grey(255))])

@@ -13,6 +13,4 @@ def bar(x, y):
     if y < 1: return (255, 110, 92, 255)
     return (254, 85, 65, 255)
 
-for scale, suffix in ((1, ''), (2, '@2x')):
-    W, H = 4 * scale, 44 * scale
-    png('nav_top_bgi4_1' + suffix + '.png', W, H, [bar(x / scale, y / scale) for y in range(H) for x in range(W)])
+artwork.paint(png, 'nav_top_bgi4_1.png', 4, 44, bar)

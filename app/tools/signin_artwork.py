@@ -21,17 +21,11 @@ GRAY = rgb(178, 178, 178)
 DARK = rgb(35, 35, 35)
 
 def both(name, w, h, layers, ss=3):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H, pix = artwork.render(w, h, scale, layers, ss)
-        base, ext = os.path.splitext(name)
-        png(base + suffix + ext, W, H, pix)
+    artwork.draw(png, name, w, h, layers, ss)
 
 def field(name, w, h, f):
     """A large picture from a colour function of points (no supersampling)."""
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H = w * scale, h * scale
-        base, ext = os.path.splitext(name)
-        png(base + suffix + ext, W, H, [f(x / scale, y / scale) for y in range(H) for x in range(W)])
+    artwork.paint(png, name, w, h, f)
 
 def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3)) + (255,)

@@ -17,9 +17,7 @@ PRESSED = rgb('e34c3b')
 WHITE = grey(255)
 
 def draw(name, w, h, layers):
-    for scale, suffix in ((1, ''), (2, '@2x')):
-        W, H, pixels = artwork.render(w, h, scale, layers)
-        png('tabs/' + name + suffix + '.png', W, H, pixels)
+    artwork.draw(png, 'tabs/' + name + '.png', w, h, layers)
 
 # A house: a roof of two strokes over an open box with a door.
 house = union(seg(4, 15, 15, 5, 2.2), seg(15, 5, 26, 15, 2.2),

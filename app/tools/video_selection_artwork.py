@@ -16,6 +16,4 @@ layers = [
     (artwork.circle(8.5, 8.5, 7.5), ACCENT),
     (artwork.union(artwork.seg(4.6, 8.8, 7.4, 11.6, 1.6), artwork.seg(7.4, 11.6, 12.6, 5.8, 1.6)), WHITE),
 ]
-for scale, suffix in ((1, ''), (2, '@2x')):
-    w, h, pixels = artwork.render(17, 17, scale, layers)
-    png('discovering/find_icon_selected_1' + suffix + '.png', w, h, pixels)
+artwork.draw(png, 'discovering/find_icon_selected_1.png', 17, 17, layers)

@@ -5,7 +5,6 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "platform/base/RunLoop.h"
-#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/Utf16.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "widgets/text/UIPlaceHolderTextView.h"
 #include "widgets/util/AppUtils.h"
+#include "widgets/util/NSString+Match.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ const pf::UIColor& counterStartColor() {
 const pf::UIColor& counterRoomColor() {
     static const pf::UIColor color = pf::UIColor::colorWithRed(73 / 255.0f, 201 / 255.0f, 220 / 255.0f, 1);
     return color;
-}
-
-bool holdsNewline(const std::string& text) {
-    const pf::CharacterSet& newlines = pf::CharacterSet::newlineCharacterSet();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (newlines.characterIsMember(pf::decodeUtf8(text, pos))) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -117,7 +106,7 @@ void MyUITextView::insertText(const std::string& text) {
 }
 
 bool MyUITextView::textViewShouldChangeTextInRange(pf::UITextView& textView, pf::Range range, const std::string& text) {
-    if (holdsNewline(text)) {
+    if (NSString_Match::holdsNewline(text)) {
         doReturnKey();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "widgets/util/NSString+Match.h"
 
+#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
 
@@ -40,6 +41,17 @@ std::shared_ptr<pf::String> stringByRemovingPrefix(const std::shared_ptr<pf::Str
     while (rest.starts_with(prefix))
         rest.remove_prefix(prefix.size());
     return pf::String::create(std::string(rest));
+}
+
+bool holdsNewline(std::string_view text) {
+    const pf::CharacterSet& newlines = pf::CharacterSet::newlineCharacterSet();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (newlines.characterIsMember(pf::decodeUtf8(text, pos))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace NSString_Match

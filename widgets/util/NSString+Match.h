@@ -23,6 +23,9 @@ bool isPassword(std::string_view text);
 // An e-mail address, or ten digits beginning 09, or eleven digits beginning 1 or 0.
 bool isValidAccount(std::string_view text);
 
+// True when the text holds a newline: U+000A to U+000D, U+0085, U+2028 or U+2029.
+bool holdsNewline(std::string_view text);
+
 // The text with every leading repetition of the prefix removed; the very receiver when it does not start with the
 // prefix (an empty prefix never matches). A null receiver gives null.
 std::shared_ptr<pf::String> stringByRemovingPrefix(const std::shared_ptr<pf::String>& receiver,

@@ -8,6 +8,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoCameraViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "media/capture/ALAssetsLibraryManager.h"
 #include "media/capture/ZRVideoCamera.h"
@@ -21,25 +22,11 @@
 #include "platform/av/testing/PhotoLibraryFixture.h"
 #include "platform/ui/kit/UIButton.h"
 
+using apptest::CameraRoadScreens;
 using apptest::ShellScreenFixture;
 using apptest::StandInScreen;
 
 namespace {
-
-class CameraRoadScreens : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        auto screen = ZRVideoCameraViewController::create();
-        camera = screen;
-        return screen;
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
-        effects.push_back(moviePath);
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
-    std::weak_ptr<ZRVideoCameraViewController> camera;
-    std::vector<std::string> effects;
-};
 
 // The camera screen on the FFmpeg backend, the simulated camera and microphone in real time on virtual time.
 class CameraJoinTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/testing/FFprobe.h"
@@ -79,16 +80,6 @@ private:
     bool mOpen = false;
 };
 
-class CameraStandIn : public ZRRecordingScreenFactory {
-public:
-    std::shared_ptr<pf::UIViewController> makeCameraScreen() override {
-        return StandInScreen::make("ZRVideoCameraViewController");
-    }
-    std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string&) override {
-        return StandInScreen::make("ZRVideoFilterViewController");
-    }
-};
-
 class RoadDelegate : public ZRVideoPickerControllerDelegate {
 public:
     bool respondsToDidFinishPickingVideoWithInfo() const override { return true; }
@@ -146,7 +137,7 @@ protected:
         pf::registerFFmpegBackend();
         backend = std::make_shared<GatedBackend>(pf::MediaBackend::shared());
         pf::MediaBackend::setShared(backend);
-        ZRRecordingScreenFactory::setShared(std::make_shared<CameraStandIn>());
+        ZRRecordingScreenFactory::setShared(std::make_shared<apptest::StandInRoadScreens>());
         fx.show(StandInScreen::make("KMHomeViewController"));
         road = ZRVideoPickerController::create();
         road->setFinishText("Next");
