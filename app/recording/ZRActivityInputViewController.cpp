@@ -393,10 +393,18 @@ void ZRActivityInputViewController::loadView() {
     mContentView->setBackgroundColor(gColorBackground);
     auto tap = pf::UITapGestureRecognizer::create();
     tap->setCancelsTouchesInView(true);
-    tap->addTarget(weak, [weak](pf::UIGestureRecognizer&) {
-        if (auto screen = weak.lock()) {
-            screen->backgroundTap();
+    tap->addTarget(weak, [weak](pf::UIGestureRecognizer& recognizer) {
+        auto screen = weak.lock();
+        if (!screen) {
+            return;
         }
+        // A tap on the title box starts typing; anywhere else it puts the keyboards away.
+        if (auto* text = screen->mTextView.get();
+            text && pf::CGRectContainsPoint(text->bounds(), recognizer.locationInView(text))) {
+            text->becomeFirstResponder();
+            return;
+        }
+        screen->backgroundTap();
     });
     mContentView->addGestureRecognizer(tap);
     mWrapperView->addSubview(mContentView);

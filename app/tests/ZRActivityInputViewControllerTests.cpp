@@ -393,6 +393,18 @@ TEST_F(PublishScreenTest, BackspaceOnTheFaceKeyboardRemovesWholeCharacters) {
     EXPECT_TRUE(queued().empty());
 }
 
+TEST_F(PublishScreenTest, ATapOnTheTitleBoxStartsTypingAndOneBesideItStops) {
+    auto screen = open();
+    fx.driver.tap(pf::CGPointMake(250, 205));
+    EXPECT_FALSE(screen->textView()->isFirstResponder());
+    fx.driver.tap(*screen->textView());
+    ASSERT_TRUE(screen->textView()->isFirstResponder());
+    fx.driver.type("Sea");
+    EXPECT_EQ(screen->textView()->text(), "Sea");
+    fx.driver.tap(pf::CGPointMake(250, 205));
+    EXPECT_FALSE(screen->textView()->isFirstResponder());
+}
+
 TEST_F(PublishScreenTest, TheFaceKeyboardMovesOnTheSystemKeyboardsTiming) {
     gKeyboardAnimationDuration = 0.4;
     auto screen = open();

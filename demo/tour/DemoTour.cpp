@@ -21,7 +21,12 @@
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/recording/ZRVideoCameraViewController.h"
+#include "app/recording/ZRActivityInputViewController.h"
+#include "app/recording/ZRDraftViewController.h"
+#include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoFilterViewController.h"
+#include "app/recording/ZRVideoPickerController.h"
+#include "core/model/ZRDraft.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
@@ -48,6 +53,9 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
+#include "platform/ui/kit/UITextView.h"
+#include "widgets/controls/ZRTableView.h"
+#include "widgets/text/UIPlaceHolderTextView.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -384,6 +392,112 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         auto said = driver.alert();
         said.tap(said.alert->buttonTitleAtIndex(0));
         driver.settle(2);
+    }
+
+    // ---- mine again, once the road is gone.
+    begin("mine-after-draft");
+    ASSERT_EQ(tabs()->presentedViewController(), nullptr) << "step " << current << ": the road stays";
+    auto* mine = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
+    ASSERT_NE(mine, nullptr) << "step " << current << ": mine has no navigation";
+    ASSERT_NE(cellShowing(pf::localizedString("DRAFT")), nullptr) << "step " << current << ": no drafts row";
+    record();
+
+    // ---- the drafts: the saved draft listed.
+    begin("drafts");
+    driver.tap(*cellShowing(pf::localizedString("DRAFT")));
+    driver.settle(2);
+    auto* drafts = dynamic_cast<ZRDraftViewController*>(mine->topViewController());
+    ASSERT_NE(drafts, nullptr) << "step " << current << ": no drafts screen";
+    ASSERT_EQ(drafts->drafts().size(), 1u) << "step " << current;
+    const auto draftVideo = drafts->drafts().front()->videoPath();
+    const auto draftSnapshot = drafts->drafts().front()->snapshotPath();
+    ASSERT_TRUE(draftVideo && pf::FileUtil::exists(*draftVideo)) << "step " << current << ": the draft's video";
+    ASSERT_TRUE(draftSnapshot && pf::FileUtil::exists(*draftSnapshot)) << "step " << current << ": its snapshot";
+    ASSERT_EQ(drafts->tableView()->numberOfRowsInSection(0), 1) << "step " << current;
+    record();
+
+    // ---- the draft resumed: the road opens on the effects screen.
+    begin("draft-resumed");
+    {
+        auto* cell = drafts->tableView()->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0));
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(*cell);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto* resumed = dynamic_cast<pf::UINavigationController*>(mine->presentedViewController());
+            auto* top = resumed ? resumed->topViewController() : nullptr;
+            return top && std::string(top->className()) == "ZRVideoFilterViewController";
+        },
+        60, "the draft does not open on the effects screen"));
+    auto* resumed = dynamic_cast<pf::UINavigationController*>(mine->presentedViewController());
+    driver.settle(2);
+    record();
+
+    // ---- next: the cover.
+    begin("cover");
+    {
+        auto* effects = dynamic_cast<ZRVideoFilterViewController*>(resumed->topViewController());
+        ASSERT_NE(effects, nullptr) << "step " << current;
+        driver.tap(*effects->nextButton());
+        ASSERT_TRUE(waitFor(
+            [&] { return dynamic_cast<ZRVideoCoverViewController*>(resumed->topViewController()) != nullptr; }, 60,
+            "no cover screen"));
+        driver.settle(2);
+        record();
+    }
+
+    // ---- next: the publish screen, a title typed.
+    begin("publish");
+    ZRActivityInputViewController* publish = nullptr;
+    {
+        auto* cover = dynamic_cast<ZRVideoCoverViewController*>(resumed->topViewController());
+        driver.tap(*cover->nextButton());
+        ASSERT_TRUE(waitFor(
+            [&] { return dynamic_cast<ZRActivityInputViewController*>(resumed->topViewController()) != nullptr; },
+            60, "no publish screen"));
+        driver.settle(2);
+        publish = dynamic_cast<ZRActivityInputViewController*>(resumed->topViewController());
+        driver.tap(*publish->textView());
+        driver.type("Morning sea");
+        driver.settle(1);
+        EXPECT_EQ(publish->textView()->text(), "Morning sea") << "step " << current;
+        record();
+    }
+
+    // ---- publish: the upload and the title reach the servers, the road goes, the draft with it.
+    begin("published");
+    driver.tap(*publish->publishButton());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& frame : servers->appServer.frames(ZRCommand::UploadVideo)) {
+                if (frame.body.find("Morning sea") != std::string::npos) {
+                    return mine->presentedViewController() == nullptr;
+                }
+            }
+            return false;
+        },
+        120, "the video is not published"));
+    driver.settle(2);
+    EXPECT_FALSE(servers->uploadedPaths().empty()) << "step " << current << ": nothing uploaded";
+    EXPECT_TRUE(drafts->drafts().empty()) << "step " << current << ": the draft stays";
+    EXPECT_FALSE(pf::FileUtil::exists(*draftVideo)) << "step " << current << ": the draft's video stays";
+    EXPECT_FALSE(pf::FileUtil::exists(*draftSnapshot)) << "step " << current << ": the draft's snapshot stays";
+    record();
+
+    // ---- home.
+    begin("home");
+    {
+        // Back from the drafts to mine, then the home tab.
+        driver.tap(pf::CGPointMake(6, 42));
+        driver.settle(2);
+        auto* bar = driver.findTag(UITabBar_ZR::kFrontViewTag);
+        ASSERT_NE(bar, nullptr) << "step " << current << ": no custom tab bar";
+        const auto frame = bar->convertRectToView(bar->bounds(), nullptr);
+        driver.tap(pf::CGPoint{frame.origin.x + 30, frame.origin.y + frame.size.height / 2});
+        driver.settle(2);
+        EXPECT_NE(driver.findText("Kite festival"), nullptr) << "step " << current << ": not the feed as it was left";
+        record();
     }
 
     EXPECT_TRUE(fixtureClean());

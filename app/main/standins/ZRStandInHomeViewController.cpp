@@ -15,6 +15,7 @@ bool ZRStandInHomeViewController::init() {
         page->setTitle(pf::localizedString("STANDIN_RECOMMENDED"));
         addPageWithViewController(page);
     }
+    liftPages();
     return true;
 }
 
@@ -27,4 +28,20 @@ void ZRStandInHomeViewController::loadView() {
     label->setBackgroundColor(gColorClear);
     label->setTextAlignment(pf::UITextAlignmentCenter);
     customizedNavigationBar()->setTitleView(label, false);
+}
+
+void ZRStandInHomeViewController::layoutSubviews() {
+    KMPagingViewController::layoutSubviews();
+    liftPages();
+}
+
+void ZRStandInHomeViewController::liftPages() {
+    if (pages().size() >= 2) {
+        return;
+    }
+    for (const auto& page : pages()) {
+        page->setPageOffsetY(page->pageOffsetY() - kPagePickerHeight);
+        page->setPageHeight(page->pageHeight() + kPagePickerHeight);
+        page->layoutIfNeeded();
+    }
 }

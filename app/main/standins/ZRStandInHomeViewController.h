@@ -9,5 +9,10 @@ public:
     bool init() override;
     // The bar carries the page's title.
     void loadView() override;
+    // With no title strip, the page takes the strip's room right under the bar.
+    void layoutSubviews() override;
     const char* className() const override { return "ZRStandInHomeViewController"; }
+
+private:
+    void liftPages();
 };
