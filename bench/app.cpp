@@ -18,6 +18,7 @@
 
 #include "app/recording/ZRVideoCuttingViewController.h"
 #include "bench/BenchMain.h"
+#include "bench/FFmpegToolTiming.h"
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVAssetExportSession.h"
 #include "platform/av/core/AVAssetImageGenerator.h"
@@ -38,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+    return benchSeconds(a, b);
 }
 
 std::string benchDirectory() {
@@ -53,13 +54,7 @@ std::string benchDirectory() {
 
 // Whole runs of the ffmpeg tool, in seconds.
 double runTool(const std::string& arguments) {
-    auto t0 = Clock::now();
-    bool ok = pf::FFprobe::ffmpeg(arguments);
-    auto t1 = Clock::now();
-    if (!ok) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", arguments.c_str());
-    }
-    return seconds(t0, t1);
+    return runFFmpegTool(arguments);
 }
 
 double gToolStart = 0;

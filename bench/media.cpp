@@ -30,6 +30,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
 #include "bench/BenchMain.h"
+#include "bench/FFmpegToolTiming.h"
 #include "media/capture/ZRVideoCamera.h"
 #include "media/gl/GLXImageContext.h"
 #include "media/gl/GLXImageMovie.h"
@@ -96,17 +97,12 @@ std::string at(const std::string& name) {
 }
 
 double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+    return benchSeconds(a, b);
 }
 
+// Whole runs of the ffmpeg tool, in seconds.
 double runTool(const std::string& arguments) {
-    auto t0 = Clock::now();
-    bool ok = pf::FFprobe::ffmpeg(arguments);
-    auto t1 = Clock::now();
-    if (!ok) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", arguments.c_str());
-    }
-    return seconds(t0, t1);
+    return runFFmpegTool(arguments);
 }
 
 // Camera frames with noise bands (so x264 spends the rate), made before timing: a bank cycled through.
