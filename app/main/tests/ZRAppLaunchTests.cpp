@@ -13,6 +13,7 @@
 #include "app/shell/KMTabBarController.h"
 #include "app/signin/KMHomePageGuidePanel.h"
 #include "app/signin/ZRAppIntroPanel.h"
+#include "app/main/tests/LaunchHosts.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
@@ -53,17 +54,15 @@ constexpr const char* kSeed = R"({"rules": [
 class ZRAppLaunchTest : public ::testing::Test {
 protected:
     ZRAppLaunchTest() {
-        sdkServer.setDefaultHandler(
-            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
         pf::ReachabilitySource::setShared(
             std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
         TVStat::resetForTesting();
         pf::FakeMediaBackend::install()->setMaxFrameSide(8);
         pf::SimulatedDevices::shared().reset();
-        const std::string seed = home.path() + "/seed.json";
+        const std::string seed = hosts.home.path() + "/seed.json";
         EXPECT_TRUE(pf::FileUtil::writeFileAtomically(seed, kSeed));
         std::string error;
-        EXPECT_TRUE(appServer.loadSeed(seed, {}, &error)) << error;
+        EXPECT_TRUE(hosts.appServer.loadSeed(seed, {}, &error)) << error;
     }
     ~ZRAppLaunchTest() override {
         if (delegate && delegate->window()) {
@@ -92,16 +91,7 @@ protected:
     }
 
     apptest::ShellScreenFixture::Phone phone;
-    pf::TempHome home;
-    pf::FakeAppServer appServer;
-    pf::FakeHttpServer sdkServer;
-    const std::string sdkHost = "127.0.0.1:" + std::to_string(sdkServer.port());
-    pf::InfoKey serverHost{pf::Bundle::kServerHostKey, "127.0.0.1"};
-    pf::InfoKey serverPort{pf::Bundle::kServerPortKey, std::to_string(appServer.port())};
-    pf::InfoKey logHost{TVStat::kLogHostInfoKey, sdkHost};
-    pf::InfoKey backupLogHost{TVStat::kBackupLogHostInfoKey, sdkHost};
-    pf::InfoKey openAPIHost{"VDSocialOpenAPIHost", sdkHost};
-    pf::InfoKey mapHost{"VDSocialMapHost", sdkHost};
+    apptest::LaunchHosts hosts;
     pf::UIDriver driver;
     std::shared_ptr<AppDelegate> delegate;
 };
@@ -125,9 +115,9 @@ TEST_F(ZRAppLaunchTest, AStoredAccountOpensTheTabBarAndTheShootButtonTheCameraIn
             return user && user->isAuthorized();
         },
         0))
-        << appServer.frames(1).size() << " sign-ins";
-    ASSERT_EQ(appServer.frames(1).size(), 1u);
-    EXPECT_NE(appServer.frames(1)[0].body.find(kPasswordHash), std::string::npos);
+        << hosts.appServer.frames(1).size() << " sign-ins";
+    ASSERT_EQ(hosts.appServer.frames(1).size(), 1u);
+    EXPECT_NE(hosts.appServer.frames(1)[0].body.find(kPasswordHash), std::string::npos);
     driver.settle(2);
     ASSERT_NE(tabs->customizedTabBar(), nullptr);
     ASSERT_EQ(tabs->tabBar()->subviews().back(), tabs->customizedTabBar()) << "the custom bar in front";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main/standins/ZRStandInScreenFactory.h"
+#include "app/main/tests/LaunchHosts.h"
 #include "app/main/startup/ZRAppStartup.h"
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/shell/AppDelegate.h"
@@ -51,8 +52,6 @@ namespace {
 class ZRAppStartupTest : public ::testing::Test {
 protected:
     ZRAppStartupTest() {
-        sdkServer.setDefaultHandler(
-            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
         pf::ReachabilitySource::setShared(std::make_shared<pf::InjectedReachabilitySource>(0));
         TVStat::resetForTesting();
     }
@@ -67,16 +66,7 @@ protected:
         TVStat::resetForTesting();
     }
 
-    pf::TempHome home;
-    pf::FakeAppServer appServer;
-    pf::FakeHttpServer sdkServer;
-    const std::string sdkHost = "127.0.0.1:" + std::to_string(sdkServer.port());
-    pf::InfoKey serverHost{pf::Bundle::kServerHostKey, "127.0.0.1"};
-    pf::InfoKey serverPort{pf::Bundle::kServerPortKey, std::to_string(appServer.port())};
-    pf::InfoKey logHost{TVStat::kLogHostInfoKey, sdkHost};
-    pf::InfoKey backupLogHost{TVStat::kBackupLogHostInfoKey, sdkHost};
-    pf::InfoKey openAPIHost{"VDSocialOpenAPIHost", sdkHost};
-    pf::InfoKey mapHost{"VDSocialMapHost", sdkHost};
+    apptest::LaunchHosts hosts;
     pf::UIDriver driver;
     std::shared_ptr<AppDelegate> delegate;
 };
@@ -111,7 +101,7 @@ TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
         EXPECT_NE(pf::ClassRegistry::classNamed(name), nullptr) << name;
     }
     EXPECT_EQ(ZRCoreServices::cloudSDK()->getAuthorization(), nullptr) << "idle: the SDK has no key before the launch";
-    EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/musics")) << "idle: no music manager before its first use";
+    EXPECT_FALSE(pf::FileUtil::exists(hosts.home.caches() + "/musics")) << "idle: no music manager before its first use";
 
     delegate = std::make_shared<AppDelegate>();
     driver.launch(delegate);
