@@ -25,6 +25,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableArray.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
@@ -66,7 +67,52 @@ void wireSharedClient(const std::shared_ptr<ZRClient>& client) {
     ZRChatServices::registerChat();
 }
 
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string contentTypeOf(const std::string& path) {
+    if (endsWith(path, ".mp4")) return "video/mp4";
+    if (endsWith(path, ".jpg")) return "image/jpeg";
+    if (endsWith(path, ".png")) return "image/png";
+    if (endsWith(path, ".m4a")) return "audio/mp4";
+    return "application/octet-stream";
+}
+
 } // namespace
+
+// ---- the demo seed
+
+std::string DemoSeed::seedPath() {
+    return KM_DEMO_SEED;
+}
+
+std::string DemoSeed::mediaFolder() {
+    return KM_DEMO_MEDIA_DIR;
+}
+
+pf::FakeHttpServer::Handler DemoSeed::mediaHandler(std::string folder) {
+    return [folder = std::move(folder)](const pf::FakeHttpServer::Request& request) {
+        const std::string& path = request.path;
+        // Plain names below the folder: no way up, no empty or hidden segment.
+        const bool plain = path.size() > 1 && path[0] == '/' && path.find("/.") == std::string::npos &&
+                           path.find("//") == std::string::npos && path.back() != '/';
+        if ((request.method == "GET" || request.method == "HEAD") && plain) {
+            if (auto bytes = pf::FileUtil::readFile(folder + path)) {
+                auto response = pf::FakeHttpServer::Response::text(200, *bytes);
+                response.headers.set("Content-Type", contentTypeOf(path));
+                return response;
+            }
+        }
+        return pf::FakeHttpServer::Response::text(404, "");
+    };
+}
+
+bool DemoSeed::load(pf::FakeAppServer& appServer, pf::FakeHttpServer& mediaServer, std::string* error) {
+    mediaServer.setDefaultHandler(mediaHandler(mediaFolder()));
+    return appServer.loadSeed(seedPath(), {{"MEDIA", "http://127.0.0.1:" + std::to_string(mediaServer.port())}},
+                              error);
+}
 
 // ---- the stand-ins
 
@@ -135,7 +181,7 @@ ShellScreenFixture::Phone::~Phone() {
     pf::DeviceProfile::resetCurrent();
 }
 
-ShellScreenFixture::ShellScreenFixture()
+ShellScreenFixture::ShellScreenFixture(AppData data)
     : serverHost(pf::Bundle::kServerHostKey, "127.0.0.1"),
       serverPort(pf::Bundle::kServerPortKey, std::to_string(appServer.port())), driver(pf::UIDriver::Measurer::Pango) {
     ZRCoreServices::reset();
@@ -170,7 +216,12 @@ ShellScreenFixture::ShellScreenFixture()
     if (!networkCenter) {
         networkCenter = NFNetworkCenter::sharedCenter();
     }
-    appServer.setReply(kSignInCommand, signInReply());
+    if (data == AppData::DemoSeed) {
+        std::string error;
+        EXPECT_TRUE(DemoSeed::load(appServer, pictureServer, &error)) << error;
+    } else {
+        appServer.setReply(kSignInCommand, signInReply());
+    }
     auto hub = ZRClient::sharedClient();
     wireSharedClient(hub);
     EXPECT_TRUE(hub->signInWithAccount(std::string(kAccount), std::string(kPasswordHash)));

@@ -63,13 +63,31 @@ public:
     std::vector<std::string> requests;
 };
 
+// The sample data of the app's demonstration, read as data files only (their places given by the build): the seed
+// of the app server and the folder of the media it names.
+struct DemoSeed {
+    // The seeded account signs in as user 7 with this nick name (the account and password of the fixture's own).
+    static constexpr const char* kNickName = "Demo";
+
+    static std::string seedPath();
+    static std::string mediaFolder();
+    // Answers GET and HEAD of a file below the folder (the query ignored) with its bytes; anything else, or a path
+    // leading out of the folder, with 404.
+    static pf::FakeHttpServer::Handler mediaHandler(std::string folder);
+    // The media server serves the media folder to every request its routes do not take; the app server answers
+    // from the seed, the media server's address filled in. False, with the reason in *error, when the seed does not
+    // load.
+    static bool load(pf::FakeAppServer& appServer, pf::FakeHttpServer& mediaServer, std::string* error = nullptr);
+};
+
 // The setting of every screen test of the app: a phone (320 x 568, system 7.0) set up as the app starts it, in a
 // home of its own, on virtual time.
 //
 // - The start-up globals, the rich-text layout, the named pictures of the repository's resources/ and the bar
 //   category, as the app's start-up sets them.
 // - The shared client hub, signed in (user 7, "Nick") on an app server on loopback that the Info keys point at;
-//   tests script further replies on `appServer`.
+//   tests script further replies on `appServer`. With AppData::DemoSeed the app server answers from the demo seed
+//   instead (the hub signs in as its account, user 7 "Demo") and the picture server serves the seed's media.
 // - Pictures served by a picture server on loopback (servePicture) through the real image cache.
 // - A key window holding `navigation` (a ZRNavigationController, no root until show()), the UI driver with the
 //   Pango measurer, the recording screen factory registered.
@@ -80,7 +98,10 @@ public:
     static constexpr std::uint32_t kSignedInUserId = 7;
     static constexpr const char* kSignedInNickName = "Nick";
 
-    ShellScreenFixture();
+    // Where the app server's answers come from: the test's scripted replies, or the demo seed.
+    enum class AppData { Scripted, DemoSeed };
+
+    explicit ShellScreenFixture(AppData data = AppData::Scripted);
     ~ShellScreenFixture();
     ShellScreenFixture(const ShellScreenFixture&) = delete;
     ShellScreenFixture& operator=(const ShellScreenFixture&) = delete;

@@ -13,6 +13,7 @@
 #include "core/services/ZRRichTextInterface.h"
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -85,6 +86,67 @@ TEST(ShellScreenFixture, ServesPicturesThroughTheImageCache) {
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return delegate->picture || !delegate->failure.empty(); }, 0));
     ASSERT_TRUE(delegate->picture) << delegate->failure;
     EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(40, 30));
+}
+
+// With the demo seed the hub signs in as the seed's account, the seed answers every frame the sign-in brings, and the
+// picture server serves the seed's media from the build's media folder.
+TEST(ShellScreenFixture, TheDemoSeedSignsInItsAccountAndServesItsMedia) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    ASSERT_TRUE(fx.signedIn());
+    auto user = ZRCoreServices::currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userId(), ShellScreenFixture::kSignedInUserId);
+    EXPECT_EQ(user->nickName().value_or(""), apptest::DemoSeed::kNickName);
+    ASSERT_TRUE(user->avatarURL());
+    EXPECT_EQ(*user->avatarURL(), fx.pictureServer.url("/a/avatar7.jpg")) << "the media server's address filled in";
+    fx.settle();
+    EXPECT_TRUE(fx.appServer.unseededFrames().empty());
+
+    // A sized picture address loads through the image cache (the query is the picture service's, not a path).
+    auto delegate = std::make_shared<PictureDelegate>();
+    ZRCoreServices::webImageCache()->loadImageWithURLString(user->avatarURLForSize(40).value_or(""), delegate);
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return delegate->picture || !delegate->failure.empty(); }, 0));
+    ASSERT_TRUE(delegate->picture) << delegate->failure;
+    EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(96, 96));
+
+    // The handler reads files below the folder, and nothing else.
+    const auto handler = apptest::DemoSeed::mediaHandler(apptest::DemoSeed::mediaFolder());
+    const auto clip = pf::FileUtil::readFile(apptest::DemoSeed::mediaFolder() + "/v/clip1.mp4");
+    ASSERT_TRUE(clip && !clip->empty());
+    const struct {
+        const char* method;
+        const char* path;
+        int status;
+        const char* type; // of a file found
+    } cases[] = {
+        {"GET", "/v/clip1.mp4", 200, "video/mp4"},
+        {"HEAD", "/a/avatar21.jpg", 200, "image/jpeg"},
+        {"GET", "/m/calm.m4a", 200, "audio/mp4"},
+        {"GET", "/v/missing.mp4", 404, ""},
+        {"GET", "/", 404, ""},
+        {"GET", "/v", 404, ""},
+        {"GET", "/v/", 404, ""},
+        {"GET", "/v/../../../demo/seed.json", 404, ""},
+        {"GET", "/..", 404, ""},
+        {"GET", "//v/clip1.mp4", 404, ""},
+        {"GET", "v/clip1.mp4", 404, ""},
+        {"PUT", "/v/clip1.mp4", 404, ""},
+        {"POST", "/a/avatar21.jpg", 404, ""},
+    };
+    for (const auto& c : cases) {
+        pf::FakeHttpServer::Request request;
+        request.method = c.method;
+        request.path = c.path;
+        const auto response = handler(request);
+        EXPECT_EQ(response.status, c.status) << c.method << " " << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(response.headers.get("Content-Type"), c.type) << c.method << " " << c.path;
+        }
+    }
+    pf::FakeHttpServer::Request get;
+    get.method = "GET";
+    get.path = "/v/clip1.mp4";
+    EXPECT_EQ(handler(get).body, *clip);
 }
 
 // The shell's registrations are forgotten between tests: this one leaves a factory behind, the next finds none.

@@ -1,16 +1,68 @@
 #include "app/main/standins/ZRStandInFeedPage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/globals/ZRGlobals.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
+#include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRFullScreenMovieView.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITableViewCell.h"
 
 namespace {
 
 constexpr const char* kCellIdentifier = "FeedCell";
+constexpr pf::CGFloat kAvatarSide = 40;
+constexpr pf::CGFloat kMargin = 15;
+
+// A subtitle row with the user's picture on its left, once the user has one; without one the texts keep the
+// cell's own place.
+class FeedCell : public pf::UITableViewCell {
+public:
+    // Shows the picture of the address (the placeholder until it has loaded), or none.
+    void setAvatarURL(const std::optional<std::string>& url) {
+        if (!url || url->empty()) {
+            if (mAvatar) {
+                UIImageView_WebCache::setImageWithURLString(*mAvatar, std::string(), nullptr);
+                mAvatar->setHidden(true);
+            }
+            setNeedsLayout();
+            return;
+        }
+        if (!mAvatar) {
+            mAvatar = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(0, 0, kAvatarSide, kAvatarSide));
+            mAvatar->setContentMode(pf::UIViewContentModeScaleAspectFill);
+            mAvatar->setClipsToBounds(true);
+            contentView()->addSubview(mAvatar);
+        }
+        mAvatar->setHidden(false);
+        UIImageView_WebCache::setImageWithURLString(*mAvatar, *url, pf::UIImage::imageNamed("mine_icon_avatar.png"));
+        setNeedsLayout();
+    }
+
+    void layoutSubviews() override {
+        pf::UITableViewCell::layoutSubviews();
+        if (!mAvatar || mAvatar->isHidden()) {
+            return;
+        }
+        const pf::CGFloat height = contentView()->bounds().size.height;
+        mAvatar->setFrame(pf::CGRectMake(kMargin, std::floor((height - kAvatarSide) / 2), kAvatarSide, kAvatarSide));
+        for (pf::UIView* label : {static_cast<pf::UIView*>(textLabel()), static_cast<pf::UIView*>(detailTextLabel())}) {
+            pf::CGRect frame = label->frame();
+            const pf::CGFloat shift = kAvatarSide + kMargin;
+            label->setFrame(pf::CGRectMake(frame.origin.x + shift, frame.origin.y,
+                                           std::max<pf::CGFloat>(0, frame.size.width - shift), frame.size.height));
+        }
+    }
+
+private:
+    std::shared_ptr<pf::UIImageView> mAvatar;
+};
 
 std::shared_ptr<ZRUser> userAt(const std::shared_ptr<KMRecordModel>& model, long row) {
     if (!model || row < 0 || static_cast<size_t>(row) >= model->records().size()) {
@@ -90,9 +142,9 @@ long ZRStandInFeedPage::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
 
 std::shared_ptr<pf::UITableViewCell>
 ZRStandInFeedPage::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
-    auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    auto cell = std::dynamic_pointer_cast<FeedCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
-        cell = pf::UITableViewCell::create(pf::UITableViewCellStyleSubtitle, kCellIdentifier);
+        cell = pf::UITableViewCell::create<FeedCell>(pf::UITableViewCellStyleSubtitle, kCellIdentifier);
         cell->setBackgroundColor(gColorBackground);
         cell->textLabel()->setTextColor(gColorWhite);
         cell->textLabel()->setFont(gFont16);
@@ -106,6 +158,7 @@ ZRStandInFeedPage::tableViewCellForRowAtIndexPath(pf::UITableView& table, const 
     }
     cell->textLabel()->setText(user && user->nickName() ? *user->nickName() : std::string());
     cell->detailTextLabel()->setText(title.value_or(""));
+    cell->setAvatarURL(user ? user->avatarURLForSize(static_cast<unsigned>(kAvatarSide)) : std::nullopt);
     return cell;
 }
 

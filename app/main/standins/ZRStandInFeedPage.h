@@ -8,9 +8,9 @@
 
 class ZRListModelInterface;
 
-// The recommended feed as one list page: a row per recommended user (the nick name, the first video's title),
-// loaded from the client hub's recommended feed when the page appears; a tap plays the user's first video full
-// screen from the row.
+// The recommended feed as one list page: a row per recommended user (the user's picture when there is one, the nick
+// name, the first video's title), loaded from the client hub's recommended feed when the page appears; a tap plays
+// the user's first video full screen from the row.
 class ZRStandInFeedPage : public ZRViewController,
                           public pf::UITableViewDataSource,
                           public pf::UITableViewDelegate,

@@ -1,6 +1,6 @@
 // The program as a returning user starts it: the shared start-up, the application delegate and the account stored
-// by an earlier session, against an app server answering from a seed file; the tab bar shows and its shoot button
-// opens the camera screen of the start-up's own recording screens.
+// by an earlier session, against an app server answering from the demo seed (its media served beside it); the tab
+// bar shows and its shoot button opens the camera screen of the start-up's own recording screens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,11 +17,11 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/av/core/sim/SimulatedDevices.h"
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
@@ -39,17 +39,10 @@
 
 namespace {
 
+// The demo seed's account: it signs in as user 7.
 constexpr const char* kAccount = "13800000000";
 constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
-
-// The app server's data: the stored account signs in as user 21 "Ann"; the camera screen's movie state is
-// answered.
-constexpr const char* kSeed = R"({"rules": [
-  {"command": 1, "match": {"userName": "13800000000"},
-   "reply": {"response_header": {"status": 0, "errorInfo": ""},
-             "response": {"userInfo": {"userId": 21, "petName": "Ann"}}}},
-  {"command": 44, "reply": {}}
-]})";
+constexpr int kUserId = 7;
 
 class ZRAppLaunchTest : public ::testing::Test {
 protected:
@@ -59,10 +52,8 @@ protected:
         TVStat::resetForTesting();
         pf::FakeMediaBackend::install()->setMaxFrameSide(8);
         pf::SimulatedDevices::shared().reset();
-        const std::string seed = hosts.home.path() + "/seed.json";
-        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(seed, kSeed));
         std::string error;
-        EXPECT_TRUE(hosts.appServer.loadSeed(seed, {}, &error)) << error;
+        EXPECT_TRUE(apptest::DemoSeed::load(hosts.appServer, media, &error)) << error;
     }
     ~ZRAppLaunchTest() override {
         if (delegate && delegate->window()) {
@@ -81,8 +72,8 @@ protected:
     void storeReturningUser() {
         auto stored = pf::Dictionary::create({{"KMAccount", pf::String::create(kAccount)},
                                               {"KMPassword", pf::String::create(kPasswordHash)},
-                                              {"userId", pf::Number::numberWithInt(21)},
-                                              {"petName", pf::String::create("Ann")}});
+                                              {"userId", pf::Number::numberWithInt(kUserId)},
+                                              {"petName", pf::String::create(apptest::DemoSeed::kNickName)}});
         ASSERT_TRUE(pf::PropertyList::writeToFile(stored, ZRClient::authorizationFilePath()));
         auto defaults = pf::UserDefaults::standard();
         defaults->setInteger(ZRAppIntroPanel::kEnteredPage, ZRAppIntroPanel::kDisplayedPageKey);
@@ -92,6 +83,7 @@ protected:
 
     apptest::ShellScreenFixture::Phone phone;
     apptest::LaunchHosts hosts;
+    pf::FakeHttpServer media;
     pf::UIDriver driver;
     std::shared_ptr<AppDelegate> delegate;
 };
@@ -136,6 +128,11 @@ TEST_F(ZRAppLaunchTest, AStoredAccountOpensTheTabBarAndTheShootButtonTheCameraIn
     road->dismissViewControllerAnimated(false);
     driver.settle(2);
     EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    ASSERT_NE(ZRCoreServices::currentUser(), nullptr);
+    EXPECT_EQ(ZRCoreServices::currentUser()->nickName().value_or(""), apptest::DemoSeed::kNickName);
+    for (const auto& frame : hosts.appServer.unseededFrames()) {
+        ADD_FAILURE() << "the seed does not answer command " << frame.command << " " << frame.body;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // the titled centres and terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/main/standins/ZRStandInFeedPage.h"
 #include "app/main/standins/ZRStandInHomeViewController.h"
@@ -16,7 +18,9 @@
 #include "core/packets/ZRCommand.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 
@@ -74,6 +78,55 @@ TEST(ZRStandInScreens, TheHomePagerListsTheRecommendedFeedAndATapPlaysFullScreen
     ASSERT_NE(player, nullptr);
     player->dismiss();
     fx.settle(5);
+}
+
+// The picture views of the rows that show a loaded picture (not the placeholder).
+size_t loadedPictures(pf::UIDriver& driver, const pf::UIView& table) {
+    const auto placeholder = pf::UIImage::imageNamed("mine_icon_avatar.png");
+    return driver
+        .findAll(
+            [&](const pf::UIView& view) {
+                auto* picture = dynamic_cast<const pf::UIImageView*>(&view);
+                return picture && !picture->isHidden() && picture->image() && picture->image() != placeholder &&
+                       picture->frame().size == pf::CGSizeMake(40, 40);
+            },
+            &table)
+        .size();
+}
+
+TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    pf::InfoKey latitude("ZRSimulatedLatitude", "31.23");
+    pf::InfoKey longitude("ZRSimulatedLongitude", "121.47");
+    ZRLocationManager::sharedManager();
+    ZRStandInScreenFactory factory;
+    auto home = std::dynamic_pointer_cast<ZRStandInHomeViewController>(factory.makeHomeScreen());
+    ASSERT_NE(home, nullptr);
+    fx.show(home);
+    auto* page = dynamic_cast<ZRStandInFeedPage*>(home->pages()[0].get());
+    ASSERT_NE(page, nullptr);
+    auto* table = page->tableView();
+    ASSERT_TRUE(fx.driver.waitFor([&] { return table->numberOfRowsInSection(0) == 9; }, 30))
+        << fx.appServer.frames(ZRCommand::RecommendActivities).size() << " requests";
+    const size_t rows = table->visibleCells().size();
+    ASSERT_GE(rows, 8u);
+    ASSERT_TRUE(fx.driver.waitFor([&] { return loadedPictures(fx.driver, *table) == rows; }, 30))
+        << loadedPictures(fx.driver, *table) << " of " << rows << " pictures";
+    fx.settle();
+    for (const char* text : {"Ann", "Sea at dawn", "Bo", "Colour bars", "Hal"}) {
+        EXPECT_NE(fx.driver.findText(text), nullptr) << text;
+    }
+    std::vector<std::string> paths;
+    for (const auto& request : fx.pictureServer.requests()) {
+        paths.push_back(request.path);
+    }
+    for (const char* path : {"/a/avatar21.jpg", "/a/avatar22.jpg", "/a/avatar23.jpg"}) {
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+    }
+    EXPECT_TRUE(fx.appServer.unseededFrames().empty());
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "standin_home_seeded", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "standin_home_seeded@2", pf::Renderer::render(2));
+    fx.driver.screenshot("standin_home_seeded", 2);
 }
 
 TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
