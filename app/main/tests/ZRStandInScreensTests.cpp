@@ -13,7 +13,9 @@
 #include "app/main/standins/ZRStandInTitledViewController.h"
 #include "app/recording/ZRDraftViewController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "core/client/ZRClient.h"
 #include "core/location/ZRLocationManager.h"
+#include "core/model/KMRecordModel.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "media/playback/ZRFullScreenMovieView.h"
@@ -127,6 +129,22 @@ TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "standin_home_seeded", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "standin_home_seeded@2", pf::Renderer::render(2));
     fx.driver.screenshot("standin_home_seeded", 2);
+
+    // Reloaded with users without pictures, the reused rows show none, nor an earlier user's.
+    fx.appServer.setReply(ZRCommand::RecommendActivities, kRecommended);
+    std::dynamic_pointer_cast<KMRecordModel>(ZRClient::sharedClient()->recommendActivitiesModel())->loadFirstPage();
+    ASSERT_TRUE(fx.driver.waitFor([&] { return table->numberOfRowsInSection(0) == 3; }, 30));
+    fx.settle();
+    EXPECT_EQ(fx.driver
+                  .findAll(
+                      [](const pf::UIView& view) {
+                          return dynamic_cast<const pf::UIImageView*>(&view) && !view.isHidden() &&
+                                 view.frame().size.width > 0;
+                      },
+                      table)
+                  .size(),
+              0u);
+    EXPECT_EQ(fx.driver.findText("Bo")->frame().origin.x, 15) << "the texts in the cell's own place";
 }
 
 TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
