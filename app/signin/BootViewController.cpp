@@ -15,6 +15,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
@@ -35,6 +36,11 @@ constexpr int kPortraitMask = 2;
 // The platform mark's distance from the left edge of its button, and from the title's area.
 constexpr pf::CGFloat kMarkLeft = 12;
 constexpr pf::CGFloat kMarkGap = 6;
+constexpr pf::CGFloat kPlatformButtonWidth = 256;
+// The platform titles shrink no further than this.
+constexpr pf::CGFloat kSmallestPlatformTitleSize = 12;
+constexpr const char* kQQMark = "sign/login_sns_qq_1.png";
+constexpr const char* kSinaWeiboMark = "sign/login_sns_weibo_1.png";
 
 std::shared_ptr<NimbraAuthorization> authorizationModule() {
     return std::dynamic_pointer_cast<NimbraAuthorization>(Nimbra::getAuthorization());
@@ -84,12 +90,29 @@ void BootViewController::loadView() {
     mBackgroundView->addSubview(logo);
     mWrapperView->addSubview(mBackgroundView);
 
+    // The two platform titles share one size: the 19-point font, or the largest below it at which both fit right of
+    // their marks (a longer translation would otherwise run to the button's edge and push its mark out of line).
+    const std::string qqTitle = pf::localizedString("QZONE_LOGIN");
+    const std::string sinaTitle = " " + pf::localizedString("SINA_LOGIN");
+    pf::CGFloat widestMark = 0;
+    for (const char* image : {kQQMark, kSinaWeiboMark}) {
+        if (auto mark = pf::UIImage::imageNamed(image)) {
+            widestMark = std::max(widestMark, mark->size().width);
+        }
+    }
+    const pf::CGFloat titleRoom = kPlatformButtonWidth - kMarkLeft - widestMark - kMarkGap - kMarkLeft;
+    pf::UIFont platformFont = font;
+    while (platformFont.pointSize > kSmallestPlatformTitleSize &&
+           std::max(pf::UIStringDrawing::sizeWithFont(qqTitle, platformFont).width,
+                    pf::UIStringDrawing::sizeWithFont(sinaTitle, platformFont).width) > titleRoom) {
+        platformFont = pf::UIFont::systemFontOfSize(platformFont.pointSize - 1);
+    }
     auto platformButton = [&](pf::CGFloat y, const char* image, const std::string& title) {
         auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-        button->setFrame(pf::CGRectMake(32, y, 256, 43));
+        button->setFrame(pf::CGRectMake(32, y, kPlatformButtonWidth, 43));
         auto mark = pf::UIImage::imageNamed(image);
         button->setImage(mark, pf::UIControlStateNormal);
-        button->titleLabel()->setFont(font);
+        button->titleLabel()->setFont(platformFont);
         button->setTitleColor(gColorTextGray, pf::UIControlStateNormal);
         button->setTitle(title, pf::UIControlStateNormal);
         // The mark sits at the left edge and the title is centred in the rest, whatever the title's length: the
@@ -109,10 +132,10 @@ void BootViewController::loadView() {
         button->setBackgroundImage(pf::UIImage::imageNamed("sign/login_btn_white_1.png"), pf::UIControlStateNormal);
         return button;
     };
-    auto qq = platformButton(H - 225, "sign/login_sns_qq_1.png", pf::localizedString("QZONE_LOGIN"));
+    auto qq = platformButton(H - 225, kQQMark, qqTitle);
     qq->addTarget(weak, action(&BootViewController::onQzoneLogin), pf::UIControlEventTouchUpInside);
     mWrapperView->addSubview(qq);
-    auto sina = platformButton(H - 172, "sign/login_sns_weibo_1.png", " " + pf::localizedString("SINA_LOGIN"));
+    auto sina = platformButton(H - 172, kSinaWeiboMark, sinaTitle);
     sina->addTarget(weak, action(&BootViewController::onSinaLogin), pf::UIControlEventTouchUpInside);
     mWrapperView->addSubview(sina);
 

@@ -21,7 +21,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/InfoKey.h"
+#include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "sdk/cloud/core/Nimbra.h"
@@ -186,6 +189,28 @@ TEST_F(BootTest, ThePageBeginsBelowTheBarAreaAndTheBarIsHidden) {
     fx.driver.tap(*fx.driver.findText(pf::localizedString("register"), screen->view().get()));
     fx.settle(1);
     EXPECT_TRUE(std::dynamic_pointer_cast<RegisterViewController>(fx.navigation->viewControllers().back()));
+}
+
+TEST_F(BootTest, BothPlatformTitlesShowWholeRightOfTheirMarksInOneSize) {
+    // The Sina Weibo title is too long for 19 points beside its mark in this language.
+    pf::CGFloat size = 0;
+    for (const std::string& title : {pf::localizedString("QZONE_LOGIN"), " " + pf::localizedString("SINA_LOGIN")}) {
+        SCOPED_TRACE(title);
+        auto* button = dynamic_cast<pf::UIButton*>(fx.driver.findText(title, screen->view().get()));
+        ASSERT_NE(button, nullptr);
+        const pf::UILabel* label = button->titleLabel();
+        const pf::CGRect mark = button->imageView()->frame();
+        const pf::CGRect text = label->frame();
+        EXPECT_EQ(mark.origin.x, 12);
+        EXPECT_GE(text.origin.x, pf::CGRectGetMaxX(mark) + 6);
+        EXPECT_LE(pf::CGRectGetMaxX(text), button->bounds().size.width - 12);
+        EXPECT_GE(text.size.width, pf::UIStringDrawing::sizeWithFont(title, label->font()).width) << "cut";
+        EXPECT_LE(label->font().pointSize, 19);
+        if (size != 0) {
+            EXPECT_EQ(label->font().pointSize, size) << "the two titles differ in size";
+        }
+        size = label->font().pointSize;
+    }
 }
 
 TEST_F(BootTest, Golden) {

@@ -13,7 +13,9 @@
 
 #include "app/main/startup/ZRAppStartup.h"
 #include "app/shell/AppDelegate.h"
+#include "app/signin/BootViewController.h"
 #include "app/signin/KMHomePageGuidePanel.h"
+#include "app/signin/LoginViewController.h"
 #include "app/signin/ZRAppIntroPanel.h"
 #include "app/shell/KMTabBar.h"
 #include "app/shell/KMTabBarController.h"
@@ -30,16 +32,13 @@
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
-#include "core/client/ZRAuthorizationInfo.h"
+#include "widgets/controls/KMTextField.h"
 #include "demo/fixture/DemoServers.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
-#include "platform/foundation/Dictionary.h"
-#include "platform/foundation/Number.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/ReachabilitySource.h"
@@ -62,7 +61,8 @@
 namespace {
 
 constexpr const char* kAccount = "13800000000";
-// The MD5 text of the seeded account's password.
+constexpr const char* kPassword = "123456";
+// The MD5 text of the password, which the server's seed expects.
 constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
 
 // A phone (320 x 568, system 7.0), set before anything else is made.
@@ -190,39 +190,30 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     const auto foreign = demo::DemoServers::foreignHostKeys();
     ASSERT_TRUE(foreign.empty()) << "Info keys name other hosts: " << ::testing::PrintToString(foreign);
 
-    // ---- launch: the seeded account signs in automatically and the tab bar shows.
+    // ---- launch: a new user's first launch, no account stored; the welcome pages over the boot screen.
     begin("launch");
     for (const char* file : {"js.zip", "public_key.der", "local.html"}) {
         EXPECT_TRUE(pf::FileUtil::exists(std::string(KM_APP_BUNDLE_DIR) + "/RidovevArizAzi_RUV_Evoruz.irizez/" + file))
             << "step " << current << ": the QQ kit's signed script package lacks " << file;
     }
+    ASSERT_FALSE(pf::FileUtil::exists(ZRClient::authorizationFilePath())) << "step " << current << ": an account";
     pf::registerFFmpegBackend();
     ZRAppStartup::run();
-    // The account signed in on an earlier run: its stored authorization.
-    ASSERT_TRUE(pf::PropertyList::writeToFile(
-        pf::Dictionary::create({{ZRAuthorizationKeys::kAccount, pf::String::create(kAccount)},
-                                {ZRAuthorizationKeys::kPassword, pf::String::create(kPasswordHash)},
-                                {"userId", pf::Number::numberWithInt(7)},
-                                {"petName", pf::String::create("Demo")}}),
-        ZRClient::authorizationFilePath()));
     delegate = std::make_shared<AppDelegate>();
     driver.launch(delegate);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto& user = ZRClient::sharedClient()->currentUser();
-            return user && user->isAuthorized();
-        },
-        30, "the seeded account is not signed in"));
-    ASSERT_NE(tabs(), nullptr) << "step " << current << ": no tab bar";
-    ASSERT_EQ(delegate->window()->rootViewController(), tabs());
     driver.settle(2);
+    ASSERT_EQ(tabs(), nullptr) << "step " << current << ": the tab bar without a sign-in";
+    auto* boot = dynamic_cast<pf::UINavigationController*>(delegate->window()->rootViewController().get());
+    ASSERT_NE(boot, nullptr) << "step " << current << ": no boot screen";
+    ASSERT_NE(dynamic_cast<BootViewController*>(boot->topViewController()), nullptr)
+        << "step " << current << ": not the boot screen";
+    ASSERT_NE(ZRAppIntroPanel::sharedPanel(), nullptr) << "step " << current << ": no welcome pages";
     record();
 
-    // ---- the welcome pages of a first launch, swiped to the last one and entered.
+    // ---- the welcome pages, swiped to the last one and entered.
     begin("intro");
     {
         auto intro = ZRAppIntroPanel::sharedPanel();
-        ASSERT_NE(intro, nullptr) << "step " << current << ": no welcome pages";
         for (int page = 1; page < ZRAppIntroPanel::kNumberOfPages; ++page) {
             driver.drag(*intro->scrollView()).to(-120, 0).release(pf::CGPointMake(-800, 0));
             driver.settle(1);
@@ -233,8 +224,51 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), nullptr) << "step " << current << ": the welcome pages stay";
     }
 
-    // ---- the home guide over the tab bar, until it is touched once.
+    // ---- the boot screen: the ways in of a signed-out user.
+    begin("boot");
+    ASSERT_NE(dynamic_cast<BootViewController*>(boot->topViewController()), nullptr) << "step " << current;
+    record();
+
+    // ---- the login screen: the seeded account and its password typed, as a user types them.
+    begin("login");
+    LoginViewController* login = nullptr;
+    {
+        auto* button = driver.findText(pf::localizedString("login"));
+        ASSERT_NE(button, nullptr) << "step " << current << ": no login button on the boot screen";
+        driver.tap(*button);
+        driver.settle(2);
+        login = dynamic_cast<LoginViewController*>(boot->topViewController());
+        ASSERT_NE(login, nullptr) << "step " << current << ": no login screen";
+        driver.tap(*login->accountTextField());
+        ASSERT_TRUE(login->accountTextField()->isFirstResponder()) << "step " << current;
+        driver.type(kAccount);
+        driver.pressReturn();
+        ASSERT_TRUE(login->passwordTextField()->isFirstResponder()) << "step " << current;
+        driver.type(kPassword);
+        driver.settle(1);
+        EXPECT_EQ(login->accountTextField()->text(), kAccount) << "step " << current;
+        record();
+    }
+
+    // ---- the login button: the account and the password's MD5 text go out; the tab bar follows, the home guide
+    // over it until it is touched once.
     begin("guide");
+    driver.tap(*login->loginButton());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto& user = ZRClient::sharedClient()->currentUser();
+            return user && user->isAuthorized() && tabs() != nullptr;
+        },
+        30, "the seeded account is not signed in"));
+    {
+        const auto sent = servers->appServer.frames(ZRCommand::Login);
+        ASSERT_EQ(sent.size(), 1u) << "step " << current;
+        EXPECT_NE(sent[0].body.find(kPasswordHash), std::string::npos) << "step " << current;
+        EXPECT_EQ(sent[0].body.find(std::string("\"") + kPassword + "\""), std::string::npos)
+            << "step " << current << ": the password itself went out";
+    }
+    ASSERT_EQ(delegate->window()->rootViewController(), tabs()) << "step " << current;
+    driver.settle(2);
     {
         auto guide = KMHomePageGuidePanel::sharedPanel();
         ASSERT_NE(guide, nullptr) << "step " << current << ": no home guide";
