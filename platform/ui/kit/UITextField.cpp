@@ -246,8 +246,22 @@ void UITextField::drawRect(CGRect) {
         drawTextInRect(mEditing ? editingRectForBounds(bounds()) : textRectForBounds(bounds()));
     }
     if (isClearButtonVisible()) {
+        // A grey disc with a white cross.
+        const CGRect disc = clearButtonRectForBounds(bounds());
         CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(0.7f, 1));
-        CGContextFillEllipseInRect(c, clearButtonRectForBounds(bounds()));
+        CGContextFillEllipseInRect(c, disc);
+        const CGRect cross = CGRectInset(disc, 6, 6);
+        CGContextSaveGState(c);
+        CGContextSetStrokeColorWithColor(c, UIColor::whiteColor());
+        CGContextSetLineWidth(c, 1.5f);
+        CGContextSetLineCap(c, kCGLineCapRound);
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, CGRectGetMinX(cross), CGRectGetMinY(cross));
+        CGContextAddLineToPoint(c, CGRectGetMaxX(cross), CGRectGetMaxY(cross));
+        CGContextMoveToPoint(c, CGRectGetMaxX(cross), CGRectGetMinY(cross));
+        CGContextAddLineToPoint(c, CGRectGetMinX(cross), CGRectGetMaxY(cross));
+        CGContextStrokePath(c);
+        CGContextRestoreGState(c);
     }
 }
 

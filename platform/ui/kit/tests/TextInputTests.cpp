@@ -631,6 +631,13 @@ TEST(TextField, RectanglesByBorderStyleAndClearButton) {
         EXPECT_TRUE(CGRectEqualToRect(f->placeholderRectForBounds(b), c.textRect));
         EXPECT_EQ(f->isClearButtonVisible(), c.clearShows);
         EXPECT_TRUE(CGRectEqualToRect(f->clearButtonRectForBounds(b), CGRectMake(176, 6, 19, 19)));
+        if (c.clearShows) {
+            // A grey disc crossed in white: white at the centre, grey beside it off the diagonals.
+            auto picture = Renderer::render(*f, 2)->CGImage();
+            EXPECT_EQ(picture->pixel(371, 31) & 0xFFFFFF, 0xFFFFFFu);
+            EXPECT_EQ(picture->pixel(371, 39) & 0xFFFFFF, 0xB3B3B3u);
+            EXPECT_EQ(picture->pixel(363, 31) & 0xFFFFFF, 0xB3B3B3u);
+        }
         fx.driver.settle(1);
     }
 }
