@@ -52,6 +52,7 @@
 #include "platform/av/core/AVMediaFormat.h"
 #include "platform/av/core/AVVideoComposition.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
+#include "platform/av/ffmpeg/FFmpegLibraries.h"
 #include "platform/av/testing/FFprobe.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -274,8 +275,8 @@ bool drawFrame() {
     return pf::Renderer::render(pf::UIScreen::mainScreen().scale()) != nullptr;
 }
 
-// The child: the program's own start-up (main.cpp's steps, then the application's launch and its run loop) up to
-// the first drawn screen, or the floor.
+// The child: the program's own start-up (main.cpp's steps, the fixture's servers started among them, then the
+// application's launch and its run loop) up to the first drawn screen, or the floor.
 int startupChild(const std::string& mode, int fd) {
     if (mode == modeName(StartupMode::PangoFloor)) {
         auto measurer = pf::PangoTextMeasurer::create();
@@ -299,6 +300,7 @@ int startupChild(const std::string& mode, int fd) {
         return 1;
     }
     pf::registerFFmpegBackend();
+    pf::preloadFFmpegLibraries();
     pf::LoopbackOnlyNames names;
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
     if (!servers.loadError().empty()) {

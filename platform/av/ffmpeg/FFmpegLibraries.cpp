@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -242,6 +243,10 @@ bool loadFFmpegLibraries(std::string* error) {
     return loaded.ok;
 }
 
+void preloadFFmpegLibraries() {
+    std::thread([] { loadFFmpegLibraries(); }).detach();
+}
+
 } // namespace pf
 
 #else
@@ -256,6 +261,8 @@ bool loadFFmpegLibraries(std::string*) {
     }();
     return quiet;
 }
+
+void preloadFFmpegLibraries() {}
 
 } // namespace pf
 

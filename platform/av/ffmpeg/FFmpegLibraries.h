@@ -15,4 +15,9 @@ namespace pf {
 // FFmpeg function when they cannot be loaded ends the program with that reason on the standard error.
 bool loadFFmpegLibraries(std::string* error = nullptr);
 
+// Starts loading them on a thread of its own and returns at once: a program that will soon use media (the app's
+// first screen opens a sound file) spends its own start-up meanwhile, and a first call waits only for what is left.
+// Call it once the environment is set (the libraries read it as they load).
+void preloadFFmpegLibraries();
+
 } // namespace pf
