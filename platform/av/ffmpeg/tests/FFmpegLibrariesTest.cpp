@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <latch>
 #include <string>
 #include <thread>
@@ -13,8 +14,10 @@
 #include "platform/av/testing/FFprobe.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavcodec/version.h>
 #include <libavutil/macros.h>
+#include <libavutil/rational.h>
 }
 
 namespace pf::testing_media {
@@ -39,6 +42,14 @@ std::vector<std::string> librariesNamedByProgram() {
     return names;
 }
 
+bool codecLibraryLoaded() {
+    void* codec = ::dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
+    if (codec) {
+        ::dlclose(codec);
+    }
+    return codec != nullptr;
+}
+
 #if defined(__x86_64__)
 TEST(FFmpegLibrariesLinkTest, TheProgramNamesNoFFmpegLibrary) {
     const auto names = librariesNamedByProgram();
@@ -49,6 +60,22 @@ TEST(FFmpegLibrariesLinkTest, TheProgramNamesNoFFmpegLibrary) {
     }
 }
 #endif
+
+// In a fresh process (the death test's own), the first call is a plain FFmpeg call: it loads the libraries on the
+// way and arrives with its arguments, a floating-point one among them, and its answer intact.
+TEST(FFmpegLibrariesLinkTest, AFirstPlainCallLoadsTheLibrariesAndKeepsItsArgumentsAndAnswer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool loadedBefore = codecLibraryLoaded();
+            const AVRational half = av_d2q(0.375, 1000);
+            const int bits = av_get_bits_per_sample(AV_CODEC_ID_PCM_S24LE);
+            const bool loadedAfter = codecLibraryLoaded();
+            std::_Exit((loadedBefore ? 1 : 0) | (half.num == 3 && half.den == 8 ? 0 : 2) | (bits == 24 ? 0 : 4) |
+                       (loadedAfter ? 0 : 8));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // The first calls come from several threads at once, while the libraries are also being loaded ahead on another:
 // every call goes through with the same answer, and the libraries are in the process afterwards.
@@ -82,11 +109,7 @@ TEST_F(FFmpegLibrariesTest, FirstCallsFromSeveralThreadsAtOnceAllGoThrough) {
     std::string error;
     EXPECT_TRUE(loadFFmpegLibraries(&error)) << error;
     EXPECT_EQ(error, "");
-    void* codec = ::dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(codec, nullptr);
-    if (codec) {
-        ::dlclose(codec);
-    }
+    EXPECT_TRUE(codecLibraryLoaded());
 }
 
 } // namespace
