@@ -47,6 +47,12 @@ target_link_libraries(bench_richtext PRIVATE widgets PkgConfig::DEB_PANGO benchm
 # video cache beside curl, from a loopback FakeHttpServer in a process of its own.
 add_executable(bench_media_caches media_caches.cpp)
 target_link_libraries(bench_media_caches PRIVATE media pf_testing benchmark::benchmark)
-# The app's screens: the cutting screen's strip of one picture per second of a 180 s import, beside the ffmpeg tool.
+# The app's screens: the cutting screen's strip of one picture per second of a 180 s import, beside the ffmpeg tool;
+# the start-up to the boot screen and to the tab bar (against the demo fixture, in the app's bundle with the QQ kit's
+# package), beside a process drawing one label with Pango.
 add_executable(bench_app app.cpp)
-target_link_libraries(bench_app PRIVATE app_shell pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+target_link_libraries(bench_app PRIVATE app_main app_shell demo_fixture pf_av_ffmpeg pf_av_testing pf_testing
+                      benchmark::benchmark)
+target_compile_definitions(bench_app PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
+                           KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
+add_dependencies(bench_app demo_media app_bundle app_qq_package)

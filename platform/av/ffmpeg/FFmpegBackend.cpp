@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/av/ffmpeg/FFmpegInput.h"
+#include "platform/av/ffmpeg/FFmpegLibraries.h"
 #include "platform/av/ffmpeg/FFmpegMuxer.h"
 #include "platform/av/ffmpeg/FFmpegSources.h"
 
@@ -11,7 +12,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/log.h>
 }
 
 namespace pf {
@@ -83,6 +83,9 @@ void describeVideo(const AVStream* stream, MediaTrackInfo& track) {
 } // namespace
 
 bool FFmpegBackend::probe(const std::string& path, MediaFileInfo& info, std::string* error) {
+    if (!loadFFmpegLibraries(error)) {
+        return false;
+    }
     auto input = openMediaInput(path, error);
     if (!input) {
         return false;
@@ -126,11 +129,17 @@ bool FFmpegBackend::probe(const std::string& path, MediaFileInfo& info, std::str
 
 std::unique_ptr<VideoFrameSource> FFmpegBackend::openVideo(const std::string& path, int32_t trackID,
                                                            CMTimeRange range) {
+    if (!loadFFmpegLibraries()) {
+        return nullptr;
+    }
     return openFFmpegVideo(path, trackID, range);
 }
 
 std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudio(const std::string& path, int32_t trackID, CMTimeRange range,
                                                             int sampleRate, int channels) {
+    if (!loadFFmpegLibraries()) {
+        return nullptr;
+    }
     return openFFmpegAudio(path, trackID, range, sampleRate, channels);
 }
 
@@ -138,6 +147,9 @@ std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudioCopyingVideo(const st
                                                                         int32_t videoTrackID, CMTimeRange range,
                                                                         int sampleRate, int channels, MediaMuxer& muxer,
                                                                         CMTime destinationStart) {
+    if (!loadFFmpegLibraries()) {
+        return nullptr;
+    }
     if (CMTimeCompare(range.start, kCMTimeZero) > 0) {
         // A later start seeks, and the two tracks' key points differ: one pass each.
         return MediaBackend::openAudioCopyingVideo(path, audioTrackID, videoTrackID, range, sampleRate, channels, muxer,
@@ -150,6 +162,9 @@ std::unique_ptr<AudioSampleSource> FFmpegBackend::openAudioCopyingVideo(const st
 bool FFmpegBackend::copyClip(const std::string& path, int32_t videoTrackID, CMTimeRange videoRange,
                              int32_t audioTrackID, CMTimeRange audioRange, CMTimeRange destination,
                              MediaMuxer& muxer) {
+    if (!loadFFmpegLibraries()) {
+        return false;
+    }
     auto input = openMediaInput(path, nullptr);
     AVStream* video = streamForTrack(input.get(), videoTrackID);
     AVStream* audio = streamForTrack(input.get(), audioTrackID);
@@ -184,6 +199,9 @@ bool FFmpegBackend::copyClip(const std::string& path, int32_t videoTrackID, CMTi
 }
 
 bool FFmpegBackend::readPackets(const std::string& path, int32_t trackID, std::vector<MediaPacket>& packets) {
+    if (!loadFFmpegLibraries()) {
+        return false;
+    }
     auto input = openMediaInput(path, nullptr);
     AVStream* stream = streamForTrack(input.get(), trackID);
     if (stream == nullptr) {
@@ -210,6 +228,9 @@ bool FFmpegBackend::readPackets(const std::string& path, int32_t trackID, std::v
 }
 
 bool FFmpegBackend::isKeyFrameAt(const std::string& path, int32_t trackID, CMTime time) {
+    if (!loadFFmpegLibraries()) {
+        return false;
+    }
     auto input = openMediaInput(path, nullptr);
     AVStream* stream = streamForTrack(input.get(), trackID);
     if (stream == nullptr) {
@@ -230,11 +251,13 @@ bool FFmpegBackend::isKeyFrameAt(const std::string& path, int32_t trackID, CMTim
 
 std::unique_ptr<MediaMuxer> FFmpegBackend::createMuxer(const std::string& path, const std::string& fileType,
                                                        std::string* error) {
+    if (!loadFFmpegLibraries(error)) {
+        return nullptr;
+    }
     return createFFmpegMuxer(path, fileType, error);
 }
 
 void registerFFmpegBackend() {
-    av_log_set_level(AV_LOG_QUIET);
     MediaBackend::setShared(std::make_shared<FFmpegBackend>());
 }
 

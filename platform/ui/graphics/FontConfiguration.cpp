@@ -37,15 +37,35 @@ FcConfig* FontConfiguration::config() {
     static FcConfig* config = [] {
         std::vector<Face> faces = pinnedFaces();
         FcConfig* c = FcConfigCreate();
-        std::set<std::string> files;
+        // The first file goes through fontconfig's own scan, which makes the configuration's set of application
+        // fonts; every other pinned face is read alone into that set. Scanning a collection reads every face in it
+        // (nine unpinned ones beside each pinned CJK face), which cost most of a program's font set-up.
+        std::set<std::string> scanned;
         for (const Face& face : faces) {
-            if (files.insert(face.path).second &&
-                !FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(face.path.c_str()))) {
+            const auto* path = reinterpret_cast<const FcChar8*>(face.path.c_str());
+            if (scanned.empty()) {
+                if (!FcConfigAppFontAddFile(c, path)) {
+                    FcConfigDestroy(c);
+                    return static_cast<FcConfig*>(nullptr);
+                }
+                scanned.insert(face.path);
+                continue;
+            }
+            if (scanned.count(face.path) != 0) {
+                continue;
+            }
+            int count = 0;
+            FcPattern* pattern = FcFreeTypeQuery(path, static_cast<unsigned>(face.index), nullptr, &count);
+            FcFontSet* set = FcConfigGetFonts(c, FcSetApplication);
+            if (pattern == nullptr || set == nullptr || !FcFontSetAdd(set, pattern)) {
+                if (pattern != nullptr) {
+                    FcPatternDestroy(pattern);
+                }
                 FcConfigDestroy(c);
                 return static_cast<FcConfig*>(nullptr);
             }
         }
-        // A collection file brings all its faces; keep only the pinned ones.
+        // The scanned file brings all its faces; keep only the pinned ones.
         FcFontSet* set = FcConfigGetFonts(c, FcSetApplication);
         int kept = 0;
         for (int i = 0; set && i < set->nfont; ++i) {
