@@ -257,8 +257,10 @@ void MCWebImageManager::imageDownloaderDidFailWithError(MCWebImageDownloader& do
 void MCWebImageManager::imageDownloaderDidUpdateProgress(MCWebImageDownloader& downloader, float progress) {
     std::vector<RequestRef> paired;
     for (std::size_t i = 0; i < mBusyDownloaders.size(); ++i)
-        if (mBusyDownloaders[i].get() == &downloader && mDownloadRequests[i]->delegate())
-            paired.push_back(mDownloadRequests[i]);
+        if (mBusyDownloaders[i].get() == &downloader) {
+            const auto delegate = mDownloadRequests[i]->delegate();
+            if (delegate && delegate->respondsToDidUpdateProgress()) paired.push_back(mDownloadRequests[i]);
+        }
     if (paired.empty()) return;
     pf::performOnMainThread(
         [self = shared_from_this(), paired = std::move(paired), progress] {

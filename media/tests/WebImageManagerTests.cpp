@@ -82,6 +82,25 @@ TEST_F(ImageCacheTest, TwoDelegatesOnOneURLShareOneDownloadAndOneImage) {
     EXPECT_EQ(first->progress, second->progress);
 }
 
+TEST_F(ImageCacheTest, ProgressGoesOnlyToDelegatesThatAnswerIt) {
+    makeManager();
+    pictures.servePicture("/1.png", 11);
+    pictures.hold("/1.png");
+    auto listening = delegate(), silent = delegate();
+    silent->answersProgress = false;
+    manager->loadImageWithURLString(pictures.url("/1.png"), listening, 0);
+    manager->loadImageWithURLString(pictures.url("/1.png"), silent, 0);
+    ASSERT_TRUE(pictures.waitForArrivals(1));
+    settle();
+    pictures.releaseAll();
+    ASSERT_TRUE(runUntil([&] { return !listening->events.empty() && !silent->events.empty(); }));
+    settle();
+    EXPECT_EQ(silent->events, Events{"image 11"});
+    ASSERT_FALSE(listening->progress.empty());
+    EXPECT_FLOAT_EQ(listening->progress.back(), 1.0f);
+    EXPECT_TRUE(silent->progress.empty());
+}
+
 TEST_F(ImageCacheTest, OfSixURLsFiveDownloadAndTheSixthStartsWhenOneEnds) {
     makeManager();
     std::vector<std::shared_ptr<RecordingDelegate>> views;
