@@ -2,11 +2,12 @@
 // process of its own (so its copies of the bodies do not count in our memory): 200 pictures of about 20 KB through
 // the web cache facade (memory and disk empty, at most five downloads at a time, each decoded and written to the
 // disk cache) against `curl --parallel --parallel-max 5` into files, and one 50 MB video through the video cache
-// (streamed to a file and moved into the cache) against `curl` into a file, with our resident memory's growth
-// during the video. curl's start-up (`curl --version`, the fastest of five before the runs and one before each
-// picture run) is taken off its times. The pictures run seven times on each side, printed as the fastest run and
-// the median, with the processor time each side and the server spent; the video's figure is the fastest of three.
-// Run it on all cores and under `taskset -c 0,1`.
+// (streamed to a file and moved into the cache) against `curl` into a file, with our resident memory's growth during
+// the video. Each side writes new files: our caches are emptied and curl's files removed before each run. curl's
+// start-up (`curl --version`, the fastest of five before the runs and one before each picture run) is taken off its
+// times. The pictures run seven times on each side, printed as the fastest run and the median, with the processor
+// time each side and the server spent; the video's figure is the fastest of three. Run it on all cores and under
+// `taskset -c 0,1`.
 #include "app/globals/ZRGlobals.h"
 #include "bench/BenchMain.h"
 #include "media/cache/MCWebCacheManager.h"
@@ -305,6 +306,10 @@ void ImagesCurl(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         measureCurlStart();
+        // Into an empty folder, as ours writes into an emptied cache: new files, not old ones cut short.
+        for (int k = 0; k < kImages; ++k) {
+            ::unlink((dir() + "/curl_img_" + std::to_string(k) + ".jpg").c_str());
+        }
         state.ResumeTiming();
         const double cpu = childrenCpu(), server = serverCpu();
         const double raw = runCurl(arguments);
@@ -358,6 +363,9 @@ void VideoOurs(benchmark::State& state) {
 void VideoCurl(benchmark::State& state) {
     double best = 1e9;
     for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink((dir() + "/curl_video.mp4").c_str());
+        state.ResumeTiming();
         double t = std::max(0.0, runCurl("-o " + dir() + "/curl_video.mp4 " + url("/video.mp4")) - gResults.curlStart);
         state.SetIterationTime(t);
         best = std::min(best, t);
