@@ -32,12 +32,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +60,7 @@ struct Results {
     Runs imagesOursRuns, imagesCurlRuns; // curl's seconds and processor time with its start-up
     double imagesOurs = 0, imagesCurl = 0; // seconds, fastest run
     double imagesAnswered = 0;             // ours until the last answer, before the disk writes end
+    double decodeAlone = 0;                // the 200 pictures decoded, nothing else, fastest run
     double videoOurs = 0, videoCurl = 0;
     size_t imageBytes = 0;
     long videoRssGrowthKiB = -1; // largest over the runs
@@ -329,6 +332,43 @@ void ImagesCurl(benchmark::State& state) {
     }
 }
 
+// The pictures' decoding alone, as our downloads decode them (from the bytes curl wrote, already in memory), on one
+// thread per processor this process may use: the part of our time that no hand-off or system call makes up.
+void DecodeAlone(benchmark::State& state) {
+    std::vector<std::string> pictures;
+    for (int k = 0; k < kImages; ++k) {
+        auto bytes = pf::FileUtil::readFile(dir() + "/curl_img_" + std::to_string(k) + ".jpg");
+        benchRequire(bytes && !bytes->empty(), "curl's pictures to decode");
+        pictures.push_back(std::move(*bytes));
+    }
+    const int threads = pf::Thread::availableProcessorCount();
+    double best = 1e9;
+    for (auto _ : state) {
+        std::atomic<int> next{0}, failed{0};
+        std::vector<std::shared_ptr<const pf::UIImage>> images(pictures.size());
+        auto t0 = Clock::now();
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back([&] {
+                for (int k = next++; k < kImages; k = next++) {
+                    const std::string& bytes = pictures[size_t(k)];
+                    images[size_t(k)] =
+                        pf::UIImage::imageWithData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                    if (!images[size_t(k)]) ++failed;
+                }
+            });
+        }
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        double t = seconds(t0, Clock::now());
+        benchRequire(failed == 0, "decodable pictures");
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    gResults.decodeAlone = best;
+}
+
 void VideoOurs(benchmark::State& state) {
     auto cache = MCWebCacheManager::sharedManager();
     double best = 1e9;
@@ -393,6 +433,7 @@ void ImageLatency(benchmark::State& state) {
 BENCHMARK(ImageLatency)->Name("MCWebCacheManager/one_image_latency")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImagesOurs)->Name("MCWebCacheManager/200_images_20KB")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImagesCurl)->Name("curl/200_images_parallel_5")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeAlone)->Name("decode/200_images_alone")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoOurs)->Name("MCWebCacheManager/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoCurl)->Name("curl/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -464,6 +505,10 @@ int main(int argc, char** argv) {
                     *std::max_element(ours.seconds.begin(), ours.seconds.end()),
                     std::max(0.0, fastest(curl.seconds) - gResults.curlStart),
                     std::max(0.0, *std::max_element(curl.seconds.begin(), curl.seconds.end()) - gResults.curlStart));
+        if (gResults.decodeAlone > 0)
+            std::printf("200 images decoded alone, %d at a time: %.3f s (fastest of %d), %.0f%% of ours\n",
+                        pf::Thread::availableProcessorCount(), gResults.decodeAlone, kImageRuns,
+                        100 * gResults.decodeAlone / gResults.imagesOurs);
         std::printf("200 images, processor time per run (medians): ours %.1f ms, curl %.1f ms less %.1f ms of its "
                     "start-up; the server %.1f ms serving ours, %.1f ms serving curl\n",
                     median(ours.cpu) * 1e3, median(curl.cpu) * 1e3, median(gResults.curlStartCpus) * 1e3,
