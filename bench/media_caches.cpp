@@ -2,9 +2,12 @@
 // process of its own (so its copies of the bodies do not count in our memory): 200 pictures of about 20 KB through
 // the web cache facade (memory and disk empty, at most five downloads at a time, each decoded and written to the
 // disk cache) against `curl --parallel --parallel-max 5` into files, and one 50 MB video through the video cache
-// (streamed to a file and moved into the cache) against `curl` into a file, with our resident memory's growth
-// during the video. curl's start-up (`curl --version`, fastest of 5) is taken off its times; each side's time is
-// its fastest of 3 runs. Run it on all cores and under `taskset -c 0,1`.
+// (streamed to a file and moved into the cache) against `curl` into a file, with our resident memory's growth during
+// the video. Each side writes new files: our caches are emptied and curl's files removed before each run. curl's
+// start-up (`curl --version`, the fastest of five before the runs and one before each picture run) is taken off its
+// times. The pictures run seven times on each side, printed as the fastest run and the median, with the processor
+// time each side and the server spent; the video's figure is the fastest of three. Run it on all cores and under
+// `taskset -c 0,1`.
 #include "app/globals/ZRGlobals.h"
 #include "bench/BenchMain.h"
 #include "media/cache/MCWebCacheManager.h"
@@ -21,29 +24,43 @@
 #include "platform/ui/graphics/UIImage.h"
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kImages = 200;
+constexpr int kImageRuns = 7;
 constexpr size_t kVideoBytes = 50ull * 1000 * 1000;
+
+// One side's picture runs: wall-clock seconds, and the processor seconds of that side and of the server.
+struct Runs {
+    std::vector<double> seconds, cpu, serverCpu;
+};
 
 struct Results {
     double curlStart = 0;
+    std::vector<double> curlStarts, curlStartCpus;
+    Runs imagesOursRuns, imagesCurlRuns; // curl's seconds and processor time with its start-up
     double imagesOurs = 0, imagesCurl = 0; // seconds, fastest run
     double imagesAnswered = 0;             // ours until the last answer, before the disk writes end
+    double decodeAlone = 0;                // the 200 pictures decoded, nothing else, fastest run
     double videoOurs = 0, videoCurl = 0;
     size_t imageBytes = 0;
     long videoRssGrowthKiB = -1; // largest over the runs
@@ -51,6 +68,49 @@ struct Results {
 } gResults;
 
 int gPort = 0;
+pid_t gServer = 0;
+
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Processor seconds used so far by this process (all its threads).
+double ownCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds used so far by the server's process, all its threads (the scheduler's count of each).
+double serverCpu() {
+    const std::string tasks = "/proc/" + std::to_string(gServer) + "/task";
+    double total = 0;
+    if (DIR* d = ::opendir(tasks.c_str())) {
+        while (dirent* entry = ::readdir(d)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+            unsigned long long ns = 0;
+            if (stat >> ns) total += double(ns) * 1e-9;
+        }
+        ::closedir(d);
+    }
+    return total;
+}
+
+// Processor seconds used so far by the children this process has waited for (the shell and curl).
+double childrenCpu() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 std::string dir() {
     static std::string d = [] {
@@ -151,6 +211,7 @@ bool runMainUntil(const std::function<bool()>& done, const std::function<void()>
     return true;
 }
 
+// Runs curl through the shell; the seconds it took.
 double runCurl(const std::string& arguments) {
     const std::string command = "curl -s " + arguments + " >/dev/null 2>&1";
     auto t0 = Clock::now();
@@ -160,6 +221,14 @@ double runCurl(const std::string& arguments) {
         std::fprintf(stderr, "curl failed (%d): %s\n", status, command.substr(0, 200).c_str());
     }
     return seconds(t0, t1);
+}
+
+// Times curl's start-up once more (`curl --version`, through the shell as every run).
+void measureCurlStart() {
+    const double cpu = childrenCpu();
+    gResults.curlStarts.push_back(runCurl("--version"));
+    gResults.curlStartCpus.push_back(childrenCpu() - cpu);
+    gResults.curlStart = fastest(gResults.curlStarts);
 }
 
 struct ImageCounter : MCWebImageManagerDelegate {
@@ -210,6 +279,7 @@ void ImagesOurs(benchmark::State& state) {
             delegates.push_back(std::make_shared<ImageCounter>(&finished, &failed));
         }
         state.ResumeTiming();
+        const double cpu = ownCpu(), server = serverCpu();
         auto t0 = Clock::now();
         for (int k = 0; k < kImages; ++k) {
             cache->loadImageWithURLString(url(imagePath(k)), delegates[size_t(k)]);
@@ -217,9 +287,12 @@ void ImagesOurs(benchmark::State& state) {
         runMainUntil([&] { return finished + failed == kImages; });
         const double answered = seconds(t0, Clock::now());
         // The files are on disk once the write thread has done what it was given (each written atomically: a
-        // temporary file, fsync, rename, fsync of the folder).
+        // temporary file renamed into place).
         cache->backgroundThread()->perform([] {}, true);
         double t = seconds(t0, Clock::now());
+        gResults.imagesOursRuns.seconds.push_back(t);
+        gResults.imagesOursRuns.cpu.push_back(ownCpu() - cpu);
+        gResults.imagesOursRuns.serverCpu.push_back(serverCpu() - server);
         state.SetIterationTime(t);
         best = std::min(best, t);
         gResults.imagesAnswered = gResults.imagesAnswered > 0 ? std::min(gResults.imagesAnswered, answered) : answered;
@@ -233,17 +306,67 @@ void ImagesCurl(benchmark::State& state) {
     for (int k = 0; k < kImages; ++k) {
         arguments += " -o " + dir() + "/curl_img_" + std::to_string(k) + ".jpg " + url(imagePath(k));
     }
-    double best = 1e9;
     for (auto _ : state) {
-        double t = std::max(0.0, runCurl(arguments) - gResults.curlStart);
-        state.SetIterationTime(t);
-        best = std::min(best, t);
+        state.PauseTiming();
+        measureCurlStart();
+        // Into an empty folder, as ours writes into an emptied cache: new files, not old ones cut short.
+        for (int k = 0; k < kImages; ++k) {
+            ::unlink((dir() + "/curl_img_" + std::to_string(k) + ".jpg").c_str());
+        }
+        state.ResumeTiming();
+        const double cpu = childrenCpu(), server = serverCpu();
+        const double raw = runCurl(arguments);
+        gResults.imagesCurlRuns.seconds.push_back(raw);
+        gResults.imagesCurlRuns.cpu.push_back(childrenCpu() - cpu);
+        gResults.imagesCurlRuns.serverCpu.push_back(serverCpu() - server);
+        state.SetIterationTime(std::max(0.0, raw - gResults.curlStart));
     }
+    // Each run less the fastest start-up seen, the same for every run.
+    double best = 1e9;
+    for (double raw : gResults.imagesCurlRuns.seconds)
+        best = std::min(best, std::max(0.0, raw - gResults.curlStart));
     gResults.imagesCurl = best;
     for (int k = 0; k < kImages; ++k) {
         auto bytes = pf::FileUtil::readFile(dir() + "/curl_img_" + std::to_string(k) + ".jpg");
         gResults.imageBytes += bytes ? bytes->size() : 0;
     }
+}
+
+// The pictures' decoding alone, as our downloads decode them (from the bytes curl wrote, already in memory), on one
+// thread per processor this process may use: the part of our time that no hand-off or system call makes up.
+void DecodeAlone(benchmark::State& state) {
+    std::vector<std::string> pictures;
+    for (int k = 0; k < kImages; ++k) {
+        auto bytes = pf::FileUtil::readFile(dir() + "/curl_img_" + std::to_string(k) + ".jpg");
+        benchRequire(bytes && !bytes->empty(), "curl's pictures to decode");
+        pictures.push_back(std::move(*bytes));
+    }
+    const int threads = pf::Thread::availableProcessorCount();
+    double best = 1e9;
+    for (auto _ : state) {
+        std::atomic<int> next{0}, failed{0};
+        std::vector<std::shared_ptr<const pf::UIImage>> images(pictures.size());
+        auto t0 = Clock::now();
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back([&] {
+                for (int k = next++; k < kImages; k = next++) {
+                    const std::string& bytes = pictures[size_t(k)];
+                    images[size_t(k)] =
+                        pf::UIImage::imageWithData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                    if (!images[size_t(k)]) ++failed;
+                }
+            });
+        }
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        double t = seconds(t0, Clock::now());
+        benchRequire(failed == 0, "decodable pictures");
+        state.SetIterationTime(t);
+        best = std::min(best, t);
+    }
+    gResults.decodeAlone = best;
 }
 
 void VideoOurs(benchmark::State& state) {
@@ -280,6 +403,9 @@ void VideoOurs(benchmark::State& state) {
 void VideoCurl(benchmark::State& state) {
     double best = 1e9;
     for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink((dir() + "/curl_video.mp4").c_str());
+        state.ResumeTiming();
         double t = std::max(0.0, runCurl("-o " + dir() + "/curl_video.mp4 " + url("/video.mp4")) - gResults.curlStart);
         state.SetIterationTime(t);
         best = std::min(best, t);
@@ -305,8 +431,9 @@ void ImageLatency(benchmark::State& state) {
 }
 
 BENCHMARK(ImageLatency)->Name("MCWebCacheManager/one_image_latency")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImagesOurs)->Name("MCWebCacheManager/200_images_20KB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImagesCurl)->Name("curl/200_images_parallel_5")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImagesOurs)->Name("MCWebCacheManager/200_images_20KB")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImagesCurl)->Name("curl/200_images_parallel_5")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeAlone)->Name("decode/200_images_alone")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoOurs)->Name("MCWebCacheManager/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoCurl)->Name("curl/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -329,6 +456,7 @@ int main(int argc, char** argv) {
         ::close(lifePipe[1]);
         serve(portPipe[1], lifePipe[0]);
     }
+    gServer = child;
     ::close(portPipe[1]);
     ::close(lifePipe[0]);
     if (::read(portPipe[0], &gPort, sizeof gPort) != sizeof gPort) {
@@ -346,19 +474,17 @@ int main(int argc, char** argv) {
     pf::Paths::setHome(dir());
     ZRSetUpGlobals();
     MCWebCacheManager::sharedManager();
-    std::vector<double> starts;
     for (int i = 0; i < 5; ++i) {
-        starts.push_back(runCurl("--version"));
+        measureCurlStart();
     }
-    gResults.curlStart = *std::min_element(starts.begin(), starts.end());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     const double mb = 1e6;
-    std::printf("\n%d cores; curl start-up %.3f s (fastest of 5) taken off curl's times (fastest of 3 runs each)\n",
-                benchCpuCount(), gResults.curlStart);
+    std::printf("\n%d cores; curl start-up %.3f s (fastest of %zu, median %.3f) taken off each curl run\n",
+                benchCpuCount(), gResults.curlStart, gResults.curlStarts.size(), median(gResults.curlStarts));
     if (gResults.imagesOurs > 0 && gResults.imagesCurl > 0) {
         std::printf("200 images (%.1f KB on average): ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x "
                     "curl's throughput (target >= 0.7); %d failed loads\n",
@@ -369,6 +495,24 @@ int main(int argc, char** argv) {
         std::printf("200 images until the last answer (disk writes still going): ours %.3f s, %.2f x curl's "
                     "throughput\n",
                     gResults.imagesAnswered, share(gResults.imagesAnswered, gResults.imagesCurl));
+        const Runs& ours = gResults.imagesOursRuns;
+        const Runs& curl = gResults.imagesCurlRuns;
+        const double oursMedian = median(ours.seconds);
+        const double curlMedian = std::max(0.0, median(curl.seconds) - gResults.curlStart);
+        std::printf("200 images, medians of %zu runs: ours %.3f s, curl %.3f s; ours %.2f x curl's throughput; "
+                    "fastest to slowest run: ours %.3f-%.3f s, curl %.3f-%.3f s\n",
+                    ours.seconds.size(), oursMedian, curlMedian, share(oursMedian, curlMedian), fastest(ours.seconds),
+                    *std::max_element(ours.seconds.begin(), ours.seconds.end()),
+                    std::max(0.0, fastest(curl.seconds) - gResults.curlStart),
+                    std::max(0.0, *std::max_element(curl.seconds.begin(), curl.seconds.end()) - gResults.curlStart));
+        if (gResults.decodeAlone > 0)
+            std::printf("200 images decoded alone, %d at a time: %.3f s (fastest of %d), %.0f%% of ours\n",
+                        pf::Thread::availableProcessorCount(), gResults.decodeAlone, kImageRuns,
+                        100 * gResults.decodeAlone / gResults.imagesOurs);
+        std::printf("200 images, processor time per run (medians): ours %.1f ms, curl %.1f ms less %.1f ms of its "
+                    "start-up; the server %.1f ms serving ours, %.1f ms serving curl\n",
+                    median(ours.cpu) * 1e3, median(curl.cpu) * 1e3, median(gResults.curlStartCpus) * 1e3,
+                    median(ours.serverCpu) * 1e3, median(curl.serverCpu) * 1e3);
     }
     if (gResults.videoOurs > 0 && gResults.videoCurl > 0) {
         std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "

@@ -3,6 +3,7 @@
 #include "media/cache/MCWebImageDownloaderDelegate.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/URL.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -12,11 +13,13 @@ namespace {
 constexpr std::size_t kInitialCapacity = 131072;
 constexpr const char* kErrorDomain = "MCWebImageErrorDomain";
 
-// Decodes downloaded pictures, a few at a time.
+// Decodes downloaded pictures, one per processor this process may run on: more decoders than processors only
+// take turns on them, each change of turn costing a switch and cold caches.
 const std::shared_ptr<pf::OperationQueue>& decodeQueue() {
     static const auto queue = [] {
         auto made = pf::OperationQueue::create();
         made->setName("MCWebImageDownloader.decode");
+        made->setMaxConcurrentOperationCount(pf::Thread::availableProcessorCount());
         return made;
     }();
     return queue;

@@ -80,8 +80,12 @@ bool MCWebImageManager::loadImageWithURLString(const std::string& URLString, con
     });
     mLoadingRequests.push_back(request);
     mWebThread->perform([self = shared_from_this(), request]() mutable {
-        self->loadImageWithRequest(request);
-        releaseOnMain({std::move(request)});
+        // A request the download stage keeps is let go later, with its answer; otherwise this is its last holder
+        // here. (Not through an initializer list: its copy would be let go here, maybe after the main thread's.)
+        if (self->loadImageWithRequest(request)) return;
+        std::vector<std::shared_ptr<MCWebImageRequest>> last;
+        last.push_back(std::move(request));
+        releaseOnMain(std::move(last));
     });
     return false;
 }
@@ -124,14 +128,14 @@ void MCWebImageManager::respondsRequestError(const RequestRef& request, const st
 
 // ---- Read thread
 
-void MCWebImageManager::loadImageWithRequest(const RequestRef& request) {
+bool MCWebImageManager::loadImageWithRequest(const RequestRef& request) {
     for (const auto& queued : mDownloadRequests)
-        if (queued->isEqual(*request)) return;
+        if (queued->isEqual(*request)) return false;
     dropWaitingDownloadsOf(request->delegate().get());
     auto self = shared_from_this();
     if (!(request->options() & kMCWebImageRetryFailed) && mFailedURLs.count(request->URLString())) {
         pf::performOnMainThread([self, request] { self->respondsRequestError(request, nullptr); }, false);
-        return;
+        return false;
     }
     const std::string path = cachePathForKey(request->URLString());
     if (auto image = pf::FileUtil::isRegularFile(path) ? pf::UIImage::imageWithContentsOfFile(path) : nullptr) {
@@ -141,10 +145,11 @@ void MCWebImageManager::loadImageWithRequest(const RequestRef& request) {
                 self->respondsRequestImage(request, image);
             },
             false);
-        return;
+        return false;
     }
     mDownloadRequests.push_back(request);
     startDownloading();
+    return true;
 }
 
 void MCWebImageManager::dropWaitingDownloadsOf(const MCWebImageManagerDelegate* delegate) {
@@ -252,8 +257,10 @@ void MCWebImageManager::imageDownloaderDidFailWithError(MCWebImageDownloader& do
 void MCWebImageManager::imageDownloaderDidUpdateProgress(MCWebImageDownloader& downloader, float progress) {
     std::vector<RequestRef> paired;
     for (std::size_t i = 0; i < mBusyDownloaders.size(); ++i)
-        if (mBusyDownloaders[i].get() == &downloader && mDownloadRequests[i]->delegate())
-            paired.push_back(mDownloadRequests[i]);
+        if (mBusyDownloaders[i].get() == &downloader) {
+            const auto delegate = mDownloadRequests[i]->delegate();
+            if (delegate && delegate->respondsToDidUpdateProgress()) paired.push_back(mDownloadRequests[i]);
+        }
     if (paired.empty()) return;
     pf::performOnMainThread(
         [self = shared_from_this(), paired = std::move(paired), progress] {
@@ -308,11 +315,13 @@ uint64_t MCWebImageManager::cacheSize() {
 void MCWebImageManager::storeKeyWithDataToDisk(const MCWebImageStoreEntry& entry) {
     const std::string path = cachePathForKey(entry.key);
     if (path.empty()) return;
-    std::string bytes;
+    std::string encoded;
+    std::string_view bytes;
     if (entry.data) {
         bytes = *entry.data;
     } else if (auto jpeg = pf::UIImageJPEGRepresentation(entry.image, 1.0)) {
-        bytes = jpeg->toString();
+        encoded = jpeg->toString();
+        bytes = encoded;
     } else {
         return;
     }

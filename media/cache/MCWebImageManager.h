@@ -91,7 +91,8 @@ private:
     using DelegateRef = std::shared_ptr<MCWebImageManagerDelegate>;
 
     // Read thread.
-    void loadImageWithRequest(const RequestRef& request);
+    // Whether the request joined the download stage (which then holds it until it is answered or dropped).
+    bool loadImageWithRequest(const RequestRef& request);
     void startDownloading();
     void dropWaitingDownloadsOf(const MCWebImageManagerDelegate* delegate);
     std::vector<RequestRef> takeRequestsOf(const MCWebImageDownloader& downloader);

@@ -25,6 +25,7 @@ public:
             delegate->webImageManagerDidUpdateProgress(progress);
         }
     }
+    bool respondsToDidUpdateProgress() const override { return true; }
 
 private:
     std::weak_ptr<ZRWebImageDelegate> mDelegate;

@@ -83,6 +83,8 @@ struct RecordingDelegate : MCWebImageManagerDelegate {
         offMain |= !pf::Thread::isMainThread();
         progress.push_back(fraction);
     }
+    bool respondsToDidUpdateProgress() const override { return answersProgress; }
+    bool answersProgress = true;
 };
 
 // The picture server: a reply per path (404 for others), each path's reply held back while the test holds it.

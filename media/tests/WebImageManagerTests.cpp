@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 
 using namespace imagecachetest;
@@ -79,6 +80,25 @@ TEST_F(ImageCacheTest, TwoDelegatesOnOneURLShareOneDownloadAndOneImage) {
     ASSERT_FALSE(first->progress.empty());
     EXPECT_FLOAT_EQ(first->progress.back(), 1.0f);
     EXPECT_EQ(first->progress, second->progress);
+}
+
+TEST_F(ImageCacheTest, ProgressGoesOnlyToDelegatesThatAnswerIt) {
+    makeManager();
+    pictures.servePicture("/1.png", 11);
+    pictures.hold("/1.png");
+    auto listening = delegate(), silent = delegate();
+    silent->answersProgress = false;
+    manager->loadImageWithURLString(pictures.url("/1.png"), listening, 0);
+    manager->loadImageWithURLString(pictures.url("/1.png"), silent, 0);
+    ASSERT_TRUE(pictures.waitForArrivals(1));
+    settle();
+    pictures.releaseAll();
+    ASSERT_TRUE(runUntil([&] { return !listening->events.empty() && !silent->events.empty(); }));
+    settle();
+    EXPECT_EQ(silent->events, Events{"image 11"});
+    ASSERT_FALSE(listening->progress.empty());
+    EXPECT_FLOAT_EQ(listening->progress.back(), 1.0f);
+    EXPECT_TRUE(silent->progress.empty());
 }
 
 TEST_F(ImageCacheTest, OfSixURLsFiveDownloadAndTheSixthStartsWhenOneEnds) {
@@ -199,6 +219,69 @@ TEST_F(ImageCacheTest, ACancelledLoadStillFillsTheCache) {
 }
 
 // Replies that are no picture of the URL: each a failure, nothing cached, the next load asks again.
+// A delegate (a view, mostly) that its caller let go while its load was under way goes with the load's last
+// holder: always on the main thread, whether the load was answered from the network or the disk, refused at once,
+// or cancelled while queued behind five downloads.
+TEST_F(ImageCacheTest, ALoadLetsItsDelegateGoOnTheMainThread) {
+    struct Case {
+        const char* name;
+        const char* path;
+        bool cancel; // while queued behind five held downloads
+    };
+    const Case cases[] = {
+        {"downloaded", "/new.png", false},
+        {"from the disk", "/stored.png", false},
+        {"refused as failed before", "/bad.png", false},
+        {"cancelled while queued", "/queued.png", true},
+    };
+    makeManager();
+    pictures.servePicture("/new.png", 11);
+    pictures.servePicture("/stored.png", 12);
+    pictures.servePicture("/queued.png", 13);
+    pictures.serve("/bad.png", reply(404, "none"));
+    for (const char* path : {"/stored.png", "/bad.png"}) {
+        auto earlier = delegate();
+        manager->loadImageWithURLString(pictures.url(path), earlier, 0);
+        ASSERT_TRUE(runUntil([&] { return !earlier->events.empty(); }));
+    }
+    settle();
+    manager->clearMemoryCache();
+
+    struct Noting : RecordingDelegate {
+        std::shared_ptr<std::atomic<int>> ended; // 1 on the main thread, 2 elsewhere
+        ~Noting() override { ended->store(pf::Thread::isMainThread() ? 1 : 2); }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<RecordingDelegate>> holders;
+        if (c.cancel) {
+            const std::size_t before = pictures.arrived();
+            for (int i = 0; i < 5; ++i) {
+                const std::string path = "/held" + std::to_string(i) + ".png";
+                pictures.servePicture(path, 20 + i);
+                pictures.hold(path);
+                holders.push_back(delegate());
+                manager->loadImageWithURLString(pictures.url(path), holders.back(), 0);
+            }
+            ASSERT_TRUE(pictures.waitForArrivals(before + 5));
+        }
+        auto ended = std::make_shared<std::atomic<int>>(0);
+        {
+            auto view = std::make_shared<Noting>();
+            view->ended = ended;
+            manager->loadImageWithURLString(pictures.url(c.path), view, 0);
+            if (c.cancel) {
+                settle();
+                manager->cancelForDelegate(view);
+            }
+        }
+        ASSERT_TRUE(runUntil([&] { return ended->load() != 0; }));
+        EXPECT_EQ(ended->load(), 1);
+        pictures.releaseAll();
+        settle();
+    }
+}
+
 TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
     const std::string picture = pngOfWidth(11);
     const std::string head =

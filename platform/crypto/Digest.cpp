@@ -18,6 +18,12 @@ std::string digest(std::string_view bytes, const EVP_MD* kind) {
     return std::string(reinterpret_cast<const char*>(out), size);
 }
 
+// The implementation of a digest, looked up once: a digest named by EVP_md5() and the like is looked up again
+// in the library's tables, under a lock, on every use.
+const EVP_MD* fetched(const char* name) {
+    return EVP_MD_fetch(nullptr, name, nullptr);
+}
+
 std::string hmac(const char* digestName, std::string_view key, std::string_view bytes) {
     initializeOpenSSL();
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -32,17 +38,20 @@ std::string hmac(const char* digestName, std::string_view key, std::string_view 
 
 std::string md5Digest(std::string_view bytes) {
     initializeOpenSSL();
-    return digest(bytes, EVP_md5());
+    static const EVP_MD* const kind = fetched("MD5");
+    return digest(bytes, kind);
 }
 
 std::string sha1Digest(std::string_view bytes) {
     initializeOpenSSL();
-    return digest(bytes, EVP_sha1());
+    static const EVP_MD* const kind = fetched("SHA1");
+    return digest(bytes, kind);
 }
 
 std::string sha224Digest(std::string_view bytes) {
     initializeOpenSSL();
-    return digest(bytes, EVP_sha224());
+    static const EVP_MD* const kind = fetched("SHA2-224");
+    return digest(bytes, kind);
 }
 
 std::string md5Hex(std::string_view bytes, HexCase letters) {

@@ -129,6 +129,36 @@ UniqueFd createTemporary(const std::string& directory, const std::string& base, 
     return UniqueFd();
 }
 
+// Writes `contents` to `path` through a file without a name until it is whole (O_TMPFILE), which then takes the
+// path: one change of the directory instead of a named temporary's two, and nothing left behind by a crash. A path
+// already taken gets the file through a locked temporary name renamed over it. Answers 0, an error number, or -1
+// when the file system or /proc offers no such file (the caller writes through a named temporary instead).
+int writeThroughUnnamedFile(const std::string& directory, const std::string& path, const std::string& base,
+                            std::string_view contents, std::optional<unsigned> mode, bool durable) {
+    UniqueFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode ? *mode : 0666));
+    if (!fd) return -1;
+    if (mode && ::fchmod(fd.get(), *mode) != 0) return errno;
+    if (!FileUtil::writeAll(fd.get(), contents)) return errno ? errno : EIO;
+    if (durable && ::fsync(fd.get()) != 0) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd.close();
+    if (errno != EEXIST) return -1;
+    // Locked before it has a name, so that a sweep never takes it for a crashed writer's.
+    if (::flock(fd.get(), LOCK_EX) != 0) return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = FileUtil::join(directory, temporaryPrefix(base) + randomSuffix());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        int code = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+        if (code != 0) ::unlink(temporary.c_str());
+        if (int closed = fd.close(); closed != 0 && code == 0) code = closed;
+        return code;
+    }
+    return EEXIST;
+}
+
 } // namespace
 
 bool FileUtil::exists(const std::string& path) {
@@ -332,6 +362,14 @@ bool FileUtil::writeFileAtomically(const std::string& path, std::string_view con
     std::string directory = directoryOf(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (removesStaleTemporaries) pf::removeStaleTemporaries(directory, base);
+    if (int code = writeThroughUnnamedFile(directory, path, base, contents, mode, durable); code >= 0) {
+        if (code != 0) {
+            setError(error, "cannot write", path, code);
+            return false;
+        }
+        if (durable) fsyncDirectory(directory);
+        return true;
+    }
     std::string temporary;
     UniqueFd fd = createTemporary(directory, base, mode ? *mode : 0666, temporary);
     if (!fd) {

@@ -82,13 +82,16 @@ public:
         }
         stream->parkUnwatched();
         auto& entries = mIdle[key];
-        // Connections the peer closed meanwhile go first, then the oldest beyond the limit.
-        for (auto it = entries.begin(); it != entries.end();) {
-            if (it->stream->canCarryAnotherExchange()) {
-                ++it;
-            } else {
-                it->stream->close();
-                it = entries.erase(it);
+        // When the host's place is full, connections the peer closed meanwhile go first, then the oldest. (Below
+        // the limit a closed one waits: taking a connection looks at it anyway.)
+        if (entries.size() >= kPerHost) {
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (it->stream->canCarryAnotherExchange()) {
+                    ++it;
+                } else {
+                    it->stream->close();
+                    it = entries.erase(it);
+                }
             }
         }
         if (entries.size() >= kPerHost) {

@@ -293,6 +293,48 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
     EXPECT_TRUE(temporariesIn(dir).empty());
 }
 
+// A writer of new files killed at any moment leaves each of them whole or absent, and nothing else: a file has no
+// name in the directory until it is complete.
+TEST(PathsTest, AWriterOfNewFilesKilledLeavesWholeFilesOnly) {
+    TempHome home;
+    const std::string dir = home.file("Library/Caches/new");
+    ASSERT_TRUE(FileUtil::createDirectories(dir));
+    const size_t size = 8 << 20;
+    const std::string contents(size, 'w');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int n = 0;; ++n)
+            (void)FileUtil::writeFileAtomically(FileUtil::join(dir, "f" + std::to_string(n)), contents, std::nullopt,
+                                                nullptr, false, false);
+    }
+    auto count = [&] {
+        size_t files = 0;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* entry = ::readdir(d))
+                files += entry->d_name[0] != '.';
+            ::closedir(d);
+        }
+        return files;
+    };
+    // Killed as soon as a third file is there: the writer is then at the fourth, most likely in the middle of it.
+    for (int i = 0; i < 200000 && count() < 3; ++i)
+        ::usleep(10);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_GE(count(), 3u);
+    EXPECT_TRUE(temporariesIn(dir).empty());
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* entry = ::readdir(d)) {
+            if (entry->d_name[0] == '.') continue;
+            auto bytes = FileUtil::readFile(FileUtil::join(dir, entry->d_name));
+            EXPECT_TRUE(bytes && *bytes == contents) << entry->d_name;
+        }
+        ::closedir(d);
+    }
+}
+
 // A directory's one-time sweep removes the leftovers of killed writers of any target, and nothing else.
 TEST(PathsTest, ASweepRemovesEveryDeadWritersTemporaryOnly) {
     TempHome home;
