@@ -191,6 +191,7 @@ TEST_F(HeadPictureTest, EveryStepIsReportedAtTheReportHost) {
     // Each report goes out on a request of its own: the test lets each step's reports arrive before the next step,
     // so the server sees them in the order they were sent.
     auto screen = open(picture(640, 960), std::string("Ann"));
+    actions(1); // 10653
     ui.advance(2);
     ui.drag(*screen->scrollView()).to(0, -20).release();
     actions(2);
