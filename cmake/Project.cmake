@@ -23,7 +23,7 @@ endfunction()
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
 #   which cost more than most cases themselves.
 function(km_register_tests name label)
-  cmake_parse_arguments(R "EACH_CASE" "" "" ${ARGN})
+  cmake_parse_arguments(R "EACH_CASE" "COST" "" ${ARGN})
   set(env "MESA_SHADER_CACHE_DISABLE=true")
   set(lsan "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   if(KM_TEST_EACH_CASE OR R_EACH_CASE)
@@ -39,14 +39,19 @@ function(km_register_tests name label)
     set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KM_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
       ENVIRONMENT_MODIFICATION ${lsan})
+    if(R_COST)
+      set_tests_properties(${name}/${i} PROPERTIES COST ${R_COST})
+    endif()
   endforeach()
 endfunction()
 
-# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE])
+# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds])
 #   One test executable from tests/*.cpp of the current folder, registered with CTest. EACH_CASE: its cases always
-#   run in processes of their own (tests of process-wide state that a case leaves behind for the next).
+#   run in processes of their own (tests of process-wide state that a case leaves behind for the next). COST: about
+#   how long one shard runs; a parallel CTest without timings of an earlier run (a fresh clone) starts the costliest
+#   first, so the long programs do not come last and leave the other cores idle.
 function(km_tests name)
-  cmake_parse_arguments(A "EACH_CASE" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "EACH_CASE" "LABEL;COST" "LIBS" ${ARGN})
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
@@ -68,7 +73,7 @@ function(km_tests name)
   if(A_EACH_CASE)
     km_register_tests(${name} ${A_LABEL} EACH_CASE)
   else()
-    km_register_tests(${name} ${A_LABEL})
+    km_register_tests(${name} ${A_LABEL} COST ${A_COST})
   endif()
 endfunction()
 

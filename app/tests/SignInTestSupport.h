@@ -58,11 +58,11 @@ protected:
                (status ? info : std::string()) + R"("},"response":)" + response + "}";
     }
     // Runs the main loop until the predicate holds: outside events (the servers' answers) are waited for in real
-    // time, 0.1 s at a time, and virtual time moves 0.05 s after each wait, so timers run but never outrun a slow
-    // loopback; at most 10 s of virtual time.
+    // time, 0.05 s at a time, and virtual time moves 0.05 s after each wait, so timers run no faster than on a
+    // device and never outrun a slow loopback; at most 10 s of virtual time.
     bool waitUntil(const std::function<bool()>& predicate) {
         for (int step = 0; step < 200 && !predicate(); ++step) {
-            if (!fx.driver.loop().runMainUntil(predicate, 0, 0.1)) {
+            if (!fx.driver.loop().runMainUntil(predicate, 0, 0.05)) {
                 fx.driver.advance(0.05);
             }
         }

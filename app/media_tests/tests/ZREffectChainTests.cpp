@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,24 @@ using Mode = ZREffectRun::Mode;
 // backend and a 3 s recording (frame codes, a 1 kHz tone).
 class EffectChainTest : public ::testing::Test {
 protected:
+    // The recording is made once for the suite; each test works on a copy of its own.
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-effects-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        suiteFolder() = pattern;
+        pf::registerFFmpegBackend();
+        pf::MediaFixtures::Clip clip;
+        clip.frames = 90;
+        ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(recording(), clip));
+        pf::MediaBackend::setShared(nullptr);
+    }
+    static void TearDownTestSuite() { pf::FFprobe::run("rm -rf " + pf::FFprobe::quote(suiteFolder())); }
+    static std::string& suiteFolder() {
+        static std::string folder;
+        return folder;
+    }
+    static std::string recording() { return suiteFolder() + "/joined.mp4"; }
+
     void SetUp() override {
         ::setenv("KM_RESOURCES_DIR", KM_APP_BUNDLE_DIR, 1);
         pf::Bundle::resetMain();
@@ -50,9 +69,7 @@ protected:
         ASSERT_TRUE(pf::FileUtil::createDirectories(work));
         source = home.tmp() + "/camera/clips/joined.mp4";
         ASSERT_TRUE(pf::FileUtil::createDirectories(pf::FileUtil::directoryOf(source)));
-        pf::MediaFixtures::Clip clip;
-        clip.frames = 90;
-        ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(source, clip));
+        ASSERT_TRUE(pf::FileUtil::copy(recording(), source));
         savedCapable = gIsCapableDevice;
     }
     void TearDown() override {

@@ -1,7 +1,9 @@
 #include "platform/av/core/sim/FrameCode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace pf {
 namespace {
@@ -14,17 +16,30 @@ struct Canvas {
     double sx;
     double sy;
 
+    // Paints the block's first row and copies it to the others: the simulated camera draws every
+    // frame of every clip through here.
     void fill(int x0, int y0, int w, int h, FrameCode::Colour c) {
         int left = static_cast<int>(std::lround(x0 * sx)), right = static_cast<int>(std::lround((x0 + w) * sx));
         int top = static_cast<int>(std::lround(y0 * sy)), bottom = static_cast<int>(std::lround((y0 + h) * sy));
-        for (int y = std::max(top, 0); y < std::min<int>(bottom, static_cast<int>(buffer.height())); ++y) {
-            uint8_t* row = buffer.baseAddress() + static_cast<size_t>(y) * buffer.bytesPerRow();
-            for (int x = std::max(left, 0); x < std::min<int>(right, static_cast<int>(buffer.width())); ++x) {
-                row[x * 4 + 0] = c.b;
-                row[x * 4 + 1] = c.g;
-                row[x * 4 + 2] = c.r;
-                row[x * 4 + 3] = 255;
-            }
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, static_cast<int>(buffer.width()));
+        bottom = std::min(bottom, static_cast<int>(buffer.height()));
+        if (left >= right || top >= bottom) {
+            return;
+        }
+        const size_t stride = buffer.bytesPerRow();
+        const size_t length = static_cast<size_t>(right - left) * 4;
+        uint8_t* first = buffer.baseAddress() + static_cast<size_t>(top) * stride + static_cast<size_t>(left) * 4;
+        const uint8_t pixel[4] = {c.b, c.g, c.r, 255};
+        std::memcpy(first, pixel, 4);
+        for (size_t done = 4; done < length;) {
+            size_t n = std::min(done, length - done);
+            std::memcpy(first + done, first, n);
+            done += n;
+        }
+        for (int y = top + 1; y < bottom; ++y) {
+            std::memcpy(first + static_cast<size_t>(y - top) * stride, first, length);
         }
     }
 };
