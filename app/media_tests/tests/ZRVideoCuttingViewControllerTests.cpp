@@ -56,11 +56,12 @@ public:
                                                      "-bufsize 500k -x264-params nal-hrd=cbr -c:a aac");
         });
     }
-    // 20 s of a moving test pattern.
+    // 20 s of a moving test pattern. The encoder's threads are fixed: it splits its work by their number, so the
+    // same command on a machine with fewer cores would give other pictures (and the golden would not match).
     const std::string& pattern() {
         return made(mPattern, "pattern.mp4", [](const std::string& p) {
             return pf::FFprobe::ffmpeg("-f lavfi -i testsrc2=s=160x160:r=30:d=20 -f lavfi -i sine=duration=20 "
-                                       "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
+                                       "-c:v libx264 -threads 8 -pix_fmt yuv420p -c:a aac -shortest " +
                                        pf::FFprobe::quote(p));
         });
     }
