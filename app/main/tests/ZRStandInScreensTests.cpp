@@ -18,6 +18,7 @@
 #include "core/model/KMRecordModel.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
+#include "core/services/ZRCoreServices.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -49,15 +50,25 @@ const char* kRecommended = R"({"response_header":{"status":0,"errorInfo":""},"re
   {"userId":22,"petName":"Bo","url":"http://127.0.0.1:9/v/6.mp4"},
   {"userId":23,"petName":"Cy"}]}})";
 
+// The recommended feed asks for the position first, as the start-up's location service gives it: a manager of the
+// test's own (the services are reset around each test, so the program's shared one would answer only the first).
+struct Position {
+    Position() { ZRCoreServices::setPositionSource(manager); }
+    pf::InfoKey latitude{"ZRSimulatedLatitude", "31.23"};
+    pf::InfoKey longitude{"ZRSimulatedLongitude", "121.47"};
+    std::shared_ptr<ZRLocationManager> manager = ZRLocationManager::create();
+};
+
+std::shared_ptr<ZRStandInHomeViewController> makeHome() {
+    ZRStandInScreenFactory factory;
+    return std::dynamic_pointer_cast<ZRStandInHomeViewController>(factory.makeHomeScreen());
+}
+
 TEST(ZRStandInScreens, TheHomePagerListsTheRecommendedFeedAndATapPlaysFullScreen) {
     ShellScreenFixture fx;
     fx.appServer.setReply(ZRCommand::RecommendActivities, kRecommended);
-    // The recommended feed asks for the position first, as the start-up's location service gives it.
-    pf::InfoKey latitude("ZRSimulatedLatitude", "31.23");
-    pf::InfoKey longitude("ZRSimulatedLongitude", "121.47");
-    ZRLocationManager::sharedManager();
-    ZRStandInScreenFactory factory;
-    auto home = std::dynamic_pointer_cast<ZRStandInHomeViewController>(factory.makeHomeScreen());
+    Position position;
+    auto home = makeHome();
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->pages().size(), 1u);
     EXPECT_EQ(home->pages()[0]->title(), pf::localizedString("STANDIN_RECOMMENDED"));
@@ -98,11 +109,8 @@ size_t loadedPictures(pf::UIDriver& driver, const pf::UIView& table) {
 
 TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
-    pf::InfoKey latitude("ZRSimulatedLatitude", "31.23");
-    pf::InfoKey longitude("ZRSimulatedLongitude", "121.47");
-    ZRLocationManager::sharedManager();
-    ZRStandInScreenFactory factory;
-    auto home = std::dynamic_pointer_cast<ZRStandInHomeViewController>(factory.makeHomeScreen());
+    Position position;
+    auto home = makeHome();
     ASSERT_NE(home, nullptr);
     fx.show(home);
     auto* page = dynamic_cast<ZRStandInFeedPage*>(home->pages()[0].get());
