@@ -197,6 +197,9 @@ BENCHMARK(CuttingStripTool)
     ->Unit(benchmark::kMillisecond);
 
 void printStripResults() {
+    if (gStrip.pictures == 0 && gStrip.tool == 0) {
+        return; // filtered out
+    }
     std::printf("Cutting strip, 180 s 480 x 480: ours %.3f s (%d pictures), ffmpeg %.3f s, ratio %.2f (target <= "
                 "1.5)\n",
                 gStrip.ours, gStrip.pictures, gStrip.tool, gStrip.tool > 0 ? gStrip.ours / gStrip.tool : 0);
