@@ -6,7 +6,12 @@
 
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoCameraViewController.h"
+#include "app/recording/ZRVideoPickerController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "core/packets/ZRCommand.h"
+#include "media/capture/ALAssetsLibraryManager.h"
+#include "platform/av/core/MediaBackend.h"
+#include "platform/av/core/sim/SimulatedDevices.h"
 
 namespace apptest {
 
@@ -39,5 +44,28 @@ public:
     }
     std::vector<std::string> movies;
 };
+
+// The camera tests' scene, once the media backend is installed: fresh simulated devices, the screens as the road's,
+// the movie state the camera screen reports answered, and a home screen shown under the road to come.
+inline void setUpCameraRoad(ShellScreenFixture& fx, const std::shared_ptr<ZRRecordingScreenFactory>& screens) {
+    pf::SimulatedDevices::shared().reset();
+    ZRRecordingScreenFactory::setShared(screens);
+    fx.appServer.setReply(ZRCommand::MovieState, "{}");
+    fx.show(StandInScreen::make("KMHomeViewController"));
+}
+
+// Undoes it: the road dismissed when still presented and let go, then the screens, the devices, the photo library's
+// manager and the media backend reset.
+inline void tearDownCameraRoad(ShellScreenFixture& fx, std::shared_ptr<ZRVideoPickerController>& road) {
+    if (road && road->presentingViewController()) {
+        road->dismissViewControllerAnimated(false);
+    }
+    road.reset();
+    fx.settle();
+    ZRRecordingScreenFactory::setShared(nullptr);
+    pf::SimulatedDevices::shared().reset();
+    ALAssetsLibraryManager::resetSharedManager();
+    pf::MediaBackend::setShared(nullptr);
+}
 
 } // namespace apptest

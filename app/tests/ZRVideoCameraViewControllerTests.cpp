@@ -53,21 +53,10 @@ protected:
     CameraScreenTest() {
         // Small frames: the clips and joins of many seconds stay quick.
         pf::FakeMediaBackend::install()->setMaxFrameSide(8);
-        pf::SimulatedDevices::shared().reset();
-        ZRRecordingScreenFactory::setShared(screens);
-        fx.appServer.setReply(kMovieStateCommand, "{}");
-        fx.show(StandInScreen::make("KMHomeViewController"));
+        apptest::setUpCameraRoad(fx, screens);
     }
     ~CameraScreenTest() override {
-        if (road && road->presentingViewController()) {
-            road->dismissViewControllerAnimated(false);
-        }
-        road.reset();
-        fx.settle();
-        ZRRecordingScreenFactory::setShared(nullptr);
-        pf::SimulatedDevices::shared().reset();
-        ALAssetsLibraryManager::resetSharedManager();
-        pf::MediaBackend::setShared(nullptr);
+        apptest::tearDownCameraRoad(fx, road);
     }
 
     // Presents a new road and waits for the camera screen to be ready to record.
@@ -181,13 +170,11 @@ protected:
 
     std::vector<std::string> movieStates() const {
         std::vector<std::string> bodies;
-        for (const auto& frame : fx.appServer.frames(kMovieStateCommand)) {
+        for (const auto& frame : fx.appServer.frames(ZRCommand::MovieState)) {
             bodies.push_back(frame.body);
         }
         return bodies;
     }
-
-    static constexpr std::uint32_t kMovieStateCommand = 44;
 
     ShellScreenFixture fx;
     // The joined movies are filed in a photo library of the test's own.

@@ -31,25 +31,12 @@ namespace {
 // The camera screen on the FFmpeg backend, the simulated camera and microphone in real time on virtual time.
 class CameraJoinTest : public ::testing::Test {
 protected:
-    static constexpr std::uint32_t kMovieStateCommand = 44;
-
     CameraJoinTest() {
         pf::registerFFmpegBackend();
-        pf::SimulatedDevices::shared().reset();
-        ZRRecordingScreenFactory::setShared(screens);
-        fx.appServer.setReply(kMovieStateCommand, "{}");
-        fx.show(StandInScreen::make("KMHomeViewController"));
+        apptest::setUpCameraRoad(fx, screens);
     }
     ~CameraJoinTest() override {
-        if (road && road->presentingViewController()) {
-            road->dismissViewControllerAnimated(false);
-        }
-        road.reset();
-        fx.settle();
-        ZRRecordingScreenFactory::setShared(nullptr);
-        pf::SimulatedDevices::shared().reset();
-        ALAssetsLibraryManager::resetSharedManager();
-        pf::MediaBackend::setShared(nullptr);
+        apptest::tearDownCameraRoad(fx, road);
     }
 
     void open() {
@@ -87,7 +74,7 @@ protected:
 
     std::vector<std::string> movieStates() const {
         std::vector<std::string> bodies;
-        for (const auto& frame : fx.appServer.frames(kMovieStateCommand)) {
+        for (const auto& frame : fx.appServer.frames(ZRCommand::MovieState)) {
             bodies.push_back(frame.body);
         }
         return bodies;
