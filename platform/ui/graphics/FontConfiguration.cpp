@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 namespace pf {
@@ -40,20 +39,16 @@ FcConfig* FontConfiguration::config() {
         // The first file goes through fontconfig's own scan, which makes the configuration's set of application
         // fonts; every other pinned face is read alone into that set. Scanning a collection reads every face in it
         // (nine unpinned ones beside each pinned CJK face), which cost most of a program's font set-up.
-        std::set<std::string> scanned;
+        const std::string scanned = faces.empty() ? std::string() : faces.front().path;
+        if (!scanned.empty() && !FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(scanned.c_str()))) {
+            FcConfigDestroy(c);
+            return static_cast<FcConfig*>(nullptr);
+        }
         for (const Face& face : faces) {
+            if (face.path == scanned) {
+                continue;
+            }
             const auto* path = reinterpret_cast<const FcChar8*>(face.path.c_str());
-            if (scanned.empty()) {
-                if (!FcConfigAppFontAddFile(c, path)) {
-                    FcConfigDestroy(c);
-                    return static_cast<FcConfig*>(nullptr);
-                }
-                scanned.insert(face.path);
-                continue;
-            }
-            if (scanned.count(face.path) != 0) {
-                continue;
-            }
             int count = 0;
             FcPattern* pattern = FcFreeTypeQuery(path, static_cast<unsigned>(face.index), nullptr, &count);
             FcFontSet* set = FcConfigGetFonts(c, FcSetApplication);
