@@ -229,9 +229,6 @@ const char* modeName(StartupMode mode) {
 }
 
 constexpr int kColdRuns = 10;
-// The account the fixture's seed holds, and the MD5 text of its password.
-constexpr const char* kSeededAccount = "13800000000";
-constexpr const char* kSeededPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
 
 double monotonicSeconds() {
     timespec t{};
@@ -357,13 +354,12 @@ void prepareHome(StartupMode mode) {
     if (mode != StartupMode::TabBar) {
         return;
     }
-    benchRequire(pf::PropertyList::writeToFile(
-                     pf::Dictionary::create({{ZRAuthorizationKeys::kAccount, pf::String::create(kSeededAccount)},
-                                             {ZRAuthorizationKeys::kPassword, pf::String::create(kSeededPasswordHash)},
-                                             {"userId", pf::Number::numberWithInt(7)},
-                                             {"petName", pf::String::create("Demo")}}),
-                     ZRClient::authorizationFilePath()),
-                 "the stored authorization");
+    auto stored = pf::Dictionary::create(
+        {{ZRAuthorizationKeys::kAccount, pf::String::create(demo::DemoServers::kAccount)},
+         {ZRAuthorizationKeys::kPassword, pf::String::create(demo::DemoServers::kPasswordHash)},
+         {"userId", pf::Number::numberWithInt(7)},
+         {"petName", pf::String::create("Demo")}});
+    benchRequire(pf::PropertyList::writeToFile(stored, ZRClient::authorizationFilePath()), "the stored authorization");
 }
 
 struct ColdStart {

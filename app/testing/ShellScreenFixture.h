@@ -68,6 +68,9 @@ public:
 struct DemoSeed {
     // The seeded account signs in as user 7 with this nick name (the account and password of the fixture's own).
     static constexpr const char* kNickName = "Demo";
+    // Its account, and the MD5 text of its password that the seed's sign-in rule expects.
+    static constexpr const char* kAccount = "13800000000";
+    static constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
 
     static std::string seedPath();
     static std::string mediaFolder();
@@ -113,6 +116,10 @@ public:
     void show(const std::shared_ptr<pf::UIViewController>& root);
     // Lets animations and pending work finish (up to `seconds` of virtual time).
     void settle(double seconds = 2);
+    // Runs the main loop until the predicate holds, for answers from outside the process (the servers on loopback):
+    // they are waited for in real time, 0.05 s at a time, and virtual time moves 0.05 s after each wait, so timers
+    // run no faster than on a device and never outrun a slow loopback; at most `seconds` of virtual time.
+    bool waitForServers(const std::function<bool()>& predicate, double seconds = 10);
 
     // Signs the shared hub out and waits for it.
     void signOut();

@@ -60,10 +60,9 @@
 
 namespace {
 
-constexpr const char* kAccount = "13800000000";
-constexpr const char* kPassword = "123456";
-// The MD5 text of the password, which the server's seed expects.
-constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
+constexpr const char* kAccount = demo::DemoServers::kAccount;
+constexpr const char* kPassword = demo::DemoServers::kPassword;
+constexpr const char* kPasswordHash = demo::DemoServers::kPasswordHash;
 
 // A phone (320 x 568, system 7.0), set before anything else is made.
 struct Phone {

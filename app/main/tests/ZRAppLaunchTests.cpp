@@ -40,8 +40,8 @@
 namespace {
 
 // The demo seed's account: it signs in as user 7.
-constexpr const char* kAccount = "13800000000";
-constexpr const char* kPasswordHash = "E10ADC3949BA59ABBE56E057F20F883E";
+constexpr const char* kAccount = apptest::DemoSeed::kAccount;
+constexpr const char* kPasswordHash = apptest::DemoSeed::kPasswordHash;
 constexpr int kUserId = 7;
 
 class ZRAppLaunchTest : public ::testing::Test {
