@@ -281,6 +281,16 @@ void ShellScreenFixture::show(const std::shared_ptr<pf::UIViewController>& root)
     driver.drain();
 }
 
+bool ShellScreenFixture::waitForServers(const std::function<bool()>& predicate, double seconds) {
+    for (double waited = 0; waited < seconds && !predicate(); waited += 0.05) {
+        if (!driver.loop().runMainUntil(predicate, 0, 0.05)) {
+            driver.advance(0.05);
+        }
+    }
+    driver.drain();
+    return predicate();
+}
+
 void ShellScreenFixture::settle(double seconds) {
     driver.settle(seconds);
 }

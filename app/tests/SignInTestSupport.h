@@ -60,15 +60,7 @@ protected:
     // Runs the main loop until the predicate holds: outside events (the servers' answers) are waited for in real
     // time, 0.05 s at a time, and virtual time moves 0.05 s after each wait, so timers run no faster than on a
     // device and never outrun a slow loopback; at most 10 s of virtual time.
-    bool waitUntil(const std::function<bool()>& predicate) {
-        for (int step = 0; step < 200 && !predicate(); ++step) {
-            if (!fx.driver.loop().runMainUntil(predicate, 0, 0.05)) {
-                fx.driver.advance(0.05);
-            }
-        }
-        fx.driver.drain();
-        return predicate();
-    }
+    bool waitUntil(const std::function<bool()>& predicate) { return fx.waitForServers(predicate); }
     // Waits for the server to hold `count` frames of the command; answers their bodies.
     std::vector<std::shared_ptr<pf::Dictionary>> frames(std::uint32_t command, std::size_t count = 1) {
         waitUntil([&] { return fx.appServer.frames(command).size() >= count; });

@@ -75,7 +75,7 @@ TEST(ZRStandInScreens, TheHomePagerListsTheRecommendedFeedAndATapPlaysFullScreen
     fx.show(home);
     auto* page = dynamic_cast<ZRStandInFeedPage*>(home->pages()[0].get());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(fx.driver.waitFor([&] { return page->tableView()->numberOfRowsInSection(0) == 3; }, 30))
+    ASSERT_TRUE(fx.waitForServers([&] { return page->tableView()->numberOfRowsInSection(0) == 3; }, 30))
         << fx.appServer.frames(ZRCommand::RecommendActivities).size() << " requests";
     fx.settle();
     ASSERT_NE(fx.driver.findText("Sea at dawn"), nullptr);
@@ -116,11 +116,11 @@ TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
     auto* page = dynamic_cast<ZRStandInFeedPage*>(home->pages()[0].get());
     ASSERT_NE(page, nullptr);
     auto* table = page->tableView();
-    ASSERT_TRUE(fx.driver.waitFor([&] { return table->numberOfRowsInSection(0) == 9; }, 30))
+    ASSERT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) == 9; }, 30))
         << fx.appServer.frames(ZRCommand::RecommendActivities).size() << " requests";
     const size_t rows = table->visibleCells().size();
     ASSERT_GE(rows, 8u);
-    ASSERT_TRUE(fx.driver.waitFor([&] { return loadedPictures(fx.driver, *table) == rows; }, 30))
+    ASSERT_TRUE(fx.waitForServers([&] { return loadedPictures(fx.driver, *table) == rows; }, 30))
         << loadedPictures(fx.driver, *table) << " of " << rows << " pictures";
     fx.settle();
     for (const char* text : {"Ann", "Sea at dawn", "Bo", "Colour bars", "Hal"}) {
@@ -141,7 +141,7 @@ TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
     // Reloaded with users without pictures, the reused rows show none, nor an earlier user's.
     fx.appServer.setReply(ZRCommand::RecommendActivities, kRecommended);
     std::dynamic_pointer_cast<KMRecordModel>(ZRClient::sharedClient()->recommendActivitiesModel())->loadFirstPage();
-    ASSERT_TRUE(fx.driver.waitFor([&] { return table->numberOfRowsInSection(0) == 3; }, 30));
+    ASSERT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) == 3; }, 30));
     fx.settle();
     EXPECT_EQ(fx.driver
                   .findAll(
