@@ -1,13 +1,13 @@
 // The download caches beside the curl tool doing the same work in the same run, from a loopback FakeHttpServer in a
 // process of its own (so its copies of the bodies do not count in our memory): 200 pictures of about 20 KB through
-// the web cache facade (memory and disk empty, at most five downloads at a time, each decoded and written to the
-// disk cache) against `curl --parallel --parallel-max 5` into files, and one 50 MB video through the video cache
-// (streamed to a file and moved into the cache) against `curl` into a file, with our resident memory's growth during
-// the video. Each side writes new files: our caches are emptied and curl's files removed before each run. curl's
-// start-up (`curl --version`, the fastest of five before the runs and one before each picture run) is taken off its
-// times. The pictures run seven times on each side, printed as the fastest run and the median, with the processor
-// time each side and the server spent; the video's figure is the fastest of three. Run it on all cores and under
-// `taskset -c 0,1`.
+// the web cache facade (memory and disk empty, at most five downloads at a time, each made an image and written to
+// the disk cache; a JPEG is decompressed when its pixels are first read, as at its first draw) against `curl --parallel
+// --parallel-max 5` into files, and one 50 MB video through the video cache (streamed to a file and moved into the
+// cache) against `curl` into a file, with our resident memory's growth during the video. Each side writes new files:
+// our caches are emptied and curl's files removed before each run. curl's start-up (`curl --version`, the fastest of
+// five before the runs and one before each picture run) is taken off its times. The pictures run seven times on each
+// side, printed as the fastest run and the median, with the processor time each side and the server spent; the video's
+// figure is the fastest of three. Run it on all cores and under `taskset -c 0,1`.
 #include "app/globals/ZRGlobals.h"
 #include "bench/BenchMain.h"
 #include "media/cache/MCWebCacheManager.h"
@@ -57,7 +57,7 @@ struct Runs {
 struct Results {
     double curlStart = 0;
     std::vector<double> curlStarts, curlStartCpus;
-    Runs imagesOursRuns, imagesCurlRuns; // curl's seconds and processor time with its start-up
+    Runs imagesOursRuns, imagesCurlRuns;   // curl's seconds and processor time with its start-up
     double imagesOurs = 0, imagesCurl = 0; // seconds, fastest run
     double imagesAnswered = 0;             // ours until the last answer, before the disk writes end
     double decodeAlone = 0;                // the 200 pictures decoded, nothing else, fastest run
@@ -238,9 +238,7 @@ struct ImageCounter : MCWebImageManagerDelegate {
     void webImageManagerDidFinishWithImage(MCWebImageManager&, const std::shared_ptr<const pf::UIImage>&) override {
         ++*finished;
     }
-    void webImageManagerDidFailWithError(MCWebImageManager&, const std::shared_ptr<pf::Error>&) override {
-        ++*failed;
-    }
+    void webImageManagerDidFailWithError(MCWebImageManager&, const std::shared_ptr<pf::Error>&) override { ++*failed; }
 };
 
 struct VideoWaiter : MCWebVideoManagerDelegate {
@@ -332,8 +330,8 @@ void ImagesCurl(benchmark::State& state) {
     }
 }
 
-// The pictures' decoding alone, as our downloads decode them (from the bytes curl wrote, already in memory), on one
-// thread per processor this process may use: the part of our time that no hand-off or system call makes up.
+// The pictures' decompression alone, as their first draw does it (from the bytes curl wrote, already in memory), on
+// one thread per processor this process may use: the work the downloads leave to the pictures' first use.
 void DecodeAlone(benchmark::State& state) {
     std::vector<std::string> pictures;
     for (int k = 0; k < kImages; ++k) {
@@ -354,7 +352,7 @@ void DecodeAlone(benchmark::State& state) {
                     const std::string& bytes = pictures[size_t(k)];
                     images[size_t(k)] =
                         pf::UIImage::imageWithData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-                    if (!images[size_t(k)]) ++failed;
+                    if (!images[size_t(k)] || !images[size_t(k)]->CGImage()->pixels()) ++failed;
                 }
             });
         }
@@ -430,11 +428,31 @@ void ImageLatency(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ImageLatency)->Name("MCWebCacheManager/one_image_latency")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImagesOurs)->Name("MCWebCacheManager/200_images_20KB")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImagesCurl)->Name("curl/200_images_parallel_5")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeAlone)->Name("decode/200_images_alone")->Iterations(kImageRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(VideoOurs)->Name("MCWebCacheManager/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImageLatency)
+    ->Name("MCWebCacheManager/one_image_latency")
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImagesOurs)
+    ->Name("MCWebCacheManager/200_images_20KB")
+    ->Iterations(kImageRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImagesCurl)
+    ->Name("curl/200_images_parallel_5")
+    ->Iterations(kImageRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeAlone)
+    ->Name("decode/200_images_alone")
+    ->Iterations(kImageRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(VideoOurs)
+    ->Name("MCWebCacheManager/video_50MB")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoCurl)->Name("curl/video_50MB")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Throughput of ours as a share of curl's (curl's time over ours).
@@ -506,7 +524,8 @@ int main(int argc, char** argv) {
                     std::max(0.0, fastest(curl.seconds) - gResults.curlStart),
                     std::max(0.0, *std::max_element(curl.seconds.begin(), curl.seconds.end()) - gResults.curlStart));
         if (gResults.decodeAlone > 0)
-            std::printf("200 images decoded alone, %d at a time: %.3f s (fastest of %d), %.0f%% of ours\n",
+            std::printf("200 images decompressed alone (left to their first draw), %d at a time: %.3f s (fastest of "
+                        "%d), %.0f%% of ours\n",
                         pf::Thread::availableProcessorCount(), gResults.decodeAlone, kImageRuns,
                         100 * gResults.decodeAlone / gResults.imagesOurs);
         std::printf("200 images, processor time per run (medians): ours %.1f ms, curl %.1f ms less %.1f ms of its "
@@ -517,8 +536,8 @@ int main(int argc, char** argv) {
     if (gResults.videoOurs > 0 && gResults.videoCurl > 0) {
         std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "
                     "(target >= 0.8); resident memory grew %.2f MiB at most (target <= 2); %d failed loads\n",
-                    gResults.videoOurs, double(kVideoBytes) / mb / std::max(gResults.videoOurs, 1e-9), gResults.videoCurl,
-                    double(kVideoBytes) / mb / std::max(gResults.videoCurl, 1e-9),
+                    gResults.videoOurs, double(kVideoBytes) / mb / std::max(gResults.videoOurs, 1e-9),
+                    gResults.videoCurl, double(kVideoBytes) / mb / std::max(gResults.videoCurl, 1e-9),
                     share(gResults.videoOurs, gResults.videoCurl), double(gResults.videoRssGrowthKiB) / 1024,
                     gResults.videoFailures);
     }

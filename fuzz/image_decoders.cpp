@@ -1,5 +1,5 @@
 // PNG, JPEG and GIF files come from the photo library, the network and other apps: the decoders must refuse bad ones
-// cleanly. A decoded picture is also written out again and drawn.
+// cleanly. A picture is decompressed (a JPEG's pixels are made at their first read), written out again and drawn.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const pf::CGImage& image = *decoded->image;
+    if (int64_t(image.width()) * image.height() <= 1024 * 1024) {
+        (void)image.pixels();
+    }
     if (int64_t(image.width()) * image.height() <= 256 * 256) {
         (void)pf::ImageCodec::encodePNG(image);
         auto ui =

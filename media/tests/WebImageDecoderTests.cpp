@@ -96,6 +96,23 @@ TEST(ImageDecoderTest, DeliversOnTheMakingThreadWithTheUserInfo) {
     EXPECT_EQ(MCWebImageDecoder::sharedImageDecoder(), MCWebImageDecoder::sharedImageDecoder());
 }
 
+// A picture read from JPEG bytes (as the caches answer it) is decompressed at its first use: the decoder does it on
+// its queue, so the thread it answers gets the picture with its pixels made.
+TEST(ImageDecoderTest, DecompressesAJpegOffTheAnsweredThread) {
+    pf::RunLoopDriver driver;
+    auto decoder = MCWebImageDecoder::create();
+    auto log = std::make_shared<DecodedLog>();
+    auto image = pf::UIImage::imageWithData(pf::UIImageJPEGRepresentation(rampPicture(16, 8, 1), 0.9f));
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->CGImage()->hasPixels());
+    decoder->decodeImage(image, log, nullptr);
+    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 1; }, 0, 20));
+    ASSERT_TRUE(log->heard[0].image);
+    EXPECT_TRUE(log->heard[0].image->CGImage()->hasPixels());
+    EXPECT_TRUE(image->CGImage()->hasPixels()) << "decompressed on the queue, drawn there";
+    EXPECT_EQ(log->heard[0].image->CGImage()->pixel(15, 7), image->CGImage()->pixel(15, 7));
+}
+
 // The prefetcher against the image cache on loopback, the cache as the shared loader.
 class PrefetcherTest : public ImageCacheTest {
 protected:

@@ -1,5 +1,7 @@
 #include "platform/ui/graphics/CGImage.h"
 
+#include "platform/ui/graphics/PixelBufferPool.h"
+
 #include <cstring>
 
 namespace pf {
@@ -75,11 +77,38 @@ std::shared_ptr<const CGImage> CGImage::adopt(int width, int height, std::vector
     return image;
 }
 
+std::shared_ptr<const CGImage> CGImage::deferred(int width, int height, bool hasAlpha, PixelMaker make) {
+    if (width <= 0 || height <= 0 || !make) {
+        return nullptr;
+    }
+    std::shared_ptr<CGImage> image(new CGImage);
+    image->mWidth = width;
+    image->mHeight = height;
+    image->mHasAlpha = hasAlpha;
+    image->mDeferred = true;
+    image->mMaker = std::move(make);
+    return image;
+}
+
+void CGImage::makePixels() const {
+    std::call_once(mMadeOnce, [this] {
+        mMade = PixelBufferPool::shared().take(std::size_t(mWidth) * 4 * std::size_t(mHeight));
+        mMaker(mMade.get());
+        mMaker = nullptr;
+        mData = mMade.get();
+        mMadeReady.store(true, std::memory_order_release);
+    });
+}
+
+bool CGImage::hasPixels() const {
+    return !mDeferred || mMadeReady.load(std::memory_order_acquire);
+}
+
 uint32_t CGImage::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) {
         return 0;
     }
-    const uint8_t* p = mData + (std::size_t(y) * mWidth + x) * 4;
+    const uint8_t* p = pixels() + (std::size_t(y) * mWidth + x) * 4;
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/ui/base/CGGeometry.h"
@@ -23,13 +26,25 @@ public:
                                                std::shared_ptr<const void> owner);
     // A copy of the rows of an opaque surface whose fourth byte is undefined (Cairo's RGB24): it reads as 255.
     static std::shared_ptr<const CGImage> createOpaque(int width, int height, const uint8_t* pixels, int bytesPerRow);
+    // Pixels made when they are first read (a compressed picture decompressed at its first use): `make` runs once,
+    // on the first thread that asks for them (others asking meanwhile wait), and writes every byte of the rows of
+    // width * 4 bytes it is given. It is released once it has run.
+    using PixelMaker = std::function<void(uint8_t* pixels)>;
+    static std::shared_ptr<const CGImage> deferred(int width, int height, bool hasAlpha, PixelMaker make);
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }
     int bytesPerRow() const { return mWidth * 4; }
     // False when every pixel is opaque by construction (a JPEG, an opaque context).
     bool hasAlpha() const { return mHasAlpha; }
-    const uint8_t* pixels() const { return mData; }
+    const uint8_t* pixels() const {
+        if (mDeferred && !mMadeReady.load(std::memory_order_acquire)) {
+            makePixels();
+        }
+        return mData;
+    }
+    // False for deferred pixels not read yet.
+    bool hasPixels() const;
     // The 32-bit value of a pixel: alpha << 24 | red << 16 | green << 8 | blue (premultiplied).
     uint32_t pixel(int x, int y) const;
 
@@ -37,12 +52,18 @@ private:
     CGImage() = default;
     // An image whose pixels are left for the caller to fill (never zeroed first).
     static std::shared_ptr<CGImage> makeUnfilled(int width, int height, bool hasAlpha);
+    void makePixels() const;
     int mWidth = 0, mHeight = 0;
     bool mHasAlpha = true;
-    std::vector<uint8_t> mPixels;         // adopted pixels
-    std::unique_ptr<uint8_t[]> mUnfilled; // or pixels copied in
-    std::shared_ptr<const void> mOwner;   // or pixels shared with their owner
-    const uint8_t* mData = nullptr;
+    bool mDeferred = false;                 // set once at creation
+    std::vector<uint8_t> mPixels;           // adopted pixels
+    std::unique_ptr<uint8_t[]> mUnfilled;   // or pixels copied in
+    std::shared_ptr<const void> mOwner;     // or pixels shared with their owner
+    mutable std::shared_ptr<uint8_t> mMade; // or deferred pixels, once made
+    mutable std::once_flag mMadeOnce;
+    mutable std::atomic<bool> mMadeReady{false};
+    mutable PixelMaker mMaker;
+    mutable const uint8_t* mData = nullptr;
 };
 
 using CGImageRef = std::shared_ptr<const CGImage>;

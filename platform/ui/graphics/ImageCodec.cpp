@@ -248,14 +248,15 @@ int exifOrientation(const uint8_t* data, std::size_t length) {
     return 1;
 }
 
-struct JpegRead {
-    std::shared_ptr<uint8_t> pixels; // every byte written by the decoder
+// What the header of a JPEG tells: enough to make its image without decompressing it.
+struct JpegHeader {
     int width = 0, height = 0;
     int orientation = 1;
+    bool cmyk = false;
     std::string error;
 };
 
-bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
+bool readJpegHeader(const uint8_t* bytes, std::size_t length, JpegHeader* out) {
     jpeg_decompress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
@@ -270,32 +271,64 @@ bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
     jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    const int components = cinfo.num_components;
+    out->cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (tooLarge(cinfo.image_width, cinfo.image_height)) {
         out->error = "picture too large";
+    } else if (components != 1 && components != 3 && !(components == 4 && out->cmyk)) {
+        out->error = "unsupported JPEG colour components";
+    }
+    if (!out->error.empty()) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    out->width = int(cinfo.image_width);
+    out->height = int(cinfo.image_height);
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1) {
             out->orientation = exifOrientation(m->data, m->data_length);
             break;
         }
     }
-    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    jpeg_start_decompress(&cinfo);
-    out->width = int(cinfo.output_width);
-    out->height = int(cinfo.output_height);
-    const std::size_t size = std::size_t(out->width) * 4 * std::size_t(out->height);
-    out->pixels = takePixels(size);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out->pixels.get() + std::size_t(cinfo.output_scanline) * out->width * 4;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Decompresses into rows of width * 4 bytes for the size its header gave. Rows a broken stream leaves unwritten are
+// mid grey, as libjpeg fills a picture cut short.
+void decompressJpeg(const uint8_t* bytes, std::size_t length, const JpegHeader& header, uint8_t* pixels) {
+    const std::size_t rowBytes = std::size_t(header.width) * 4;
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegOutputMessage;
+    volatile int rows = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        for (std::size_t i = std::size_t(rows) * rowBytes; i < rowBytes * std::size_t(header.height); i += 4) {
+            pixels[i] = pixels[i + 1] = pixels[i + 2] = 0x80;
+            pixels[i + 3] = 0xFF;
+        }
+        return;
     }
-    if (cmyk) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != header.width || int(cinfo.output_height) != header.height) {
+        std::longjmp(error.jump, 1);
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + std::size_t(cinfo.output_scanline) * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        rows = int(cinfo.output_scanline);
+    }
+    if (header.cmyk) {
         // Inverted CMYK as Adobe writes it: each colour is its ink value times black.
-        for (std::size_t i = 0; i + 3 < size; i += 4) {
-            uint8_t* p = out->pixels.get() + i;
+        for (std::size_t i = 0; i < rowBytes * std::size_t(header.height); i += 4) {
+            uint8_t* p = pixels + i;
             unsigned c = p[0], m = p[1], y = p[2], k = p[3];
             p[0] = uint8_t(y * k / 255);
             p[1] = uint8_t(m * k / 255);
@@ -305,21 +338,24 @@ bool readJpeg(const uint8_t* bytes, std::size_t length, JpegRead* out) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return true;
 }
 
+// The header is read now; the picture is decompressed when its pixels are first read (drawn, encoded, copied), from
+// a copy of the bytes that is let go then.
 std::optional<Decoded> decodeJpeg(const uint8_t* bytes, std::size_t length, std::string* error) {
-    JpegRead result;
-    if (!readJpeg(bytes, length, &result)) {
+    JpegHeader header;
+    if (!readJpegHeader(bytes, length, &header)) {
         if (error) {
-            *error = result.error.empty() ? "unreadable JPEG" : result.error;
+            *error = header.error.empty() ? "unreadable JPEG" : header.error;
         }
         return std::nullopt;
     }
+    auto compressed = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
     Decoded decoded;
-    const uint8_t* pixels = result.pixels.get();
-    decoded.image = CGImage::wrap(result.width, result.height, pixels, false, std::move(result.pixels));
-    decoded.exifOrientation = result.orientation;
+    decoded.image = CGImage::deferred(header.width, header.height, false, [compressed, header](uint8_t* pixels) {
+        decompressJpeg(compressed->data(), compressed->size(), header, pixels);
+    });
+    decoded.exifOrientation = header.orientation;
     return decoded;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
@@ -86,6 +87,64 @@ TEST(ImageCodec, JpegAtFullQualityStaysClose) {
     EXPECT_LT(UIImageJPEGRepresentation(image, 0.3f)->length(), jpeg->length());
 }
 
+// A JPEG's image is made from its header: the picture is decompressed when its pixels are first read, once, whichever
+// threads ask for them together, into the same pixels an image made from the bitmap has.
+TEST(ImageCodec, JpegPixelsAreDecompressedAtTheirFirstRead) {
+    std::vector<uint8_t> jpeg = ImageCodec::encodeJPEG(*gradientPicture(48, 40), 0.9);
+    auto image = UIImage::imageWithData(jpeg.data(), jpeg.size());
+    ASSERT_NE(image, nullptr);
+    CGImageRef bitmap = image->CGImage();
+    EXPECT_FALSE(bitmap->hasPixels());
+    EXPECT_EQ(image->size(), CGSizeMake(48, 40));
+    EXPECT_FALSE(bitmap->hasAlpha());
+    EXPECT_FALSE(bitmap->hasPixels()) << "its size and alpha are known without the pixels";
+
+    std::vector<const uint8_t*> seen(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&, i] { seen[i] = bitmap->pixels(); });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_TRUE(bitmap->hasPixels());
+    for (const uint8_t* pixels : seen) {
+        EXPECT_EQ(pixels, seen[0]);
+    }
+    // The same bytes as the picture decompressed at once and copied out of a context it was drawn into.
+    auto again = UIImage::imageWithData(jpeg.data(), jpeg.size());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(48, 40), true, 1);
+    again->drawInRect(CGRectMake(0, 0, 48, 40));
+    auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(std::equal(seen[0], seen[0] + 48 * 40 * 4, drawn->CGImage()->pixels()));
+    EXPECT_EQ(bitmap->pixel(47, 39), drawn->CGImage()->pixel(47, 39));
+}
+
+// A stream that breaks after a sound header gives an image all the same (its size is known), whose rows the decoder
+// could not make are opaque grey: here every row, the quantization tables being gone.
+TEST(ImageCodec, AJpegBrokenAfterItsHeaderDrawsGrey) {
+    std::vector<uint8_t> jpeg = ImageCodec::encodeJPEG(*gradientPicture(16, 8), 0.9);
+    std::vector<uint8_t> broken;
+    for (std::size_t i = 0; i < jpeg.size();) {
+        if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) { // DQT: left out
+            i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+            continue;
+        }
+        broken.push_back(jpeg[i++]);
+    }
+    ASSERT_LT(broken.size(), jpeg.size());
+    auto image = UIImage::imageWithData(broken.data(), broken.size());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), CGSizeMake(16, 8));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(image->CGImage()->pixel(x, y), 0xFF808080u) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageCodec, ExifOrientationBecomesTheImages) {
     std::vector<uint8_t> jpeg = ImageCodec::encodeJPEG(*gradientPicture(8, 4), 0.9);
     // APP1 "Exif" with a big-endian IFD0 holding orientation 6 (right), right after the SOI marker.
@@ -144,15 +203,17 @@ TEST(ImageCodec, BadInputGivesNoPicture) {
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_EQ(UIImage::imageWithData(c.bytes.data(), c.bytes.size()), nullptr) << c.name;
     }
-    // A JPEG cut or spoiled after its header still decodes (libjpeg fills the rest) without harm.
+    // A JPEG spoiled or cut after its header gives a picture or none (libjpeg fills what is cut), without harm when
+    // its pixels are read.
     auto spoiled = ImageCodec::decode(corruptJpeg.data(), corruptJpeg.size());
     if (spoiled) {
         EXPECT_EQ(spoiled->image->width(), 16);
+        EXPECT_EQ(spoiled->image->pixel(15, 15) >> 24, 0xFFu);
     }
     auto cut = ImageCodec::decode(jpeg.data(), jpeg.size() - 30);
-    if (cut) {
-        EXPECT_EQ(cut->image->height(), 16);
-    }
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->image->height(), 16);
+    EXPECT_EQ(cut->image->pixel(15, 15) >> 24, 0xFFu);
     TempHome home;
     EXPECT_EQ(UIImage::imageWithContentsOfFile(home.path()), nullptr); // a directory
     writeFile(home.file("empty.png"), {});
