@@ -6,11 +6,16 @@
 
 namespace pf {
 
-std::shared_ptr<CGImage> CGImage::makeUnfilled(int width, int height, bool hasAlpha) {
+std::shared_ptr<CGImage> CGImage::makeSized(int width, int height, bool hasAlpha) {
     std::shared_ptr<CGImage> image(new CGImage);
     image->mWidth = width;
     image->mHeight = height;
     image->mHasAlpha = hasAlpha;
+    return image;
+}
+
+std::shared_ptr<CGImage> CGImage::makeUnfilled(int width, int height, bool hasAlpha) {
+    auto image = makeSized(width, height, hasAlpha);
     image->mUnfilled = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(width) * 4 * std::size_t(height));
     image->mData = image->mUnfilled.get();
     return image;
@@ -55,10 +60,7 @@ std::shared_ptr<const CGImage> CGImage::wrap(int width, int height, const uint8_
     if (width <= 0 || height <= 0 || !pixels) {
         return nullptr;
     }
-    std::shared_ptr<CGImage> image(new CGImage);
-    image->mWidth = width;
-    image->mHeight = height;
-    image->mHasAlpha = hasAlpha;
+    auto image = makeSized(width, height, hasAlpha);
     image->mOwner = std::move(owner);
     image->mData = pixels;
     return image;
@@ -68,10 +70,7 @@ std::shared_ptr<const CGImage> CGImage::adopt(int width, int height, std::vector
     if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * 4 * std::size_t(height)) {
         return nullptr;
     }
-    std::shared_ptr<CGImage> image(new CGImage);
-    image->mWidth = width;
-    image->mHeight = height;
-    image->mHasAlpha = hasAlpha;
+    auto image = makeSized(width, height, hasAlpha);
     image->mPixels = std::move(pixels);
     image->mData = image->mPixels.data();
     return image;
@@ -81,10 +80,7 @@ std::shared_ptr<const CGImage> CGImage::deferred(int width, int height, bool has
     if (width <= 0 || height <= 0 || !make) {
         return nullptr;
     }
-    std::shared_ptr<CGImage> image(new CGImage);
-    image->mWidth = width;
-    image->mHeight = height;
-    image->mHasAlpha = hasAlpha;
+    auto image = makeSized(width, height, hasAlpha);
     image->mDeferred = true;
     image->mMaker = std::move(make);
     return image;

@@ -50,6 +50,8 @@ public:
 
 private:
     CGImage() = default;
+    // An image of that size without pixels yet.
+    static std::shared_ptr<CGImage> makeSized(int width, int height, bool hasAlpha);
     // An image whose pixels are left for the caller to fill (never zeroed first).
     static std::shared_ptr<CGImage> makeUnfilled(int width, int height, bool hasAlpha);
     void makePixels() const;
