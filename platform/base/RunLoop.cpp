@@ -587,6 +587,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::wakeUp() {
+    noteHandedWork();
     // On the loop's own thread, during a run, the loop looks at its queues, timers and sources again before it
     // waits: nothing to interrupt.
     if (tRunningLoop == this) return;
@@ -900,13 +901,26 @@ void RunLoop::setIdleWatcher(std::shared_ptr<RunLoop> watcher) {
     registry().idleWatcher = watcher;
 }
 
+namespace {
+std::atomic<uint64_t> gHandedWork{0};
+} // namespace
+
+uint64_t RunLoop::handedWorkCount() {
+    return gHandedWork.load();
+}
+
+void RunLoop::noteHandedWork() {
+    gHandedWork.fetch_add(1);
+}
+
 void RunLoop::notifyIdleWatcher() {
     std::shared_ptr<RunLoop> watcher;
     {
         std::lock_guard<std::mutex> guard(registry().mutex);
         watcher = registry().idleWatcher.lock();
     }
-    if (watcher) watcher->wakeUp();
+    // A wake-up that hands no work: it leaves the count of hand-offs alone.
+    if (watcher) watcher->signalWakeUp();
 }
 
 void RunLoop::waitForWakeUp(double realSeconds) {

@@ -17,6 +17,7 @@ WorkerPool& WorkerPool::shared() {
 
 void WorkerPool::submit(std::function<void()> job) {
     if (!job) return;
+    RunLoop::noteHandedWork();
     Idle* worker = nullptr;
     bool spawn = false;
     {

@@ -69,10 +69,13 @@ void RunLoopDriver::stepInMode(double seconds, const std::string& mode) {
 }
 
 bool RunLoopDriver::processIdle() {
+    // The loops are looked at one by one: work one of them hands to another already looked at, just before it ends
+    // its own, would pass unseen but for the count of hand-offs.
+    const uint64_t handed = RunLoop::handedWorkCount();
     if (WorkerPool::shared().isBusy()) return false;
     for (auto& loop : RunLoop::all())
         if (!loop->isIdle()) return false;
-    return true;
+    return RunLoop::handedWorkCount() == handed;
 }
 
 void RunLoopDriver::waitForActivity(double realSeconds) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +73,31 @@ TEST(RunLoopDriverTest, IdleWaitKeepsTheMainLoopServingWaitingThreads) {
     });
     driver.waitUntilIdle();
     EXPECT_EQ(stage.load(), 2);
+}
+
+// Work that loops hand to one another, each just before it ends its own, keeps the process busy until the last hand-off
+// has run, however the idle check's look at the loops one by one falls between them.
+TEST(RunLoopDriverTest, IdleWaitSeesWorkHandedBetweenLoops) {
+    RunLoopDriver driver;
+    const int kHops = 40;
+    std::atomic<int> hops{0};
+    std::function<void(int)> hop;
+    std::vector<std::unique_ptr<LoopThread>> loops; // ended (joined) before what their work uses
+    for (int i = 0; i < 4; ++i)
+        loops.push_back(std::make_unique<LoopThread>());
+    hop = [&](int k) {
+        if (++hops == kHops) return;
+        loops[size_t(k + 1) % loops.size()]->thread->perform([&hop, k] { hop(k + 1); });
+    };
+    for (int round = 0; round < 300; ++round) {
+        hops = 0;
+        loops[0]->thread->perform([&hop] { hop(0); });
+        driver.waitUntilIdle();
+        const int seen = hops.load();
+        while (hops.load() < kHops) // what an early answer left running ends before the next round
+            std::this_thread::yield();
+        ASSERT_EQ(seen, kHops) << "round " << round;
+    }
 }
 
 TEST(RunLoopDriverTest, RunMainUntilMovesVirtualTimeOnlyUpToItsTimeout) {

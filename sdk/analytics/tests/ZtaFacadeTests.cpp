@@ -336,6 +336,7 @@ TEST_F(ZtaFacade, StrategyThreeSendsAtTheNextLaunchAndStrategyTwoInBatches) {
     transport->clear();
     ZTA4QCConfig::getInstance().setReportStrategy(6);
     ztaDispatchEvent(custom("e"));
+    settle(); // stored before the process ends
     newProcess();
     ZTA4QCConfig::getInstance().setReportStrategy(6);
     ZTA4QC::getInstance();
