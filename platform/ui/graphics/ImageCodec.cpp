@@ -303,9 +303,24 @@ void decompressJpeg(const uint8_t* bytes, std::size_t length, const JpegHeader& 
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
     error.manager.output_message = jpegOutputMessage;
+    // Inverted CMYK as Adobe writes it: each colour is its ink value times black.
+    auto cmykToBgra = [pixels, rowBytes](int rowCount) {
+        for (std::size_t i = 0; i < rowBytes * std::size_t(rowCount); i += 4) {
+            uint8_t* p = pixels + i;
+            unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+            p[0] = uint8_t(y * k / 255);
+            p[1] = uint8_t(m * k / 255);
+            p[2] = uint8_t(c * k / 255);
+            p[3] = 255;
+        }
+    };
     volatile int rows = 0;
+    volatile bool converted = false;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        if (header.cmyk && !converted) {
+            cmykToBgra(rows);
+        }
         for (std::size_t i = std::size_t(rows) * rowBytes; i < rowBytes * std::size_t(header.height); i += 4) {
             pixels[i] = pixels[i + 1] = pixels[i + 2] = 0x80;
             pixels[i + 3] = 0xFF;
@@ -326,15 +341,8 @@ void decompressJpeg(const uint8_t* bytes, std::size_t length, const JpegHeader& 
         rows = int(cinfo.output_scanline);
     }
     if (header.cmyk) {
-        // Inverted CMYK as Adobe writes it: each colour is its ink value times black.
-        for (std::size_t i = 0; i < rowBytes * std::size_t(header.height); i += 4) {
-            uint8_t* p = pixels + i;
-            unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-            p[0] = uint8_t(y * k / 255);
-            p[1] = uint8_t(m * k / 255);
-            p[2] = uint8_t(c * k / 255);
-            p[3] = 255;
-        }
+        cmykToBgra(header.height);
+        converted = true;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -143,6 +144,61 @@ TEST(ImageCodec, AJpegBrokenAfterItsHeaderDrawsGrey) {
             ASSERT_EQ(image->CGImage()->pixel(x, y), 0xFF808080u) << x << "," << y;
         }
     }
+}
+
+// A CMYK JPEG of one ink everywhere, written by libjpeg itself (the values stored as given).
+std::vector<uint8_t> cmykJpeg(int w, int h, const uint8_t ink[4]) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int x = 0; x < w; ++x)
+        std::copy(ink, ink + 4, row.begin() + x * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A CMYK picture becomes opaque colours (inverted inks times black), also when its stream breaks after the header.
+TEST(ImageCodec, CmykJpegsBecomeOpaqueColours) {
+    const uint8_t ink[4] = {200, 100, 50, 128}; // stored c, m, y, k
+    std::vector<uint8_t> jpeg = cmykJpeg(16, 8, ink);
+    auto image = UIImage::imageWithData(jpeg.data(), jpeg.size());
+    ASSERT_NE(image, nullptr);
+    const uint32_t p = image->CGImage()->pixel(5, 5);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int(p >> 16 & 0xFF), 200 * 128 / 255, 3); // red from c
+    EXPECT_NEAR(int(p >> 8 & 0xFF), 100 * 128 / 255, 3);  // green from m
+    EXPECT_NEAR(int(p & 0xFF), 50 * 128 / 255, 3);        // blue from y
+    std::vector<uint8_t> broken;
+    for (std::size_t i = 0; i < jpeg.size();) {
+        if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) { // DQT: left out
+            i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+            continue;
+        }
+        broken.push_back(jpeg[i++]);
+    }
+    auto grey = UIImage::imageWithData(broken.data(), broken.size());
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->CGImage()->pixel(15, 7), 0xFF808080u);
 }
 
 TEST(ImageCodec, ExifOrientationBecomesTheImages) {
