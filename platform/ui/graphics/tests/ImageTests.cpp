@@ -61,6 +61,19 @@ void putU32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
+// The JPEG without its quantization tables (DQT segments): a sound header, a stream that cannot be decompressed.
+std::vector<uint8_t> withoutQuantizationTables(const std::vector<uint8_t>& jpeg) {
+    std::vector<uint8_t> broken;
+    for (std::size_t i = 0; i < jpeg.size();) {
+        if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) {
+            i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+            continue;
+        }
+        broken.push_back(jpeg[i++]);
+    }
+    return broken;
+}
+
 TEST(ImageCodec, PngRoundTripsExactly) {
     CGImageRef original = picture(3, 2, {0xFFFF0000, 0x80400000, 0x00000000, 0xFF00FF00, 0x40102030, 0xFFFFFFFF});
     std::vector<uint8_t> png = ImageCodec::encodePNG(*original);
@@ -127,14 +140,7 @@ TEST(ImageCodec, JpegPixelsAreDecompressedAtTheirFirstRead) {
 // could not make are opaque grey: here every row, the quantization tables being gone.
 TEST(ImageCodec, AJpegBrokenAfterItsHeaderDrawsGrey) {
     std::vector<uint8_t> jpeg = ImageCodec::encodeJPEG(*gradientPicture(16, 8), 0.9);
-    std::vector<uint8_t> broken;
-    for (std::size_t i = 0; i < jpeg.size();) {
-        if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) { // DQT: left out
-            i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
-            continue;
-        }
-        broken.push_back(jpeg[i++]);
-    }
+    std::vector<uint8_t> broken = withoutQuantizationTables(jpeg);
     ASSERT_LT(broken.size(), jpeg.size());
     auto image = UIImage::imageWithData(broken.data(), broken.size());
     ASSERT_NE(image, nullptr);
@@ -188,14 +194,7 @@ TEST(ImageCodec, CmykJpegsBecomeOpaqueColours) {
     EXPECT_NEAR(int(p >> 16 & 0xFF), 200 * 128 / 255, 3); // red from c
     EXPECT_NEAR(int(p >> 8 & 0xFF), 100 * 128 / 255, 3);  // green from m
     EXPECT_NEAR(int(p & 0xFF), 50 * 128 / 255, 3);        // blue from y
-    std::vector<uint8_t> broken;
-    for (std::size_t i = 0; i < jpeg.size();) {
-        if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) { // DQT: left out
-            i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
-            continue;
-        }
-        broken.push_back(jpeg[i++]);
-    }
+    std::vector<uint8_t> broken = withoutQuantizationTables(jpeg);
     auto grey = UIImage::imageWithData(broken.data(), broken.size());
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->CGImage()->pixel(15, 7), 0xFF808080u);
