@@ -5,8 +5,10 @@
 #include <malloc.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 // The main of a benchmark program whose reporter prints ratios after the table (printRatios()).
 //
@@ -39,4 +41,12 @@ inline void benchRequire(bool ok, const char* what) {
         std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
         std::exit(1);
     }
+}
+
+// The median of the values; 0 for none.
+inline double benchMedian(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }

@@ -43,6 +43,7 @@
 #include "core/model/ZRClientUser.h"
 #include "demo/fixture/DemoServers.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRunLoop.h"
 #include "bench/FFmpegToolTiming.h"
 #include "platform/av/core/AVAsset.h"
 #include "platform/av/core/AVAssetExportSession.h"
@@ -256,21 +257,9 @@ void report(int fd, const std::string& line) {
     }
 }
 
-// Runs the main run loop until the condition holds or the seconds have passed; answers the condition.
-bool runMainUntil(const std::function<bool()>& condition, double seconds) {
-    const double end = pf::Clock::monotonicTime() + seconds;
-    while (!condition()) {
-        if (pf::Clock::monotonicTime() >= end) {
-            return false;
-        }
-        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, std::min(end, pf::Clock::monotonicTime() + 0.05));
-    }
-    return true;
-}
-
 // A frame: the run loop's passes until no layout or display is pending, then the windows rendered.
 bool drawFrame() {
-    runMainUntil([] { return !pf::ViewPasses::pending(); }, 5);
+    benchRunMainUntil([] { return !pf::ViewPasses::pending(); }, 5);
     pf::ViewPasses::flush();
     return pf::Renderer::render(pf::UIScreen::mainScreen().scale()) != nullptr;
 }
@@ -328,7 +317,7 @@ int startupChild(const std::string& mode, int fd) {
     report(fd, "drawn " + std::to_string(stamp) + " " + std::to_string(peakResidentMiB()));
     if (tabBar) {
         // The automatic sign-in against the fixture completes, and the screen is drawn again.
-        const bool signedIn = runMainUntil(
+        const bool signedIn = benchRunMainUntil(
             [] {
                 const auto& user = ZRClient::sharedClient()->currentUser();
                 return user && user->isAuthorized();
@@ -441,15 +430,6 @@ ColdStart coldStart(StartupMode mode) {
     return result;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct StartupResults {
     std::vector<double> drawn, peakMiB, signedIn, signedInPeakMiB;
 };
@@ -492,14 +472,14 @@ void printStartupResults() {
     if (boot.drawn.empty() && tabs.drawn.empty() && floor.drawn.empty()) {
         return;
     }
-    const double tabBar = median(tabs.drawn), pango = median(floor.drawn);
+    const double tabBar = benchMedian(tabs.drawn), pango = benchMedian(floor.drawn);
     const double peak = tabs.peakMiB.empty() ? 0 : *std::max_element(tabs.peakMiB.begin(), tabs.peakMiB.end());
     std::printf("Start-up to the boot screen: %.3f s; to the tab bar: %.3f s; Pango floor %.3f s; tab bar %.2f x floor "
                 "(target <= 3), %.3f s (target < 0.5 s on 8 cores); peak resident %.1f MiB (target < 150)\n",
-                median(boot.drawn), tabBar, pango, pango > 0 ? tabBar / pango : 0, tabBar, peak);
+                benchMedian(boot.drawn), tabBar, pango, pango > 0 ? tabBar / pango : 0, tabBar, peak);
     if (!tabs.signedIn.empty()) {
         std::printf("Tab bar with the account signed in against the fixture: %.3f s; peak resident %.1f MiB\n",
-                    median(tabs.signedIn),
+                    benchMedian(tabs.signedIn),
                     *std::max_element(tabs.signedInPeakMiB.begin(), tabs.signedInPeakMiB.end()));
     }
     std::printf("(medians of %d cold runs each, from the parent's clock just before the spawn; peaks the highest of "

@@ -10,6 +10,7 @@
 // figure is the fastest of three. Run it on all cores and under `taskset -c 0,1`.
 #include "app/globals/ZRGlobals.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRunLoop.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -72,13 +73,6 @@ pid_t gServer = 0;
 
 double fastest(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Processor seconds used so far by this process (all its threads).
@@ -198,17 +192,7 @@ std::string picture(int k) {
 
 // Runs the main run loop until the condition holds (or a minute passes).
 bool runMainUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, pf::Clock::currentTime() + 0.01, true);
-        if (each) {
-            each();
-        }
-    }
-    return true;
+    return benchRunMainUntil(done, 60, each);
 }
 
 // Runs curl through the shell; the seconds it took.
@@ -502,7 +486,7 @@ int main(int argc, char** argv) {
 
     const double mb = 1e6;
     std::printf("\n%d cores; curl start-up %.3f s (fastest of %zu, median %.3f) taken off each curl run\n",
-                benchCpuCount(), gResults.curlStart, gResults.curlStarts.size(), median(gResults.curlStarts));
+                benchCpuCount(), gResults.curlStart, gResults.curlStarts.size(), benchMedian(gResults.curlStarts));
     if (gResults.imagesOurs > 0 && gResults.imagesCurl > 0) {
         std::printf("200 images (%.1f KB on average): ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x "
                     "curl's throughput (target >= 0.7); %d failed loads\n",
@@ -515,8 +499,8 @@ int main(int argc, char** argv) {
                     gResults.imagesAnswered, share(gResults.imagesAnswered, gResults.imagesCurl));
         const Runs& ours = gResults.imagesOursRuns;
         const Runs& curl = gResults.imagesCurlRuns;
-        const double oursMedian = median(ours.seconds);
-        const double curlMedian = std::max(0.0, median(curl.seconds) - gResults.curlStart);
+        const double oursMedian = benchMedian(ours.seconds);
+        const double curlMedian = std::max(0.0, benchMedian(curl.seconds) - gResults.curlStart);
         std::printf("200 images, medians of %zu runs: ours %.3f s, curl %.3f s; ours %.2f x curl's throughput; "
                     "fastest to slowest run: ours %.3f-%.3f s, curl %.3f-%.3f s\n",
                     ours.seconds.size(), oursMedian, curlMedian, share(oursMedian, curlMedian), fastest(ours.seconds),
@@ -530,8 +514,8 @@ int main(int argc, char** argv) {
                         100 * gResults.decodeAlone / gResults.imagesOurs);
         std::printf("200 images, processor time per run (medians): ours %.1f ms, curl %.1f ms less %.1f ms of its "
                     "start-up; the server %.1f ms serving ours, %.1f ms serving curl\n",
-                    median(ours.cpu) * 1e3, median(curl.cpu) * 1e3, median(gResults.curlStartCpus) * 1e3,
-                    median(ours.serverCpu) * 1e3, median(curl.serverCpu) * 1e3);
+                    benchMedian(ours.cpu) * 1e3, benchMedian(curl.cpu) * 1e3, benchMedian(gResults.curlStartCpus) * 1e3,
+                    benchMedian(ours.serverCpu) * 1e3, benchMedian(curl.serverCpu) * 1e3);
     }
     if (gResults.videoOurs > 0 && gResults.videoCurl > 0) {
         std::printf("Video 50 MB: ours %.3f s (%.1f MB/s), curl %.3f s (%.1f MB/s); ours %.2f x curl's throughput "

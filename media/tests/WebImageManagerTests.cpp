@@ -218,7 +218,6 @@ TEST_F(ImageCacheTest, ACancelledLoadStillFillsTheCache) {
     EXPECT_TRUE(manager->loadImageWithURLString(pictures.url("/1.png"), delegate(), 0));
 }
 
-// Replies that are no picture of the URL: each a failure, nothing cached, the next load asks again.
 // A delegate (a view, mostly) that its caller let go while its load was under way goes with the load's last
 // holder: always on the main thread, whether the load was answered from the network or the disk, refused at once,
 // or cancelled while queued behind five downloads.
@@ -282,6 +281,7 @@ TEST_F(ImageCacheTest, ALoadLetsItsDelegateGoOnTheMainThread) {
     }
 }
 
+// Replies that are no picture of the URL: each a failure, nothing cached, the next load asks again.
 TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
     const std::string picture = pngOfWidth(11);
     const std::string head =

@@ -791,8 +791,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             } else {
                 sendHeldWakeUps();
             }
-            if (timeoutMs > 0)
-                limit = std::min<std::chrono::nanoseconds>(limit, std::chrono::milliseconds(timeoutMs));
+            if (timeoutMs > 0) limit = std::min<std::chrono::nanoseconds>(limit, std::chrono::milliseconds(timeoutMs));
             n = d->spinForEvents(events, kMaxEvents, limit);
             if (n == 0) {
                 sendHeldWakeUps();
@@ -896,21 +895,25 @@ double RunLoop::nextFireTime() const {
     return d->nextFireLocked(mode);
 }
 
-void RunLoop::setIdleWatcher(std::shared_ptr<RunLoop> watcher) {
-    std::lock_guard<std::mutex> guard(registry().mutex);
-    registry().idleWatcher = watcher;
-}
-
 namespace {
+// Hand-offs are counted only while a driver watches for idle: a program without one pays a load, not a shared
+// counter's traffic between cores.
+std::atomic<bool> gCountingHandedWork{false};
 std::atomic<uint64_t> gHandedWork{0};
 } // namespace
+
+void RunLoop::setIdleWatcher(std::shared_ptr<RunLoop> watcher) {
+    std::lock_guard<std::mutex> guard(registry().mutex);
+    gCountingHandedWork.store(watcher != nullptr);
+    registry().idleWatcher = watcher;
+}
 
 uint64_t RunLoop::handedWorkCount() {
     return gHandedWork.load();
 }
 
 void RunLoop::noteHandedWork() {
-    gHandedWork.fetch_add(1);
+    if (gCountingHandedWork.load(std::memory_order_acquire)) gHandedWork.fetch_add(1);
 }
 
 void RunLoop::notifyIdleWatcher() {

@@ -134,9 +134,9 @@ public:
     static void setIdleWatcher(std::shared_ptr<RunLoop> watcher);
     // Wakes the idle watcher, if any (work elsewhere has just ended).
     static void notifyIdleWatcher();
-    // A count that grows whenever work is handed to a run loop or to the worker pool, by any thread: a driver that
-    // looks at the loops one by one reads it before and after, and a change means a loop already found idle may
-    // have been given work by one it looked at later.
+    // A count that grows whenever work is handed to a run loop or to the worker pool, by any thread, while an idle
+    // watcher is set: a driver that looks at the loops one by one reads it before and after, and a change means a
+    // loop already found idle may have been given work by one it looked at later.
     static uint64_t handedWorkCount();
     static void noteHandedWork();
     // Blocks the calling thread (whose loop this must be) until the loop is woken or `realSeconds` of real time pass,
