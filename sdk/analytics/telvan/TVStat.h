@@ -13,6 +13,7 @@ namespace pf {
 class Dictionary;
 class MutableArray;
 class MutableDictionary;
+class Notification;
 } // namespace pf
 
 class TVStatInternal;
@@ -142,8 +143,9 @@ public:
     // --- Crash reporting
     static constexpr const char* kCrashCatchNotification = "TVStatCrashCatch";
     static void installUncaughtExceptionHandler();
-    // Records a crash: "TVAppVersion", the error record, the session ended and saved at once.
-    static void saveCrashInfo(const std::string& reason, const std::string& addresses, const std::string& stack);
+    // Records the crash of the notification's exception: "TVAppVersion", the error record, the session ended and
+    // saved at once.
+    static void saveCrashInfo(const pf::Notification& notification);
     // Turns a crash file left by a crash (and not yet in the cache file) into the error record.
     static void loadCrashFile();
 

@@ -2,10 +2,11 @@
 //
 // The handlers first restore the default dispositions (a second fault ends the process), then, with
 // async-signal-safe calls only and parts prepared at installation, write the crash text to a crash file beside the
-// cache file. Only then do they try the full report (the error record, "TVAppVersion", the cache file written on
-// the crashing thread) under a two-second real-time watchdog that ends the process by the original signal, and
-// finally let the signal (or abort) end the process. The next session start turns a crash file that did not make
-// it into the cache file into the error record.
+// cache file. Only then do they turn the crash into an exception (a signal's reads "Application received signal
+// <name>") and hand it to an UncaughtExceptionHandler, which makes the full report (the error record,
+// "TVAppVersion", the cache file written on the crashing thread) under a two-second real-time watchdog and ends the
+// process by the original signal (abort for a thrown exception). The next session start turns a crash file that
+// did not make it into the cache file into the error record.
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,26 +16,26 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <typeinfo>
 
 #include "platform/base/Lock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Exception.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/analytics/telvan/TVANError.h"
+#include "sdk/analytics/telvan/TVANException.h"
 #include "sdk/analytics/telvan/TVANImageInfo.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
 #include "sdk/analytics/telvan/TVStatState.h"
+#include "sdk/analytics/telvan/UncaughtExceptionHandler.h"
 
 namespace {
 
-constexpr int kHandledSignals[] = {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGPIPE};
-constexpr unsigned kWatchdogSeconds = 2;
 constexpr int kMaxFrames = 128;
 
 // Prepared at installation for the signal handler.
@@ -43,33 +44,11 @@ char gVersionLine[512];
 char gImageFacts[2048];
 std::size_t gVersionLineLength = 0;
 std::size_t gImageFactsLength = 0;
-volatile sig_atomic_t gCrashSignal = 0;
-volatile sig_atomic_t gInstalled = 0;
 std::atomic<bool> gHandling{false};
 alignas(16) char gAltStack[64 * 1024];
 
 std::recursive_mutex& lock() {
     return TVStatInternal::lock();
-}
-
-// Signal names; 13 has none.
-const char* signalName(int signal) {
-    switch (signal) {
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGILL:
-        return "SIGILL";
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGTRAP:
-        return "SIGTRAP";
-    default:
-        return nullptr;
-    }
 }
 
 void writeText(int fd, const char* text, std::size_t length) {
@@ -83,29 +62,6 @@ void writeText(int fd, const char* text, std::size_t length) {
 
 void writeText(int fd, const char* text) {
     writeText(fd, text, std::strlen(text));
-}
-
-void restoreDefaults() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kHandledSignals)
-        sigaction(signal, &action, nullptr);
-}
-
-// Ends the process by the signal of the crash when the full report does not finish in time.
-void watchdogFired(int) {
-    const int signal = gCrashSignal ? gCrashSignal : SIGABRT;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal);
-    _exit(128 + signal);
 }
 
 // The crash text and the image facts, written with async-signal-safe calls only. The first line holds the app
@@ -124,63 +80,43 @@ void writeCrashFile(const char* reason) {
     ::close(fd);
 }
 
-std::string stackText() {
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    char** symbols = backtrace_symbols(frames, count);
-    std::vector<pf::Id> lines;
-    for (int i = 0; symbols && i < count; i++)
-        lines.push_back(pf::str(symbols[i]));
-    std::free(symbols);
-    return pf::Array::create(std::move(lines))->description();
-}
-
-// The road every crash takes once the crash file is written: the report the SDK has always made, under the
-// watchdog.
-void reportCrash(const std::string& reason) {
-    alarm(kWatchdogSeconds);
-    auto details = pf::dict({{"reason", pf::str(reason)}, {"stack", pf::str(stackText())}});
-    pf::NotificationCenter::defaultCenter().postNotification(TVStat::kCrashCatchNotification, details);
-    alarm(0);
-}
-
-void beginCrash(int signal, const char* reason) {
-    if (gHandling.exchange(true)) return; // a crash on a second thread: the first one reports
-    gCrashSignal = signal;
-    restoreDefaults();
+void beginCrash(const char* reason) {
+    UncaughtExceptionHandler::removeHandlers();
     writeCrashFile(reason);
 }
 
 void tvanSignalHandler(int signal, siginfo_t*, void*) {
-    char reason[96] = "Application received signal ";
-    const char* name = signalName(signal);
-    std::strncat(reason, name ? name : "(null)", sizeof reason - std::strlen(reason) - 1);
-    if (gHandling.load()) {
-        // A fault while reporting: end now by that signal.
-        restoreDefaults();
-        raise(signal);
-        return;
+    if (gHandling.exchange(true)) {
+        // A fault while reporting, or a crash on a second thread: end now by that signal.
+        UncaughtExceptionHandler::endProcess(signal);
     }
-    beginCrash(signal, reason);
-    reportCrash(reason);
-    raise(signal); // delivered when the handler returns, with the default action
+    char reason[96] = "Application received signal ";
+    const char* name = UncaughtExceptionHandler::signalName(signal);
+    std::strncat(reason, name ? name : "(null)", sizeof reason - std::strlen(reason) - 1);
+    beginCrash(reason);
+    UncaughtExceptionHandler().handleException(
+        TVANException::create(UncaughtExceptionHandler::kSignalRaisedExceptionName, reason, nullptr, signal));
 }
 
 void tvanUncaughtExceptionHandler() {
+    if (gHandling.exchange(true)) std::abort();
+    std::string name = pf::kGenericException;
     std::string reason = "uncaught exception";
+    std::shared_ptr<pf::Dictionary> userInfo;
     if (auto current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
+        } catch (const pf::Exception& e) {
+            name = e.name();
+            reason = e.reason();
+            userInfo = e.userInfo();
         } catch (const std::exception& e) {
             reason = e.what();
         } catch (...) {
         }
     }
-    if (!gHandling.load()) {
-        beginCrash(SIGABRT, reason.c_str());
-        reportCrash(reason);
-    }
-    std::abort();
+    beginCrash(reason.c_str());
+    UncaughtExceptionHandler().handleException(TVANException::create(name, reason, userInfo, SIGABRT));
 }
 
 std::string imageFactsText(const std::shared_ptr<pf::Dictionary>& info) {
@@ -217,14 +153,8 @@ void tvanInstallCrashHandlers() {
     stack.ss_size = sizeof gAltStack;
     sigaltstack(&stack, nullptr);
 
-    struct sigaction watchdog {};
-    watchdog.sa_handler = watchdogFired;
-    sigemptyset(&watchdog.sa_mask);
-    watchdog.sa_flags = SA_ONSTACK;
-    sigaction(SIGALRM, &watchdog, nullptr);
-
     std::set_terminate(tvanUncaughtExceptionHandler);
-    for (int signal : kHandledSignals) {
+    for (int signal : UncaughtExceptionHandler::kHandledSignals) {
         struct sigaction current {};
         sigaction(signal, nullptr, &current);
         // The network layer ignores SIGPIPE so a closed socket reports an error; that stays so.
@@ -235,7 +165,6 @@ void tvanInstallCrashHandlers() {
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigaction(signal, &action, nullptr);
     }
-    gInstalled = 1;
 }
 
 } // namespace
@@ -250,10 +179,7 @@ void TVStat::setCrashReportEnabled(bool enabled) {
             // Observed once, so a crash is recorded once however often the switch is turned on.
             state.crashObserverAdded = true;
             state.observers.push_back(pf::NotificationCenter::defaultCenter().addObserverForName(
-                kCrashCatchNotification, nullptr, nullptr, [](const pf::Notification& note) {
-                    auto details = pf::as<pf::Dictionary>(note.object());
-                    if (details) saveCrashInfo(details->textForKey("reason"), "(null)", details->textForKey("stack"));
-                }));
+                kCrashCatchNotification, nullptr, nullptr, [](const pf::Notification& note) { saveCrashInfo(note); }));
         }
     }
     pf::RunLoop::current()->performAfterDelay([] { installUncaughtExceptionHandler(); }, 0.01);
@@ -268,11 +194,19 @@ void TVStat::installUncaughtExceptionHandler() {
     tvanInstallCrashHandlers();
 }
 
-void TVStat::saveCrashInfo(const std::string& reason, const std::string& addresses, const std::string& stack) {
+void TVStat::saveCrashInfo(const pf::Notification& notification) {
+    auto exception = pf::as<TVANException>(notification.object());
+    if (!exception) return;
     auto defaults = pf::UserDefaults::standard();
     defaults->setString(TVANUtil::appVersionString(), kTVAppVersionKey);
     defaults->synchronize();
-    TVStatInternal::error(reason + "\n" + addresses + "\n" + stack);
+    std::vector<pf::Id> stack;
+    for (const auto& frame : UncaughtExceptionHandler::backtrace(*exception))
+        stack.push_back(pf::str(frame));
+    const auto& userInfo = exception->userInfo();
+    const pf::Id addresses = userInfo ? userInfo->objectForKey(UncaughtExceptionHandler::kAddressesKey) : nullptr;
+    TVStatInternal::error(pf::stringWithFormat("%@\n%@\n%@", pf::Id(pf::str(exception->reason())), addresses,
+                                               pf::Id(pf::Array::create(std::move(stack)))));
 }
 
 void TVStatInternal::error(const std::optional<std::string>& crashText) {

@@ -2,14 +2,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/base/RunLoop.h"
+#include "platform/foundation/Exception.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
+#include "sdk/analytics/telvan/TVANException.h"
 #include "sdk/analytics/telvan/TVANImageInfo.h"
+#include "sdk/analytics/telvan/UncaughtExceptionHandler.h"
 #include "sdk/analytics/tests/TelvanCrashers.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
@@ -22,7 +27,14 @@ struct CrashCase {
     int signal;
     const char* reason;
     void (*crash)(const std::string& scratch);
+    const char* addresses = "(null)"; // the middle line of the crash text
 };
+
+// Hands the exception to the handler the way the crash handlers do.
+[[noreturn]] void handle(const char* name, const char* reason, const char* addresses, int signal) {
+    auto userInfo = addresses ? pf::dict({{UncaughtExceptionHandler::kAddressesKey, pf::str(addresses)}}) : nullptr;
+    UncaughtExceptionHandler().handleException(TVANException::create(name, reason, userInfo, signal));
+}
 
 const CrashCase kCrashCases[] = {
     {"null_dereference", SIGSEGV, "Application received signal SIGSEGV",
@@ -34,6 +46,15 @@ const CrashCase kCrashCases[] = {
      [](const std::string& scratch) { telvan_crash::busError(scratch.c_str()); }},
     {"trap", SIGILL, "Application received signal SIGILL", [](const std::string&) { telvan_crash::trap(); }},
     {"uncaught_exception", SIGABRT, "Telvan test exception", [](const std::string&) { telvan_crash::throwUncaught(); }},
+    {"uncaught_platform_exception", SIGABRT, "Telvan platform exception",
+     [](const std::string&) { telvan_crash::throwUncaughtPlatformException(); }, "0x1000 0x2000"},
+    {"handled_signal_exception", SIGSEGV, "Application received signal SIGSEGV",
+     [](const std::string&) {
+         handle(UncaughtExceptionHandler::kSignalRaisedExceptionName, "Application received signal SIGSEGV", nullptr,
+                SIGSEGV);
+     }},
+    {"handled_exception", SIGABRT, "bad argument",
+     [](const std::string&) { handle(pf::kInvalidArgumentException, "bad argument", "0x30 0x40", 0); }, "0x30 0x40"},
 };
 
 class TelvanCrash : public TelvanTest {
@@ -93,7 +114,7 @@ TEST_P(TelvanCrashTable, DiesOfItsSignalAndTheNextLaunchReportsIt) {
     auto error = onlyError(sent[0]);
     ASSERT_TRUE(error);
     const std::string context = error->textForKey("context");
-    EXPECT_EQ(context.rfind(std::string(c.reason) + "\n(null)\n", 0), 0u) << context;
+    EXPECT_EQ(context.rfind(std::string(c.reason) + "\n" + c.addresses + "\n(\n", 0), 0u) << context;
     EXPECT_NE(context.find("\n\ndSYM UUID: "), std::string::npos);
     EXPECT_NE(context.find("CPU Type: x86_64\n"), std::string::npos);
     EXPECT_NE(context.find("Binary Image: sdk_analytics_tests\n"), std::string::npos);
@@ -105,6 +126,70 @@ TEST_P(TelvanCrashTable, DiesOfItsSignalAndTheNextLaunchReportsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TelvanCrashTable, ::testing::ValuesIn(kCrashCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TelvanCrash, SigpipeHasAHandlerButNoNameAndSigtrapANameButNoHandler) {
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_DFL);
+            launchForCrash("1.2");
+            auto ours = [](int number) {
+                struct sigaction current {};
+                sigaction(number, nullptr, &current);
+                return (current.sa_flags & SA_SIGINFO) != 0;
+            };
+            for (int number : UncaughtExceptionHandler::kHandledSignals)
+                if (!ours(number)) _exit(3);
+            if (ours(SIGTRAP)) _exit(4);
+            raise(SIGPIPE);
+            _exit(5);
+        },
+        ::testing::KilledBySignal(SIGPIPE), "");
+    auto sent = relaunch("1.2");
+    ASSERT_EQ(sent.size(), 1u);
+    auto error = onlyError(sent[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->textForKey("context").rfind("Application received signal (null)\n(null)\n", 0), 0u)
+        << error->textForKey("context");
+}
+
+TEST_F(TelvanCrash, AFaultReachesObserversAsTheSignalRaisedException) {
+    EXPECT_EXIT(
+        {
+            launchForCrash("1.2");
+            // Runs after the SDK's own observer: the report is written by then.
+            pf::NotificationCenter::defaultCenter().addObserverForName(
+                TVStat::kCrashCatchNotification, nullptr, nullptr, [](const pf::Notification& note) {
+                    auto exception = pf::as<TVANException>(note.object());
+                    const bool named = exception && exception->name() == "TelvanSignalRaisedException" &&
+                                       exception->reason() == "Application received signal SIGSEGV" &&
+                                       !exception->userInfo() && exception->signal() == SIGSEGV;
+                    const bool symbolized = exception && !UncaughtExceptionHandler::backtrace(*exception).empty();
+                    const bool recorded =
+                        TVStat::appCrashed() && pf::UserDefaults::standard()->objectForKey("TVAppVersion");
+                    _exit(named && symbolized && recorded ? 42 : 43);
+                });
+            telvan_crash::nullDereference();
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+TEST_F(TelvanCrash, SavingTheCriticalDataRecordsTheCrashAndLeavesTheProcessRunning) {
+    EXPECT_EXIT(
+        {
+            launchForCrash("1.2");
+            UncaughtExceptionHandler().validateAndSaveCriticalApplicationData(
+                TVANException::create("Saved", "saved by hand", nullptr, 0));
+            _exit(TVStat::appCrashed() ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(pf::FileUtil::exists(TVStatInternal::cacheFilePath() + ".crash"));
+    auto sent = relaunch("1.2");
+    ASSERT_EQ(sent.size(), 1u);
+    auto error = onlyError(sent[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->textForKey("context").rfind("saved by hand\n(null)\n(\n", 0), 0u);
+    EXPECT_EQ(countOf(sent[0], "terminate"), 1u);
+}
 
 TEST_F(TelvanCrash, AnotherVersionDropsTheReport) {
     EXPECT_EXIT(
@@ -188,6 +273,25 @@ TEST_F(TelvanCrash, SwitchedOffBeforeStartInstallsNothing) {
             _exit(current.sa_flags & SA_SIGINFO ? 0 : 6);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TelvanUncaughtExceptionHandler, NamesSixSignalsAndSymbolizesEveryFrame) {
+    const std::map<int, std::string> names = {{SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+                                              {SIGILL, "SIGILL"},   {SIGSEGV, "SIGSEGV"}, {SIGTRAP, "SIGTRAP"}};
+    EXPECT_EQ(UncaughtExceptionHandler::signals(), names);
+    EXPECT_STREQ(UncaughtExceptionHandler::signalName(SIGBUS), "SIGBUS");
+    for (int number : {SIGPIPE, SIGALRM, 0, -1, 99})
+        EXPECT_EQ(UncaughtExceptionHandler::signalName(number), nullptr) << number;
+
+    auto exception = TVANException::create("name", "reason", nullptr, SIGSEGV);
+    auto frames = UncaughtExceptionHandler::backtrace(*exception);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.size(), exception->callStackReturnAddresses().size());
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
+        return frame.find("sdk_analytics_tests(") != std::string::npos;
+    })) << frames[0];
+    TVANException bare("name", "reason", nullptr, 0, {});
+    EXPECT_TRUE(UncaughtExceptionHandler::backtrace(bare).empty());
 }
 
 // --- The Mach-O walk over header bytes.

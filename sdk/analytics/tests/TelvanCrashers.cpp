@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/Literals.h"
+
 namespace telvan_crash {
 
 void nullDereference() {
@@ -41,6 +44,13 @@ void trap() {
 void throwUncaught() {
     // An exception that leaves a thread's function ends the process through the terminate handler.
     std::thread([] { throw std::runtime_error("Telvan test exception"); }).join();
+}
+
+void throwUncaughtPlatformException() {
+    std::thread([] {
+        pf::raiseException(pf::kInvalidArgumentException, "Telvan platform exception",
+                           pf::dict({{"UncaughtExceptionHandlerAddressesKey", pf::str("0x1000 0x2000")}}));
+    }).join();
 }
 
 } // namespace telvan_crash

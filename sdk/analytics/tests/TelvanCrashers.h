@@ -8,4 +8,5 @@ void divideByZero();
 void busError(const char* path);
 void trap();
 void throwUncaught();
+void throwUncaughtPlatformException();
 } // namespace telvan_crash

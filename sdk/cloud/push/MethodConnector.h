@@ -17,7 +17,8 @@ public:
 };
 
 // One asynchronous exchange with the push service on the caller's run loop, leaving a statistics record when it
-// finishes. Server certificates are verified (chain and host).
+// finishes. Server certificates are verified (chain and host) by the platform; no delegate operation here accepts a
+// certificate that check refuses.
 class MethodConnector : public pf::URLConnectionDelegate, public std::enable_shared_from_this<MethodConnector> {
 public:
     static constexpr const char* kChannelHostKey = "VUzudChannelHost";

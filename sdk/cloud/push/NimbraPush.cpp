@@ -48,6 +48,34 @@ void NimbraPush::resetSharedInstance() {
     gShared.reset();
 }
 
+void NimbraPush::setupChannel() {
+    NimbraPushImpl::setupChannel();
+}
+
+void NimbraPush::registerDeviceToken(const std::string& tokenBytes) {
+    NimbraPushImpl::registerDeviceToken(tokenBytes);
+}
+
+void NimbraPush::setAccessToken(const std::optional<std::string>& token) {
+    NimbraPushImpl::setAccessToken(token);
+}
+
+void NimbraPush::handleNotification(const std::shared_ptr<pf::Dictionary>& userInfo) {
+    NimbraPushImpl::handleNotification(userInfo);
+}
+
+std::optional<std::string> NimbraPush::getChannelId() {
+    return NimbraPushImpl::getChannelId();
+}
+
+std::optional<std::string> NimbraPush::getUserId() {
+    return NimbraPushImpl::getUserId();
+}
+
+std::optional<std::string> NimbraPush::getAppId() {
+    return NimbraPushImpl::getAppId();
+}
+
 bool NimbraPush::refuse(bool refused, const char* method, const std::string& message, const Failure& onFailure) const {
     if (refused && onFailure) {
         onFailure(method, -1, message);
@@ -73,7 +101,7 @@ void NimbraPush::setTag(const std::optional<std::string>& tag, TagResult onResul
     }
     mTagOperation = std::move(onResult);
     mfailure = std::move(onFailure);
-    NimbraPushImpl::setTags({*tag});
+    NimbraPushImpl::setTag(*tag);
 }
 
 void NimbraPush::setTags(const std::vector<std::string>& tags, TagResult onResult, Failure onFailure) {
@@ -91,7 +119,7 @@ void NimbraPush::delTag(const std::optional<std::string>& tag, TagResult onResul
     }
     mTagOperation = std::move(onResult);
     mfailure = std::move(onFailure);
-    NimbraPushImpl::delTags({*tag});
+    NimbraPushImpl::delTag(*tag);
 }
 
 void NimbraPush::delTags(const std::vector<std::string>& tags, TagResult onResult, Failure onFailure) {

@@ -41,6 +41,15 @@ public:
     // Forgets the shared module (tests).
     static void resetSharedInstance();
 
+    // The channel client's own operations, for callers that hold only the module.
+    static void setupChannel();
+    static void registerDeviceToken(const std::string& tokenBytes);
+    static void setAccessToken(const std::optional<std::string>& token);
+    static void handleNotification(const std::shared_ptr<pf::Dictionary>& userInfo);
+    static std::optional<std::string> getChannelId();
+    static std::optional<std::string> getUserId();
+    static std::optional<std::string> getAppId();
+
     void setApiKey(const std::optional<std::string>& apiKey) { mApiKey = apiKey; }
 
     void bindChannel(BindResult onResult, Failure onFailure);

@@ -112,22 +112,42 @@ void NimbraPushImpl::unbindChannel() {
     self->send("unbind", self->buildUnbindParams(), false);
 }
 
+void NimbraPushImpl::handleNotification(const std::shared_ptr<pf::Dictionary>& userInfo) {
+    sharedInstance()->_handleNotification(userInfo);
+}
+
+void NimbraPushImpl::_handleNotification(const std::shared_ptr<pf::Dictionary>&) {}
+
+void NimbraPushImpl::setTag(const std::string& tag) {
+    sharedInstance()->_setTags({tag});
+}
+
 void NimbraPushImpl::setTags(const std::vector<std::string>& tags) {
+    sharedInstance()->_setTags(tags);
+}
+
+void NimbraPushImpl::delTag(const std::string& tag) {
+    sharedInstance()->_delTags({tag});
+}
+
+void NimbraPushImpl::delTags(const std::vector<std::string>& tags) {
+    sharedInstance()->_delTags(tags);
+}
+
+void NimbraPushImpl::_setTags(const std::vector<std::string>& tags) {
     if (tags.empty()) {
         NimbraPushUtility::log("setTags: tags is empty.");
         return;
     }
-    auto self = sharedInstance();
-    self->send("set_tag", self->buildSetTagsParams(tags), false);
+    send("set_tag", buildSetTagsParams(tags), false);
 }
 
-void NimbraPushImpl::delTags(const std::vector<std::string>& tags) {
+void NimbraPushImpl::_delTags(const std::vector<std::string>& tags) {
     if (tags.empty()) {
         NimbraPushUtility::log("delTags: tags is empty.");
         return;
     }
-    auto self = sharedInstance();
-    self->send("del_tag", self->buildDelTagsParams(tags), false);
+    send("del_tag", buildDelTagsParams(tags), false);
 }
 
 void NimbraPushImpl::send(const std::string& method, const std::string& body, bool timedMessage) {

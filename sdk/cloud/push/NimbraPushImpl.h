@@ -53,7 +53,11 @@ public:
     static std::optional<std::string> getAppId();
     static void bindChannel();
     static void unbindChannel();
+    // A push notification the app received; the client takes nothing from it.
+    static void handleNotification(const std::shared_ptr<pf::Dictionary>& userInfo);
+    static void setTag(const std::string& tag);
     static void setTags(const std::vector<std::string>& tags);
+    static void delTag(const std::string& tag);
     static void delTags(const std::vector<std::string>& tags);
 
     // Timed push messages through the cloud service's timer interface. A failing guard only logs.
@@ -86,6 +90,11 @@ public:
     static std::shared_ptr<pf::MutableDictionary>
     buildPushMessageParams(const std::shared_ptr<NimbraPushMessage>& message, const NimbraPushAddress& address);
     static std::string buildPushMessageContentParams(const std::shared_ptr<NimbraPushMessageContent>& content);
+
+    // An empty list only logs.
+    void _setTags(const std::vector<std::string>& tags);
+    void _delTags(const std::vector<std::string>& tags);
+    void _handleNotification(const std::shared_ptr<pf::Dictionary>& userInfo);
 
     std::string buildGeneralParams() const;
     std::string buildBindParams(const std::string& token) const;

@@ -1,12 +1,15 @@
 #include "codecs/json/JSONCodec.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/testing/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "sdk/cloud/push/NimbraPush.h"
 #include "sdk/cloud/push/NimbraPushImpl.h"
 #include "sdk/cloud/push/NimbraPushUtility.h"
 #include "sdk/cloud/stats/ApiBehavior.h"
@@ -43,6 +46,7 @@ protected:
         });
     }
     void TearDown() override {
+        NimbraPush::resetSharedInstance();
         NimbraPushImpl::resetSharedInstance();
         VUzudStatisticsManager::resetSharedInstance();
         pf::DeviceProfile::resetCurrent();
@@ -141,6 +145,100 @@ TEST_F(NimbraPushChannelTest, BindWithAStoredAccessTokenSendsItInPlaceOfTheKey) 
     EXPECT_EQ(fields->textForKey("method"), "bind");
     EXPECT_EQ(fields->textForKey("access_token"), "tok+en=&x");
     EXPECT_FALSE(fields->objectForKey("apikey"));
+}
+
+TEST_F(NimbraPushChannelTest, OneTagGoesAsAOneElementListAndNotificationsSendNothing) {
+    NimbraPushImpl::handleNotification(pf::dict({{"aps", pf::dict({{"alert", pf::str("hi")}})}}));
+    NimbraPushImpl::handleNotification(nullptr);
+    driver.drainMain();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(delegate->results.empty());
+
+    setReply(R"({"request_id":"r1","response_params":{"success_amount":1}})");
+    struct Case {
+        std::function<void()> call;
+        const char* method;
+        const char* formMethod;
+        const char* tags;
+    } cases[] = {
+        {[] { NimbraPushImpl::setTag("solo"); }, "set_tag", "settags", R"(["solo"])"},
+        {[] { NimbraPushImpl::delTag("x y,\"z"); }, "del_tag", "deltags", R"(["x y,"z"])"},
+        {[] { NimbraPushImpl::setTag(""); }, "set_tag", "settags", R"([""])"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].call();
+        ASSERT_TRUE(answered(i + 1)) << i;
+        auto fields = form(i);
+        ASSERT_TRUE(fields) << i;
+        EXPECT_EQ(fields->textForKey("method"), cases[i].formMethod);
+        EXPECT_EQ(fields->textForKey("tags"), cases[i].tags);
+        EXPECT_EQ(delegate->results[i].first, cases[i].method);
+        EXPECT_EQ(delegate->results[i].second->textForKey("request_id"), "r1");
+        EXPECT_EQ(delegate->results[i].second->textForKey("error_code"), "0");
+    }
+    EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST_F(NimbraPushChannelTest, ModuleForwardsTheChannelOperations) {
+    auto push = NimbraPush::newInstanceWithApiKey(std::string("k"));
+    const std::string config = pf::Paths::documentsDirectory() + "/VUzudConfig.plist";
+    ASSERT_TRUE(pf::FileUtil::remove(config));
+    EXPECT_FALSE(NimbraPush::getChannelId());
+    NimbraPush::setupChannel();
+    ASSERT_TRUE(pf::FileUtil::exists(config));
+
+    NimbraPush::setAccessToken(std::string("tok"));
+    EXPECT_EQ(NimbraPushUtility::configString("access_token"), std::optional<std::string>("tok"));
+    NimbraPush::setAccessToken(std::nullopt);
+    EXPECT_FALSE(NimbraPushUtility::configString("access_token"));
+    NimbraPush::handleNotification(pf::dict({{"aps", pf::dict()}}));
+
+    // A bind waiting for its token goes out when the module registers it.
+    std::string bound;
+    push->bindChannel([&](const std::string& app, const std::string& user,
+                          const std::string& channel) { bound = app + "/" + user + "/" + channel; },
+                      nullptr);
+    EXPECT_EQ(server.requestCount(), 0u);
+    setReply(R"({"request_id":7,"response_params":{"appid":"a1","user_id":"u1","channel_id":"ch1"}})");
+    NimbraPush::registerDeviceToken(std::string("\x0A\xFF", 2));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !bound.empty(); }, 0));
+    EXPECT_EQ(bound, "a1/u1/ch1");
+    EXPECT_EQ(NimbraPushUtility::configString("device_token"), std::optional<std::string>("0aff"));
+    auto fields = form(0);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->textForKey("device_token"), "0aff");
+    EXPECT_EQ(fields->textForKey("apikey"), "push-key");
+    EXPECT_EQ(NimbraPush::getAppId(), std::optional<std::string>("a1"));
+    EXPECT_EQ(NimbraPush::getUserId(), std::optional<std::string>("u1"));
+    EXPECT_EQ(NimbraPush::getChannelId(), std::optional<std::string>("ch1"));
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(NimbraPushChannelTest, ModuleSingleTagOperationsCheckTheTagThenSendIt) {
+    auto push = NimbraPush::newInstanceWithApiKey(std::string("k"));
+    setReply(R"({"response_params":{"success_amount":1,"details":[{"tag":"solo","result":1}]}})");
+    std::vector<std::string> outcomes;
+    auto onTags = [&](long count, const std::vector<std::string>& tags) {
+        outcomes.push_back(std::to_string(count) + (tags.size() == 1 ? " " + tags[0] : " ?"));
+    };
+    auto onFailure = [&](const std::string& method, int code, const std::string& message) {
+        outcomes.push_back(method + " " + std::to_string(code) + " " + message);
+    };
+    push->setTag(std::string(), onTags, onFailure);
+    push->delTag(std::nullopt, onTags, onFailure);
+    EXPECT_EQ(server.requestCount(), 0u);
+    push->setTag(std::string("solo"), onTags, onFailure);
+    ASSERT_TRUE(driver.runMainUntil([&] { return outcomes.size() == 3; }, 0));
+    push->delTag(std::string("solo"), onTags, onFailure);
+    ASSERT_TRUE(driver.runMainUntil([&] { return outcomes.size() == 4; }, 0));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"set_tag -1 parameter error", "del_tag -1 parameter error", "1 solo",
+                                                  "1 solo"}));
+    for (auto [i, method] : {std::pair{0, "settags"}, std::pair{1, "deltags"}}) {
+        auto fields = form(static_cast<std::size_t>(i));
+        ASSERT_TRUE(fields) << i;
+        EXPECT_EQ(fields->textForKey("method"), method);
+        EXPECT_EQ(fields->textForKey("tags"), R"(["solo"])");
+    }
 }
 
 TEST_F(NimbraPushChannelTest, RepliesAsATable) {
