@@ -92,11 +92,15 @@ void MCWebImageDownloader::connectionDidReceiveData(pf::URLConnection&, const st
 
 void MCWebImageDownloader::connectionDidFinishLoading(pf::URLConnection&) {
     mConnection.reset();
-    // An error page is no picture of the URL, and a body cut short is no whole picture.
+    // An error page is no picture of the URL: the download ends without one, as for any body that is not a picture,
+    // and the page is not kept. The server answered, so nothing holds the URL back from being asked again.
     if (mStatusCode < 200 || mStatusCode > 299) {
-        fail(pf::Error::createWithDescription(kErrorDomain, mStatusCode, "HTTP status " + std::to_string(mStatusCode)));
+        mCacheData.clear();
+        auto self = shared_from_this();
+        if (auto delegate = mDelegate.lock()) delegate->imageDownloaderDidFinishWithImage(*this, nullptr);
         return;
     }
+    // A body cut short is no whole picture: the transfer failed.
     if (mExpectedLength >= 0 && static_cast<unsigned long long>(mExpectedLength) > mCacheData.size()) {
         fail(pf::Error::createWithDescription(kErrorDomain, -1, "the body ended before its announced length"));
         return;

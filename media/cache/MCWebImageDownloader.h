@@ -13,8 +13,8 @@ class UIImage;
 
 // One image download: the body gathered in memory and made an image once it is complete (a PNG or GIF decoded, a
 // JPEG's header read and its pixels left to their first use), off the thread on a shared queue of decoders (so the
-// downloads of one thread decode side by side). Used on one thread, whose run loop runs
-// the connection; the delegate hears on that thread.
+// downloads of one thread decode side by side). A reply whose status is not 2xx makes no picture. Used on one
+// thread, whose run loop runs the connection; the delegate hears on that thread.
 class MCWebImageDownloader : public pf::URLConnectionDelegate,
                              public std::enable_shared_from_this<MCWebImageDownloader> {
 public:

@@ -13,7 +13,7 @@ class MCWebImageDownloader;
 class MCWebImageDownloaderDelegate {
 public:
     virtual ~MCWebImageDownloaderDelegate() = default;
-    // The picture, or null when the bytes are no picture.
+    // The picture, or null when the bytes are no picture (an error page, whatever its body, is none).
     virtual void imageDownloaderDidFinishWithImage(MCWebImageDownloader&,
                                                    const std::shared_ptr<const pf::UIImage>&) = 0;
     // The load's error; null for a URL text that names no URL.

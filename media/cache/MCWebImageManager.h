@@ -30,6 +30,9 @@ struct MCWebImageStoreEntry {
 
 // Images by URL: from memory at once, else from a disk file named by the SHA-224 of the URL, else downloaded, at most
 // five downloads at a time and one per URL. Answers and progress reach each request's delegate on the main thread.
+// A download that fails on its way (refused, reset, timed out) marks its URL failed, and later loads without
+// kMCWebImageRetryFailed are refused at once; a reply that is no picture (an error page among them) fails without an
+// error, is not stored and leaves the URL free to be asked again.
 //
 // Three threads: the main thread owns the memory dictionary and the waiting requests and answers them; the read
 // thread reads the disk and owns the download stage, the downloaders and their connections, and the failed URLs;

@@ -164,6 +164,53 @@ TEST_F(ManagerTest, ClosingOrCancellingRemovesTheItemAndTellsTheDelegate) {
     EXPECT_EQ(queue->count(), 0u);
 }
 
+// Given the queue's own entry, removing tells the delegate of that very item, and the item lives on until the
+// current turn of the main loop is over.
+TEST_F(ManagerTest, RemovingTheQueuesOwnEntryTellsOfItAndKeepsItForTheTurn) {
+    struct Case {
+        const char* name;
+        std::size_t queued;
+        std::size_t removed; // position in the queue
+        bool cancel;         // cancelItem rather than removeItem
+    };
+    const Case cases[] = {
+        {"removing the first of two", 2, 0, false}, {"removing the last of two", 2, 1, false},
+        {"removing the only one", 1, 0, false},     {"cancelling the first of two", 2, 0, true},
+        {"cancelling the last of two", 2, 1, true}, {"cancelling the only one", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.reset();
+        if (pf::FileUtil::exists(queueFile())) {
+            ASSERT_TRUE(pf::FileUtil::remove(queueFile()));
+        }
+        manager = openManager();
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.queued; ++i) {
+            auto item = Item::initPublicWithPath(writeFile("m" + std::to_string(i) + ".mp4", "m"));
+            ASSERT_TRUE(item);
+            names.push_back(item->fileName());
+            manager->addItem(item);
+        }
+        std::weak_ptr<Item> removed = manager->transferItems()[c.removed];
+        managerLog->events.clear();
+        if (c.cancel)
+            manager->cancelItem(manager->transferItems()[c.removed]);
+        else
+            manager->removeItem(manager->transferItems()[c.removed]);
+
+        EXPECT_EQ(managerLog->events, std::vector<std::string>{"remove " + names[c.removed]});
+        std::vector<std::string> left;
+        for (const auto& item : manager->transferItems())
+            left.push_back(item->fileName());
+        names.erase(names.begin() + std::ptrdiff_t(c.removed));
+        EXPECT_EQ(left, names);
+        EXPECT_FALSE(removed.expired()) << "let go within the turn";
+        driver.drainMain();
+        EXPECT_TRUE(removed.expired()) << "kept past the turn";
+    }
+}
+
 TEST_F(ManagerTest, ASecondCreateKeepsTheFirstAndCleanupSavesAndLetsGo) {
     Manager::createSharedManagerWithDirectory(userDirectory(), kUserId);
     auto first = Manager::sharedManager();

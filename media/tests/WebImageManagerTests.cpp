@@ -237,7 +237,7 @@ TEST_F(ImageCacheTest, ALoadLetsItsDelegateGoOnTheMainThread) {
     pictures.servePicture("/new.png", 11);
     pictures.servePicture("/stored.png", 12);
     pictures.servePicture("/queued.png", 13);
-    pictures.serve("/bad.png", reply(404, "none"));
+    pictures.serve("/bad.png", actionReply(FakeHttpServer::Action::Reset));
     for (const char* path : {"/stored.png", "/bad.png"}) {
         auto earlier = delegate();
         manager->loadImageWithURLString(pictures.url(path), earlier, 0);
@@ -291,8 +291,8 @@ TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
         FakeHttpServer::Response reply;
         bool withError;
     } cases[] = {
-        {"404", reply(404, picture), true},
-        {"500", FakeHttpServer::Response::text(500, "server error"), true},
+        {"404", reply(404, picture), false},
+        {"500", FakeHttpServer::Response::text(500, "server error"), false},
         {"short body", actionReply(FakeHttpServer::Action::Raw, head + picture.substr(0, picture.size() / 2)), true},
         {"reset mid-body",
          actionReply(FakeHttpServer::Action::RawThenReset, head + picture.substr(0, picture.size() / 2)), true},
@@ -305,8 +305,8 @@ TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
         const std::string path = "/bad" + std::to_string(++n) + ".png";
         pictures.serve(path, c.reply);
         auto view = delegate();
-        // Failures with an error are tried under bit 0 so that they stay unmarked; data that is no picture is never
-        // marked, bit 0 or not.
+        // Failures with an error are tried under bit 0 so that they stay unmarked; a reply that is no picture (an
+        // error page too) is never marked, bit 0 or not.
         manager->loadImageWithURLString(pictures.url(path), view, c.withError ? kMCWebImageRetryFailed : 0);
         ASSERT_TRUE(runUntil([&] { return !view->events.empty(); }));
         settle();
@@ -321,6 +321,60 @@ TEST_F(ImageCacheTest, BadRepliesFailAndCacheNothing) {
         EXPECT_EQ(again->events, Events{"image 11"});
         EXPECT_EQ(pictures.requestsFor(path), 2u);
         settle();
+        manager->clearMemoryCache();
+        onReadThread([&] { manager->clearDisk(); });
+    }
+}
+
+// An error page says nothing lasting about the picture: it fails without an error, nothing is kept, and the next
+// load asks the server again, whether a plain load or a prefetch (options 2). A transport failure marks the URL:
+// later loads are refused without a request until one carries bit 0.
+TEST_F(ImageCacheTest, AnErrorPageNeverBlocksThePicture) {
+    auto pageOf = [](int status) {
+        auto page = reply(status, "<html><body><h1>Sorry</h1></body></html>");
+        page.headers.set("Content-Type", "text/html; charset=utf-8");
+        return page;
+    };
+    struct Case {
+        const char* name;
+        FakeHttpServer::Response first;
+        int options;
+        bool marks; // the URL is refused afterwards without bit 0
+    } cases[] = {
+        {"404 page", pageOf(404), 0, false},
+        {"500 page", pageOf(500), 0, false},
+        {"500 page to a prefetch", pageOf(500), kMCWebImageCommonRunLoopModes, false},
+        {"reset", actionReply(FakeHttpServer::Action::Reset), 0, true},
+    };
+    makeManager();
+    int n = 0;
+    auto load = [&](const std::string& path, int options) {
+        auto view = delegate();
+        EXPECT_FALSE(manager->loadImageWithURLString(pictures.url(path), view, options));
+        EXPECT_TRUE(runUntil([&] { return !view->events.empty(); }));
+        settle();
+        return view->events;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/p" + std::to_string(++n) + ".png";
+        pictures.serve(path, c.first);
+        const Events first = load(path, c.options);
+        ASSERT_EQ(first.size(), 1u);
+        // A page fails without an error; a reset with the connection's.
+        EXPECT_EQ(first[0] != "error -", c.marks) << first[0];
+        EXPECT_TRUE(cachedFiles().empty());
+
+        pictures.servePicture(path, 11);
+        if (c.marks) {
+            EXPECT_EQ(load(path, c.options), Events{"error -"});
+            EXPECT_EQ(pictures.requestsFor(path), 1u);
+            EXPECT_EQ(load(path, c.options | kMCWebImageRetryFailed), Events{"image 11"});
+        } else {
+            EXPECT_EQ(load(path, c.options), Events{"image 11"});
+        }
+        EXPECT_EQ(pictures.requestsFor(path), 2u);
+        EXPECT_EQ(cachedFiles().size(), 1u);
         manager->clearMemoryCache();
         onReadThread([&] { manager->clearDisk(); });
     }

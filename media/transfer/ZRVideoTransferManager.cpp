@@ -140,14 +140,16 @@ bool ZRVideoTransferManager::addItem(const std::shared_ptr<ZRVideoTransferItem>&
 }
 
 void ZRVideoTransferManager::removeItem(const std::shared_ptr<ZRVideoTransferItem>& item) {
-    auto found = std::find(mTransferItems.begin(), mTransferItems.end(), item);
-    if (!item || found == mTransferItems.end()) return;
+    // Held before the queue changes: the caller's reference may be the queue's own entry.
+    const std::shared_ptr<ZRVideoTransferItem> removed = item;
+    auto found = std::find(mTransferItems.begin(), mTransferItems.end(), removed);
+    if (!removed || found == mTransferItems.end()) return;
     auto self = shared_from_this();
     mTransferItems.erase(found);
     // The item lives on until the current turn of the main run loop is over: its caller may still be inside it.
-    pf::RunLoop::main()->perform([item] {});
+    pf::RunLoop::main()->perform([removed] {});
     saveIfChanged();
-    if (auto d = delegate()) d->transferManagerDidRemoveItem(self, item);
+    if (auto d = delegate()) d->transferManagerDidRemoveItem(self, removed);
 }
 
 std::optional<std::string> ZRVideoTransferManager::queueBytes() const {
