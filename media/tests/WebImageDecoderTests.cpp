@@ -156,6 +156,10 @@ TEST_F(PrefetcherTest, LoadsStartedTogetherReplaceOneAnother) {
     prefetcher->prefetchURLs(urls(5));
     EXPECT_EQ(prefetcher->requestedCount(), 3u);
     ASSERT_TRUE(runUntil([&] { return prefetcher->requestedCount() == 5 && prefetcher->finishedCount() == 3; }));
+    // The two replaced loads are not waited for by the prefetcher: their requests and files may still be on their
+    // way when the third answers.
+    ASSERT_TRUE(pictures.waitForArrivals(5));
+    ASSERT_TRUE(runUntil([&] { return cachedFiles().size() == 4; }));
     settle();
     EXPECT_EQ(prefetcher->finishedCount(), 3u);
     EXPECT_EQ(prefetcher->skippedCount(), 1u);
