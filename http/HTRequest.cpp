@@ -595,6 +595,15 @@ void HTRequest::failWithError(const std::shared_ptr<pf::Error>& theError) {
         return;
     }
     mComplete = true;
+    // Only the first failure is recorded and reported. It is settled (recorded, or answered from the cache) before
+    // the connection goes, so whoever sees the connection close already finds the request's outcome.
+    const bool first = !isCancelled() && !error();
+    bool answeredFromCache = false;
+    if (first) {
+        answeredFromCache =
+            mDownloadCache && (mCachePolicy & HTFallbackToCacheIfLoadFailsCachePolicy) && useDataFromCache();
+        if (!answeredFromCache) recordError(theError); // without a readable copy the load's own error stands
+    }
     if (theError && theError->code() != HTAuthenticationErrorType &&
         theError->code() != HTTooMuchRedirectionErrorType) {
         {
@@ -611,21 +620,22 @@ void HTRequest::failWithError(const std::shared_ptr<pf::Error>& theError) {
         std::lock_guard<std::recursive_mutex> lock(g.connectionsLock);
         mConnectionInfo->expires = pf::Clock::monotonicTime() + mPersistentConnectionTimeoutSeconds;
     }
-    if (isCancelled() || error()) return;
-    // Without a readable copy the load's own error stands.
-    if (mDownloadCache && (mCachePolicy & HTFallbackToCacheIfLoadFailsCachePolicy) && useDataFromCache()) return;
+    if (!first || answeredFromCache) return;
+    std::shared_ptr<HTRequest> reporter = me;
+    if (auto main = mainRequest()) reporter = main;
+    reporter->deliver([](HTRequest& r) { r.reportFailure(); });
+    if (mInProgress) markAsFinished();
+}
+
+void HTRequest::recordError(const std::shared_ptr<pf::Error>& theError) {
     {
         std::lock_guard<std::mutex> lock(mPropertyLock);
         mError = theError;
     }
-    std::shared_ptr<HTRequest> reporter = me;
     if (auto main = mainRequest()) {
         std::lock_guard<std::mutex> lock(main->mPropertyLock);
         main->mError = theError;
-        reporter = main;
     }
-    reporter->deliver([](HTRequest& r) { r.reportFailure(); });
-    if (mInProgress) markAsFinished();
 }
 
 void HTRequest::requestFinished() {

@@ -389,6 +389,8 @@ private:
     void main() override;
     void mainLocked();
     void cancelOnRequestThread();
+    // Records the failure on this request and on its main request, if any.
+    void recordError(const std::shared_ptr<pf::Error>& theError);
     void releaseBlocksOnMainThread();
     void performOnRequestThread(std::function<void()> fn);
     void deliver(std::function<void(HTRequest&)> fn);

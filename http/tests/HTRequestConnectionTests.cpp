@@ -313,6 +313,7 @@ TEST_F(HTRequestConnectionTest, ARequestCancelledInTheMiddleOfABodyClosesItsConn
     r->cancel();
     // The request is still held here: its connection must not wait for it to go.
     ASSERT_TRUE(driver.runMainUntil([&] { return server.openConnectionCount() == 0; }, 0, 20));
+    // The cancel is recorded before the connection goes: a server that sees the close finds it already.
     EXPECT_EQ(errorCode(r), HTRequestCancelledErrorType);
 }
 

@@ -260,7 +260,8 @@ bool AVAssetWriter::readyLocked(const AVAssetWriterInput& input) const {
     if (input.mRealTime) {
         return input.mBacklog < kRealTimeBacklog;
     }
-    if (input.mBacklog >= kBacklog || (input.mInCallback && input.mAppendsThisCallback >= kAppendsPerCallback)) {
+    if (input.mBacklog >= kBacklog ||
+        (input.isPullBlockCallerLocked() && input.mAppendsThisCallback >= kAppendsPerCallback)) {
         return false;
     }
     if (!CMTIME_IS_NUMERIC(input.mLastEnd)) {
@@ -305,7 +306,9 @@ bool AVAssetWriter::appendVideo(AVAssetWriterInput& input, const CVPixelBuffer& 
         return false;
     }
     ++input.mBacklog;
-    ++input.mAppendsThisCallback;
+    if (input.isPullBlockCallerLocked()) {
+        ++input.mAppendsThisCallback;
+    }
     CMTime frameDuration = CMTIME_IS_NUMERIC(duration) && duration.value > 0 ? duration : CMTimeMake(1, 30);
     input.mLastEnd = CMTimeAdd(relative, frameDuration);
     auto self = shared_from_this();
@@ -351,7 +354,9 @@ bool AVAssetWriter::appendAudio(AVAssetWriterInput& input, const CMSampleBufferR
         return true; // wholly before the session
     }
     ++input.mBacklog;
-    ++input.mAppendsThisCallback;
+    if (input.isPullBlockCallerLocked()) {
+        ++input.mAppendsThisCallback;
+    }
     input.mLastEnd = end;
     auto self = shared_from_this();
     auto* in = &input;

@@ -179,7 +179,15 @@ void AVAssetWriterInput::schedulePullIfReady() {
     std::shared_ptr<DispatchQueue> queue;
     {
         std::lock_guard<std::mutex> lock(writer->mMutex);
-        if (!mPullBlock || mPullPosted || mInCallback || !writer->readyLocked(*this)) {
+        if (!mPullBlock || mPullPosted) {
+            return;
+        }
+        if (mInCallback) {
+            // Looked at again when the call returns: a change while it runs is not lost.
+            mChangedDuringCallback = true;
+            return;
+        }
+        if (!writer->readyLocked(*this)) {
             return;
         }
         mPullPosted = true;
@@ -204,20 +212,25 @@ void AVAssetWriterInput::schedulePullIfReady() {
             }
             block = self->mPullBlock;
             self->mInCallback = true;
+            self->mCallbackThread = std::this_thread::get_id();
             self->mAppendsThisCallback = 0;
+            self->mChangedDuringCallback = false;
         }
         block();
-        bool appended = false;
+        bool again = false;
         {
             std::lock_guard<std::mutex> lock(writer->mMutex);
-            appended = self->mAppendsThisCallback > 0;
+            again = self->mAppendsThisCallback > 0 || self->mChangedDuringCallback;
             self->mInCallback = false;
+            self->mCallbackThread = {};
             self->mAppendsThisCallback = 0;
+            self->mChangedDuringCallback = false;
         }
-        // A call that appended nothing has handed the work elsewhere (or has nothing yet): calling it again at once
-        // would only spin this queue. The next change (an append encoded, the session started, an input finished)
-        // calls it again.
-        if (appended) {
+        // A call that appended nothing itself has handed the work elsewhere (or has nothing yet): calling it again
+        // at once would only spin this queue, however far the thread it handed the work to has got. It is called
+        // again on the next change (an append encoded, the session started, an input finished), also one that
+        // came while it ran.
+        if (again) {
             self->schedulePullIfReady();
         }
     });

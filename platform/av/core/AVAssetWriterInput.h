@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/av/core/CMSampleBuffer.h"
 #include "platform/av/core/MediaBackend.h"
@@ -38,8 +39,8 @@ public:
     void markAsFinished();
     bool isFinished() const;
     // Calls block on queue each time the input turns ready, until the input is marked finished. A call that appended
-    // nothing (its work handed to another thread) is repeated only once something changes: an append encoded, the
-    // session started, an input finished.
+    // nothing itself (its work handed to another thread) is repeated only once something changes: an append encoded,
+    // the session started, an input finished (also while the call ran).
     void requestMediaDataWhenReadyOnQueue(std::shared_ptr<DispatchQueue> queue, std::function<void()> block);
 
 private:
@@ -48,6 +49,9 @@ private:
     AVAssetWriterInput() = default;
     bool appendPixelBuffer(const CVPixelBufferRef& buffer, CMTime pts, CMTime duration);
     void schedulePullIfReady();
+    // Whether the caller is the pull block itself (its thread, while it runs): only its own appends are the
+    // block's, not those of a thread it handed the work to. Writer's mutex held.
+    bool isPullBlockCallerLocked() const { return mInCallback && mCallbackThread == std::this_thread::get_id(); }
 
     std::string mMediaType;
     bool mRealTime = false;
@@ -62,6 +66,8 @@ private:
     CMTime mLastEnd = kCMTimeInvalid;
     int mAppendsThisCallback = 0;
     bool mInCallback = false;
+    std::thread::id mCallbackThread;
+    bool mChangedDuringCallback = false;
     bool mPullPosted = false;
     std::shared_ptr<DispatchQueue> mPullQueue;
     std::function<void()> mPullBlock;

@@ -471,39 +471,71 @@ TEST_F(WriterTest, EachPullLoopEndsOnce) {
 }
 
 // A pull block that only hands the feeding to another thread (as the movie writer hands it to its GL thread) appends
-// nothing itself: it is called again once what was fed has been encoded, not over and over while the feeder works.
+// nothing itself: it is called again once a frame it fed has gone to the encoder, not over and over while the feeder
+// works, however far the feeder gets while the block still runs.
 TEST_F(WriterTest, APullThatHandsItsWorkElsewhereIsNotCalledAgainUntilSomethingChanges) {
+    struct Case {
+        const char* name;
+        bool waitForFeeder;   // the block returns once the feeder is done: all its appends come while the block runs
+        int framesPerHandOff; // 0: as many as the input takes
+    } cases[] = {{"handed off", false, 0}, {"handed off and waited for, a frame each", true, 1}};
     RunLoopDriver driver;
-    auto w = makeWriter(file("handed.mp4"), false);
-    ASSERT_TRUE(w.writer->startWriting());
-    w.writer->startSessionAtSourceTime(kCMTimeZero);
-    const int kFrames = 30;
-    auto feeder = DispatchQueue::createSerial("feeder");
-    std::atomic<int> next{0};
-    std::atomic<bool> finished{false};
-    int calls = 0;
-    w.video->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [&] {
-        ++calls;
-        feeder->async([&] {
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("handed" + std::to_string(n++) + ".mp4");
+        auto w = makeWriter(path, false);
+        ASSERT_TRUE(w.writer->startWriting());
+        w.writer->startSessionAtSourceTime(kCMTimeZero);
+        const int kFrames = 30;
+        auto feeder = DispatchQueue::createSerial("feeder");
+        std::atomic<int> next{0};
+        std::atomic<bool> finished{false};
+        int calls = 0;
+        int callsAheadOfTheEncoder = 0;
+        auto feed = [&] {
+            int appended = 0;
             while (!finished && w.video->isReadyForMoreMediaData()) {
+                if (c.framesPerHandOff > 0 && appended == c.framesPerHandOff) {
+                    return;
+                }
                 if (next == kFrames) {
                     w.video->markAsFinished();
                     finished = true;
                     return;
                 }
                 w.video->appendSampleBuffer(frameSample(next++));
+                ++appended;
+            }
+        };
+        w.video->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [&] {
+            ++calls;
+            // Every call after the first answers a frame taken by the encoder. The backlog is read first: `next`
+            // only grows, so the frames taken are never under-counted.
+            const int backlog = w.writer->backlogOf(*w.video);
+            if (calls - 1 > next - backlog) {
+                ++callsAheadOfTheEncoder;
+            }
+            if (c.waitForFeeder) {
+                feeder->sync(feed);
+            } else {
+                feeder->async(feed);
             }
         });
-    });
-    ASSERT_TRUE(driver.runMainUntil([&] { return finished.load(); }));
-    driver.waitUntilIdle();
-    driver.drainMain();
-    // At most one call per frame encoded (and the first), where a call repeated while ready would come thousands
-    // of times.
-    EXPECT_GE(calls, 1);
-    EXPECT_LE(calls, kFrames + 1);
-    EXPECT_TRUE(w.writer->finishWriting());
-    EXPECT_EQ(decodeAll(file("handed.mp4")).codes.size(), static_cast<size_t>(kFrames));
+        ASSERT_TRUE(driver.runMainUntil([&] { return finished.load(); }));
+        driver.waitUntilIdle();
+        driver.drainMain();
+        // At most one call per frame taken by the encoder (and the first), where a call repeated while ready would
+        // come thousands of times.
+        EXPECT_EQ(callsAheadOfTheEncoder, 0);
+        EXPECT_GE(calls, 1);
+        EXPECT_LE(calls, kFrames + 1);
+        if (c.framesPerHandOff == 1) {
+            EXPECT_EQ(calls, kFrames + 1); // none lost: a frame encoded while the block runs calls it again
+        }
+        EXPECT_TRUE(w.writer->finishWriting());
+        EXPECT_EQ(decodeAll(path).codes.size(), static_cast<size_t>(kFrames));
+    }
 }
 
 } // namespace
