@@ -111,8 +111,10 @@ void MCWebCacheManager::cancelForVideoDelegate(const std::shared_ptr<MCWebVideoM
     if (!delegate) {
         return;
     }
+    // By address: a reference handed to the read thread could be the view's last and end it there.
     std::shared_ptr<MCWebVideoManager> videos = _videoManager;
-    _webThread->perform([videos, delegate] { videos->cancelForDelegate(delegate); });
+    const MCWebVideoManagerDelegate* key = delegate.get();
+    _webThread->perform([videos, key] { videos->cancelForDelegate(key); });
 }
 
 void MCWebCacheManager::queryCacheSizeWithDelegate(const std::weak_ptr<MCWebCacheManagerDelegate>& delegate) {

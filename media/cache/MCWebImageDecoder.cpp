@@ -32,12 +32,15 @@ void MCWebImageDecoder::decodeImage(const std::shared_ptr<const pf::UIImage>& im
         info.delegate = delegate;
         if (delegate) info.userInfo = userInfo;
     }
-    mImageDecodingQueue->addOperationWithBlock([self = shared_from_this(), info = std::move(info)] {
+    // The delegate travels on to the invoking thread rather than being copied: a copy left here could be its last
+    // reference once that thread is done, and the delegate (a view, mostly) would end on the decoding thread.
+    mImageDecodingQueue->addOperationWithBlock([self = shared_from_this(), info = std::move(info)]() mutable {
         auto decoded = UIImage_ForceDecode::decodedImageWithImage(info.image);
         if (!decoded) decoded = info.image;
+        auto invokeThread = self->mInvokeThread;
         pf::performOnThread(
-            self->mInvokeThread,
-            [self, info, decoded] {
+            invokeThread,
+            [self = std::move(self), info = std::move(info), decoded = std::move(decoded)] {
                 if (info.delegate) info.delegate->imageDecoderDidFinishDecodingImage(*self, decoded, info.userInfo);
             },
             false);

@@ -51,8 +51,13 @@ MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread,
         mBackgroundThread->perform([directory = mCacheDirectory] { pf::FileUtil::removeStaleTemporaries(directory); });
 }
 
-// Running downloads end by themselves: they hold their manager weakly.
-MCWebImageManager::~MCWebImageManager() = default;
+// Running downloads end by themselves: they hold their manager weakly. The loads still waiting hold their
+// delegates, which go to the main thread when the manager's last holder was a closure on another thread.
+MCWebImageManager::~MCWebImageManager() {
+    if (pf::Thread::isMainThread()) return;
+    releaseOnMain(std::move(mLoadingRequests));
+    releaseOnMain(std::move(mDownloadRequests));
+}
 
 std::string MCWebImageManager::cachePathForKey(const std::string& key) const {
     if (key.empty()) return {};

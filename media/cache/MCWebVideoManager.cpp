@@ -47,7 +47,7 @@ void MCWebVideoManager::loadVideoWithURLString(const std::string& URLString,
 }
 
 void MCWebVideoManager::loadVideoWithRequest(const std::shared_ptr<MCWebVideoRequest>& request) {
-    cancelForDelegate(request->delegate());
+    cancelForDelegate(request->delegate().get());
     for (const auto& waiting : _downloadRequests)
         if (waiting->isEqual(*request)) return;
     if (!(request->options() & kOptionRetryFailed) && _failedURLs.count(request->URLString())) {
@@ -61,10 +61,10 @@ void MCWebVideoManager::loadVideoWithRequest(const std::shared_ptr<MCWebVideoReq
     startDownloading();
 }
 
-void MCWebVideoManager::cancelForDelegate(const std::shared_ptr<MCWebVideoManagerDelegate>& delegate) {
+void MCWebVideoManager::cancelForDelegate(const MCWebVideoManagerDelegate* delegate) {
     if (!delegate) return;
     for (std::size_t i = _downloadRequests.size(); i-- > 0;) {
-        if (_downloadRequests[i]->delegate() != delegate) continue;
+        if (_downloadRequests[i]->delegate().get() != delegate) continue;
         if (i < _busyDownloaders.size())
             _downloadRequests[i]->detachDelegate();
         else

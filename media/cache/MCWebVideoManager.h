@@ -59,8 +59,9 @@ public:
                                 int options);
 
     // Read thread. The delegate's requests are answered to nobody; those not yet downloading are dropped, running
-    // downloads go on and still fill the cache.
-    void cancelForDelegate(const std::shared_ptr<MCWebVideoManagerDelegate>& delegate);
+    // downloads go on and still fill the cache. The delegate is known by its address alone: a cancel handed to the
+    // read thread keeps no reference to it, so the caller's reference may be its last, let go on the main thread.
+    void cancelForDelegate(const MCWebVideoManagerDelegate* delegate);
     void clearIdleDownloaders();
     // Deletes the cache directory and creates it empty.
     void clearDisk();

@@ -288,6 +288,43 @@ TEST_F(WebCacheTest, AnImageViewOffItsWindowNeverShowsItsPicture) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A facade whose last holder is a closure on the read thread (the app let it go meanwhile) ends there with the loads
+// still waiting for their downloads: their delegates, views mostly, still end on the main thread.
+TEST_F(WebCacheTest, AFacadeEndingOnTheReadThreadLetsItsLoadsDelegatesGoOnTheMainThread) {
+    struct NotingImage : ImageAnswers {
+        std::shared_ptr<std::atomic<int>> ended; // 1 on the main thread, 2 elsewhere
+        ~NotingImage() override { ended->store(pf::Thread::isMainThread() ? 1 : 2); }
+    };
+    struct NotingVideo : MCWebVideoManagerDelegate {
+        std::shared_ptr<std::atomic<int>> ended;
+        ~NotingVideo() override { ended->store(pf::Thread::isMainThread() ? 1 : 2); }
+    };
+    server.route("GET", "/held.mp4", [this](const pf::FakeHttpServer::Request&) {
+        ++heldArrivals;
+        gate.wait();
+        return pf::FakeHttpServer::Response::text(200, "movie");
+    });
+    auto imageEnded = std::make_shared<std::atomic<int>>(0), videoEnded = std::make_shared<std::atomic<int>>(0);
+    {
+        auto image = std::make_shared<NotingImage>();
+        image->ended = imageEnded;
+        auto video = std::make_shared<NotingVideo>();
+        video->ended = videoEnded;
+        cache->loadImageWithURLString(server.url("/held.png"), image);
+        cache->loadVideoWithURLString(server.url("/held.mp4"), video);
+        ASSERT_TRUE(runUntil([&] { return heldArrivals == 2; }));
+    }
+    auto busy = std::make_shared<Gate>(); // holds the read thread while the facade is let go
+    cache->webThread()->perform([busy] { busy->wait(); });
+    cache->cleanDisk(); // queued behind it, holding the facade
+    MCWebCacheManager::setSharedManager(nullptr);
+    cache.reset();
+    busy->open();
+    ASSERT_TRUE(runUntil([&] { return imageEnded->load() != 0 && videoEnded->load() != 0; }));
+    EXPECT_EQ(imageEnded->load(), 1);
+    EXPECT_EQ(videoEnded->load(), 1);
+}
+
 // Image views and buttons show the placeholder, then the picture; a view that asks again shows only its latest
 // picture, also when the latest comes from memory first; a failure keeps the placeholder.
 TEST_F(WebCacheTest, ViewsShowTheirLatestPicture) {

@@ -172,6 +172,71 @@ TEST_F(VideoCacheTest, DelegatesOfOneURLShareOneDownload) {
     EXPECT_EQ(one->files, two->files);
 }
 
+// A delegate (a view, mostly) that its caller let go while its load was under way goes with the load's last holder:
+// always on the main thread, whether the load was downloaded or refused as failed before, or cancelled on the read
+// thread while downloading or while queued behind two downloads.
+TEST_F(VideoCacheTest, ALoadLetsItsDelegateGoOnTheMainThread) {
+    enum class Cancel { No, WhileDownloading, WhileQueued };
+    struct Case {
+        const char* name;
+        const char* path;
+        Cancel cancel;
+    };
+    const Case cases[] = {
+        {"downloaded", "/new.mp4", Cancel::No},
+        {"refused as failed before", "/gone.mp4", Cancel::No},
+        {"cancelled while downloading", "/running.mp4", Cancel::WhileDownloading},
+        {"cancelled while queued", "/queued.mp4", Cancel::WhileQueued},
+    };
+    pf::FakeHttpServer server;
+    HeldReplies held(server, "movie at ");
+    held.release("/new.mp4");
+    server.route("/gone.mp4", pf::FakeHttpServer::Response::text(404, "gone"));
+    auto earlier = std::make_shared<VideoEvents>();
+    manager->loadVideoWithURLString(server.url("/gone.mp4"), earlier, 0);
+    ASSERT_TRUE(runUntil([&] { return earlier->answers() == 1; }));
+
+    struct Noting : VideoEvents {
+        std::shared_ptr<std::atomic<int>> ended; // 1 on the main thread, 2 elsewhere
+        ~Noting() override { ended->store(pf::Thread::isMainThread() ? 1 : 2); }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = held.arrived().size();
+        std::vector<std::shared_ptr<VideoEvents>> busy;
+        std::vector<std::string> downloads; // held until the delegate has ended
+        if (c.cancel == Cancel::WhileQueued) {
+            for (const char* path : {"/busy1.mp4", "/busy2.mp4"}) {
+                busy.push_back(std::make_shared<VideoEvents>());
+                manager->loadVideoWithURLString(server.url(path), busy.back(), 1);
+                downloads.push_back(path);
+            }
+        } else if (c.cancel == Cancel::WhileDownloading) {
+            downloads.push_back(c.path);
+        }
+        auto ended = std::make_shared<std::atomic<int>>(0);
+        auto view = std::make_shared<Noting>();
+        view->ended = ended;
+        const MCWebVideoManagerDelegate* key = view.get();
+        manager->loadVideoWithURLString(server.url(c.path), view, c.path == std::string("/gone.mp4") ? 0 : 1);
+        view.reset();
+        if (c.cancel != Cancel::No) {
+            ASSERT_TRUE(runUntil([&] { return held.arrived().size() == before + downloads.size(); }));
+            onReadThread([&] { manager->cancelForDelegate(key); });
+        }
+        ASSERT_TRUE(runUntil([&] { return ended->load() != 0; }));
+        EXPECT_EQ(ended->load(), 1);
+        for (const auto& path : downloads)
+            held.release(path);
+        ASSERT_TRUE(runUntil([&] {
+            return std::all_of(downloads.begin(), downloads.end(), [&](const std::string& path) {
+                return pf::FileUtil::isRegularFile(manager->cachePathForURLString(server.url(path)));
+            });
+        }));
+        driver.waitUntilIdle();
+    }
+}
+
 // The first 512 KiB are gathered in memory; from then on every chunk is written as it arrives.
 TEST_F(VideoCacheTest, ABodyOf600KiBWritesNothingBeforeHalfAMebibyteThenEveryChunk) {
     WriteLog log;

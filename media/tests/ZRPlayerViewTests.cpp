@@ -1,6 +1,7 @@
 #include "media/tests/PlayerTestKit.h"
 
 #include "platform/av/core/AVMediaFormat.h"
+#include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/URL.h"
 #include <chrono>
@@ -230,6 +231,28 @@ TEST_F(PlayerTest, StopDuringADownloadCancelsIt) {
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->progressView(), nullptr);
     EXPECT_EQ(player->superview(), table.get());
+}
+
+// A player stopped mid-download and let go by its owner at once ends on the main thread, even when the client core's
+// thread reaches the cancel only afterwards: nothing handed to that thread may hold the view's last reference.
+TEST_F(PlayerTest, APlayerLetGoAsItsDownloadIsCancelledEndsOnTheMainThread) {
+    struct NotingPlayer : ZRPlayerView {
+        std::shared_ptr<std::atomic<int>> ended; // 1 on the main thread, 2 elsewhere
+        ~NotingPlayer() override { ended->store(pf::Thread::isMainThread() ? 1 : 2); }
+    };
+    const std::string remote = serveMovie("/v/let-go.mp4", movie("let-go.mp4", 30));
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    auto player = pf::UIView::create<NotingPlayer>(pf::CGRectZero);
+    player->ended = ended;
+    player->startMovieWithURLString(remote, nullptr, cellFrame(0), true);
+    ASSERT_TRUE(runUntil([&] { return arrivals == 1; }));
+    auto busy = std::make_shared<Gate>(); // holds the core thread while the player is stopped and let go
+    cache->webThread()->perform([busy] { busy->wait(); });
+    player->stop();
+    player.reset();
+    busy->open();
+    ASSERT_TRUE(runUntil([&] { return ended->load() != 0; }));
+    EXPECT_EQ(ended->load(), 1);
 }
 
 // A download that fails (404, 500): the player stops and leaves the list, showing nothing.
