@@ -1,5 +1,6 @@
 // The Telvan analytics SDK: building an upload body (the SDK's JSON writer, percent-encoding and deflate) beside
-// RapidJSON and zlib on the same document, and removing delivered records from the stored ones at two sizes.
+// RapidJSON and zlib on the same document, and removing delivered records from the stored ones at two sizes (the
+// store's own records, and equal ones read back from the cache file).
 // Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
@@ -8,16 +9,20 @@
 #include <rapidjson/writer.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/BenchMain.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Number.h"
 #include "sdk/analytics/telvan/TVANEvent.h"
 #include "sdk/analytics/telvan/TVANJob.h"
+#include "sdk/analytics/telvan/TVANRecordLists.h"
 #include "sdk/analytics/telvan/TVANTerminate.h"
 #include "sdk/analytics/telvan/TVANUtil.h"
 
@@ -146,32 +151,75 @@ void BM_Body_RapidJSONZlib(benchmark::State& state) {
 }
 BENCHMARK(BM_Body_RapidJSONZlib)->Unit(benchmark::kMillisecond);
 
-// Removing every delivered record from the stored ones: the delivered batch is all of them.
-void BM_RemoveDelivered(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// Stored event records, as the facade makes them, and the delivered batch: the store's own records in its order
+// (a batch is filled from the store's lists), or, read back from the cache file, equal records that are other
+// objects.
+struct RemovalFixture {
     TVANRecordLists stored;
-    for (int i = 0; i < count; i++) {
-        TVANEvent event;
-        event.event_id = "tap";
-        event.label = "label " + std::to_string(i);
-        event.ts = 1388534400.0 + i * 0.001;
-        event.session_id = "S";
-        stored.events.push_back(event.attributes());
+    TVANRecordLists delivered;
+
+    RemovalFixture(int count, bool readBack) {
+        for (int i = 0; i < count; i++) {
+            TVANEvent event;
+            event.event_id = "tap";
+            event.label = "label " + std::to_string(i);
+            event.ts = 1388534400.0 + i * 0.001;
+            event.session_id = "S";
+            delivered.events.push_back(event.attributes());
+        }
+        if (!readBack) {
+            stored = delivered;
+            return;
+        }
+        for (const auto& entry : delivered.events)
+            stored.events.push_back(tvanDeepCopy(entry));
     }
-    TVANRecordLists delivered = stored;
-    for (auto _ : state) {
+
+    // The time of removing every delivered record from a copy of the stored ones; the copy is made outside it.
+    double removalSeconds() const {
         TVANRecordLists copy = stored;
+        const auto start = std::chrono::steady_clock::now();
         copy.removeEqual(delivered);
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(copy.events.size());
+        return std::chrono::duration<double>(end - start).count();
     }
+};
+
+// Removing the delivered records at 1,000 and 5,000, the two sizes alternating in one loop so that a change in the
+// shared machine's load weighs on both alike. Each figure ("us_1000", "us_5000") is the median of its removals in
+// microseconds, which leaves out the removals that the scheduler interrupted.
+void removeAtTwoSizes(benchmark::State& state, bool readBack) {
+    const RemovalFixture small(1000, readBack), large(5000, readBack);
+    std::vector<double> smallSeconds, largeSeconds;
+    for (auto _ : state) {
+        smallSeconds.push_back(small.removalSeconds());
+        largeSeconds.push_back(large.removalSeconds());
+        state.SetIterationTime(smallSeconds.back() + largeSeconds.back());
+    }
+    state.counters["us_1000"] = benchMedian(smallSeconds) * 1e6;
+    state.counters["us_5000"] = benchMedian(largeSeconds) * 1e6;
 }
-BENCHMARK(BM_RemoveDelivered)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_RemoveDelivered(benchmark::State& state) {
+    removeAtTwoSizes(state, false);
+}
+BENCHMARK(BM_RemoveDelivered)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RemoveDeliveredReadBack(benchmark::State& state) {
+    removeAtTwoSizes(state, true);
+}
+BENCHMARK(BM_RemoveDeliveredReadBack)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters)
+                mTimes[run.run_name.function_name + "/" + name] = counter.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
@@ -184,11 +232,17 @@ public:
             std::printf("\nUpload body (writer + percent-encoding + deflate): Telvan %.3f ms, RapidJSON+zlib %.3f ms, "
                         "ratio %.2f (target at most 2)\n",
                         ours, peer, ours / peer);
-        const double small = at("BM_RemoveDelivered/1000"), large = at("BM_RemoveDelivered/5000");
+        const double small = at("BM_RemoveDelivered/us_1000"), large = at("BM_RemoveDelivered/us_5000");
         if (small > 0 && large > 0)
             std::printf("Removing delivered records: 5,000 of 5,000 %.1f us, 1,000 of 1,000 %.1f us, ratio %.2f "
-                        "(target at most 8; a pairwise scan gives 25)\n",
+                        "(target at most 6; a pairwise scan gives 25)\n",
                         large, small, large / small);
+        const double smallReadBack = at("BM_RemoveDeliveredReadBack/us_1000"),
+                     largeReadBack = at("BM_RemoveDeliveredReadBack/us_5000");
+        if (smallReadBack > 0 && largeReadBack > 0)
+            std::printf("Removing delivered records read back from the cache file: 5,000 of 5,000 %.1f us, "
+                        "1,000 of 1,000 %.1f us, ratio %.2f\n",
+                        largeReadBack, smallReadBack, largeReadBack / smallReadBack);
     }
 
 private:

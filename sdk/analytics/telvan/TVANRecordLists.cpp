@@ -15,24 +15,37 @@ std::size_t mix(std::size_t h) {
     return h;
 }
 
+// Drops from the list every entry equal (by value) to a delivered one; the others keep their order.
+//
+// The batch is filled from these very lists in their order, so the delivered entries are mostly the list's own
+// objects in the same sequence: one walk along both finds those by identity, without reading their contents. Only
+// the entries left over (records added during the upload, records read back from the cache file) are compared by
+// value, against every delivered entry, so that an equal copy goes as well.
 void removeFrom(std::vector<pf::Id>& list, const std::vector<pf::Id>& delivered) {
     if (list.empty() || delivered.empty()) return;
+    auto kept = list.begin();
+    std::size_t next = 0;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it && next < delivered.size() && it->get() == delivered[next].get()) {
+            ++next;
+            continue;
+        }
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    list.erase(kept, list.end());
+    if (list.empty()) return;
     std::unordered_multimap<std::size_t, const pf::Object*> index;
     index.reserve(delivered.size());
     for (const auto& entry : delivered)
         if (entry) index.emplace(tvanDeepHash(*entry), entry.get());
-    std::vector<pf::Id> kept;
-    kept.reserve(list.size());
-    for (auto& entry : list) {
-        bool found = false;
-        if (entry) {
-            auto [first, last] = index.equal_range(tvanDeepHash(*entry));
-            for (auto it = first; it != last && !found; ++it)
-                found = pf::isEqual(entry.get(), it->second);
-        }
-        if (!found) kept.push_back(std::move(entry));
-    }
-    list.swap(kept);
+    std::erase_if(list, [&](const pf::Id& entry) {
+        if (!entry) return false;
+        auto [first, last] = index.equal_range(tvanDeepHash(*entry));
+        for (auto it = first; it != last; ++it)
+            if (pf::isEqual(entry.get(), it->second)) return true;
+        return false;
+    });
 }
 
 void put(pf::MutableDictionary& body, const char* name, const std::vector<pf::Id>& list) {

@@ -25,8 +25,9 @@ struct TVANRecordLists {
     void append(const TVANRecordLists& other);
     // Puts the other lists' entries in front of these (records given back after a failed save).
     void prepend(const TVANRecordLists& other);
-    // Removes from each list every entry equal (by value) to an entry of the other's list of that kind. Entries are
-    // matched through a hash of their contents, so the work grows with the sum of the lengths, not their product.
+    // Removes from each list every entry equal (by value) to an entry of the other's list of that kind; the others
+    // keep their order. The lists' own objects are found by identity in one walk, the rest through a hash of their
+    // contents, so the work grows with the sum of the lengths, not their product.
     void removeEqual(const TVANRecordLists& delivered);
     // {"launch": ..., "terminate": ..., "event": ..., "ekv": ..., "error": ...}, each member only when its list is
     // not empty.

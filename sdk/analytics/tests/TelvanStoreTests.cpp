@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/foundation/FileUtil.h"
@@ -19,7 +20,21 @@ protected:
     std::string path() const { return TVStatInternal::cacheFilePath(); }
     void writeCache(const pf::Id& plist) { ASSERT_TRUE(pf::PropertyList::writeToFile(plist, path())); }
     static pf::Id record(const char* name) { return pf::dict({{"date", pf::str("2014-01-01")}, {"n", pf::str(name)}}); }
+    // The cache file's bytes, or "<none>".
+    std::string fileBytes() const { return pf::FileUtil::readFile(path()).value_or("<none>"); }
 };
+
+// Every stored record against every delivered one, by value: the records a removal must leave, in their order.
+TVANRecordLists pairwiseRemoval(TVANRecordLists stored, const TVANRecordLists& delivered) {
+    for (auto list : {&TVANRecordLists::launches, &TVANRecordLists::terminates, &TVANRecordLists::events,
+                      &TVANRecordLists::errors, &TVANRecordLists::ekv}) {
+        std::erase_if(stored.*list, [&](const pf::Id& entry) {
+            return std::any_of((delivered.*list).begin(), (delivered.*list).end(),
+                               [&](const pf::Id& sent) { return pf::isEqual(entry, sent); });
+        });
+    }
+    return stored;
+}
 
 TEST_F(TelvanStore, CacheFileReadsBackInPlistlib) {
     start(0);
@@ -166,6 +181,74 @@ TEST_F(TelvanStore, DeliveredRecordsAreRemovedByValue) {
     for (const auto& e : stored.events) {
         const auto n = pf::as<pf::Dictionary>(e)->textForKey("n");
         EXPECT_TRUE(n != "1" && n != "4") << n;
+    }
+}
+
+TEST_F(TelvanStore, RemovalWritesTheFileAPairwiseScanWrites) {
+    const pf::Id a = record("a"), b = record("b"), c = record("c"), d = record("d"), e = record("e");
+    const pf::Id kv = pf::dict({{"S1", pf::arr({pf::dict({{"id", pf::str("kv")}, {"ts", pf::num(1.5)}})})}});
+    // Equal to kv, its members in another order.
+    const pf::Id kvReadBack = pf::dict({{"S1", pf::arr({pf::dict({{"ts", pf::num(1.5)}, {"id", pf::str("kv")}})})}});
+    const pf::Id otherKv = pf::dict({{"S2", pf::arr({pf::dict({{"id", pf::str("kv")}, {"ts", pf::num(2.5)}})})}});
+    auto lists = [](std::vector<pf::Id> launches, std::vector<pf::Id> events, std::vector<pf::Id> ekv = {}) {
+        TVANRecordLists out;
+        out.launches = std::move(launches);
+        out.events = std::move(events);
+        out.ekv = std::move(ekv);
+        return out;
+    };
+    const struct {
+        const char* name;
+        TVANRecordLists stored;
+        TVANRecordLists delivered;
+    } cases[] = {
+        // Equal records: an equal copy goes with the delivered one, whether or not it was in the batch.
+        {"duplicates", lists({a, record("a")}, {b, c, record("b"), b, d}), lists({a}, {b, c})},
+        // Records added during the upload sit between and after the delivered ones.
+        {"interleaved", lists({a, b}, {c, d, e, record("f"), record("g")}, {kv, otherKv}),
+         lists({a}, {c, e, record("g")}, {kv})},
+        {"empty_batch", lists({a}, {b, c}, {kv}), lists({}, {})},
+        // Read back from the cache file: equal records that are other objects, in another order.
+        {"read_back", lists({a, b}, {c, d, e}, {kv}), lists({record("b")}, {record("e"), record("c")}, {kvReadBack})},
+        // A batch whose records the store no longer holds, beside some it does.
+        {"batch_not_in_store", lists({}, {c, d, e}), lists({a}, {b, e, c})},
+        {"all_delivered", lists({a}, {b, c}, {kv}), lists({a}, {b, c}, {kv})},
+    };
+    for (const auto& row : cases) {
+        const TVANRecordLists expected = pairwiseRemoval(row.stored, row.delivered);
+        pf::FileUtil::remove(path());
+        {
+            std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+            store().lists = expected;
+        }
+        store().jobToFile();
+        const std::string expectedBytes = fileBytes();
+        ASSERT_EQ(expectedBytes == "<none>", expected.empty()) << row.name;
+
+        // The store's own lists, then saved.
+        pf::FileUtil::remove(path());
+        {
+            std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+            store().lists = row.stored;
+            static_cast<TVANRecordLists&>(store().job) = row.delivered;
+        }
+        store().removeInstanceDataInJobData();
+        store().jobToFile();
+        EXPECT_EQ(fileBytes(), expectedBytes) << row.name;
+
+        // The records saved in the cache file while their batch was in flight.
+        {
+            std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+            store().lists = row.stored;
+        }
+        pf::FileUtil::remove(path());
+        store().jobToFile();
+        {
+            std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
+            store().lists.clear();
+        }
+        store().markJobDone();
+        EXPECT_EQ(fileBytes(), expectedBytes) << row.name;
     }
 }
 
