@@ -2,7 +2,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -245,11 +244,13 @@ TEST_F(PangoText, EmojiAreDrawnInColourAtTheWidthTheyAreMeasuredAt) {
     // Faces, a hand and a hand with a skin tone (one picture), a heart and a cloud asked for as emoji.
     for (std::string emoji : {"\U0001F600", "\U0001F44D", "\U0001F44D\U0001F3FD", "\u2764\uFE0F", "\u2601\uFE0F"}) {
         double measured = pointsFromTextUnits(measurer->layout(emoji, font, -1, UILineBreakModeWordWrap, 0).width);
+        // The face's pictures are 1.245 em wide.
         EXPECT_NEAR(measured, 20 * 1.245, 0.1) << emoji << ": set at the size asked for";
-        EXPECT_NEAR(pointsFromTextUnits(measurer->layout("Hi" + emoji, font, -1, UILineBreakModeWordWrap, 0).width),
-                    pointsFromTextUnits(measurer->layout("Hi", font, -1, UILineBreakModeWordWrap, 0).width) + measured,
-                    1e-3)
-            << emoji;
+        // Beside text, it adds its width and leaves the line's height.
+        TextBox hi = measurer->layout("Hi", font, -1, UILineBreakModeWordWrap, 0);
+        TextBox both = measurer->layout("Hi" + emoji, font, -1, UILineBreakModeWordWrap, 0);
+        EXPECT_NEAR(pointsFromTextUnits(both.width), pointsFromTextUnits(hi.width) + measured, 1e-3) << emoji;
+        EXPECT_EQ(both.height, hi.height) << emoji;
         for (CGFloat scale : {1.0f, 2.0f}) {
             SCOPED_TRACE(emoji + " at scale " + std::to_string(scale));
             Ink one = inkOf(emoji.c_str(), scale);
