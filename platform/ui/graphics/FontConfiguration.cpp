@@ -9,6 +9,35 @@
 #include <sstream>
 
 namespace pf {
+namespace {
+
+// The configuration's two rules. Pango sets emoji (pictographs, and signs followed by the emoji selector) in the
+// family "emoji": that is the colour emoji face. A face of bitmaps alone (the colour emoji) has its bitmaps made at
+// one pixel size, which a font matched to it keeps: a matrix scales them to the pixel size asked for, so they are
+// measured and drawn at the text's size at any scale. (The face's own "no antialiasing" stays: with it Cairo draws
+// the colour bitmaps, scaled smoothly; turned on, with hinting off, Cairo looks for outlines and draws nothing.)
+constexpr const char* kRules = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="same">
+    <family>emoji</family>
+    <prefer><family>Noto Color Emoji</family></prefer>
+  </alias>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="pixelsizefixupfactor" mode="assign">
+      <divide><name target="pattern">pixelsize</name><name target="font">pixelsize</name></divide>
+    </edit>
+  </match>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="matrix" mode="assign">
+      <matrix><name>pixelsizefixupfactor</name><double>0</double><double>0</double><name>pixelsizefixupfactor</name></matrix>
+    </edit>
+  </match>
+</fontconfig>
+)";
+
+} // namespace
 
 std::string FontConfiguration::fontsDirectory() {
     const char* dir = std::getenv("KM_FONTS_DIR");
@@ -36,6 +65,10 @@ FcConfig* FontConfiguration::config() {
     static FcConfig* config = [] {
         std::vector<Face> faces = pinnedFaces();
         FcConfig* c = FcConfigCreate();
+        if (!FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kRules), FcTrue)) {
+            FcConfigDestroy(c);
+            return static_cast<FcConfig*>(nullptr);
+        }
         // The first file goes through fontconfig's own scan, which makes the configuration's set of application
         // fonts; every other pinned face is read alone into that set. Scanning a collection reads every face in it
         // (nine unpinned ones beside each pinned CJK face), which cost most of a program's font set-up.

@@ -8,7 +8,7 @@ typedef struct _FcConfig FcConfig;
 namespace pf {
 
 // The private font configuration text is laid out with: only the faces platform/ui/fonts/fonts.list names (Noto Sans
-// regular and bold, Noto Sans CJK SC regular and bold), never the machine's own fonts.
+// regular and bold, Noto Sans CJK SC regular and bold, Noto Color Emoji for emoji), never the machine's own fonts.
 class FontConfiguration {
 public:
     struct Face {

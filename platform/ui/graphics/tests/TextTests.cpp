@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -49,17 +50,19 @@ std::string sha256File(const std::string& path) {
 
 TEST(PinnedFonts, FilesAreTheOnesThePinnedSizesCameFrom) {
     auto faces = FontConfiguration::pinnedFaces();
-    ASSERT_EQ(faces.size(), 4u);
+    ASSERT_EQ(faces.size(), 5u);
     for (const auto& face : faces) {
         EXPECT_EQ(sha256File(face.path), face.sha256) << face.path << " changed: the pinned text sizes no longer hold";
     }
 }
 
 TEST_F(PangoText, FontMapKnowsOnlyThePinnedFaces) {
-    EXPECT_EQ(FontConfiguration::families(), (std::vector<std::string>{"Noto Sans", "Noto Sans CJK SC"}));
+    EXPECT_EQ(FontConfiguration::families(),
+              (std::vector<std::string>{"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"}));
     // Pango adds its generic aliases, which resolve to the same faces.
     EXPECT_EQ(measurer->fontMapFamilies(),
-              (std::vector<std::string>{"Monospace", "Noto Sans", "Noto Sans CJK SC", "Sans", "Serif", "System-ui"}));
+              (std::vector<std::string>{"Monospace", "Noto Color Emoji", "Noto Sans", "Noto Sans CJK SC", "Sans",
+                                        "Serif", "System-ui"}));
 }
 
 TEST_F(PangoText, PinnedSizes) {
@@ -197,6 +200,71 @@ TEST_F(PangoText, TextIsDrawnInTheFillColourAndPlacedByTheAlignment) {
     EXPECT_GT(right.first, 70);
     EXPECT_LE(right.second, 99);
     EXPECT_NEAR((centre.first + centre.second) / 2.0, 50, 3);
+}
+
+// The ink of a drawing of the text in black, 20 points, at the scale: its columns (in pixels) and how many of its
+// pixels are in colours of their own, not the black of the text.
+struct Ink {
+    int first = -1, last = -1;
+    int coloured = 0;
+    int width() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+Ink inkOf(const char* text, CGFloat scale) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(80, 40), false, scale);
+    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), UIColor::blackColor());
+    UIStringDrawing::drawInRect(text, CGRectMake(0, 5, 80, 35), UIFont::systemFontOfSize(20));
+    auto image = UIGraphicsEndImageContextTakingImage();
+    Ink ink;
+    const CGImage& pixels = *image->CGImage();
+    for (int x = 0; x < pixels.width(); ++x) {
+        for (int y = 0; y < pixels.height(); ++y) {
+            uint32_t p = pixels.pixel(x, y);
+            if ((p >> 24) <= 64) {
+                continue;
+            }
+            ink.first = ink.first < 0 ? x : ink.first;
+            ink.last = x;
+            if (std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) > 64) {
+                ++ink.coloured;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(PangoText, EmojiAreDrawnInColourAtTheWidthTheyAreMeasuredAt) {
+    UIFont font = UIFont::systemFontOfSize(20);
+    EXPECT_EQ(measurer->familiesUsed("Hi \U0001F600", font),
+              (std::vector<std::string>{"Noto Sans", "Noto Color Emoji"}));
+    // A sign that is text unless asked for as emoji stays in the text face.
+    EXPECT_EQ(measurer->familiesUsed("\u2601", font), (std::vector<std::string>{"Noto Sans CJK SC"}));
+    EXPECT_EQ(measurer->familiesUsed("a\u2601\uFE0Fb", font),
+              (std::vector<std::string>{"Noto Sans", "Noto Color Emoji", "Noto Sans"}));
+    // Faces, a hand and a hand with a skin tone (one picture), a heart and a cloud asked for as emoji.
+    for (std::string emoji : {"\U0001F600", "\U0001F44D", "\U0001F44D\U0001F3FD", "\u2764\uFE0F", "\u2601\uFE0F"}) {
+        double measured = pointsFromTextUnits(measurer->layout(emoji, font, -1, UILineBreakModeWordWrap, 0).width);
+        // The face's pictures are 1.245 em wide.
+        EXPECT_NEAR(measured, 20 * 1.245, 0.1) << emoji << ": set at the size asked for";
+        // Beside text, it adds its width and leaves the line's height.
+        TextBox hi = measurer->layout("Hi", font, -1, UILineBreakModeWordWrap, 0);
+        TextBox both = measurer->layout("Hi" + emoji, font, -1, UILineBreakModeWordWrap, 0);
+        EXPECT_NEAR(pointsFromTextUnits(both.width), pointsFromTextUnits(hi.width) + measured, 1e-3) << emoji;
+        EXPECT_EQ(both.height, hi.height) << emoji;
+        for (CGFloat scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(emoji + " at scale " + std::to_string(scale));
+            Ink one = inkOf(emoji.c_str(), scale);
+            Ink two = inkOf((emoji + emoji).c_str(), scale);
+            // In colour, within the width measured and filling most of it.
+            EXPECT_GT(one.coloured, int(100 * scale * scale));
+            EXPECT_GE(one.first, 0);
+            EXPECT_LE(one.last, measured * scale);
+            EXPECT_GT(one.width(), 0.75 * measured * scale);
+            // The next one is drawn one measured width on.
+            EXPECT_NEAR(two.last - one.last, measured * scale, 1.0);
+            EXPECT_EQ(two.width() - one.width(), two.last - one.last);
+        }
+    }
 }
 
 TEST_F(PangoText, OtherThreadsMeasureAndDrawWithTheirOwnContexts) {

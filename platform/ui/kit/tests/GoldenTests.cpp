@@ -17,6 +17,7 @@
 #include "platform/ui/kit/UIPageControl.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UISwitch.h"
+#include "platform/ui/kit/UITextField.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -220,6 +221,59 @@ TEST(Goldens, LatinAndChineseText) {
     window->makeKeyAndVisible();
     driver.drain();
     KM_EXPECT_GOLDEN(kGoldens, "text-latin-cjk@2", Renderer::render(*view, 2));
+}
+
+// Emoji among Chinese: at three sizes, one asked for by the emoji selector, one with a skin tone, and a wrapped line
+// cut after an emoji.
+TEST(Goldens, ChineseLinesWithEmoji) {
+    UIDriver driver;
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    auto view = UIView::create(CGRectMake(0, 0, 300, 110));
+    view->setBackgroundColor(UIColor::whiteColor());
+    view->addSubview(label(CGRectMake(8, 6, 284, 24), "今天的视频真好看\U0001F60D一起跳舞吧\U0001F389",
+                           UIFont::boldSystemFontOfSize(18), UIColor::blackColor()));
+    view->addSubview(label(CGRectMake(8, 34, 284, 20), "周末愉快\u2600\uFE0F 点赞\U0001F44D\U0001F3FD 关注我",
+                           UIFont::systemFontOfSize(14), UIColor::colorWithRed(0.15f, 0.63f, 0.9f, 1)));
+    auto wrapped = label(CGRectMake(8, 58, 284, 40),
+                         "评论区见\U0001F602\U0001F602 这首歌叫什么名字？\U0001F3B5 求链接\U0001F64F "
+                         "谢谢大家的支持\u2764\uFE0F 明天同一时间再见\U0001F44B 不见不散",
+                         UIFont::systemFontOfSize(13), UIColor::darkGrayColor());
+    wrapped->setNumberOfLines(2);
+    wrapped->setLineBreakMode(UILineBreakModeTailTruncation);
+    view->addSubview(wrapped);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-cjk-emoji", driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "text-cjk-emoji@2", Renderer::render(*view, 2));
+}
+
+// Emoji typed into text fields, between words and at the start, in two sizes.
+TEST(Goldens, TextFieldsWithTypedEmoji) {
+    UIDriver driver;
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    auto view = UIView::create(CGRectMake(0, 0, 320, 90));
+    view->setBackgroundColor(UIColor::colorWithWhite(0.94f, 1));
+    std::vector<std::shared_ptr<UITextField>> fields;
+    for (CGFloat size : {17.0f, 13.0f}) {
+        auto field = UIView::create<UITextField>(CGRectMake(10, fields.empty() ? 10 : 50, 300, 31));
+        field->setBorderStyle(UITextBorderStyleRoundedRect);
+        field->setFont(UIFont::systemFontOfSize(size));
+        field->setPlaceholder("Say something");
+        view->addSubview(field);
+        fields.push_back(field);
+    }
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(driver.focus(*fields[0]));
+    driver.type("Tonight \U0001F389\U0001F525 see you there \U0001F44D");
+    ASSERT_TRUE(driver.focus(*fields[1]));
+    driver.type("\U0001F600 first try, \u559C\u6B22\u5417\u2753");
+    fields[1]->resignFirstResponder();
+    driver.drain();
+    EXPECT_EQ(fields[0]->text(), "Tonight \U0001F389\U0001F525 see you there \U0001F44D");
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-field-emoji", driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "text-field-emoji@2", Renderer::render(*view, 2));
 }
 
 TEST(Goldens, AMismatchWritesGoldenPictureAndDifferenceSideBySide) {
