@@ -1,3 +1,31 @@
+# The standard headers most files include, precompiled once per library and test program (KM_PCH): under clang,
+# parsing them was a third of a file's compile time. Only standard and GoogleTest headers go in, never the project's
+# own, so a library reaches no header of the ones above it.
+set(KM_PCH_HEADERS <algorithm> <atomic> <cmath> <condition_variable> <cstddef> <cstdint> <cstdlib> <deque>
+    <functional> <initializer_list> <limits> <map> <memory> <mutex> <optional> <string> <string_view> <thread>
+    <utility> <variant> <vector>)
+
+# km_precompile(<target> [TEST])
+#   Gives the target the precompiled standard headers; TEST adds GoogleTest's.
+function(km_precompile name)
+  cmake_parse_arguments(P "TEST" "" "" ${ARGN})
+  if(NOT KM_PCH)
+    return()
+  endif()
+  set(headers ${KM_PCH_HEADERS})
+  if(P_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  # C++ files only (a library may hold C files too); a header's closing bracket is written $<ANGLE-R> inside the
+  # condition.
+  set(cxx_only)
+  foreach(header ${headers})
+    string(REPLACE ">" "$<ANGLE-R>" header "${header}")
+    list(APPEND cxx_only "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${cxx_only})
+endfunction()
+
 # km_library(<name> [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
 #   A static library from every .cpp below the current folder (or the given DIRS), leaving out
 #   tests/, bench/, fuzz/, isolation/ and tools/ folders. Includes are written from the repository root.
@@ -15,6 +43,7 @@ function(km_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  km_precompile(${name})
 endfunction()
 
 # km_register_tests(<program> <label>)
@@ -67,6 +96,7 @@ function(km_tests name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/platform/testing/isolation/LoopbackOnlyNames.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} pf_testing GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE KM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  km_precompile(${name} TEST)
   # A position-independent test program carries two million relocations under the sanitizers, and applying them
   # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)

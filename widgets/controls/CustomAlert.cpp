@@ -67,7 +67,8 @@ bool CustomAlert::initWithTitle(const std::string& title, const std::string& mes
 
 void CustomAlert::layoutSubviews() {
     for (const auto& view : subviews()) {
-        if (typeid(*view) == typeid(pf::UIImageView) && view->tag() == 0) {
+        const pf::UIView& shown = *view;
+        if (typeid(shown) == typeid(pf::UIImageView) && view->tag() == 0) {
             view->removeFromSuperview();
             return;
         }

@@ -137,6 +137,7 @@ public:
     void presentMenuFromRect(pf::CGRect rect, pf::UIView* view);
     // A row's button: its item's action, then dismiss().
     void performAction(pf::UIButton& button);
+    using pf::UIWindow::performAction;
     // Tells the notification's observers, fades the bubble out in 0.25 s, then hides the window and releases the
     // shared menu.
     void dismiss();

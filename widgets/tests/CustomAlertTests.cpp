@@ -108,7 +108,8 @@ TEST(CustomAlertTest, ShowsItsTitleMessageAndButtonsOnItsOwnPanel) {
         }
     }
     for (const auto& view : alert->subviews()) {
-        EXPECT_FALSE(typeid(*view) == typeid(pf::UIImageView) && view->tag() == 0) << "no platform panel left";
+        const pf::UIView& shown = *view;
+        EXPECT_FALSE(typeid(shown) == typeid(pf::UIImageView) && view->tag() == 0) << "no platform panel left";
     }
     s.driver.tap(*s.driver.findText("Share"));
     s.driver.drain();

@@ -177,8 +177,13 @@ TEST(RichTextPropertyTest, RandomTextsLayOutWithinTheWidthUnderTheFixedMeasurer)
         checkLayout(ats, width, 14);
     checkLayout("[/01", 100, 14);       // a face code cut at the end
     checkLayout("中\U0001F60A", 9, 14); // glyphs wider than the width
+    checkLayout("[/01]a", 2, 0);        // a face wider than the line, then text of zero width
     for (int i = 0; i < 40; ++i) {      // a zero-point font
-        checkLayout(randomText(random), float(1 + random() % 400), 0);
+        // Drawn one after the other: as arguments of one call the two draws would come in an order each compiler
+        // picks, and the cases would differ between builds.
+        const std::string text = randomText(random);
+        const float width = float(1 + random() % 400);
+        checkLayout(text, width, 0);
         if (HasFatalFailure()) break;
     }
     pf::TextMeasurer::setShared(nullptr);

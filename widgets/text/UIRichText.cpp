@@ -227,6 +227,12 @@ private:
 
     void text(std::size_t s, std::size_t e, const std::optional<std::string>& link) {
         while (s < e) {
+            // A face wider than the line leaves the pen past its end; no run starts there, not even one of no width
+            // (a zero-point font measures every piece as nothing).
+            if (x > W) {
+                newLine();
+                continue;
+            }
             const long A = pointsLeft();
             std::size_t units = unitsBetween(s, e);
             if (U.width > 0) units = std::min<std::size_t>(units, static_cast<std::size_t>(double(A) / U.width));
