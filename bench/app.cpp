@@ -157,7 +157,23 @@ void makeStripInput() {
     pf::FileUtil::remove(clip);
 }
 
+// The strip's input and the tool's start-up, made once the first of the strip's benchmarks runs (a run filtered to
+// the start-up makes neither).
+void prepareStrip() {
+    static const bool prepared = [] {
+        makeStripInput();
+        std::vector<double> starts;
+        for (int i = 0; i < 5; ++i) {
+            starts.push_back(runTool("-version"));
+        }
+        gToolStart = *std::min_element(starts.begin(), starts.end());
+        return true;
+    }();
+    (void)prepared;
+}
+
 void CuttingStripOurs(benchmark::State& state) {
+    prepareStrip();
     for (auto _ : state) {
         auto t0 = Clock::now();
         auto asset = pf::AVURLAsset::URLAssetWithURL(pf::URL::fileURLWithPath(stripInput()));
@@ -177,6 +193,7 @@ void CuttingStripOurs(benchmark::State& state) {
 }
 
 void CuttingStripTool(benchmark::State& state) {
+    prepareStrip();
     for (auto _ : state) {
         const double t =
             runTool("-i " + pf::FFprobe::quote(stripInput()) + " -vf fps=1 -f rawvideo -pix_fmt bgra -y /dev/null") -
@@ -249,7 +266,36 @@ double peakResidentMiB() {
     return 0;
 }
 
-// One report line: "drawn <stamp> <peak MiB>", "signed-in <stamp> <peak MiB>" or "error <text>".
+// The child's phase stamps (CLOCK_MONOTONIC seconds), each taken as its phase ends. The first is taken from the
+// executable's pre-initialisation array, which the dynamic linker runs once every shared library is loaded, relocated
+// and initialised and before the program's own static initialisers; the second at the top of main.
+struct PhaseStamps {
+    double linked = 0;      // exec and dynamic linking (from the parent's stamp before the spawn)
+    double initialised = 0; // the program's static initialisers
+    double fixture = 0;     // the demo fixture's servers (not part of the program)
+    double startup = 0;     // the program's own steps before the launch and the shared start-up
+    double launch = 0;      // the application's launch: the delegate's start-up
+    double layout = 0;      // the first layout and display passes
+    double render = 0;      // the first render of the windows
+};
+PhaseStamps gPhases;
+
+void stampLinked(int, char**, char**) {
+    gPhases.linked = monotonicSeconds();
+}
+__attribute__((section(".preinit_array"), used)) void (*const kStampLinked)(int, char**, char**) = stampLinked;
+
+// The stamps as the report's "phases" line.
+std::string phasesLine() {
+    char text[256];
+    std::snprintf(text, sizeof text, "phases %.6f %.6f %.6f %.6f %.6f %.6f %.6f", gPhases.linked,
+                  gPhases.initialised, gPhases.fixture, gPhases.startup, gPhases.launch, gPhases.layout,
+                  gPhases.render);
+    return text;
+}
+
+// One report line: "drawn <stamp> <peak MiB>", "signed-in <stamp> <peak MiB>", "phases <stamps>" or
+// "error <text>".
 void report(int fd, const std::string& line) {
     const std::string text = line + "\n";
     if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
@@ -261,35 +307,50 @@ void report(int fd, const std::string& line) {
 bool drawFrame() {
     benchRunMainUntil([] { return !pf::ViewPasses::pending(); }, 5);
     pf::ViewPasses::flush();
-    return pf::Renderer::render(pf::UIScreen::mainScreen().scale()) != nullptr;
+    if (gPhases.layout == 0) {
+        gPhases.layout = monotonicSeconds();
+    }
+    const bool drawn = pf::Renderer::render(pf::UIScreen::mainScreen().scale()) != nullptr;
+    if (gPhases.render == 0) {
+        gPhases.render = monotonicSeconds();
+    }
+    return drawn;
 }
 
 // The child: the program's own start-up (main.cpp's steps, the fixture's servers started among them, then the
 // application's launch and its run loop) up to the first drawn screen, or the floor.
 int startupChild(const std::string& mode, int fd) {
     if (mode == modeName(StartupMode::PangoFloor)) {
+        gPhases.fixture = gPhases.initialised;
         auto measurer = pf::PangoTextMeasurer::create();
         if (!measurer) {
             report(fd, "error the pinned fonts are missing");
             return 1;
         }
         pf::TextMeasurer::setShared(measurer);
+        gPhases.startup = gPhases.launch = monotonicSeconds();
         auto label = pf::UIView::create<pf::UILabel>(pf::CGRectMake(0, 0, 200, 40));
         label->setFont(pf::UIFont::systemFontOfSize(17));
         label->setText("Start-up");
+        gPhases.layout = monotonicSeconds();
         const bool drawn = pf::Renderer::render(*label, 2) != nullptr;
         const double stamp = monotonicSeconds();
-        report(fd, drawn ? "drawn " + std::to_string(stamp) + " " + std::to_string(peakResidentMiB())
-                         : "error the label did not draw");
-        return drawn ? 0 : 1;
+        gPhases.render = stamp;
+        if (!drawn) {
+            report(fd, "error the label did not draw");
+            return 1;
+        }
+        report(fd, phasesLine());
+        report(fd, "drawn " + std::to_string(stamp) + " " + std::to_string(peakResidentMiB()));
+        return 0;
     }
     const bool tabBar = mode == modeName(StartupMode::TabBar);
     if (!tabBar && mode != modeName(StartupMode::BootScreen)) {
         report(fd, "error unknown mode " + mode);
         return 1;
     }
-    pf::registerFFmpegBackend();
-    pf::preloadFFmpegLibraries();
+    // The fixture stands in for the servers a user's device reaches over the network: it is made first, so the
+    // program's own steps that follow are timed as the program runs them.
     pf::LoopbackOnlyNames names;
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
     if (!servers.loadError().empty()) {
@@ -300,11 +361,16 @@ int startupChild(const std::string& mode, int fd) {
         report(fd, "error Info keys name other hosts");
         return 1;
     }
+    gPhases.fixture = monotonicSeconds();
+    pf::registerFFmpegBackend();
+    AppDelegate::afterFirstFrame(pf::preloadFFmpegLibraries);
     ZRAppStartup::run();
+    gPhases.startup = monotonicSeconds();
     auto delegate = std::make_shared<AppDelegate>();
     auto& application = pf::UIApplication::sharedApplication();
     application.setDelegate(delegate);
     application.launch();
+    gPhases.launch = monotonicSeconds();
     const bool drawn = drawFrame();
     const double stamp = monotonicSeconds();
     auto root = delegate->window() ? delegate->window()->rootViewController() : nullptr;
@@ -314,6 +380,7 @@ int startupChild(const std::string& mode, int fd) {
         report(fd, std::string("error the ") + (tabBar ? "tab bar" : "boot screen") + " is not what was drawn");
         return 1;
     }
+    report(fd, phasesLine());
     report(fd, "drawn " + std::to_string(stamp) + " " + std::to_string(peakResidentMiB()));
     if (tabBar) {
         // The automatic sign-in against the fixture completes, and the screen is drawn again.
@@ -351,11 +418,17 @@ void prepareHome(StartupMode mode) {
     benchRequire(pf::PropertyList::writeToFile(stored, ZRClient::authorizationFilePath()), "the stored authorization");
 }
 
+// The phases of the "phases" line, in its order. The floor has no fixture and no launch (0 each): its start-up is
+// loading the fonts, its "first layout" making the label and its "first render" drawing it.
+const std::vector<const char*> kPhaseNames = {"exec+linking", "static initialisers", "fixture", "start-up",
+                                              "launch", "first layout", "first render"};
+
 struct ColdStart {
     double drawn = 0;     // seconds from the spawn to the drawn screen
     double peakMiB = 0;   // VmHWM once it was drawn
     double signedIn = 0;  // seconds from the spawn to the signed-in account's screen (tab bar only)
     double signedInPeakMiB = 0;
+    std::vector<double> phases; // seconds spent in each phase, in the order of PhaseStamps
 };
 
 // One cold start of the mode in a fresh home.
@@ -412,6 +485,14 @@ ColdStart coldStart(StartupMode mode) {
             std::fprintf(stderr, "start-up (%s): %s\n", modeName(mode), line.c_str() + 6);
             std::exit(1);
         }
+        if (what == "phases") {
+            double last = start;
+            for (double end; fields >> end;) {
+                result.phases.push_back(end - last);
+                last = end;
+            }
+            continue;
+        }
         fields >> stamp >> peak;
         if (what == "drawn") {
             result.drawn = stamp - start;
@@ -421,7 +502,8 @@ ColdStart coldStart(StartupMode mode) {
             result.signedInPeakMiB = peak;
         }
     }
-    const bool complete = result.drawn > 0 && (mode != StartupMode::TabBar || result.signedIn > 0);
+    const bool complete = result.drawn > 0 && (mode != StartupMode::TabBar || result.signedIn > 0) &&
+                          result.phases.size() == kPhaseNames.size();
     if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "start-up (%s): the child ended (status %d) without its figures\n", modeName(mode),
                      status);
@@ -432,6 +514,7 @@ ColdStart coldStart(StartupMode mode) {
 
 struct StartupResults {
     std::vector<double> drawn, peakMiB, signedIn, signedInPeakMiB;
+    std::vector<std::vector<double>> phases; // per phase, one figure a run
 };
 std::map<StartupMode, StartupResults> gStartup;
 
@@ -442,6 +525,10 @@ void ColdStartTo(benchmark::State& state, StartupMode mode) {
         state.SetIterationTime(run.drawn);
         results.drawn.push_back(run.drawn);
         results.peakMiB.push_back(run.peakMiB);
+        results.phases.resize(run.phases.size());
+        for (size_t i = 0; i < run.phases.size(); ++i) {
+            results.phases[i].push_back(run.phases[i]);
+        }
         if (mode == StartupMode::TabBar) {
             results.signedIn.push_back(run.signedIn);
             results.signedInPeakMiB.push_back(run.signedInPeakMiB);
@@ -465,6 +552,21 @@ BENCHMARK_CAPTURE(ColdStartTo, pango_floor, StartupMode::PangoFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Where one screen's start-up time goes: each phase's median, in milliseconds.
+void printBreakdown(const char* screen, const StartupResults& results) {
+    if (results.phases.size() != kPhaseNames.size()) {
+        return;
+    }
+    std::string line = std::string(screen) + " phases (ms):";
+    for (size_t i = 0; i < kPhaseNames.size(); ++i) {
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%s %s %.1f", i == 0 ? "" : ";", kPhaseNames[i],
+                      benchMedian(results.phases[i]) * 1e3);
+        line += figure;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 void printStartupResults() {
     auto& boot = gStartup[StartupMode::BootScreen];
     auto& tabs = gStartup[StartupMode::TabBar];
@@ -482,8 +584,11 @@ void printStartupResults() {
                     benchMedian(tabs.signedIn),
                     *std::max_element(tabs.signedInPeakMiB.begin(), tabs.signedInPeakMiB.end()));
     }
+    printBreakdown("Boot screen", boot);
+    printBreakdown("Tab bar", tabs);
+    printBreakdown("Pango floor", floor);
     std::printf("(medians of %d cold runs each, from the parent's clock just before the spawn; peaks the highest of "
-                "the runs)\n",
+                "the runs; each phase its own median)\n",
                 kColdRuns);
 }
 
@@ -492,6 +597,7 @@ void printStartupResults() {
 int main(int argc, char** argv) {
     // A start-up's child: the program's own first steps, then nothing of the benchmarks.
     if (argc == 4 && std::string(argv[1]) == "--start-up") {
+        gPhases.initialised = monotonicSeconds();
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         return startupChild(argv[2], std::atoi(argv[3]));
     }
@@ -503,17 +609,16 @@ int main(int argc, char** argv) {
     pf::Thread::setMainThread();
     pf::registerFFmpegBackend();
     benchDirectory();
-    makeStripInput();
-    std::vector<double> starts;
-    for (int i = 0; i < 5; ++i) {
-        starts.push_back(runTool("-version"));
-    }
-    gToolStart = *std::min_element(starts.begin(), starts.end());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs each)\n",
-                benchCpuCount(), gToolStart);
+    if (gToolStart > 0) {
+        std::printf("\n%d cores; ffmpeg start-up %.3f s (fastest of 5) taken off the tool's times (best of 3 runs "
+                    "each)\n",
+                    benchCpuCount(), gToolStart);
+    } else {
+        std::printf("\n%d cores\n", benchCpuCount());
+    }
     printStripResults();
     printStartupResults();
     if (std::system(("rm -rf " + benchDirectory()).c_str()) != 0) {

@@ -27,6 +27,7 @@ constexpr double kFirstKeyboardAnimationDuration = 0.25;
 class MessageSound : public ZRMessageSoundInterface {
 public:
     void playMessageSound(bool withVibration) override {
+        ZRSetUpMessageSound();
         if (withVibration) {
             pf::AudioServicesPlayAlertSound(gMessageSoundID);
         } else {
@@ -61,6 +62,24 @@ bool notLowerThan(const std::string& machine, const std::string& family, long fi
         return rank >= first;
     }
     return machine >= family + std::to_string(first);
+}
+
+// Whether gMessageSoundID waits for ZRSetUpMessageSound().
+bool gMessageSoundWaits = false;
+
+void setUpMessageSoundNow() {
+    gMessageSoundWaits = false;
+    if (gMessageSoundID != 0) {
+        pf::AudioServicesDisposeSystemSoundID(gMessageSoundID);
+        gMessageSoundID = 0;
+    }
+    std::string sound = pf::Bundle::main()->pathForResource("sms-received1", "caf");
+    if (!sound.empty()) {
+        pf::SystemSoundID id = 0;
+        if (pf::AudioServicesCreateSystemSoundID(pf::URL::fileURLWithPath(sound), &id) == 0) {
+            gMessageSoundID = id;
+        }
+    }
 }
 
 } // namespace
@@ -127,6 +146,17 @@ int ZRStatusBarStyleForSystemVersion(const std::string& systemVersion) {
 }
 
 void ZRSetUpGlobals() {
+    ZRSetUpGlobalsButMessageSound();
+    ZRSetUpMessageSound();
+}
+
+void ZRSetUpMessageSound() {
+    if (gMessageSoundWaits) {
+        setUpMessageSoundNow();
+    }
+}
+
+void ZRSetUpGlobalsButMessageSound() {
     auto device = pf::DeviceProfile::current();
     gIsCapableDevice = ZRIsCapableDeviceModel(device->machine, device->cpuCount);
 
@@ -153,17 +183,7 @@ void ZRSetUpGlobals() {
         gCachesPath = gLibraryPath + "/Caches";
     }
 
-    if (gMessageSoundID != 0) {
-        pf::AudioServicesDisposeSystemSoundID(gMessageSoundID);
-        gMessageSoundID = 0;
-    }
-    std::string sound = pf::Bundle::main()->pathForResource("sms-received1", "caf");
-    if (!sound.empty()) {
-        pf::SystemSoundID id = 0;
-        if (pf::AudioServicesCreateSystemSoundID(pf::URL::fileURLWithPath(sound), &id) == 0) {
-            gMessageSoundID = id;
-        }
-    }
+    gMessageSoundWaits = true;
 
     gKeyboardAnimationCurve = kFirstKeyboardAnimationCurve;
     gKeyboardAnimationDuration = kFirstKeyboardAnimationDuration;

@@ -78,6 +78,13 @@ inline constexpr int kZRStatusBarStyleBlackOpaque = 2;
 // keyboard pair back to its first values, and hands the client core its start-up values (paths, vendor identifier,
 // screen scale and bounds, three-line height, message sound). Called again, it sets them afresh.
 void ZRSetUpGlobals();
+// The same but for the message sound, left to ZRSetUpMessageSound(): its file is opened through the media backend,
+// whose libraries may still be loading, and nothing plays it before a chat message arrives. The launch takes this
+// way and sets the sound up once its first screen is drawn.
+void ZRSetUpGlobalsButMessageSound();
+// Sets gMessageSoundID up when ZRSetUpGlobalsButMessageSound() left it waiting; otherwise does nothing. The message
+// sound handed to the client core runs it before it plays, so no sound is lost to the wait.
+void ZRSetUpMessageSound();
 
 // The capable-device rule: an "iPhone" model from iPhone5, an "iPod" from iPod4 or an "iPad" from iPad4, with at
 // least two processors. Models compare by their family name and then by the number after it (so "iPhone10,1" ranks

@@ -1,5 +1,6 @@
 // The program: the GL shader cache stays off, FFmpeg becomes the media backend (its libraries loading on a thread of
-// their own), the shared start-up fills the app's slots, then the application runs with its delegate.
+// their own once the first screen is drawn), the shared start-up fills the app's slots, then the application runs
+// with its delegate.
 #include <cstdlib>
 #include <memory>
 
@@ -12,8 +13,10 @@
 int main(int argc, char** argv) {
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     pf::registerFFmpegBackend();
-    // The first screen opens a sound file: FFmpeg loads meanwhile.
-    pf::preloadFFmpegLibraries();
+    // Nothing on the first screen plays or reads media: FFmpeg's libraries (nearly a hundred shared objects) load
+    // after it, not beside it, where they would hold the dynamic linker and the processors the start-up needs. A
+    // call into FFmpeg before then loads them itself.
+    AppDelegate::afterFirstFrame(pf::preloadFFmpegLibraries);
     ZRAppStartup::run();
     return pf::UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
 }

@@ -15,6 +15,7 @@
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "media/capture/ALAssetsLibraryManager.h"
 #include "media/playback/ZRPlayerView.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Logger.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/cloud/core/Nimbra.h"
 #include "sdk/social/module/NimbraAuthorization.h"
@@ -49,6 +51,19 @@ const std::vector<std::string>& AppDelegate::sharePlatforms() {
     return platforms;
 }
 
+// A turn of the main loop runs the performs queued before it, the layout and display passes among them; the work
+// waits for a turn that starts with no pass pending, so every pass of the first frame (including those the first
+// layout queues for itself) is flushed before it.
+void AppDelegate::afterFirstFrame(std::function<void()> work) {
+    pf::RunLoop::main()->perform([work = std::move(work)]() mutable {
+        if (pf::ViewPasses::pending()) {
+            afterFirstFrame(std::move(work));
+            return;
+        }
+        work();
+    });
+}
+
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
     return std::dynamic_pointer_cast<AppDelegate>(pf::UIApplication::sharedApplication().delegate());
 }
@@ -62,7 +77,9 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(pf::UIApplication& application,
                                                            const std::shared_ptr<pf::Dictionary>&) {
     trace("1 globals");
-    ZRSetUpGlobals();
+    // The message sound is opened through FFmpeg, whose libraries are still loading: it waits for the first frame.
+    ZRSetUpGlobalsButMessageSound();
+    afterFirstFrame(ZRSetUpMessageSound);
     trace("2 navigation bar look");
     setUpNavigationBarLook();
     trace("3 location service");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
 
     // The shared application's delegate when it is an AppDelegate; null otherwise.
     static std::shared_ptr<AppDelegate> shared();
+    // Queues work that the launch's first screen does not need: it runs on the first turn of the main loop that
+    // starts with no layout or display pass pending, once the first frame is out. Main thread.
+    static void afterFirstFrame(std::function<void()> work);
 
     ~AppDelegate() override;
 

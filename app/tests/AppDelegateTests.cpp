@@ -44,6 +44,7 @@
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/cloud/core/Nimbra.h"
 #include "sdk/social/api/VDSocialAPIRequest.h"
@@ -258,6 +259,26 @@ TEST_F(AppDelegateTest, AFirstLaunchRunsTheStartUpInOrderAndShowsTheBootScreenUn
     EXPECT_EQ(boot->topViewController(), bootScreen) << "nothing rebuilt";
     EXPECT_EQ(ZRAppIntroPanel::sharedPanel(), intro);
     EXPECT_TRUE(introShown());
+}
+
+TEST_F(AppDelegateTest, WorkLeftForAfterTheFirstFrameWaitsForEveryPassOfIt) {
+    fx.signOut();
+    bool ran = false;
+    bool passesPendingWhenRan = true;
+    AppDelegate::afterFirstFrame([&] {
+        ran = true;
+        passesPendingWhenRan = pf::ViewPasses::pending();
+    });
+    delegate = std::make_shared<AppDelegate>();
+    auto& app = pf::UIApplication::sharedApplication();
+    app.setDelegate(delegate);
+    app.launch();
+    EXPECT_TRUE(pf::ViewPasses::pending()) << "the launch queued its first passes";
+    EXPECT_FALSE(ran);
+    fx.driver.drain();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(passesPendingWhenRan);
+    EXPECT_EQ(root(), delegate->bootNavigationController().get());
 }
 
 TEST_F(AppDelegateTest, AStoredSignInShowsTheTabBarWithTheGuideAndSignsInAtOnce) {

@@ -212,6 +212,35 @@ TEST_F(GlobalsTest, MessageSoundOnlyFromAReadableBundleResource) {
     EXPECT_NE(pf::AudioServicesDisposeSystemSoundID(first), 0);
 }
 
+TEST_F(GlobalsTest, ASoundLeftForLaterIsSetUpOnceAndBeforeItFirstPlays) {
+    pf::UIDriver driver(pf::UIDriver::Measurer::Fixed);
+    pf::FakeMediaBackend::install();
+    const std::string sound = useBundleFolder() + "/sms-received1.caf";
+    pf::MediaFixtures::Clip clip;
+    clip.frames = 3;
+    ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(sound, clip));
+
+    // Left for later, then set up by the launch's later step: one id, kept by a second call.
+    ZRSetUpGlobalsButMessageSound();
+    ZRSetUpMessageSound();
+    const pf::SystemSoundID id = gMessageSoundID;
+    EXPECT_NE(id, 0u);
+    ZRSetUpMessageSound();
+    EXPECT_EQ(gMessageSoundID, id);
+
+    // A message arriving before that step: the sound is set up, then played.
+    ZRSetUpGlobalsButMessageSound();
+    pf::AudioServicesClearRecord();
+    ZRCoreServices::messageSound()->playMessageSound(false);
+    auto events = pf::AudioServicesRecordedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, pf::AudioServicesEvent::Kind::SystemSound);
+    EXPECT_EQ(events[0].path, sound);
+    EXPECT_NE(gMessageSoundID, 0u);
+    EXPECT_EQ(events[0].soundID, gMessageSoundID);
+    EXPECT_NE(pf::AudioServicesDisposeSystemSoundID(id), 0) << "the earlier id was given back";
+}
+
 TEST_F(GlobalsTest, TheAppBundleCarriesTheSoundAndThePictures) {
     pf::UIDriver driver(pf::UIDriver::Measurer::Fixed);
     struct Case {
