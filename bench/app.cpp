@@ -577,7 +577,7 @@ void printStartupResults() {
     const double tabBar = benchMedian(tabs.drawn), pango = benchMedian(floor.drawn);
     const double peak = tabs.peakMiB.empty() ? 0 : *std::max_element(tabs.peakMiB.begin(), tabs.peakMiB.end());
     std::printf("Start-up to the boot screen: %.3f s; to the tab bar: %.3f s; Pango floor %.3f s; tab bar %.2f x floor "
-                "(target <= 3), %.3f s (target < 0.5 s on 8 cores); peak resident %.1f MiB (target < 150)\n",
+                "(target <= 2.5), %.3f s (target < 0.5 s on 8 cores); peak resident %.1f MiB (target < 150)\n",
                 benchMedian(boot.drawn), tabBar, pango, pango > 0 ? tabBar / pango : 0, tabBar, peak);
     if (!tabs.signedIn.empty()) {
         std::printf("Tab bar with the account signed in against the fixture: %.3f s; peak resident %.1f MiB\n",
