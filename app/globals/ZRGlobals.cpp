@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <mutex>
 
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRMessageSoundInterface.h"
@@ -64,7 +65,9 @@ bool notLowerThan(const std::string& machine, const std::string& family, long fi
     return machine >= family + std::to_string(first);
 }
 
-// Whether gMessageSoundID waits for ZRSetUpMessageSound().
+// Whether gMessageSoundID waits for ZRSetUpMessageSound(). The sound is set up either by the main loop after the
+// first frame or by the first message played, on whichever thread hears it: the lock makes that once.
+std::mutex gMessageSoundLock;
 bool gMessageSoundWaits = false;
 
 void setUpMessageSoundNow() {
@@ -151,6 +154,7 @@ void ZRSetUpGlobals() {
 }
 
 void ZRSetUpMessageSound() {
+    std::lock_guard<std::mutex> lock(gMessageSoundLock);
     if (gMessageSoundWaits) {
         setUpMessageSoundNow();
     }
@@ -183,7 +187,10 @@ void ZRSetUpGlobalsButMessageSound() {
         gCachesPath = gLibraryPath + "/Caches";
     }
 
-    gMessageSoundWaits = true;
+    {
+        std::lock_guard<std::mutex> lock(gMessageSoundLock);
+        gMessageSoundWaits = true;
+    }
 
     gKeyboardAnimationCurve = kFirstKeyboardAnimationCurve;
     gKeyboardAnimationDuration = kFirstKeyboardAnimationDuration;

@@ -9,12 +9,17 @@
 // view that ends on a worker thread is torn down while the main thread's passes still walk the view tree.
 namespace MCMainThreadRelease {
 
-// Lets go of `held` at once on the main thread; elsewhere hands it to the main thread, to be let go there (or here,
-// should the main run loop have ended).
+// Lets go of `held` (a reference, or a list of them) at once on the main thread; elsewhere hands it to the main
+// thread, to be let go there (or here, should the main run loop have ended).
 template <class T>
-void release(std::shared_ptr<T> held) {
-    if (!held || pf::Thread::isMainThread()) return;
-    pf::performOnMainThread([held = std::move(held)]() mutable { held.reset(); }, false);
+void release(T held) {
+    if constexpr (requires { held.empty(); }) {
+        if (held.empty()) return;
+    } else {
+        if (!held) return;
+    }
+    if (pf::Thread::isMainThread()) return;
+    pf::performOnMainThread([held = std::move(held)]() mutable { T gone = std::move(held); }, false);
 }
 
 } // namespace MCMainThreadRelease

@@ -2,6 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "media/cache/MCCacheTemporaries.h"
+#include "media/cache/MCMainThreadRelease.h"
 #include "media/cache/MCWebImageDownloader.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Thread.h"
@@ -22,12 +23,6 @@ constexpr const char* kLogName = "MCWebImageManager";
 
 std::string cachesDirectory() {
     return gCachesPath.empty() ? pf::Paths::cachesDirectory() : gCachesPath;
-}
-
-// Hands the requests to the main thread to be let go there: a request may hold the last reference to a view.
-void releaseOnMain(std::vector<std::shared_ptr<MCWebImageRequest>> requests) {
-    if (requests.empty()) return;
-    pf::performOnMainThread([requests = std::move(requests)]() mutable { requests.clear(); }, false);
 }
 
 } // namespace
@@ -55,8 +50,8 @@ MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread,
 // delegates, which go to the main thread when the manager's last holder was a closure on another thread.
 MCWebImageManager::~MCWebImageManager() {
     if (pf::Thread::isMainThread()) return;
-    releaseOnMain(std::move(mLoadingRequests));
-    releaseOnMain(std::move(mDownloadRequests));
+    MCMainThreadRelease::release(std::move(mLoadingRequests));
+    MCMainThreadRelease::release(std::move(mDownloadRequests));
 }
 
 std::string MCWebImageManager::cachePathForKey(const std::string& key) const {
@@ -90,7 +85,7 @@ bool MCWebImageManager::loadImageWithURLString(const std::string& URLString, con
         if (self->loadImageWithRequest(request)) return;
         std::vector<std::shared_ptr<MCWebImageRequest>> last;
         last.push_back(std::move(request));
-        releaseOnMain(std::move(last));
+        MCMainThreadRelease::release(std::move(last));
     });
     return false;
 }
@@ -165,7 +160,7 @@ void MCWebImageManager::dropWaitingDownloadsOf(const MCWebImageManagerDelegate* 
         dropped.push_back(mDownloadRequests[i - 1]);
         mDownloadRequests.erase(mDownloadRequests.begin() + std::ptrdiff_t(i - 1));
     }
-    releaseOnMain(std::move(dropped));
+    MCMainThreadRelease::release(std::move(dropped));
 }
 
 void MCWebImageManager::startDownloading() {
