@@ -13,12 +13,11 @@
 #include "app/main/standins/ZRStandInTitledViewController.h"
 #include "app/recording/ZRDraftViewController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "app/testing/TestPosition.h"
 #include "core/client/ZRClient.h"
-#include "core/location/ZRLocationManager.h"
 #include "core/model/KMRecordModel.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
-#include "core/services/ZRCoreServices.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -29,6 +28,7 @@
 
 namespace {
 
+using apptest::Position;
 using apptest::ShellScreenFixture;
 
 std::string goldens() {
@@ -49,15 +49,6 @@ const char* kRecommended = R"({"response_header":{"status":0,"errorInfo":""},"re
   {"userId":21,"petName":"Ann","videoList":[{"videoId":5,"url":"http://127.0.0.1:9/v/5.mp4","title":"Sea at dawn"}]},
   {"userId":22,"petName":"Bo","url":"http://127.0.0.1:9/v/6.mp4"},
   {"userId":23,"petName":"Cy"}]}})";
-
-// The recommended feed asks for the position first, as the start-up's location service gives it: a manager of the
-// test's own (the services are reset around each test, so the program's shared one would answer only the first).
-struct Position {
-    Position() { ZRCoreServices::setPositionSource(manager); }
-    pf::InfoKey latitude{"ZRSimulatedLatitude", "31.23"};
-    pf::InfoKey longitude{"ZRSimulatedLongitude", "121.47"};
-    std::shared_ptr<ZRLocationManager> manager = ZRLocationManager::create();
-};
 
 std::shared_ptr<ZRStandInHomeViewController> makeHome() {
     ZRStandInScreenFactory factory;

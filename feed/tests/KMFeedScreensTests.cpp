@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "feed/KMFeedScreens.h"
+
+TEST(KMFeedScreens, NothingIsRegisteredUntilTheScreensAre) {
+    EXPECT_EQ(KMFeedScreens::shared(), nullptr);
+}
