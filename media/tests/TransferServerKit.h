@@ -81,6 +81,11 @@ struct RecordingShare : ZRShareInterface {
         shared.push_back({platforms, content});
         if (onResult) onResult();
     }
+    void shareWithPlatform(const std::string& platform, const ZRShareContent& content, int, bool, CancelListener,
+                           FailureListener, ResultListener onResult) override {
+        shared.push_back({{platform}, content});
+        if (onResult) onResult();
+    }
 };
 
 // The storage service and the app server on loopback, user 7 signed in with the server and set up as the hub's

@@ -33,6 +33,12 @@ public:
                                                  const ZRShareContent& content, CancelListener onCancel,
                                                  FailureListener onFailure, ResultListener onResult) = 0;
 
+    // Shares the content to one platform ("weixin_timeline", "qqfriend", ...), through the platform's own page
+    // shown in the orientations of the mask (2: portrait), with the status bar hidden or not.
+    virtual void shareWithPlatform(const std::string& platform, const ZRShareContent& content,
+                                   int supportedInterfaceOrientations, bool isStatusBarHidden,
+                                   CancelListener onCancel, FailureListener onFailure, ResultListener onResult) = 0;
+
     // The registered share module (null when none: nothing is shared). Safe from any thread.
     static std::shared_ptr<ZRShareInterface> shared();
     // Registers the module; nullptr removes it.

@@ -5,16 +5,10 @@
 #include "sdk/social/module/NimbraShare.h"
 #include "sdk/social/module/NimbraShareContent.h"
 
-void ZRNimbraShareAdapter::shareToCommunitiesWithPlatforms(const std::vector<std::string>& platforms,
-                                                           const ZRShareContent& content, CancelListener onCancel,
-                                                           FailureListener onFailure, ResultListener onResult) {
-    auto module = std::dynamic_pointer_cast<NimbraShare>(Nimbra::getShare());
-    if (!module) {
-        if (onFailure) {
-            onFailure(-1, NimbraShare::kRefusedMessage);
-        }
-        return;
-    }
+namespace {
+
+// The SDK's share content of ours.
+std::shared_ptr<NimbraShareContent> sdkContent(const ZRShareContent& content) {
     auto shared = NimbraShareContent::create();
     shared->title = content.title;
     shared->description = content.description;
@@ -23,10 +17,43 @@ void ZRNimbraShareAdapter::shareToCommunitiesWithPlatforms(const std::vector<std
         shared->addImageWithThumbImageImageUrl(content.thumbnail,
                                                content.imageUrl ? pf::String::create(*content.imageUrl) : nullptr);
     }
+    return shared;
+}
+
+// The share module, or null after telling the failure listener why nothing is shared.
+std::shared_ptr<NimbraShare> shareModule(const ZRShareInterface::FailureListener& onFailure) {
+    auto module = std::dynamic_pointer_cast<NimbraShare>(Nimbra::getShare());
+    if (!module && onFailure) {
+        onFailure(-1, NimbraShare::kRefusedMessage);
+    }
+    return module;
+}
+
+} // namespace
+
+void ZRNimbraShareAdapter::shareToCommunitiesWithPlatforms(const std::vector<std::string>& platforms,
+                                                           const ZRShareContent& content, CancelListener onCancel,
+                                                           FailureListener onFailure, ResultListener onResult) {
+    auto module = shareModule(onFailure);
+    if (!module) {
+        return;
+    }
     NimbraShare::MultiResultListener result;
     if (onResult) {
         result = [onResult](const pf::Id&) { onResult(); };
     }
-    module->shareToCommunitiesWithPlatforms(platforms, shared, std::move(onCancel), std::move(onFailure),
-                                            std::move(result));
+    module->shareToCommunitiesWithPlatforms(platforms, sdkContent(content), std::move(onCancel),
+                                            std::move(onFailure), std::move(result));
+}
+
+void ZRNimbraShareAdapter::shareWithPlatform(const std::string& platform, const ZRShareContent& content,
+                                             int supportedInterfaceOrientations, bool isStatusBarHidden,
+                                             CancelListener onCancel, FailureListener onFailure,
+                                             ResultListener onResult) {
+    auto module = shareModule(onFailure);
+    if (!module) {
+        return;
+    }
+    module->shareWithPlatform(platform, sdkContent(content), supportedInterfaceOrientations, isStatusBarHidden,
+                              std::move(onCancel), std::move(onFailure), std::move(onResult));
 }

@@ -9,4 +9,7 @@ public:
     void shareToCommunitiesWithPlatforms(const std::vector<std::string>& platforms, const ZRShareContent& content,
                                          CancelListener onCancel, FailureListener onFailure,
                                          ResultListener onResult) override;
+    void shareWithPlatform(const std::string& platform, const ZRShareContent& content,
+                           int supportedInterfaceOrientations, bool isStatusBarHidden, CancelListener onCancel,
+                           FailureListener onFailure, ResultListener onResult) override;
 };

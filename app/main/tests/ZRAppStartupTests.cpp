@@ -161,8 +161,12 @@ TEST_F(ZRAppStartupTest, AlertsReportTheirButtonsAndSharingWithoutNetworkFails) 
         {"sinaweibo"}, content, [&] { outcome.push_back("cancel"); },
         [&](int code, const std::string& message) { outcome.push_back(std::to_string(code) + " " + message); },
         [&] { outcome.push_back("done"); });
+    ZRShareInterface::shared()->shareWithPlatform(
+        "weixin_timeline", content, 2, false, [&] { outcome.push_back("cancel"); },
+        [&](int code, const std::string& message) { outcome.push_back(std::to_string(code) + " " + message); },
+        [&] { outcome.push_back("done"); });
     driver.drain();
-    EXPECT_EQ(outcome, std::vector<std::string>{"-1 share failed"});
+    EXPECT_EQ(outcome, (std::vector<std::string>{"-1 share failed", "-1 share failed"}));
 }
 
 TEST_F(ZRAppStartupTest, TheClientsAuthorizeCallReachesTheLoginModuleAndItsAnswersComeBack) {
