@@ -13,6 +13,7 @@
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRPacketRecvBase.h"
 #include "feed/KMFeedScreens.h"
+#include "feed/share/ZRVideoShare.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Bundle.h"
@@ -476,7 +477,12 @@ void ZRActivityCell::onPraiserTapAtX(pf::CGFloat x) {
     }
 }
 
-void ZRActivityCell::onOther() {}
+void ZRActivityCell::onOther() {
+    ZRSocialShareMenu::displayWithDelegate(
+        std::static_pointer_cast<ZRSocialShareMenuDelegate>(
+            std::static_pointer_cast<ZRActivityCell>(shared_from_this())),
+        !isOwnMovie());
+}
 
 void ZRActivityCell::richTextLabelDidClickLink(RTRichTextLabel&, const std::string& link) {
     auto host = mViewController.lock();
@@ -493,7 +499,37 @@ bool ZRActivityCell::isOwnMovie() const {
     return mUser && me && mUser->userId() == me->userId();
 }
 
-void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned) {}
+void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned index) {
+    const auto* target = ZRSocialShareMenu::targetAtIndex(index);
+    auto snapshot = mSnapshotView->image();
+    // Nothing to share before the snapshot has loaded.
+    if (!target || !snapshot || !mMovie) {
+        return;
+    }
+    const std::string title = mMovie->videoTitle().value_or(std::string());
+    auto fill = [&title](const std::string& format) {
+        const auto at = format.find("%@");
+        return at == std::string::npos ? format : format.substr(0, at) + title + format.substr(at + 2);
+    };
+    std::optional<std::string> shareTitle;
+    std::optional<std::string> description;
+    if (index == 0) {
+        shareTitle = fill(pf::localizedString("SHARE_OTHER_VIDEO_TO_WEIXIN"));
+    } else {
+        shareTitle = title;
+        description = fill(pf::localizedString("SHARE_OTHER_VIDEO"));
+    }
+    const auto content = ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot,
+                                                         mMovie->snapshotURL());
+    ZRVideoShare::shareWithPlatform(
+        target->platform, content, nullptr,
+        [](int, const std::string& message) {
+            if (auto alert = pf::UIAlertView::createWithTitle(message, std::string(), {}, pf::localizedString("OK"))) {
+                alert->show();
+            }
+        },
+        nullptr);
+}
 
 void ZRActivityCell::socialShareMenuDidClickAccessoryButton(ZRSocialShareMenu&) {
     auto alert = pf::UIAlertView::createWithTitle(
@@ -527,8 +563,8 @@ void ZRActivityCell::observeReplies(bool report) {
     stopObservingReplies();
     std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
     auto& center = pf::NotificationCenter::defaultCenter();
-    for (const char* name : report ? std::initializer_list<const char*>{kReportOK, kReportFailed}
-                                   : std::initializer_list<const char*>{kDeleteMovieOK, kDeleteMovieFailed}) {
+    const char* const names[] = {report ? kReportOK : kDeleteMovieOK, report ? kReportFailed : kDeleteMovieFailed};
+    for (const char* name : names) {
         center.addObserver(weak, name, nullptr, [weak, report](const pf::Notification& notification) {
             if (auto cell = weak.lock()) {
                 cell->onReply(notification, report);
