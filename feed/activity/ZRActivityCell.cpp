@@ -46,7 +46,9 @@ constexpr pf::CGFloat kPraiserTapDeadZone = 18;
 constexpr double kPraiseZoomDuration = 0.15;
 constexpr pf::CGFloat kPraiseZoomScale = 1.6;
 
-ZRLiteLabel::Text textOf(const std::string& text) { return std::make_shared<const std::string>(text); }
+ZRLiteLabel::Text textOf(const std::string& text) {
+    return std::make_shared<const std::string>(text);
+}
 
 // One of the row's grey buttons below the title.
 std::shared_ptr<pf::UIButton> makeBarButton(const std::string& title, const char* imageName) {
@@ -221,10 +223,13 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     return true;
 }
 
-ZRViewController* ZRActivityCell::viewController() const { return mViewController.lock().get(); }
+ZRViewController* ZRActivityCell::viewController() const {
+    return mViewController.lock().get();
+}
 
 void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
-    auto self = std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
     if (mUser != user) {
         if (mUser) {
             mUser->detachDelegate(self);
@@ -238,7 +243,8 @@ void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
 }
 
 void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
-    auto self = std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
     if (mMovie != movie) {
         if (mMovie) {
             mMovie->detachDelegate(self);
@@ -291,8 +297,8 @@ void ZRActivityCell::updateUserPart() {
     // The name takes what the distance text leaves; the label cuts it at the tail and the icon follows it.
     const pf::CGFloat W = gScreenBounds.size.width;
     const pf::CGFloat room = W - std::ceil(pf::UIStringDrawing::sizeWithFont(distance, gFont14).width) - 100;
-    const pf::CGFloat width =
-        std::max<pf::CGFloat>(0, std::min(std::ceil(pf::UIStringDrawing::sizeWithFont(nickName, gBoldFont16).width), room));
+    const pf::CGFloat width = std::max<pf::CGFloat>(
+        0, std::min(std::ceil(pf::UIStringDrawing::sizeWithFont(nickName, gBoldFont16).width), room));
     mNameLabel->setFrame(pf::CGRectMake(62, 9, width, 30));
     mGenderView->setCenter(pf::CGPointMake(width + 78, 24));
 
@@ -325,11 +331,10 @@ void ZRActivityCell::updateMoviePart() {
     mTimeLabel->setText(textOf(mMovie->localizedDate()));
     mSnapshotView->setImageWithURLString(mMovie->snapshotURL().value_or(std::string()));
 
-    const std::string praiseTitle =
-        " " + pf::localizedString(mMovie->praiseSent() ? "PRAISED" : "PRAISE");
-    mPraiseButton->setImage(pf::UIImage::imageNamed(mMovie->praiseSent() ? "list_icon_good_2.png"
-                                                                           : "list_icon_good_1.png"),
-                            pf::UIControlStateNormal);
+    const std::string praiseTitle = " " + pf::localizedString(mMovie->praiseSent() ? "PRAISED" : "PRAISE");
+    mPraiseButton->setImage(
+        pf::UIImage::imageNamed(mMovie->praiseSent() ? "list_icon_good_2.png" : "list_icon_good_1.png"),
+        pf::UIControlStateNormal);
     mPraiseButton->setTitle(praiseTitle, pf::UIControlStateNormal);
     mPraiseButton->setTitle(praiseTitle, pf::UIControlStateHighlighted);
 
@@ -478,10 +483,9 @@ void ZRActivityCell::onPraiserTapAtX(pf::CGFloat x) {
 }
 
 void ZRActivityCell::onOther() {
-    ZRSocialShareMenu::displayWithDelegate(
-        std::static_pointer_cast<ZRSocialShareMenuDelegate>(
-            std::static_pointer_cast<ZRActivityCell>(shared_from_this())),
-        !isOwnMovie());
+    ZRSocialShareMenu::displayWithDelegate(std::static_pointer_cast<ZRSocialShareMenuDelegate>(
+                                               std::static_pointer_cast<ZRActivityCell>(shared_from_this())),
+                                           !isOwnMovie());
 }
 
 void ZRActivityCell::richTextLabelDidClickLink(RTRichTextLabel&, const std::string& link) {
@@ -519,8 +523,8 @@ void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned 
         shareTitle = title;
         description = fill(pf::localizedString("SHARE_OTHER_VIDEO"));
     }
-    const auto content = ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot,
-                                                         mMovie->snapshotURL());
+    const auto content =
+        ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot, mMovie->snapshotURL());
     ZRVideoShare::shareWithPlatform(
         target->platform, content, nullptr,
         [](int, const std::string& message) {

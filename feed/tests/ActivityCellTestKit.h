@@ -34,8 +34,7 @@ inline std::shared_ptr<pf::Dictionary> jsonDictionary(const std::string& text) {
 inline std::string praiserList(int n, const std::string& pic = "") {
     std::string list = "[";
     for (int i = 0; i < n; ++i) {
-        list += (i ? "," : "") + std::string(R"({"userId":)") + std::to_string(100 + i) + R"(,"pic":")" + pic +
-                R"("})";
+        list += (i ? "," : "") + std::string(R"({"userId":)") + std::to_string(100 + i) + R"(,"pic":")" + pic + R"("})";
     }
     return list + "]";
 }
@@ -44,8 +43,8 @@ inline std::string praiserList(int n, const std::string& pic = "") {
 inline std::string dateTextBeforeNow(double seconds) {
     pf::DateFormatter formatter;
     formatter.setDateFormat("yyyy-MM-dd HH:mm:ss");
-    return formatter.stringFromDate(pf::Date::dateWithTimeIntervalSince1970(
-        pf::Date::date()->timeIntervalSince1970() - seconds));
+    return formatter.stringFromDate(
+        pf::Date::dateWithTimeIntervalSince1970(pf::Date::date()->timeIntervalSince1970() - seconds));
 }
 
 // What a video of the tests is made of.
@@ -57,7 +56,7 @@ struct VideoSpec {
     std::uint32_t replyTotal = 0;
     bool praised = false;
     std::string url = "http://127.0.0.1:9/v/5.mp4";
-    std::string picture;       // "videoPic"
+    std::string picture;        // "videoPic"
     std::string praiserPicture; // each praiser's "pic"
 };
 
@@ -73,9 +72,9 @@ inline std::string videoJson(const VideoSpec& v) {
         return out;
     };
     return R"({"videoId":)" + std::to_string(v.id) + R"(,"url":")" + v.url + R"(","videoPic":")" + v.picture +
-           R"(","title":")" + escape(v.title) + R"(","update_time":")" + dateTextBeforeNow(7200) + R"(","flower_total":)" +
-           std::to_string(v.praiseTotal) + R"(,"reply_total":)" + std::to_string(v.replyTotal) +
-           R"(,"flower_state":)" + (v.praised ? "1" : "0") + R"(,"flowerList":)" +
+           R"(","title":")" + escape(v.title) + R"(","update_time":")" + dateTextBeforeNow(7200) +
+           R"(","flower_total":)" + std::to_string(v.praiseTotal) + R"(,"reply_total":)" +
+           std::to_string(v.replyTotal) + R"(,"flower_state":)" + (v.praised ? "1" : "0") + R"(,"flowerList":)" +
            praiserList(v.praisers, v.praiserPicture) + "}";
 }
 

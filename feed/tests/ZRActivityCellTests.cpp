@@ -21,8 +21,8 @@
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
-#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
@@ -37,13 +37,17 @@ using feedtest::CellHostScreen;
 using feedtest::UserSpec;
 using feedtest::VideoSpec;
 
-std::string goldens() { return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens"; }
+std::string goldens() {
+    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
+}
 
 std::string buttonTitle(const pf::UIButton* button) {
     return button ? button->titleForState(pf::UIControlStateNormal).value_or(std::string()) : std::string();
 }
 
-std::string labelText(const ZRLiteLabel* label) { return label && label->text() ? *label->text() : std::string(); }
+std::string labelText(const ZRLiteLabel* label) {
+    return label && label->text() ? *label->text() : std::string();
+}
 
 // A picture of one colour.
 std::shared_ptr<const pf::UIImage> picture(pf::CGFloat width, pf::CGFloat height, const pf::UIColor& color) {
@@ -104,9 +108,9 @@ TEST(ZRActivityCell, TheLayoutFollowsThePraisersAndFillsTheRowHeight) {
     };
     const std::string praise = pf::localizedString("PRAISE");
     for (const Case& c : std::vector<Case>{{0, 0, false, 18, 0, "", 16},
-                                          {1, 1, true, 57, 1, "1" + praise, 55},
-                                          {6, 6, true, 252, 6, "6" + praise, 55},
-                                          {9, 9, true, 252, 6, "9" + praise, 55}}) {
+                                           {1, 1, true, 57, 1, "1" + praise, 55},
+                                           {6, 6, true, 252, 6, "6" + praise, 55},
+                                           {9, 9, true, 252, 6, "9" + praise, 55}}) {
         SCOPED_TRACE(c.praisers);
         VideoSpec video;
         video.praisers = c.praisers;
@@ -187,7 +191,8 @@ TEST(ZRActivityCell, ALongNickNameIsCutAtTheDistanceAndTheGenderIconFollowsIt) {
         int sex;
         bool cut;
     };
-    for (const Case& c : std::vector<Case>{{"Ann", 1, false}, {"Bartholomew Fitzgerald-Wolfenstein the Third", 2, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"Ann", 1, false}, {"Bartholomew Fitzgerald-Wolfenstein the Third", 2, true}}) {
         SCOPED_TRACE(c.name);
         UserSpec spec = userWith(VideoSpec{});
         spec.name = c.name;
@@ -223,7 +228,8 @@ TEST(ZRActivityCell, FollowSwapsToTheFollowedLabelAtOnceAndSendsTheRequest) {
     EXPECT_EQ(scene.cell->followButton()->superview(), nullptr);
     EXPECT_EQ(scene.cell->followedLabel()->superview(), content);
     EXPECT_EQ(scene.cell->followedLabel()->text(), pf::localizedString("FOLLOWED"));
-    ASSERT_TRUE(scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
+    ASSERT_TRUE(
+        scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
     EXPECT_NE(scene.fx.appServer.frames(ZRCommand::AddFollowing)[0].body.find("21"), std::string::npos);
     scene.fx.appServer.setHoldReplies(false);
     scene.fx.appServer.releaseHeldReplies();
@@ -300,7 +306,8 @@ TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {
     EXPECT_FALSE(scene.cell->isAnimating());
     EXPECT_TRUE(layer->animationKeys().empty());
     EXPECT_EQ(buttonTitle(scene.cell->praiseButton()), " " + pf::localizedString("PRAISE"));
-    ASSERT_TRUE(scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::CancelPraise).size() == 1; }));
+    ASSERT_TRUE(
+        scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::CancelPraise).size() == 1; }));
     EXPECT_EQ(scene.fx.appServer.frames(ZRCommand::GivePraise).size(), 1u);
 }
 
@@ -339,8 +346,8 @@ TEST(ZRActivityCell, PraiserTapsAvatarNameAndMentionsOpenUserCentres) {
         pf::CGFloat x;
         std::string opens; // empty: nothing
     };
-    for (const Tap& tap : std::vector<Tap>{{5, ""}, {18, ""}, {19, "centre 100"}, {50, "centre 101"},
-                                           {233, "centre 105"}, {245, ""}}) {
+    for (const Tap& tap :
+         std::vector<Tap>{{5, ""}, {18, ""}, {19, "centre 100"}, {50, "centre 101"}, {233, "centre 105"}, {245, ""}}) {
         SCOPED_TRACE(tap.x);
         requests.clear();
         scene.cell->onPraiserTapAtX(tap.x);
@@ -371,8 +378,8 @@ TEST(ZRActivityCell, PraiserTapsAvatarNameAndMentionsOpenUserCentres) {
         requests.clear();
         scene.cell->richTextLabelDidClickLink(*scene.cell->activityLabel(), link);
         scene.fx.settle(1);
-        EXPECT_EQ(requests, std::string(link) == "@name" ? std::vector<std::string>{"centre @name"}
-                                                         : std::vector<std::string>{})
+        EXPECT_EQ(requests,
+                  std::string(link) == "@name" ? std::vector<std::string>{"centre @name"} : std::vector<std::string>{})
             << link;
         scene.fx.navigation->popToViewController(scene.host.get(), false);
         scene.fx.settle(1);
@@ -555,7 +562,13 @@ TEST(ZRActivityCell, EachShareTargetSharesTheVideoToItsPlatform) {
         EXPECT_EQ(shared.platform, cases[i].platform);
         EXPECT_EQ(shared.content.title, cases[i].title);
         EXPECT_EQ(shared.content.description, cases[i].description);
+        // The video's page: "id=55" in unpadded base64url after the page's name.
+        ASSERT_TRUE(shared.content.url);
         EXPECT_EQ(shared.content.url, ZRVideoShare::linkForMovieId(55));
+        const std::string page = "/playVideo.html#aWQ9NTU";
+        EXPECT_EQ(
+            shared.content.url->substr(shared.content.url->size() - std::min(page.size(), shared.content.url->size())),
+            page);
         ASSERT_NE(shared.content.thumbnail, nullptr);
         EXPECT_EQ(shared.content.thumbnail->size(), pf::CGSizeMake(80, 80));
         EXPECT_EQ(shared.content.imageUrl, scene.snapshotUrl + "/img.jpg");
@@ -643,8 +656,12 @@ void expectCellGolden(const std::string& name, int praisers) {
     scene.fx.driver.screenshot(name, 2);
 }
 
-TEST(ZRActivityCell, GoldenWithNinePraisers) { expectCellGolden("activity_cell_praisers", 9); }
+TEST(ZRActivityCell, GoldenWithNinePraisers) {
+    expectCellGolden("activity_cell_praisers", 9);
+}
 
-TEST(ZRActivityCell, GoldenWithoutPraisers) { expectCellGolden("activity_cell_no_praisers", 0); }
+TEST(ZRActivityCell, GoldenWithoutPraisers) {
+    expectCellGolden("activity_cell_no_praisers", 0);
+}
 
 } // namespace

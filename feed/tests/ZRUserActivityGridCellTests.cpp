@@ -22,7 +22,9 @@ using feedtest::CellHostScreen;
 using feedtest::UserSpec;
 using feedtest::VideoSpec;
 
-std::string goldens() { return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens"; }
+std::string goldens() {
+    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
+}
 
 struct GridScene {
     explicit GridScene(ShellScreenFixture::AppData data = ShellScreenFixture::AppData::Scripted) : fx(data) {
@@ -40,8 +42,7 @@ struct GridScene {
         std::vector<std::string> out;
         for (std::size_t i = 0; i < ZRUserActivityGridCell::kTileCount; ++i) {
             const auto* label = cell->titleLabel(i);
-            out.push_back(cell->snapshotView(i)->isHidden() ? "-"
-                                                             : (label && label->text() ? *label->text() : "?"));
+            out.push_back(cell->snapshotView(i)->isHidden() ? "-" : (label && label->text() ? *label->text() : "?"));
         }
         return out;
     }
