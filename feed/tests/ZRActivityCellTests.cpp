@@ -286,13 +286,19 @@ TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {
     EXPECT_TRUE(movie->praiseSent());
     EXPECT_NE(layer->animationForKey("restoration"), nullptr);
 
-    // The animation ends at 0.3 s: both removed, the icon back to its size.
+    // While it runs, the video is bound without being shown again.
+    movie->setCommentCount(7);
+    scene.cell->setMovie(movie);
+    EXPECT_EQ(buttonTitle(scene.cell->replyButton()), pf::localizedString("COMMENT"));
+
+    // The animation ends at 0.3 s: both removed, the icon back to its size, the video shown.
     const double start = zoomOut->beginTime();
     scene.fx.driver.advance(start + 0.29 - pf::CACurrentMediaTime());
     EXPECT_TRUE(scene.cell->isAnimating());
     scene.fx.driver.advance(0.02);
     scene.fx.driver.drain();
     EXPECT_FALSE(scene.cell->isAnimating());
+    EXPECT_EQ(buttonTitle(scene.cell->replyButton()), "7");
     EXPECT_EQ(layer->animationForKey("zoomOut"), nullptr);
     EXPECT_EQ(layer->animationForKey("restoration"), nullptr);
     EXPECT_EQ(layer->transform(), pf::CATransform3DIdentity);
