@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/testing/TestPosition.h"
+#include "core/client/ZRClient.h"
+#include "core/model/KMRecordModel.h"
 #include "core/packets/ZRCommand.h"
 #include "feed/activity/ZRActivityCell.h"
 #include "feed/share/ZRSocialShareMenu.h"
@@ -623,25 +626,38 @@ TEST(ZRActivityCell, AShareBeforeTheSnapshotHasLoadedIsIgnored) {
 
 // ---- pictures
 
-// The cell on the seed's media: a video with nine praisers, and one with none.
-void expectCellGolden(const std::string& name, int praisers) {
+// The user of the seed's followed feed (command 23) with the id, once the feed has loaded.
+std::shared_ptr<ZRUser> followedUser(ShellScreenFixture& fx, std::uint32_t userId) {
+    auto model = std::dynamic_pointer_cast<KMRecordModel>(fx.client()->followingActivitiesModel());
+    if (!model) {
+        return nullptr;
+    }
+    std::shared_ptr<ZRUser> found;
+    auto find = [&] {
+        for (const auto& record : model->records()) {
+            auto user = std::dynamic_pointer_cast<ZRUser>(record);
+            if (user && user->userId() == userId && !user->aryVideos().empty()) {
+                found = user;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!find() && !model->isLoading()) {
+        model->loadFirstPage();
+    }
+    fx.waitForServers(find, 30);
+    return found;
+}
+
+// A row of the seed's followed feed as the list shows it, the whole row below the status bar (a row with praisers
+// is taller than the page below the bar).
+void expectCellGolden(const std::string& name, std::uint32_t userId, std::size_t praisers) {
     CellScene scene(ShellScreenFixture::AppData::DemoSeed);
-    VideoSpec video;
-    video.id = 31;
-    video.title = "Morning swim at the lake with @Bo #summer";
-    video.praisers = praisers;
-    video.praiseTotal = static_cast<std::uint32_t>(praisers);
-    video.replyTotal = praisers ? 4 : 0;
-    video.picture = scene.fx.pictureServer.url("/v/clip1.jpg");
-    video.praiserPicture = scene.fx.pictureServer.url("/a/avatar22.jpg");
-    UserSpec spec = userWith(video);
-    spec.name = praisers ? "Ann" : "Cy";
-    spec.sex = praisers ? 2 : 1;
-    spec.relation = praisers ? 0 : 1;
-    spec.pic = scene.fx.pictureServer.url(praisers ? "/a/avatar21.jpg" : "/a/avatar23.jpg");
-    auto user = feedtest::makeUser(spec);
-    // A row with praisers is taller than the page below the bar: the picture shows the whole row below the status
-    // bar.
+    apptest::Position position;
+    auto user = followedUser(scene.fx, userId);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->aryVideos().front()->praisers().size(), praisers);
     scene.fx.navigation->setNavigationBarHidden(true);
     scene.show(user);
     scene.cell->setFrame(pf::CGRectMake(0, 20, 320, user->height()));
@@ -649,8 +665,8 @@ void expectCellGolden(const std::string& name, int praisers) {
         if (!scene.cell->snapshotView()->image() || scene.cell->avatarView()->image() == gDefaultAvatarImage) {
             return false;
         }
-        for (int i = 0; i < std::min(praisers, 6); ++i) {
-            if (scene.cell->praiserView(static_cast<std::size_t>(i))->image() == gDefaultAvatarImage) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(praisers, ZRActivityCell::kPraiserViewCount); ++i) {
+            if (scene.cell->praiserView(i)->image() == gDefaultAvatarImage) {
                 return false;
             }
         }
@@ -663,11 +679,11 @@ void expectCellGolden(const std::string& name, int praisers) {
 }
 
 TEST(ZRActivityCell, GoldenWithNinePraisers) {
-    expectCellGolden("activity_cell_praisers", 9);
+    expectCellGolden("activity_cell_praisers", 21, 9);
 }
 
 TEST(ZRActivityCell, GoldenWithoutPraisers) {
-    expectCellGolden("activity_cell_no_praisers", 0);
+    expectCellGolden("activity_cell_no_praisers", 22, 0);
 }
 
 } // namespace
