@@ -1,5 +1,6 @@
 #include "feed/transfer/VideoTransferCell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -225,4 +226,7 @@ void VideoTransferCell::layoutSubviews() {
     mTriangleView->setCenter(pf::CGPointMake(pf::CGRectGetMidX(image), pf::CGRectGetMidY(image)));
     mProgressView->setFrame(pf::CGRectMake(54, (h - 10) / 2, w - 104, 10));
     mProgressLabel->setFrame(pf::CGRectMake(w - 55, (h - 16) / 2, 45, 16));
+    // The failure text starts where the bar does: the platform's own place for it follows the snapshot's pixel
+    // size, not the 44 points it is shown in, and would push the text under the buttons.
+    textLabel()->setFrame(pf::CGRectMake(54, 0, std::max<pf::CGFloat>(0, w - 54 - 5), h));
 }
