@@ -121,10 +121,9 @@ protected:
             [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
         ZRVideoTransferManager::createSharedManagerWithDirectory(fx.home.tmp() + "/transfers",
                                                                  ShellScreenFixture::kSignedInUserId);
-        fx.appServer.setReply(
-            ZRCommand::UploadVideo,
-            R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" +
-                std::to_string(kRecordedMovieId) + "}}");
+        fx.appServer.setReply(ZRCommand::UploadVideo,
+                              R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" +
+                                  std::to_string(kRecordedMovieId) + "}}");
     }
     ~UploadRowTest() override {
         screen.reset();

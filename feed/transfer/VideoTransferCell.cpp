@@ -16,8 +16,8 @@ namespace {
 
 constexpr pf::CGFloat kButtonInset = 10;
 
-std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, const char* image, const char* highlightedImage,
-                                         bool insets, bool glow) {
+std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, const char* image, const char* highlightedImage, bool insets,
+                                         bool glow) {
     auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
     button->setFrame(frame);
     button->setImage(pf::UIImage::imageNamed(image), pf::UIControlStateNormal);
@@ -150,8 +150,7 @@ void VideoTransferCell::onCancel() {
     mCancellingItem = mTransferItem;
     std::weak_ptr<pf::UIAlertViewDelegate> delegate = std::static_pointer_cast<VideoTransferCell>(shared_from_this());
     auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("DELETE_UPLOADING_MOVIE_PROMPT"), std::string(),
-                                                  delegate, pf::localizedString("CANCEL"),
-                                                  {pf::localizedString("OK")});
+                                                  delegate, pf::localizedString("CANCEL"), {pf::localizedString("OK")});
     if (alert) {
         alert->show();
     }
