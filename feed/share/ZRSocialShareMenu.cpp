@@ -36,8 +36,8 @@ const ZRSocialShareMenu::Target* ZRSocialShareMenu::targetAtIndex(unsigned index
     return index < kTargetCount ? &kTargets[index] : nullptr;
 }
 
-std::shared_ptr<ZRSocialShareMenu> ZRSocialShareMenu::displayWithDelegate(
-    std::weak_ptr<ZRSocialShareMenuDelegate> delegate, bool forOtherUser) {
+std::shared_ptr<ZRSocialShareMenu>
+ZRSocialShareMenu::displayWithDelegate(std::weak_ptr<ZRSocialShareMenuDelegate> delegate, bool forOtherUser) {
     auto& menu = menuInUse();
     if (!menu) {
         menu = initForOtherUser(forOtherUser);

@@ -23,8 +23,7 @@ std::optional<std::string> ZRVideoShare::imageUrlForSnapshotUrl(const std::optio
 }
 
 ZRShareContent ZRVideoShare::contentForMovieId(std::uint32_t movieId, std::optional<std::string> title,
-                                               std::optional<std::string> description,
-                                               const pf::UIImageRef& snapshot,
+                                               std::optional<std::string> description, const pf::UIImageRef& snapshot,
                                                const std::optional<std::string>& snapshotUrl) {
     ZRShareContent content;
     content.title = std::move(title);
@@ -46,7 +45,7 @@ bool ZRVideoShare::shareWithPlatform(const std::string& platform, const ZRShareC
     if (!share) {
         return false;
     }
-    share->shareWithPlatform(platform, content, kPortraitOrientations, false, std::move(onCancel),
-                             std::move(onFailure), std::move(onResult));
+    share->shareWithPlatform(platform, content, kPortraitOrientations, false, std::move(onCancel), std::move(onFailure),
+                             std::move(onResult));
     return true;
 }

@@ -167,8 +167,7 @@ public:
         requests.push_back("comments #" + std::to_string(movieId));
         return apptest::StandInScreen::make("CommentListViewController");
     }
-    std::shared_ptr<ZRViewController> makePraiserList(const std::shared_ptr<ZRMovie>& movie,
-                                                      bool isNegative) override {
+    std::shared_ptr<ZRViewController> makePraiserList(const std::shared_ptr<ZRMovie>& movie, bool isNegative) override {
         requests.push_back("praisers " + std::to_string(movie ? movie->movieId() : 0) +
                            (isNegative ? " negative" : ""));
         return apptest::StandInScreen::make("PraiserListViewController");

@@ -121,10 +121,9 @@ protected:
             [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
         ZRVideoTransferManager::createSharedManagerWithDirectory(fx.home.tmp() + "/transfers",
                                                                  ShellScreenFixture::kSignedInUserId);
-        fx.appServer.setReply(
-            ZRCommand::UploadVideo,
-            R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" +
-                std::to_string(kRecordedMovieId) + "}}");
+        fx.appServer.setReply(ZRCommand::UploadVideo,
+                              R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" +
+                                  std::to_string(kRecordedMovieId) + "}}");
     }
     ~UploadRowTest() override {
         screen.reset();
@@ -133,7 +132,7 @@ protected:
     }
 
     // A queued upload of a small movie, titled, with its cover picture.
-    std::shared_ptr<ZRVideoTransferItem> queue(const std::string& title) {
+    std::shared_ptr<ZRVideoTransferItem> queue(const std::string& title, bool withSnapshot = true) {
         const std::string path = fx.home.tmp() + "/movie" + std::to_string(++movies) + ".mp4";
         EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, std::string(4000, 'm')));
         auto item = ZRVideoTransferItem::initPublicWithPath(path);
@@ -142,7 +141,9 @@ protected:
             return nullptr;
         }
         item->setTitle(title);
-        item->setSnapshot(feedtest::samplePicture(88, 88), 1);
+        if (withSnapshot) {
+            item->setSnapshot(feedtest::samplePicture(88, 88), 1);
+        }
         EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->addItem(item));
         return item;
     }
@@ -240,6 +241,7 @@ TEST_F(UploadRowTest, LayoutOnA320PointRow) {
     EXPECT_EQ(cell->progressView()->frame(), pf::CGRectMake(54, 22, 320 - 104, 10));
     EXPECT_EQ(cell->progressLabel()->frame(), pf::CGRectMake(320 - 55, 19, 45, 16));
     EXPECT_EQ(cell->separatorLine()->frame(), pf::CGRectMake(0, 53.5, 320, 0.5));
+    EXPECT_EQ(cell->textLabel()->frame().origin.x, 54);
     EXPECT_EQ(cell->failedActionView()->frame().size, pf::CGSizeMake(80, 40));
     EXPECT_EQ(cell->finishActionView()->frame().size, pf::CGSizeMake(200, 40));
 }
@@ -350,7 +352,24 @@ TEST_F(UploadRowTest, TheFinishedUploadIsSharedToTheTimelineAndAResultClosesTheR
     }
 }
 
-TEST_F(UploadRowTest, ARowWithoutItemOrSnapshotShowsAnEmptyBar) {
+TEST_F(UploadRowTest, AnUploadWithoutSnapshotIsSharedWithoutThumbnail) {
+    auto item = queue("", false);
+    open();
+    finish(*item);
+    fx.settle();
+    auto* cell = screen->cellAt(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(stateOf(*cell), "finished");
+    EXPECT_EQ(cell->imageView()->image(), nullptr);
+    fx.driver.tap(centreOf(*cell->shareButton()));
+    fx.settle();
+    ASSERT_EQ(share->shares.size(), 1u);
+    EXPECT_EQ(share->shares[0].content.thumbnail, nullptr);
+    EXPECT_EQ(share->shares[0].content.imageUrl, item->snapshotUrl());
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(UploadRowTest, ARowWithoutItemShowsAnEmptyBar) {
     auto cell = VideoTransferCell::create("Upload");
     ASSERT_NE(cell, nullptr);
     cell->updateUI();

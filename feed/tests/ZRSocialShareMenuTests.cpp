@@ -128,8 +128,7 @@ TEST_F(ShareMenuTest, TheAccessoryReportsAnotherUsersVideoAndDeletesOnesOwn) {
         EXPECT_EQ(menu->layoutView()->frame(), pf::CGRectMake(0, 568, 320, 360));
         EXPECT_FLOAT_EQ(menu->backgroundView()->alpha(), 0);
         EXPECT_EQ(menu->accessoryButton()->currentTitle(), "\u3000" + pf::localizedString(c.word));
-        EXPECT_EQ(menu->accessoryButton()->imageForState(pf::UIControlStateNormal),
-                  pf::UIImage::imageNamed(c.image));
+        EXPECT_EQ(menu->accessoryButton()->imageForState(pf::UIControlStateNormal), pf::UIImage::imageNamed(c.image));
     }
 }
 
@@ -158,8 +157,10 @@ TEST_F(ShareMenuTest, TheDelegateHearsTheChoiceThenTheDismissalOnceTheSheetHasLe
          [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(centreOf(*menu.cancelButton())); },
          {},
          {"dismiss"}},
-        {"outside the sheet", [](pf::UIDriver& driver, ZRSocialShareMenu&) { driver.tap(pf::CGPointMake(160, 100)); },
-         {}, {"dismiss"}},
+        {"outside the sheet",
+         [](pf::UIDriver& driver, ZRSocialShareMenu&) { driver.tap(pf::CGPointMake(160, 100)); },
+         {},
+         {"dismiss"}},
         {"the sheet's empty area",
          [](pf::UIDriver& driver, ZRSocialShareMenu&) { driver.tap(pf::CGPointMake(300, 568 - 360 + 10)); },
          {},

@@ -19,8 +19,8 @@ TEST(ZRVideoShare, TheLinkIsTheSitesPlayPageWithTheUnpaddedWebSafeIdToken) {
         std::uint32_t movieId;
         const char* token; // base64url of "id=<movieId>", "=" dropped
     };
-    for (const Case& c : {Case{123, "aWQ9MTIz"}, Case{1, "aWQ9MQ"}, Case{12, "aWQ9MTI"},
-                          Case{4294967295u, "aWQ9NDI5NDk2NzI5NQ"}}) {
+    for (const Case& c :
+         {Case{123, "aWQ9MTIz"}, Case{1, "aWQ9MQ"}, Case{12, "aWQ9MTI"}, Case{4294967295u, "aWQ9NDI5NDk2NzI5NQ"}}) {
         SCOPED_TRACE(c.movieId);
         EXPECT_EQ(ZRVideoShare::linkForMovieId(c.movieId), std::string(kSite) + "/playVideo.html#" + c.token);
     }

@@ -1,5 +1,6 @@
 #include "feed/transfer/VideoTransferCell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr pf::CGFloat kButtonInset = 10;
 
-std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, const char* image, const char* highlightedImage,
-                                         bool insets, bool glow) {
+std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, const char* image, const char* highlightedImage, bool insets,
+                                         bool glow) {
     auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
     button->setFrame(frame);
     button->setImage(pf::UIImage::imageNamed(image), pf::UIControlStateNormal);
@@ -149,8 +150,7 @@ void VideoTransferCell::onCancel() {
     mCancellingItem = mTransferItem;
     std::weak_ptr<pf::UIAlertViewDelegate> delegate = std::static_pointer_cast<VideoTransferCell>(shared_from_this());
     auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("DELETE_UPLOADING_MOVIE_PROMPT"), std::string(),
-                                                  delegate, pf::localizedString("CANCEL"),
-                                                  {pf::localizedString("OK")});
+                                                  delegate, pf::localizedString("CANCEL"), {pf::localizedString("OK")});
     if (alert) {
         alert->show();
     }
@@ -225,4 +225,7 @@ void VideoTransferCell::layoutSubviews() {
     mTriangleView->setCenter(pf::CGPointMake(pf::CGRectGetMidX(image), pf::CGRectGetMidY(image)));
     mProgressView->setFrame(pf::CGRectMake(54, (h - 10) / 2, w - 104, 10));
     mProgressLabel->setFrame(pf::CGRectMake(w - 55, (h - 16) / 2, 45, 16));
+    // The failure text starts where the bar does: the platform's own place for it follows the snapshot's pixel
+    // size, not the 44 points it is shown in, and would push the text under the buttons.
+    textLabel()->setFrame(pf::CGRectMake(54, 0, std::max<pf::CGFloat>(0, w - 54 - 5), h));
 }

@@ -17,9 +17,7 @@ class ZRVideoTransferItem;
 // snapshot with a play triangle over it and, by the item's state, a progress bar with the percentage (uploading),
 // the failure text with cancel and retry (failed), or share to the WeChat timeline and close (recorded by the
 // server). It observes its item from setTransferItem until another item is set or the cell goes. Main thread only.
-class VideoTransferCell : public ZRTableViewCell,
-                          public ZRVideoTransferItemDelegate,
-                          public pf::UIAlertViewDelegate {
+class VideoTransferCell : public ZRTableViewCell, public ZRVideoTransferItemDelegate, public pf::UIAlertViewDelegate {
 public:
     // Height of the row.
     static constexpr pf::CGFloat kRowHeight = 54;
