@@ -108,9 +108,9 @@ void KMActivityControl::onOther() {
         const char* title;
         void (KMActivityControl::*operation)();
     };
-    for (const Entry& entry : {Entry{"all", "ALL", &KMActivityControl::onAllGenders},
-                               Entry{"boy", "BOY", &KMActivityControl::onMale},
-                               Entry{"girl", "GIRL", &KMActivityControl::onFemale}}) {
+    for (const Entry& entry :
+         {Entry{"all", "ALL", &KMActivityControl::onAllGenders}, Entry{"boy", "BOY", &KMActivityControl::onMale},
+          Entry{"girl", "GIRL", &KMActivityControl::onFemale}}) {
         const std::string base = std::string("nearby/sex_bigicon_") + entry.name;
         const auto operation = entry.operation;
         menu->addMenuItem(pf::UIImage::imageNamed(base + "_1.png"), pf::UIImage::imageNamed(base + "_2.png"),
