@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/model/ZRUser.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FakeAppServer.h"
 
 namespace feedtest {
@@ -51,6 +55,20 @@ inline std::uint32_t requestedPage(const pf::FakeAppServer::Frame& frame) {
         return 0;
     }
     return static_cast<std::uint32_t>(std::stoul(frame.body.substr(at + key.size())));
+}
+
+// A user record as a reply's list gives it (see userJson).
+inline std::shared_ptr<ZRUser> userRecord(const std::string& json) {
+    return ZRUser::initWithDictionary(std::dynamic_pointer_cast<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(json)));
+}
+
+// `count` user records with one video each, ids from `firstId` on.
+inline std::vector<pf::Id> userRecords(int firstId, int count) {
+    std::vector<pf::Id> records;
+    for (int i = 0; i < count; ++i) {
+        records.push_back(userRecord(userJson(firstId + i, "User " + std::to_string(firstId + i))));
+    }
+    return records;
 }
 
 } // namespace feedtest
