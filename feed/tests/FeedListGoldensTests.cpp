@@ -101,9 +101,9 @@ TEST(FeedListGoldens, TheFollowedFeedInBothStyles) {
             continue;
         }
         const std::size_t praisers = user->aryVideos().front()->praisers().size();
-        if (praisers > mostPraisers || most < 0) {
-            most = praisers >= mostPraisers ? row : most;
-            mostPraisers = std::max(mostPraisers, praisers);
+        if (most < 0 || praisers > mostPraisers) {
+            most = row;
+            mostPraisers = praisers;
         }
         if (praisers == 0 && none < 0) {
             none = row;
@@ -112,8 +112,16 @@ TEST(FeedListGoldens, TheFollowedFeedInBothStyles) {
     ASSERT_GE(most, 0);
     EXPECT_EQ(mostPraisers, 9u);
     ASSERT_GE(none, 0);
-    for (auto [row, name] : {std::pair{most, "styled_followed_list_praised"}, std::pair{none, "styled_followed_list_unpraised"}}) {
-        table->scrollToRowAtIndexPath(pf::NSIndexPath{0, row}, pf::UITableViewScrollPositionTop, false);
+    // The praised row from its bottom (title, buttons, the praiser strip), the other one from its top.
+    struct Shot {
+        long row;
+        pf::UITableViewScrollPosition position;
+        const char* name;
+    };
+    for (const Shot& shot : {Shot{most, pf::UITableViewScrollPositionBottom, "styled_followed_list_praised"},
+                             Shot{none, pf::UITableViewScrollPositionTop, "styled_followed_list_unpraised"}}) {
+        const std::string name = shot.name;
+        table->scrollToRowAtIndexPath(pf::NSIndexPath{0, shot.row}, shot.position, false);
         EXPECT_TRUE(fx.waitForServers([&] { return picturesLoaded(*table); }, 30));
         fx.settle(2);
         expectScreen(fx, name);
