@@ -137,15 +137,15 @@ TEST(FeedListGoldens, APopularGridWearsItsBadges) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     Position position;
     const std::string media = "http://127.0.0.1:" + std::to_string(fx.pictureServer.port());
-    const char* titles[] = {"Sea at dawn", "Colour bars", "Morning run",   "Harbour lights",
-                            "Rooftop garden", "Rainy street", "First snow", "Night market",
-                            "Kite festival", "Old town",   "Late train",  "Quiet lake"};
+    const char* titles[] = {"Sea at dawn",    "Colour bars",  "Morning run", "Harbour lights",
+                            "Rooftop garden", "Rainy street", "First snow",  "Night market",
+                            "Kite festival",  "Old town",     "Late train",  "Quiet lake"};
     std::string users;
     for (int i = 0; i < 12; ++i) {
         const std::string clip = std::to_string(i % 3 + 1);
         users += std::string(i ? "," : "") + "{\"userId\":" + std::to_string(40 + i) + ",\"petName\":\"Pop " +
-                 std::to_string(i + 1) + "\",\"videoList\":[{\"videoId\":" + std::to_string(700 + i) +
-                 ",\"url\":\"" + media + "/v/clip" + clip + ".mp4\",\"videoPic\":\"" + media + "/v/clip" + clip +
+                 std::to_string(i + 1) + "\",\"videoList\":[{\"videoId\":" + std::to_string(700 + i) + ",\"url\":\"" +
+                 media + "/v/clip" + clip + ".mp4\",\"videoPic\":\"" + media + "/v/clip" + clip +
                  ".jpg\",\"title\":\"" + titles[i] + "\"}]}";
     }
     fx.appServer.setReply(ZRCommand::DayPopActivities, feedtest::usersReplyOf(users));

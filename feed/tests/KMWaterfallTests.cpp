@@ -158,8 +158,8 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     };
     auto nextPage = [&] {
         s.screen->loadNextPage();
-        ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == s.paged.pages().size() &&
-                                                   s.model->loadingPage() >= 2; }, 30));
+        ASSERT_TRUE(fx.waitForServers(
+            [&] { return s.paged.requests() == s.paged.pages().size() && s.model->loadingPage() >= 2; }, 30));
     };
     const Step steps[] = {
         {"first page in flight, no data", [] {}, 1, "none", true, true, false},

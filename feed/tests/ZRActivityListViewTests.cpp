@@ -288,8 +288,8 @@ TEST(ZRActivityListView, TheInlinePlayerStopsWhenItsCellLeavesInBothStyles) {
         if (auto* cell = dynamic_cast<ZRActivityCell*>(s.table().cellForRowAtIndexPath(pf::NSIndexPath{0, 0}))) {
             place = cell->snapshotView();
             movie = cell->movie();
-        } else if (auto* row = dynamic_cast<ZRUserActivityGridCell*>(
-                       s.table().cellForRowAtIndexPath(pf::NSIndexPath{0, 0}))) {
+        } else if (auto* row =
+                       dynamic_cast<ZRUserActivityGridCell*>(s.table().cellForRowAtIndexPath(pf::NSIndexPath{0, 0}))) {
             place = row->snapshotView(0);
             movie = row->users().front()->aryVideos().front();
         }
@@ -307,8 +307,8 @@ TEST(ZRActivityListView, TheInlinePlayerStopsWhenItsCellLeavesInBothStyles) {
 TEST(ZRActivityListView, RecordsWithoutVideosAndAModelEmptiedWhileScrolled) {
     ShellScreenFixture fx;
     ListSetup<ZRStyledActivityListView> s(fx);
-    s.load(userJson(1, "First") + "," + userJson(2, "No video", false) + "," + userJson(3, "Third", true, 0, "") +
-           "," + usersJson(6, 10));
+    s.load(userJson(1, "First") + "," + userJson(2, "No video", false) + "," + userJson(3, "Third", true, 0, "") + "," +
+           usersJson(6, 10));
     auto* row = dynamic_cast<ZRActivityCell*>(s.cellAt(1));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->movie(), nullptr);
