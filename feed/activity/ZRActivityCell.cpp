@@ -315,10 +315,19 @@ void ZRActivityCell::updateUserPart() {
 }
 
 void ZRActivityCell::updateMoviePart() {
+    const pf::CGFloat W = gScreenBounds.size.width;
     if (!mMovie) {
+        // An author without a video: the row ends under an empty snapshot, and nothing of a video it showed before
+        // stays in a reused cell.
+        mActivityLabel->setRichText(nullptr);
+        mActivityLabel->setFrame(pf::CGRectMake(9, kTitleTop, 302, 0));
+        mTimeLabel->setText(nullptr);
+        mSnapshotView->setImageWithURLString(std::string());
+        mPraiserLayoutView->setHidden(true);
+        updatePraiseCount();
+        mSeparatorView->setFrame(pf::CGRectMake(0, kTitleTop - 1, W, 1));
         return;
     }
-    const pf::CGFloat W = gScreenBounds.size.width;
     const pf::CGFloat t = mMovie->titleHeight();
     mActivityLabel->setFrame(pf::CGRectMake(9, kTitleTop, 302, t));
     mActivityLabel->setRichText(std::dynamic_pointer_cast<UIRichText>(mMovie->titleRichText()));

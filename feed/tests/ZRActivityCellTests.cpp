@@ -166,11 +166,18 @@ TEST(ZRActivityCell, TitlesOfAnyLengthAndRecordsWithoutVideosKeepTheLayoutRules)
         }
     }
 
-    // A user without a video, then no records at all: the cell keeps what it has and nothing breaks.
+    // A user without a video, shown by the cell that showed a video: nothing of that video stays, and the row ends
+    // under the snapshot. Then no records at all: nothing breaks.
     auto bare = feedtest::makeUser(UserSpec{});
     scene.show(bare);
     EXPECT_EQ(bare->height(), 390);
     EXPECT_EQ(labelText(scene.cell->nameLabel()), "Ann");
+    EXPECT_EQ(labelText(scene.cell->timeLabel()), "");
+    EXPECT_EQ(scene.cell->activityLabel()->frame().size.height, 0);
+    EXPECT_EQ(scene.cell->snapshotView()->image(), nullptr);
+    EXPECT_TRUE(scene.cell->praiserLayoutView()->isHidden());
+    EXPECT_TRUE(scene.cell->showPraisesButton()->isHidden());
+    EXPECT_FLOAT_EQ(scene.cell->separatorView()->frame().origin.y + 1, 390);
     scene.cell->setUser(nullptr);
     scene.cell->setMovie(nullptr);
     scene.cell->onPlay();
