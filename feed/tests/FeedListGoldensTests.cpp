@@ -19,6 +19,7 @@
 #include "feed/activity/ZRPopActivityListView.h"
 #include "feed/activity/ZRUserActivityGridCell.h"
 #include "feed/tests/FeedListTestKit.h"
+#include "feed/tests/FeedTestKit.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -31,9 +32,7 @@ namespace {
 using apptest::Position;
 using apptest::ShellScreenFixture;
 
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
-}
+using feedtest::goldens;
 
 void expectScreen(ShellScreenFixture& fx, const std::string& name) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), name, fx.driver.describe());

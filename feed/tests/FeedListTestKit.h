@@ -38,13 +38,18 @@ inline std::string usersReplyOf(const std::string& usersJson, int page = 1) {
            std::to_string(page) + R"(},"userList":[)" + usersJson + "]}}";
 }
 
-// A status-0 reply of the page listing `count` users from `firstId` on.
-inline std::string usersReply(int firstId, int count, int page = 1) {
+// The JSON of `count` users ("User <id>", each with a video) from `firstId` on, comma-separated.
+inline std::string usersJson(int count, int firstId = 1) {
     std::string users;
     for (int i = 0; i < count; ++i) {
         users += std::string(i ? "," : "") + userJson(firstId + i, "User " + std::to_string(firstId + i));
     }
-    return usersReplyOf(users, page);
+    return users;
+}
+
+// A status-0 reply of the page listing `count` users from `firstId` on.
+inline std::string usersReply(int firstId, int count, int page = 1) {
+    return usersReplyOf(usersJson(count, firstId), page);
 }
 
 // The page a paged request asks for (its "currentPage"), 0 when it names none.

@@ -8,6 +8,7 @@
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "feed/menu/KMActivityControl.h"
+#include "feed/tests/FeedTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CAAnimation.h"
@@ -23,9 +24,7 @@ namespace {
 
 using apptest::ShellScreenFixture;
 
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
-}
+using feedtest::goldens;
 
 struct RecordingDelegate : KMActivityControlDelegate {
     void activityControlDidChangeStyle(KMActivityControl&, std::int32_t style) override {

@@ -30,15 +30,8 @@ namespace {
 using apptest::Position;
 using apptest::ShellScreenFixture;
 using feedtest::userJson;
+using feedtest::usersJson;
 using feedtest::usersReplyOf;
-
-std::string usersJson(int count, int firstId = 1) {
-    std::string json;
-    for (int i = 0; i < count; ++i) {
-        json += std::string(i ? "," : "") + userJson(firstId + i, "User " + std::to_string(firstId + i));
-    }
-    return json;
-}
 
 // A styled screen bound to a recommended feed the app server answers with the users given.
 struct StyledSetup {

@@ -40,9 +40,7 @@ using feedtest::CellHostScreen;
 using feedtest::UserSpec;
 using feedtest::VideoSpec;
 
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
-}
+using feedtest::goldens;
 
 std::string buttonTitle(const pf::UIButton* button) {
     return button ? button->titleForState(pf::UIControlStateNormal).value_or(std::string()) : std::string();

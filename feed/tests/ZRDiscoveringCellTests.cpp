@@ -9,6 +9,7 @@
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/tests/FeedTestKit.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
@@ -23,9 +24,7 @@ namespace {
 
 using apptest::ShellScreenFixture;
 
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
-}
+using feedtest::goldens;
 
 // A square picture of one colour, as a menu's icon.
 std::shared_ptr<const pf::UIImage> swatch(const pf::UIColor& colour) {

@@ -22,9 +22,7 @@ using feedtest::CellHostScreen;
 using feedtest::UserSpec;
 using feedtest::VideoSpec;
 
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/feed/tests/goldens";
-}
+using feedtest::goldens;
 
 struct GridScene {
     explicit GridScene(ShellScreenFixture::AppData data = ShellScreenFixture::AppData::Scripted) : fx(data) {
