@@ -1,18 +1,12 @@
 #include "feed/waterfall/KMWaterfallViewController.h"
 
 #include "app/globals/ZRGlobals.h"
-#include "feed/waterfall/KMWaterfallView.h"
-#include "platform/ui/kit/UIControl.h"
-#include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/ZRTableView.h"
 
 KMWaterfallViewController::KMWaterfallViewController() = default;
 
 KMWaterfallViewController::~KMWaterfallViewController() {
-    if (mTableView) {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-    }
+    detachTable();
     releaseUI();
     releaseOthers();
 }
@@ -29,132 +23,11 @@ bool KMWaterfallViewController::init() {
     return true;
 }
 
-// ---- the model
-
-void KMWaterfallViewController::setRecordModel(const std::shared_ptr<KMRecordModel>& recordModel) {
-    if (recordModel == mRecordModel) {
-        return;
-    }
-    auto self = std::static_pointer_cast<KMRecordModelDelegate>(me());
-    if (mRecordModel) {
-        mRecordModel->detachDelegate(self);
-    }
-    mRecordModel = recordModel;
-    if (mRecordModel) {
-        mRecordModel->attachDelegate(self);
-    }
-    reloadTableData();
-    reloadControlStates();
-}
-
-// ---- parts
-
-void KMWaterfallViewController::setTableHeaderView(const std::shared_ptr<pf::UIView>& view) {
-    mTableHeaderView = view;
-    if (mTableView) {
-        mTableView->setTableHeaderView(view);
-    }
-}
-
-void KMWaterfallViewController::setPlaceholderView(const std::shared_ptr<pf::UIView>& view) {
-    mPlaceholderView = view;
-    if (!mTableView) {
-        return;
-    }
-    if (mRecordModel && mRecordModel->hasData()) {
-        mTableView->setTableFooterView(mLoadMoreButton);
-    } else {
-        mTableView->setTableFooterView(mPlaceholderView);
-    }
-}
-
-void KMWaterfallViewController::setHidesRefreshingState(bool hides) {
-    if (hides == mHidesRefreshingState) {
-        return;
-    }
-    mHidesRefreshingState = hides;
-    if (!isVisible() || !mRefreshControl) {
-        return;
-    }
-    if (mRecordModel && mRecordModel->isLoading() && mRecordModel->currentPage() == 0 && !hides) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    } else {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
-}
-
 void KMWaterfallViewController::setBackgroundColor(const pf::UIColor& color) {
     if (mWrapperView) {
         mWrapperView->setBackgroundColor(color);
     }
-    if (mRefreshControl) {
-        mRefreshControl->setBackgroundColor(color);
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setBackgroundColor(color);
-    }
-    if (mTableView) {
-        mTableView->setBackgroundColor(color);
-    }
-}
-
-// ---- reloading
-
-void KMWaterfallViewController::reloadTableData() {
-    static const std::vector<pf::Id> kNoRecords;
-    updateDataSource(mRecordModel ? mRecordModel->records() : kNoRecords);
-    if (isVisible() && mTableView) {
-        mTableView->reloadData();
-        selectRememberedRow();
-    }
-}
-
-void KMWaterfallViewController::reloadControlStates() {
-    if (!isVisible() || !mTableView) {
-        return;
-    }
-    if (mTableHeaderView) {
-        mTableView->setTableHeaderView(mTableHeaderView);
-    }
-    const bool hasData = mRecordModel && mRecordModel->hasData();
-    const bool loading = mRecordModel && mRecordModel->isLoading();
-    mLoadMoreButton->setHidden(!(mRecordModel && mRecordModel->nextPageIsAvailable()));
-    if (hasData) {
-        mTableView->setTableFooterView(mLoadMoreButton);
-    } else if (loading) {
-        mTableView->setTableFooterView(nullptr);
-    } else {
-        mTableView->setTableFooterView(mPlaceholderView);
-    }
-    const std::uint32_t page = mRecordModel ? mRecordModel->loadingPage() : 0;
-    if (page >= 2) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-        mLoadMoreButton->startAnimating();
-        return;
-    }
-    if (page == 1 && !mHidesRefreshingState) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    } else {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
-    mLoadMoreButton->stopAnimating();
-}
-
-void KMWaterfallViewController::reloadAllData() {
-    reloadTableData();
-    reloadControlStates();
-}
-
-void KMWaterfallViewController::loadNextPage() {
-    if (mRecordModel && mRecordModel->loadNextPage() && mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
-}
-
-void KMWaterfallViewController::deselectIfNeeded(bool animated) {
-    if (mTableView) {
-        mTableView->deselectIfNeeded(animated);
-    }
+    setControlsBackgroundColor(color);
 }
 
 void KMWaterfallViewController::selectRememberedRow() {
@@ -169,47 +42,12 @@ void KMWaterfallViewController::selectRememberedRow() {
     mTableView->selectRowAtIndexPath(row, false, pf::UITableViewScrollPositionNone);
 }
 
-// ---- hooks
-
-void KMWaterfallViewController::configTableView(ZRTableView&) {}
-
-void KMWaterfallViewController::updateDataSource(const std::vector<pf::Id>& records) {
-    mDataSource = records;
-}
-
 // ---- screen
 
 void KMWaterfallViewController::loadView() {
     ZRViewController::loadView();
     if (!mTableView) {
-        auto self = me();
-        const pf::CGRect page = bounds();
-        mTableView = ZRTableView::create(page, pf::UITableViewStylePlain);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setBackgroundColor(gColorTint);
-        mTableView->setClipsToBounds(true);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleNone);
-        mTableView->setAllowsSelection(false);
-        configTableView(*mTableView);
-
-        const pf::CGFloat width = page.size.width;
-        mRefreshControl = KMRefreshControl::create(
-            pf::CGRectMake(0, -KMWaterfallView::kRefreshControlHeight, width, KMWaterfallView::kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-        mTableView->addSubview(mRefreshControl);
-
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, KMWaterfallView::kLoadMoreButtonHeight));
-        std::weak_ptr<KMWaterfallViewController> weakSelf = self;
-        mLoadMoreButton->addTarget(
-            weakSelf,
-            [weakSelf](pf::UIControl&, pf::UIEvent*) {
-                if (auto list = weakSelf.lock()) {
-                    list->loadNextPage();
-                }
-            },
-            pf::UIControlEventTouchUpInside);
+        makeTable(bounds(), gColorTint);
     }
     selectRememberedRow();
     mTableView->setContentOffset(mContentOffset);
@@ -273,53 +111,10 @@ void KMWaterfallViewController::releaseOthers() {
     ZRViewController::releaseOthers();
 }
 
-// ---- table
-
-long KMWaterfallViewController::numberOfSectionsInTableView(pf::UITableView&) {
-    return 1;
-}
-
-long KMWaterfallViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
-    return static_cast<long>(mDataSource.size());
-}
-
-std::shared_ptr<pf::UITableViewCell> KMWaterfallViewController::tableViewCellForRowAtIndexPath(pf::UITableView&,
-                                                                                               const pf::NSIndexPath&) {
-    return nullptr;
-}
-
 // ---- scrolling
 
-void KMWaterfallViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (auto header = std::dynamic_pointer_cast<pf::UIScrollViewDelegate>(mTableHeaderView)) {
-        header->scrollViewDidScroll(scrollView);
-    }
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    const pf::CGFloat y = scrollView.contentOffset().y;
-    const pf::CGFloat h = pageHeight();
-    const pf::CGFloat c = scrollView.contentSize().height;
-    if (mLoadMoreButton && y + h >= c + kLoadMoreDistance && !mLoadMoreButton->isHidden() &&
-        mLoadMoreButton->superview()) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
-    mContentOffset = scrollView.contentOffset();
-    if (auto delegate = mScrollViewDelegate.lock()) {
-        delegate->scrollViewDidScroll(scrollView);
-    }
-}
-
-void KMWaterfallViewController::scrollViewWillBeginDragging(pf::UIScrollView& scrollView) {
-    if (auto delegate = mScrollViewDelegate.lock()) {
-        delegate->scrollViewWillBeginDragging(scrollView);
-    }
-}
-
 void KMWaterfallViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool decelerate) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    KMWaterfallList::scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);
     if (auto delegate = mScrollViewDelegate.lock()) {
         delegate->scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);
     }
@@ -328,27 +123,5 @@ void KMWaterfallViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScr
 void KMWaterfallViewController::scrollViewDidEndDecelerating(pf::UIScrollView& scrollView) {
     if (auto delegate = mScrollViewDelegate.lock()) {
         delegate->scrollViewDidEndDecelerating(scrollView);
-    }
-}
-
-// ---- model and refresh header
-
-void KMWaterfallViewController::recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>&) {
-    reloadControlStates();
-}
-
-void KMWaterfallViewController::recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) {
-    if (!model || model != mRecordModel) {
-        return;
-    }
-    if (mRefreshControl) {
-        mRefreshControl->updateLastUpdateTime();
-    }
-    reloadTableData();
-}
-
-void KMWaterfallViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
-    if (mRecordModel) {
-        mRecordModel->loadFirstPage();
     }
 }
