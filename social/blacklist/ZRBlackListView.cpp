@@ -94,11 +94,24 @@ void ZRBlackListView::relieveUserAtIndex(unsigned index) {
     mRelievingUser = user;
     auto request = ZRPacketCancelBlackListSend::create();
     request->setPeerUserId(user->userId());
+    // Only told of an answer that cannot be read, which posts no notification: the waiting overlay would otherwise
+    // stay and take every touch.
+    request->setDelegate(std::static_pointer_cast<ZRPacketSendDelegate>(weakSelf.lock()));
+    mRelieveRequest = request;
     NFNetworkCenter::sharedCenter()->sendPacket(request);
+}
+
+void ZRBlackListView::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
+                                               const std::shared_ptr<ZRPacketRecvBase>& response) {
+    if (response || !packet || packet != mRelieveRequest) {
+        return;
+    }
+    onCancelBlackListFailed();
 }
 
 void ZRBlackListView::onCancelBlackListOK() {
     stopObservingReplies();
+    mRelieveRequest.reset();
     if (auto user = std::move(mRelievingUser)) {
         mRelievingUser = nullptr;
         // The records may have been replaced by a refresh since the swipe: the user leaves by id.
@@ -122,6 +135,7 @@ void ZRBlackListView::onCancelBlackListOK() {
 
 void ZRBlackListView::onCancelBlackListFailed() {
     stopObservingReplies();
+    mRelieveRequest.reset();
     mRelievingUser = nullptr;
     if (auto controller = mViewController.lock()) {
         controller->stopWaiting();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/packets/ZRPacketSendDelegate.h"
 #include "feed/waterfall/KMWaterfallView.h"
 
 class ZRUser;
@@ -12,8 +13,8 @@ class ZRUser;
 // offers "RELIEVE"; confirming starts the screen's waiting indicator and takes that user off the black list
 // (command 29). One relieve at a time: a confirm while one is out sends nothing (the indicator closes when the first
 // one ends). On success the user, found by identity, leaves the model's records (the list redraws, no page is
-// asked for again); on failure the row stays. Main thread only.
-class ZRBlackListView : public KMWaterfallView {
+// asked for again); on failure, or an answer that cannot be read, the row stays. Main thread only.
+class ZRBlackListView : public KMWaterfallView, public ZRPacketSendDelegate {
 public:
     static constexpr const char* kCellIdentifier = "CellIdentifier";
     static constexpr pf::CGFloat kRowHeight = 60;
@@ -38,6 +39,11 @@ public:
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
         pf::UITableView& table, const pf::NSIndexPath& indexPath) override;
 
+    // The relieve request's answer: one that could not be read ends the relieve as a failure (the others arrive as
+    // notifications).
+    void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
+                                  const std::shared_ptr<ZRPacketRecvBase>& response) override;
+
     const char* className() const override { return "ZRBlackListView"; }
 
 private:
@@ -46,4 +52,5 @@ private:
     void stopObservingReplies();
 
     std::shared_ptr<ZRUser> mRelievingUser;
+    std::shared_ptr<ZRPacketSendBase> mRelieveRequest;
 };
