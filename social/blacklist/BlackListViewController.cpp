@@ -55,12 +55,11 @@ bool BlackListViewController::init() {
             me->onCancelBlackListOK();
         }
     });
-    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto me = weak.lock()) {
-                               me->onCancelBlackListFailed();
-                           }
-                       });
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr, [weak](const pf::Notification&) {
+        if (auto me = weak.lock()) {
+            me->onCancelBlackListFailed();
+        }
+    });
     mRequesting = true;
     KXAPI::getBlackListWithPage(1);
     return true;
@@ -272,9 +271,8 @@ void BlackListViewController::onCancelBlackListOK() {
     if (mRelievingUserId) {
         // A page reply may have moved or replaced the rows since the swipe: the user leaves by id.
         const std::uint32_t userId = *mRelievingUserId;
-        std::erase_if(mAryBlackList, [userId](const std::shared_ptr<ZRUser>& user) {
-            return user && user->userId() == userId;
-        });
+        std::erase_if(mAryBlackList,
+                      [userId](const std::shared_ptr<ZRUser>& user) { return user && user->userId() == userId; });
         if (mTableView) {
             mTableView->reloadData();
         }

@@ -61,8 +61,9 @@ public:
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableView& table, pf::UITableViewCellEditingStyle style,
                                                       const pf::NSIndexPath& indexPath) override;
-    std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
-        pf::UITableView& table, const pf::NSIndexPath& indexPath) override;
+    std::optional<std::string>
+    tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(pf::UITableView& table,
+                                                               const pf::NSIndexPath& indexPath) override;
 
     // ---- scrolling, refresh and load more
     void scrollViewDidScroll(pf::UIScrollView& scrollView) override;

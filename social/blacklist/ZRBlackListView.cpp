@@ -45,8 +45,7 @@ std::shared_ptr<pf::UITableViewCell> ZRBlackListView::tableViewCellForRowAtIndex
     return cell;
 }
 
-std::optional<pf::CGFloat> ZRBlackListView::tableViewHeightForRowAtIndexPath(pf::UITableView&,
-                                                                             const pf::NSIndexPath&) {
+std::optional<pf::CGFloat> ZRBlackListView::tableViewHeightForRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath&) {
     return kRowHeight;
 }
 

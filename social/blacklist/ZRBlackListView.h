@@ -36,8 +36,9 @@ public:
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableView& table, pf::UITableViewCellEditingStyle style,
                                                       const pf::NSIndexPath& indexPath) override;
-    std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
-        pf::UITableView& table, const pf::NSIndexPath& indexPath) override;
+    std::optional<std::string>
+    tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(pf::UITableView& table,
+                                                               const pf::NSIndexPath& indexPath) override;
 
     // The relieve request's answer: one that could not be read ends the relieve as a failure (the others arrive as
     // notifications).

@@ -28,8 +28,7 @@ bool ZRBlackListViewController::init() {
     }
     // Registered under the controller's own pointer, which the base's teardown removes.
     std::weak_ptr<const void> observer = selfRef();
-    std::weak_ptr<ZRBlackListViewController> weak =
-        std::static_pointer_cast<ZRBlackListViewController>(selfRef());
+    std::weak_ptr<ZRBlackListViewController> weak = std::static_pointer_cast<ZRBlackListViewController>(selfRef());
     pf::NotificationCenter::defaultCenter().addObserver(observer, ZRClient::kHostUserAuthorizedNotification, nullptr,
                                                         [weak](const pf::Notification&) {
                                                             if (auto me = weak.lock()) {
@@ -54,8 +53,8 @@ void ZRBlackListViewController::onHostUserAuthorized() {
 void ZRBlackListViewController::loadView() {
     ZRViewController::loadView();
     if (!mContentView) {
-        mContentView = KMWaterfallView::create<ZRBlackListView>(
-            bounds(), std::static_pointer_cast<ZRViewController>(selfRef()));
+        mContentView =
+            KMWaterfallView::create<ZRBlackListView>(bounds(), std::static_pointer_cast<ZRViewController>(selfRef()));
         if (!mContentView) {
             return;
         }

@@ -19,13 +19,13 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
-#include "platform/ui/kit/Renderer.h"
-#include "platform/ui/graphics/CGContext.h"
-#include "platform/ui/graphics/UIGraphics.h"
 #include "social/blacklist/BlackListCell.h"
 #include "social/blacklist/BlackListViewController.h"
 #include "social/blacklist/ZRBlackListView.h"
@@ -211,7 +211,8 @@ TEST(BlackListScreen, AsksForPageOneOnlyOnceTheUserIsAuthorized) {
         fx.waitForServers([] { return false; }, 1);
         // The model's own page size.
         expectBodies(fx, kPageCommand, {pageRequest(1, 21)});
-        EXPECT_EQ(rowNames(*screen->contentView()->tableView()), (std::vector<std::string>{"Blocked 100", "Blocked 101"}));
+        EXPECT_EQ(rowNames(*screen->contentView()->tableView()),
+                  (std::vector<std::string>{"Blocked 100", "Blocked 101"}));
     }
 }
 
@@ -260,8 +261,8 @@ TEST(BlackListScreen, ASecondConfirmWhileOneIsOutSendsNothing) {
     ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(kRelieveCommand).size() == 1; }));
 
     // The waiting overlay takes every touch meanwhile, so the second confirm comes straight to the list.
-    s.screen->contentView()->tableViewCommitEditingStyleForRowAtIndexPath(s.table(), pf::UITableViewCellEditingStyleDelete,
-                                                                          {0, 2});
+    s.screen->contentView()->tableViewCommitEditingStyleForRowAtIndexPath(
+        s.table(), pf::UITableViewCellEditingStyleDelete, {0, 2});
     EXPECT_TRUE(waiting());
     fx.waitForServers([] { return false; }, 1);
     expectBodies(fx, kRelieveCommand, {R"({"friendId":100})"});
@@ -314,7 +315,8 @@ TEST(BlackListScreen, GoldenSwipedToRelieve) {
     };
     ListScreen s(fx);
     s.showAndLoad({
-        {31, "Marlowe", 1, 27, std::string("Night shifts and loud music"), fx.servePicture("/a/31.png", picture(0.2, 0.4, 0.6))},
+        {31, "Marlowe", 1, 27, std::string("Night shifts and loud music"),
+         fx.servePicture("/a/31.png", picture(0.2, 0.4, 0.6))},
         {32, "Ingrid", 2, 22, std::string(""), fx.servePicture("/a/32.png", picture(0.6, 0.3, 0.4))},
         {33, "Tobias", 1, 0, std::nullopt, std::nullopt},
     });
@@ -337,9 +339,14 @@ TEST(BlackListCell, ShowsTheUserAndTheDefaultSignatureForAnEmptyOne) {
     };
     const Case cases[] = {
         {"signature", {1, "Ann", 2, 30, std::string("Hello there"), std::nullopt}, "Hello there", "sex_icon_girl.png"},
-        {"empty signature", {2, "Ben", 1, 30, std::string(""), std::nullopt}, pf::localizedString("DEFAULT_SIGNATURE"),
+        {"empty signature",
+         {2, "Ben", 1, 30, std::string(""), std::nullopt},
+         pf::localizedString("DEFAULT_SIGNATURE"),
          "sex_icon_boy.png"},
-        {"no signature", {3, "Cy", 0, 30, std::nullopt, std::nullopt}, pf::localizedString("DEFAULT_SIGNATURE"), "sex_icon_boy.png"},
+        {"no signature",
+         {3, "Cy", 0, 30, std::nullopt, std::nullopt},
+         pf::localizedString("DEFAULT_SIGNATURE"),
+         "sex_icon_boy.png"},
     };
     ShellScreenFixture fx;
     for (const Case& c : cases) {
@@ -363,7 +370,8 @@ TEST(BlackListCell, ShowsTheUserAndTheDefaultSignatureForAnEmptyOne) {
 
 // Shows the end of the table (the footer in sight).
 void scrollToEnd(pf::UITableView& table) {
-    table.setContentOffset(pf::CGPointMake(0, std::max<pf::CGFloat>(0, table.contentSize().height - table.bounds().size.height)));
+    table.setContentOffset(
+        pf::CGPointMake(0, std::max<pf::CGFloat>(0, table.contentSize().height - table.bounds().size.height)));
 }
 
 struct PagingScreen {
@@ -399,10 +407,22 @@ TEST(BlackListPaging, PagesOfTwentyAndTheLoadMoreFooter) {
         {"a short first page: no footer", {pageReply(blockedUsers(1, 5))}, 0, 5, "none", 1},
         {"a full first page: the footer", {pageReply(blockedUsers(1, 20))}, 0, 20, "load more", 1},
         {"a full page, then an empty one: rows kept, no footer",
-         {pageReply(blockedUsers(1, 20)), pageReply({}, 2)}, 1, 20, "none", 1},
-        {"a full page, then 3 more", {pageReply(blockedUsers(1, 20)), pageReply(blockedUsers(21, 3), 2)}, 1, 23,
-         "none", 2},
-        {"a full page, then a failure: rows kept, no footer", {pageReply(blockedUsers(1, 20)), failure}, 1, 20, "none",
+         {pageReply(blockedUsers(1, 20)), pageReply({}, 2)},
+         1,
+         20,
+         "none",
+         1},
+        {"a full page, then 3 more",
+         {pageReply(blockedUsers(1, 20)), pageReply(blockedUsers(21, 3), 2)},
+         1,
+         23,
+         "none",
+         2},
+        {"a full page, then a failure: rows kept, no footer",
+         {pageReply(blockedUsers(1, 20)), failure},
+         1,
+         20,
+         "none",
          1},
         {"a failed first page", {failure}, 0, 0, "none", 0},
     };
@@ -520,7 +540,7 @@ TEST(BlackListPaging, ASecondConfirmWhileOneIsOutSendsNothing) {
     relieveRow(fx, *s.screen->tableView(), 2);
     ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(kRelieveCommand).size() == 1; }));
     s.screen->tableViewCommitEditingStyleForRowAtIndexPath(*s.screen->tableView(),
-                                                          pf::UITableViewCellEditingStyleDelete, {0, 0});
+                                                           pf::UITableViewCellEditingStyleDelete, {0, 0});
     fx.waitForServers([] { return false; }, 1);
     expectBodies(fx, kRelieveCommand, {R"({"friendId":102})"});
     fx.appServer.setHoldReplies(false);
@@ -529,6 +549,25 @@ TEST(BlackListPaging, ASecondConfirmWhileOneIsOutSendsNothing) {
     fx.settle(2);
     EXPECT_FALSE(waiting());
     EXPECT_EQ(rowNames(*s.screen->tableView()), (std::vector<std::string>{"Blocked 100", "Blocked 101"}));
+}
+
+TEST(BlackListPaging, GoldenAFullPageEndsInTheLoadMoreFooter) {
+    ShellScreenFixture fx;
+    std::vector<Blocked> users = blockedUsers(1, 20);
+    users[17].sex = 2;
+    users[18].signature = std::string("");
+    users[19].age = 31;
+    fx.appServer.setReply(kPageCommand, pageReply(users));
+    PagingScreen s(fx);
+    s.show();
+    ASSERT_TRUE(fx.waitForServers([&] { return s.settled(); }));
+    fx.driver.advance(1);
+    scrollToEnd(*s.screen->tableView());
+    fx.settle(1);
+    ASSERT_EQ(s.footer(), "load more");
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "blacklist_paging_footer", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "blacklist_paging_footer@2", pf::Renderer::render(2));
+    fx.driver.screenshot("blacklist_paging_footer", 2);
 }
 
 // ---- bad input
