@@ -455,6 +455,29 @@ TEST(BlackListPaging, PagesOfTwentyAndTheLoadMoreFooter) {
     }
 }
 
+TEST(BlackListPaging, PullingSixteenPointsPastTheEndAsksForTheNextPage) {
+    struct Case {
+        pf::CGFloat pull;
+        std::size_t requests;
+    };
+    for (const Case& c : {Case{15, 1}, Case{16, 2}}) {
+        SCOPED_TRACE(c.pull);
+        ShellScreenFixture fx;
+        fx.appServer.queueReply(kPageCommand, pageReply(blockedUsers(1, 20)));
+        fx.appServer.setReply(kPageCommand, pageReply(blockedUsers(21, 4), 2));
+        PagingScreen s(fx);
+        s.show();
+        ASSERT_TRUE(fx.waitForServers([&] { return s.settled(); }));
+        fx.driver.advance(1);
+        auto& table = *s.screen->tableView();
+        table.setContentOffset(pf::CGPointMake(0, table.contentSize().height + c.pull - s.screen->pageHeight()));
+        fx.waitForServers([&] { return fx.appServer.frames(kPageCommand).size() == c.requests && s.settled(); });
+        fx.waitForServers([] { return false; }, 1);
+        EXPECT_EQ(fx.appServer.frames(kPageCommand).size(), c.requests);
+        EXPECT_EQ(s.screen->aryBlackList().size(), c.requests == 2 ? 24u : 20u);
+    }
+}
+
 TEST(BlackListPaging, ARefreshWhileAPageIsOutDoesNothing) {
     ShellScreenFixture fx;
     fx.appServer.setReply(kPageCommand, pageReply(blockedUsers(1, 20)));
