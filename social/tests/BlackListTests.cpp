@@ -216,6 +216,27 @@ TEST(BlackListScreen, AsksForPageOneOnlyOnceTheUserIsAuthorized) {
     }
 }
 
+TEST(BlackListScreen, AFirstPageLoadingShowsAsRefreshingOnlyOnceOnScreen) {
+    ShellScreenFixture fx;
+    fx.appServer.setReply(kPageCommand, pageReply(blockedUsers(100, 2)));
+    fx.appServer.setHoldReplies(true);
+    auto screen = pf::UIViewController::create<ZRBlackListViewController>();
+    screen->view();
+    ASSERT_TRUE(screen->contentView());
+    EXPECT_TRUE(screen->model()->isLoading());
+    EXPECT_TRUE(screen->contentView()->hidesRefreshingState());
+    fx.show(screen);
+    fx.settle(1);
+    EXPECT_FALSE(screen->contentView()->hidesRefreshingState());
+    EXPECT_EQ(screen->contentView()->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+    fx.appServer.setHoldReplies(false);
+    fx.appServer.releaseHeldReplies();
+    ASSERT_TRUE(fx.waitForServers([&] { return !screen->model()->isLoading(); }));
+    fx.settle(1);
+    EXPECT_EQ(screen->contentView()->refreshControl()->state(), KMRefreshControl::kStatePullDown);
+    EXPECT_EQ(rowNames(*screen->contentView()->tableView()), (std::vector<std::string>{"Blocked 100", "Blocked 101"}));
+}
+
 TEST(BlackListScreen, ConfirmingRelieveSendsCommand29AndTheReplyDecidesTheRow) {
     struct Case {
         const char* name;
