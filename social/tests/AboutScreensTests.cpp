@@ -97,10 +97,14 @@ TEST_F(AboutScreenTest, TheCheckComparesVersionsFieldByFieldAsTheApplicationDele
         finalMessages.clear();
         fx.appServer.setReply(ZRCommand::CheckVersion,
                               reply(0, std::string(R"({"version":")") + c.server + R"(","description":"New"})"));
+        fx.appServer.setHoldReplies(true);
         fx.driver.tap(*row(*about, 1));
         EXPECT_TRUE(waiting());
         EXPECT_TRUE(about->isChecking());
         EXPECT_EQ(about->tableView()->indexPathForSelectedRow(), std::nullopt) << "deselected at once";
+        ASSERT_TRUE(waitUntil([&] { return fx.appServer.frames(ZRCommand::CheckVersion).size() == 1; }));
+        fx.appServer.setHoldReplies(false);
+        fx.appServer.releaseHeldReplies();
         ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
         EXPECT_EQ(finalMessages[0], c.upToDate ? pf::localizedString("UP_TO_DATE") : "");
         EXPECT_FALSE(about->isChecking()) << "the observers leave with the reply";
