@@ -7,13 +7,13 @@
 
 std::shared_ptr<WebViewController> WebViewController::createWithUrl(const std::string& url, const std::string& title) {
     auto screen = std::make_shared<WebViewController>();
-    if (!screen->initWithUrlTitle(url, title)) {
+    if (!screen->initWithUrl(url, title)) {
         return nullptr;
     }
     return screen;
 }
 
-bool WebViewController::initWithUrlTitle(const std::string& url, const std::string& title) {
+bool WebViewController::initWithUrl(const std::string& url, const std::string& title) {
     if (!ZRViewController::init()) {
         return false;
     }

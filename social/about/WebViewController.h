@@ -19,7 +19,7 @@ public:
 
     // Null when the controller declines to be made; a URL that does not parse loads nothing.
     static std::shared_ptr<WebViewController> createWithUrl(const std::string& url, const std::string& title);
-    bool initWithUrlTitle(const std::string& url, const std::string& title);
+    bool initWithUrl(const std::string& url, const std::string& title);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
