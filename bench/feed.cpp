@@ -21,7 +21,8 @@
 // at most 2 x the floor's step.
 //
 // KM_BENCH_FEED_FRAMES sets how many frames (and floor steps) each pass has (default 3,000, about 60 rows); 0 scrolls
-// the whole list.
+// the whole list. With KM_BENCH_FEED_SHOTS naming a folder, the last frame and the floor's last step are written there
+// as feed_frame.png and feed_floor.png, to see that both draw the same rows.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -42,6 +43,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchRunLoop.h"
 #include "bench/CairoPangoFloor.h"
+#include "core/commands/ZRRecordFactory.h"
 #include "core/commands/ZRReplyValues.h"
 #include "core/model/KMPraiser.h"
 #include "core/model/KMRecordModel.h"
@@ -49,17 +51,27 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
+#if __has_include("feed/activity/KMStyledActivitiesViewController.h")
 #include "feed/activity/KMStyledActivitiesViewController.h"
+#else
+#define KM_BENCH_STANDIN_STYLED_LIST 1
+#include "feed/activity/ZRActivityCell.h"
+#include "feed/activity/ZRUserActivityGridCell.h"
+#include "feed/waterfall/KMWaterfallViewController.h"
+#endif
+#include "widgets/controls/ZRTableView.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "media/cache/MCWebImageManager.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
 #include "platform/base/Thread.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
 #include "platform/testing/ProxyEnvironment.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -70,6 +82,60 @@
 #include "widgets/text/UIRichText.h"
 
 namespace {
+
+#ifdef KM_BENCH_STANDIN_STYLED_LIST
+// TEMPORARY stand-in until the styled list lands: list and grid style over the waterfall screen.
+class KMStyledActivitiesViewController : public KMWaterfallViewController {
+public:
+    int selectedStyle() const { return mSelectedStyle; }
+    void setSelectedStyle(int style) {
+        if (style == mSelectedStyle) return;
+        mSelectedStyle = style;
+        mDataSource = style ? mGridRows : mListRows;
+        if (tableView()) tableView()->reloadData();
+    }
+    void updateDataSource(const std::vector<pf::Id>& records) override {
+        mListRows = records;
+        mGridRows.clear();
+        mGroups.clear();
+        for (size_t i = 0; i < records.size(); i += 3) {
+            std::vector<std::shared_ptr<ZRUser>> group;
+            for (size_t j = i; j < std::min(i + 3, records.size()); ++j) group.push_back(pf::as<ZRUser>(records[j]));
+            mGroups.push_back(group);
+            mGridRows.push_back(records[i]);
+        }
+        mDataSource = mSelectedStyle ? mGridRows : mListRows;
+    }
+    std::optional<pf::CGFloat> tableViewHeightForRowAtIndexPath(pf::UITableView&,
+                                                                 const pf::NSIndexPath& indexPath) override {
+        if (mSelectedStyle) return 107.0f;
+        return pf::as<ZRUser>(mDataSource[size_t(indexPath.row)])->height();
+    }
+    std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView& table,
+                                                                        const pf::NSIndexPath& indexPath) override {
+        auto host = std::static_pointer_cast<ZRViewController>(me());
+        if (mSelectedStyle) {
+            auto cell = std::dynamic_pointer_cast<ZRUserActivityGridCell>(
+                table.dequeueReusableCellWithIdentifier("GridCellIdentifier"));
+            if (!cell) cell = ZRUserActivityGridCell::create("GridCellIdentifier", host);
+            cell->setUsers(mGroups[size_t(indexPath.row)]);
+            return cell;
+        }
+        auto cell = std::dynamic_pointer_cast<ZRActivityCell>(
+            table.dequeueReusableCellWithIdentifier("ListCellIdentifier"));
+        if (!cell) cell = ZRActivityCell::create("ListCellIdentifier", host);
+        auto user = pf::as<ZRUser>(mDataSource[size_t(indexPath.row)]);
+        cell->setUser(user);
+        if (!user->aryVideos().empty()) cell->setMovie(user->aryVideos().front());
+        return cell;
+    }
+
+private:
+    int mSelectedStyle = 0;
+    std::vector<pf::Id> mListRows, mGridRows;
+    std::vector<std::vector<std::shared_ptr<ZRUser>>> mGroups;
+};
+#endif
 
 constexpr int kRows = 2000;
 constexpr float kStep = 10;
@@ -122,8 +188,8 @@ std::string mediaFile(const std::string& seedURL) {
 }
 
 std::string stringFor(const std::shared_ptr<pf::Dictionary>& dictionary, const char* key) {
-    auto value = dictionary ? dictionary->stringForKey(key) : std::nullopt;
-    return value ? *value : std::string();
+    auto value = dictionary ? dictionary->stringForKey(key) : nullptr;
+    return value ? value->utf8() : std::string();
 }
 
 // The followed activities of the seed's answer to command 23, as JSON texts of the users (with "${MEDIA}" left in).
@@ -332,7 +398,7 @@ struct ListScreen {
         window->setHidden(true);
         settle();
     }
-    pf::UITableView* table() const { return screen->tableView().get(); }
+    pf::UITableView* table() const { return screen->tableView(); }
     // The main loop until no layout or display is pending, then the passes.
     static void settle() {
         benchRunMainUntil([] { return !pf::ViewPasses::pending(); }, 5);
@@ -375,15 +441,14 @@ void StyledListReload(benchmark::State& state, int style) {
     }
 }
 
-// Steps of a full scroll in a style: from the top to the end, 10 points at a time.
+// Steps of a full scroll in a style: from the top to the end, 10 points at a time (the last one shorter).
 int64_t fullScrollSteps(int style) {
-    float height = 0;
-    if (style == 0) {
-        for (const auto& row : gFixture.rows) height += row.user->height();
-    } else {
-        height = float((kRows + 2) / 3) * 107;
+    static std::map<int, int64_t> steps;
+    if (!steps.count(style)) {
+        ListScreen list(style);
+        steps[style] = int64_t(std::ceil(list.end() / kStep));
     }
-    return int64_t(std::ceil(std::max(0.0f, height - kScreenHeight) / kStep));
+    return steps[style];
 }
 
 void StyledListScroll(benchmark::State& state, int style) {
@@ -420,41 +485,67 @@ int framesPerPass() {
 }
 
 struct FrameResults {
+    // The feed's table in its window: the rows of the floor go to the same place.
+    pf::CGRect table = pf::CGRectMake(0, 0, kScreenWidth, kScreenHeight);
+    float end = 0;
     std::vector<double> frames, floorSteps;
     float scrolled = 0;
     int decoded = 0;
 } gFrames;
 
+// The folder the pictures of the last step go to; empty for none.
+std::string shotsFolder() {
+    const char* folder = std::getenv("KM_BENCH_FEED_SHOTS");
+    return folder ? folder : "";
+}
+
 // A frame: the main loop's passes until no layout or display is pending, the passes flushed, the windows rendered.
-void drawFrame() {
+std::shared_ptr<const pf::UIImage> drawFrame() {
     benchRunMainUntil([] { return !pf::ViewPasses::pending(); }, 5);
     pf::ViewPasses::flush();
-    benchRequire(pf::Renderer::render(kScale) != nullptr, "a frame rendered");
+    auto frame = pf::Renderer::render(kScale);
+    benchRequire(frame != nullptr, "a frame rendered");
+    return frame;
+}
+
+// The offset of frame i of a pass, 10 points a frame, at most the end.
+float frameOffset(int i) {
+    return gFrames.end > 0 ? std::min(float(i) * kStep, gFrames.end) : float(i) * kStep;
 }
 
 void FeedFrames(benchmark::State& state) {
     ListScreen feed(0);
+    gFrames.table = feed.table()->convertRectToView(feed.table()->bounds(), nullptr);
+    gFrames.end = feed.end();
     drawFrame();
     const int frames = framesPerPass();
     // The untimed pass, then the pictures back to JPEGs not yet decompressed, and the list back at the top.
     for (int i = 1; i <= frames; ++i) {
-        feed.table()->setContentOffset(pf::CGPointMake(0, float(i) * kStep));
+        feed.table()->setContentOffset(pf::CGPointMake(0, frameOffset(i)));
         drawFrame();
     }
     refillImageMemory();
     feed.table()->setContentOffset(pf::CGPointMake(0, 0));
     drawFrame();
     int i = 0;
+    std::shared_ptr<const pf::UIImage> frame;
     for (auto _ : state) {
         ++i;
         const double t0 = threadSeconds();
-        feed.table()->setContentOffset(pf::CGPointMake(0, float(i) * kStep));
-        drawFrame();
+        feed.table()->setContentOffset(pf::CGPointMake(0, frameOffset(i)));
+        frame = drawFrame();
         const double t = threadSeconds() - t0;
         state.SetIterationTime(t);
         gFrames.frames.push_back(t);
     }
-    gFrames.scrolled = float(i) * kStep;
+    gFrames.scrolled = frameOffset(i);
+    if (!shotsFolder().empty() && frame) {
+        auto png = pf::UIImagePNGRepresentation(frame);
+        benchRequire(png && pf::FileUtil::writeFileAtomically(
+                                shotsFolder() + "/feed_frame.png",
+                                std::string_view(reinterpret_cast<const char*>(png->bytes()), png->length())),
+                     "writing the last frame");
+    }
 }
 
 // ---- the floor -----------------------------------------------------------------------------------------------------
@@ -478,12 +569,13 @@ cairo_surface_t* surfaceOfFile(const std::string& file) {
     return surface;
 }
 
-// An icon of the given size in points, at scale 2: a filled disc on a clear ground.
+// An icon of the given size in points, at scale 2, with an alpha channel as the app's icons have.
 cairo_surface_t* iconSurface(double w, double h) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w * kScale), int(h * kScale));
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
-    cairo_arc(cr, w, h, std::min(w, h), 0, 2 * M_PI);
+    cairo_scale(cr, kScale, kScale);
+    benchfloor::roundedRect(cr, 0, 0, w, h, std::min(w, h) / 4);
+    cairo_set_source_rgba(cr, 0.45, 0.45, 0.45, 0.8);
     cairo_fill(cr);
     cairo_destroy(cr);
     return surface;
@@ -510,6 +602,7 @@ public:
         mFollowed = pf::localizedString("FOLLOWED");
         mComment = pf::localizedString("COMMENT");
         mPraise = " " + pf::localizedString("PRAISE");
+        mPraised = " " + pf::localizedString("PRAISED");
         mMore = pf::localizedString("MORE");
         float top = 0;
         for (const auto& row : gFixture.rows) {
@@ -525,12 +618,15 @@ public:
         }
     }
 
-    // The rows that meet [y, y + height), each drawn at its place.
-    void drawRowsInView(cairo_t* cr, float y) {
+    // The rows that meet [y, y + the table's height), each drawn at its place in the table's frame.
+    void drawRowsInView(cairo_t* cr, float y, const pf::CGRect& table) {
+        cairo_rectangle(cr, table.origin.x, table.origin.y, table.size.width, table.size.height);
+        cairo_clip(cr);
         auto first = std::upper_bound(mTops.begin(), mTops.end(), y) - mTops.begin() - 1;
-        for (auto row = std::max<long>(0, first); row < kRows && mTops[size_t(row)] < y + kScreenHeight; ++row) {
+        const float bottom = y + table.size.height;
+        for (auto row = std::max<long>(0, first); row < kRows && mTops[size_t(row)] < bottom; ++row) {
             cairo_save(cr);
-            cairo_translate(cr, 0, mTops[size_t(row)] - y);
+            cairo_translate(cr, table.origin.x, table.origin.y + mTops[size_t(row)] - y);
             drawRow(cr, gFixture.rows[size_t(row)], mTops[size_t(row) + 1] - mTops[size_t(row)]);
             cairo_restore(cr);
         }
@@ -587,12 +683,12 @@ private:
                         1);
         const std::string comments =
             movie->commentCount() < 1 ? mComment : std::to_string(movie->commentCount());
-        const std::string* titles[] = {&comments, &mPraise, &mMore};
+        const std::string* titles[] = {&comments, movie->praiseSent() ? &mPraised : &mPraise, &mMore};
         for (int i = 0; i < 3; ++i) {
             const double x = 9 + 74 * i, y = 390 + t;
             paintPicture(cr, mButtonBackground, x, y, 65, 30);
-            paintPicture(cr, mButtonIcon, x + 6, y + 6, 18, 18);
-            mFloor.drawText(cr, titles[i]->c_str(), mFloor.font(14), x + 24, y + 6, 41, PANGO_ELLIPSIZE_END,
+            paintPicture(cr, mButtonIcon, x + 4, y + 6, 18, 18);
+            mFloor.drawText(cr, titles[i]->c_str(), mFloor.font(14), x + 22, y + 6, 43, PANGO_ELLIPSIZE_END,
                             PANGO_ALIGN_LEFT, grey, grey, grey);
         }
         const auto& praisers = movie->praisers();
@@ -616,7 +712,7 @@ private:
     std::map<std::string, cairo_surface_t*> mPictures;
     cairo_surface_t *mGender = nullptr, *mPlay = nullptr, *mButtonIcon = nullptr, *mButtonBackground = nullptr,
                     *mFollowIcon = nullptr;
-    std::string mFollow, mFollowed, mComment, mPraise, mMore;
+    std::string mFollow, mFollowed, mComment, mPraise, mPraised, mMore;
     std::vector<float> mTops;
 };
 
@@ -631,12 +727,15 @@ void FloorSteps(benchmark::State& state) {
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, kScale, kScale);
         benchfloor::fillRect(cr, 0, 0, kScreenWidth, kScreenHeight, 42 / 255.0, 42 / 255.0, 42 / 255.0);
-        rows.drawRowsInView(cr, float(i) * kStep);
+        rows.drawRowsInView(cr, frameOffset(i), gFrames.table);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         const double t = threadSeconds() - t0;
         state.SetIterationTime(t);
         gFrames.floorSteps.push_back(t);
+    }
+    if (!shotsFolder().empty()) {
+        cairo_surface_write_to_png(surface, (shotsFolder() + "/feed_floor.png").c_str());
     }
     cairo_surface_destroy(surface);
 }
