@@ -1,0 +1,214 @@
+# Draws the pictures of the feed's lists and rows into the app's resources, at scale 1 ("name.png") and 2
+# ("name@2x.png") (python3, no other modules):
+#   python3 feed/tools/feed_artwork.py resources
+# Colours are the start-up palette's: page 35,35,35, separators 26,26,26, cells 42,42,42, selected 53,53,53,
+# secondary text 178,178,178, accent 254,85,65, pink 238,74,112; the navigation bar is the accent red, so its
+# button pictures are white.
+import math, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import artwork
+from artwork import rrect, circle, ring, rect, seg, union, rgb, grey
+png = artwork.writer(sys.argv[1])
+
+PAGE = grey(35)
+LINE = grey(26)
+CELL = grey(42)
+SELECTED = grey(53)
+TEXT = grey(178)
+WHITE = grey(255)
+ACCENT = rgb('fe5541')
+PRESSED = rgb('e34c3b')
+PINK = rgb('ee4a70')
+
+def draw(name, w, h, layers):
+    artwork.draw(png, name + '.png', w, h, layers)
+
+def polygon(points):
+    """The inside of a closed polygon (even-odd rule)."""
+    def f(x, y):
+        inside = False
+        n = len(points)
+        for i in range(n):
+            (ax, ay), (bx, by) = points[i], points[(i + 1) % n]
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                inside = not inside
+        return inside
+    return f
+
+def minus(a, b): return lambda x, y: a(x, y) and not b(x, y)
+
+def heart(cx, cy, size):
+    """A heart about `size` points wide, centred on (cx, cy)."""
+    def f(x, y):
+        u = (x - cx) / (size / 2.3)
+        v = -(y - cy) / (size / 2.3) + 0.15
+        return (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0
+    return f
+
+def star(cx, cy, r0, r1, rotation=-math.pi / 2):
+    pts = []
+    for i in range(10):
+        r = r0 if i % 2 == 0 else r1
+        a = rotation + i * math.pi / 5
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return polygon(pts)
+
+# --- Activity cell: the follow, comment, praise and more buttons (icons 10 to 14 points beside a 14-point title
+# in a 65 x 30 button) and the buttons' background.
+
+# Follow: a plus, accent red (darker when pressed).
+plus = union(seg(5, 1.5, 5, 8.5, 1.8), seg(1.5, 5, 8.5, 5, 1.8))
+draw('list_icon_add_1', 10, 10, [(plus, ACCENT)])
+draw('list_icon_add_2', 10, 10, [(plus, PRESSED)])
+
+# Comment: a speech bubble outline with a tail at the bottom left.
+bubble = union(minus(rrect(1, 1.5, 13, 10.5, 3), rrect(2.5, 3, 11.5, 9, 1.6)),
+               polygon([(3.2, 9.5), (6.2, 9.5), (3, 13)]))
+draw('list_icon_comment_1', 14, 14, [(bubble, TEXT)])
+
+# Praise: a heart outline in grey, and filled in the accent red once praised.
+draw('list_icon_good_1', 14, 14, [(minus(heart(7, 7, 13), heart(7, 7.1, 9.4)), TEXT)])
+draw('list_icon_good_2', 14, 14, [(heart(7, 7, 13), ACCENT)])
+
+# More: three dots in a row.
+dots = union(circle(2.5, 7, 1.6), circle(7, 7, 1.6), circle(11.5, 7, 1.6))
+draw('list_icon_more_1', 14, 14, [(dots, TEXT)])
+
+# Button background, 65 x 30: a rounded box a shade lighter than the cell, lighter still when pressed.
+draw('list_icon_bg_1', 65, 30, [(rrect(0.5, 0.5, 64.5, 29.5, 4), CELL)])
+draw('list_icon_bg_2', 65, 30, [(rrect(0.5, 0.5, 64.5, 29.5, 4), SELECTED)])
+
+# Grid tile title band, stretched with caps of 10 on the left and right: black, clear at the top, darker below.
+artwork.paint(png, 'list_blackbg_1.png', 21, 21,
+              lambda x, y: (0, 0, 0, int(round(255 * 0.7 * min(1.0, (y + 0.5) / 21) ** 0.8))))
+
+# --- Share menu: the five share targets (50 x 50 roundels above a title in 80 x 80 buttons), the buttons'
+# pressed background, the report and delete icons and the backgrounds of the wide buttons.
+
+GREEN = rgb('3cb034')
+WEIBO = rgb('e6162d')
+QZONE = rgb('f5b21c')
+QQ = rgb('12b7f5')
+disc = circle(25, 25, 22)
+
+# Moments: a shutter, a white ring with six blades towards the centre.
+def shutter(x, y):
+    r = math.hypot(x - 25, y - 25)
+    if 11 <= r <= 14: return True
+    if r >= 11 or r < 4: return False
+    a = (math.atan2(y - 25, x - 25) + math.pi) % (math.pi / 3)
+    return a < 0.42
+draw('buttons/list_icon_share_pyq', 50, 50, [(disc, GREEN), (shutter, WHITE)])
+
+# WeChat: two speech bubbles, the front one over the back one.
+back = union(circle(20, 21, 10), polygon([(13, 27), (17, 29), (11.5, 33)]))
+front = union(circle(31, 29, 8.5), polygon([(37, 33), (34, 36), (39, 39)]))
+front_edge = circle(31, 29, 10)
+eyes = union(circle(16.5, 19.5, 1.5), circle(23.5, 19.5, 1.5))
+eyes2 = union(circle(28, 28, 1.2), circle(34, 28, 1.2))
+draw('buttons/list_icon_share_wx', 50, 50,
+     [(disc, GREEN), (back, WHITE), (eyes, GREEN), (front_edge, GREEN), (front, WHITE), (eyes2, GREEN)])
+
+# Sina Weibo: a white "W".
+w = union(seg(13, 16, 18.5, 34, 3.4), seg(18.5, 34, 25, 19, 3.4), seg(25, 19, 31.5, 34, 3.4),
+          seg(31.5, 34, 37, 16, 3.4))
+draw('buttons/list_icon_share_wb', 50, 50, [(disc, WEIBO), (w, WHITE)])
+
+# Qzone: a white star.
+draw('buttons/list_icon_share_qzone', 50, 50, [(disc, QZONE), (star(25, 26, 14, 6), WHITE)])
+
+# QQ: a white "Q".
+q = union(ring(25, 24, 8.5, 12), seg(28, 29, 35, 37, 3.6))
+draw('buttons/list_icon_share_qq', 50, 50, [(disc, QQ), (q, WHITE)])
+
+# Pressed share button: a rounded box, 80 x 80.
+draw('buttons/list_icon_share_bg', 80, 80, [(rrect(2, 2, 78, 78, 8), SELECTED)])
+
+# Report: a flag; delete: a bin; both pink, 16 x 16, left of the title.
+flag = union(seg(3, 1.5, 3, 15, 1.6), polygon([(3.5, 1.5), (13.5, 1.5), (11, 5), (13.5, 8.5), (3.5, 8.5)]))
+draw('buttons/list_icon_share_jubao', 16, 16, [(flag, PINK)])
+bin_ = union(seg(2, 3.5, 14, 3.5, 1.6), rect(6, 1, 10, 2.8),
+             minus(polygon([(3.5, 4.5), (12.5, 4.5), (11.6, 15), (4.4, 15)]),
+                   polygon([(5, 5.5), (11, 5.5), (10.3, 13.6), (5.7, 13.6)])),
+             seg(8, 7, 8, 12, 1.1))
+draw('buttons/list_icon_share_shanchu', 16, 16, [(bin_, PINK)])
+
+# The wide report or delete button (280 x 40 on a 320-point screen): a pink outline, filled faintly when pressed.
+outline = minus(rrect(0.5, 0.5, 279.5, 39.5, 6), rrect(1.5, 1.5, 278.5, 38.5, 5))
+draw('buttons/share_btnbg_delete_1', 280, 40, [(outline, PINK)])
+draw('buttons/share_btnbg_delete_2', 280, 40, [(rrect(0.5, 0.5, 279.5, 39.5, 6), rgb('ee4a70', 0.18)),
+                                               (outline, PINK)])
+
+# The cancel button across the sheet (320 x 40): a cell-grey band under a separator line.
+draw('buttons/share_btnbg_cancel_1', 320, 40, [(rect(0, 0, 320, 40), CELL), (rect(0, 0, 320, 1), LINE)])
+draw('buttons/share_btnbg_cancel_2', 320, 40, [(rect(0, 0, 320, 40), SELECTED), (rect(0, 0, 320, 1), LINE)])
+
+# --- Upload row: the play triangle over the 44-point snapshot, the cancel, retry and close buttons (20-point
+# images in 40-point buttons) and the 140 x 40 share-to-Moments button.
+
+play = polygon([(8, 5.5), (16, 11), (8, 16.5)])
+draw('user_center/triangle', 22, 22,
+     [(circle(11, 11, 10.5), grey(0, 0.45)), (ring(11, 11, 9.5, 10.5), grey(255, 0.9)), (play, WHITE)])
+
+# Cancel: a cross in a ring; close: a bare cross.
+cross = union(seg(5, 5, 15, 15, 2.2), seg(15, 5, 5, 15, 2.2))
+small_cross = union(seg(6.8, 6.8, 13.2, 13.2, 2), seg(13.2, 6.8, 6.8, 13.2, 2))
+draw('user_center/cancel', 20, 20, [(ring(10, 10, 8, 9.8), TEXT), (small_cross, TEXT)])
+
+# Retry: an arc of three quarters with an arrow head at its end.
+def arc(x, y):
+    r = math.hypot(x - 10, y - 10)
+    if not 6.2 <= r <= 8.2: return False
+    a = math.degrees(math.atan2(y - 10, x - 10))
+    return not (-90 < a < -20)
+head = polygon([(13.5, 1.2), (19, 5.6), (12.5, 8.6)])
+draw('user_center/refresh', 20, 20, [(union(arc, head), WHITE)])
+
+draw('user_center/me_icon_close_1', 20, 20, [(cross, TEXT)])
+draw('user_center/me_icon_close_2', 20, 20, [(cross, WHITE)])
+
+# Share to Moments: a green pill with the shutter and, beside it, a share arrow leaving a tray.
+def pill_share(fill):
+    small = lambda x, y: shutter((x - 52) * 50 / 30 + 25, (y - 20) * 50 / 30 + 25)
+    tray = union(seg(80, 20, 80, 30, 2.2), seg(80, 30, 96, 30, 2.2), seg(96, 30, 96, 20, 2.2))
+    arrow = union(seg(88, 25, 88, 11, 2.2), seg(88, 10, 83, 15, 2.2), seg(88, 10, 93, 15, 2.2))
+    return [(rrect(0.5, 0.5, 139.5, 39.5, 19.5), fill), (small, WHITE), (union(tray, arrow), WHITE)]
+draw('user_center/btn_ulshare_pyq1', 140, 40, pill_share(GREEN))
+draw('user_center/btn_ulshare_pyq2', 140, 40, pill_share(rgb('2f8c29')))
+
+# --- Style and gender control: 44 x 44 bar buttons in white (dimmed when pressed): a grid of nine squares, a list
+# of three rows, three dots for the gender menu; and the gender menu's "all" sign (30 x 30, the two signs joined).
+
+grid = union(*[rrect(12 + 7.5 * i, 12 + 7.5 * j, 17.5 + 7.5 * i, 17.5 + 7.5 * j, 1)
+               for i in range(3) for j in range(3)])
+rows = union(*[union(rrect(12, 13 + 7.5 * j, 16, 17 + 7.5 * j, 1),
+                     rrect(18.5, 13.6 + 7.5 * j, 32, 16.4 + 7.5 * j, 1)) for j in range(3)])
+more = union(circle(14.5, 22, 2.3), circle(22, 22, 2.3), circle(29.5, 22, 2.3))
+for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
+    draw('buttons/nav_btn_grid_' + suffix, 44, 44, [(grid, colour)])
+    draw('buttons/nav_btn_list_' + suffix, 44, 44, [(rows, colour)])
+    draw('buttons/nav_btn_more_' + suffix, 44, 44, [(more, colour)])
+
+both = union(ring(14, 16, 5.8, 8.2), seg(19.5, 10.5, 25.5, 4.5, 2.4), seg(20, 4.5, 25.5, 4.5, 2.4),
+             seg(25.5, 4.5, 25.5, 10, 2.4), seg(14, 24, 14, 29, 2.4), seg(10.5, 26.8, 17.5, 26.8, 2.4))
+draw('nearby/sex_bigicon_all_1', 30, 30, [(both, grey(150))])
+draw('nearby/sex_bigicon_all_2', 30, 30, [(both, ACCENT)])
+
+# --- Popular lists: the "hot" badge at the top right of a snapshot, a flame on an accent corner ribbon; big
+# (40 x 40) on list rows, small (22 x 22) on grid tiles.
+def badge(size):
+    s = size / 40.0
+    corner = polygon([(0, 0), (size, 0), (size, size)])
+    def flame(x, y):
+        u, v = x / s, y / s
+        body = (u - 28) ** 2 / 36 + (v - 14.5) ** 2 / 30 <= 1 and v >= 10.5
+        tip = polygon([(22.5, 14), (33.5, 14), (30.5, 4)])(u, v)
+        return body or tip
+    inner = lambda x, y: (x / s - 28) ** 2 / 6 + (y / s - 15.5) ** 2 / 8 <= 1
+    return [(corner, ACCENT), (flame, WHITE), (inner, rgb('ffd04a'))]
+draw('nearby/pic_iconbig_hot', 40, 40, badge(40))
+draw('nearby/pic_iconsmall_hot', 22, 22, badge(22))
+
+# --- Menu row: the opening arrow at the right of the row, a grey chevron (8 x 13).
+chevron = union(seg(1.5, 1.5, 6.5, 6.5, 1.8), seg(6.5, 6.5, 1.5, 11.5, 1.8))
+draw('discovering/find_icon_open_1', 8, 13, [(chevron, grey(102))])
