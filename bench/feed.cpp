@@ -753,13 +753,13 @@ void printResults() {
                         styleName(style), reload * 1e3, results.reloads.size());
         }
         if (!results.steps.empty()) {
-            const double step = benchMedian(results.steps);
-            double mean = 0;
-            for (double s : results.steps) mean += s;
-            mean /= double(results.steps.size());
-            std::printf("Styled list, %s style: a 10-point step %.3f ms median, %.3f ms mean over a full scroll of %zu "
-                        "steps (target: under 0.3)\n",
-                        styleName(style), step * 1e3, mean * 1e3, results.steps.size());
+            double step = 0;
+            for (double t : results.steps) step += t;
+            step /= double(results.steps.size());
+            std::printf("Styled list, %s style: a 10-point step %.3f ms (mean of a full scroll, %zu steps; median %.3f, "
+                        "99th percentile %.3f; target: under 0.3)\n",
+                        styleName(style), step * 1e3, results.steps.size(), benchMedian(results.steps) * 1e3,
+                        percentile(results.steps, 0.99) * 1e3);
             if (floorStep > 0) {
                 std::printf("  step ratio %.3f to the floor's step (target: at most 1)\n", step / floorStep);
             }
