@@ -51,14 +51,7 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
-#if __has_include("feed/activity/KMStyledActivitiesViewController.h")
 #include "feed/activity/KMStyledActivitiesViewController.h"
-#else
-#define KM_BENCH_STANDIN_STYLED_LIST 1
-#include "feed/activity/ZRActivityCell.h"
-#include "feed/activity/ZRUserActivityGridCell.h"
-#include "feed/waterfall/KMWaterfallViewController.h"
-#endif
 #include "widgets/controls/ZRTableView.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "media/cache/MCWebImageManager.h"
@@ -82,60 +75,6 @@
 #include "widgets/text/UIRichText.h"
 
 namespace {
-
-#ifdef KM_BENCH_STANDIN_STYLED_LIST
-// TEMPORARY stand-in until the styled list lands: list and grid style over the waterfall screen.
-class KMStyledActivitiesViewController : public KMWaterfallViewController {
-public:
-    int selectedStyle() const { return mSelectedStyle; }
-    void setSelectedStyle(int style) {
-        if (style == mSelectedStyle) return;
-        mSelectedStyle = style;
-        mDataSource = style ? mGridRows : mListRows;
-        if (tableView()) tableView()->reloadData();
-    }
-    void updateDataSource(const std::vector<pf::Id>& records) override {
-        mListRows = records;
-        mGridRows.clear();
-        mGroups.clear();
-        for (size_t i = 0; i < records.size(); i += 3) {
-            std::vector<std::shared_ptr<ZRUser>> group;
-            for (size_t j = i; j < std::min(i + 3, records.size()); ++j) group.push_back(pf::as<ZRUser>(records[j]));
-            mGroups.push_back(group);
-            mGridRows.push_back(records[i]);
-        }
-        mDataSource = mSelectedStyle ? mGridRows : mListRows;
-    }
-    std::optional<pf::CGFloat> tableViewHeightForRowAtIndexPath(pf::UITableView&,
-                                                                 const pf::NSIndexPath& indexPath) override {
-        if (mSelectedStyle) return 107.0f;
-        return pf::as<ZRUser>(mDataSource[size_t(indexPath.row)])->height();
-    }
-    std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView& table,
-                                                                        const pf::NSIndexPath& indexPath) override {
-        auto host = std::static_pointer_cast<ZRViewController>(me());
-        if (mSelectedStyle) {
-            auto cell = std::dynamic_pointer_cast<ZRUserActivityGridCell>(
-                table.dequeueReusableCellWithIdentifier("GridCellIdentifier"));
-            if (!cell) cell = ZRUserActivityGridCell::create("GridCellIdentifier", host);
-            cell->setUsers(mGroups[size_t(indexPath.row)]);
-            return cell;
-        }
-        auto cell = std::dynamic_pointer_cast<ZRActivityCell>(
-            table.dequeueReusableCellWithIdentifier("ListCellIdentifier"));
-        if (!cell) cell = ZRActivityCell::create("ListCellIdentifier", host);
-        auto user = pf::as<ZRUser>(mDataSource[size_t(indexPath.row)]);
-        cell->setUser(user);
-        if (!user->aryVideos().empty()) cell->setMovie(user->aryVideos().front());
-        return cell;
-    }
-
-private:
-    int mSelectedStyle = 0;
-    std::vector<pf::Id> mListRows, mGridRows;
-    std::vector<std::vector<std::shared_ptr<ZRUser>>> mGroups;
-};
-#endif
 
 constexpr int kRows = 2000;
 constexpr float kStep = 10;
