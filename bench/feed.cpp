@@ -163,7 +163,8 @@ void buildFixture() {
     gFixture.seedActivities = activities.size();
     std::vector<std::string> texts;
     for (const auto& activity : activities) {
-        auto text = pf::PlatformJson::stringWithJSONObject(activity);
+        auto text =
+            pf::PlatformJson::stringWithJSONObject(activity, pf::PlatformJson::kWritingWithoutEscapingSlashes);
         benchRequire(text.has_value(), "the seed's activities as text");
         texts.push_back(*text);
     }
@@ -179,6 +180,7 @@ void buildFixture() {
     benchRequire(response != nullptr, "the 2,000 activities' reply");
     gFixture.records = ZRReplyValues::recordsForKey(response, "userList", ZRRecordKind::ZRUser);
     benchRequire(gFixture.records.size() == size_t(kRows), "2,000 user records");
+    std::set<std::string> snapshots;
     const std::string fallback = std::string(KM_DEMO_MEDIA_DIR) + "/v/clip1.jpg";
     auto fileOr = [&](const std::string& seedURL) {
         const std::string file = mediaFile(seedURL);
@@ -203,7 +205,10 @@ void buildFixture() {
         if (auto url = r.user->avatarThumbnailURL()) gFixture.pictures[*url] = r.avatarFile;
         if (!r.user->aryVideos().empty()) {
             const auto& movie = r.user->aryVideos().front();
-            if (auto url = movie->snapshotURL()) gFixture.pictures[*url] = r.snapshotFile;
+            if (auto url = movie->snapshotURL()) {
+                gFixture.pictures[*url] = r.snapshotFile;
+                snapshots.insert(*url);
+            }
             if (auto url = movie->snapshotURLForGrid()) gFixture.pictures[*url] = r.snapshotFile;
             const auto& praisers = movie->praisers();
             for (size_t i = 0; i < praisers.size(); ++i) {
@@ -214,6 +219,7 @@ void buildFixture() {
         }
         gFixture.rows.push_back(std::move(r));
     }
+    benchRequire(snapshots.size() == size_t(kRows), "a picture URL of its own for each row");
 }
 
 // The list model of the benchmark: the records built beforehand, no pages to load.
