@@ -31,12 +31,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
@@ -52,7 +50,6 @@
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
 #include "feed/activity/KMStyledActivitiesViewController.h"
-#include "widgets/controls/ZRTableView.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "media/cache/MCWebImageManager.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
@@ -72,6 +69,7 @@
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/ViewPasses.h"
+#include "widgets/controls/ZRTableView.h"
 #include "widgets/text/UIRichText.h"
 
 namespace {
@@ -131,7 +129,7 @@ std::string stringFor(const std::shared_ptr<pf::Dictionary>& dictionary, const c
     return value ? value->utf8() : std::string();
 }
 
-// The followed activities of the seed's answer to command 23, as JSON texts of the users (with "${MEDIA}" left in).
+// The followed activities of the seed's answer to command 23: the users with their videos, "${MEDIA}" left in.
 std::vector<std::shared_ptr<pf::Dictionary>> seedActivities() {
     auto text = pf::FileUtil::readFile(KM_DEMO_SEED);
     benchRequire(text.has_value(), "reading the demo seed");
@@ -264,9 +262,7 @@ void loadPicturesIntoMemory(MCWebCacheManager& cache) {
     for (const auto& [url, file] : gFixture.pictures) {
         auto load = std::make_shared<CountingLoad>(answered);
         loads.push_back(load);
-        if (cache.loadImageWithURLString(url, load)) {
-            // Answered from memory inside the call.
-        }
+        cache.loadImageWithURLString(url, load); // from memory inside the call, or from disk later
     }
     benchRequire(benchRunMainUntil([&] { return answered.load() == int(loads.size()); }, 120),
                  "the pictures read into the cache's memory");
