@@ -118,8 +118,8 @@ void KMStyledActivitiesViewController::setSelectedStyle(long style) {
     if (rows <= 0) {
         return;
     }
-    const long row = std::min(static_cast<long>(std::floor(fraction * static_cast<double>(mDataSource.size()))),
-                              rows - 1);
+    const long row =
+        std::min(static_cast<long>(std::floor(fraction * static_cast<double>(mDataSource.size()))), rows - 1);
     mTableView->scrollToRowAtIndexPath(pf::NSIndexPath{first->section, row}, pf::UITableViewScrollPositionTop, false);
 }
 
@@ -135,9 +135,9 @@ void KMStyledActivitiesViewController::releaseOthers() {
 std::shared_ptr<pf::UITableViewCell>
 KMStyledActivitiesViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
                                                                  const pf::NSIndexPath& indexPath) {
-    const pf::Id record =
-        indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mDataSource.size() ? mDataSource[indexPath.row]
-                                                                                             : nullptr;
+    const pf::Id record = indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mDataSource.size()
+                              ? mDataSource[indexPath.row]
+                              : nullptr;
     auto host = std::dynamic_pointer_cast<ZRViewController>(selfRef());
     if (mSelectedStyle == kGridStyle) {
         auto cell = std::dynamic_pointer_cast<ZRUserActivityGridCell>(
@@ -165,8 +165,8 @@ KMStyledActivitiesViewController::tableViewCellForRowAtIndexPath(pf::UITableView
     return cell;
 }
 
-std::optional<pf::CGFloat> KMStyledActivitiesViewController::tableViewHeightForRowAtIndexPath(
-    pf::UITableView&, const pf::NSIndexPath& indexPath) {
+std::optional<pf::CGFloat>
+KMStyledActivitiesViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath& indexPath) {
     if (mSelectedStyle == kGridStyle) {
         return kGridRowHeight;
     }

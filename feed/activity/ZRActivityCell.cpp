@@ -13,6 +13,7 @@
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRPacketRecvBase.h"
 #include "feed/KMFeedScreens.h"
+#include "feed/share/ZRVideoShare.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Bundle.h"
@@ -45,7 +46,9 @@ constexpr pf::CGFloat kPraiserTapDeadZone = 18;
 constexpr double kPraiseZoomDuration = 0.15;
 constexpr pf::CGFloat kPraiseZoomScale = 1.6;
 
-ZRLiteLabel::Text textOf(const std::string& text) { return std::make_shared<const std::string>(text); }
+ZRLiteLabel::Text textOf(const std::string& text) {
+    return std::make_shared<const std::string>(text);
+}
 
 // One of the row's grey buttons below the title.
 std::shared_ptr<pf::UIButton> makeBarButton(const std::string& title, const char* imageName) {
@@ -220,10 +223,13 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     return true;
 }
 
-ZRViewController* ZRActivityCell::viewController() const { return mViewController.lock().get(); }
+ZRViewController* ZRActivityCell::viewController() const {
+    return mViewController.lock().get();
+}
 
 void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
-    auto self = std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
     if (mUser != user) {
         if (mUser) {
             mUser->detachDelegate(self);
@@ -237,7 +243,8 @@ void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
 }
 
 void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
-    auto self = std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<ZRRecordDelegate>(std::static_pointer_cast<ZRActivityCell>(shared_from_this()));
     if (mMovie != movie) {
         if (mMovie) {
             mMovie->detachDelegate(self);
@@ -290,8 +297,8 @@ void ZRActivityCell::updateUserPart() {
     // The name takes what the distance text leaves; the label cuts it at the tail and the icon follows it.
     const pf::CGFloat W = gScreenBounds.size.width;
     const pf::CGFloat room = W - std::ceil(pf::UIStringDrawing::sizeWithFont(distance, gFont14).width) - 100;
-    const pf::CGFloat width =
-        std::max<pf::CGFloat>(0, std::min(std::ceil(pf::UIStringDrawing::sizeWithFont(nickName, gBoldFont16).width), room));
+    const pf::CGFloat width = std::max<pf::CGFloat>(
+        0, std::min(std::ceil(pf::UIStringDrawing::sizeWithFont(nickName, gBoldFont16).width), room));
     mNameLabel->setFrame(pf::CGRectMake(62, 9, width, 30));
     mGenderView->setCenter(pf::CGPointMake(width + 78, 24));
 
@@ -324,11 +331,10 @@ void ZRActivityCell::updateMoviePart() {
     mTimeLabel->setText(textOf(mMovie->localizedDate()));
     mSnapshotView->setImageWithURLString(mMovie->snapshotURL().value_or(std::string()));
 
-    const std::string praiseTitle =
-        " " + pf::localizedString(mMovie->praiseSent() ? "PRAISED" : "PRAISE");
-    mPraiseButton->setImage(pf::UIImage::imageNamed(mMovie->praiseSent() ? "list_icon_good_2.png"
-                                                                           : "list_icon_good_1.png"),
-                            pf::UIControlStateNormal);
+    const std::string praiseTitle = " " + pf::localizedString(mMovie->praiseSent() ? "PRAISED" : "PRAISE");
+    mPraiseButton->setImage(
+        pf::UIImage::imageNamed(mMovie->praiseSent() ? "list_icon_good_2.png" : "list_icon_good_1.png"),
+        pf::UIControlStateNormal);
     mPraiseButton->setTitle(praiseTitle, pf::UIControlStateNormal);
     mPraiseButton->setTitle(praiseTitle, pf::UIControlStateHighlighted);
 
@@ -476,7 +482,11 @@ void ZRActivityCell::onPraiserTapAtX(pf::CGFloat x) {
     }
 }
 
-void ZRActivityCell::onOther() {}
+void ZRActivityCell::onOther() {
+    ZRSocialShareMenu::displayWithDelegate(std::static_pointer_cast<ZRSocialShareMenuDelegate>(
+                                               std::static_pointer_cast<ZRActivityCell>(shared_from_this())),
+                                           !isOwnMovie());
+}
 
 void ZRActivityCell::richTextLabelDidClickLink(RTRichTextLabel&, const std::string& link) {
     auto host = mViewController.lock();
@@ -493,7 +503,37 @@ bool ZRActivityCell::isOwnMovie() const {
     return mUser && me && mUser->userId() == me->userId();
 }
 
-void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned) {}
+void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned index) {
+    const auto* target = ZRSocialShareMenu::targetAtIndex(index);
+    auto snapshot = mSnapshotView->image();
+    // Nothing to share before the snapshot has loaded.
+    if (!target || !snapshot || !mMovie) {
+        return;
+    }
+    const std::string title = mMovie->videoTitle().value_or(std::string());
+    auto fill = [&title](const std::string& format) {
+        const auto at = format.find("%@");
+        return at == std::string::npos ? format : format.substr(0, at) + title + format.substr(at + 2);
+    };
+    std::optional<std::string> shareTitle;
+    std::optional<std::string> description;
+    if (index == 0) {
+        shareTitle = fill(pf::localizedString("SHARE_OTHER_VIDEO_TO_WEIXIN"));
+    } else {
+        shareTitle = title;
+        description = fill(pf::localizedString("SHARE_OTHER_VIDEO"));
+    }
+    const auto content =
+        ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot, mMovie->snapshotURL());
+    ZRVideoShare::shareWithPlatform(
+        target->platform, content, nullptr,
+        [](int, const std::string& message) {
+            if (auto alert = pf::UIAlertView::createWithTitle(message, std::string(), {}, pf::localizedString("OK"))) {
+                alert->show();
+            }
+        },
+        nullptr);
+}
 
 void ZRActivityCell::socialShareMenuDidClickAccessoryButton(ZRSocialShareMenu&) {
     auto alert = pf::UIAlertView::createWithTitle(
@@ -527,8 +567,8 @@ void ZRActivityCell::observeReplies(bool report) {
     stopObservingReplies();
     std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
     auto& center = pf::NotificationCenter::defaultCenter();
-    for (const char* name : report ? std::initializer_list<const char*>{kReportOK, kReportFailed}
-                                   : std::initializer_list<const char*>{kDeleteMovieOK, kDeleteMovieFailed}) {
+    const char* const names[] = {report ? kReportOK : kDeleteMovieOK, report ? kReportFailed : kDeleteMovieFailed};
+    for (const char* name : names) {
         center.addObserver(weak, name, nullptr, [weak, report](const pf::Notification& notification) {
             if (auto cell = weak.lock()) {
                 cell->onReply(notification, report);

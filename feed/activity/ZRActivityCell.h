@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/model/ZRRecord.h"
+#include "feed/share/ZRSocialShareMenu.h"
 #include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "widgets/controls/ZRTableViewCell.h"
@@ -22,7 +23,6 @@ class UIView;
 class ZRLiteLabel;
 class ZRMovie;
 class ZRSnapshotView;
-class ZRSocialShareMenu;
 class ZRUser;
 class ZRViewController;
 
@@ -35,6 +35,7 @@ class ZRViewController;
 // serves navigation and the shared waiting indicator. Main thread only.
 class ZRActivityCell : public ZRTableViewCell,
                        public ZRRecordDelegate,
+                       public ZRSocialShareMenuDelegate,
                        public RTRichTextLabelDelegate,
                        public pf::UIAlertViewDelegate,
                        public pf::CAAnimationDelegate {
@@ -78,9 +79,9 @@ public:
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 
     // ---- the share menu: share to the chosen platform, or ask to report or delete
-    void socialShareMenuDidSelectIndex(ZRSocialShareMenu& menu, unsigned index);
-    void socialShareMenuDidClickAccessoryButton(ZRSocialShareMenu& menu);
-    void socialShareMenuDidDismiss(ZRSocialShareMenu& menu);
+    void socialShareMenuDidSelectIndex(ZRSocialShareMenu& menu, unsigned index) override;
+    void socialShareMenuDidClickAccessoryButton(ZRSocialShareMenu& menu) override;
+    void socialShareMenuDidDismiss(ZRSocialShareMenu& menu) override;
 
     // The confirmation of report or delete ("OK" is index 1).
     void alertViewClickedButtonAtIndex(pf::UIAlertView& alertView, long buttonIndex) override;

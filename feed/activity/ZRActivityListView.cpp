@@ -14,13 +14,13 @@ bool ZRActivityListView::initWithFrame(pf::CGRect frame, const std::shared_ptr<Z
     }
     setBackgroundColor(gColorBackground);
     std::weak_ptr<ZRActivityListView> weakSelf = std::dynamic_pointer_cast<ZRActivityListView>(self());
-    pf::NotificationCenter::defaultCenter().addObserver(
-        std::static_pointer_cast<const void>(weakSelf.lock()), kTableViewReloadDataNotification, nullptr,
-        [weakSelf](const pf::Notification&) {
-            if (auto list = weakSelf.lock()) {
-                list->tableviewReloadData();
-            }
-        });
+    pf::NotificationCenter::defaultCenter().addObserver(std::static_pointer_cast<const void>(weakSelf.lock()),
+                                                        kTableViewReloadDataNotification, nullptr,
+                                                        [weakSelf](const pf::Notification&) {
+                                                            if (auto list = weakSelf.lock()) {
+                                                                list->tableviewReloadData();
+                                                            }
+                                                        });
     return true;
 }
 
@@ -62,8 +62,8 @@ std::shared_ptr<ZRActivityCell> ZRActivityListView::activityCell(pf::UITableView
     return cell;
 }
 
-std::shared_ptr<pf::UITableViewCell> ZRActivityListView::tableViewCellForRowAtIndexPath(
-    pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+std::shared_ptr<pf::UITableViewCell>
+ZRActivityListView::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     return activityCell(table, kCellIdentifier, rowAt(indexPath.row));
 }
 

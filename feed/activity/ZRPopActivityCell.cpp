@@ -28,6 +28,5 @@ void ZRPopActivityCell::layoutSubviews() {
         return;
     }
     const pf::CGSize badge = mPopBadgeView->frame().size;
-    mPopBadgeView->setFrame(
-        pf::CGRectMake(snapshot->bounds().size.width - badge.width, 0, badge.width, badge.height));
+    mPopBadgeView->setFrame(pf::CGRectMake(snapshot->bounds().size.width - badge.width, 0, badge.width, badge.height));
 }

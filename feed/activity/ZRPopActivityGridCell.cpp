@@ -36,7 +36,7 @@ void ZRPopActivityGridCell::layoutSubviews() {
             continue;
         }
         const pf::CGSize badge = mPopBadgeViews[i]->frame().size;
-        mPopBadgeViews[i]->setFrame(pf::CGRectMake(tile->bounds().size.width - badge.width, 0, badge.width,
-                                                   badge.height));
+        mPopBadgeViews[i]->setFrame(
+            pf::CGRectMake(tile->bounds().size.width - badge.width, 0, badge.width, badge.height));
     }
 }

@@ -11,8 +11,8 @@ std::shared_ptr<ZRUserActivityGridCell> ZRPopActivityListView::makeGridCell(cons
     return ZRUserActivityGridCell::create<ZRPopActivityGridCell>(identifier, mViewController.lock());
 }
 
-std::shared_ptr<pf::UITableViewCell> ZRPopActivityListView::tableViewCellForRowAtIndexPath(
-    pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+std::shared_ptr<pf::UITableViewCell>
+ZRPopActivityListView::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     auto cell = ZRStyledActivityListView::tableViewCellForRowAtIndexPath(table, indexPath);
     if (auto* list = dynamic_cast<ZRPopActivityCell*>(cell.get())) {
         list->setBadgeHidden(indexPath.row > kLastBadgedRow);

@@ -43,8 +43,8 @@ void ZRStyledActivityListView::setSelectedStyleIndex(std::uint32_t index) {
     }
     float fraction = -1;
     if (auto visible = mTableView->indexPathsForVisibleRows(); !visible.empty() && oldCount > 0) {
-        fraction = static_cast<float>(std::min_element(visible.begin(), visible.end())->row) /
-                   static_cast<float>(oldCount);
+        fraction =
+            static_cast<float>(std::min_element(visible.begin(), visible.end())->row) / static_cast<float>(oldCount);
     }
     auto fade = pf::CATransition::animation();
     fade->setType(pf::kCATransitionFade);
@@ -73,13 +73,14 @@ std::shared_ptr<ZRUserActivityGridCell> ZRStyledActivityListView::makeGridCell(c
     return ZRUserActivityGridCell::create(identifier, mViewController.lock());
 }
 
-std::shared_ptr<pf::UITableViewCell> ZRStyledActivityListView::tableViewCellForRowAtIndexPath(
-    pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+std::shared_ptr<pf::UITableViewCell>
+ZRStyledActivityListView::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     const pf::Id record = rowAt(indexPath.row);
     if (mSelectedStyleIndex != kGridStyle) {
         return activityCell(table, kListCellIdentifier, record);
     }
-    auto cell = std::dynamic_pointer_cast<ZRUserActivityGridCell>(table.dequeueReusableCellWithIdentifier(kGridCellIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ZRUserActivityGridCell>(table.dequeueReusableCellWithIdentifier(kGridCellIdentifier));
     if (!cell) {
         cell = makeGridCell(kGridCellIdentifier);
     }
@@ -89,8 +90,8 @@ std::shared_ptr<pf::UITableViewCell> ZRStyledActivityListView::tableViewCellForR
     return cell;
 }
 
-std::optional<pf::CGFloat> ZRStyledActivityListView::tableViewHeightForRowAtIndexPath(
-    pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+std::optional<pf::CGFloat>
+ZRStyledActivityListView::tableViewHeightForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     if (mSelectedStyleIndex == kGridStyle) {
         return kGridRowHeight;
     }

@@ -36,8 +36,7 @@ bool ZRUserActivityGridCell::initWithReuseIdentifier(const std::string& reuseIde
     contentView()->setClipsToBounds(true);
     contentView()->setAutoresizesSubviews(false);
 
-    std::weak_ptr<ZRUserActivityGridCell> weak =
-        std::static_pointer_cast<ZRUserActivityGridCell>(shared_from_this());
+    std::weak_ptr<ZRUserActivityGridCell> weak = std::static_pointer_cast<ZRUserActivityGridCell>(shared_from_this());
     auto band = pf::UIImage::imageNamed("list_blackbg_1.png");
     if (band) {
         band = band->stretchableImageWithLeftCapWidth(10, 0);
@@ -78,7 +77,9 @@ bool ZRUserActivityGridCell::initWithReuseIdentifier(const std::string& reuseIde
     return true;
 }
 
-ZRViewController* ZRUserActivityGridCell::viewController() const { return mViewController.lock().get(); }
+ZRViewController* ZRUserActivityGridCell::viewController() const {
+    return mViewController.lock().get();
+}
 
 void ZRUserActivityGridCell::setUsers(const std::vector<std::shared_ptr<ZRUser>>& users) {
     mMovies.clear();

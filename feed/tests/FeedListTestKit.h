@@ -22,8 +22,8 @@ inline std::string userJson(int userId, const std::string& name, bool withVideo 
     if (withVideo) {
         json += ",\"videoList\":[{\"videoId\":" + std::to_string(1000 + userId) + ",\"url\":\"http://127.0.0.1:9/v/" +
                 std::to_string(userId) + ".mp4\",\"title\":\"" +
-                (title.empty() ? "Clip " + std::to_string(userId) : title) + "\",\"flower_total\":" +
-                std::to_string(praisers) + ",\"flowerList\":[";
+                (title.empty() ? "Clip " + std::to_string(userId) : title) +
+                "\",\"flower_total\":" + std::to_string(praisers) + ",\"flowerList\":[";
         for (int i = 0; i < praisers; ++i) {
             json += std::string(i ? "," : "") + "{\"userId\":" + std::to_string(500 + i) + "}";
         }
@@ -59,7 +59,8 @@ inline std::uint32_t requestedPage(const pf::FakeAppServer::Frame& frame) {
 
 // A user record as a reply's list gives it (see userJson).
 inline std::shared_ptr<ZRUser> userRecord(const std::string& json) {
-    return ZRUser::initWithDictionary(std::dynamic_pointer_cast<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(json)));
+    return ZRUser::initWithDictionary(
+        std::dynamic_pointer_cast<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(json)));
 }
 
 // `count` user records with one video each, ids from `firstId` on.

@@ -42,9 +42,8 @@ std::string usersJson(int count, int firstId = 1) {
 
 // A styled screen bound to a recommended feed the app server answers with the users given.
 struct StyledSetup {
-    explicit StyledSetup(ShellScreenFixture& fx,
-                         std::shared_ptr<KMStyledActivitiesViewController> screen =
-                             pf::UIViewController::create<KMStyledActivitiesViewController>())
+    explicit StyledSetup(ShellScreenFixture& fx, std::shared_ptr<KMStyledActivitiesViewController> screen =
+                                                     pf::UIViewController::create<KMStyledActivitiesViewController>())
         : fx(fx), screen(std::move(screen)) {}
     void load(const std::string& users, pf::CGFloat pageHeight = 0) {
         fx.appServer.setReply(ZRCommand::RecommendActivities, usersReplyOf(users));
@@ -259,8 +258,9 @@ TEST(KMStyledActivities, RecordsWithoutVideosAndOddTitlesKeepTheLayoutRules) {
     // Emptied while scrolled down: no rows, the placeholder, nothing out of range.
     s.screen->setSelectedStyle(KMStyledActivitiesViewController::kListStyle);
     table->setContentOffset(pf::CGPointMake(0, 800));
-    fx.appServer.setReply(ZRCommand::RecommendActivities,
-                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1},"userList":[]}})");
+    fx.appServer.setReply(
+        ZRCommand::RecommendActivities,
+        R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1},"userList":[]}})");
     s.model->loadFirstPage();
     ASSERT_TRUE(fx.waitForServers([&] { return !s.model->hasData() && !s.model->isLoading(); }, 10));
     fx.settle(1);

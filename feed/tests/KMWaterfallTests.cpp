@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/KMPagingViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/model/KMRecommendActivitiesModel.h"
@@ -157,8 +158,8 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     };
     auto nextPage = [&] {
         s.screen->loadNextPage();
-        ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == s.paged.pages().size() &&
-                                                   s.model->loadingPage() >= 2; }, 30));
+        ASSERT_TRUE(fx.waitForServers(
+            [&] { return s.paged.requests() == s.paged.pages().size() && s.model->loadingPage() >= 2; }, 30));
     };
     const Step steps[] = {
         {"first page in flight, no data", [] {}, 1, "none", true, true, false},
@@ -359,6 +360,45 @@ TEST(KMWaterfall, AReleasedScreenReturnsAtItsOffsetWithItsRowSelectedUntilItAppe
     EXPECT_EQ(s.screen->tableView()->indexPathForSelectedRow(), std::nullopt);
     EXPECT_EQ(s.screen->selectedIndexPath(), std::nullopt);
     EXPECT_EQ(s.screen->tableView()->numberOfRowsInSection(0), 21);
+}
+
+// Notes the scroll events it is given.
+struct ScrollRecorder : pf::UIScrollViewDelegate {
+    void scrollViewDidScroll(pf::UIScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(pf::UIScrollView&) override { events.push_back("begin"); }
+    void scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView&, bool) override { events.push_back("end drag"); }
+    void scrollViewDidEndDecelerating(pf::UIScrollView&) override { events.push_back("end decelerating"); }
+    int scrolls = 0;
+    std::vector<std::string> events;
+};
+
+TEST(KMWaterfall, ScrollEventsReachTheScrollDelegate) {
+    ShellScreenFixture fx;
+    ScreenSetup s(fx);
+    // A pager takes the screen as a page and becomes its scroll delegate.
+    auto pager = pf::UIViewController::create<KMPagingViewController>();
+    pager->addPageWithViewController(s.screen);
+    EXPECT_EQ(s.screen->scrollViewDelegate(), std::dynamic_pointer_cast<pf::UIScrollViewDelegate>(pager));
+
+    s.showAndLoad();
+    auto screenEvents = std::make_shared<ScrollRecorder>();
+    s.screen->setScrollViewDelegate(screenEvents);
+    fx.driver.drag(*s.screen->tableView()).to(0, -40).to(0, -120).release(pf::CGPointMake(0, -600));
+    fx.settle(1);
+    EXPECT_GT(screenEvents->scrolls, 2);
+    EXPECT_EQ(screenEvents->events, (std::vector<std::string>{"begin", "end drag", "end decelerating"}));
+    EXPECT_EQ(s.screen->contentOffset(), s.screen->tableView()->contentOffset());
+
+    // The embedded view passes on scrolls and drag starts only.
+    auto view = KMWaterfallView::create<RowsView>(pf::CGRectMake(0, 64, 320, 300), s.screen);
+    s.screen->view()->addSubview(view);
+    view->setRecordModel(s.model);
+    auto viewEvents = std::make_shared<ScrollRecorder>();
+    view->setDelegate(viewEvents);
+    fx.driver.drag(*view->tableView()).to(0, -40).to(0, -120).release(pf::CGPointMake(0, -600));
+    fx.settle(1);
+    EXPECT_GT(viewEvents->scrolls, 2);
+    EXPECT_EQ(viewEvents->events, (std::vector<std::string>{"begin"}));
 }
 
 } // namespace

@@ -214,7 +214,7 @@ long KMWaterfallView::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
 }
 
 std::shared_ptr<pf::UITableViewCell> KMWaterfallView::tableViewCellForRowAtIndexPath(pf::UITableView&,
-                                                                                    const pf::NSIndexPath&) {
+                                                                                     const pf::NSIndexPath&) {
     return nullptr;
 }
 

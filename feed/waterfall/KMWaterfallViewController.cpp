@@ -195,13 +195,12 @@ void KMWaterfallViewController::loadView() {
         configTableView(*mTableView);
 
         const pf::CGFloat width = page.size.width;
-        mRefreshControl = KMRefreshControl::create(pf::CGRectMake(0, -KMWaterfallView::kRefreshControlHeight, width,
-                                                                  KMWaterfallView::kRefreshControlHeight));
+        mRefreshControl = KMRefreshControl::create(
+            pf::CGRectMake(0, -KMWaterfallView::kRefreshControlHeight, width, KMWaterfallView::kRefreshControlHeight));
         mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
         mTableView->addSubview(mRefreshControl);
 
-        mLoadMoreButton =
-            KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, KMWaterfallView::kLoadMoreButtonHeight));
+        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, KMWaterfallView::kLoadMoreButtonHeight));
         std::weak_ptr<KMWaterfallViewController> weakSelf = self;
         mLoadMoreButton->addTarget(
             weakSelf,
@@ -285,7 +284,7 @@ long KMWaterfallViewController::tableViewNumberOfRowsInSection(pf::UITableView&,
 }
 
 std::shared_ptr<pf::UITableViewCell> KMWaterfallViewController::tableViewCellForRowAtIndexPath(pf::UITableView&,
-                                                                                              const pf::NSIndexPath&) {
+                                                                                               const pf::NSIndexPath&) {
     return nullptr;
 }
 
@@ -317,8 +316,7 @@ void KMWaterfallViewController::scrollViewWillBeginDragging(pf::UIScrollView& sc
     }
 }
 
-void KMWaterfallViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView,
-                                                                       bool decelerate) {
+void KMWaterfallViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool decelerate) {
     if (mRefreshControl) {
         mRefreshControl->scrollViewDidEndDragging(&scrollView);
     }
