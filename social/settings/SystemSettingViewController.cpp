@@ -10,6 +10,10 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "social/about/AboutViewController.h"
+#include "social/about/FeedbackViewController.h"
+#include "social/about/TermsViewController.h"
+#include "social/blacklist/ZRBlackListViewController.h"
 #include "social/settings/NotificationSettingViewController.h"
 #include "social/settings/PasswordSettingsViewController.h"
 #include "social/settings/PrivacyViewController.h"
@@ -186,18 +190,22 @@ void SystemSettingViewController::tableViewDidSelectRowAtIndexPath(pf::UITableVi
         push(PasswordSettingsViewController::create());
         break;
     case 11:
+        push(pf::UIViewController::create<ZRBlackListViewController>());
         break;
     case 20:
         openAppStore();
         break;
     case 21:
+        push(FeedbackViewController::create());
         break;
     case 30:
         clearCaches();
         break;
     case 40:
+        push(AboutViewController::create());
         break;
     case 41:
+        push(TermsViewController::create());
         break;
     case 50:
         onExit();
@@ -210,6 +218,8 @@ void SystemSettingViewController::tableViewDidSelectRowAtIndexPath(pf::UITableVi
 void SystemSettingViewController::push(const std::shared_ptr<pf::UIViewController>& controller) {
     auto* navigation = navigationController();
     if (navigation && controller) {
+        // Every screen of the list hides the bottom bar.
+        controller->setHidesBottomBarWhenPushed(true);
         navigation->pushViewController(controller, true);
     }
 }

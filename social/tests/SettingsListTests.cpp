@@ -77,6 +77,10 @@ TEST(SettingsList, TheRowsOpenTheirScreensAndTheStorePage) {
         {"PRIVACY_SET", "PrivacyViewController"},
         {"NOTIFICATION_SETTINGS", "NotificationSettingViewController"},
         {"PASSWORD_SET", "PasswordSettingsViewController"},
+        {"BLACKLIST", "ZRBlackListViewController"},
+        {"FEEDBACK", "FeedbackViewController"},
+        {"ABOUT_US", "AboutViewController"},
+        {"TERMS", "TermsViewController"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

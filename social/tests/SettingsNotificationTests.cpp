@@ -8,7 +8,10 @@
 #include "core/packets/ZRCommand.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "platform/av/core/audio/AudioServices.h"
+#include "platform/av/testing/FakeMediaBackend.h"
+#include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/net/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/kit/UISwitch.h"
 #include "social/settings/NotificationSettingViewController.h"
@@ -41,6 +44,16 @@ std::vector<std::string> takeSounds() {
 
 TEST(SettingsNotifications, SwitchesAreStoredAtOnceAndAPushedMessageSoundsAsSet) {
     ShellScreenFixture fx;
+    // The message sound, from a clip the test's media backend reads.
+    auto backend = pf::FakeMediaBackend::install();
+    const std::string clipPath = fx.home.path() + "/message.caf";
+    pf::MediaFixtures::Clip clip;
+    clip.frames = 3;
+    ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(clipPath, clip));
+    pf::SystemSoundID soundID = 0;
+    ASSERT_EQ(pf::AudioServicesCreateSystemSoundID(pf::URL::fileURLWithPath(clipPath), &soundID), 0);
+    const pf::SystemSoundID startUpSound = gMessageSoundID;
+    gMessageSoundID = soundID;
     auto defaults = ZRUserDefaultsManager::sharedInstance();
     defaults->setVoiceEnabled(true);
     defaults->setVibrateEnabled(false);
@@ -87,6 +100,8 @@ TEST(SettingsNotifications, SwitchesAreStoredAtOnceAndAPushedMessageSoundsAsSet)
         fx.driver.loop().drainMain();
         EXPECT_EQ(takeSounds(), c.sounds);
     }
+    gMessageSoundID = startUpSound;
+    pf::AudioServicesDisposeSystemSoundID(soundID);
 }
 
 } // namespace
