@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
+#include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UISwitch.h"
@@ -55,7 +56,7 @@ bool PrivacyViewController::init() {
                                                                       screen->onSave();
                                                                   }
                                                               });
-    mSaveItem->setEnabled(false);
+    setSaveEnabled(false);
     navigationItem().setRightBarButtonItem(mSaveItem);
     return true;
 }
@@ -153,10 +154,19 @@ bool PrivacyViewController::differsFromStoredState() const {
            mPrivacySwitch->isOn() != (user->privacy() == 0) || mMoviePrivacySwitch->isOn() != (user->moviePrivacy() == 0);
 }
 
-void PrivacyViewController::updateSaveItem() {
-    if (mSaveItem) {
-        mSaveItem->setEnabled(differsFromStoredState());
+void PrivacyViewController::setSaveEnabled(bool enabled) {
+    if (!mSaveItem) {
+        return;
     }
+    mSaveItem->setEnabled(enabled);
+    // The item's button is its custom view: it takes the state too (and its disabled look).
+    if (auto* button = dynamic_cast<pf::UIControl*>(mSaveItem->customView().get())) {
+        button->setEnabled(enabled);
+    }
+}
+
+void PrivacyViewController::updateSaveItem() {
+    setSaveEnabled(differsFromStoredState());
 }
 
 void PrivacyViewController::onValueChanged(pf::UIControl&) {

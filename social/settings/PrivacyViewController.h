@@ -62,6 +62,7 @@ private:
     // Whether any switch differs from the signed-in user's stored state.
     bool differsFromStoredState() const;
     void updateSaveItem();
+    void setSaveEnabled(bool enabled);
     void setSwitchesFromStoredState();
     void releaseRequests();
     std::shared_ptr<pf::UISwitch> makeSwitch();

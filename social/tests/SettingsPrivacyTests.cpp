@@ -12,6 +12,7 @@
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
+#include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UISwitch.h"
 #include "social/settings/PrivacyViewController.h"
 #include "social/tests/SettingsTestKit.h"
@@ -94,6 +95,8 @@ TEST_F(PrivacyTest, SwitchesFollowTheStoredFlags) {
         open(c.flags);
         EXPECT_EQ(switches(), c.on);
         EXPECT_FALSE(privacy->saveItem()->isEnabled());
+        EXPECT_FALSE(static_cast<pf::UIControl*>(privacy->saveItem()->customView().get())->isEnabled())
+            << "the button looks disabled and takes no tap";
     }
     EXPECT_EQ(privacy->title(), pf::localizedString("PRIVACY_SETTINGS"));
 }
