@@ -91,8 +91,7 @@ long NotificationSettingViewController::tableViewNumberOfRowsInSection(pf::UITab
 std::shared_ptr<pf::UITableViewCell>
 NotificationSettingViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
                                                                   const pf::NSIndexPath& indexPath) {
-    const std::string identifier =
-        "Cell-" + std::to_string(indexPath.section) + "-" + std::to_string(indexPath.row);
+    const std::string identifier = "Cell-" + std::to_string(indexPath.section) + "-" + std::to_string(indexPath.row);
     auto cell = std::dynamic_pointer_cast<ZRTableViewCell>(table.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = ZRTableViewCell::create(pf::UITableViewCellStyleDefault, identifier);

@@ -15,8 +15,8 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
-#include "platform/ui/base/Value.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
@@ -57,12 +57,12 @@ bool PasswordSettingsViewController::init() {
             }
         }));
     std::weak_ptr<const void> observer = selfRef();
-    pf::NotificationCenter::defaultCenter().addObserver(
-        observer, pf::UIKeyboardWillChangeFrameNotification, nullptr, [weak](const pf::Notification& notification) {
-            if (auto screen = weak.lock()) {
-                screen->keyboardWillChangeFrame(notification);
-            }
-        });
+    pf::NotificationCenter::defaultCenter().addObserver(observer, pf::UIKeyboardWillChangeFrameNotification, nullptr,
+                                                        [weak](const pf::Notification& notification) {
+                                                            if (auto screen = weak.lock()) {
+                                                                screen->keyboardWillChangeFrame(notification);
+                                                            }
+                                                        });
     return true;
 }
 
@@ -308,8 +308,7 @@ long PasswordSettingsViewController::tableViewNumberOfRowsInSection(pf::UITableV
 std::shared_ptr<pf::UITableViewCell>
 PasswordSettingsViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
                                                                const pf::NSIndexPath& indexPath) {
-    const std::string identifier =
-        "Cell-" + std::to_string(indexPath.section) + "-" + std::to_string(indexPath.row);
+    const std::string identifier = "Cell-" + std::to_string(indexPath.section) + "-" + std::to_string(indexPath.row);
     auto cell = std::dynamic_pointer_cast<ZRTableViewCell>(table.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = ZRTableViewCell::create(pf::UITableViewCellStyleDefault, identifier);

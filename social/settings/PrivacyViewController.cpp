@@ -151,7 +151,8 @@ bool PrivacyViewController::differsFromStoredState() const {
         return false;
     }
     return mAcceptStrangerSwitch->isOn() == user->blockStrangerMessage() ||
-           mPrivacySwitch->isOn() != (user->privacy() == 0) || mMoviePrivacySwitch->isOn() != (user->moviePrivacy() == 0);
+           mPrivacySwitch->isOn() != (user->privacy() == 0) ||
+           mMoviePrivacySwitch->isOn() != (user->moviePrivacy() == 0);
 }
 
 void PrivacyViewController::setSaveEnabled(bool enabled) {

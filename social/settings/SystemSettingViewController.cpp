@@ -104,8 +104,7 @@ void SystemSettingViewController::loadView() {
 void SystemSettingViewController::viewDidLoad() {
     ZRViewController::viewDidLoad();
     if (auto cache = MCWebCacheManager::sharedManager()) {
-        cache->queryCacheSizeWithDelegate(
-            std::static_pointer_cast<SystemSettingViewController>(selfRef()));
+        cache->queryCacheSizeWithDelegate(std::static_pointer_cast<SystemSettingViewController>(selfRef()));
     }
 }
 
@@ -262,10 +261,9 @@ void SystemSettingViewController::onExit() {
     if (mExitAlert) {
         mExitAlert->setDelegate({});
     }
-    mExitAlert = pf::UIAlertView::createWithTitle(
-        pf::localizedString("EXIT_WARNING"), std::string(),
-        std::static_pointer_cast<SystemSettingViewController>(selfRef()), pf::localizedString("CANCEL"),
-        {pf::localizedString("OK")});
+    mExitAlert = pf::UIAlertView::createWithTitle(pf::localizedString("EXIT_WARNING"), std::string(),
+                                                  std::static_pointer_cast<SystemSettingViewController>(selfRef()),
+                                                  pf::localizedString("CANCEL"), {pf::localizedString("OK")});
     mExitAlert->show();
 }
 

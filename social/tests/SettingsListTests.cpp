@@ -13,6 +13,7 @@
 #include "media/cache/MCWebCacheManager.h"
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"
@@ -22,7 +23,6 @@
 #include "social/settings/PasswordSettingsViewController.h"
 #include "social/settings/PrivacyViewController.h"
 #include "social/settings/SystemSettingViewController.h"
-#include "platform/testing/RunLoopDriver.h"
 #include "social/tests/SettingsTestKit.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -186,8 +186,7 @@ TEST(SettingsList, SignOutAsksFirstAndOKLeadsToTheBootScreen) {
     ASSERT_FALSE(delegate->bootNavigationController()->viewControllers().empty());
     EXPECT_NE(dynamic_cast<BootViewController*>(delegate->bootNavigationController()->viewControllers()[0].get()),
               nullptr);
-    EXPECT_EQ(settings->myPassword(), std::string(apptest::DemoSeed::kPasswordHash))
-        << "the settings store stays";
+    EXPECT_EQ(settings->myPassword(), std::string(apptest::DemoSeed::kPasswordHash)) << "the settings store stays";
     pf::UIApplication::sharedApplication().setDelegate(nullptr);
     fx.settle(5);
 }

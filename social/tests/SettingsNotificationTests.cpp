@@ -11,11 +11,11 @@
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/net/URL.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URL.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/UISwitch.h"
 #include "social/settings/NotificationSettingViewController.h"
-#include "platform/testing/RunLoopDriver.h"
 #include "social/tests/SettingsTestKit.h"
 
 namespace {
@@ -94,8 +94,8 @@ TEST(SettingsNotifications, SwitchesAreStoredAtOnceAndAPushedMessageSoundsAsSet)
         takeSounds();
         const auto receipts = fx.appServer.frames(ZRCommand::MessageReceipt).size();
         ASSERT_TRUE(fx.appServer.push(ZRCommand::MessagePush, 0, pushedMessages(id++)));
-        ASSERT_TRUE(fx.waitForServers(
-            [&] { return fx.appServer.frames(ZRCommand::MessageReceipt).size() == receipts + 1; }));
+        ASSERT_TRUE(
+            fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::MessageReceipt).size() == receipts + 1; }));
         fx.driver.loop().waitUntilIdle();
         fx.driver.loop().drainMain();
         EXPECT_EQ(takeSounds(), c.sounds);

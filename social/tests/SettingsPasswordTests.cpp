@@ -202,6 +202,17 @@ TEST_F(PasswordTest, TheReturnKeyChainAndTheTableFollowingTheKeyboard) {
     post(216);
     EXPECT_EQ(screen->keyboardHeight(), 216);
     EXPECT_EQ(screen->tableView()->frame().size.height, page.size.height);
+
+    // A tap on a field gives it the keyboard; a tap on the table's empty part ends editing.
+    fx.driver.tap(*screen->textField(1));
+    fx.settle();
+    EXPECT_TRUE(screen->textField(1)->isFirstResponder());
+    EXPECT_EQ(screen->tableView()->frame().size.height, page.size.height - 216);
+    fx.driver.tap(pf::CGPointMake(160, page.origin.y + 200));
+    fx.settle();
+    EXPECT_FALSE(screen->textField(1)->isFirstResponder());
+    EXPECT_EQ(screen->tableView()->frame().size.height, page.size.height);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"abc", "", "secret"}));
 }
 
 } // namespace

@@ -84,10 +84,8 @@ TEST_F(PrivacyTest, SwitchesFollowTheStoredFlags) {
         Flags flags;
         std::vector<bool> on;
     } cases[] = {
-        {{false, 0, 0}, {true, true, true}},
-        {{true, 0, 0}, {false, true, true}},
-        {{false, 1, 0}, {true, false, true}},
-        {{false, 0, 1}, {true, true, false}},
+        {{false, 0, 0}, {true, true, true}},   {{true, 0, 0}, {false, true, true}},
+        {{false, 1, 0}, {true, false, true}},  {{false, 0, 1}, {true, true, false}},
         {{true, 1, 1}, {false, false, false}},
     };
     for (const auto& c : cases) {
@@ -138,9 +136,8 @@ TEST_F(PrivacyTest, TheStrangerSwitchSends81AndThePopWaitsForBothAnswers) {
     toggle(privacy->acceptStrangerSwitch());
     toggle(privacy->privacySwitch());
     fx.driver.tap(*fx.driver.findText(pf::localizedString("SAVE")));
-    ASSERT_TRUE(fx.waitForServers([&] {
-        return fx.appServer.frames(ZRCommand::BlockStrangerMsg).size() == 1 && storedFlags().privacy == 1;
-    }));
+    ASSERT_TRUE(fx.waitForServers(
+        [&] { return fx.appServer.frames(ZRCommand::BlockStrangerMsg).size() == 1 && storedFlags().privacy == 1; }));
     fx.settle();
     EXPECT_FALSE(popped()) << "the stranger answer is still out";
     EXPECT_TRUE(privacy->isWaiting());
@@ -174,9 +171,15 @@ TEST_F(PrivacyTest, ARefusalStaysAndShowsTheMessageWhileAnAcceptedRequestSavesIt
         {"both refused", reply(7, "Try later"), reply(7, "Not now"), {false, 0, 0}, "Try later"},
         {"privacy refused", reply(9, "Busy"), reply(0), {true, 0, 0}, "Busy"},
         {"stranger refused", reply(0), reply(5, "No"), {false, 1, 0}, "No"},
-        {"wrongly typed", R"({"response_header":{"status":"7","errorInfo":12},"response":[]})", reply(0),
-         {true, 0, 0}, "12"},
-        {"unreadable", R"({"response_header":"bad"})", R"({"response_header":[1]})", {false, 0, 0},
+        {"wrongly typed",
+         R"({"response_header":{"status":"7","errorInfo":12},"response":[]})",
+         reply(0),
+         {true, 0, 0},
+         "12"},
+        {"unreadable",
+         R"({"response_header":"bad"})",
+         R"({"response_header":[1]})",
+         {false, 0, 0},
          pf::localizedString("ERROR")},
     };
     for (const auto& c : cases) {
@@ -195,6 +198,22 @@ TEST_F(PrivacyTest, ARefusalStaysAndShowsTheMessageWhileAnAcceptedRequestSavesIt
         EXPECT_TRUE(privacy->saveItem()->isEnabled()) << "a switch still differs";
         EXPECT_EQ(switches(), (std::vector<bool>{false, false, true})) << "the switches as the user left them";
     }
+}
+
+TEST_F(PrivacyTest, LeavingWhileARequestIsOutHearsNoAnswer) {
+    open({false, 0, 0});
+    toggle(privacy->moviePrivacySwitch());
+    privacy->onSave();
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::SetPrivacy).size() == 1; }));
+    const auto rid = fx.appServer.frames(ZRCommand::SetPrivacy)[0].rid;
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle();
+    std::weak_ptr<PrivacyViewController> gone = privacy;
+    privacy.reset();
+    EXPECT_TRUE(gone.expired());
+    ASSERT_TRUE(fx.appServer.push(ZRCommand::SetPrivacy, rid, reply(0)));
+    fx.waitForServers([] { return false; }, 1);
+    EXPECT_EQ(storedFlags(), (Flags{false, 0, 0})) << "no screen took the values";
 }
 
 } // namespace
