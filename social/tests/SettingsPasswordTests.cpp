@@ -125,6 +125,8 @@ TEST_F(PasswordTest, SixCharactersPassAndOnlyTheUpperCaseDigestIsSentAndStored) 
     EXPECT_EQ(digest, "E80B5017098950FC58AAD83C8C14978E");
     auto sent = bodies(fx, ZRCommand::ModifyPwd);
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(pf::isEqual(sent[0], json(R"({"userId":7,"pwd":")" + digest + R"("})")))
+        << fx.appServer.frames(ZRCommand::ModifyPwd)[0].body;
     const auto frames = fx.appServer.frames(ZRCommand::ModifyPwd);
     EXPECT_EQ(frames[0].body.find("abcdef"), std::string::npos) << frames[0].body;
     EXPECT_NE(frames[0].body.find(digest), std::string::npos) << frames[0].body;
