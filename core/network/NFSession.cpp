@@ -337,9 +337,11 @@ void NFSession::handleInPacket(const std::shared_ptr<ZRPacketRecvBase>& packet,
         auto request = outPacket;
         pf::performOnMainThread([request, reply] { request->didReceiveResponse(reply); }, false);
     }
+    // An unreadable answer is announced as a local failure: whoever waits for the request's notifications hears
+    // the end of it (the delegate hears nil).
     std::shared_ptr<ZRPacketRecvBase> announced = reply;
-    if (!announced && outPacket && isSignInCommand(command)) {
-        announced = ZRPacketRegistry::replyWithStatusCode(command, status, outPacket);
+    if (!announced && outPacket) {
+        announced = ZRPacketRegistry::replyWithStatusCode(command, ZRPacketRecvBase::kLocalFailureStatus, outPacket);
         if (announced) announced->setOutPacket(outPacket);
     }
     if (announced) announced->postNotification();

@@ -392,8 +392,12 @@ TEST_F(SessionTest, BadInputNeverWedgesTheConnection) {
     server.push(kTestCommand, sent[2]->rid(), R"({"response_header":{"status":{"deep":[1]}},"response":"text"})");
     server.push(kTestCommand, 777777, envelope(5)); // nobody waits for it
     server.push(kTestCommand, 0, std::string("\xff\xfe\x00", 3));
+    // The two unreadable answers reach their delegates as nil and are announced as local failures, so that
+    // whoever waits for the request's notifications hears the end of it.
     ASSERT_TRUE(
-        driver.runMainUntil([&] { return packetDelegate->count() == 3 && recorder->count("kTestFailed") == 1; }));
+        driver.runMainUntil([&] { return packetDelegate->count() == 3 && recorder->count("kTestFailed") == 3; }));
+    driver.drainMain();
+    EXPECT_EQ(recorder->count("kTestFailed"), 3u);
     auto deliveries = packetDelegate->all();
     EXPECT_FALSE(deliveries[0].reply);
     EXPECT_FALSE(deliveries[1].reply);
