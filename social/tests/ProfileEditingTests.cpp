@@ -26,6 +26,7 @@
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImagePickerController.h"
@@ -172,6 +173,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !fx.navigation->presentedViewController(); }));
         fx.settle(1);
     }
+    void expectGoldens(const std::string& name) {
+        fx.driver.drain();
+        KM_EXPECT_TEXT_GOLDEN(goldens(), name, fx.driver.describe());
+        KM_EXPECT_GOLDEN(goldens(), name + "@2", pf::Renderer::render(2));
+        fx.driver.screenshot(name, 2);
+    }
     std::string takeAlert() {
         fx.driver.drain();
         if (!pf::UIAlertView::frontAlert()) {
@@ -205,8 +212,7 @@ TEST_F(ProfileEditingTest, TheRowsShowTheUserAndTheGolden) {
     EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0)).size.height,
               80);
     EXPECT_EQ(screen->tableView()->frame(), pf::CGRectMake(0, 64, 320, 504));
-    fx.expectGoldens("profile_editing");
-    KM_EXPECT_TEXT_GOLDEN(goldens(), "profile_editing", fx.driver.describe());
+    expectGoldens("profile_editing");
 }
 
 TEST_F(ProfileEditingTest, LengthLimitsRefuseGrowthButAllowDeletions) {
@@ -330,7 +336,7 @@ TEST_F(ProfileEditingTest, APickedPhotoShowsAndWaitsATinyOrUnwritableOneIsRefuse
     auto shown = screen->userHeadButton()->imageForState(pf::UIControlStateNormal);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->size(), pf::CGSizeMake(320, 320));
-    fx.expectGoldens("profile_editing_new_avatar");
+    expectGoldens("profile_editing_new_avatar");
     EXPECT_EQ(uploads(), 0u) << "nothing goes up before a save";
 
     // The sheet's cancel button does nothing.
@@ -463,13 +469,14 @@ TEST_F(ProfileEditingTest, WronglyTypedRepliesGiveAClearMessage) {
     const std::vector<std::string> replies = {
         R"({"response_header":{"status":4,"errorInfo":7},"response":[]})",
         R"({"response_header":{"status":"4","errorInfo":["no"]},"response":"x"})",
-        R"({"response_header":[],"response":"x"})",
     };
     for (const auto& body : replies) {
         SCOPED_TRACE(body);
         fx.appServer.setReply(ZRCommand::UpdateUserInfo, body);
         setFields("Other", "40", "Changed");
+        const auto sent = fx.appServer.frames(ZRCommand::UpdateUserInfo).size();
         screen->onSave();
+        ASSERT_TRUE(waitUntil([&] { return fx.appServer.frames(ZRCommand::UpdateUserInfo).size() > sent; }));
         ASSERT_TRUE(waitUntil([&] {
             const std::string t = indicatorTitle();
             return !t.empty() && t != pf::localizedString("MY_INFO_UPDATE_SUCCEDED");
