@@ -11,6 +11,7 @@
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketRecvBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "media/cache/MCWebImageManagerDelegate.h"
@@ -345,6 +346,16 @@ TEST_F(ProfileEditingTest, APickedPhotoShowsAndWaitsATinyOrUnwritableOneIsRefuse
     fx.driver.sheet().tap(pf::localizedString("CANCEL"));
     fx.settle(1);
     EXPECT_FALSE(fx.navigation->presentedViewController());
+    // Its first button opens the camera.
+    fx.driver.tap(*screen->userHeadButton());
+    fx.settle(0.5);
+    fx.driver.sheet().tap(pf::localizedString("TAKE_PHOTO"));
+    fx.settle(1);
+    auto camera = dynamic_cast<pf::UIImagePickerController*>(fx.navigation->presentedViewController());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->sourceType(), pf::UIImagePickerControllerSourceTypeCamera);
+    EXPECT_TRUE(camera->allowsEditing());
+    EXPECT_TRUE(fx.driver.cancelPicker());
 }
 
 TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal) {
@@ -462,6 +473,15 @@ TEST_F(ProfileEditingTest, ARefusalRestoresTheFieldsAndKeepsTheUser) {
     EXPECT_EQ(user()->nickName(), "Nick");
     fx.settle(2);
     EXPECT_EQ(fx.navigation->topViewController(), screen.get()) << "the screen stays";
+
+    // An answer to another screen's profile request (a theme change) is not this screen's.
+    screen->nameTextField()->setText("Other");
+    pf::NotificationCenter::defaultCenter().postNotification(
+        "kModifyInfoResult", ZRPacketRecvBase::createWithStatusCode<ZRPacketRecvBase>(0));
+    fx.settle(1);
+    EXPECT_EQ(screen->nameTextField()->text(), "Other");
+    EXPECT_EQ(fx.navigation->topViewController(), screen.get());
+    EXPECT_EQ(user()->nickName(), "Nick");
 }
 
 TEST_F(ProfileEditingTest, WronglyTypedRepliesGiveAClearMessage) {
