@@ -519,7 +519,8 @@ bool UserSettingsViewController::hasChanged() {
     if (!user || !mNameTextField) {
         return false;
     }
-    if (mNewPhotoPath) {
+    // A photo waiting for its upload, or uploaded while a field check then refused the request.
+    if (mNewPhotoPath || !avatarURLOfUploader().empty()) {
         return true;
     }
     const std::string signature = textOf(mSignatureTextField.get());

@@ -559,4 +559,29 @@ TEST_F(ProfileEditingTest, ARefusedRequestLeavesTheOldAvatarOnTheUser) {
     EXPECT_FALSE(screen->uploader()) << "released after the reply";
 }
 
+TEST_F(ProfileEditingTest, APhotoUploadedBeforeARefusedFieldIsSentWithTheNextSave) {
+    open();
+    fx.appServer.setReply(ZRCommand::UpdateUserInfo, reply(0, ""));
+    pick(picture(640, 480), picture(640, 480));
+    screen->nameTextField()->setText("Ni ck");
+    screen->onSave();
+    ASSERT_TRUE(waitUntil([&] { return indicatorTitle() == pf::localizedString("NICK_NAME_FORMAT_PROMPT"); }));
+    EXPECT_EQ(uploads(), 1u) << "the upload comes before the checks";
+    EXPECT_FALSE(screen->newPhotoPath());
+    fx.settle(2);
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
+
+    // The name back as it was: the uploaded photo still counts as a change and goes out without a new upload.
+    screen->nameTextField()->setText("Nick");
+    screen->onSave();
+    ASSERT_TRUE(waitUntil([&] { return indicatorTitle() == pf::localizedString("MY_INFO_UPDATE_SUCCEDED"); }));
+    EXPECT_EQ(uploads(), 1u);
+    auto sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    auto body = pf::as<pf::Dictionary>(sent[0]);
+    ASSERT_TRUE(body && body->objectForKey("pic"));
+    EXPECT_EQ(user()->avatarURL(), body->objectForKey("pic")->stringValue());
+    EXPECT_NE(user()->avatarURL(), std::string(kPublicBase) + "old-avatar");
+}
+
 } // namespace
