@@ -43,7 +43,7 @@ public:
     long numberOfComponentsInPickerView(pf::UIPickerView& picker) override;
     long pickerViewNumberOfRowsInComponent(pf::UIPickerView& picker, long component) override;
     std::optional<std::string> pickerViewTitleForRowForComponent(pf::UIPickerView& picker, long row,
-                                                                long component) override;
+                                                                 long component) override;
 
     pf::UIPickerView* pickerView() const { return mPickerView.get(); }
     pf::UIButton* leftButton() const { return mLeftButton.get(); }

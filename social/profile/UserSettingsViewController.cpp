@@ -27,8 +27,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
-#include "platform/ui/base/Value.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
@@ -83,8 +83,8 @@ std::uint32_t ageValue(const std::string& text) {
 
 } // namespace
 
-UserSettingsViewController::PreparedPhoto UserSettingsViewController::preparePhoto(
-    const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
+UserSettingsViewController::PreparedPhoto
+UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
     PreparedPhoto prepared;
     auto edited = imageIn(info, pf::UIImagePickerControllerEditedImage);
     auto original = imageIn(info, pf::UIImagePickerControllerOriginalImage);
@@ -95,9 +95,9 @@ UserSettingsViewController::PreparedPhoto UserSettingsViewController::preparePho
     pf::CGSize size = picture->size();
     if (std::fabs(size.width - size.height) > 0.5) {
         const pf::CGFloat side = std::min(size.width, size.height);
-        picture = UIImage_Resizing::imageAtRect(picture, pf::CGRectMake(std::trunc((size.width - side) / 2),
-                                                                        std::trunc((size.height - side) / 2), side,
-                                                                        side));
+        picture =
+            UIImage_Resizing::imageAtRect(picture, pf::CGRectMake(std::trunc((size.width - side) / 2),
+                                                                  std::trunc((size.height - side) / 2), side, side));
         if (!picture) {
             return prepared;
         }
@@ -294,8 +294,8 @@ std::optional<pf::CGFloat> UserSettingsViewController::tableViewHeightForRowAtIn
     return path.row == kPhotoRow ? 80 : 64;
 }
 
-std::shared_ptr<pf::UITableViewCell> UserSettingsViewController::tableViewCellForRowAtIndexPath(
-    pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+std::shared_ptr<pf::UITableViewCell>
+UserSettingsViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     const long row = indexPath.row;
     const std::string identifier = "CellIdentifier-" + std::to_string(row);
     auto cell = std::dynamic_pointer_cast<ZRTableViewCell>(table.dequeueReusableCellWithIdentifier(identifier));
@@ -319,11 +319,20 @@ std::shared_ptr<pf::UITableViewCell> UserSettingsViewController::tableViewCellFo
     }
     std::shared_ptr<pf::UIView> content;
     switch (row) {
-    case kPhotoRow: content = mUserHeadButton; break;
-    case kNickNameRow: content = mNameTextField; break;
-    case kAgeRow: content = mAgeTextField; break;
-    case kSignatureRow: content = mSignatureTextField; break;
-    default: break;
+    case kPhotoRow:
+        content = mUserHeadButton;
+        break;
+    case kNickNameRow:
+        content = mNameTextField;
+        break;
+    case kAgeRow:
+        content = mAgeTextField;
+        break;
+    case kSignatureRow:
+        content = mSignatureTextField;
+        break;
+    default:
+        break;
     }
     if (content && content->superview() != cell->contentView()) {
         cell->contentView()->addSubview(content);
@@ -334,7 +343,7 @@ std::shared_ptr<pf::UITableViewCell> UserSettingsViewController::tableViewCellFo
 // ---- typing and the keyboard
 
 bool UserSettingsViewController::textFieldShouldChangeCharactersInRange(pf::UITextField& field, pf::Range range,
-                                                                         const std::string& replacement) {
+                                                                        const std::string& replacement) {
     const std::size_t added = pf::utf16Length(replacement);
     if (added < range.length) {
         return true;

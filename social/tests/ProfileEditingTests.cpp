@@ -19,12 +19,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/PlatformJson.h"
-#include "platform/ui/base/Value.h"
+#include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformJson.h"
 #include "platform/ui/base/UINotifications.h"
+#include "platform/ui/base/Value.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
@@ -84,8 +84,7 @@ std::shared_ptr<pf::Dictionary> pickerInfo(const std::shared_ptr<const pf::UIIma
 
 pf::CGSize writtenSize(const std::string& path) {
     auto bytes = pf::FileUtil::readFile(path);
-    auto image = bytes ? pf::UIImage::imageWithData(reinterpret_cast<const std::uint8_t*>(bytes->data()),
-                                                    bytes->size())
+    auto image = bytes ? pf::UIImage::imageWithData(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())
                        : nullptr;
     return image ? image->size() : pf::CGSizeZero;
 }
@@ -291,12 +290,9 @@ TEST_F(ProfileEditingTest, PhotosAreCroppedScaledOrRefused) {
         pf::CGSize written; // zero: refused
     };
     const Case cases[] = {
-        {{640, 480}, {640, 480}, {480, 480}},
-        {{3000, 3000}, {3000, 3000}, {2048, 2048}},
-        {{300, 400}, {300, 400}, {0, 0}},
-        {{1000, 1000}, {320, 320}, {320, 320}},
-        {{1000, 1000}, {319, 400}, {0, 0}},
-        {{319, 1000}, {400, 400}, {0, 0}},
+        {{640, 480}, {640, 480}, {480, 480}}, {{3000, 3000}, {3000, 3000}, {2048, 2048}},
+        {{300, 400}, {300, 400}, {0, 0}},     {{1000, 1000}, {320, 320}, {320, 320}},
+        {{1000, 1000}, {319, 400}, {0, 0}},   {{319, 1000}, {400, 400}, {0, 0}},
     };
     const std::string path = UserSettingsViewController::photoPath();
     for (const auto& c : cases) {
@@ -386,8 +382,8 @@ TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal
         screen->genderChooserView()->setSelectedIndex(c.gender);
         screen->onSave();
         auto toast = KXToastView::sharedInstance();
-        const std::string shown = c.expected == "USER_INFO_NOT_CHANGE" ? toast->titleText().value_or("")
-                                                                       : indicatorTitle();
+        const std::string shown =
+            c.expected == "USER_INFO_NOT_CHANGE" ? toast->titleText().value_or("") : indicatorTitle();
         EXPECT_EQ(shown, pf::localizedString(c.expected));
         fx.settle(3);
         KXToastView::resetSharedInstance();

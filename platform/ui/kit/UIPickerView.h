@@ -25,7 +25,7 @@ public:
     virtual ~UIPickerViewDelegate() = default;
     // The row's title; none leaves the row blank.
     virtual std::optional<std::string> pickerViewTitleForRowForComponent(UIPickerView&, long /*row*/,
-                                                                        long /*component*/) {
+                                                                         long /*component*/) {
         return std::nullopt;
     }
     // A person turned the wheel to the row (never for selectRow).
