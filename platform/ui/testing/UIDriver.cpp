@@ -25,6 +25,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIImagePickerController.h"
+#include "platform/ui/kit/UIPickerView.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UIScreen.h"
@@ -359,6 +360,20 @@ bool UIDriver::cancelPicker() {
     }
     picker->cancel();
     drain();
+    return true;
+}
+
+bool UIDriver::pickRow(UIPickerView& picker, long row, long component) {
+    drain();
+    if (findAll([&](const UIView& v) { return &v == &picker; }).empty()) {
+        ADD_FAILURE() << "pickRow: the picker is not shown: " << picker.description();
+        return false;
+    }
+    if (!picker.userSelectRow(row, component)) {
+        ADD_FAILURE() << "pickRow: no row " << row << " in component " << component;
+        return false;
+    }
+    advance(UIPickerView::kSelectionAnimationDuration);
     return true;
 }
 

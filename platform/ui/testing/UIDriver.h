@@ -18,6 +18,7 @@ class UIActionSheet;
 class UIAlertView;
 class UIApplicationDelegate;
 class UIImage;
+class UIPickerView;
 class UITextInput;
 class UIScrollView;
 class UIView;
@@ -71,6 +72,9 @@ public:
     // picker is shown.
     bool pickImage(std::shared_ptr<const UIImage> image);
     bool cancelPicker();
+    // A person turns the picker's wheel to the row: the wheel moves there and its delegate is told, then the move
+    // runs through. Answers false (a test failure) when the picker is not shown or has no such row.
+    bool pickRow(UIPickerView& picker, long row, long component);
     // The store's product page shown is closed by its Done. Answers false when none is shown.
     bool finishStoreView();
 
