@@ -93,9 +93,16 @@ void AddContactViewController::loadView() {
 
 void AddContactViewController::viewDidLoad() {
     ZRViewController::viewDidLoad();
-    if (mTextField) {
+    // A field outside a window cannot take the focus yet: it takes it when the screen has appeared.
+    mFocusOnAppear = mTextField && !mTextField->becomeFirstResponder();
+}
+
+void AddContactViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    if (mFocusOnAppear && mTextField) {
         mTextField->becomeFirstResponder();
     }
+    mFocusOnAppear = false;
 }
 
 void AddContactViewController::releaseUI() {

@@ -26,6 +26,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // The field of a view just loaded takes the keyboard focus once the screen is up.
+    void viewDidAppear(bool animated) override;
     void releaseUI() override;
 
     // The user id the field's text stands for: none for an empty text, one not all digits, or one beyond 32 bits.
@@ -51,4 +53,5 @@ public:
 private:
     std::shared_ptr<pf::UIView> mContentView;
     std::shared_ptr<InsetsTextField> mTextField;
+    bool mFocusOnAppear = false;
 };
