@@ -86,6 +86,8 @@ void AddContactViewController::loadView() {
                                            pf::UIReturnKeyDone, pf::UIControlContentVerticalAlignmentCenter,
                                            std::static_pointer_cast<pf::UITextFieldDelegate>(me));
     mTextField->setKeyboardType(pf::UIKeyboardTypeNumberPad);
+    // Light text: the field is clear over the dark page.
+    mTextField->setTextColor(gColorTextLightGray);
     frameView->addSubview(mTextField);
 
     mWrapperView->addSubview(mContentView);

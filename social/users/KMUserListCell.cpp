@@ -1,5 +1,8 @@
 #include "social/users/KMUserListCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/globals/ZRGlobals.h"
 #include "core/model/ZRUser.h"
 #include "media/cache/UIImageView+WebCache.h"
@@ -89,6 +92,9 @@ bool KMUserListCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowedLabel->setTextAlignment(pf::UITextAlignmentCenter);
     mFollowedLabel->setFont(gFont14);
     mFollowedLabel->setText(pf::localizedString("FOLLOWED"));
+    // At least the button's width; wider when the text needs it, so it is never cut.
+    const pf::CGSize fitted = mFollowedLabel->sizeThatFits(pf::CGSizeMake(200, 30));
+    mFollowedLabel->setFrame(pf::CGRectMake(0, 0, std::max<pf::CGFloat>(50, std::ceil(fitted.width)), 30));
 
     setAccessoryView(mFollowButton);
     return true;
