@@ -412,7 +412,11 @@ TEST(AddContactViewController, AFailureShowsTheReplysText) {
     fx.appServer.setReply(ZRCommand::FindUser,
                           R"({"response_header":{"status":3,"errorInfo":"No such user"},"response":{}})");
     s.find();
-    ASSERT_TRUE(fx.waitForServers([&] { return fx.driver.findText("No such user") != nullptr; }));
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return !fx.driver
+                    .findAll([](const pf::UIView& view) { return pf::UIDriver::visibleText(view) == "No such user"; })
+                    .empty();
+    }));
     EXPECT_TRUE(fx.screens->requests.empty());
     fx.settle(5);
     EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
@@ -434,6 +438,26 @@ TEST(AddContactViewController, WronglyTypedRepliesDoNotCrash) {
         fx.settle(3);
     }
     EXPECT_TRUE(fx.screens->requests.empty());
+}
+
+TEST(KMUserListViewController, TheSeededRecommendedUsersFollowOneWithOneFrame) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    auto list = KMUserListViewController::createWithType(1, 0);
+    list->setTitle(pf::localizedString("RECOMMENDED_USERS"));
+    fx.show(list);
+    auto* table = list->tableView();
+    ASSERT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) == 3; }, 30));
+    fx.settle();
+    auto* bo = cellAt(*table, 1);
+    ASSERT_EQ(bo->user()->nickName(), "Bo");
+    EXPECT_EQ(bo->detailLabel()->text(), bo->user()->ageForDisplay());
+    fx.driver.tap(*bo->followButton());
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
+    fx.settle(2);
+    EXPECT_EQ(bo->accessoryView().get(), bo->followedLabel());
+    EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::AddFollowing)[0], "friendId"), 22);
+    EXPECT_TRUE(fx.appServer.unseededFrames().empty());
 }
 
 // ---- followings and fans
@@ -503,7 +527,12 @@ TEST(FollowFansViewController, AFullPageKeepsTheFooterAndAnEmptyNextPageHidesItK
     fx.appServer.queueReply(ZRCommand::FollowingList,
                             R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
     fx.appServer.setHoldReplies(true);
-    s.screen->clickForMoreButtonPressed();
+    // Scrolled 16 points past the end of the rows, the list asks for the next page.
+    fx.settle();
+    auto* table = s.screen->tableView();
+    table->setContentOffset(pf::CGPointMake(0, table->contentSize().height + 16 - s.screen->pageHeight() - 1));
+    EXPECT_FALSE(s.screen->isRequesting());
+    table->setContentOffset(pf::CGPointMake(0, table->contentSize().height + 16 - s.screen->pageHeight()));
     EXPECT_TRUE(s.screen->isRequesting());
     s.screen->refreshControlDidBeginRefresh(*s.screen->refreshControl());
     s.screen->clickForMoreButtonPressed();
