@@ -350,8 +350,9 @@ TEST(AddContactViewController, OnlyATextThatIsAUserIdIsSent) {
     struct Case {
         const char* text;
         long long sentId; // -1: nothing sent
-    } cases[] = {{"", -1},     {"12a", -1},        {"4294967296", -1}, {"999999999999", -1},
-                 {"0012", 12}, {"4294967295", -2}, {"21", 21}};
+    } cases[] = {
+        {"", -1},  {"12a", -1}, {"4294967296", -1}, {"999999999999", -1}, {"0012", 12}, {"4294967295", 4294967295LL},
+        {"21", 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AddContactViewController::userIdFromText(c.text).has_value(), c.sentId != -1);
@@ -375,9 +376,7 @@ TEST(AddContactViewController, OnlyATextThatIsAUserIdIsSent) {
         }
         ++expected;
         ASSERT_TRUE(fx.waitForServers([&] { return s.sent() == expected; }));
-        if (c.sentId > 0) {
-            EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FindUser).back(), "userId"), c.sentId);
-        }
+        EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FindUser).back(), "userId"), c.sentId);
         fx.settle(3);
     }
 }
