@@ -583,6 +583,41 @@ TEST(FollowFansViewController, AFailedOrWronglyTypedReplyKeepsTheRowsAndAPullAsk
     EXPECT_EQ(s.screen->currentPage(), 1u);
 }
 
+TEST(FollowFansViewController, AppearingWhileTheFirstPageIsOutShowsTheRefreshingState) {
+    ShellScreenFixture fx;
+    Position position;
+    fx.appServer.setHoldReplies(true);
+    fx.appServer.queueReply(ZRCommand::FollowingList, pageOfUsers(100, 2, 2));
+    FollowFansScene s(fx, true);
+    ASSERT_TRUE(fx.waitForServers([&] { return s.sent() == 1; }));
+    fx.settle(1);
+    EXPECT_TRUE(s.screen->isRequesting());
+    EXPECT_EQ(s.screen->refreshControl()->state(), 2);
+    fx.appServer.setHoldReplies(false);
+    fx.appServer.releaseHeldReplies();
+    ASSERT_TRUE(s.waitForReply(1));
+    fx.settle();
+    EXPECT_EQ(s.screen->refreshControl()->state(), 0);
+    EXPECT_EQ(s.screen->users().size(), 2u);
+}
+
+TEST(KMUserListViewController, WronglyTypedListRepliesShowNoRowsAndDoNotCrash) {
+    for (const char* reply : {R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":"Ann"}})",
+                              R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":[7,"x",[]]}})",
+                              R"({"response_header":{"status":"0"},"response":[]})", R"("text")"}) {
+        SCOPED_TRACE(reply);
+        ShellScreenFixture fx;
+        Position position;
+        fx.appServer.setReply(ZRCommand::RecommendedUsers, reply);
+        auto list = KMUserListViewController::createWithType(1, 0);
+        fx.show(list);
+        ASSERT_TRUE(
+            fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::RecommendedUsers).size() == 1; }, 30));
+        fx.settle(3);
+        EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+    }
+}
+
 // ---- pictures
 
 // A plain table of users in the date mode (the praiser lists' row).
