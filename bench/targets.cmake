@@ -56,3 +56,11 @@ target_link_libraries(bench_app PRIVATE app_main app_shell demo_fixture pf_av_ff
 target_compile_definitions(bench_app PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
 add_dependencies(bench_app demo_media app_bundle app_qq_package)
+# The feed's styled activity list: reloads and full scrolls of 2,000 activities in both styles, and the feed screen's
+# frames at scale 2 over pictures from the image cache, beside bare Cairo and Pango drawing the rows in view.
+add_executable(bench_feed feed.cpp)
+target_link_libraries(bench_feed PRIVATE feed app_shell pf_testing PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO
+                      benchmark::benchmark)
+target_compile_definitions(bench_feed PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
+                           KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
+add_dependencies(bench_feed demo_media app_bundle)

@@ -8,8 +8,6 @@
 // laying out the texts of the rows in view afresh at each step (what a table without height caching and reuse pays).
 // Target: at most 0.2 x that, and at most 100 us a step.
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/CairoPangoFloor.h"
 #include "bench/MedianTimeReporter.h"
 #include "platform/foundation/Data.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/base/UIStringDrawing.h"
-#include "platform/ui/graphics/FontConfiguration.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -102,27 +100,12 @@ void BM_ViewTreeToPNG(benchmark::State& state) {
     pf::TextMeasurer::setShared(nullptr);
 }
 
-cairo_status_t collect(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
+using benchfloor::roundedRect;
 
 void BM_RawCairoPangoToPNG(benchmark::State& state) {
-    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), pf::FontConfiguration::config());
-    PangoContext* context = pango_font_map_create_context(map);
-    pango_cairo_context_set_resolution(context, 72);
-    PangoFontDescription* desc = pango_font_description_from_string(pf::FontConfiguration::kFamilies);
-    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+    benchfloor::PangoFloor floor;
+    PangoContext* context = floor.context();
+    PangoFontDescription* desc = floor.font(13);
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96);
     {
         cairo_t* cr = cairo_create(picture);
@@ -147,11 +130,7 @@ void BM_RawCairoPangoToPNG(benchmark::State& state) {
                 cairo_t* b = cairo_create(backing);
                 cairo_scale(b, 2, 2);
                 pango_cairo_update_context(b, context);
-                PangoLayout* layout = pango_layout_new(context);
-                pango_layout_set_font_description(layout, desc);
-                pango_layout_set_text(layout, item.text, -1);
-                pango_layout_set_width(layout, int(f.size.width * PANGO_SCALE));
-                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                PangoLayout* layout = floor.layout(item.text, desc, f.size.width, PANGO_ELLIPSIZE_END);
                 cairo_set_source_rgb(b, 0, 0, 0);
                 cairo_move_to(b, 0, 2);
                 pango_cairo_show_layout(b, layout);
@@ -185,14 +164,11 @@ void BM_RawCairoPangoToPNG(benchmark::State& state) {
         }
         cairo_destroy(cr);
         std::string png;
-        cairo_surface_write_to_png_stream(surface, collect, &png);
+        cairo_surface_write_to_png_stream(surface, benchfloor::collectPNG, &png);
         cairo_surface_destroy(surface);
         benchmark::DoNotOptimize(png.size());
     }
     cairo_surface_destroy(picture);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
 }
 
 // ---- table scrolling
@@ -258,18 +234,10 @@ void BM_TableScrollStep(benchmark::State& state) {
 }
 
 void BM_PangoVisibleRowsStep(benchmark::State& state) {
-    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), pf::FontConfiguration::config());
-    PangoContext* context = pango_font_map_create_context(map);
-    pango_cairo_context_set_resolution(context, 72);
-    PangoFontDescription* desc = pango_font_description_from_string(pf::FontConfiguration::kFamilies);
-    pango_font_description_set_absolute_size(desc, 15 * PANGO_SCALE);
+    benchfloor::PangoFloor floor;
+    PangoFontDescription* desc = floor.font(15);
     auto layoutRow = [&](long row) {
-        PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_font_description(layout, desc);
-        pango_layout_set_width(layout, int(kTextWidth * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_text(layout, rowText(row), -1);
+        PangoLayout* layout = floor.layout(rowText(row), desc, kTextWidth);
         int w = 0, h = 0;
         pango_layout_get_size(layout, &w, &h);
         g_object_unref(layout);
@@ -291,9 +259,6 @@ void BM_PangoVisibleRowsStep(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
 }
 
 BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);

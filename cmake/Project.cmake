@@ -36,10 +36,14 @@ function(km_library name)
   endif()
   set(srcs)
   foreach(d ${A_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    # Paths relative to the folder, so that where the checkout lies (a folder named bench/ or tests/ above it) leaves
+    # out nothing.
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(FILTER found EXCLUDE REGEX "(^|/)(tests|bench|fuzz|isolation|tools)/")
+    list(TRANSFORM found PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     list(APPEND srcs ${found})
   endforeach()
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz|isolation|tools)/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})

@@ -77,6 +77,11 @@ public:
     // The request of the page shown (or being loaded).
     const URLRequest& request() const { return mRequest; }
 
+    // Whether pages are scaled to fit the view's width. Kept for the callers that set it; the view draws no page, so
+    // it changes nothing.
+    bool scalesPageToFit() const { return mScalesPageToFit; }
+    void setScalesPageToFit(bool scales) { mScalesPageToFit = scales; }
+
     // Runs the script in the current page; answers its result as text: "" for undefined, null and errors.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
@@ -113,6 +118,7 @@ private:
     uint64_t mGeneration = 0; // number of the committed page
     int mDepth = 0;           // script calls under way
     bool mLoading = false;
+    bool mScalesPageToFit = false;
     std::vector<std::string> mConsole;
     std::vector<std::string> mAlerts;
 };

@@ -6,6 +6,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
+#include "social/about/TermsViewController.h"
 
 std::shared_ptr<pf::UIViewController> ZRStandInScreenFactory::makeHomeScreen() {
     return pf::UIViewController::create<ZRStandInHomeViewController>();
@@ -25,7 +26,7 @@ std::shared_ptr<pf::UIViewController> ZRStandInScreenFactory::makeOtherUserCente
 }
 
 std::shared_ptr<pf::UIViewController> ZRStandInScreenFactory::makeTermsScreen() {
-    return ZRStandInTitledViewController::create(pf::localizedString("STANDIN_TERMS"));
+    return TermsViewController::create();
 }
 
 std::shared_ptr<ZRUser> ZRStandInScreenFactory::userOfUserCenter(const pf::UIViewController& controller) const {

@@ -10,8 +10,8 @@ namespace pf {
 class UILabel;
 }
 
-// A user centre or the terms until the user screens register theirs: a titled screen naming what it stands for
-// (for a centre, the user's nick name), keeping the user it shows.
+// A user centre until the user screens register theirs: a titled screen naming what it stands for (the user's
+// nick name), keeping the user it shows.
 class ZRStandInTitledViewController : public ZRViewController {
 public:
     static std::shared_ptr<ZRStandInTitledViewController> create(const std::string& title,

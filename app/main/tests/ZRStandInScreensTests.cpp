@@ -1,5 +1,5 @@
 // The stand-in screens of the feed and user subsystems: the home pager of the recommended feed, the mine screen,
-// the titled centres and terms.
+// the titled centres; and the real terms the factory answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include "app/main/standins/ZRStandInScreenFactory.h"
 #include "app/main/standins/ZRStandInTitledViewController.h"
 #include "app/recording/ZRDraftViewController.h"
+#include "app/shell/ZRShellServices.h"
+#include "app/signin/RegisterViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/client/ZRClient.h"
@@ -25,6 +27,8 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
+#include "platform/ui/kit/UITextView.h"
+#include "social/about/TermsViewController.h"
 
 namespace {
 
@@ -174,22 +178,33 @@ TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
     auto other = ZRUser::initWithNickName(std::string("Dee"));
     auto centre = factory.makeOtherUserCenter(other);
     EXPECT_EQ(factory.userOfUserCenter(*centre), other);
-    auto terms = factory.makeTermsScreen();
-    EXPECT_EQ(factory.userOfUserCenter(*terms), nullptr);
     EXPECT_EQ(factory.userOfUserCenter(*mine), nullptr);
     fx.show(centre);
     fx.settle();
     EXPECT_NE(fx.driver.findText("Dee"), nullptr);
     EXPECT_NE(fx.driver.findText(pf::localizedString("STANDIN_USER_CENTRE")), nullptr);
-    fx.show(terms);
+}
+
+TEST(ZRStandInScreens, TheRegisterScreenOpensTheRealTerms) {
+    ShellScreenFixture fx;
+    auto factory = std::make_shared<ZRStandInScreenFactory>();
+    ZRShellServices::setScreenFactory(factory);
+    auto terms = factory->makeTermsScreen();
+    ASSERT_NE(dynamic_cast<TermsViewController*>(terms.get()), nullptr);
+    EXPECT_EQ(factory->userOfUserCenter(*terms), nullptr);
+
+    auto screen = RegisterViewController::create();
+    fx.show(screen);
     fx.settle();
-    EXPECT_EQ(fx.driver
-                  .findAll([](const pf::UIView& v) {
-                      return pf::UIDriver::visibleText(v) == pf::localizedString("STANDIN_TERMS");
-                  })
-                  .size(),
-              2u)
-        << "the title and the screen's own line";
+    screen->onShowTerms();
+    fx.settle();
+    ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+    auto* shown = dynamic_cast<TermsViewController*>(fx.navigation->topViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), pf::localizedString("TERMS"));
+    EXPECT_EQ(shown->textView()->text(), TermsViewController::termsText().value_or("none"));
+    EXPECT_FALSE(shown->textView()->text().empty());
+    ZRShellServices::setScreenFactory(fx.screens);
 }
 
 } // namespace

@@ -394,4 +394,18 @@ TEST_F(WebViewTest, ThePageIsAWhiteSheet) {
     EXPECT_EQ(pixels->pixel(10, 5), 0xFFFFFFFFu);
 }
 
+TEST_F(WebViewTest, ScalingPagesToFitIsKeptAndChangesNothing) {
+    EXPECT_FALSE(view->scalesPageToFit());
+    view->setScalesPageToFit(true);
+    EXPECT_TRUE(view->scalesPageToFit());
+    loadHTML(*view, "<title>T</title>", "http://127.0.0.1/", recorder);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "T");
+    view->setFrame(pf::CGRectMake(0, 0, 20, 10));
+    auto picture = pf::Renderer::render(*view, 1);
+    ASSERT_TRUE(picture && picture->CGImage());
+    EXPECT_EQ(picture->CGImage()->pixel(10, 5), 0xFFFFFFFFu);
+    view->setScalesPageToFit(false);
+    EXPECT_FALSE(view->scalesPageToFit());
+}
+
 } // namespace

@@ -1,0 +1,289 @@
+#include "social/blacklist/BlackListViewController.h"
+
+#include <algorithm>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
+#include "core/commands/KXAPI.h"
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketQueryRecordsRecv.h"
+#include "core/model/ZRUser.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/UIControl.h"
+#include "social/blacklist/BlackListCell.h"
+#include "widgets/controls/ZRTableView.h"
+
+namespace {
+
+constexpr const char* kCellIdentifier = "CellIdentifier";
+constexpr pf::CGFloat kRefreshControlHeight = 65;
+constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
+// How far the list must be pulled past its end before the next page is asked for.
+constexpr pf::CGFloat kLoadMoreDistance = 16;
+
+} // namespace
+
+BlackListViewController::~BlackListViewController() {
+    BlackListViewController::releaseUI();
+}
+
+bool BlackListViewController::init() {
+    if (!ZRViewController::init()) {
+        return false;
+    }
+    setTitle(pf::localizedString("BLACK_LIST"));
+    UIViewController_ZR::loadBackBarButtonItem(*this);
+    setHidesBottomBarWhenPushed(true);
+
+    // Registered under the controller's own pointer, which the base's teardown removes.
+    std::weak_ptr<const void> observer = selfRef();
+    std::weak_ptr<BlackListViewController> weak = std::static_pointer_cast<BlackListViewController>(selfRef());
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.addObserver(observer, ZRNotificationName::kBlackListOK, nullptr, [weak](const pf::Notification& note) {
+        if (auto me = weak.lock()) {
+            me->onBlackListOK(note.object());
+        }
+    });
+    center.addObserver(observer, ZRNotificationName::kBlackListFailed, nullptr, [weak](const pf::Notification&) {
+        if (auto me = weak.lock()) {
+            me->onBlackListFailed();
+        }
+    });
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListOK, nullptr, [weak](const pf::Notification&) {
+        if (auto me = weak.lock()) {
+            me->onCancelBlackListOK();
+        }
+    });
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr,
+                       [weak](const pf::Notification&) {
+                           if (auto me = weak.lock()) {
+                               me->onCancelBlackListFailed();
+                           }
+                       });
+    mRequesting = true;
+    KXAPI::getBlackListWithPage(1);
+    return true;
+}
+
+// ---- views
+
+void BlackListViewController::loadView() {
+    ZRViewController::loadView();
+    if (!mTableView) {
+        auto self = std::static_pointer_cast<BlackListViewController>(selfRef());
+        const pf::CGFloat width = bounds().size.width;
+        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
+        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
+        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
+        mTableView->setRowHeight(kRowHeight);
+        mTableView->setBackgroundColor(gColorBackground);
+        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
+        mTableView->setSeparatorColor(gColorSeparator);
+        mTableView->setAllowsSelection(false);
+        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
+
+        mRefreshControl =
+            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
+        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
+        mTableView->addSubview(mRefreshControl);
+
+        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
+        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
+    }
+    mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
+    mWrapperView->addSubview(mTableView);
+}
+
+void BlackListViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    if (mRequesting && mCurrentPage == 0 && mRefreshControl && mTableView) {
+        mRefreshControl->beginRefreshing(mTableView.get());
+    }
+}
+
+void BlackListViewController::releaseUI() {
+    if (mTableView) {
+        mTableView->setDataSource(nullptr);
+        mTableView->setDelegate(nullptr);
+        mTableView->removeFromSuperview();
+    }
+    mTableView.reset();
+    mRefreshControl.reset();
+    mLoadMoreButton.reset();
+    ZRViewController::releaseUI();
+}
+
+void BlackListViewController::avatarDidClickWithUserInfo(const std::shared_ptr<ZRUser>& user) {
+    pushUserCenterWithUser(user);
+}
+
+// ---- table
+
+long BlackListViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
+    return static_cast<long>(mAryBlackList.size());
+}
+
+std::shared_ptr<pf::UITableViewCell>
+BlackListViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<BlackListCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = BlackListCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
+    }
+    if (!cell) {
+        return nullptr;
+    }
+    const bool inRows = indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mAryBlackList.size();
+    cell->setUser(inRows ? mAryBlackList[static_cast<std::size_t>(indexPath.row)] : nullptr);
+    return cell;
+}
+
+std::optional<pf::CGFloat> BlackListViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,
+                                                                                     const pf::NSIndexPath&) {
+    return kRowHeight;
+}
+
+bool BlackListViewController::tableViewCanEditRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath&) {
+    return true;
+}
+
+std::optional<std::string>
+BlackListViewController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(pf::UITableView&,
+                                                                                    const pf::NSIndexPath&) {
+    return pf::localizedString("RELIEVE");
+}
+
+void BlackListViewController::tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableView&,
+                                                                           pf::UITableViewCellEditingStyle,
+                                                                           const pf::NSIndexPath& indexPath) {
+    startWaiting();
+    if (mRelievingUserId || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= mAryBlackList.size()) {
+        // One relieve at a time: the indicator closes when the one out ends.
+        return;
+    }
+    const auto& user = mAryBlackList[static_cast<std::size_t>(indexPath.row)];
+    if (!user) {
+        stopWaiting();
+        return;
+    }
+    mRelievingUserId = user->userId();
+    KXAPI::cancelBlackListWithUserId(user->userId());
+}
+
+// ---- scrolling, refresh and load more
+
+void BlackListViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
+    if (mRefreshControl) {
+        mRefreshControl->scrollViewDidScroll(&scrollView);
+    }
+    if (!mLoadMoreButton) {
+        return;
+    }
+    const pf::CGFloat y = scrollView.contentOffset().y;
+    if (y + pageHeight() >= scrollView.contentSize().height + kLoadMoreDistance && !mLoadMoreButton->isHidden() &&
+        mLoadMoreButton->superview() == mTableView.get()) {
+        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    }
+}
+
+void BlackListViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
+    if (mRefreshControl) {
+        mRefreshControl->scrollViewDidEndDragging(&scrollView);
+    }
+}
+
+void BlackListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
+    if (mRequesting) {
+        return;
+    }
+    mRequesting = true;
+    mCurrentPage = 0;
+    KXAPI::getBlackListWithPage(1);
+    if (mRefreshControl && mTableView && mRefreshControl->state() != KMRefreshControl::kStateRefreshing) {
+        mRefreshControl->beginRefreshing(mTableView.get());
+    }
+}
+
+void BlackListViewController::clickForMoreButtonPressed() {
+    if (mRequesting) {
+        return;
+    }
+    mRequesting = true;
+    KXAPI::getBlackListWithPage(static_cast<std::int32_t>(mCurrentPage + 1));
+    if (mLoadMoreButton) {
+        mLoadMoreButton->startAnimating();
+    }
+}
+
+// ---- replies
+
+void BlackListViewController::stopIndicators() {
+    if (mRefreshControl && mTableView) {
+        mRefreshControl->stopRefreshing(mTableView.get());
+    }
+    if (mLoadMoreButton) {
+        mLoadMoreButton->stopAnimating();
+    }
+    mRequesting = false;
+}
+
+void BlackListViewController::onBlackListOK(const pf::Id& reply) {
+    auto response = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply);
+    std::vector<std::shared_ptr<ZRUser>> users;
+    if (response) {
+        for (const auto& record : response->records()) {
+            if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
+                users.push_back(user);
+            }
+        }
+    }
+    if (!users.empty()) {
+        if (mCurrentPage == 0) {
+            mAryBlackList = users;
+        } else {
+            mAryBlackList.insert(mAryBlackList.end(), users.begin(), users.end());
+        }
+        ++mCurrentPage;
+        if (mTableView) {
+            mTableView->reloadData();
+        }
+        if (mRefreshControl) {
+            mRefreshControl->updateLastUpdateTime();
+        }
+        mShowsLoadMore = users.size() >= static_cast<std::size_t>(kPageSize);
+    } else {
+        mShowsLoadMore = false;
+    }
+    if (mTableView) {
+        mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
+    }
+    stopIndicators();
+}
+
+void BlackListViewController::onBlackListFailed() {
+    mShowsLoadMore = false;
+    if (mTableView) {
+        mTableView->setTableFooterView(nullptr);
+    }
+    stopIndicators();
+}
+
+void BlackListViewController::onCancelBlackListOK() {
+    if (mRelievingUserId) {
+        // A page reply may have moved or replaced the rows since the swipe: the user leaves by id.
+        const std::uint32_t userId = *mRelievingUserId;
+        std::erase_if(mAryBlackList, [userId](const std::shared_ptr<ZRUser>& user) {
+            return user && user->userId() == userId;
+        });
+        if (mTableView) {
+            mTableView->reloadData();
+        }
+    }
+    mRelievingUserId.reset();
+    stopWaiting();
+}
+
+void BlackListViewController::onCancelBlackListFailed() {
+    mRelievingUserId.reset();
+    stopWaiting();
+}

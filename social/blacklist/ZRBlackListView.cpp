@@ -1,0 +1,129 @@
+#include "social/blacklist/ZRBlackListView.h"
+
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/ZRViewController.h"
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketCancelBlackListSend.h"
+#include "core/model/ZRUser.h"
+#include "core/network/NFNetworkCenter.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "social/blacklist/BlackListCell.h"
+#include "widgets/controls/ZRTableView.h"
+
+ZRBlackListView::~ZRBlackListView() {
+    stopObservingReplies();
+}
+
+void ZRBlackListView::stopObservingReplies() {
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kCancelBlackListOK);
+    center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kCancelBlackListFailed);
+}
+
+void ZRBlackListView::configTableView(ZRTableView& tableView) {
+    tableView.setRowHeight(kRowHeight);
+    tableView.setBackgroundColor(gColorBackground);
+    tableView.setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
+    tableView.setSeparatorColor(gColorSeparator);
+}
+
+std::shared_ptr<pf::UITableViewCell> ZRBlackListView::tableViewCellForRowAtIndexPath(pf::UITableView& table,
+                                                                                     const pf::NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<BlackListCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = BlackListCell::create(kCellIdentifier, mViewController.lock());
+    }
+    if (!cell) {
+        return nullptr;
+    }
+    std::shared_ptr<ZRUser> user;
+    if (indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mDataSource.size()) {
+        user = std::dynamic_pointer_cast<ZRUser>(mDataSource[static_cast<std::size_t>(indexPath.row)]);
+    }
+    cell->setUser(user);
+    return cell;
+}
+
+std::optional<pf::CGFloat> ZRBlackListView::tableViewHeightForRowAtIndexPath(pf::UITableView&,
+                                                                             const pf::NSIndexPath&) {
+    return kRowHeight;
+}
+
+bool ZRBlackListView::tableViewCanEditRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath&) {
+    return true;
+}
+
+std::optional<std::string>
+ZRBlackListView::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath&) {
+    return pf::localizedString("RELIEVE");
+}
+
+void ZRBlackListView::tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableView&, pf::UITableViewCellEditingStyle,
+                                                                   const pf::NSIndexPath& indexPath) {
+    if (auto controller = mViewController.lock()) {
+        controller->startWaiting();
+    }
+    if (indexPath.row >= 0) {
+        relieveUserAtIndex(static_cast<unsigned>(indexPath.row));
+    }
+}
+
+void ZRBlackListView::relieveUserAtIndex(unsigned index) {
+    if (mRelievingUser || index >= mDataSource.size()) {
+        return;
+    }
+    auto user = std::dynamic_pointer_cast<ZRUser>(mDataSource[index]);
+    if (!user) {
+        return;
+    }
+    std::weak_ptr<ZRBlackListView> weakSelf = std::static_pointer_cast<ZRBlackListView>(self());
+    std::weak_ptr<const void> observer = weakSelf.lock();
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListOK, nullptr, [weakSelf](const pf::Notification&) {
+        if (auto view = weakSelf.lock()) {
+            view->onCancelBlackListOK();
+        }
+    });
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr,
+                       [weakSelf](const pf::Notification&) {
+                           if (auto view = weakSelf.lock()) {
+                               view->onCancelBlackListFailed();
+                           }
+                       });
+    mRelievingUser = user;
+    auto request = ZRPacketCancelBlackListSend::create();
+    request->setPeerUserId(user->userId());
+    NFNetworkCenter::sharedCenter()->sendPacket(request);
+}
+
+void ZRBlackListView::onCancelBlackListOK() {
+    stopObservingReplies();
+    if (auto user = std::move(mRelievingUser)) {
+        mRelievingUser = nullptr;
+        // The records may have been replaced by a refresh since the swipe: the user leaves by id.
+        if (mRecordModel) {
+            std::vector<pf::Id> relieved;
+            for (const auto& record : mRecordModel->records()) {
+                auto listed = std::dynamic_pointer_cast<ZRUser>(record);
+                if (listed && listed->userId() == user->userId()) {
+                    relieved.push_back(record);
+                }
+            }
+            for (const auto& record : relieved) {
+                mRecordModel->removeRecord(record);
+            }
+        }
+    }
+    if (auto controller = mViewController.lock()) {
+        controller->stopWaiting();
+    }
+}
+
+void ZRBlackListView::onCancelBlackListFailed() {
+    stopObservingReplies();
+    mRelievingUser = nullptr;
+    if (auto controller = mViewController.lock()) {
+        controller->stopWaiting();
+    }
+}
