@@ -5,7 +5,7 @@
 
 std::shared_ptr<pf::Dictionary> ZRPacketFindUserSend::packetBody() const {
     return ZRPacketBodyBuilder()
-        .addInt("userId", static_cast<std::int32_t>(mUserId))
+        .addUInt("userId", mUserId)
         .addPageKeys(page(), pageSize())
         .addCoordinateKeys(coordinate())
         .body();
