@@ -8,6 +8,8 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableViewCell.h"
+#include "social/settings/SystemSettingViewController.h"
+#include "social/users/KMSearchViewController.h"
 
 bool ZRStandInMineViewController::init() {
     if (!ZRViewController::init()) {
@@ -45,7 +47,7 @@ void ZRStandInMineViewController::releaseUI() {
 }
 
 long ZRStandInMineViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
-    return 2;
+    return kRowCount;
 }
 
 std::shared_ptr<pf::UITableViewCell>
@@ -53,14 +55,15 @@ ZRStandInMineViewController::tableViewCellForRowAtIndexPath(pf::UITableView&, co
     auto cell = pf::UITableViewCell::create(pf::UITableViewCellStyleDefault, {});
     cell->setBackgroundColor(gColorBackground);
     cell->textLabel()->setTextColor(gColorWhite);
-    if (indexPath.row == 0) {
+    if (indexPath.row == kNickNameRow) {
         auto user = ZRCoreServices::currentUser();
         cell->textLabel()->setFont(gBoldFont16);
         cell->textLabel()->setText(user && user->nickName() ? *user->nickName() : std::string());
         cell->setSelectionStyle(pf::UITableViewCellSelectionStyleNone);
     } else {
         cell->textLabel()->setFont(gFont16);
-        cell->textLabel()->setText(pf::localizedString("DRAFT"));
+        static const char* const kTitles[] = {"", "DRAFT", "SEARCH_USERS", "SETTINGS"};
+        cell->textLabel()->setText(pf::localizedString(kTitles[indexPath.row]));
         cell->setAccessoryType(pf::UITableViewCellAccessoryDisclosureIndicator);
     }
     return cell;
@@ -74,10 +77,25 @@ std::optional<pf::CGFloat> ZRStandInMineViewController::tableViewHeightForRowAtI
 void ZRStandInMineViewController::tableViewDidSelectRowAtIndexPath(pf::UITableView& table,
                                                                    const pf::NSIndexPath& indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row != 1) {
+    auto* navigation = navigationController();
+    if (!navigation) {
         return;
     }
-    if (auto* navigation = navigationController()) {
-        navigation->pushViewController(ZRDraftViewController::create(), true);
+    std::shared_ptr<pf::UIViewController> next;
+    switch (indexPath.row) {
+    case kDraftsRow:
+        next = ZRDraftViewController::create();
+        break;
+    case kSearchUsersRow:
+        next = pf::UIViewController::create<KMSearchViewController>();
+        next->setHidesBottomBarWhenPushed(true);
+        break;
+    case kSettingsRow:
+        next = SystemSettingViewController::create();
+        next->setHidesBottomBarWhenPushed(true);
+        break;
+    default:
+        return;
     }
+    navigation->pushViewController(next, true);
 }

@@ -3,13 +3,15 @@
 #include "app/shell/ZRViewController.h"
 #include "platform/ui/kit/UITableView.h"
 
-// The "mine" screen until the user screens register theirs: the signed-in user's nick name and a row to the
-// drafts (inert until the drafts screen exists).
+// The "mine" screen until the user screens register theirs: the signed-in user's nick name and rows to the drafts,
+// the user search and the settings.
 class ZRStandInMineViewController : public ZRViewController,
                                     public pf::UITableViewDataSource,
                                     public pf::UITableViewDelegate {
 public:
     static constexpr pf::CGFloat kRowHeight = 50;
+    // The rows below the nick name.
+    enum Row : long { kNickNameRow, kDraftsRow, kSearchUsersRow, kSettingsRow, kRowCount };
 
     bool init() override;
     void viewDidLoad() override;

@@ -150,7 +150,7 @@ TEST(ZRStandInScreens, TheSeededHomeListsTheRecommendedUsersWithTheirPictures) {
     EXPECT_EQ(fx.driver.findText("Bo")->frame().origin.x, 15) << "the texts in the cell's own place";
 }
 
-TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
+TEST(ZRStandInScreens, MineShowsTheNickNameAndItsRowsAndCentresAreTitled) {
     ShellScreenFixture fx;
     ZRStandInScreenFactory factory;
     auto mine = factory.makeMineScreen();
@@ -171,6 +171,19 @@ TEST(ZRStandInScreens, MineShowsTheNickNameAndTheDraftsRowAndCentresAreTitled) {
     EXPECT_NE(dynamic_cast<ZRDraftViewController*>(fx.navigation->topViewController()), nullptr);
     fx.navigation->popViewControllerAnimated(false);
     fx.settle();
+    // The search and settings rows push the real screens, without the bottom bar.
+    for (const char* row : {"SEARCH_USERS", "SETTINGS"}) {
+        SCOPED_TRACE(row);
+        fx.driver.tap(cellShowing(fx.driver, pf::localizedString(row)));
+        fx.settle();
+        ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+        auto* pushed = fx.navigation->topViewController();
+        EXPECT_STREQ(pushed->className(),
+                     std::string(row) == "SETTINGS" ? "SystemSettingViewController" : "KMSearchViewController");
+        EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
+        fx.navigation->popViewControllerAnimated(false);
+        fx.settle();
+    }
 
     auto me = factory.makeMyUserCenter();
     ASSERT_NE(factory.userOfUserCenter(*me), nullptr);
