@@ -344,6 +344,70 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         record();
     }
 
+    // ---- finding people: the recommended users, one of them followed.
+    begin("users");
+    {
+        auto* mine = tabs()->selectedViewController();
+        auto* navigation = dynamic_cast<pf::UINavigationController*>(mine);
+        ASSERT_NE(navigation, nullptr) << "step " << current;
+        auto* row = cellShowing(pf::localizedString("SEARCH_USERS"));
+        ASSERT_NE(row, nullptr) << "step " << current << ": no search row";
+        driver.tap(*row);
+        driver.settle(2);
+        EXPECT_STREQ(navigation->topViewController()->className(), "KMSearchViewController") << "step " << current;
+        auto* recommended = cellShowing(pf::localizedString("RECOMMENDED_USERS"));
+        ASSERT_NE(recommended, nullptr) << "step " << current << ": no recommended row";
+        driver.tap(*recommended);
+        ASSERT_TRUE(waitFor([&] { return cellShowing("Bo") != nullptr && cellShowing("Cy") != nullptr; }, 30,
+                            "the recommended users do not come"));
+        driver.settle(2);
+        auto* bo = cellShowing("Bo");
+        auto* follow = driver.findText(pf::localizedString("FOLLOW"), bo);
+        ASSERT_NE(follow, nullptr) << "step " << current << ": Bo has no follow button";
+        driver.tap(*follow);
+        driver.drain();
+        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Bo")), nullptr)
+            << "step " << current << ": followed at once";
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::AddFollowing).size() == 1; }, 30,
+                            "no follow request"));
+        driver.settle(2);
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::AddFollowing).size(), 1u) << "step " << current;
+        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Bo")), nullptr)
+            << "step " << current << ": still followed after the reply";
+        fixtureClean();
+        record();
+        navigation->popToRootViewControllerAnimated(false);
+        driver.settle(2);
+    }
+
+    // ---- the settings, with the caches' size so far, and the terms opened from them.
+    begin("settings");
+    {
+        auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
+        ASSERT_NE(navigation, nullptr) << "step " << current;
+        auto* row = cellShowing(pf::localizedString("SETTINGS"));
+        ASSERT_NE(row, nullptr) << "step " << current << ": no settings row";
+        driver.tap(*row);
+        driver.settle(2);
+        EXPECT_STREQ(navigation->topViewController()->className(), "SystemSettingViewController")
+            << "step " << current;
+        ASSERT_TRUE(waitFor([&] { return driver.findText(pf::localizedString("CLEAR_CACHES")) != nullptr; }, 10,
+                            "no cache row"));
+        driver.settle(2);
+        record();
+
+        begin("terms");
+        auto* termsRow = cellShowing(pf::localizedString("TERMS"));
+        ASSERT_NE(termsRow, nullptr) << "step " << current << ": no terms row";
+        driver.tap(*termsRow);
+        driver.settle(2);
+        EXPECT_STREQ(navigation->topViewController()->className(), "TermsViewController") << "step " << current;
+        record();
+        navigation->popToRootViewControllerAnimated(false);
+        driver.settle(2);
+        EXPECT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": back at the mine root";
+    }
+
     // ---- the shoot button: the recording road comes up over the tab bar.
     begin("shoot");
     {
