@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRPickedPhoto.h"
 #include "app/signin/ZRAppRootLoader.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
@@ -38,56 +39,12 @@ std::optional<std::string>& heldAvatarPath() {
     return path;
 }
 
-std::shared_ptr<const pf::UIImage> imageIn(const std::shared_ptr<pf::Dictionary>& info, const char* key) {
-    return info ? std::dynamic_pointer_cast<const pf::UIImage>(info->objectForKey(key)) : nullptr;
-}
-
-bool atLeastMinimum(const std::shared_ptr<const pf::UIImage>& image) {
-    const pf::CGSize size = image->size();
-    return size.width >= AvatarPickerViewController::kMinPictureSide &&
-           size.height >= AvatarPickerViewController::kMinPictureSide;
-}
-
 } // namespace
 
 AvatarPickerViewController::Prepared AvatarPickerViewController::preparePicture(
     const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
-    Prepared prepared;
-    auto edited = imageIn(info, pf::UIImagePickerControllerEditedImage);
-    auto original = imageIn(info, pf::UIImagePickerControllerOriginalImage);
-    if (!edited || !original || !atLeastMinimum(original) || !atLeastMinimum(edited)) {
-        return prepared;
-    }
-    pf::UIImageRef picture = edited;
-    pf::CGSize size = picture->size();
-    if (std::fabs(size.width - size.height) > 0.5) {
-        const pf::CGFloat side = std::min(size.width, size.height);
-        picture = UIImage_Resizing::imageAtRect(picture, pf::CGRectMake(std::trunc((size.width - side) / 2),
-                                                      std::trunc((size.height - side) / 2), side, side));
-        if (!picture) {
-            return prepared;
-        }
-        size = picture->size();
-    }
-    if (size.width > kMaxPictureSide) {
-        picture = UIImage_Resizing::imageByScalingToSize(picture, pf::CGSizeMake(kMaxPictureSide, kMaxPictureSide));
-        if (!picture) {
-            return prepared;
-        }
-    }
-    auto jpeg = pf::UIImageJPEGRepresentation(picture, 1.0);
-    if (!jpeg) {
-        return prepared;
-    }
-    pf::FileUtil::createDirectories(path.substr(0, path.rfind('/')));
-    if (!pf::FileUtil::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(jpeg->bytes()), jpeg->length()))) {
-        return prepared;
-    }
-    prepared.written = picture;
-    prepared.screenCopy = UIImage_Resizing::imageByScalingToSize(picture, pf::CGSizeMake(kScreenCopySide, kScreenCopySide));
-    prepared.path = path;
-    return prepared;
+    auto photo = ZRPickedPhoto::prepare(info, path, kMinPictureSide, kMaxPictureSide, kScreenCopySide);
+    return Prepared{photo.written, photo.screenCopy, photo.path};
 }
 
 std::string AvatarPickerViewController::photoPath() {

@@ -156,10 +156,13 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
         ASSERT_TRUE(fx.waitForServers([&] { return !s.model->isLoading(); }, 30));
         EXPECT_EQ(s.screen->dataSource().size(), rows);
     };
+    // Each request is waited for at the server before anything is released: a reply released before its request
+    // arrives would be held for good.
     auto nextPage = [&] {
+        const std::size_t before = s.paged.requests();
         s.screen->loadNextPage();
-        ASSERT_TRUE(fx.waitForServers(
-            [&] { return s.paged.requests() == s.paged.pages().size() && s.model->loadingPage() >= 2; }, 30));
+        ASSERT_TRUE(
+            fx.waitForServers([&] { return s.paged.requests() == before + 1 && s.model->loadingPage() >= 2; }, 30));
     };
     const Step steps[] = {
         {"first page in flight, no data", [] {}, 1, "none", true, true, false},
@@ -173,6 +176,7 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
              s.screen->setHidesRefreshingState(true);
              s.paged.counts = {0};
              s.model->loadFirstPage();
+             ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == 4; }, 30));
          },
          1, "load more", true, false, false},
         {"an empty page 1 shows the placeholder", [&] { release(0); }, 0, "placeholder", true, false, false},

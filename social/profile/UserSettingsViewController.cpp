@@ -7,6 +7,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRPickedPhoto.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/KXAPI.h"
@@ -64,16 +65,6 @@ std::string withoutLeading(std::string text, const char* characters) {
     return text;
 }
 
-std::shared_ptr<const pf::UIImage> imageIn(const std::shared_ptr<pf::Dictionary>& info, const char* key) {
-    return info ? std::dynamic_pointer_cast<const pf::UIImage>(info->objectForKey(key)) : nullptr;
-}
-
-bool atLeastMinimum(const std::shared_ptr<const pf::UIImage>& image) {
-    const pf::CGSize size = image->size();
-    return size.width >= UserSettingsViewController::kMinPhotoSide &&
-           size.height >= UserSettingsViewController::kMinPhotoSide;
-}
-
 // The integer a decimal scan reads from the start of the text (0 when none; kept within 32 bits).
 std::uint32_t ageValue(const std::string& text) {
     errno = 0;
@@ -85,43 +76,8 @@ std::uint32_t ageValue(const std::string& text) {
 
 UserSettingsViewController::PreparedPhoto
 UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
-    PreparedPhoto prepared;
-    auto edited = imageIn(info, pf::UIImagePickerControllerEditedImage);
-    auto original = imageIn(info, pf::UIImagePickerControllerOriginalImage);
-    if (!edited || !original || !atLeastMinimum(original) || !atLeastMinimum(edited)) {
-        return prepared;
-    }
-    pf::UIImageRef picture = edited;
-    pf::CGSize size = picture->size();
-    if (std::fabs(size.width - size.height) > 0.5) {
-        const pf::CGFloat side = std::min(size.width, size.height);
-        picture =
-            UIImage_Resizing::imageAtRect(picture, pf::CGRectMake(std::trunc((size.width - side) / 2),
-                                                                  std::trunc((size.height - side) / 2), side, side));
-        if (!picture) {
-            return prepared;
-        }
-        size = picture->size();
-    }
-    if (size.width > kMaxPhotoSide) {
-        picture = UIImage_Resizing::imageByScalingToSize(picture, pf::CGSizeMake(kMaxPhotoSide, kMaxPhotoSide));
-        if (!picture) {
-            return prepared;
-        }
-    }
-    auto jpeg = pf::UIImageJPEGRepresentation(picture, 1.0);
-    if (!jpeg) {
-        return prepared;
-    }
-    pf::FileUtil::createDirectories(path.substr(0, path.rfind('/')));
-    if (!pf::FileUtil::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(jpeg->bytes()), jpeg->length()))) {
-        return prepared;
-    }
-    prepared.displayCopy =
-        UIImage_Resizing::imageByScalingToSize(picture, pf::CGSizeMake(kDisplayPhotoSide, kDisplayPhotoSide));
-    prepared.path = path;
-    return prepared;
+    auto photo = ZRPickedPhoto::prepare(info, path, kMinPhotoSide, kMaxPhotoSide, kDisplayPhotoSide);
+    return PreparedPhoto{photo.screenCopy, photo.path};
 }
 
 std::string UserSettingsViewController::photoPath() {
