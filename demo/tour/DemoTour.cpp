@@ -158,6 +158,10 @@ protected:
                                       << ::testing::PrintToString(unseeded);
         return unrouted.empty() && unseeded.empty();
     }
+    // Whether a visible view shows the text (without failing the step when none does yet).
+    bool showing(const std::string& text) {
+        return !driver.findAll([&](const pf::UIView& v) { return pf::UIDriver::visibleText(v) == text; }).empty();
+    }
     // The table cell showing the text.
     pf::UIView* cellShowing(const std::string& text) {
         pf::UIView* view = driver.findText(text);
@@ -358,8 +362,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         auto* recommended = cellShowing(pf::localizedString("RECOMMENDED_USERS"));
         ASSERT_NE(recommended, nullptr) << "step " << current << ": no recommended row";
         driver.tap(*recommended);
-        ASSERT_TRUE(waitFor([&] { return cellShowing("Bo") != nullptr && cellShowing("Cy") != nullptr; }, 30,
-                            "the recommended users do not come"));
+        ASSERT_TRUE(waitFor([&] { return showing("Bo") && showing("Cy"); }, 30, "the recommended users do not come"));
         driver.settle(2);
         auto* bo = cellShowing("Bo");
         auto* follow = driver.findText(pf::localizedString("FOLLOW"), bo);
@@ -391,8 +394,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.settle(2);
         EXPECT_STREQ(navigation->topViewController()->className(), "SystemSettingViewController")
             << "step " << current;
-        ASSERT_TRUE(waitFor([&] { return driver.findText(pf::localizedString("CLEAR_CACHES")) != nullptr; }, 10,
-                            "no cache row"));
+        ASSERT_TRUE(waitFor([&] { return showing(pf::localizedString("CLEAR_CACHES")); }, 10, "no cache row"));
         driver.settle(2);
         record();
 

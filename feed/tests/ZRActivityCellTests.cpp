@@ -513,7 +513,11 @@ TEST(ZRActivityCell, ConfirmingTheAccessoryReportsAnotherUsersVideoAndShowsTheRe
         SCOPED_TRACE(cases[i].shown);
         scene.fx.appServer.setReply(ZRCommand::Report, cases[i].reply);
         EXPECT_EQ(confirmAccessory(scene), pf::localizedString("REPORT_PROMPT"));
-        ASSERT_TRUE(scene.fx.waitForServers([&] { return scene.fx.driver.findText(cases[i].shown) != nullptr; }));
+        ASSERT_TRUE(scene.fx.waitForServers([&] {
+            return !scene.fx.driver
+                        .findAll([&](const pf::UIView& v) { return pf::UIDriver::visibleText(v) == cases[i].shown; })
+                        .empty();
+        }));
         const auto frames = scene.fx.appServer.frames(ZRCommand::Report);
         ASSERT_EQ(frames.size(), i + 1);
         EXPECT_NE(frames[i].body.find("5"), std::string::npos);
