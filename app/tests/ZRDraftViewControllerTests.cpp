@@ -18,6 +18,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRDraft.h"
 #include "core/services/ZRCoreServices.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -213,7 +214,7 @@ TEST_F(ZRDraftViewControllerTest, WithoutDraftsTheTipShowsWithoutSeparators) {
     ASSERT_TRUE(screen->tipView());
     EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->tipView());
     EXPECT_EQ(screen->tableView()->separatorStyle(), pf::UITableViewCellSeparatorStyleNone);
-    EXPECT_TRUE(fx.driver.findText("You have not published any video yet"));
+    EXPECT_TRUE(fx.driver.findText(pf::localizedString("MY_ACTIVITY_EMPTY_TIP")));
     fx.expectGoldens("DraftsEmpty");
 }
 
