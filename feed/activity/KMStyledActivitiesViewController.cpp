@@ -123,8 +123,6 @@ void KMStyledActivitiesViewController::setSelectedStyle(long style) {
     mTableView->scrollToRowAtIndexPath(pf::NSIndexPath{first->section, row}, pf::UITableViewScrollPositionTop, false);
 }
 
-void KMStyledActivitiesViewController::configTableView(ZRTableView&) {}
-
 void KMStyledActivitiesViewController::releaseOthers() {
     KMWaterfallViewController::releaseOthers();
     observeFirstMovies(mListDataSource, false);

@@ -43,7 +43,6 @@ public:
     const std::vector<pf::Id>& gridDataSource() const { return mGridDataSource; }
 
     void updateDataSource(const std::vector<pf::Id>& records) override;
-    void configTableView(ZRTableView& tableView) override;
     void releaseOthers() override;
 
     std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView& table,
