@@ -187,5 +187,3 @@ void KMStyledActivitiesViewController::recordDidChangeHeight(const std::shared_p
         mTableView->reloadData();
     }
 }
-
-void KMStyledActivitiesViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>&) {}

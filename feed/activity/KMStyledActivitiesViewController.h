@@ -52,7 +52,6 @@ public:
     void scrollViewDidScroll(pf::UIScrollView& scrollView) override;
 
     void recordDidChangeHeight(const std::shared_ptr<ZRRecord>& record) override;
-    void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 
     const char* className() const override { return "KMStyledActivitiesViewController"; }
 
