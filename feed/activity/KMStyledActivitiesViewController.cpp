@@ -123,8 +123,6 @@ void KMStyledActivitiesViewController::setSelectedStyle(long style) {
     mTableView->scrollToRowAtIndexPath(pf::NSIndexPath{first->section, row}, pf::UITableViewScrollPositionTop, false);
 }
 
-void KMStyledActivitiesViewController::configTableView(ZRTableView&) {}
-
 void KMStyledActivitiesViewController::releaseOthers() {
     KMWaterfallViewController::releaseOthers();
     observeFirstMovies(mListDataSource, false);
@@ -189,5 +187,3 @@ void KMStyledActivitiesViewController::recordDidChangeHeight(const std::shared_p
         mTableView->reloadData();
     }
 }
-
-void KMStyledActivitiesViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>&) {}

@@ -43,7 +43,6 @@ public:
     const std::vector<pf::Id>& gridDataSource() const { return mGridDataSource; }
 
     void updateDataSource(const std::vector<pf::Id>& records) override;
-    void configTableView(ZRTableView& tableView) override;
     void releaseOthers() override;
 
     std::shared_ptr<pf::UITableViewCell> tableViewCellForRowAtIndexPath(pf::UITableView& table,
@@ -53,7 +52,6 @@ public:
     void scrollViewDidScroll(pf::UIScrollView& scrollView) override;
 
     void recordDidChangeHeight(const std::shared_ptr<ZRRecord>& record) override;
-    void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 
     const char* className() const override { return "KMStyledActivitiesViewController"; }
 

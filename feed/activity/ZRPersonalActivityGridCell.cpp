@@ -4,11 +4,6 @@
 #include "core/model/ZRMovie.h"
 #include "platform/ui/kit/UIImageView.h"
 
-bool ZRPersonalActivityGridCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
-                                                         const std::shared_ptr<ZRViewController>& viewController) {
-    return ZRUserActivityGridCell::initWithReuseIdentifier(reuseIdentifier, viewController);
-}
-
 void ZRPersonalActivityGridCell::onButtonPressed(pf::UIView& tile) {
     const long index = tile.tag();
     if (index < 0 || static_cast<std::size_t>(index) >= kTileCount) {

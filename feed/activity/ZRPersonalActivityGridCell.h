@@ -22,8 +22,6 @@ public:
 // instead of opening the comment screen.
 class ZRPersonalActivityGridCell : public ZRUserActivityGridCell {
 public:
-    bool initWithReuseIdentifier(const std::string& reuseIdentifier,
-                                 const std::shared_ptr<ZRViewController>& viewController) override;
     // The tapped tile (its tag is its index).
     void onButtonPressed(pf::UIView& tile);
     void onContentTapAtIndex(long index) override;

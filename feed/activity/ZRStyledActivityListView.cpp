@@ -61,8 +61,6 @@ void ZRStyledActivityListView::setSelectedStyleIndex(std::uint32_t index) {
     mTableView->scrollToRowAtIndexPath(pf::NSIndexPath{0, row}, pf::UITableViewScrollPositionTop, false);
 }
 
-void ZRStyledActivityListView::configTableView(ZRTableView&) {}
-
 void ZRStyledActivityListView::recordDidUpdate(const std::shared_ptr<ZRRecord>&) {
     if (mTableView) {
         mTableView->reloadData();

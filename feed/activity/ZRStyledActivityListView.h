@@ -34,7 +34,6 @@ public:
     const std::vector<pf::Id>& gridDataSource() const { return mGridDataSource; }
 
     void updateDataSource(const std::vector<pf::Id>& records) override;
-    void configTableView(ZRTableView& tableView) override;
     // Reloads the table.
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 

@@ -84,17 +84,13 @@ ZRViewController* ZRUserActivityGridCell::viewController() const {
 void ZRUserActivityGridCell::setUsers(const std::vector<std::shared_ptr<ZRUser>>& users) {
     mMovies.clear();
     mUsers = users;
-    for (std::size_t i = 0; i < kTileCount; ++i) {
-        fillTile(i, movieAtIndex(i));
-    }
+    fillTiles();
 }
 
 void ZRUserActivityGridCell::setMovies(const std::vector<std::shared_ptr<ZRMovie>>& movies) {
     mUsers.clear();
     mMovies = movies;
-    for (std::size_t i = 0; i < kTileCount; ++i) {
-        fillTile(i, movieAtIndex(i));
-    }
+    fillTiles();
 }
 
 std::shared_ptr<ZRMovie> ZRUserActivityGridCell::movieAtIndex(std::size_t index) const {
@@ -103,6 +99,12 @@ std::shared_ptr<ZRMovie> ZRUserActivityGridCell::movieAtIndex(std::size_t index)
         return user && !user->aryVideos().empty() ? user->aryVideos().front() : nullptr;
     }
     return index < mMovies.size() ? mMovies[index] : nullptr;
+}
+
+void ZRUserActivityGridCell::fillTiles() {
+    for (std::size_t i = 0; i < kTileCount; ++i) {
+        fillTile(i, movieAtIndex(i));
+    }
 }
 
 void ZRUserActivityGridCell::fillTile(std::size_t index, const std::shared_ptr<ZRMovie>& movie) {

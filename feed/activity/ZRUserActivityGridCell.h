@@ -70,6 +70,8 @@ public:
 protected:
     // The video tile i shows: the first video of user i, or video i; null when none.
     std::shared_ptr<ZRMovie> movieAtIndex(std::size_t index) const;
+    // Fills every tile with the video it shows.
+    void fillTiles();
     // Fills tile i with the video, or empties and hides it without one.
     void fillTile(std::size_t index, const std::shared_ptr<ZRMovie>& movie);
 

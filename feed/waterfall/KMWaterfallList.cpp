@@ -76,8 +76,7 @@ void KMWaterfallList::setRecordModel(const std::shared_ptr<KMRecordModel>& recor
     if (mRecordModel) {
         mRecordModel->attachDelegate(self);
     }
-    reloadTableData();
-    reloadControlStates();
+    reloadAllData();
 }
 
 // ---- parts
