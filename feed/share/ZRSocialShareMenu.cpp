@@ -50,9 +50,8 @@ ZRSocialShareMenu::displayWithDelegate(std::weak_ptr<ZRSocialShareMenuDelegate> 
         // call from code gets the menu as it is and the next call a new one.
         return menu;
     }
-    auto shown = menu;
-    shown->show();
-    return shown;
+    menu->show();
+    return menu;
 }
 
 std::shared_ptr<ZRSocialShareMenu> ZRSocialShareMenu::currentMenu() {

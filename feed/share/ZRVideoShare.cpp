@@ -14,12 +14,10 @@ std::optional<std::string> ZRVideoShare::imageUrlForSnapshotUrl(const std::optio
         return std::nullopt;
     }
     // The upload keeps the picture's own address; older records give the folder the picture lies in.
-    const std::string suffix = kSnapshotImageSuffix;
-    const std::string& url = *snapshotUrl;
-    if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        return url;
+    if (snapshotUrl->ends_with(kSnapshotImageSuffix)) {
+        return snapshotUrl;
     }
-    return url + suffix;
+    return *snapshotUrl + kSnapshotImageSuffix;
 }
 
 ZRShareContent ZRVideoShare::contentForMovieId(std::uint32_t movieId, std::optional<std::string> title,

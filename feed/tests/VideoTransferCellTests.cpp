@@ -165,10 +165,6 @@ protected:
         fx.settle();
     }
     long rows() const { return screen->tableView()->numberOfRowsInSection(0); }
-    static pf::CGPoint centreOf(const pf::UIView& view) {
-        const pf::CGRect r = view.convertRectToView(view.bounds(), nullptr);
-        return pf::CGPointMake(pf::CGRectGetMidX(r), pf::CGRectGetMidY(r));
-    }
     // What the row shows: "bar <label>", "failed" or "finished", with the accessory's state.
     static std::string stateOf(VideoTransferCell& cell) {
         const bool bar = !cell.progressView()->isHidden() && !cell.progressLabel()->isHidden();
@@ -218,7 +214,7 @@ TEST_F(UploadRowTest, TheRowFollowsItsItemThroughTheThreeStates) {
     EXPECT_EQ(stateOf(*cell), "failed: " + pf::localizedString("TRANSFERING_FAILED"));
 
     // Retry resumes the upload; the bar is back with the item's next report.
-    fx.driver.tap(centreOf(*cell->retryButton()));
+    fx.driver.tap(*cell->retryButton());
     EXPECT_EQ(item->state(), ZRVideoTransferItem::kStateUploading);
     reportProgress(*item, 0.3f);
     EXPECT_EQ(stateOf(*cell), "bar 30%");
@@ -254,7 +250,7 @@ TEST_F(UploadRowTest, CancelAsksFirstAndOnlyOkCancelsTheUpload) {
     auto* cell = screen->cellAt(0);
     ASSERT_NE(cell, nullptr);
 
-    fx.driver.tap(centreOf(*cell->cancelButton()));
+    fx.driver.tap(*cell->cancelButton());
     auto alert = fx.driver.alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert.alert->title(), pf::localizedString("DELETE_UPLOADING_MOVIE_PROMPT"));
@@ -265,7 +261,7 @@ TEST_F(UploadRowTest, CancelAsksFirstAndOnlyOkCancelsTheUpload) {
     EXPECT_EQ(ZRVideoTransferManager::sharedManager()->transferItems().size(), 1u);
     EXPECT_EQ(rows(), 1);
 
-    fx.driver.tap(centreOf(*screen->cellAt(0)->cancelButton()));
+    fx.driver.tap(*screen->cellAt(0)->cancelButton());
     alert = fx.driver.alert();
     ASSERT_TRUE(alert);
     alert.tap(pf::localizedString("OK"));
@@ -282,7 +278,7 @@ TEST_F(UploadRowTest, OkCancelsTheUploadAskedAboutEvenWhenTheRowShowsAnotherByTh
     fx.settle();
     auto* cell = screen->cellAt(0);
     ASSERT_NE(cell, nullptr);
-    fx.driver.tap(centreOf(*cell->cancelButton()));
+    fx.driver.tap(*cell->cancelButton());
     auto alert = fx.driver.alert();
     ASSERT_TRUE(alert);
     // The row is given the other upload while the prompt shows.
@@ -302,7 +298,7 @@ TEST_F(UploadRowTest, CloseRemovesTheFinishedRow) {
     auto* cell = screen->cellAt(0);
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(stateOf(*cell), "finished");
-    fx.driver.tap(centreOf(*cell->closeButton()));
+    fx.driver.tap(*cell->closeButton());
     fx.settle();
     EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->transferItems().empty());
     EXPECT_EQ(rows(), 0);
@@ -333,7 +329,7 @@ TEST_F(UploadRowTest, TheFinishedUploadIsSharedToTheTimelineAndAResultClosesTheR
         c.script();
         share->shares.clear();
         ASSERT_EQ(rows(), 1);
-        fx.driver.tap(centreOf(*screen->cellAt(0)->shareButton()));
+        fx.driver.tap(*screen->cellAt(0)->shareButton());
         fx.settle();
         ASSERT_EQ(share->shares.size(), 1u);
         const auto& shared = share->shares[0];
@@ -361,7 +357,7 @@ TEST_F(UploadRowTest, AnUploadWithoutSnapshotIsSharedWithoutThumbnail) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(stateOf(*cell), "finished");
     EXPECT_EQ(cell->imageView()->image(), nullptr);
-    fx.driver.tap(centreOf(*cell->shareButton()));
+    fx.driver.tap(*cell->shareButton());
     fx.settle();
     ASSERT_EQ(share->shares.size(), 1u);
     EXPECT_EQ(share->shares[0].content.thumbnail, nullptr);

@@ -142,19 +142,19 @@ TEST_F(ShareMenuTest, TheDelegateHearsTheChoiceThenTheDismissalOnceTheSheetHasLe
     };
     const std::vector<Case> cases = {
         {"share target 2",
-         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(centreOf(*menu.shareButtonAtIndex(2))); },
+         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(*menu.shareButtonAtIndex(2)); },
          {},
          {"index 2", "dismiss"}},
         {"share target 4",
-         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(centreOf(*menu.shareButtonAtIndex(4))); },
+         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(*menu.shareButtonAtIndex(4)); },
          {},
          {"index 4", "dismiss"}},
         {"accessory",
-         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(centreOf(*menu.accessoryButton())); },
+         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(*menu.accessoryButton()); },
          {"accessory"},
          {"accessory", "dismiss"}},
         {"cancel",
-         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(centreOf(*menu.cancelButton())); },
+         [](pf::UIDriver& driver, ZRSocialShareMenu& menu) { driver.tap(*menu.cancelButton()); },
          {},
          {"dismiss"}},
         {"outside the sheet",
@@ -203,7 +203,7 @@ TEST_F(ShareMenuTest, ATapWhileTheSheetLeavesDoesNothing) {
     ASSERT_NE(menu, nullptr);
     const pf::CGPoint second = centreOf(*menu->shareButtonAtIndex(1));
     const pf::CGPoint accessory = centreOf(*menu->accessoryButton());
-    fx.driver.tap(centreOf(*menu->shareButtonAtIndex(0)));
+    fx.driver.tap(*menu->shareButtonAtIndex(0));
     fx.driver.advance(0.05);
     // The sheet has hardly moved: the same places again, the buttons pressed in code, a touch outside.
     fx.driver.tap(second);
@@ -228,7 +228,7 @@ TEST_F(ShareMenuTest, OneSheetAtATimeKeepingItsDelegateAndMode) {
     EXPECT_EQ(first->delegate(), delegate);
     EXPECT_EQ(first->layoutView()->frame().origin.y, 568 - 360);
 
-    fx.driver.tap(centreOf(*first->cancelButton()));
+    fx.driver.tap(*first->cancelButton());
     fx.settle();
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"dismiss"});
     EXPECT_TRUE(other->calls.empty());
@@ -247,7 +247,7 @@ TEST_F(ShareMenuTest, AGoneDelegateIsToldNothing) {
     auto menu = display();
     ASSERT_NE(menu, nullptr);
     delegate.reset();
-    fx.driver.tap(centreOf(*menu->accessoryButton()));
+    fx.driver.tap(*menu->accessoryButton());
     fx.settle();
     EXPECT_TRUE(menu->isHidden());
     EXPECT_EQ(ZRSocialShareMenu::currentMenu(), nullptr);
