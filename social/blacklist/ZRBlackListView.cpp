@@ -11,14 +11,16 @@
 #include "social/blacklist/BlackListCell.h"
 #include "widgets/controls/ZRTableView.h"
 
-ZRBlackListView::~ZRBlackListView() {
-    stopObservingReplies();
-}
-
-void ZRBlackListView::stopObservingReplies() {
+// Ends the relieve out, whatever its answer: the replies are no longer heard and the waiting indicator closes.
+void ZRBlackListView::endRelieve() {
     auto& center = pf::NotificationCenter::defaultCenter();
     center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kCancelBlackListOK);
     center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kCancelBlackListFailed);
+    mRelieveRequest.reset();
+    mRelievingUser = nullptr;
+    if (auto controller = mViewController.lock()) {
+        controller->stopWaiting();
+    }
 }
 
 void ZRBlackListView::configTableView(ZRTableView& tableView) {
@@ -109,34 +111,22 @@ void ZRBlackListView::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSen
 }
 
 void ZRBlackListView::onCancelBlackListOK() {
-    stopObservingReplies();
-    mRelieveRequest.reset();
-    if (auto user = std::move(mRelievingUser)) {
-        mRelievingUser = nullptr;
-        // The records may have been replaced by a refresh since the swipe: the user leaves by id.
-        if (mRecordModel) {
-            std::vector<pf::Id> relieved;
-            for (const auto& record : mRecordModel->records()) {
-                auto listed = std::dynamic_pointer_cast<ZRUser>(record);
-                if (listed && listed->userId() == user->userId()) {
-                    relieved.push_back(record);
-                }
-            }
-            for (const auto& record : relieved) {
-                mRecordModel->removeRecord(record);
+    // The records may have been replaced by a refresh since the swipe: the user leaves by id.
+    if (mRelievingUser && mRecordModel) {
+        std::vector<pf::Id> relieved;
+        for (const auto& record : mRecordModel->records()) {
+            auto listed = std::dynamic_pointer_cast<ZRUser>(record);
+            if (listed && listed->userId() == mRelievingUser->userId()) {
+                relieved.push_back(record);
             }
         }
+        for (const auto& record : relieved) {
+            mRecordModel->removeRecord(record);
+        }
     }
-    if (auto controller = mViewController.lock()) {
-        controller->stopWaiting();
-    }
+    endRelieve();
 }
 
 void ZRBlackListView::onCancelBlackListFailed() {
-    stopObservingReplies();
-    mRelieveRequest.reset();
-    mRelievingUser = nullptr;
-    if (auto controller = mViewController.lock()) {
-        controller->stopWaiting();
-    }
+    endRelieve();
 }

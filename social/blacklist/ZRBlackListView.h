@@ -19,8 +19,6 @@ public:
     static constexpr const char* kCellIdentifier = "CellIdentifier";
     static constexpr pf::CGFloat kRowHeight = 60;
 
-    ~ZRBlackListView() override;
-
     // Starts taking the user of the row off the black list; nothing while one is being relieved or past the rows.
     void relieveUserAtIndex(unsigned index);
     // The user whose relieve request is out; null when none.
@@ -50,7 +48,7 @@ public:
 private:
     void onCancelBlackListOK();
     void onCancelBlackListFailed();
-    void stopObservingReplies();
+    void endRelieve();
 
     std::shared_ptr<ZRUser> mRelievingUser;
     std::shared_ptr<ZRPacketSendBase> mRelieveRequest;

@@ -52,10 +52,6 @@ bool AddContactViewController::init() {
     return true;
 }
 
-AddContactViewController::~AddContactViewController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-}
-
 void AddContactViewController::loadView() {
     ZRViewController::loadView();
     auto me = std::static_pointer_cast<AddContactViewController>(selfRef());

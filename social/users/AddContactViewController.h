@@ -22,7 +22,6 @@ public:
 
     // Titled "ADDFRIEND" with "FIND" on the right; observes the find-user replies until it goes away.
     bool init() override;
-    ~AddContactViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
