@@ -6,7 +6,6 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
-#include "app/shell/ZRPickedPhoto.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/KXAPI.h"
@@ -91,10 +90,9 @@ void showAvatarOf(pf::UIButton& button, const ZRClientUser* user) {
 
 } // namespace
 
-UserSettingsViewController::PreparedPhoto
-UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
-    auto photo = ZRPickedPhoto::prepare(info, path, kMinPhotoSide, kMaxPhotoSide, kDisplayPhotoSide);
-    return PreparedPhoto{photo.screenCopy, photo.path};
+ZRPickedPhoto UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info,
+                                                       const std::string& path) {
+    return ZRPickedPhoto::prepare(info, path, kMinPhotoSide, kMaxPhotoSide, kDisplayPhotoSide);
 }
 
 std::string UserSettingsViewController::photoPath() {
@@ -438,7 +436,7 @@ void UserSettingsViewController::imagePickerControllerDidFinishPickingMediaWithI
     std::weak_ptr<pf::UIViewController> weakPicker = std::static_pointer_cast<pf::UIViewController>(picker.selfRef());
     const std::string path = photoPath();
     pf::DispatchQueue::global()->async([weak, weakPicker, info, path] {
-        auto prepared = std::make_shared<PreparedPhoto>(preparePhoto(info, path));
+        auto prepared = std::make_shared<ZRPickedPhoto>(preparePhoto(info, path));
         pf::DispatchQueue::main()->async([weak, weakPicker, prepared] {
             if (auto screen = weak.lock()) {
                 screen->showPrepared(*prepared);
@@ -450,11 +448,11 @@ void UserSettingsViewController::imagePickerControllerDidFinishPickingMediaWithI
     });
 }
 
-void UserSettingsViewController::showPrepared(const PreparedPhoto& prepared) {
-    if (prepared.displayCopy && !prepared.path.empty()) {
+void UserSettingsViewController::showPrepared(const ZRPickedPhoto& prepared) {
+    if (prepared.screenCopy && !prepared.path.empty()) {
         if (mUserHeadButton) {
             UIButton_WebCache::cancelCurrentImageLoad(*mUserHeadButton);
-            mUserHeadButton->setImage(prepared.displayCopy, pf::UIControlStateNormal);
+            mUserHeadButton->setImage(prepared.screenCopy, pf::UIControlStateNormal);
         }
         mNewPhotoPath = prepared.path;
     } else {

@@ -285,11 +285,11 @@ TEST_F(ProfileEditingTest, PhotosAreCroppedScaledOrRefused) {
         auto prepared = UserSettingsViewController::preparePhoto(
             pickerInfo(picture(c.original.width, c.original.height), picture(c.edited.width, c.edited.height)), path);
         const bool accepted = c.written.width > 0;
-        EXPECT_EQ(prepared.displayCopy != nullptr, accepted);
+        EXPECT_EQ(prepared.screenCopy != nullptr, accepted);
         EXPECT_EQ(pf::FileUtil::exists(path), accepted);
         if (accepted) {
             EXPECT_EQ(writtenSize(path), c.written);
-            EXPECT_EQ(prepared.displayCopy->size(), pf::CGSizeMake(320, 320));
+            EXPECT_EQ(prepared.screenCopy->size(), pf::CGSizeMake(320, 320));
         }
     }
 }
