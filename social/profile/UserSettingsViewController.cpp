@@ -1,13 +1,11 @@
 #include "social/profile/UserSettingsViewController.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
-#include "app/shell/ZRPickedPhoto.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/KXAPI.h"
@@ -67,17 +65,34 @@ std::string withoutLeading(std::string text, const char* characters) {
 
 // The integer a decimal scan reads from the start of the text (0 when none; kept within 32 bits).
 std::uint32_t ageValue(const std::string& text) {
-    errno = 0;
     long long value = std::strtoll(text.c_str(), nullptr, 10);
     return std::uint32_t(std::clamp<long long>(value, 0, 0xFFFFFFFFLL));
 }
 
+// The chooser's halves are male (1) and female (2).
+unsigned genderOf(const ZRGenderChooserView& chooser) {
+    return chooser.selectedIndex() == 1 ? 2 : 1;
+}
+
+unsigned chooserIndexOf(unsigned gender) {
+    return gender == 2 ? 1 : 0;
+}
+
+// The user's avatar thumbnail on the button, or the default avatar when there is none.
+void showAvatarOf(pf::UIButton& button, const ZRClientUser* user) {
+    const auto thumbnail = user ? user->avatarThumbnailURL() : std::nullopt;
+    if (thumbnail && !thumbnail->empty()) {
+        UIButton_WebCache::setImageWithURLString(button, *thumbnail, gDefaultAvatarImage);
+    } else {
+        button.setImage(gDefaultAvatarImage, pf::UIControlStateNormal);
+    }
+}
+
 } // namespace
 
-UserSettingsViewController::PreparedPhoto
-UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
-    auto photo = ZRPickedPhoto::prepare(info, path, kMinPhotoSide, kMaxPhotoSide, kDisplayPhotoSide);
-    return PreparedPhoto{photo.screenCopy, photo.path};
+ZRPickedPhoto UserSettingsViewController::preparePhoto(const std::shared_ptr<pf::Dictionary>& info,
+                                                       const std::string& path) {
+    return ZRPickedPhoto::prepare(info, path, kMinPhotoSide, kMaxPhotoSide, kDisplayPhotoSide);
 }
 
 std::string UserSettingsViewController::photoPath() {
@@ -90,7 +105,6 @@ bool UserSettingsViewController::isPureInt(const std::string& text) {
     }
     const char* start = text.c_str();
     char* end = nullptr;
-    errno = 0;
     std::strtoll(start, &end, 10);
     return end != start && *end == '\0';
 }
@@ -172,7 +186,7 @@ void UserSettingsViewController::loadView() {
         mFooterView->setBackgroundColor(gColorClear);
         mGenderChooserView = ZRGenderChooserView::create(pf::CGRectMake(15, 10, 290, 43));
         mGenderChooserView->layer()->setBorderColor(gColorSeparator);
-        mGenderChooserView->setSelectedIndex(user && user->gender() == 2 ? 1 : 0);
+        mGenderChooserView->setSelectedIndex(chooserIndexOf(user ? user->gender() : 0));
         mFooterView->addSubview(mGenderChooserView);
         mTableView->setTableFooterView(mFooterView);
 
@@ -189,12 +203,7 @@ void UserSettingsViewController::loadView() {
                 }
             },
             pf::UIControlEventTouchUpInside);
-        const auto thumbnail = user ? user->avatarThumbnailURL() : std::nullopt;
-        if (thumbnail && !thumbnail->empty()) {
-            UIButton_WebCache::setImageWithURLString(*mUserHeadButton, *thumbnail, gDefaultAvatarImage);
-        } else {
-            mUserHeadButton->setImage(gDefaultAvatarImage, pf::UIControlStateNormal);
-        }
+        showAvatarOf(*mUserHeadButton, user.get());
 
         mNameTextField = makeField(kNickNameRow);
         mNameTextField->setText(user ? user->nickName().value_or("") : "");
@@ -230,7 +239,6 @@ void UserSettingsViewController::releaseOthers() {
 
 void UserSettingsViewController::releaseUploader() {
     if (auto uploader = std::move(mUploader)) {
-        mUploader.reset();
         uploader->setDelegate(nullptr);
     }
 }
@@ -428,7 +436,7 @@ void UserSettingsViewController::imagePickerControllerDidFinishPickingMediaWithI
     std::weak_ptr<pf::UIViewController> weakPicker = std::static_pointer_cast<pf::UIViewController>(picker.selfRef());
     const std::string path = photoPath();
     pf::DispatchQueue::global()->async([weak, weakPicker, info, path] {
-        auto prepared = std::make_shared<PreparedPhoto>(preparePhoto(info, path));
+        auto prepared = std::make_shared<ZRPickedPhoto>(preparePhoto(info, path));
         pf::DispatchQueue::main()->async([weak, weakPicker, prepared] {
             if (auto screen = weak.lock()) {
                 screen->showPrepared(*prepared);
@@ -440,11 +448,11 @@ void UserSettingsViewController::imagePickerControllerDidFinishPickingMediaWithI
     });
 }
 
-void UserSettingsViewController::showPrepared(const PreparedPhoto& prepared) {
-    if (prepared.displayCopy && !prepared.path.empty()) {
+void UserSettingsViewController::showPrepared(const ZRPickedPhoto& prepared) {
+    if (prepared.screenCopy && !prepared.path.empty()) {
         if (mUserHeadButton) {
             UIButton_WebCache::cancelCurrentImageLoad(*mUserHeadButton);
-            mUserHeadButton->setImage(prepared.displayCopy, pf::UIControlStateNormal);
+            mUserHeadButton->setImage(prepared.screenCopy, pf::UIControlStateNormal);
         }
         mNewPhotoPath = prepared.path;
     } else {
@@ -490,9 +498,8 @@ bool UserSettingsViewController::hasChanged() {
     }
     const std::string signature = textOf(mSignatureTextField.get());
     const std::string userSignature = user->signature().value_or("");
-    const unsigned gender = mGenderChooserView->selectedIndex() == 1 ? 2 : 1;
     return textOf(mNameTextField.get()) != user->nickName().value_or("") ||
-           textOf(mAgeTextField.get()) != user->ageForDisplay() || gender != user->gender() ||
+           textOf(mAgeTextField.get()) != user->ageForDisplay() || genderOf(*mGenderChooserView) != user->gender() ||
            (signature != userSignature && !(signature.empty() && userSignature.empty()));
 }
 
@@ -564,8 +571,7 @@ void UserSettingsViewController::sendModifyInfo() {
     KXAPI::Text petName = nickName == user->nickName().value_or("") ? KXAPI::Text() : KXAPI::Text(nickName);
     mAwaitingReply = true;
     KXAPI::ModifyUserInformation(user->userId(), picture, petName, textOf(mSignatureTextField.get()),
-                                 ageValue(textOf(mAgeTextField.get())),
-                                 mGenderChooserView->selectedIndex() == 1 ? 2 : 1);
+                                 ageValue(textOf(mAgeTextField.get())), genderOf(*mGenderChooserView));
 }
 
 void UserSettingsViewController::modifyResult(const pf::Notification& notification) {
@@ -610,13 +616,8 @@ void UserSettingsViewController::viewGetUserInfo() {
     mNameTextField->setText(user->nickName().value_or(""));
     mAgeTextField->setText(user->ageForDisplay());
     mSignatureTextField->setText(user->signature().value_or(""));
-    const auto thumbnail = user->avatarThumbnailURL();
-    if (thumbnail && !thumbnail->empty()) {
-        UIButton_WebCache::setImageWithURLString(*mUserHeadButton, *thumbnail, gDefaultAvatarImage);
-    } else {
-        mUserHeadButton->setImage(gDefaultAvatarImage, pf::UIControlStateNormal);
-    }
-    mGenderChooserView->setSelectedIndex(user->gender() == 2 ? 1 : 0);
+    showAvatarOf(*mUserHeadButton, user.get());
+    mGenderChooserView->setSelectedIndex(chooserIndexOf(user->gender()));
 }
 
 void UserSettingsViewController::userInfoFromView() {
@@ -627,7 +628,7 @@ void UserSettingsViewController::userInfoFromView() {
     user->setNickName(textOf(mNameTextField.get()));
     user->setAge(ageValue(textOf(mAgeTextField.get())));
     user->setSignature(textOf(mSignatureTextField.get()));
-    user->setGender(mGenderChooserView->selectedIndex() == 1 ? 2 : 1);
+    user->setGender(genderOf(*mGenderChooserView));
     const std::string uploaded = avatarURLOfUploader();
     if (!uploaded.empty()) {
         user->setAvatarURL(uploaded);

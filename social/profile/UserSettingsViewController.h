@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/ZRPickedPhoto.h"
 #include "app/shell/ZRViewController.h"
 #include "media/transfer/CirroUploadDelegate.h"
 #include "platform/ui/kit/UIActionSheet.h"
@@ -40,15 +41,9 @@ public:
     static constexpr double kDisplayPhotoSide = 320;
     static constexpr double kPopDelay = 0.05;
 
-    // What the preparation of a picked photo yields: the display copy and the path it was written to; both empty
-    // when the photo is refused (a side under 320) or could not be written.
-    struct PreparedPhoto {
-        std::shared_ptr<const pf::UIImage> displayCopy;
-        std::string path;
-    };
-    // Any thread: the edited picture cut to its centred square when its sides differ, scaled down to 2048 x 2048
-    // when wider, written as JPEG (quality 1.0) to the path.
-    static PreparedPhoto preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path);
+    // Any thread: the picked photo prepared with this screen's sides (refused under 320, scaled down to 2048 x 2048,
+    // a 320 x 320 copy for the screen) and written to the path.
+    static ZRPickedPhoto preparePhoto(const std::shared_ptr<pf::Dictionary>& info, const std::string& path);
     // "tmp/photo.jpg" under the home directory.
     static std::string photoPath();
     // Whether a decimal integer scan takes the whole text (not empty, not starting with "-").
@@ -120,7 +115,7 @@ private:
     void relayoutKeepingOffset();
     void scrollRowToMiddle(long row, bool animated);
     std::string avatarURLOfUploader() const;
-    void showPrepared(const PreparedPhoto& prepared);
+    void showPrepared(const ZRPickedPhoto& prepared);
 
     std::shared_ptr<ZRTableView> mTableView;
     std::shared_ptr<pf::UIButton> mUserHeadButton;

@@ -150,9 +150,15 @@ bool PrivacyViewController::differsFromStoredState() const {
     if (!user || !mAcceptStrangerSwitch) {
         return false;
     }
-    return mAcceptStrangerSwitch->isOn() == user->blockStrangerMessage() ||
-           mPrivacySwitch->isOn() != (user->privacy() == 0) ||
-           mMoviePrivacySwitch->isOn() != (user->moviePrivacy() == 0);
+    return blockDiffers(*user) || privacyDiffers(*user);
+}
+
+bool PrivacyViewController::privacyDiffers(const ZRClientUser& user) const {
+    return mPrivacySwitch->isOn() != (user.privacy() == 0) || mMoviePrivacySwitch->isOn() != (user.moviePrivacy() == 0);
+}
+
+bool PrivacyViewController::blockDiffers(const ZRClientUser& user) const {
+    return mAcceptStrangerSwitch->isOn() == user.blockStrangerMessage();
 }
 
 void PrivacyViewController::setSaveEnabled(bool enabled) {
@@ -187,8 +193,7 @@ void PrivacyViewController::onSave() {
         mSavedAny = false;
         mFailureInfo.reset();
     }
-    if (!mPrivacyRequest && (mPrivacySwitch->isOn() != (user->privacy() == 0) ||
-                             mMoviePrivacySwitch->isOn() != (user->moviePrivacy() == 0))) {
+    if (!mPrivacyRequest && privacyDiffers(*user)) {
         mUploadingPrivacy = mPrivacySwitch->isOn() ? 0 : 1;
         mUploadingMoviePrivacy = mMoviePrivacySwitch->isOn() ? 0 : 1;
         mPrivacyRequest = ZRPacketSetPrivacySend::create();
@@ -197,7 +202,7 @@ void PrivacyViewController::onSave() {
         mPrivacyRequest->setDelegate(delegate);
         center->sendPacket(mPrivacyRequest);
     }
-    if (!mBlockRequest && mAcceptStrangerSwitch->isOn() == user->blockStrangerMessage()) {
+    if (!mBlockRequest && blockDiffers(*user)) {
         mUploadingBlockState = !mAcceptStrangerSwitch->isOn();
         mBlockRequest = ZRPacketBlockStrangerMsgSend::create();
         mBlockRequest->setBlock(mUploadingBlockState);

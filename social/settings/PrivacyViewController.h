@@ -9,6 +9,7 @@
 #include "core/packets/ZRPacketSendDelegate.h"
 #include "platform/ui/kit/UITableView.h"
 
+class ZRClientUser;
 class ZRPacketBlockStrangerMsgSend;
 class ZRPacketSetPrivacySend;
 class ZRTableView;
@@ -61,6 +62,10 @@ public:
 private:
     // Whether any switch differs from the signed-in user's stored state.
     bool differsFromStoredState() const;
+    // Whether the switches differ from the user's stored privacy (the two nearby switches) or stranger-message
+    // block.
+    bool privacyDiffers(const ZRClientUser& user) const;
+    bool blockDiffers(const ZRClientUser& user) const;
     void updateSaveItem();
     void setSaveEnabled(bool enabled);
     void setSwitchesFromStoredState();

@@ -22,7 +22,6 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PlatformJson.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/kit/UIImagePickerController.h"
 #include "platform/ui/kit/UILabel.h"
 #include "social/profile/UserSettingsViewController.h"
+#include "social/tests/SettingsTestKit.h"
 #include "widgets/controls/KMTextField.h"
 #include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
@@ -43,12 +43,11 @@ namespace {
 
 using apptest::ShellScreenFixture;
 using pf::FakeHttpServer;
+using settingstest::goldens;
+using settingstest::json;
+using settingstest::reply;
 
 constexpr const char* kPublicBase = "http://cdn.example.test/public/";
-
-std::string goldens() {
-    return std::string(KM_SOURCE_DIR) + "/social/tests/goldens";
-}
 
 std::string repeat(const std::string& text, int times) {
     std::string out;
@@ -56,11 +55,6 @@ std::string repeat(const std::string& text, int times) {
         out += text;
     }
     return out;
-}
-
-std::string reply(int status, const std::string& info) {
-    return R"({"response_header":{"status":)" + std::to_string(status) + R"(,"errorInfo":")" + info +
-           R"("},"response":{}})";
 }
 
 // A picture of the size in points, at scale 1: a colour on its left half, another on its right.
@@ -101,10 +95,6 @@ struct LoadedImage : MCWebImageManagerDelegate {
     }
 };
 
-pf::Id parse(const std::string& json) {
-    return pf::PlatformJson::JSONObjectWithData(json);
-}
-
 class ProfileEditingTest : public ::testing::Test {
 protected:
     ProfileEditingTest() {
@@ -135,13 +125,7 @@ protected:
         auto indicator = ZRViewController::sharedActivityView();
         return indicator && indicator->textLabel() ? indicator->textLabel()->text() : std::string();
     }
-    std::vector<pf::Id> requests() {
-        std::vector<pf::Id> out;
-        for (const auto& frame : fx.appServer.frames(ZRCommand::UpdateUserInfo)) {
-            out.push_back(parse(frame.body));
-        }
-        return out;
-    }
+    std::vector<pf::Id> requests() { return settingstest::bodies(fx, ZRCommand::UpdateUserInfo); }
     std::size_t uploads() const {
         std::size_t count = 0;
         for (const auto& request : storage.requests()) {
@@ -301,11 +285,11 @@ TEST_F(ProfileEditingTest, PhotosAreCroppedScaledOrRefused) {
         auto prepared = UserSettingsViewController::preparePhoto(
             pickerInfo(picture(c.original.width, c.original.height), picture(c.edited.width, c.edited.height)), path);
         const bool accepted = c.written.width > 0;
-        EXPECT_EQ(prepared.displayCopy != nullptr, accepted);
+        EXPECT_EQ(prepared.screenCopy != nullptr, accepted);
         EXPECT_EQ(pf::FileUtil::exists(path), accepted);
         if (accepted) {
             EXPECT_EQ(writtenSize(path), c.written);
-            EXPECT_EQ(prepared.displayCopy->size(), pf::CGSizeMake(320, 320));
+            EXPECT_EQ(prepared.screenCopy->size(), pf::CGSizeMake(320, 320));
         }
     }
 }
@@ -436,7 +420,7 @@ TEST_F(ProfileEditingTest, ASuccessfulSaveSendsTheFieldsKeepsThemAndPops) {
         ASSERT_TRUE(waitUntil([&] { return indicatorTitle() == pf::localizedString("MY_INFO_UPDATE_SUCCEDED"); }));
         auto all = requests();
         ASSERT_EQ(all.size(), sent + 1);
-        auto expected = parse(c.request);
+        auto expected = json(c.request);
         ASSERT_TRUE(all.back() && expected);
         EXPECT_TRUE(all.back()->isEqual(*expected)) << pf::description(all.back());
         // The user took the values; the screen pops 0.05 s later.
