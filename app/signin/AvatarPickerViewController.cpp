@@ -1,10 +1,7 @@
 #include "app/signin/AvatarPickerViewController.h"
 
-#include <cmath>
-
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
-#include "app/shell/ZRPickedPhoto.h"
 #include "app/signin/ZRAppRootLoader.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
@@ -26,7 +23,6 @@
 #include "platform/ui/kit/UINavigationController.h"
 #include "sdk/analytics/telvan/TVStat.h"
 #include "widgets/controls/AppUtils+Views.h"
-#include "widgets/image/UIImage+Resizing.h"
 #include "widgets/util/UtilFunctions.h"
 #include "app/signin/LoginViewController.h"
 
@@ -43,8 +39,7 @@ std::optional<std::string>& heldAvatarPath() {
 
 AvatarPickerViewController::Prepared AvatarPickerViewController::preparePicture(
     const std::shared_ptr<pf::Dictionary>& info, const std::string& path) {
-    auto photo = ZRPickedPhoto::prepare(info, path, kMinPictureSide, kMaxPictureSide, kScreenCopySide);
-    return Prepared{photo.written, photo.screenCopy, photo.path};
+    return ZRPickedPhoto::prepare(info, path, kMinPictureSide, kMaxPictureSide, kScreenCopySide);
 }
 
 std::string AvatarPickerViewController::photoPath() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/ZRPickedPhoto.h"
 #include "app/shell/ZRViewController.h"
 #include "media/transfer/CirroUploadDelegate.h"
 
@@ -11,7 +12,6 @@ class CirroSimpleUploader;
 namespace pf {
 class Dictionary;
 class Notification;
-class UIImage;
 class UIImageView;
 } // namespace pf
 
@@ -27,11 +27,7 @@ public:
 
     // What the preparation of a picked picture yields: the picture written and its copy for the screen; both
     // empty when the picture is refused (smaller than 320 points a side) or could not be written.
-    struct Prepared {
-        std::shared_ptr<const pf::UIImage> written;
-        std::shared_ptr<const pf::UIImage> screenCopy;
-        std::string path;
-    };
+    using Prepared = ZRPickedPhoto;
     // Prepares the picker's pictures (any thread): the edited one, cropped to its centred square when its sides
     // differ, scaled down to 2048 x 2048 when wider, written as JPEG to the path.
     static Prepared preparePicture(const std::shared_ptr<pf::Dictionary>& info, const std::string& path);

@@ -49,7 +49,6 @@ MCWebImageManager::MCWebImageManager(std::shared_ptr<pf::Thread> webThread,
 // Running downloads end by themselves: they hold their manager weakly. The loads still waiting hold their
 // delegates, which go to the main thread when the manager's last holder was a closure on another thread.
 MCWebImageManager::~MCWebImageManager() {
-    if (pf::Thread::isMainThread()) return;
     MCMainThreadRelease::release(std::move(mLoadingRequests));
     MCMainThreadRelease::release(std::move(mDownloadRequests));
 }
@@ -81,11 +80,9 @@ bool MCWebImageManager::loadImageWithURLString(const std::string& URLString, con
     mLoadingRequests.push_back(request);
     mWebThread->perform([self = shared_from_this(), request]() mutable {
         // A request the download stage keeps is let go later, with its answer; otherwise this is its last holder
-        // here. (Not through an initializer list: its copy would be let go here, maybe after the main thread's.)
+        // here.
         if (self->loadImageWithRequest(request)) return;
-        std::vector<std::shared_ptr<MCWebImageRequest>> last;
-        last.push_back(std::move(request));
-        MCMainThreadRelease::release(std::move(last));
+        MCMainThreadRelease::release(std::move(request));
     });
     return false;
 }
