@@ -14,6 +14,7 @@
 #include "feed/tests/FeedListTestKit.h"
 #include "feed/waterfall/KMWaterfallView.h"
 #include "feed/waterfall/KMWaterfallViewController.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/UIActivityIndicatorView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/KMEmptyTipView.h"
@@ -138,9 +139,14 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     s.fixPosition();
     s.screen->setRecordModel(s.model);
     s.screen->setPlaceholderView(s.placeholder);
+    // Round trips to the app server are waited for in real time only: while a reply is held, moving virtual time
+    // would let the request time out on a slow machine.
+    auto arrive = [&](const std::function<bool()>& predicate) {
+        return fx.driver.loop().runMainUntil(predicate, 0, 60.0);
+    };
     fx.appServer.setHoldReplies(true);
     fx.show(s.screen);
-    ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == 1; }, 30));
+    ASSERT_TRUE(arrive([&] { return s.paged.requests() == 1; }));
 
     struct Step {
         const char* name;
@@ -153,7 +159,7 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     };
     auto release = [&](std::size_t rows) {
         fx.appServer.releaseHeldReplies();
-        ASSERT_TRUE(fx.waitForServers([&] { return !s.model->isLoading(); }, 30));
+        ASSERT_TRUE(arrive([&] { return !s.model->isLoading(); }));
         EXPECT_EQ(s.screen->dataSource().size(), rows);
     };
     // Each request is waited for at the server before anything is released: a reply released before its request
@@ -161,8 +167,7 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     auto nextPage = [&] {
         const std::size_t before = s.paged.requests();
         s.screen->loadNextPage();
-        ASSERT_TRUE(
-            fx.waitForServers([&] { return s.paged.requests() == before + 1 && s.model->loadingPage() >= 2; }, 30));
+        ASSERT_TRUE(arrive([&] { return s.paged.requests() == before + 1 && s.model->loadingPage() >= 2; }));
     };
     const Step steps[] = {
         {"first page in flight, no data", [] {}, 1, "none", true, true, false},
@@ -176,7 +181,7 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
              s.screen->setHidesRefreshingState(true);
              s.paged.counts = {0};
              s.model->loadFirstPage();
-             ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == 4; }, 30));
+             ASSERT_TRUE(arrive([&] { return s.paged.requests() == 4; }));
          },
          1, "load more", true, false, false},
         {"an empty page 1 shows the placeholder", [&] { release(0); }, 0, "placeholder", true, false, false},

@@ -269,8 +269,12 @@ void FakeAppServer::handleReadable(int fd) {
         frame.time = Clock::currentTime();
         frame.connection = connection.index;
         connection.input.erase(0, length);
-        mFrames.push_back(frame);
-        mChanged.notify_all();
+        // The frame is recorded once its reply is sent or held: a test that has seen the frame can release what
+        // it holds without missing that reply.
+        auto record = [&] {
+            mFrames.push_back(frame);
+            mChanged.notify_all();
+        };
 
         std::optional<std::string> reply;
         if (auto queued = mQueuedReplies.find(frame.command);
@@ -284,21 +288,27 @@ void FakeAppServer::handleReadable(int fd) {
             if (rule->reply) bytes = FakeAppServer::frame(frame.command, frame.rid, *rule->reply);
             for (const SeedPush& push : rule->pushes)
                 bytes += FakeAppServer::frame(push.command, push.rid, push.body);
-            if (bytes.empty()) continue;
-            if (mHold)
-                mHeld.push_back({fd, bytes});
-            else
-                sendAll(fd, bytes);
+            if (!bytes.empty()) {
+                if (mHold)
+                    mHeld.push_back({fd, bytes});
+                else
+                    sendAll(fd, bytes);
+            }
+            record();
             continue;
         } else if (mResponder) {
             auto responder = mResponder;
             lock.unlock();
             reply = responder(frame);
             lock.lock();
-            if (mConnections.find(fd) == mConnections.end()) return;
+            if (mConnections.find(fd) == mConnections.end()) {
+                record();
+                return;
+            }
         }
         if (!reply) {
             mUnseeded.push_back(frame);
+            record();
             continue;
         }
         const std::string bytes = FakeAppServer::frame(frame.command, frame.rid, *reply);
@@ -306,6 +316,7 @@ void FakeAppServer::handleReadable(int fd) {
             mHeld.push_back({fd, bytes});
         else
             sendAll(fd, bytes);
+        record();
     }
 }
 
