@@ -179,8 +179,13 @@ TEST(KMUserListCell, AFollowedUserShowsFollowedAndFollowTurnsTheRowBeforeTheRepl
     fx.appServer.setReply(ZRCommand::AddFollowing,
                           R"({"response_header":{"status":5,"errorInfo":"no"},"response":{}})");
     auto* cy = cellAt(*table, 2);
+    // The refusal is held until the row has been seen turned (a reply on loopback can come within the tap).
+    fx.appServer.setHoldReplies(true);
     fx.driver.tap(*cy->followButton());
     EXPECT_EQ(cy->accessoryView().get(), cy->followedLabel());
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::AddFollowing).size() == 2; }));
+    fx.appServer.setHoldReplies(false);
+    fx.appServer.releaseHeldReplies();
     ASSERT_TRUE(fx.waitForServers([&] { return cy->accessoryView().get() == cy->followButton(); }));
 }
 
