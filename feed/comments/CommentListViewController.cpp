@@ -354,6 +354,12 @@ void CommentListViewController::recordModelDidUpdateRecords(const std::shared_pt
     if (!owner) {
         return;
     }
+    // A detail that does not describe the video asked for (a malformed reply) takes nothing over.
+    const auto& videos = owner->aryVideos();
+    if (mActivityDetailModel && (videos.empty() || !videos.front() ||
+                                 videos.front()->movieId() != mActivityDetailModel->movieId())) {
+        return;
+    }
     if (!mUser) {
         mUser = owner;
     } else if (mUser != owner) {
@@ -368,7 +374,9 @@ void CommentListViewController::recordModelDidUpdateRecords(const std::shared_pt
             detachFromMovie();
             attachToMovie(video);
         }
-        if (mCurrentPage == 0) {
+        // Only a detail the model has just taken in brings first comments: the model also tells its records again
+        // without a reply (an accepted comment anywhere, a failed request), and those must not drop a comment shown.
+        if (mCurrentPage == 0 && model->currentPage() > 0) {
             mAryComments = video->aryComments();
         }
     }

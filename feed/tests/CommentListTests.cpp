@@ -536,6 +536,7 @@ TEST(CommentList, LeadingBlanksThenReturnsThenLineFeedsAreStripped) {
             continue;
         }
         ASSERT_TRUE(fx.waitForServers([&] { return !s.screen->suspendingComment(); }));
+        fx.settle(3);
         ++sent;
         const auto frames = fx.appServer.frames(kSubmit);
         ASSERT_EQ(frames.size(), sent);
@@ -569,7 +570,7 @@ TEST(CommentList, ARefusedCommentGoesBackIntoTheBoxAndIsSentAgainAsItWas) {
         fx.driver.type("  nice clip");
         fx.driver.pressReturn();
         ASSERT_TRUE(fx.waitForServers([&] { return !s.screen->suspendingComment(); }));
-        fx.settle(1);
+        fx.settle(3);
         EXPECT_FALSE(waiting());
         EXPECT_EQ(s.screen->aryComments().size(), 3u);
         EXPECT_EQ(s.boxText(), c.content);
@@ -738,7 +739,7 @@ TEST(CommentListBadInput, WronglyTypedRepliesLoseNothing) {
         ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(kDetail).size() == 2 && s.idle(); }));
         fx.appServer.setReply(kSubmit, reply);
         s.send("still here");
-        fx.settle(2);
+        fx.settle(3);
         EXPECT_FALSE(waiting());
         auto now = contentsOf(s.screen->aryComments());
         if (!now.empty() && now.front() == "still here") {
