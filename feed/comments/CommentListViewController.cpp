@@ -356,8 +356,8 @@ void CommentListViewController::recordModelDidUpdateRecords(const std::shared_pt
     }
     // A detail that does not describe the video asked for (a malformed reply) takes nothing over.
     const auto& videos = owner->aryVideos();
-    if (mActivityDetailModel && (videos.empty() || !videos.front() ||
-                                 videos.front()->movieId() != mActivityDetailModel->movieId())) {
+    if (mActivityDetailModel &&
+        (videos.empty() || !videos.front() || videos.front()->movieId() != mActivityDetailModel->movieId())) {
         return;
     }
     if (!mUser) {
