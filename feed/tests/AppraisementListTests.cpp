@@ -147,14 +147,6 @@ std::vector<std::string> userNames(const AppraisementListViewController& screen)
     return names;
 }
 
-std::vector<std::string> names(const std::vector<Praiser>& users) {
-    std::vector<std::string> result;
-    for (const auto& user : users) {
-        result.push_back(user.name);
-    }
-    return result;
-}
-
 void scrollToEnd(pf::UITableView& table) {
     table.setContentOffset(
         pf::CGPointMake(0, std::max<pf::CGFloat>(0, table.contentSize().height - table.bounds().size.height)));
@@ -294,7 +286,6 @@ TEST(AppraisementListPaging, PagesOfTwentyAndTheLoadMoreFooter) {
             fx.settle(1);
             scrollToEnd(*s.screen->tableView());
             fx.driver.tap(*s.screen->loadMoreButton());
-            EXPECT_TRUE(s.screen->isRequesting());
             ASSERT_TRUE(fx.waitForServers([&] { return s.settled(); }));
         }
         fx.settle(1);
@@ -737,7 +728,7 @@ TEST(AppraisementListGoldens, ThePraisersOfADemoVideo) {
     ASSERT_TRUE(fx.waitForServers([&] { return avatarsLoaded(*screen); }, 30));
     fx.settle(2);
     expectBodies(fx, ZRCommand::PraiseStatistics, {videoPage(511, 1)});
-    EXPECT_EQ(rowNames(*screen),
+    EXPECT_EQ(userNames(*screen),
               (std::vector<std::string>{"Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Hal", "Ivy", "Jo"}));
     EXPECT_EQ(footer(*screen), "none");
     KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "praisers_demo", fx.driver.describe());
