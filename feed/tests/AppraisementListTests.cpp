@@ -707,6 +707,25 @@ TEST(AppraisementCell, AvatarAndNameTapsOpenTheUsersCentreAndTellTheDelegate) {
     }
 }
 
+TEST(AppraisementCell, GoldenAUserAndAPraiseRecord) {
+    ShellScreenFixture fx;
+    auto host = pf::UIViewController::create<ZRViewController>();
+    host->setTitle("Rows");
+    fx.show(host);
+    auto first = AppraisementCell::create("Cell");
+    first->setFrame(pf::CGRectMake(0, 64, 320, 65));
+    first->setUser(user(21, "Ann", "2013-12-31 21:00:00"));
+    auto second = AppraisementCell::create("Cell");
+    second->setFrame(pf::CGRectMake(0, 129, 320, 65));
+    second->setAppraisementInfo(praiseRecord(22, "Bo", "2013-12-29 12:00:00"));
+    host->view()->addSubview(first);
+    host->view()->addSubview(second);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "appraisement_cells", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "appraisement_cells@2", pf::Renderer::render(2));
+    fx.driver.screenshot("appraisement_cells", 2);
+}
+
 // ---- as a person sees it
 
 // Every visible row's avatar has come in.
