@@ -146,7 +146,10 @@ void ZRBannerView::webImageManagerDidFinishWithImage(MCWebImageManager&,
 
 void ZRBannerView::onClose() {
     if (mCampaignInfo) {
-        pf::UserDefaults::standard()->setInteger(mCampaignInfo->campaignId(), kDiscardedCampaignIDKey);
+        // Written at once: a closed campaign stays closed even when the app ends before the defaults are saved.
+        auto defaults = pf::UserDefaults::standard();
+        defaults->setInteger(mCampaignInfo->campaignId(), kDiscardedCampaignIDKey);
+        defaults->synchronize();
     }
     mCloseButton->setFrame(pf::CGRectZero);
     setFrame(pf::CGRectZero);
