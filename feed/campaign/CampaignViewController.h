@@ -16,9 +16,7 @@ class UIScrollView;
 // The page of the server's current campaign, titled by it: a web page (type 2), or the campaign's large picture at
 // half its pixel size in a scroll view, with a hot area on it that takes the user back to the home tab. While the
 // web page loads, the status bar's network indicator turns. Main thread only.
-class CampaignViewController : public ZRViewController,
-                               public pf::UIWebViewDelegate,
-                               public MCWebImageManagerDelegate {
+class CampaignViewController : public ZRViewController, public pf::UIWebViewDelegate, public MCWebImageManagerDelegate {
 public:
     static constexpr long kWebPageType = 2;
     static constexpr double kWebTimeout = 30;

@@ -264,7 +264,8 @@ TEST_F(CampaignTest, ALongDescriptionIsCutToTwoLinesOnTheCardAndShownWholeInTheH
     EXPECT_EQ(header->snapshotView()->frame(), pf::CGRectMake(0, 0, 320, snapshot));
     EXPECT_EQ(header->textLabelView()->frame(), pf::CGRectMake(9, snapshot + 7, 302, whole));
     EXPECT_EQ(header->joinButton()->frame(), pf::CGRectMake(62, snapshot + whole + 19, 195, 42));
-    EXPECT_EQ(header->joinButton()->titleForState(pf::UIControlStateNormal), " " + pf::localizedString("JOIN_CAMPAIGN"));
+    EXPECT_EQ(header->joinButton()->titleForState(pf::UIControlStateNormal),
+              " " + pf::localizedString("JOIN_CAMPAIGN"));
 }
 
 TEST_F(CampaignTest, ASelectionLeavesTheGapUnderTheCardDark) {
@@ -351,7 +352,8 @@ TEST_F(CampaignTest, JoiningPresentsTheRoadAndHandsThePublishScreenTheVideoAndTh
     EXPECT_EQ(detail->dataSource().size(), videos);
     EXPECT_EQ(fx.navigation->topViewController(), detail.get());
 
-    auto info = pf::Dictionary::create({{"url", pf::String::create("/tmp/movie.mp4")}, {"frame", pf::Number::numberWithInt(3)}});
+    auto info = pf::Dictionary::create(
+        {{"url", pf::String::create("/tmp/movie.mp4")}, {"frame", pf::Number::numberWithInt(3)}});
     ASSERT_TRUE(road->videoPickerDelegate().lock()->respondsToDidFinishPickingVideoWithInfo());
     road->videoPickerDelegate().lock()->videoPickerControllerDidFinishPickingVideoWithInfo(*road, info);
     fx.settle();
