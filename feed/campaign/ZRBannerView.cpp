@@ -21,6 +21,9 @@
 namespace {
 constexpr const char* kLoginOK = "kLoginOK";
 constexpr const char* kThirdPartyLoginOK = "kThirdPartyLoginOK";
+
+// Takes a picture loaded only to have it in the cache: the image cache answers no load without a delegate.
+class CacheOnlyLoad : public MCWebImageManagerDelegate {};
 } // namespace
 
 ZRBannerView::ZRBannerView() = default;
@@ -107,7 +110,7 @@ void ZRBannerView::onGetCampaignOK(const pf::Notification& notification) {
         mCampaignInfo = campaign;
         if (auto cache = MCWebCacheManager::sharedManager()) {
             if (campaign->mainURL()) {
-                cache->loadImageWithURLString(*campaign->mainURL(), nullptr);
+                cache->loadImageWithURLString(*campaign->mainURL(), std::make_shared<CacheOnlyLoad>());
             }
             if (campaign->bannerURL()) {
                 cache->loadImageWithURLString(*campaign->bannerURL(),

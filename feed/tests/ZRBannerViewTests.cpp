@@ -17,6 +17,7 @@
 #include "feed/campaign/CampaignViewController.h"
 #include "feed/campaign/ZRBannerView.h"
 #include "feed/tests/FeedTestKit.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
@@ -37,6 +38,13 @@
 namespace {
 
 using apptest::ShellScreenFixture;
+
+// A response that does not answer the usual way (stalls, resets).
+pf::FakeHttpServer::Response withAction(pf::FakeHttpServer::Action action) {
+    pf::FakeHttpServer::Response response;
+    response.action = action;
+    return response;
+}
 
 // A screen that owns a banner at the top of its page and keeps its content right under it.
 class BannerOwner : public ZRViewController, public ZRBannerViewDelegate {
@@ -115,6 +123,7 @@ protected:
     std::shared_ptr<BannerOwner> showOwner(bool expectRequest = true) {
         const std::size_t before = fx.appServer.frames(ZRCommand::GetCampaign).size();
         auto owner = pf::UIViewController::create<BannerOwner>();
+        owner->setTitle("Home");
         fx.show(owner);
         if (expectRequest) {
             EXPECT_TRUE(fx.waitForServers(
@@ -277,7 +286,7 @@ TEST_F(BannerTest, WhileARequestIsOutFurtherLoadsAreIgnored) {
 }
 
 TEST_F(BannerTest, BadCampaignAnswersAndPicturesLeaveTheBannerUnchanged) {
-    fx.pictureServer.route("/c/stall.png", pf::FakeHttpServer::Response{.action = pf::FakeHttpServer::Action::Stall});
+    fx.pictureServer.route("/c/stall.png", withAction(pf::FakeHttpServer::Action::Stall));
     fx.pictureServer.route("/c/garbage.png", pf::FakeHttpServer::Response::text(200, "not a picture"));
     const std::string header = R"({"response_header":{"status":0,"errorInfo":""})";
     struct Case {
@@ -289,8 +298,11 @@ TEST_F(BannerTest, BadCampaignAnswersAndPicturesLeaveTheBannerUnchanged) {
         {"no activityInfo", header + R"(,"response":{}})", false},
         {"no response", header + "}", false},
         {"activityInfo of the wrong type", header + R"(,"response":{"activityInfo":[1,2]}})", false},
+        // Without a readable id the campaign is 0, the "none closed" value: never shown.
         {"fields of the wrong types", header + R"(,"response":{"activityInfo":{"id":"x","type":[],"pic":7,"url":{}}}})",
-         true},
+         false},
+        {"pictures of the wrong types",
+         header + R"(,"response":{"activityInfo":{"id":45,"type":"2","pic":7,"url":{}}}})", true},
         {"a banner picture that never loads", campaignReply(43, 1, fx.pictureServer.url("/c/stall.png"), mainURL),
          true},
         {"a banner that is no picture", campaignReply(44, 1, fx.pictureServer.url("/c/garbage.png"), mainURL), true},
@@ -333,7 +345,7 @@ TEST_F(BannerTest, TheWebPageLoadsWithItsTimeOutAndTheIndicatorCountsItsLoads) {
         return pf::FakeHttpServer::Response::text(200,
                                                   "<html><head><title>Contest</title></head><body>Hi</body></html>");
     });
-    web.route("/broken.html", pf::FakeHttpServer::Response{.action = pf::FakeHttpServer::Action::Reset});
+    web.route("/broken.html", withAction(pf::FakeHttpServer::Action::Reset));
     auto makePage = [&](const std::string& url) {
         auto info = ZRCampaign::initWithDictionary(pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(
             R"({"id":41,"type":2,"pic":"","url":")" + url + R"(","content":"Contest"})")));
@@ -424,7 +436,7 @@ TEST_F(BannerTest, ThePicturePageShowsTheCampaignPictureAtHalfSizeWithAHotAreaBa
 }
 
 TEST_F(BannerTest, APicturePageWhosePictureNeverLoadsStaysEmpty) {
-    fx.pictureServer.route("/c/stall.png", pf::FakeHttpServer::Response{.action = pf::FakeHttpServer::Action::Stall});
+    fx.pictureServer.route("/c/stall.png", withAction(pf::FakeHttpServer::Action::Stall));
     for (const std::string& url :
          {fx.pictureServer.url("/c/stall.png"), fx.pictureServer.url("/c/none.png"), std::string("not a url")}) {
         SCOPED_TRACE(url);
