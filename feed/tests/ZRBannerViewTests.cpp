@@ -367,6 +367,14 @@ TEST_F(BannerTest, TheWebPageLoadsWithItsTimeOutAndTheIndicatorCountsItsLoads) {
     EXPECT_EQ(webView->request().url()->absoluteString(), web.url("/page.html"));
     ASSERT_TRUE(fx.waitForServers([&] { return page->loadingCount() == 1; }, 10));
     EXPECT_TRUE(indicatorShown());
+    // Covered while loading, the page hides the indicator; shown again, it shows it again.
+    fx.navigation->pushViewController(apptest::StandInScreen::make("OtherScreen"), false);
+    fx.settle(0.5);
+    EXPECT_FALSE(indicatorShown());
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle(0.5);
+    EXPECT_TRUE(indicatorShown());
+    EXPECT_EQ(page->loadingCount(), 1);
 
     gate->open();
     ASSERT_TRUE(fx.waitForServers([&] { return page->loadingCount() == 0; }, 30));
