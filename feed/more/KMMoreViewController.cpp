@@ -106,8 +106,8 @@ long KMMoreViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long
     return section == 0 ? kNumberOfRows : 0;
 }
 
-std::shared_ptr<pf::UITableViewCell> KMMoreViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
-                                                                                          const pf::NSIndexPath& indexPath) {
+std::shared_ptr<pf::UITableViewCell>
+KMMoreViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<ZRDiscoveringCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = ZRDiscoveringCell::create(kCellIdentifier);

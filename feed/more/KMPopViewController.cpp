@@ -22,7 +22,7 @@ constexpr pf::CGFloat kTitleInset = 180;
 constexpr pf::CGFloat kTitleHeight = 24;
 
 std::shared_ptr<KMStyledActivitiesViewController> makePage(const char* titleKey,
-                                                            const std::shared_ptr<ZRListModelInterface>& model) {
+                                                           const std::shared_ptr<ZRListModelInterface>& model) {
     auto page = pf::UIViewController::create<KMStyledActivitiesViewController>();
     if (!page) {
         return nullptr;
@@ -66,8 +66,8 @@ void KMPopViewController::loadView() {
     bar->setRightItemWidth(kRightItemWidth);
 
     if (!mTitleLabel) {
-        mTitleLabel = pf::UIView::create<pf::UILabel>(
-            pf::CGRectMake(0, 0, gScreenBounds.size.width - kTitleInset, kTitleHeight));
+        mTitleLabel =
+            pf::UIView::create<pf::UILabel>(pf::CGRectMake(0, 0, gScreenBounds.size.width - kTitleInset, kTitleHeight));
         mTitleLabel->setBackgroundColor(gColorClear);
         mTitleLabel->setTextColor(gColorWhite);
         mTitleLabel->setFont(pf::UIFont::boldSystemFontOfSize(19));

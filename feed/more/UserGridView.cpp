@@ -35,9 +35,9 @@ bool UserGridView::initWithFrame(pf::CGRect frame) {
                                          iconSize.height));
     strip->addSubview(mGenderView);
 
-    mDistanceLabel = AppUtils::createLabel(pf::CGRectMake(0, kLabelTop, mGenderView->frame().origin.x, kLabelHeight),
-                                           std::string(), pf::UITextAlignmentCenter, pf::UIFont::systemFontOfSize(12),
-                                           gColorWhite, gColorClear);
+    mDistanceLabel =
+        AppUtils::createLabel(pf::CGRectMake(0, kLabelTop, mGenderView->frame().origin.x, kLabelHeight), std::string(),
+                              pf::UITextAlignmentCenter, pf::UIFont::systemFontOfSize(12), gColorWhite, gColorClear);
     strip->addSubview(mDistanceLabel);
 
     setUserInteractionEnabled(true);

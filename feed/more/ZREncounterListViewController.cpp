@@ -74,13 +74,12 @@ void ZREncounterListViewController::releaseOthers() {
 void ZREncounterListViewController::loadRefreshBarButtonItem() {
     std::weak_ptr<ZREncounterListViewController> weak =
         std::static_pointer_cast<ZREncounterListViewController>(selfRef());
-    navigationItem().setRightBarButtonItem(
-        barButtonItemWithImages(kRefreshImageName, std::string(kRefreshHighlightedImageName), weak,
-                                [weak](pf::UIControl&, pf::UIEvent*) {
-                                    if (auto screen = weak.lock()) {
-                                        screen->onRefresh();
-                                    }
-                                }));
+    navigationItem().setRightBarButtonItem(barButtonItemWithImages(
+        kRefreshImageName, std::string(kRefreshHighlightedImageName), weak, [weak](pf::UIControl&, pf::UIEvent*) {
+            if (auto screen = weak.lock()) {
+                screen->onRefresh();
+            }
+        }));
 }
 
 void ZREncounterListViewController::loadActivityIndicator() {
@@ -174,8 +173,7 @@ ZREncounterListViewController::tableViewCellForRowAtIndexPath(pf::UITableView& t
     auto cell =
         std::dynamic_pointer_cast<ZRUserActivityGridCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
-        cell = ZRUserActivityGridCell::create(kCellIdentifier,
-                                              std::static_pointer_cast<ZRViewController>(selfRef()));
+        cell = ZRUserActivityGridCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
     }
     if (indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mDataSource.size()) {
         cell->setMovies(mDataSource[static_cast<std::size_t>(indexPath.row)]);
