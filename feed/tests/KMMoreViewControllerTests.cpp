@@ -169,7 +169,7 @@ TEST(UserGridView, ShowsAUsersAvatarDistanceAndGenderOrHidesWithoutOne) {
     ShellScreenFixture fx;
     auto host = pf::UIViewController::create<ZRViewController>();
     fx.show(host);
-    auto tile = pf::UIView::create<UserGridView>(pf::CGRectMake(10, 10, 100, 100));
+    auto tile = pf::UIView::create<UserGridView>(pf::CGRectMake(10, 100, 100, 100));
     tile->setTag(7);
     auto delegate = std::make_shared<RecordingTileDelegate>();
     tile->setDelegate(delegate);

@@ -56,6 +56,7 @@ void waitForPage(ShellScreenFixture& fx, KMStyledActivitiesViewController& page)
 
 struct PopSetup {
     explicit PopSetup(ShellScreenFixture& fx) : fx(fx) {
+        moretest::resetSharedListModels(fx);
         auto client = fx.client();
         day = modelOf(client->dayPopActivitiesModel());
         week = modelOf(client->weekPopActivitiesModel());
@@ -115,6 +116,7 @@ TEST(KMPopViewController, PagesTheDayWeekAndNearbyListsEachOnItsCommand) {
 TEST(KMPopViewController, CarriesItsTitleBackButtonAndControlInItsOwnBar) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     Position position;
+    moretest::resetSharedListModels(fx);
     auto root = pf::UIViewController::create<ZRViewController>();
     fx.show(root);
     auto screen = pf::UIViewController::create<KMPopViewController>();
@@ -197,6 +199,7 @@ TEST(KMPopViewController, AGenderAppliesToThePageShownAndTheStyleCarriesOver) {
 TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverTheSharedModelHolds) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     Position position;
+    moretest::resetSharedListModels(fx);
     auto model = modelOf(fx.client()->nearbyActivitiesModel());
     ASSERT_NE(model, nullptr);
     model->setGender(2);
@@ -255,16 +258,17 @@ TEST(KMNearbyActivitiesViewController, ARefreshAnsweredWithBadValuesKeepsTheRows
         const char* reply;
     };
     const Case cases[] = {
-        {"no list", R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1}}})"},
-        {"a list of the wrong type",
-         R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1},"userList":"x"}})"},
-        {"a status of the wrong type", R"({"response_header":{"status":"ok"},"response":{"userList":[1,"x"]}})"},
+        {"no list", R"({"response_header":{"status":0,"errorInfo":""},"response":{}})"},
+        {"a list of the wrong type", R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":"x"}})"},
+        {"a response of the wrong type", R"({"response_header":{"status":0,"errorInfo":""},"response":[1]})"},
+        {"a header of the wrong type", R"({"response_header":"ok","response":{"userList":[]}})"},
         {"a failure", R"({"response_header":{"status":5,"errorInfo":"busy"}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
         Position position;
+        moretest::resetSharedListModels(fx);
         auto model = modelOf(fx.client()->nearbyActivitiesModel());
         auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
         fx.show(screen);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/testing/ShellScreenFixture.h"
+#include "core/client/ZRClient.h"
+#include "core/model/ZRActivityModel.h"
 #include "feed/activity/ZRActivityCell.h"
 #include "feed/activity/ZRUserActivityGridCell.h"
 #include "feed/tests/FeedTestKit.h"
@@ -45,6 +47,19 @@ inline void expectNumbers(const pf::FakeAppServer::Frame& frame, const std::map<
         auto number = body->numberForKey(key);
         ASSERT_NE(number, nullptr) << key << " in " << frame.body;
         EXPECT_NEAR(number->doubleValue(), value, 1e-6) << key << " in " << frame.body;
+    }
+}
+
+// The client's popular and nearby models outlive a sign-out with their records and gender: each test starts them
+// empty and at all genders.
+inline void resetSharedListModels(apptest::ShellScreenFixture& fx) {
+    auto client = fx.client();
+    for (const auto& model : {client->dayPopActivitiesModel(), client->weekPopActivitiesModel(),
+                              client->nearbyPopActivitiesModel(), client->nearbyActivitiesModel()}) {
+        if (auto activities = std::dynamic_pointer_cast<ZRActivityModel>(model)) {
+            activities->clearAllData();
+            activities->setGender(0);
+        }
     }
 }
 

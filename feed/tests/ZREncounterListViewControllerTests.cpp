@@ -130,8 +130,7 @@ TEST(ZREncounterListViewController, ARefreshReplacesTheRowsOnlyWithAListOfVideos
         {"no list keeps them", ok + "{}}", kept},
         {"a list of the wrong type keeps them", ok + R"({"videoList":{"videoId":1}}})", kept},
         {"a response of the wrong type keeps them", ok + "[1,2]}", kept},
-        {"a status of the wrong type keeps them", R"({"response_header":{"status":"0"},"response":{"videoList":[]}})",
-         kept},
+        {"a header of the wrong type keeps them", R"({"response_header":"ok","response":{"videoList":[]}})", kept},
         {"no JSON keeps them", "not json", kept},
     };
     for (const auto& c : cases) {
@@ -141,8 +140,14 @@ TEST(ZREncounterListViewController, ARefreshReplacesTheRowsOnlyWithAListOfVideos
         ASSERT_EQ(rowSizes(*screen), kept);
 
         fx.appServer.setReply(ZRCommand::EncounterActivities, c.reply);
+        fx.appServer.setHoldReplies(true);
         fx.driver.tap(*refreshButton(*screen));
+        ASSERT_TRUE(
+            fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 2; }));
         EXPECT_EQ(rightItem(*screen), screen->activityIndicatorView());
+        EXPECT_TRUE(screen->activityIndicatorView()->isAnimating());
+        fx.appServer.setHoldReplies(false);
+        fx.appServer.releaseHeldReplies();
         ASSERT_TRUE(fx.waitForServers(
             [&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 2 && refreshButton(*screen); },
             30));
