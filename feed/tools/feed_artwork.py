@@ -212,3 +212,26 @@ draw('nearby/pic_iconsmall_hot', 22, 22, badge(22))
 # --- Menu row: the opening arrow at the right of the row, a grey chevron (8 x 13).
 chevron = union(seg(1.5, 1.5, 6.5, 6.5, 1.8), seg(6.5, 6.5, 1.5, 11.5, 1.8))
 draw('discovering/find_icon_open_1', 8, 13, [(chevron, grey(102))])
+
+# --- Home pager: the logo in the bar's middle (white on the accent bar), the search button (44 x 44, white,
+# dimmed when pressed), and the followed feed's empty page: a 90 x 90 picture of two people in the hint grey and
+# the 20 x 20 magnifier on the blue "view more" button.
+
+play_box = minus(rrect(1, 1, 27, 27, 6), polygon([(10.5, 8), (20.5, 14), (10.5, 20)]))
+lines = union(rrect(33, 6, 69, 12, 3), rrect(33, 16, 57, 22, 3))
+draw('nav_icon_logo_1', 70, 28, [(union(play_box, lines), WHITE)])
+
+lens = union(ring(20, 20, 6.2, 8.4), seg(26.2, 26.2, 31.5, 31.5, 3.2))
+for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
+    draw('nav_btn_find_' + suffix, 44, 44, [(lens, colour)])
+
+def someone(cx, cy, s):
+    head = circle(cx, cy - 11 * s, 9 * s)
+    body = minus(circle(cx, cy + 17 * s, 17 * s), rect(0, cy + 17 * s, 200, 200))
+    return union(head, body)
+HINT = grey(102)
+draw('empty_attention_tip', 90, 90, [(someone(33, 44, 1.0), grey(80)), (someone(55, 48, 1.15), HINT),
+                                     (circle(72, 26, 10), ACCENT),
+                                     (union(seg(72, 20.5, 72, 31.5, 2.6), seg(66.5, 26, 77.5, 26, 2.6)), WHITE)])
+
+draw('me_icon_find_1', 20, 20, [(union(ring(8.5, 8.5, 4.6, 6.6), seg(13.3, 13.3, 17.5, 17.5, 2.6)), WHITE)])
