@@ -235,3 +235,30 @@ draw('empty_attention_tip', 90, 90, [(someone(33, 44, 1.0), grey(80)), (someone(
                                      (union(seg(72, 20.5, 72, 31.5, 2.6), seg(66.5, 26, 77.5, 26, 2.6)), WHITE)])
 
 draw('me_icon_find_1', 20, 20, [(union(ring(8.5, 8.5, 4.6, 6.6), seg(13.3, 13.3, 17.5, 17.5, 2.6)), WHITE)])
+# --- Campaigns: the theme picture shown until a theme's own arrives (a 320 x 100 JPEG: a dark card with a faint
+# picture sign), the join button's blue background (195 x 42) and its plus (16 x 16), and the banner's close button
+# (a white cross in a dark disc, 24 x 24).
+import subprocess
+
+def jpeg(path, w, h, layers, background):
+    for scale, suffix in artwork.SCALES:
+        W, H, pix = artwork.render(w, h, scale, layers, 2)
+        flat = [artwork.over((*background, 1.0), tuple(v / 255 for v in p)) if p[3] else (*background, 1.0)
+                for p in pix]
+        ppm = b'P6\n%d %d\n255\n' % (W, H) + bytes(int(round(v * 255)) for p in flat for v in p[:3])
+        full = os.path.join(sys.argv[1], artwork.scaled_path(path, suffix))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'wb') as f:
+            f.write(subprocess.run(['cjpeg', '-quality', '90'], input=ppm, stdout=subprocess.PIPE,
+                                   check=True).stdout)
+
+frame = minus(rrect(138, 30, 182, 70, 4), rrect(140.5, 32.5, 179.5, 67.5, 2.5))
+hills = polygon([(142, 66), (155, 48), (163, 58), (168, 52), (178, 66)])
+jpeg('huodong_bg_1.jpg', 320, 100, [(frame, grey(82)), (hills, grey(82)), (circle(170, 41, 3.5), grey(82))],
+     (48 / 255, 48 / 255, 48 / 255))
+
+BLUE = rgb('27a1e7')
+draw('huodong_btnbg_blue_1', 195, 42, [(rrect(0.5, 0.5, 194.5, 41.5, 5), BLUE)])
+draw('huodong_icon_add_1', 16, 16, [(union(seg(8, 2.5, 8, 13.5, 2.2), seg(2.5, 8, 13.5, 8, 2.2)), WHITE)])
+cross = union(seg(8, 8, 16, 16, 2), seg(16, 8, 8, 16, 2))
+draw('campaign/close', 24, 24, [(circle(12, 12, 10), grey(0, 0.45)), (cross, WHITE)])
