@@ -15,8 +15,7 @@ class UIBarButtonItem;
 // (grid style first; the bar button on the right switches to the other style and becomes the other button). Joining
 // opens the recording road; the finished video goes to the publish screen, inside the road, with the theme as the
 // campaign title. Main thread only.
-class KMCampaignDetailViewController : public KMStyledActivitiesViewController,
-                                       public ZRVideoPickerControllerDelegate {
+class KMCampaignDetailViewController : public KMStyledActivitiesViewController, public ZRVideoPickerControllerDelegate {
 public:
     static std::shared_ptr<KMCampaignDetailViewController> create(const std::shared_ptr<KMCampaign>& campaign);
 

@@ -77,8 +77,8 @@ KMCampaignViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
     return cell;
 }
 
-std::optional<pf::CGFloat> KMCampaignViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,
-                                                                                      const pf::NSIndexPath& indexPath) {
+std::optional<pf::CGFloat>
+KMCampaignViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&, const pf::NSIndexPath& indexPath) {
     auto campaign = campaignAt(mDataSource, indexPath);
     if (!campaign) {
         return 0;

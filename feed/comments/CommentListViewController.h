@@ -107,9 +107,10 @@ public:
 
     // ---- replies
     void onCommentsOK(const pf::Id& reply);
-    void onCommentsFailed();
-    void onSubmitCommentOK();
-    void onSubmitCommentFailed();
+    void onCommentsFailed(const pf::Id& reply);
+    void onSubmitCommentOK(const pf::Id& reply);
+    // Puts the refused content back into the input box, so sending again sends the same text.
+    void onSubmitCommentFailed(const pf::Id& reply);
 
     const char* className() const override { return "CommentListViewController"; }
 
@@ -117,9 +118,9 @@ private:
     bool initCommon();
     void attachToMovie(const std::shared_ptr<ZRMovie>& movie);
     void detachFromMovie();
-    void observeComments();
-    void stopObservingComments();
-    void stopObservingSubmit();
+    void observe(const char* name, void (CommentListViewController::*handler)(const pf::Id&));
+    void stopObserving(const char* name);
+    void stopIndicators();
     void updateLoadMoreButton();
     void useSeparators();
 
@@ -133,6 +134,4 @@ private:
     std::optional<std::string> mRepliedNickName;
     std::shared_ptr<KMRefreshControl> mRefreshControl;
     std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
-    std::vector<pf::ObserverToken> mCommentsTokens;
-    std::vector<pf::ObserverToken> mSubmitTokens;
 };

@@ -4,7 +4,6 @@
 
 #include "feed/activity/KMStyledActivitiesViewController.h"
 #include "media/transfer/ZRVideoTransferManagerDelegate.h"
-#include "platform/foundation/NotificationCenter.h"
 
 class ZRVideoTransferManager;
 
@@ -63,5 +62,4 @@ private:
     void reloadTable();
 
     std::weak_ptr<ZRVideoTransferManager> mTransferManager;
-    pf::ObserverToken mHostUserObserver;
 };

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/shell/KMPagingViewController.h"
-#include "platform/foundation/NotificationCenter.h"
 
 namespace pf {
 class UIButton;
@@ -53,5 +52,4 @@ private:
     std::shared_ptr<pf::UIButton> mListButton;
     std::shared_ptr<pf::UIButton> mSearchButton;
     long mSelectedStyle = 0;
-    pf::ObserverToken mPublishObserver;
 };

@@ -213,6 +213,55 @@ draw('nearby/pic_iconsmall_hot', 22, 22, badge(22))
 chevron = union(seg(1.5, 1.5, 6.5, 6.5, 1.8), seg(6.5, 6.5, 1.5, 11.5, 1.8))
 draw('discovering/find_icon_open_1', 8, 13, [(chevron, grey(102))])
 
+# --- Home pager: the logo in the bar's middle (white on the accent bar), the search button (44 x 44, white,
+# dimmed when pressed), and the followed feed's empty page: a 90 x 90 picture of two people in the hint grey and
+# the 20 x 20 magnifier on the blue "view more" button.
+
+play_box = minus(rrect(1, 1, 27, 27, 6), polygon([(10.5, 8), (20.5, 14), (10.5, 20)]))
+lines = union(rrect(33, 6, 69, 12, 3), rrect(33, 16, 57, 22, 3))
+draw('nav_icon_logo_1', 70, 28, [(union(play_box, lines), WHITE)])
+
+lens = union(ring(20, 20, 6.2, 8.4), seg(26.2, 26.2, 31.5, 31.5, 3.2))
+for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
+    draw('nav_btn_find_' + suffix, 44, 44, [(lens, colour)])
+
+def someone(cx, cy, s):
+    head = circle(cx, cy - 11 * s, 9 * s)
+    body = minus(circle(cx, cy + 17 * s, 17 * s), rect(0, cy + 17 * s, 200, 200))
+    return union(head, body)
+HINT = grey(102)
+draw('empty_attention_tip', 90, 90, [(someone(33, 44, 1.0), grey(80)), (someone(55, 48, 1.15), HINT),
+                                     (circle(72, 26, 10), ACCENT),
+                                     (union(seg(72, 20.5, 72, 31.5, 2.6), seg(66.5, 26, 77.5, 26, 2.6)), WHITE)])
+
+draw('me_icon_find_1', 20, 20, [(union(ring(8.5, 8.5, 4.6, 6.6), seg(13.3, 13.3, 17.5, 17.5, 2.6)), WHITE)])
+# --- Campaigns: the theme picture shown until a theme's own arrives (a 320 x 100 JPEG: a dark card with a faint
+# picture sign), the join button's blue background (195 x 42) and its plus (16 x 16), and the banner's close button
+# (a white cross in a dark disc, 24 x 24).
+import subprocess
+
+def jpeg(path, w, h, layers, background):
+    for scale, suffix in artwork.SCALES:
+        W, H, pix = artwork.render(w, h, scale, layers, 2)
+        flat = [artwork.over((*background, 1.0), tuple(v / 255 for v in p)) if p[3] else (*background, 1.0)
+                for p in pix]
+        ppm = b'P6\n%d %d\n255\n' % (W, H) + bytes(int(round(v * 255)) for p in flat for v in p[:3])
+        full = os.path.join(sys.argv[1], artwork.scaled_path(path, suffix))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'wb') as f:
+            f.write(subprocess.run(['cjpeg', '-quality', '90'], input=ppm, stdout=subprocess.PIPE,
+                                   check=True).stdout)
+
+frame = minus(rrect(138, 30, 182, 70, 4), rrect(140.5, 32.5, 179.5, 67.5, 2.5))
+hills = polygon([(142, 66), (155, 48), (163, 58), (168, 52), (178, 66)])
+jpeg('huodong_bg_1.jpg', 320, 100, [(frame, grey(82)), (hills, grey(82)), (circle(170, 41, 3.5), grey(82))],
+     (48 / 255, 48 / 255, 48 / 255))
+
+BLUE = rgb('27a1e7')
+draw('huodong_btnbg_blue_1', 195, 42, [(rrect(0.5, 0.5, 194.5, 41.5, 5), BLUE)])
+draw('huodong_icon_add_1', 16, 16, [(union(seg(8, 2.5, 8, 13.5, 2.2), seg(2.5, 8, 13.5, 8, 2.2)), WHITE)])
+cross = union(seg(8, 8, 16, 16, 2), seg(16, 8, 8, 16, 2))
+draw('campaign/close', 24, 24, [(circle(12, 12, 10), grey(0, 0.45)), (cross, WHITE)])
 # --- More menu: the three rows' round 39-point icons (encounters: two overlapping speech bubbles on teal; popular:
 # a flame on the accent red; nearby: a map pin on blue), the encounter list's "new selection" bar button (two
 # white arrows turning round, 44 x 44, dimmed when pressed) and the user tile's 12-point gender sign.

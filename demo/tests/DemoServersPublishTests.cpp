@@ -1,0 +1,226 @@
+// The demo fixture's app server beyond its seed rules: a published video heads the followed feed from then on, over
+// real frames on loopback; and the demo seed itself: every medium it names is made.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "demo/fixture/DemoServers.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+constexpr std::uint32_t kSignIn = 1;
+constexpr std::uint32_t kFollowedActivities = 23;
+constexpr std::uint32_t kPublish = 24;
+
+// A client connection to the app server speaking its frames: a 12-byte header of three little-endian 32-bit
+// integers (whole length, command, request id), then the JSON body.
+class FrameClient {
+public:
+    explicit FrameClient(int port) : mFd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // A safety limit for a reply that never comes, not a timing assumption.
+        timeval limit{10, 0};
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~FrameClient() { ::close(mFd); }
+    FrameClient(const FrameClient&) = delete;
+    FrameClient& operator=(const FrameClient&) = delete;
+
+    void send(std::uint32_t command, std::uint32_t rid, const std::string& body) {
+        EXPECT_TRUE(pf::FileUtil::writeAll(mFd, pf::FakeAppServer::frame(command, rid, body)));
+    }
+
+    // The next frame's command, request id and body; command 0 when none came.
+    struct Reply {
+        std::uint32_t command = 0;
+        std::uint32_t rid = 0;
+        std::string body;
+    };
+    Reply receive() {
+        Reply reply;
+        std::string header = read(12);
+        if (header.size() < 12) return reply;
+        auto word = [&](int i) {
+            std::uint32_t v = 0;
+            for (int b = 3; b >= 0; --b)
+                v = (v << 8) | static_cast<unsigned char>(header[static_cast<size_t>(i * 4 + b)]);
+            return v;
+        };
+        reply.command = word(1);
+        reply.rid = word(2);
+        reply.body = read(word(0) - 12);
+        return reply;
+    }
+
+    // Sends a frame and waits for its reply.
+    std::shared_ptr<pf::Dictionary> ask(std::uint32_t command, std::uint32_t rid, const std::string& body) {
+        send(command, rid, body);
+        Reply reply = receive();
+        EXPECT_EQ(reply.command, command);
+        EXPECT_EQ(reply.rid, rid);
+        return pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(reply.body));
+    }
+
+private:
+    std::string read(std::size_t count) {
+        std::string bytes;
+        char buffer[4096];
+        while (bytes.size() < count) {
+            const ssize_t n = ::read(mFd, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        return bytes;
+    }
+
+    int mFd;
+};
+
+std::shared_ptr<pf::Dictionary> videoOf(const pf::Id& row) {
+    auto user = pf::as<pf::Dictionary>(row);
+    auto videos = user ? user->arrayForKey("videoList") : nullptr;
+    return videos && videos->count() > 0 ? pf::as<pf::Dictionary>(videos->objectAtIndex(0)) : nullptr;
+}
+
+std::shared_ptr<pf::Array> feedRows(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto response = reply ? reply->dictionaryForKey("response") : nullptr;
+    return response ? response->arrayForKey("userList") : nullptr;
+}
+
+// A small seed: the sign-in's user, a followed feed of one row, nothing for command 24.
+constexpr const char* kSeed = R"({"rules": [
+  {"command": 1, "reply": {"response_header": {"status": 0, "errorInfo": ""},
+                           "response": {"userInfo": {"userId": 7, "petName": "Demo", "pic": "${MEDIA}/a/7.jpg"}}}},
+  {"command": 23, "reply": {"response_header": {"status": 0, "errorInfo": ""},
+                            "response": {"userList": [{"userId": 21, "petName": "Ann",
+                                                       "videoList": [{"videoId": 511, "title": "Sea"}]}]}}}]})";
+
+TEST(DemoServersPublish, APublishedVideoHeadsTheFollowedFeedNewestFirst) {
+    pf::TempHome home;
+    const std::string seed = home.file("seed.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(seed, kSeed));
+    demo::DemoServers servers(seed, home.file("media"));
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+
+    // Before: the seed's page.
+    auto before = feedRows(client.ask(kFollowedActivities, 1, R"({"currentPage":1,"pageSize":10})"));
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->count(), 1u);
+
+    const std::string cover = servers.mediaURL() + "/up/cover.jpg";
+    auto published = client.ask(kPublish, 2,
+                                R"({"title":"Morning sea","url":")" + servers.mediaURL() +
+                                    R"(/up/clip.mp4","frame":12,"pic":")" + cover + R"("})");
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->dictionaryForKey("response_header")->longLongForKey("status"), 0);
+    EXPECT_EQ(published->dictionaryForKey("response")->longLongForKey("videoId"), 601);
+
+    auto after = feedRows(client.ask(kFollowedActivities, 3, R"({"currentPage":1,"pageSize":10})"));
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->count(), 2u);
+    auto mine = pf::as<pf::Dictionary>(after->objectAtIndex(0));
+    EXPECT_EQ(mine->longLongForKey("userId"), 7);
+    EXPECT_EQ(mine->textForKey("petName"), "Demo");
+    EXPECT_EQ(mine->textForKey("pic"), servers.mediaURL() + "/a/7.jpg") << "the seed's placeholder filled";
+    auto video = videoOf(mine);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->longLongForKey("videoId"), 601);
+    EXPECT_EQ(video->textForKey("title"), "Morning sea");
+    EXPECT_EQ(video->textForKey("url"), servers.mediaURL() + "/up/clip.mp4");
+    EXPECT_EQ(video->longLongForKey("frame"), 12);
+    EXPECT_EQ(video->textForKey("videoPic"), cover);
+    EXPECT_EQ(video->longLongForKey("flower_total"), 0);
+    EXPECT_EQ(video->longLongForKey("reply_total"), 0);
+    EXPECT_TRUE(std::regex_match(video->textForKey("update_time"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << video->textForKey("update_time");
+    EXPECT_EQ(videoOf(after->objectAtIndex(1))->longLongForKey("videoId"), 511) << "the seed's rows follow";
+
+    // A second publish comes first, the first one after it.
+    auto second = client.ask(kPublish, 4, R"({"title":"Evening sea","url":"u","frame":0,"pic":"p"})");
+    EXPECT_EQ(second->dictionaryForKey("response")->longLongForKey("videoId"), 602);
+    auto rows = feedRows(client.ask(kFollowedActivities, 5, "{}"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 3u);
+    EXPECT_EQ(videoOf(rows->objectAtIndex(0))->textForKey("title"), "Evening sea");
+    EXPECT_EQ(videoOf(rows->objectAtIndex(1))->textForKey("title"), "Morning sea");
+    EXPECT_EQ(videoOf(rows->objectAtIndex(2))->textForKey("title"), "Sea");
+    EXPECT_EQ(servers.publishedVideoIds(), (std::vector<std::uint32_t>{601, 602}));
+    EXPECT_EQ(servers.unseeded(), std::vector<std::string>{});
+
+    // What neither the rules nor the publish answer stays unseeded, unanswered: a publish body that is no JSON
+    // object, another command. The sign-in still answers after them on the same connection.
+    client.send(kPublish, 6, "not json");
+    client.send(99, 7, "{}");
+    auto signIn = client.ask(kSignIn, 8, "{}");
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(servers.unseeded(), (std::vector<std::string>{"command 24 not json", "command 99 {}"}));
+    EXPECT_EQ(servers.publishedVideoIds().size(), 2u);
+}
+
+TEST(DemoServersPublish, WithoutAFeedInTheSeedAPublishIsStillAnswered) {
+    pf::TempHome home;
+    const std::string seed = home.file("seed.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(seed, R"({"rules": []})"));
+    demo::DemoServers servers(seed, home.file("media"));
+    FrameClient client(servers.appServer.port());
+    auto published = client.ask(kPublish, 1, R"({"title":"T"})");
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->dictionaryForKey("response")->longLongForKey("videoId"), 601);
+    client.send(kFollowedActivities, 2, "{}");
+    ASSERT_TRUE(servers.appServer.waitFor([&] { return servers.unseeded().size() == 1; }));
+    EXPECT_EQ(servers.unseeded(), std::vector<std::string>{"command 23 {}"});
+}
+
+// The demo seed: its publish is the fixture's, not a rule's, and the feed's page follows it; every medium it
+// names is in the media folder the build made.
+TEST(DemoSeed, PublishingHeadsTheSeedsFollowedFeed) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+    auto published = client.ask(kPublish, 1, R"({"title":"Morning sea","url":"u","frame":3,"pic":"p"})");
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->dictionaryForKey("response")->longLongForKey("videoId"), 601);
+    auto rows = feedRows(client.ask(kFollowedActivities, 2, R"({"currentPage":1,"pageSize":10})"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 5u);
+    EXPECT_EQ(pf::as<pf::Dictionary>(rows->objectAtIndex(0))->textForKey("petName"), "Demo");
+    EXPECT_EQ(videoOf(rows->objectAtIndex(0))->textForKey("title"), "Morning sea");
+    EXPECT_EQ(pf::as<pf::Dictionary>(rows->objectAtIndex(1))->textForKey("petName"), "Ann");
+    EXPECT_EQ(servers.unseeded(), std::vector<std::string>{});
+}
+
+TEST(DemoSeed, EveryMediumItNamesIsMade) {
+    const auto seed = pf::FileUtil::readFile(KM_DEMO_SEED);
+    ASSERT_TRUE(seed);
+    std::set<std::string> paths;
+    const std::regex medium(R"(\$\{MEDIA\}(/[A-Za-z0-9_./-]+))");
+    for (std::sregex_iterator it(seed->begin(), seed->end(), medium), end; it != end; ++it) {
+        paths.insert((*it)[1]);
+    }
+    EXPECT_GT(paths.size(), 40u);
+    for (const std::string& path : paths) {
+        const auto bytes = pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + path);
+        EXPECT_TRUE(bytes && !bytes->empty()) << path;
+    }
+}
+
+} // namespace
