@@ -12,6 +12,7 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
+#include "feed/home/KMHomeViewController.h"
 #include "feed/menu/ZRDiscoveringCell.h"
 #include "feed/more/KMMoreViewController.h"
 #include "feed/more/UserGridView.h"
@@ -156,6 +157,38 @@ TEST(KMMoreViewController, APagerThatAddsItHearsItsTableScroll) {
     page->scrollViewDidScroll(*table);
     page->scrollViewDidEndDecelerating(*table);
     EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST(KMMoreViewController, IsTheHomePagersLastPageAndLeavesItsBarAloneForThePopularVideos) {
+    ShellScreenFixture fx;
+    auto home = pf::UIViewController::create<KMHomeViewController>();
+    ASSERT_EQ(home->pages().size(), 4u);
+    auto page = std::dynamic_pointer_cast<KMMoreViewController>(home->pages()[3]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->homeViewController(), home);
+    EXPECT_EQ(page->scrollViewDelegate(), std::static_pointer_cast<pf::UIScrollViewDelegate>(home));
+
+    // Only the popular videos, which keep the system bar hidden under their own, ask the home pager to leave the
+    // bar as it is when it goes (here nothing is pushed: the pager is in no navigation controller).
+    auto table = ZRTableView::create(pf::CGRectMake(0, 0, 320, 400), pf::UITableViewStylePlain);
+    for (long row : {0L, 2L, 1L}) {
+        SCOPED_TRACE(row);
+        page->tableViewDidSelectRowAtIndexPath(*table, pf::NSIndexPath{0, row});
+        EXPECT_EQ(home->ignoreNavigationBarStateOnce(), row == 1);
+    }
+
+    // Shown as the home tab's last page.
+    home->setIgnoreNavigationBarStateOnce(false);
+    fx.show(home);
+    home->setSelectedIndex(3, false);
+    fx.settle();
+    EXPECT_EQ(home->selectedViewController(), page);
+    moretest::expectScreen(fx, "more_menu_in_home");
+
+    fx.driver.tap(*page->tableView()->cellForRowAtIndexPath(pf::NSIndexPath{0, 1}));
+    fx.settle();
+    EXPECT_STREQ(fx.navigation->topViewController()->className(), "KMPopViewController");
+    EXPECT_TRUE(fx.navigation->isNavigationBarHidden());
 }
 
 // ---- the user tile
