@@ -252,6 +252,25 @@ TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverThe
     moretest::expectScreen(fx, "nearby_grid");
 }
 
+TEST(KMNearbyActivitiesViewController, AScreenOpenedAgainShowsWhatTheSharedModelHolds) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    moretest::resetSharedListModels(fx);
+    auto first = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(first);
+    waitForPage(fx, *first);
+    const auto rows = first->dataSource();
+    ASSERT_FALSE(rows.empty());
+    first.reset();
+
+    auto again = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(again);
+    fx.settle(1);
+    EXPECT_EQ(again->dataSource(), rows);
+    EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), static_cast<long>(rows.size()));
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::NearbyActivities).size(), 1u);
+}
+
 TEST(KMNearbyActivitiesViewController, ARefreshAnsweredWithBadValuesKeepsTheRows) {
     struct Case {
         const char* what;

@@ -65,7 +65,7 @@ TEST(ZREncounterListViewController, ShowsTheSpinnerWhileAskingThenSevenVideosInR
     EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
     EXPECT_EQ(screen->pageHeight(), gScreenBounds.size.height - 64);
     fx.show(screen);
-    ASSERT_TRUE(fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 1; }));
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 1; }, 30));
     fx.settle(0.5);
 
     // The request: no body to speak of.
@@ -143,7 +143,7 @@ TEST(ZREncounterListViewController, ARefreshReplacesTheRowsOnlyWithAListOfVideos
         fx.appServer.setHoldReplies(true);
         fx.driver.tap(*refreshButton(*screen));
         ASSERT_TRUE(
-            fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 2; }));
+            fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::EncounterActivities).size() == 2; }, 30));
         EXPECT_EQ(rightItem(*screen), screen->activityIndicatorView());
         EXPECT_TRUE(screen->activityIndicatorView()->isAnimating());
         fx.appServer.setHoldReplies(false);
