@@ -34,6 +34,8 @@
 #include "core/packets/ZRCommand.h"
 #include "widgets/controls/KMTextField.h"
 #include "demo/fixture/DemoServers.h"
+#include "feed/activity/ZRActivityCell.h"
+#include "media/playback/ZRPlayerView.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/device/DeviceProfile.h"
@@ -53,6 +55,7 @@
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UITextView.h"
+#include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/UIPlaceHolderTextView.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -281,7 +284,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         EXPECT_EQ(KMHomePageGuidePanel::sharedPanel(), nullptr) << "step " << current << ": the guide stays";
     }
 
-    // ---- the feed: the recommended users and their videos.
+    // ---- the feed: the home pager's first page, the followed users and their videos.
     begin("feed");
     ASSERT_TRUE(waitFor(
         [&] {
@@ -289,21 +292,21 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
                 driver.findAll([](const pf::UIView& v) { return dynamic_cast<const pf::UITableView*>(&v) != nullptr; });
             for (auto* view : found) {
                 auto* table = dynamic_cast<pf::UITableView*>(view);
-                if (table && table->numberOfRowsInSection(0) == 9) {
+                if (table && table->numberOfSections() == 2 && table->numberOfRowsInSection(1) == 4) {
                     return true;
                 }
             }
             return false;
         },
-        30, "the recommended feed does not list the nine seeded users"));
+        30, "the followed feed does not list the four seeded users"));
     driver.settle(3);
-    ASSERT_NE(driver.findText("Sea at dawn"), nullptr) << "step " << current;
+    ASSERT_NE(driver.findText("Ann"), nullptr) << "step " << current;
     record();
 
     // ---- the feed scrolled.
     begin("feed-scrolled");
     {
-        auto* cell = cellShowing("Bo");
+        auto* cell = cellShowing("Ann");
         ASSERT_NE(cell, nullptr) << "step " << current;
         auto* table = cell->superview();
         while (table && !dynamic_cast<pf::UITableView*>(table)) {
@@ -313,26 +316,25 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.drag(*cell).to(0, -80).to(0, -160).release(pf::CGPoint{0, -300});
         driver.settle(2);
         EXPECT_GT(static_cast<pf::UITableView*>(table)->contentOffset().y, 0) << "step " << current << ": not scrolled";
-        EXPECT_NE(driver.findText("Ivy"), nullptr) << "step " << current << ": the last user";
+        EXPECT_TRUE(showing("Bo")) << "step " << current << ": the next user";
         record();
     }
 
-    // ---- a video full screen.
+    // ---- a video playing in its row.
     begin("video-full-screen");
     {
-        auto* cell = cellShowing("Ivy");
+        auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
         ASSERT_NE(cell, nullptr) << "step " << current;
-        driver.tap(*cell);
-        ASSERT_NE(ZRFullScreenMovieView::openView(), nullptr) << "step " << current << ": no player";
+        driver.tap(*cell->snapshotView()->playButton());
         ASSERT_TRUE(waitFor(
             [&] {
-                auto view = ZRFullScreenMovieView::openView();
-                return view && view->player() != nullptr;
+                auto player = ZRPlayerView::existingSharedPlayer();
+                return player && player->superview() && player->player() != nullptr;
             },
             60, "the video does not download and play"));
         driver.settle(1);
         record();
-        ZRFullScreenMovieView::openView()->dismiss();
+        ZRPlayerView::stopShared();
         driver.settle(2);
     }
 
@@ -584,18 +586,12 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     EXPECT_FALSE(pf::FileUtil::exists(*draftSnapshot)) << "step " << current << ": the draft's snapshot stays";
     record();
 
-    // ---- home.
+    // ---- home: publishing brought the home tab back, on its first page.
     begin("home");
     {
-        // Back from the drafts to mine, then the home tab.
-        driver.tap(pf::CGPointMake(6, 42));
+        ASSERT_EQ(tabs()->selectedIndex(), 0u) << "step " << current;
         driver.settle(2);
-        auto* bar = driver.findTag(UITabBar_ZR::kFrontViewTag);
-        ASSERT_NE(bar, nullptr) << "step " << current << ": no custom tab bar";
-        const auto frame = bar->convertRectToView(bar->bounds(), nullptr);
-        driver.tap(pf::CGPoint{frame.origin.x + 30, frame.origin.y + frame.size.height / 2});
-        driver.settle(2);
-        EXPECT_NE(driver.findText("Kite festival"), nullptr) << "step " << current << ": not the feed as it was left";
+        EXPECT_TRUE(showing("Ann")) << "step " << current << ": not the followed feed";
         record();
     }
 

@@ -213,6 +213,28 @@ draw('nearby/pic_iconsmall_hot', 22, 22, badge(22))
 chevron = union(seg(1.5, 1.5, 6.5, 6.5, 1.8), seg(6.5, 6.5, 1.5, 11.5, 1.8))
 draw('discovering/find_icon_open_1', 8, 13, [(chevron, grey(102))])
 
+# --- Home pager: the logo in the bar's middle (white on the accent bar), the search button (44 x 44, white,
+# dimmed when pressed), and the followed feed's empty page: a 90 x 90 picture of two people in the hint grey and
+# the 20 x 20 magnifier on the blue "view more" button.
+
+play_box = minus(rrect(1, 1, 27, 27, 6), polygon([(10.5, 8), (20.5, 14), (10.5, 20)]))
+lines = union(rrect(33, 6, 69, 12, 3), rrect(33, 16, 57, 22, 3))
+draw('nav_icon_logo_1', 70, 28, [(union(play_box, lines), WHITE)])
+
+lens = union(ring(20, 20, 6.2, 8.4), seg(26.2, 26.2, 31.5, 31.5, 3.2))
+for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
+    draw('nav_btn_find_' + suffix, 44, 44, [(lens, colour)])
+
+def someone(cx, cy, s):
+    head = circle(cx, cy - 11 * s, 9 * s)
+    body = minus(circle(cx, cy + 17 * s, 17 * s), rect(0, cy + 17 * s, 200, 200))
+    return union(head, body)
+HINT = grey(102)
+draw('empty_attention_tip', 90, 90, [(someone(33, 44, 1.0), grey(80)), (someone(55, 48, 1.15), HINT),
+                                     (circle(72, 26, 10), ACCENT),
+                                     (union(seg(72, 20.5, 72, 31.5, 2.6), seg(66.5, 26, 77.5, 26, 2.6)), WHITE)])
+
+draw('me_icon_find_1', 20, 20, [(union(ring(8.5, 8.5, 4.6, 6.6), seg(13.3, 13.3, 17.5, 17.5, 2.6)), WHITE)])
 # --- Campaigns: the theme picture shown until a theme's own arrives (a 320 x 100 JPEG: a dark card with a faint
 # picture sign), the join button's blue background (195 x 42) and its plus (16 x 16), and the banner's close button
 # (a white cross in a dark disc, 24 x 24).
@@ -240,3 +262,37 @@ draw('huodong_btnbg_blue_1', 195, 42, [(rrect(0.5, 0.5, 194.5, 41.5, 5), BLUE)])
 draw('huodong_icon_add_1', 16, 16, [(union(seg(8, 2.5, 8, 13.5, 2.2), seg(2.5, 8, 13.5, 8, 2.2)), WHITE)])
 cross = union(seg(8, 8, 16, 16, 2), seg(16, 8, 8, 16, 2))
 draw('campaign/close', 24, 24, [(circle(12, 12, 10), grey(0, 0.45)), (cross, WHITE)])
+# --- More menu: the three rows' round 39-point icons (encounters: two overlapping speech bubbles on teal; popular:
+# a flame on the accent red; nearby: a map pin on blue), the encounter list's "new selection" bar button (two
+# white arrows turning round, 44 x 44, dimmed when pressed) and the user tile's 12-point gender sign.
+roundel = circle(19.5, 19.5, 19)
+bubbles = union(rrect(8, 10, 24, 21, 4), polygon([(11, 20), (15, 20), (10, 25)]),
+                rrect(16, 17, 31, 28, 4), polygon([(27, 27), (23, 27), (29, 31)]))
+bubble_gap = rrect(14.8, 15.8, 32.2, 29.2, 5)
+draw('discovering/find_icon_tag_b', 39, 39,
+     [(roundel, rgb('2bb5a8')), (rrect(8, 10, 24, 21, 4), WHITE),
+      (polygon([(11, 20), (15, 20), (10, 25)]), WHITE), (bubble_gap, rgb('2bb5a8')),
+      (union(rrect(16, 17, 31, 28, 4), polygon([(27, 27), (23, 27), (29, 31)])), WHITE)])
+def big_flame(x, y):
+    body = (x - 19.5) ** 2 / 49 + (y - 23) ** 2 / 56 <= 1 and y >= 18
+    tip = polygon([(12.7, 21), (26.3, 21), (21, 7), (19, 13), (16, 10)])(x, y)
+    return body or tip
+draw('discovering/find_icon_tag_c', 39, 39,
+     [(roundel, ACCENT), (big_flame, WHITE),
+      (lambda x, y: (x - 19.5) ** 2 / 9 + (y - 25) ** 2 / 16 <= 1, rgb('ffd04a'))])
+pin = union(circle(19.5, 16, 8), polygon([(12.6, 19.5), (26.4, 19.5), (19.5, 31)]))
+draw('discovering/find_icon_tag_a', 39, 39,
+     [(roundel, rgb('3d8fe0')), (pin, WHITE), (circle(19.5, 16, 3.2), rgb('3d8fe0'))])
+
+def turn(x, y):
+    r = math.hypot(x - 22, y - 22)
+    if not 7 <= r <= 9.2: return False
+    a = math.degrees(math.atan2(y - 22, x - 22))
+    return not (-40 < a < 0 or 140 < a < 180)
+heads = union(polygon([(26.5, 13), (33.5, 16.5), (29.5, 21.5)]), polygon([(17.5, 31), (10.5, 27.5), (14.5, 22.5)]))
+for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
+    draw('discovering/nav_btn_change_' + suffix, 44, 44, [(union(turn, heads), colour)])
+
+mars = union(ring(5, 7, 2.6, 3.8), seg(7.3, 4.7, 10.5, 1.5, 1.3), seg(7, 1.5, 10.5, 1.5, 1.3),
+             seg(10.5, 1.5, 10.5, 5, 1.3))
+draw('Male', 12, 12, [(mars, rgb('5aa9f0'))])

@@ -1,15 +1,15 @@
 #include "app/main/standins/ZRStandInScreenFactory.h"
 
-#include "app/main/standins/ZRStandInHomeViewController.h"
 #include "app/main/standins/ZRStandInMineViewController.h"
 #include "app/main/standins/ZRStandInTitledViewController.h"
 #include "core/model/ZRClientUser.h"
 #include "core/services/ZRCoreServices.h"
+#include "feed/home/KMHomeViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "social/about/TermsViewController.h"
 
 std::shared_ptr<pf::UIViewController> ZRStandInScreenFactory::makeHomeScreen() {
-    return pf::UIViewController::create<ZRStandInHomeViewController>();
+    return pf::UIViewController::create<KMHomeViewController>();
 }
 
 std::shared_ptr<pf::UIViewController> ZRStandInScreenFactory::makeMineScreen() {

@@ -2,8 +2,8 @@
 
 #include "app/shell/ZRScreenFactory.h"
 
-// The screens of the app above the shell: stand-ins for those of the feed and user subsystems until they register
-// their own (the home pager of the recommended feed, the mine screen, titled user centres), and the real terms.
+// The screens of the app above the shell: the home pager of the feed, stand-ins for those of the user subsystem
+// until it registers its own (the mine screen, titled user centres), and the real terms.
 class ZRStandInScreenFactory : public ZRScreenFactory {
 public:
     std::shared_ptr<pf::UIViewController> makeHomeScreen() override;

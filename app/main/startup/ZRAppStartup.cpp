@@ -14,6 +14,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "core/settings/ZRUserDefaultsManager.h"
+#include "feed/home/KMFeedPageScreens.h"
 #include "http/HTAuthenticationDialog.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
 #include "media/transfer/ZRShareInterface.h"
@@ -62,6 +63,7 @@ void ZRAppStartup::run() {
 
     // The screens of the subsystems above the shell, and the bar categories.
     ZRShellServices::setScreenFactory(std::make_shared<ZRStandInScreenFactory>());
+    KMFeedScreens::setShared(std::make_shared<KMFeedPageScreens>());
     ZRRecordingScreens::registerShared();
     UINavigationBar_BackgroundImage::install();
     UITabBar_ZR::install();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/main/standins/ZRStandInScreenFactory.h"
-#include "app/main/tests/LaunchHosts.h"
 #include "app/main/startup/ZRAppStartup.h"
+#include "app/main/tests/LaunchHosts.h"
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UITabBar+ZR.h"
@@ -18,6 +18,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "core/settings/ZRUserDefaultsManager.h"
+#include "feed/home/KMFeedPageScreens.h"
 #include "http/HTAuthenticationDialog.h"
 #include "media/transfer/ZRShareInterface.h"
 #include "platform/foundation/Bundle.h"
@@ -75,6 +76,7 @@ TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
     ZRAppStartup::run();
     EXPECT_NE(dynamic_cast<pf::PangoTextMeasurer*>(&pf::TextMeasurer::shared()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ZRStandInScreenFactory>(ZRShellServices::screenFactory()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KMFeedPageScreens>(KMFeedScreens::shared()), nullptr);
     // Before the launch: what the start-up registers itself.
     EXPECT_NE(ZRCoreServices::cloudSDK(), nullptr);
     EXPECT_NE(ZRCoreServices::alertPresenter(), nullptr);
@@ -101,7 +103,8 @@ TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
         EXPECT_NE(pf::ClassRegistry::classNamed(name), nullptr) << name;
     }
     EXPECT_EQ(ZRCoreServices::cloudSDK()->getAuthorization(), nullptr) << "idle: the SDK has no key before the launch";
-    EXPECT_FALSE(pf::FileUtil::exists(hosts.home.caches() + "/musics")) << "idle: no music manager before its first use";
+    EXPECT_FALSE(pf::FileUtil::exists(hosts.home.caches() + "/musics"))
+        << "idle: no music manager before its first use";
 
     delegate = std::make_shared<AppDelegate>();
     driver.launch(delegate);

@@ -1,0 +1,483 @@
+// The home tab: the pager of the followed feed, the recommended feed, the campaigns and the more menu, its bar, the
+// uploads above the followed feed, and the return to the first page once a video is published.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/recording/ZRRecordingScreenFactory.h"
+#include "app/shell/KMNavigationBar.h"
+#include "app/shell/KMTabBarController.h"
+#include "app/shell/UITabBar+ZR.h"
+#include "app/shell/ZRShellServices.h"
+#include "app/testing/RecordingRoadScreens.h"
+#include "app/testing/ShellScreenFixture.h"
+#include "app/testing/TestPosition.h"
+#include "core/client/ZRClient.h"
+#include "core/model/KMRecordModel.h"
+#include "core/model/ZRUser.h"
+#include "core/packets/ZRCommand.h"
+#include "feed/activity/ZRActivityCell.h"
+#include "feed/home/KMFollowingViewController.h"
+#include "feed/home/KMHomeViewController.h"
+#include "feed/home/KMRecommendViewController.h"
+#include "feed/tests/FeedTestKit.h"
+#include "feed/transfer/VideoTransferCell.h"
+#include "media/playback/ZRPlayerView.h"
+#include "media/transfer/ZRVideoTransferItem.h"
+#include "media/transfer/ZRVideoTransferManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/InfoKey.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UITableView.h"
+
+namespace {
+
+using apptest::Position;
+using apptest::ShellScreenFixture;
+using apptest::StandInScreen;
+
+constexpr const char* kBucket = "http://127.0.0.1:9/pub/";
+
+// One activity: the user and one video.
+std::string activity(int userId, const std::string& name, const std::string& title, bool withPicture = false) {
+    return R"({"userId":)" + std::to_string(userId) + R"(,"petName":")" + name + R"(","sex":1,"relation":1)" +
+           (withPicture ? R"(,"pic":"http://127.0.0.1:9/a/)" + std::to_string(userId) + R"(.jpg")" : "") +
+           R"(,"distance":1.5,"videoList":[{"videoId":)" + std::to_string(500 + userId) +
+           R"(,"url":"http://127.0.0.1:9/v/)" + std::to_string(userId) + R"(.mp4","title":")" + title + R"("}]})";
+}
+
+std::string feedReply(const std::vector<std::string>& activities) {
+    std::string list;
+    for (const auto& one : activities) {
+        list += (list.empty() ? "" : ",") + one;
+    }
+    return R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1},"userList":[)" +
+           list + "]}}";
+}
+
+std::string followedFeed() {
+    return feedReply({activity(21, "Ann", "Sea at dawn"), activity(22, "Bo", "Colour bars")});
+}
+
+std::string recommendedFeed() {
+    std::vector<std::string> list;
+    const char* names[] = {"Cy", "Dee", "Eve", "Fay", "Gus", "Hal", "Ivy"};
+    for (int i = 0; i < 7; ++i) {
+        list.push_back(activity(31 + i, names[i], std::string("Clip of ") + names[i]));
+    }
+    return feedReply(list);
+}
+
+std::shared_ptr<pf::Dictionary> bodyOf(const pf::FakeAppServer::Frame& frame) {
+    return pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(frame.body));
+}
+
+long long numberIn(const pf::FakeAppServer::Frame& frame, const char* key) {
+    auto body = bodyOf(frame);
+    auto number = body ? body->numberForKey(key) : nullptr;
+    return number ? number->longLongValue() : -12345;
+}
+
+// The home tab's setting: the shared transfer manager of the signed-in user, set up as sign-in does, and the
+// recording road's first screens as stand-ins so that no camera starts.
+class HomePagesTest : public ::testing::Test {
+protected:
+    explicit HomePagesTest(ShellScreenFixture::AppData data = ShellScreenFixture::AppData::Scripted) : fx(data) {
+        ZRRecordingScreenFactory::setShared(std::make_shared<apptest::StandInRoadScreens>());
+        storage.setDefaultHandler(
+            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
+        if (data == ShellScreenFixture::AppData::Scripted) {
+            fx.appServer.setReply(ZRCommand::FollowedActivities, followedFeed());
+            fx.appServer.setReply(ZRCommand::RecommendActivities, recommendedFeed());
+        }
+    }
+    ~HomePagesTest() override {
+        fx.window->setRootViewController(fx.navigation);
+        fx.show(StandInScreen::make("Root"));
+        tabs.reset();
+        home.reset();
+        ZRPlayerView::resetSharedForTesting();
+        ZRVideoTransferManager::cleanup();
+        ZRRecordingScreenFactory::setShared(nullptr);
+    }
+
+    void setUpUser() {
+        ZRVideoTransferManager::createSharedManagerWithDirectory(fx.home.tmp() + "/transfers",
+                                                                 ShellScreenFixture::kSignedInUserId);
+        pf::NotificationCenter::defaultCenter().postNotification(KMTabBarController::kHostUserDidSetupNotification);
+    }
+
+    void showHome() {
+        home = pf::UIViewController::create<KMHomeViewController>();
+        ASSERT_NE(home, nullptr);
+        fx.show(home);
+        fx.settle();
+    }
+    KMFollowingViewController* following() const {
+        return dynamic_cast<KMFollowingViewController*>(home->pages().at(0).get());
+    }
+    KMRecommendViewController* recommended() const {
+        return dynamic_cast<KMRecommendViewController*>(home->pages().at(1).get());
+    }
+    pf::UIView* leftItem() const { return home->customizedNavigationBar()->leftItemView(); }
+
+    // Turns the pager to the page and lets the change settle.
+    void turnTo(unsigned page) {
+        home->setSelectedIndex(page, false);
+        fx.settle();
+    }
+    bool waitForRows(pf::UITableView* table, long section, long rows) {
+        return fx.waitForServers([&] { return table && table->numberOfRowsInSection(section) == rows; }, 30);
+    }
+
+    // A queued upload of a small movie with its cover picture.
+    std::shared_ptr<ZRVideoTransferItem> queueUpload(const std::string& title) {
+        const std::string path = fx.home.tmp() + "/movie" + std::to_string(++movies) + ".mp4";
+        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, std::string(4000, 'm')));
+        auto item = ZRVideoTransferItem::initPublicWithPath(path);
+        EXPECT_NE(item, nullptr);
+        if (!item) {
+            return nullptr;
+        }
+        item->setTitle(title);
+        item->setSnapshot(feedtest::samplePicture(88, 88), 1);
+        item->uploadProgressUpdatedPercent(item->fileName(), 0.25f * static_cast<float>(movies));
+        EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->addItem(item));
+        return item;
+    }
+
+    ShellScreenFixture fx;
+    Position position;
+    pf::FakeHttpServer storage;
+    pf::InfoKey uploadURL{"ZRCloudUploadURL", storage.url("/")};
+    pf::InfoKey bucket{ZRChatServices::kPublicBucketBaseKey, kBucket};
+    std::shared_ptr<KMHomeViewController> home;
+    std::shared_ptr<KMTabBarController> tabs;
+    int movies = 0;
+};
+
+TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
+    setUpUser();
+    // On their own, the feed pages are as high as a tab's root.
+    EXPECT_EQ(pf::UIViewController::create<KMFollowingViewController>()->pageHeight(), 568 - 69);
+    EXPECT_EQ(pf::UIViewController::create<KMRecommendViewController>()->pageHeight(), 568 - 69);
+
+    showHome();
+    EXPECT_EQ(home->pageHeight(), 568 - 69);
+    struct Page {
+        const char* className;
+        const char* title;
+        bool styleButton;
+    };
+    const Page pages[] = {{"KMFollowingViewController", "HOME_PAGE", true},
+                          {"KMRecommendViewController", "RECOMMEND", true},
+                          {"KMCampaignViewController", "CAMPAIGN", false},
+                          {"KMMoreViewController", "MORE", false}};
+    ASSERT_EQ(home->pages().size(), 4u);
+    auto* bar = home->customizedNavigationBar();
+    auto* logo = dynamic_cast<pf::UIImageView*>(bar->titleView());
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->image(), pf::UIImage::imageNamed("nav_icon_logo_1.png"));
+    ASSERT_NE(logo->image(), nullptr);
+
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(pages[i].className);
+        // The inline player plays over the shown page; each change of page stops it.
+        ZRPlayerView::playMovieWithURLString("http://127.0.0.1:9/v/clip.mp4", nullptr,
+                                             home->selectedViewController()->view().get());
+        ASSERT_NE(ZRPlayerView::existingSharedPlayer()->superview(), nullptr);
+        turnTo(i);
+        EXPECT_EQ(ZRPlayerView::existingSharedPlayer()->superview(), nullptr) << "the player plays on";
+
+        const auto& page = home->pages()[i];
+        EXPECT_STREQ(page->className(), pages[i].className);
+        EXPECT_EQ(page->title(), pf::localizedString(pages[i].title));
+        // Placed by the pager under its bar and strip, above the tab bar.
+        EXPECT_EQ(page->pageOffsetY(), 64 + 40);
+        EXPECT_EQ(page->pageHeight(), 568 - 64 - 40 - 49);
+        EXPECT_EQ(bar->rightItemView(), home->searchButton());
+        EXPECT_EQ(leftItem(), pages[i].styleButton ? home->gridButton() : nullptr);
+    }
+
+    // Each feed page asked for its first page once: the followed feed (all genders) and the recommended feed,
+    // both at the device's position.
+    for (auto command : {ZRCommand::FollowedActivities, ZRCommand::RecommendActivities}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        const auto frames = fx.appServer.frames(command);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(numberIn(frames[0], "currentPage"), 1);
+        auto body = bodyOf(frames[0]);
+        ASSERT_NE(body, nullptr);
+        EXPECT_NE(body->numberForKey("latitude"), nullptr);
+        EXPECT_NE(body->numberForKey("longitude"), nullptr);
+    }
+    EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FollowedActivities)[0], "sex"), 0);
+    EXPECT_EQ(following()->tableView()->numberOfRowsInSection(KMFollowingViewController::kFeedSection), 2);
+    EXPECT_TRUE(following()->hidesFollowButton());
+    EXPECT_EQ(recommended()->tableView()->numberOfRowsInSection(0), 7);
+    EXPECT_FALSE(recommended()->hidesFollowButton());
+}
+
+TEST_F(HomePagesTest, TheGridStyleCarriesFromTheFollowedToTheRecommendedFeed) {
+    setUpUser();
+    showHome();
+    ASSERT_TRUE(waitForRows(following()->tableView(), KMFollowingViewController::kFeedSection, 2));
+
+    fx.driver.tap(*home->gridButton());
+    fx.settle();
+    EXPECT_EQ(home->selectedStyle(), 1);
+    EXPECT_EQ(following()->selectedStyle(), 1);
+    EXPECT_EQ(leftItem(), home->listButton()) << "the button offers the list style";
+    EXPECT_EQ(following()->tableView()->numberOfRowsInSection(KMFollowingViewController::kFeedSection), 1);
+    EXPECT_EQ(recommended()->selectedStyle(), 0) << "the other page takes the style when shown";
+
+    turnTo(1);
+    ASSERT_TRUE(waitForRows(recommended()->tableView(), 0, 3));
+    EXPECT_EQ(recommended()->selectedStyle(), 1);
+    EXPECT_EQ(leftItem(), home->listButton());
+    fx.settle();
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_recommended_grid", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "home_recommended_grid@2", pf::Renderer::render(2));
+    fx.driver.screenshot("home_recommended_grid", 2);
+
+    turnTo(2);
+    EXPECT_EQ(leftItem(), nullptr) << "no style button on the campaigns";
+    turnTo(1);
+    fx.driver.tap(*home->listButton());
+    fx.settle();
+    EXPECT_EQ(recommended()->selectedStyle(), 0);
+    EXPECT_EQ(recommended()->tableView()->numberOfRowsInSection(0), 7);
+    EXPECT_EQ(following()->selectedStyle(), 1) << "until it shows again";
+    turnTo(0);
+    EXPECT_EQ(following()->selectedStyle(), 0);
+    EXPECT_EQ(leftItem(), home->gridButton());
+}
+
+TEST_F(HomePagesTest, TheFollowedFeedIsTheTransferManagersDelegateAtOnceAndOnceAUserIsSetUp) {
+    // Before a user is set up there is no manager and no upload row.
+    auto early = pf::UIViewController::create<KMFollowingViewController>();
+    EXPECT_EQ(early->transferManager(), nullptr);
+    EXPECT_EQ(early->transferItemCount(), 0);
+    setUpUser();
+    auto manager = ZRVideoTransferManager::sharedManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->delegate().get(), static_cast<ZRVideoTransferManagerDelegate*>(early.get()))
+        << "on the set-up notification";
+    EXPECT_EQ(early->transferManager(), manager);
+
+    // A page made once a manager exists takes it at once.
+    auto later = pf::UIViewController::create<KMFollowingViewController>();
+    EXPECT_EQ(manager->delegate().get(), static_cast<ZRVideoTransferManagerDelegate*>(later.get()));
+    // The queue is read live.
+    queueUpload("One");
+    EXPECT_EQ(later->transferItemCount(), 1);
+    EXPECT_EQ(early->transferItemCount(), 1);
+    // A page that goes lets go of the manager it still serves.
+    later.reset();
+    EXPECT_EQ(manager->delegate(), nullptr);
+}
+
+TEST_F(HomePagesTest, PublishingFromAnotherTabReturnsToTheFollowedFeedWithTheUploadsOnTop) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
+    fx.appServer.setReply(ZRCommand::UploadVideo,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":4321}})");
+    setUpUser();
+    // The tab bar's home is the real pager.
+    class HomeFactory : public apptest::RecordingScreenFactory {
+    public:
+        std::shared_ptr<pf::UIViewController> makeHomeScreen() override {
+            return pf::UIViewController::create<KMHomeViewController>();
+        }
+    };
+    ZRShellServices::setScreenFactory(std::make_shared<HomeFactory>());
+    UITabBar_ZR::install();
+    tabs = KMTabBarController::create();
+    fx.window->setRootViewController(tabs);
+    fx.settle();
+    auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs->viewControllers().at(0).get());
+    ASSERT_NE(navigation, nullptr);
+    home = std::dynamic_pointer_cast<KMHomeViewController>(navigation->viewControllers().at(0));
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(fx.waitForServers([&] { return !fx.appServer.frames(ZRCommand::FollowedActivities).empty(); }));
+    fx.settle();
+    turnTo(2);
+    tabs->setSelectedIndex(1);
+    fx.settle();
+
+    queueUpload("Morning sea");
+    queueUpload("Evening tide");
+    pf::NotificationCenter::defaultCenter().postNotification(KMHomeViewController::kDidPublishNotification);
+    fx.settle();
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    EXPECT_EQ(home->selectedIndex(), 0u);
+    auto* table = following()->tableView();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kFeedSection), 0);
+    for (long row = 0; row < 2; ++row) {
+        const pf::NSIndexPath path{KMFollowingViewController::kTransferSection, row};
+        EXPECT_EQ(table->rectForRowAtIndexPath(path).size.height, 54);
+        auto* cell = dynamic_cast<VideoTransferCell*>(table->cellForRowAtIndexPath(path));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->transferItem(), ZRVideoTransferManager::sharedManager()->transferItems()[row]);
+    }
+    EXPECT_EQ(table->tableFooterView(), following()->placeholderView()) << "the uploads over the empty feed";
+    fx.settle();
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_following_uploads", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "home_following_uploads@2", pf::Renderer::render(2));
+    fx.driver.screenshot("home_following_uploads", 2);
+
+    // The first upload is recorded: page 1 of the followed feed is asked for again.
+    const auto asked = fx.appServer.frames(ZRCommand::FollowedActivities).size();
+    auto first = ZRVideoTransferManager::sharedManager()->transferItems()[0];
+    first->uploadSucceededHash(first->fileName(), "{}");
+    first->uploadSucceededHash(first->snapshotName(), "{}");
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::FollowedActivities).size() > asked; }));
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FollowedActivities).back(), "currentPage"), 1);
+    // Closed, the finished row goes.
+    first->close();
+    fx.settle();
+    EXPECT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
+}
+
+TEST_F(HomePagesTest, AnEmptyFollowedFeedShowsOnePlaceholderThatLeadsToTheSearch) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
+    setUpUser();
+    showHome();
+    auto* page = following();
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return page->recordModel() && !page->recordModel()->isLoading() &&
+               page->tableView()->tableFooterView() == page->placeholderView();
+    }));
+    auto placeholder = page->placeholderView();
+    ASSERT_NE(placeholder, nullptr);
+    fx.settle();
+    EXPECT_NE(fx.driver.findText(pf::localizedString("NO_FOLLOWING")), nullptr);
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_following_empty", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "home_following_empty@2", pf::Renderer::render(2));
+    fx.driver.screenshot("home_following_empty", 2);
+
+    // Empty again: the same placeholder.
+    const auto asked = fx.appServer.frames(ZRCommand::FollowedActivities).size();
+    page->recordModel()->loadFirstPage();
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return fx.appServer.frames(ZRCommand::FollowedActivities).size() > asked && !page->recordModel()->isLoading();
+    }));
+    fx.settle();
+    EXPECT_EQ(page->placeholderView(), placeholder);
+
+    // "View more" and the bar's search button both push the user search.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 0) {
+            fx.driver.tap(*fx.driver.findText(pf::localizedString("VIEW_MORE")));
+        } else {
+            fx.driver.tap(*home->searchButton());
+        }
+        fx.settle();
+        ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+        EXPECT_STREQ(fx.navigation->topViewController()->className(), "KMSearchViewController");
+        EXPECT_TRUE(fx.navigation->topViewController()->hidesBottomBarWhenPushed());
+        fx.navigation->popViewControllerAnimated(false);
+        fx.settle();
+    }
+}
+
+TEST_F(HomePagesTest, RepliesOfWrongShapesBreakNothingAndLoseNoUpload) {
+    setUpUser();
+    showHome();
+    auto* page = following();
+    ASSERT_TRUE(waitForRows(page->tableView(), KMFollowingViewController::kFeedSection, 2));
+    queueUpload("Kept");
+    const char* replies[] = {
+        R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":"none"}})",
+        R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1}}})",
+        R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":[1,"two",null,{"userId":"x","videoList":"y"}]}})",
+        R"({"response_header":{"status":0,"errorInfo":""},"response":[]})",
+        R"({"response_header":"ok"})",
+        R"([1,2,3])",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        fx.appServer.setReply(ZRCommand::FollowedActivities, reply);
+        const auto asked = fx.appServer.frames(ZRCommand::FollowedActivities).size();
+        page->recordModel()->loadFirstPage();
+        ASSERT_TRUE(fx.waitForServers([&] {
+            return fx.appServer.frames(ZRCommand::FollowedActivities).size() > asked &&
+                   !page->recordModel()->isLoading();
+        }));
+        fx.settle();
+        const long rows = page->tableView()->numberOfRowsInSection(KMFollowingViewController::kFeedSection);
+        EXPECT_EQ(rows, static_cast<long>(page->recordModel()->records().size()));
+        for (long row = 0; row < rows; ++row) {
+            EXPECT_NE(page->tableView()->cellForRowAtIndexPath({KMFollowingViewController::kFeedSection, row}),
+                      nullptr);
+        }
+        EXPECT_EQ(page->tableView()->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
+    }
+}
+
+class SeededHomePagesTest : public HomePagesTest {
+protected:
+    SeededHomePagesTest() : HomePagesTest(ShellScreenFixture::AppData::DemoSeed) {}
+};
+
+// The avatars of the list cells showing a loaded picture (not the placeholder).
+size_t loadedAvatars(pf::UITableView& table) {
+    size_t loaded = 0;
+    for (auto* cell : table.visibleCells()) {
+        auto* activity = dynamic_cast<ZRActivityCell*>(cell);
+        if (activity && activity->avatarView()->image() && activity->avatarView()->image() != gDefaultAvatarImage) {
+            ++loaded;
+        }
+    }
+    return loaded;
+}
+
+TEST_F(SeededHomePagesTest, TheSeededFeedsListTheirUsersWithTheirPictures) {
+    setUpUser();
+    showHome();
+    auto* table = following()->tableView();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 4))
+        << fx.appServer.frames(ZRCommand::FollowedActivities).size() << " requests";
+    const size_t rows = table->visibleCells().size();
+    ASSERT_GE(rows, 1u);
+    ASSERT_TRUE(fx.waitForServers([&] { return loadedAvatars(*table) == rows; }, 30))
+        << loadedAvatars(*table) << " of " << rows << " pictures";
+    fx.settle();
+    EXPECT_NE(fx.driver.findText("Ann"), nullptr);
+    bool asked = false;
+    for (const auto& request : fx.pictureServer.requests()) {
+        asked = asked || request.path == "/a/avatar21.jpg";
+    }
+    EXPECT_TRUE(asked) << "Ann's picture";
+
+    // Reloaded with users without pictures, the reused rows show none, nor an earlier user's.
+    fx.appServer.setReply(ZRCommand::FollowedActivities,
+                          feedReply({activity(41, "Jo", "Plain one"), activity(42, "Kim", "Plain two")}));
+    following()->recordModel()->loadFirstPage();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 2));
+    fx.settle();
+    EXPECT_EQ(loadedAvatars(*table), 0u);
+    EXPECT_NE(fx.driver.findText("Jo"), nullptr);
+
+    // The recommended feed of the seed.
+    turnTo(1);
+    ASSERT_TRUE(waitForRows(recommended()->tableView(), 0, 9))
+        << fx.appServer.frames(ZRCommand::RecommendActivities).size() << " requests";
+    EXPECT_TRUE(fx.appServer.unseededFrames().empty());
+}
+
+} // namespace

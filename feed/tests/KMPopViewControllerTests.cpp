@@ -1,0 +1,308 @@
+// The popular videos' pager and the nearby videos, on the demo seed: the lists' requests, the bar, and how the
+// style and gender control carries over between pages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/KMNavigationBar.h"
+#include "app/testing/ShellScreenFixture.h"
+#include "app/testing/TestPosition.h"
+#include "core/client/ZRClient.h"
+#include "core/model/ZRActivityModel.h"
+#include "core/packets/ZRCommand.h"
+#include "feed/activity/KMStyledActivitiesViewController.h"
+#include "feed/menu/KMActivityControl.h"
+#include "feed/more/KMNearbyActivitiesViewController.h"
+#include "feed/more/KMPopViewController.h"
+#include "feed/tests/FeedListTestKit.h"
+#include "feed/tests/MoreTestKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UIBarButtonItem.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/ZRTableView.h"
+
+namespace {
+
+using apptest::Position;
+using apptest::ShellScreenFixture;
+using moretest::expectNumbers;
+using moretest::picturesLoaded;
+
+constexpr double kLatitude = 31.23;
+constexpr double kLongitude = 121.47;
+
+std::shared_ptr<ZRActivityModel> modelOf(const std::shared_ptr<ZRListModelInterface>& model) {
+    return std::dynamic_pointer_cast<ZRActivityModel>(model);
+}
+
+bool loaded(const std::shared_ptr<ZRActivityModel>& model) {
+    return model && model->currentPage() > 0 && !model->isLoading();
+}
+
+// The page's list once its first page and the pictures it shows have come.
+void waitForPage(ShellScreenFixture& fx, KMStyledActivitiesViewController& page) {
+    auto model = std::dynamic_pointer_cast<ZRActivityModel>(page.recordModel());
+    ASSERT_TRUE(fx.waitForServers([&] { return loaded(model); }, 30)) << page.title();
+    if (page.tableView()) {
+        ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*page.tableView()); }, 30)) << page.title();
+    }
+    fx.settle(1);
+}
+
+struct PopSetup {
+    explicit PopSetup(ShellScreenFixture& fx) : fx(fx) {
+        moretest::resetSharedListModels(fx);
+        auto client = fx.client();
+        day = modelOf(client->dayPopActivitiesModel());
+        week = modelOf(client->weekPopActivitiesModel());
+        nearby = modelOf(client->nearbyPopActivitiesModel());
+        screen = pf::UIViewController::create<KMPopViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen->dayPopViewController());
+    }
+    void turnTo(unsigned index) {
+        screen->setSelectedIndex(index, false);
+        fx.settle(1);
+        waitForPage(fx, *std::static_pointer_cast<KMStyledActivitiesViewController>(screen->pages()[index]));
+    }
+    ShellScreenFixture& fx;
+    Position position;
+    std::shared_ptr<ZRActivityModel> day, week, nearby;
+    std::shared_ptr<KMPopViewController> screen;
+};
+
+TEST(KMPopViewController, PagesTheDayWeekAndNearbyListsEachOnItsCommand) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    PopSetup s(fx);
+    ASSERT_EQ(s.screen->pages().size(), 3u);
+    EXPECT_TRUE(s.screen->hidesBottomBarWhenPushed());
+    EXPECT_EQ(s.screen->pageHeight(), gScreenBounds.size.height - 20);
+
+    struct Case {
+        unsigned index;
+        const char* title;
+        std::uint32_t command;
+        std::shared_ptr<ZRActivityModel> model;
+    };
+    const Case cases[] = {{0, "POP_A_DAY", ZRCommand::DayPopActivities, s.day},
+                          {1, "POP_A_WEEK", ZRCommand::WeekPopActivities, s.week},
+                          {2, "POP_NEARBY", ZRCommand::NearbyPopActivities, s.nearby}};
+    // Only the page shown asks for its list.
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::WeekPopActivities).empty());
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyPopActivities).empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.index > 0) {
+            s.turnTo(c.index);
+        }
+        auto page = std::static_pointer_cast<KMStyledActivitiesViewController>(s.screen->pages()[c.index]);
+        EXPECT_EQ(page->title(), pf::localizedString(c.title));
+        EXPECT_EQ(page->recordModel(), c.model);
+        const auto frames = fx.appServer.frames(c.command);
+        ASSERT_EQ(frames.size(), 1u);
+        expectNumbers(
+            frames[0],
+            {{"currentPage", 1}, {"pageSize", 21}, {"sex", 0}, {"longitude", kLongitude}, {"latitude", kLatitude}});
+        EXPECT_FALSE(page->dataSource().empty());
+        EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), static_cast<long>(c.model->records().size()));
+    }
+}
+
+TEST(KMPopViewController, CarriesItsTitleBackButtonAndControlInItsOwnBar) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    moretest::resetSharedListModels(fx);
+    auto root = pf::UIViewController::create<ZRViewController>();
+    fx.show(root);
+    auto screen = pf::UIViewController::create<KMPopViewController>();
+    fx.navigation->pushViewController(screen, false);
+    waitForPage(fx, *screen->dayPopViewController());
+
+    auto* bar = screen->customizedNavigationBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->rightItemWidth(), 88);
+    EXPECT_EQ(bar->titleView(), screen->titleLabel());
+    auto* title = screen->titleLabel();
+    EXPECT_EQ(title->text(), pf::localizedString("POP_VIDEO"));
+    EXPECT_EQ(title->frame().size, pf::CGSizeMake(320 - 180, 24));
+    EXPECT_EQ(title->font(), pf::UIFont::boldSystemFontOfSize(19));
+    EXPECT_EQ(title->textColor(), gColorWhite);
+    EXPECT_EQ(title->textAlignment(), pf::UITextAlignmentCenter);
+    EXPECT_EQ(bar->leftItemView(), screen->backButton());
+    EXPECT_EQ(screen->backButton()->imageForState(pf::UIControlStateNormal),
+              pf::UIImage::imageNamed("buttons/back.png"));
+    EXPECT_EQ(screen->backButton()->imageForState(pf::UIControlStateHighlighted),
+              pf::UIImage::imageNamed("buttons/back_h.png"));
+    EXPECT_EQ(bar->rightItemView(), screen->activityControl());
+    EXPECT_EQ(screen->activityControl()->delegate(), std::static_pointer_cast<KMActivityControlDelegate>(screen));
+
+    moretest::expectScreen(fx, "popular_pager");
+
+    fx.driver.tap(*screen->backButton());
+    fx.settle();
+    EXPECT_EQ(fx.navigation->topViewController(), root.get());
+}
+
+TEST(KMPopViewController, AGenderAppliesToThePageShownAndTheStyleCarriesOver) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    PopSetup s(fx);
+    auto* control = s.screen->activityControl();
+    auto* dayPage = s.screen->dayPopViewController();
+    auto* weekPage = s.screen->weekPopViewController();
+
+    // The grid chosen on the day page; the week page takes it when turned to.
+    fx.driver.tap(*control->gridButton());
+    fx.settle();
+    EXPECT_EQ(dayPage->selectedStyle(), KMStyledActivitiesViewController::kGridStyle);
+    s.turnTo(1);
+    EXPECT_EQ(weekPage->selectedStyle(), KMStyledActivitiesViewController::kGridStyle);
+
+    // Female on the week page reloads the week list only.
+    control->onFemale();
+    ASSERT_TRUE(fx.waitForServers(
+        [&] { return fx.appServer.frames(ZRCommand::WeekPopActivities).size() == 2 && loaded(s.week); }, 30));
+    expectNumbers(
+        fx.appServer.frames(ZRCommand::WeekPopActivities)[1],
+        {{"currentPage", 1}, {"pageSize", 21}, {"sex", 2}, {"longitude", kLongitude}, {"latitude", kLatitude}});
+    EXPECT_EQ(s.week->gender(), 2);
+    EXPECT_EQ(s.day->gender(), 0);
+    EXPECT_EQ(s.nearby->gender(), 0);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::DayPopActivities).size(), 1u);
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyPopActivities).empty());
+
+    // The list style chosen on the week page; turning to the day page shows its gender and gives it the style.
+    fx.driver.tap(*control->listButton());
+    fx.settle();
+    EXPECT_EQ(weekPage->selectedStyle(), KMStyledActivitiesViewController::kListStyle);
+    s.screen->setSelectedIndex(0, false);
+    fx.settle(1);
+    EXPECT_EQ(control->selectedGender(), 0);
+    EXPECT_EQ(dayPage->selectedStyle(), KMStyledActivitiesViewController::kListStyle);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::DayPopActivities).size(), 1u);
+
+    // Back on the week page the control shows female again; the same gender again asks for nothing.
+    s.screen->setSelectedIndex(1, false);
+    fx.settle(1);
+    EXPECT_EQ(control->selectedGender(), 2);
+    s.screen->activityControlDidChangeGender(*control, 2);
+    fx.settle(1);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::WeekPopActivities).size(), 2u);
+}
+
+// ---- nearby videos
+
+TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverTheSharedModelHolds) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    moretest::resetSharedListModels(fx);
+    auto model = modelOf(fx.client()->nearbyActivitiesModel());
+    ASSERT_NE(model, nullptr);
+    model->setGender(2);
+
+    auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    EXPECT_EQ(screen->title(), pf::localizedString("NEARBY_VIDEO"));
+    EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
+    EXPECT_EQ(screen->recordModel(), model);
+    auto* control = screen->activityControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->delegate(), std::static_pointer_cast<KMActivityControlDelegate>(screen));
+    EXPECT_EQ(control->selectedGender(), 0);
+    EXPECT_EQ(control->selectedStyle(), 0);
+    EXPECT_EQ(screen->selectedStyle(), KMStyledActivitiesViewController::kListStyle);
+
+    fx.show(screen);
+    waitForPage(fx, *screen);
+    auto frames = fx.appServer.frames(ZRCommand::NearbyActivities);
+    ASSERT_EQ(frames.size(), 1u);
+    const double pageSize = moretest::bodyOf(frames[0])->numberForKey("pageSize")->doubleValue();
+    expectNumbers(frames[0], {{"currentPage", 1},
+                              {"pageSize", pageSize},
+                              {"sex", 2},
+                              {"type", 0},
+                              {"longitude", kLongitude},
+                              {"latitude", kLatitude}});
+    EXPECT_FALSE(screen->dataSource().empty());
+
+    // All genders, the control's own value, still reloads the list of the model's other gender.
+    screen->activityControlDidChangeGender(*control, 0);
+    ASSERT_TRUE(fx.waitForServers(
+        [&] { return fx.appServer.frames(ZRCommand::NearbyActivities).size() == 2 && loaded(model); }, 30));
+    EXPECT_EQ(model->gender(), 0);
+    EXPECT_EQ(moretest::bodyOf(fx.appServer.frames(ZRCommand::NearbyActivities)[1])->numberForKey("sex")->intValue(),
+              0);
+    // The same gender again asks for nothing.
+    screen->activityControlDidChangeGender(*control, 0);
+    fx.settle(1);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::NearbyActivities).size(), 2u);
+    ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->tableView()); }, 30));
+    fx.settle(1);
+    moretest::expectScreen(fx, "nearby_list");
+
+    // The grid from the control.
+    fx.driver.tap(*control->gridButton());
+    fx.settle();
+    EXPECT_EQ(screen->selectedStyle(), KMStyledActivitiesViewController::kGridStyle);
+    ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->tableView()); }, 30));
+    fx.settle(1);
+    moretest::expectScreen(fx, "nearby_grid");
+}
+
+TEST(KMNearbyActivitiesViewController, AScreenOpenedAgainShowsWhatTheSharedModelHolds) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    moretest::resetSharedListModels(fx);
+    auto first = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(first);
+    waitForPage(fx, *first);
+    const auto rows = first->dataSource();
+    ASSERT_FALSE(rows.empty());
+    first.reset();
+
+    auto again = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(again);
+    fx.settle(1);
+    EXPECT_EQ(again->dataSource(), rows);
+    EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), static_cast<long>(rows.size()));
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::NearbyActivities).size(), 1u);
+}
+
+TEST(KMNearbyActivitiesViewController, ARefreshAnsweredWithBadValuesKeepsTheRows) {
+    struct Case {
+        const char* what;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"no list", R"({"response_header":{"status":0,"errorInfo":""},"response":{}})"},
+        {"a list of the wrong type", R"({"response_header":{"status":0,"errorInfo":""},"response":{"userList":"x"}})"},
+        {"a response of the wrong type", R"({"response_header":{"status":0,"errorInfo":""},"response":[1]})"},
+        {"a header of the wrong type", R"({"response_header":"ok","response":{"userList":[]}})"},
+        {"a failure", R"({"response_header":{"status":5,"errorInfo":"busy"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+        Position position;
+        moretest::resetSharedListModels(fx);
+        auto model = modelOf(fx.client()->nearbyActivitiesModel());
+        auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen);
+        const auto before = screen->dataSource();
+        ASSERT_FALSE(before.empty());
+
+        fx.appServer.setReply(ZRCommand::NearbyActivities, c.reply);
+        model->loadFirstPage();
+        ASSERT_TRUE(fx.waitForServers(
+            [&] { return fx.appServer.frames(ZRCommand::NearbyActivities).size() == 2 && !model->isLoading(); }, 30));
+        fx.settle(1);
+        EXPECT_EQ(screen->dataSource(), before);
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), static_cast<long>(before.size()));
+    }
+}
+
+} // namespace
