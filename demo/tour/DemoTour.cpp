@@ -4,6 +4,7 @@
 // name goes to the standard error as it begins, so a watchdog can name the one that hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -325,7 +326,13 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
         ASSERT_NE(cell, nullptr) << "step " << current;
-        driver.tap(*cell->snapshotView()->playButton());
+        // The middle of the button's part that shows between the pager's strip and the tab bar.
+        auto* button = cell->snapshotView()->playButton();
+        const auto frame = button->convertRectToView(button->bounds(), nullptr);
+        const pf::CGFloat top = std::max<pf::CGFloat>(frame.origin.y, 110);
+        const pf::CGFloat bottom = std::min<pf::CGFloat>(frame.origin.y + frame.size.height, 510);
+        ASSERT_LT(top, bottom) << "step " << current << ": the video is out of sight";
+        driver.tap(pf::CGPoint{frame.origin.x + frame.size.width / 2, (top + bottom) / 2});
         ASSERT_TRUE(waitFor(
             [&] {
                 auto player = ZRPlayerView::existingSharedPlayer();
