@@ -107,7 +107,7 @@ TEST(ShellScreenFixture, TheDemoSeedSignsInItsAccountAndServesItsMedia) {
     ZRCoreServices::webImageCache()->loadImageWithURLString(user->avatarURLForSize(40).value_or(""), delegate);
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return delegate->picture || !delegate->failure.empty(); }, 0));
     ASSERT_TRUE(delegate->picture) << delegate->failure;
-    EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(96, 96));
+    EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(160, 160));
 
     // The handler reads files below the folder, and nothing else.
     const auto handler = apptest::DemoSeed::mediaHandler(apptest::DemoSeed::mediaFolder());

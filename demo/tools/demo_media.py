@@ -187,10 +187,14 @@ def make_clips(job, clips, out):
         turn = index // len(SCENES)
         if turn:
             scene += ",hue=h=%d" % (turn * 75 % 360)
-        chains.append("%s,trim=end_frame=%d,format=yuv420p,drawbox=x=0:y=ih-76:w=iw:h=76:color=black@0.55:t=fill,"
+        # The title goes at the top left, clear of the captions lists lay over a cover's bottom and of the badge
+        # a grid puts in its top right corner.
+        text = wrap(title or name, 18, 3)
+        band = 16 + 27 * (text.count("\n") + 1)
+        chains.append("%s,trim=end_frame=%d,format=yuv420p,drawbox=x=0:y=0:w=iw:h=%d:color=black@0.5:t=fill,"
                       "%s,split[clip%d][frame%d];[frame%d]trim=start_frame=%d:end_frame=%d[cover%d]"
-                      % (scene, CLIP_FRAMES, job.drawtext(name, wrap(title or name, 24, 2), 22, 14, "h-66"),
-                         index, index, index, COVER_FRAME, COVER_FRAME + 1, index))
+                      % (scene, CLIP_FRAMES, band, job.drawtext(name, text, 22, 12, 9), index, index, index,
+                         COVER_FRAME, COVER_FRAME + 1, index))
         outputs += ["-map", "[clip%d]" % index, "-c:v", "libx264", "-preset", "ultrafast", "-g", "15",
                     "-x264-params", "threads=1", "-pix_fmt", "yuv420p", "-an", "-fflags", "+bitexact",
                     "-flags:v", "+bitexact", "-map_metadata", "-1", os.path.join(out, "v", name + ".mp4")]
