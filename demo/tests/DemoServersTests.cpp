@@ -75,6 +75,23 @@ TEST(DemoServers, EveryHostKeyPointsAtTheFixtureAndAForeignOneIsNamed) {
         exchange(port, "PUT /up/b.mp4 HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
         EXPECT_EQ(servers.uploaded("/up/b.mp4"), "abc");
         EXPECT_EQ(body(exchange(port, "GET /up/b.mp4 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")), "abc");
+        // A form upload to the cloud store is served under its key, its file's bytes alone; a form without a key is
+        // kept as it came.
+        const std::string form = "--XB\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\r\n"
+                                 "--XB\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\nk-ZnJhbWU9MA.jpg\r\n"
+                                 "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"c.jpg\"\r\n"
+                                 "Content-Type: image/jpeg\r\n\r\njpeg\r\nbytes\r\n--XB--\r\n";
+        const std::string post = "POST / HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XB\r\n"
+                                 "Content-Length: " + std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+        exchange(port, post.c_str());
+        EXPECT_EQ(body(exchange(port, "GET /k-ZnJhbWU9MA.jpg HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
+                  "jpeg\r\nbytes");
+        const std::string keyless = "--XB\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nx\r\n--XB--\r\n";
+        const std::string postKeyless = "POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                                        "boundary=XB\r\nContent-Length: " + std::to_string(keyless.size()) +
+                                        "\r\nConnection: close\r\n\r\n" + keyless;
+        exchange(port, postKeyless.c_str());
+        EXPECT_EQ(servers.uploaded("/up"), keyless);
         exchange(port, "GET /v/../seed.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         exchange(port, "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(servers.unrouted(), (std::vector<std::string>{"GET /v/../seed.json", "GET /nothing"}));

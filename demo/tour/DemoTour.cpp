@@ -36,6 +36,15 @@
 #include "widgets/controls/KMTextField.h"
 #include "demo/fixture/DemoServers.h"
 #include "feed/activity/ZRActivityCell.h"
+#include "feed/campaign/KMCampaignDetailViewController.h"
+#include "feed/campaign/KMCampaignViewController.h"
+#include "feed/comments/CommentListViewController.h"
+#include "feed/home/KMFollowingViewController.h"
+#include "feed/home/KMHomeViewController.h"
+#include "feed/praisers/AppraisementListViewController.h"
+#include "feed/share/ZRSocialShareMenu.h"
+#include "feed/transfer/VideoTransferCell.h"
+#include "core/model/ZRComment.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
@@ -53,6 +62,7 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UITextView.h"
@@ -173,6 +183,32 @@ protected:
             view = view->superview();
         }
         return view;
+    }
+    // Scrolls the view's list (as a user's drag would) until the view shows whole, and answers the view.
+    pf::UIView& reveal(pf::UIView& view) {
+        pf::UIView* list = view.superview();
+        while (list && !dynamic_cast<pf::UIScrollView*>(list)) {
+            list = list->superview();
+        }
+        if (auto* scroll = dynamic_cast<pf::UIScrollView*>(list)) {
+            auto rect = view.convertRectToView(view.bounds(), scroll);
+            rect.origin.y -= 20;
+            rect.size.height += 40;
+            scroll->scrollRectToVisible(rect, false);
+            driver.settle(1);
+        }
+        return view;
+    }
+    // Shows the pager's page as a user does: a tap on its title in the page strip.
+    void showPage(KMPagingViewController& pager, unsigned index) {
+        auto* strip = pager.pagePickerView();
+        ASSERT_NE(strip, nullptr) << "step " << current;
+        const std::string title = pager.pages().at(index)->title();
+        auto* label = driver.findText(title, strip);
+        ASSERT_NE(label, nullptr) << "step " << current << ": no page titled " << title;
+        driver.tap(*label);
+        driver.settle(2);
+        EXPECT_EQ(pager.selectedIndex(), index) << "step " << current;
     }
     std::shared_ptr<KMTabBarController> tabs() const {
         return delegate ? std::dynamic_pointer_cast<KMTabBarController>(delegate->tabBarController()) : nullptr;
@@ -321,8 +357,8 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         record();
     }
 
-    // ---- a video playing in its row.
-    begin("video-full-screen");
+    // ---- a video playing in its row, then stopped.
+    begin("video-inline");
     {
         auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
         ASSERT_NE(cell, nullptr) << "step " << current;
@@ -343,6 +379,160 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         record();
         ZRPlayerView::stopShared();
         driver.settle(2);
+    }
+
+    // ---- a row's more button: the share menu over another user's video, then cancelled by a touch outside it.
+    begin("share-menu");
+    {
+        auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(reveal(*cell->otherButton()));
+        driver.settle(2);
+        auto menu = ZRSocialShareMenu::currentMenu();
+        ASSERT_NE(menu, nullptr) << "step " << current << ": no share menu";
+        EXPECT_TRUE(menu->isForOtherUser()) << "step " << current;
+        record();
+        driver.tap(pf::CGPointMake(160, 60));
+        driver.settle(2);
+        EXPECT_EQ(ZRSocialShareMenu::currentMenu(), nullptr) << "step " << current << ": the menu stays";
+    }
+
+    // ---- a row's comment button: the video's comment screen, its detail and three comments.
+    begin("comments");
+    auto* homeNavigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
+    ASSERT_NE(homeNavigation, nullptr) << "step " << current;
+    auto* pager = dynamic_cast<KMHomeViewController*>(homeNavigation->viewControllers().front().get());
+    ASSERT_NE(pager, nullptr) << "step " << current << ": the home tab is not the pager";
+    {
+        auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(reveal(*cell->replyButton()));
+        driver.settle(2);
+        auto* screen = dynamic_cast<CommentListViewController*>(homeNavigation->topViewController());
+        ASSERT_NE(screen, nullptr) << "step " << current << ": no comment screen";
+        ASSERT_TRUE(waitFor([&] { return screen->aryComments().size() == 3; }, 30, "the three comments do not come"));
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::ActivityDetail).size(), 1u) << "step " << current;
+        driver.settle(3);
+        // Down to the comments, as a user scrolls there.
+        screen->tableView()->scrollToRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(2, 1),
+                                                    pf::UITableViewScrollPositionBottom, false);
+        driver.settle(2);
+        EXPECT_TRUE(showing("Dee") && showing("Eli")) << "step " << current << ": the comments do not show";
+        record();
+
+        // ---- a comment typed and sent: it heads the list.
+        begin("comment-sent");
+        auto* videoRow = dynamic_cast<ZRActivityCell*>(
+            screen->tableView()->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0)));
+        ASSERT_NE(videoRow, nullptr) << "step " << current << ": no video row";
+        driver.tap(reveal(*videoRow->replyButton()));
+        driver.settle(1);
+        driver.type("Lovely light");
+        driver.pressReturn();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return servers->appServer.frames(ZRCommand::SubmitComment).size() == 1 &&
+                       screen->aryComments().size() == 4;
+            },
+            30, "the comment is not sent"));
+        driver.settle(2);
+        EXPECT_EQ(screen->aryComments().front()->content(), std::optional<std::string>("Lovely light"))
+            << "step " << current;
+        screen->tableView()->scrollToRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 1),
+                                                    pf::UITableViewScrollPositionMiddle, false);
+        driver.settle(2);
+        EXPECT_TRUE(showing("Lovely light")) << "step " << current << ": the comment does not show";
+        record();
+        homeNavigation->popViewControllerAnimated(false);
+        driver.settle(2);
+    }
+
+    // ---- the praise count of the video with nine praisers: the users who praised it.
+    begin("praisers");
+    {
+        auto* following = dynamic_cast<KMFollowingViewController*>(pager->pages().front().get());
+        ASSERT_NE(following, nullptr) << "step " << current;
+        auto* table = following->tableView();
+        ASSERT_NE(table, nullptr) << "step " << current;
+        // Back to the top as a user drags there; the pager's bar comes back down with it.
+        driver.drag(*table).to(0, 120).to(0, 240).release(pf::CGPoint{0, 1200});
+        driver.settle(3);
+        EXPECT_TRUE(pager->isExpanded()) << "step " << current << ": the bar stays folded";
+        auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Ann"));
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(reveal(*cell->showPraisesButton()));
+        driver.settle(2);
+        auto* screen = dynamic_cast<AppraisementListViewController*>(homeNavigation->topViewController());
+        ASSERT_NE(screen, nullptr) << "step " << current << ": no praiser list";
+        ASSERT_TRUE(waitFor([&] { return screen->tableView()->numberOfRowsInSection(0) == 9; }, 30,
+                            "the nine praisers do not come"));
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::PraiseStatistics).size(), 1u) << "step " << current;
+        driver.settle(3);
+        record();
+        homeNavigation->popViewControllerAnimated(false);
+        driver.settle(2);
+    }
+
+    // ---- the recommended page, in the grid style chosen from the bar.
+    begin("recommended");
+    {
+        showPage(*pager, 1);
+        ASSERT_NE(pager->gridButton(), nullptr) << "step " << current;
+        driver.tap(*pager->gridButton());
+        driver.settle(1);
+        EXPECT_EQ(pager->selectedStyle(), 1) << "step " << current;
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::RecommendActivities).size() == 1; }, 30,
+                            "no recommended page"));
+        ASSERT_TRUE(waitFor([&] { return showing("Sea at dawn"); }, 30, "the recommended videos do not come"));
+        driver.settle(3);
+        record();
+    }
+
+    // ---- the campaigns: their cards, and one card's videos.
+    begin("campaigns");
+    {
+        showPage(*pager, 2);
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::Campaign).size() == 1; }, 30,
+                            "no campaign request"));
+        auto* page = dynamic_cast<KMCampaignViewController*>(pager->selectedViewController().get());
+        ASSERT_NE(page, nullptr) << "step " << current;
+        ASSERT_TRUE(waitFor([&] { return page->tableView() && page->tableView()->numberOfRowsInSection(0) == 2; },
+                            30, "the two campaigns do not come"));
+        driver.settle(3);
+        record();
+
+        begin("campaign");
+        auto* card = page->tableView()->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0));
+        ASSERT_NE(card, nullptr) << "step " << current;
+        driver.tap(*card);
+        driver.settle(2);
+        auto* detail = dynamic_cast<KMCampaignDetailViewController*>(homeNavigation->topViewController());
+        ASSERT_NE(detail, nullptr) << "step " << current << ": no campaign detail";
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::CampaignActivities).size() == 1; }, 30,
+                            "no campaign videos"));
+        driver.settle(3);
+        record();
+        homeNavigation->popViewControllerAnimated(false);
+        driver.settle(2);
+    }
+
+    // ---- the more menu, and the popular videos from it.
+    begin("more");
+    {
+        showPage(*pager, 3);
+        auto* row = cellShowing(pf::localizedString("POP_VIDEO"));
+        ASSERT_NE(row, nullptr) << "step " << current << ": no popular row";
+        driver.tap(*row);
+        driver.settle(2);
+        EXPECT_STREQ(homeNavigation->topViewController()->className(), "KMPopViewController") << "step " << current;
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::DayPopActivities).size() == 1; }, 30,
+                            "no popular videos"));
+        driver.settle(3);
+        record();
+        homeNavigation->popViewControllerAnimated(false);
+        driver.settle(2);
+        showPage(*pager, 0);
+        EXPECT_EQ(pager->selectedIndex(), 0u) << "step " << current;
     }
 
     // ---- mine.
@@ -591,14 +781,43 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     EXPECT_TRUE(drafts->drafts().empty()) << "step " << current << ": the draft stays";
     EXPECT_FALSE(pf::FileUtil::exists(*draftVideo)) << "step " << current << ": the draft's video stays";
     EXPECT_FALSE(pf::FileUtil::exists(*draftSnapshot)) << "step " << current << ": the draft's snapshot stays";
+    // Publishing brings the home tab back by itself, on the followed feed, the upload's row on top.
+    ASSERT_EQ(tabs()->selectedIndex(), 0u) << "step " << current << ": not back on the home tab";
+    EXPECT_EQ(pager->selectedIndex(), 0u) << "step " << current << ": not back on the followed feed";
+    auto* following = dynamic_cast<KMFollowingViewController*>(pager->pages().front().get());
+    ASSERT_NE(following, nullptr) << "step " << current;
+    ASSERT_EQ(following->transferItemCount(), 1) << "step " << current << ": no upload row";
+    following->tableView()->setContentOffset(pf::CGPointZero, false);
+    driver.settle(2);
     record();
 
-    // ---- home: publishing brought the home tab back, on its first page.
+    // ---- home: once the upload is recorded the followed feed is asked again and lists the new video first; the
+    // finished upload's row is closed.
     begin("home");
     {
-        ASSERT_EQ(tabs()->selectedIndex(), 0u) << "step " << current;
+        auto* table = following->tableView();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (servers->appServer.frames(ZRCommand::FollowedActivities).size() < 2 ||
+                    table->numberOfRowsInSection(KMFollowingViewController::kFeedSection) == 0) {
+                    return false;
+                }
+                auto* first = table->cellForRowAtIndexPath(
+                    pf::NSIndexPath::indexPathForRowInSection(0, KMFollowingViewController::kFeedSection));
+                return first && !driver.findAll([&](const pf::UIView& v) {
+                                           return pf::UIDriver::visibleText(v) == "Morning sea";
+                                       }, first).empty();
+            },
+            60, "the followed feed does not list the published video first"));
         driver.settle(2);
-        EXPECT_TRUE(showing("Ann")) << "step " << current << ": not the followed feed";
+        auto* row = dynamic_cast<VideoTransferCell*>(table->cellForRowAtIndexPath(
+            pf::NSIndexPath::indexPathForRowInSection(0, KMFollowingViewController::kTransferSection)));
+        ASSERT_NE(row, nullptr) << "step " << current << ": no upload row";
+        ASSERT_TRUE(waitFor([&] { return row->closeButton() && !row->closeButton()->isHidden(); }, 60,
+                            "the upload does not finish"));
+        driver.tap(*row->closeButton());
+        driver.settle(2);
+        EXPECT_EQ(following->transferItemCount(), 0) << "step " << current << ": the finished row stays";
         record();
     }
 

@@ -97,6 +97,8 @@ void CommentCell::setCommentInfo(const std::shared_ptr<ZRComment>& comment) {
         *imageView(), comment ? comment->avatarURLForSize(kAvatarPictureSize).value_or(std::string()) : std::string(),
         gDefaultAvatarImage);
     mNameLabel->setText(comment ? comment->nickName().value_or(std::string()) : std::string());
+    // Fitted from the whole name frame: a reused row's label is as narrow as the name it showed before.
+    mNameLabel->setFrame(kNameFrame);
     mNameLabel->sizeToFit();
     pf::CGRect nameFrame = mNameLabel->frame();
     nameFrame.size.height = kNameHeight;

@@ -676,6 +676,15 @@ TEST(CommentCell, ShowsTheCommentAndItsTapsOpenTheUsersCentres) {
     EXPECT_EQ(cell->nameLabel()->frame().origin.x, 65);
     EXPECT_EQ(cell->contentLabel()->frame(), pf::CGRectMake(65, 35, 245, s.screen->aryComments()[0]->height()));
     EXPECT_EQ(cell->imageView()->frame(), pf::CGRectMake(10, 10, 45, 45));
+    // A row given a longer name than it showed before fits the whole name.
+    {
+        const auto nameWidth = cell->nameLabel()->frame().size.width;
+        cell->setCommentInfo(s.screen->aryComments()[1]);
+        EXPECT_EQ(cell->nameLabel()->text(), "Nick");
+        EXPECT_GT(cell->nameLabel()->frame().size.width, nameWidth);
+        EXPECT_EQ(cell->nameLabel()->frame().size.width, cell->nameLabel()->sizeThatFits({0, 0}).width);
+        cell->setCommentInfo(s.screen->aryComments()[0]);
+    }
     // The same comment again changes nothing.
     cell->nameLabel()->setText("changed");
     cell->setCommentInfo(s.screen->aryComments()[0]);
