@@ -29,6 +29,8 @@
 
 namespace {
 
+using feedtest::picturesLoaded;
+
 using apptest::Position;
 using apptest::ShellScreenFixture;
 
@@ -38,24 +40,6 @@ void expectScreen(ShellScreenFixture& fx, const std::string& name) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), name, fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), name + "@2", pf::Renderer::render(2));
     fx.driver.screenshot(name, 2);
-}
-
-// Every picture in the table's visible cells has loaded (list snapshots and grid tiles that show).
-bool picturesLoaded(pf::UITableView& table) {
-    for (auto* cell : table.visibleCells()) {
-        if (auto* row = dynamic_cast<ZRActivityCell*>(cell)) {
-            if (row->movie() && !row->snapshotView()->image()) {
-                return false;
-            }
-        } else if (auto* grid = dynamic_cast<ZRUserActivityGridCell*>(cell)) {
-            for (std::size_t i = 0; i < ZRUserActivityGridCell::kTileCount; ++i) {
-                if (!grid->snapshotView(i)->isHidden() && !grid->snapshotView(i)->image()) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
 }
 
 // A styled screen of its own model, shown and loaded.

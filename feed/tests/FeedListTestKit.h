@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/model/ZRUser.h"
+#include "feed/activity/ZRActivityCell.h"
+#include "feed/activity/ZRUserActivityGridCell.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FakeAppServer.h"
+#include "platform/ui/kit/UITableView.h"
+#include "widgets/controls/ZRSnapshotView.h"
 
 namespace feedtest {
 
@@ -75,6 +79,24 @@ inline std::vector<pf::Id> userRecords(int firstId, int count) {
         records.push_back(userRecord(userJson(firstId + i, "User " + std::to_string(firstId + i))));
     }
     return records;
+}
+
+// Every picture in the table's visible cells has loaded (list snapshots and grid tiles that show).
+inline bool picturesLoaded(pf::UITableView& table) {
+    for (auto* cell : table.visibleCells()) {
+        if (auto* row = dynamic_cast<ZRActivityCell*>(cell)) {
+            if (row->movie() && !row->snapshotView()->image()) {
+                return false;
+            }
+        } else if (auto* grid = dynamic_cast<ZRUserActivityGridCell*>(cell)) {
+            for (std::size_t i = 0; i < ZRUserActivityGridCell::kTileCount; ++i) {
+                if (!grid->snapshotView(i)->isHidden() && !grid->snapshotView(i)->image()) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace feedtest

@@ -15,6 +15,9 @@
 #include "core/model/ZRUser.h"
 #include "feed/KMFeedScreens.h"
 #include "media/transfer/ZRShareInterface.h"
+#include "media/transfer/ZRVideoTransferItem.h"
+#include "media/transfer/ZRVideoTransferManager.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -195,5 +198,28 @@ struct FeedScreensRegistration {
     ~FeedScreensRegistration() { KMFeedScreens::setShared(nullptr); }
     RecordingFeedScreens* operator->() const { return screens.get(); }
 };
+
+// Queues in the shared transfer manager an upload of a small movie (the test home's n-th), titled, with its cover
+// picture when asked and, when given, its movie's progress already reported; null (a failure) when it cannot be made.
+inline std::shared_ptr<ZRVideoTransferItem> queueSampleUpload(apptest::ShellScreenFixture& fx, int n,
+                                                              const std::string& title, bool withSnapshot = true,
+                                                              std::optional<float> progress = std::nullopt) {
+    const std::string path = fx.home.tmp() + "/movie" + std::to_string(n) + ".mp4";
+    EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, std::string(4000, 'm')));
+    auto item = ZRVideoTransferItem::initPublicWithPath(path);
+    EXPECT_NE(item, nullptr);
+    if (!item) {
+        return nullptr;
+    }
+    item->setTitle(title);
+    if (withSnapshot) {
+        item->setSnapshot(samplePicture(88, 88), 1);
+    }
+    if (progress) {
+        item->uploadProgressUpdatedPercent(item->fileName(), *progress);
+    }
+    EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->addItem(item));
+    return item;
+}
 
 } // namespace feedtest

@@ -2,7 +2,6 @@
 // virtual time, with the pictures served by the picture server.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +35,7 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationBar.h"
+#include "platform/testing/ServerGate.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -54,22 +54,6 @@ using apptest::StandInRoadScreens;
 constexpr const char* kLongText =
     "Show us the city in summer: streets, rooftops, markets and canals, the people you meet and the places you "
     "love. The best clips of the month are shown on the home page.";
-
-// A picture the server sends only once the test opens the gate (a gate left shut is opened as the test ends).
-struct PictureGate {
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return opened; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-};
 
 std::string themeJson(int id, const std::string& name, const std::string& url, const std::string& description) {
     return "{\"themeId\":" + std::to_string(id) + ",\"themeName\":\"" + name + "\",\"url\":\"" + url +
@@ -169,7 +153,8 @@ protected:
     ShellScreenFixture fx;
     apptest::Position position;
     std::shared_ptr<StandInRoadScreens> roadScreens = std::make_shared<StandInRoadScreens>();
-    std::shared_ptr<PictureGate> gate = std::make_shared<PictureGate>();
+    // Opened as the test ends at the latest, so a held reply never outlives it.
+    std::shared_ptr<pf::ServerGate> gate = std::make_shared<pf::ServerGate>();
     std::shared_ptr<KMCampaignViewController> page;
 };
 

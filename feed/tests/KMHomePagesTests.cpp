@@ -148,18 +148,8 @@ protected:
 
     // A queued upload of a small movie with its cover picture.
     std::shared_ptr<ZRVideoTransferItem> queueUpload(const std::string& title) {
-        const std::string path = fx.home.tmp() + "/movie" + std::to_string(++movies) + ".mp4";
-        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, std::string(4000, 'm')));
-        auto item = ZRVideoTransferItem::initPublicWithPath(path);
-        EXPECT_NE(item, nullptr);
-        if (!item) {
-            return nullptr;
-        }
-        item->setTitle(title);
-        item->setSnapshot(feedtest::samplePicture(88, 88), 1);
-        item->uploadProgressUpdatedPercent(item->fileName(), 0.25f * static_cast<float>(movies));
-        EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->addItem(item));
-        return item;
+        ++movies;
+        return feedtest::queueSampleUpload(fx, movies, title, true, 0.25f * static_cast<float>(movies));
     }
 
     ShellScreenFixture fx;

@@ -15,6 +15,7 @@
 #include "core/model/ZRActivityModel.h"
 #include "feed/activity/ZRActivityCell.h"
 #include "feed/activity/ZRUserActivityGridCell.h"
+#include "feed/tests/FeedListTestKit.h"
 #include "feed/tests/FeedTestKit.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -26,6 +27,8 @@
 #include "widgets/controls/ZRSnapshotView.h"
 
 namespace moretest {
+
+using feedtest::picturesLoaded;
 
 // The describe() text and the scale-2 picture of the key window, against the feed's goldens; a shot for KM_UI_SHOTS.
 inline void expectScreen(apptest::ShellScreenFixture& fx, const std::string& name) {
@@ -61,24 +64,6 @@ inline void resetSharedListModels(apptest::ShellScreenFixture& fx) {
             activities->setGender(0);
         }
     }
-}
-
-// Every picture in the table's visible cells has loaded (list snapshots and grid tiles that show).
-inline bool picturesLoaded(pf::UITableView& table) {
-    for (auto* cell : table.visibleCells()) {
-        if (auto* row = dynamic_cast<ZRActivityCell*>(cell)) {
-            if (row->movie() && !row->snapshotView()->image()) {
-                return false;
-            }
-        } else if (auto* grid = dynamic_cast<ZRUserActivityGridCell*>(cell)) {
-            for (std::size_t i = 0; i < ZRUserActivityGridCell::kTileCount; ++i) {
-                if (!grid->snapshotView(i)->isHidden() && !grid->snapshotView(i)->image()) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
 }
 
 } // namespace moretest

@@ -133,19 +133,7 @@ protected:
 
     // A queued upload of a small movie, titled, with its cover picture.
     std::shared_ptr<ZRVideoTransferItem> queue(const std::string& title, bool withSnapshot = true) {
-        const std::string path = fx.home.tmp() + "/movie" + std::to_string(++movies) + ".mp4";
-        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, std::string(4000, 'm')));
-        auto item = ZRVideoTransferItem::initPublicWithPath(path);
-        EXPECT_NE(item, nullptr);
-        if (!item) {
-            return nullptr;
-        }
-        item->setTitle(title);
-        if (withSnapshot) {
-            item->setSnapshot(feedtest::samplePicture(88, 88), 1);
-        }
-        EXPECT_TRUE(ZRVideoTransferManager::sharedManager()->addItem(item));
-        return item;
+        return feedtest::queueSampleUpload(fx, ++movies, title, withSnapshot);
     }
     static void reportProgress(ZRVideoTransferItem& item, float progress) {
         item.uploadProgressUpdatedPercent(item.fileName(), progress);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +33,7 @@
 #include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/testing/ServerGate.h"
 
 namespace {
 
@@ -75,22 +75,6 @@ public:
     std::shared_ptr<ZRBannerView> banner;
     std::shared_ptr<pf::UIView> content;
     std::vector<pf::CGRect> frames;
-};
-
-// A page the server sends only once the test opens the gate (opened as the test ends at the latest).
-struct Gate {
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return opened; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
 };
 
 std::string campaignReply(int id, int type, const std::string& pic, const std::string& url,
@@ -151,7 +135,8 @@ protected:
     ShellScreenFixture fx;
     std::string bannerURL;
     std::string mainURL;
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    // Opened as the test ends at the latest, so a held reply never outlives it.
+    std::shared_ptr<pf::ServerGate> gate = std::make_shared<pf::ServerGate>();
 };
 
 // ---- the request
