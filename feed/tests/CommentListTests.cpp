@@ -494,6 +494,13 @@ TEST(CommentList, AReplyIsSentWithItsMentionAndShownOnTopOnceAccepted) {
     EXPECT_TRUE(fx.appServer.frames(kComments).empty());
     EXPECT_EQ(s.screen->movie()->commentCount(), 3u);
 
+    // Every row, shown again one lower or with the new comment, fits its whole name.
+    for (long row = 3; row >= 0; --row) {
+        auto* shown = s.commentCell(row);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->nameLabel()->frame().size.width, shown->nameLabel()->sizeThatFits({0, 0}).width) << row;
+    }
+
     // The top row shows the mention as a link to the author's centre.
     auto* cell = s.commentCell(0);
     ASSERT_TRUE(cell);
