@@ -11,6 +11,10 @@
 
 class ZRMessage;
 
+// Announced with the unread sums of the main list (window 0) and of the stranger list (window 1).
+inline constexpr const char* kUnreadMsgCountNotification = "kUnreadMsgCountNotification";
+inline constexpr const char* kFindUnreadMsgCountNotification = "kFindUnreadMsgCountNotification";
+
 // The chat database "TobbetMsg.sqlite" in Library: per signed-in user a message table and the two conversation
 // tables (main list and stranger list), created on first use.
 class DBMsgMgr : public DatabaseManager {
