@@ -1,0 +1,325 @@
+// The conversation lists: their rows read from a real chat database, the unread sums they announce, deleting a
+// conversation, the invitation row and the message screen, against the app server on loopback in virtual time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/ShellScreenFixture.h"
+#include "core/chat/ChatTables.h"
+#include "core/chat/MessagesMgr.h"
+#include "core/chat/ZRMessage.h"
+#include "core/model/ZRClientUser.h"
+#include "core/model/ZRUser.h"
+#include "core/packets/ZRCommand.h"
+#include "core/services/ZRCoreServices.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/testing/NotificationRecorder.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UITableViewCell.h"
+#include "social/conversations/KMChatHistoryViewController.h"
+#include "social/conversations/LatestMsgCell.h"
+#include "social/conversations/MoreFriendsViewController.h"
+#include "social/conversations/ZRChatHistoryView.h"
+#include "widgets/controls/CustomBadge.h"
+#include "widgets/controls/ZRTableView.h"
+
+namespace {
+
+using apptest::ShellScreenFixture;
+
+constexpr std::uint32_t kMe = ShellScreenFixture::kSignedInUserId;
+
+std::string goldens() {
+    return std::string(KM_SOURCE_DIR) + "/social/tests/goldens";
+}
+
+// The peers' profiles (command 6): "Peer <id>" without a picture.
+void answerProfiles(ShellScreenFixture& fx) {
+    fx.appServer.setResponder([](const pf::FakeAppServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.command != ZRCommand::UserActivities) {
+            return std::nullopt;
+        }
+        auto body = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(frame.body));
+        const long long id = body ? pf::longLongValue(body->objectForKey("userId")) : 0;
+        return R"({"response_header":{"status":0,"errorInfo":""},"response":{"userInfo":{"userId":)" +
+               std::to_string(id) + R"(,"petName":"Peer )" + std::to_string(id) + R"("},"videoList":[]}})";
+    });
+}
+
+// The creation time text `minutes` before now.
+std::string minutesAgo(int minutes) {
+    return ZRChatTimeText(static_cast<double>(ZRChatTimeInterval(ZRChatNowText())) - minutes * 60.0);
+}
+
+std::uint32_t gNextMsgId = 100;
+
+// A message from the peer to the signed-in user, stored as received.
+std::shared_ptr<ZRMessage> receive(std::uint32_t peer, const std::string& text, int minutes, std::uint32_t window = 0,
+                                   std::uint32_t type = ZRMessage::kTypeText) {
+    auto m = ZRMessage::create();
+    m->setSenderId(peer);
+    m->setReceiverId(kMe);
+    m->setMsgId(++gNextMsgId);
+    m->setMsgType(type);
+    m->setContent(text);
+    m->setCreateTime(minutesAgo(minutes));
+    m->setWindowState(window);
+    EXPECT_EQ(MessagesMgr::sharedInstance()->commitMessage(m), ZRCommitResult::Inserted);
+    return m;
+}
+
+struct Row {
+    std::string name, content, time, badge;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << "{" << r.name << " | " << r.content << " | " << r.time << " | " << r.badge << "}";
+}
+
+std::vector<Row> rows(pf::UITableView& table) {
+    std::vector<Row> result;
+    table.layoutIfNeeded();
+    for (long row = 0; row < table.numberOfRowsInSection(0); ++row) {
+        auto* cell = dynamic_cast<LatestMsgCell*>(table.cellForRowAtIndexPath({0, row}));
+        if (!cell) {
+            result.push_back({"-", "", "", ""});
+            continue;
+        }
+        result.push_back({cell->nameLabel()->text(), cell->contentLabel()->text(), cell->timeLabel()->text(),
+                          cell->badge()->isHidden() ? "" : cell->badge()->badgeText()});
+    }
+    return result;
+}
+
+template <class T> std::shared_ptr<T> showList(ShellScreenFixture& fx) {
+    auto list = pf::UIViewController::create<T>();
+    fx.show(list);
+    // The peers' names arrive with their profiles.
+    fx.waitForServers([&] {
+        for (const auto& row : rows(*list->tableView())) {
+            if (row.name.rfind("Peer ", 0) != 0) {
+                return false;
+            }
+        }
+        return true;
+    });
+    return list;
+}
+
+long long lastNumber(const pf::NotificationRecorder& recorder, const std::string& name) {
+    auto record = recorder.last(name);
+    return record ? pf::longLongValue(record->object) : -1;
+}
+
+} // namespace
+
+TEST(ConversationListTests, RowsOfTheirWindowNewestFirst) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    receive(21, "Morning!", 30);
+    receive(22, "See you there", 10);
+    receive(23, "Nice clip", 20, 1);
+    receive(24, "Hello stranger", 5, 1);
+
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    EXPECT_EQ(chats->title(), pf::localizedString("CHAT"));
+    const std::string ten = "10" + pf::localizedString("MINUTES_AGO");
+    const std::string thirty = "30" + pf::localizedString("MINUTES_AGO");
+    EXPECT_EQ(rows(*chats->tableView()),
+              (std::vector<Row>{{"Peer 22", "See you there", ten, "1"}, {"Peer 21", "Morning!", thirty, "1"}}));
+
+    auto strangers = showList<MoreFriendsViewController>(fx);
+    EXPECT_EQ(strangers->title(), pf::localizedString("HAVE_A_LOOK"));
+    ASSERT_EQ(strangers->messages().size(), 2u);
+    EXPECT_EQ(strangers->messages()[0]->peerUserId(), 24u);
+    EXPECT_EQ(strangers->messages()[1]->peerUserId(), 23u);
+    EXPECT_EQ(strangers->tableView()->separatorStyle(), pf::UITableViewCellSeparatorStyleNone);
+    EXPECT_EQ(chats->tableView()->separatorStyle(), pf::UITableViewCellSeparatorStyleSingleLine);
+
+    // A message stored later comes in at the top on "kUpdateLatestMsg".
+    fx.show(chats);
+    receive(25, "Just now", 1);
+    pf::NotificationCenter::defaultCenter().postNotification(MessagesMgr::kUpdateLatestMsgNotification);
+    ASSERT_EQ(chats->messages().size(), 3u);
+    EXPECT_EQ(chats->messages()[0]->peerUserId(), 25u);
+}
+
+TEST(ConversationListTests, BadgesAndTheAnnouncedSums) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    for (int i = 0; i < 3; ++i) {
+        receive(21, "Ann " + std::to_string(i), 40 - i);
+    }
+    for (int i = 0; i < 4; ++i) {
+        receive(22, "Bo " + std::to_string(i), 30 - i);
+    }
+    receive(23, "Stranger 1", 20, 1);
+    receive(23, "Stranger 2", 19, 1);
+
+    pf::NotificationRecorder recorder({kUnreadMsgCountNotification, kFindUnreadMsgCountNotification});
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    const auto shown = rows(*chats->tableView());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].badge, "4");
+    EXPECT_EQ(shown[1].badge, "3");
+    EXPECT_EQ(lastNumber(recorder, kUnreadMsgCountNotification), 7);
+    EXPECT_EQ(lastNumber(recorder, kFindUnreadMsgCountNotification), 2);
+    EXPECT_EQ(ZRCoreServices::currentUser()->unreadMessageCount(), 7u);
+    EXPECT_EQ(ZRCoreServices::currentUser()->unreadFindCount(), 2u);
+
+    // The stranger list announces only its own sum.
+    const std::size_t mainAnnouncements = recorder.count(kUnreadMsgCountNotification);
+    auto strangers = showList<MoreFriendsViewController>(fx);
+    EXPECT_EQ(recorder.count(kUnreadMsgCountNotification), mainAnnouncements);
+    EXPECT_EQ(lastNumber(recorder, kFindUnreadMsgCountNotification), 2);
+    EXPECT_EQ(rows(*strangers->tableView())[0].badge, "2");
+}
+
+TEST(ConversationListTests, SwipeDeletesTheConversationAndItsMessages) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    receive(21, "Only one", 3);
+    receive(21, "And another", 2);
+
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    pf::NotificationRecorder recorder({kUnreadMsgCountNotification});
+    auto& table = *chats->tableView();
+    auto* cell = table.cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    fx.driver.drag(*cell).to(-30, 0).to(-80, 0).release();
+    fx.settle(1);
+    ASSERT_TRUE(cell->showingDeleteConfirmation());
+    fx.driver.tap(*cell->deleteConfirmationButton());
+    fx.settle(1);
+
+    EXPECT_TRUE(chats->messages().empty());
+    EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+    EXPECT_EQ(lastNumber(recorder, kUnreadMsgCountNotification), 0);
+    EXPECT_EQ(ZRCoreServices::currentUser()->unreadMessageCount(), 0u);
+    // The conversation row is gone and the stored messages are marked deleted.
+    std::vector<std::shared_ptr<ZRMessage>> left;
+    MessagesMgr::sharedInstance()->loadAllLatestMsgs(left, false);
+    EXPECT_TRUE(left.empty());
+    left.clear();
+    MessagesMgr::sharedInstance()->loadAllChatMsgs(left, 21, 0);
+    EXPECT_TRUE(left.empty());
+    // A reload from the database agrees.
+    chats->reloadLatestMessages();
+    EXPECT_TRUE(chats->messages().empty());
+}
+
+TEST(ConversationListTests, TheStrangerListDeletesOnlyForTheDeleteStyle) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    receive(23, "Hi", 3, 1);
+    auto strangers = showList<MoreFriendsViewController>(fx);
+    auto& table = *strangers->tableView();
+    strangers->tableViewCommitEditingStyleForRowAtIndexPath(table, pf::UITableViewCellEditingStyleInsert, {0, 0});
+    EXPECT_EQ(strangers->messages().size(), 1u);
+    strangers->tableViewCommitEditingStyleForRowAtIndexPath(table, pf::UITableViewCellEditingStyleDelete, {0, 0});
+    EXPECT_TRUE(strangers->messages().empty());
+    std::vector<std::shared_ptr<ZRMessage>> left;
+    MessagesMgr::sharedInstance()->loadAllLatestMsgs(left, true);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST(ConversationListTests, VideoKindsShowTheVideoText) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    struct Case {
+        std::uint32_t type;
+        std::string expected;
+    };
+    const std::vector<Case> cases{{0, "http://x/words"},
+                                  {1, pf::localizedString("VIDEO")},
+                                  {3, pf::localizedString("VIDEO")},
+                                  {4, pf::localizedString("VIDEO")}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        receive(30 + static_cast<std::uint32_t>(i), "http://x/words", 10 + static_cast<int>(i), 0, cases[i].type);
+    }
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    const auto shown = rows(*chats->tableView());
+    ASSERT_EQ(shown.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(shown[i].content, cases[i].expected) << "type " << cases[i].type;
+    }
+}
+
+TEST(ConversationListTests, TheInvitationRow) {
+    ShellScreenFixture fx;
+    auto cell = LatestMsgCell::create("cellIdentifier");
+    ASSERT_TRUE(cell);
+    struct Case {
+        unsigned count;
+        bool hidden;
+        std::string badge;
+    };
+    for (const Case& c : std::vector<Case>{{0, true, ""}, {5, false, "5"}, {99, false, "99"}, {100, false, "99+"}}) {
+        cell->setFindInfoWithUnreadCount(c.count);
+        EXPECT_EQ(cell->badge()->isHidden(), c.hidden) << c.count;
+        if (!c.hidden) {
+            EXPECT_EQ(cell->badge()->badgeText(), c.badge);
+        }
+        EXPECT_TRUE(cell->timeLabel()->isHidden());
+        EXPECT_EQ(cell->nameLabel()->text(), pf::localizedString("HAVE_A_LOOK"));
+        EXPECT_EQ(cell->contentLabel()->text(), pf::localizedString("CLICK_TO_FIND_MORE_FRIENDS"));
+        EXPECT_EQ(cell->accessoryType(), pf::UITableViewCellAccessoryDisclosureIndicator);
+        EXPECT_EQ(cell->avatarView()->image(), pf::UIImage::imageNamed("change_icon_avatar.png"));
+    }
+    ASSERT_TRUE(cell->avatarView()->image());
+    cell->setNoticeBadgeHidden(true);
+    EXPECT_TRUE(cell->badge()->isHidden());
+
+    // Showing a conversation again brings the time back and drops the indicator.
+    auto message = ZRMessage::create();
+    message->setSenderId(21);
+    message->setReceiverId(kMe);
+    message->setContent(std::string("Back"));
+    message->setCreateTime(minutesAgo(5));
+    cell->setMessageInfo(message);
+    EXPECT_FALSE(cell->timeLabel()->isHidden());
+    EXPECT_EQ(cell->accessoryType(), pf::UITableViewCellAccessoryNone);
+    EXPECT_TRUE(cell->badge()->isHidden());
+    EXPECT_EQ(cell->contentLabel()->text(), "Back");
+}
+
+TEST(ConversationListTests, AnEmptyDatabaseGivesAnEmptyListAndZeroSums) {
+    ShellScreenFixture fx;
+    pf::NotificationRecorder recorder({kUnreadMsgCountNotification, kFindUnreadMsgCountNotification});
+    auto chats = pf::UIViewController::create<KMChatHistoryViewController>();
+    fx.show(chats);
+    EXPECT_EQ(chats->tableView()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(lastNumber(recorder, kUnreadMsgCountNotification), 0);
+    EXPECT_EQ(lastNumber(recorder, kFindUnreadMsgCountNotification), 0);
+
+    auto bare = pf::UIView::create<ZRChatHistoryView>(pf::CGRectMake(0, 0, 320, 100));
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->messages().empty());
+    EXPECT_EQ(bare->tableView(), nullptr);
+}
+
+TEST(ConversationListTests, Golden) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    receive(21, "Are you coming to the beach on Saturday? Bring the camera", 50);
+    receive(21, "We start at nine", 49);
+    receive(22, "clip", 20, 0, ZRMessage::kTypeVideo);
+    for (int i = 0; i < 12; ++i) {
+        receive(23, "Thanks for the follow!", 300 - i);
+    }
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    fx.settle(2);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "conversation_list@2", pf::Renderer::render(2));
+    fx.driver.screenshot("conversation_list", 2);
+}
