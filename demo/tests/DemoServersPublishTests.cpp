@@ -25,6 +25,8 @@ namespace {
 constexpr std::uint32_t kSignIn = 1;
 constexpr std::uint32_t kFollowedActivities = 23;
 constexpr std::uint32_t kPublish = 24;
+constexpr std::uint32_t kUserActivities = 6;
+constexpr std::uint32_t kSendMessage = 17;
 
 // A client connection to the app server speaking its frames: a 12-byte header of three little-endian 32-bit
 // integers (whole length, command, request id), then the JSON body.
@@ -206,6 +208,61 @@ TEST(DemoSeed, PublishingHeadsTheSeedsFollowedFeed) {
     EXPECT_EQ(videoOf(rows->objectAtIndex(0))->textForKey("title"), "Morning sea");
     EXPECT_EQ(pf::as<pf::Dictionary>(rows->objectAtIndex(1))->textForKey("petName"), "Ann");
     EXPECT_EQ(servers.unseeded(), std::vector<std::string>{});
+}
+
+// A sent chat message gets its delivery receipt; a body without a numeric "msgId" gets no answer and stays
+// unseeded.
+TEST(DemoServersPublish, ASentChatMessageIsReceipted) {
+    pf::TempHome home;
+    const std::string seed = home.file("seed.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(seed, kSeed));
+    demo::DemoServers servers(seed, home.file("media"));
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+    auto receipt = client.ask(kSendMessage, 3,
+                              R"({"msgId":4242,"senderId":7,"receiverId":21,"msgType":0,"content":"Hi",)"
+                              R"("windowState":0,"topState":0})");
+    ASSERT_NE(receipt, nullptr);
+    EXPECT_TRUE(
+        pf::isEqual(receipt, pf::PlatformJson::JSONObjectWithData(
+                                 R"({"response_header":{"status":0,"errorInfo":""},"response":{"msgId":4242}})")));
+
+    for (const char* bad : {R"({"msgId":"x"})", "[1]", "not json"}) {
+        client.send(kSendMessage, 4, bad);
+    }
+    // The frames are in order on one connection: the next answered one comes back first.
+    auto next = client.ask(kSendMessage, 5, R"({"msgId":1})");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->dictionaryForKey("response")->longLongForKey("msgId"), 1);
+    EXPECT_EQ(servers.unseeded().size(), 3u);
+}
+
+// The demo seed: the account has a video, and Ann's and Bo's profiles (command 6) carry their names, pictures and
+// videos.
+TEST(DemoSeed, TheChatPeersProfiles) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+    auto signIn = client.ask(kSignIn, 1, R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->dictionaryForKey("response")->dictionaryForKey("userInfo")->longLongForKey("videoUserState"), 1);
+    // Then the push of Ann's and Bo's unread messages.
+    EXPECT_EQ(client.receive().command, 35u);
+    struct Case {
+        int id;
+        std::string name;
+    };
+    std::uint32_t rid = 10;
+    for (const Case& c : {Case{21, "Ann"}, Case{22, "Bo"}}) {
+        auto reply = client.ask(kUserActivities, ++rid,
+                                R"({"userId":)" + std::to_string(c.id) + R"(,"currentPage":1,"pageSize":1})");
+        ASSERT_NE(reply, nullptr);
+        auto user = reply->dictionaryForKey("response")->dictionaryForKey("userInfo");
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->textForKey("petName"), c.name);
+        EXPECT_EQ(user->textForKey("pic"), servers.mediaURL() + "/a/avatar" + std::to_string(c.id) + ".jpg");
+        EXPECT_FALSE(user->textForKey("url").empty());
+    }
 }
 
 TEST(DemoSeed, EveryMediumItNamesIsMade) {
