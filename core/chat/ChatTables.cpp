@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr const char* kUnreadMsgCountNotification = "kUnreadMsgCountNotification";
-constexpr const char* kFindUnreadMsgCountNotification = "kFindUnreadMsgCountNotification";
-
 pf::Id unsignedValue(std::uint32_t v) {
     return pf::num(static_cast<unsigned long long>(v));
 }

@@ -11,6 +11,11 @@
 
 class ZRMessage;
 
+// Posted after a conversation row of window 0 (kUnreadMsgCountNotification) or of window 1
+// (kFindUnreadMsgCountNotification) changed, with the window's unread sum as a number.
+inline constexpr const char* kUnreadMsgCountNotification = "kUnreadMsgCountNotification";
+inline constexpr const char* kFindUnreadMsgCountNotification = "kFindUnreadMsgCountNotification";
+
 // The chat database "TobbetMsg.sqlite" in Library: per signed-in user a message table and the two conversation
 // tables (main list and stranger list), created on first use.
 class DBMsgMgr : public DatabaseManager {
