@@ -11,7 +11,8 @@
 
 class ZRMessage;
 
-// Announced with the unread sums of the main list (window 0) and of the stranger list (window 1).
+// Posted after a conversation row of window 0 (kUnreadMsgCountNotification) or of window 1
+// (kFindUnreadMsgCountNotification) changed, with the window's unread sum as a number.
 inline constexpr const char* kUnreadMsgCountNotification = "kUnreadMsgCountNotification";
 inline constexpr const char* kFindUnreadMsgCountNotification = "kFindUnreadMsgCountNotification";
 

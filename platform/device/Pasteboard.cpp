@@ -149,6 +149,18 @@ std::shared_ptr<Data> Pasteboard::dataForPasteboardType(const std::string& type)
     return nullptr;
 }
 
+std::optional<std::string> Pasteboard::string() const {
+    std::shared_ptr<Data> data = dataForPasteboardType(kPlainTextType);
+    if (!data) {
+        return std::nullopt;
+    }
+    return data->toString();
+}
+
+bool Pasteboard::setString(const std::string& text) {
+    return setDataForPasteboardType(Data::create(std::string_view(text)), kPlainTextType);
+}
+
 bool Pasteboard::setDataForPasteboardType(const std::shared_ptr<Data>& data, const std::string& type) {
     if (!data) {
         return false;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ public:
     // Replaces every item with one item holding the data under the type. False when a persistent pasteboard's
     // file could not be written (the items then stay as they were).
     bool setDataForPasteboardType(const std::shared_ptr<Data>& data, const std::string& type);
+
+    // The type of plain text in UTF-8.
+    static constexpr const char* kPlainTextType = "public.utf8-plain-text";
+    // The text of the first item holding plain text; none when no item does.
+    std::optional<std::string> string() const;
+    // Replaces every item with one item holding the text as plain text (same answer as setDataForPasteboardType).
+    bool setString(const std::string& text);
 
     // The file of a pasteboard name in the current directory.
     static std::string pathForName(const std::string& name);

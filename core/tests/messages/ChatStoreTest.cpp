@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace chattest;
 
 namespace {
@@ -137,7 +139,10 @@ TEST(ChatStore, UnreadRuleAndTheTwoUnreadNotifications) {
         SCOPED_TRACE(c.name);
         ChatStore store;
         store.me()->setCurChatUserId(c.openChat);
-        pf::NotificationRecorder recorder({"kUnreadMsgCountNotification", "kFindUnreadMsgCountNotification"});
+        // The names are public, for the conversation lists and the tab bar.
+        static_assert(std::string_view(kUnreadMsgCountNotification) == "kUnreadMsgCountNotification");
+        static_assert(std::string_view(kFindUnreadMsgCountNotification) == "kFindUnreadMsgCountNotification");
+        pf::NotificationRecorder recorder({kUnreadMsgCountNotification, kFindUnreadMsgCountNotification});
         const std::uint32_t receiver = c.sender == kMe ? kPeer : kMe;
         MessagesMgr::sharedInstance()->commitMessage(
             message(c.sender, receiver, 1, "x", "2013-07-15 12:00:00", 0, c.state));

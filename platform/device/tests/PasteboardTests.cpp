@@ -155,3 +155,30 @@ TEST_F(GeneralPasteboardTest, GeneralAndUniquelyNamedPasteboardsArePersistentFil
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PasteboardTest, StringsArePlainTextItemsSeenByOtherProcesses) {
+    auto general = pf::Pasteboard::generalPasteboard();
+    EXPECT_EQ(general->string(), std::nullopt);
+    // Another type is no string.
+    ASSERT_TRUE(general->setDataForPasteboardType(pf::Data::create("<b/>"), "public.html"));
+    EXPECT_EQ(general->string(), std::nullopt);
+
+    ASSERT_TRUE(general->setString("héllo 中\nline two"));
+    EXPECT_EQ(general->string(), "héllo 中\nline two");
+    ASSERT_NE(general->dataForPasteboardType("public.utf8-plain-text"), nullptr);
+    EXPECT_EQ(general->dataForPasteboardType("public.html"), nullptr) << "the string replaced every item";
+
+    forgetProcess();
+    EXPECT_EQ(pf::Pasteboard::generalPasteboard()->string(), "héllo 中\nline two");
+
+    // An empty string is a string; a transient pasteboard holds one too.
+    ASSERT_TRUE(pf::Pasteboard::generalPasteboard()->setString(""));
+    EXPECT_EQ(pf::Pasteboard::generalPasteboard()->string(), "");
+    auto transient = pf::Pasteboard::pasteboardWithName("t", true);
+    ASSERT_TRUE(transient->setString("kept"));
+    EXPECT_EQ(transient->string(), "kept");
+}
+
+} // namespace
