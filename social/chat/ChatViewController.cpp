@@ -29,7 +29,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
-#include "platform/ui/kit/UIImage.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"

@@ -11,13 +11,10 @@
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UINavigationController.h"
-#if __has_include("social/chat/ChatViewController.h")
 #include "social/chat/ChatViewController.h"
-#define KM_HAS_CHAT_SCREEN 1
-#endif
 #include "social/conversations/LatestMsgCell.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -172,12 +169,10 @@ void KMChatHistoryViewController::tableViewDidSelectRowAtIndexPath(pf::UITableVi
         if (message->receiverId() == ZRChatMyUserId()) {
             message->setState(ZRMessage::kStateRead);
         }
-#ifdef KM_HAS_CHAT_SCREEN
         auto chat = ChatViewController::createWithUser(message->peerUser(), windowState() != 0);
         if (auto* navigation = navigationController(); navigation && chat) {
             navigation->pushViewController(chat, true);
         }
-#endif
     }
     table.deselectRowAtIndexPath(indexPath, false);
 }

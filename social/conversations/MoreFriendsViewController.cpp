@@ -3,8 +3,8 @@
 #include "core/chat/ChatTables.h"
 #include "core/model/ZRClientUser.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Literals.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace {
 

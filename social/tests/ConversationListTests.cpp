@@ -26,6 +26,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITableViewCell.h"
+#include "social/chat/ChatViewController.h"
 #include "social/conversations/KMChatHistoryViewController.h"
 #include "social/conversations/LatestMsgCell.h"
 #include "social/conversations/MoreFriendsViewController.h"
@@ -183,6 +184,38 @@ TEST(ConversationListTests, BadgesAndTheAnnouncedSums) {
     EXPECT_EQ(recorder.count(kUnreadMsgCountNotification), mainAnnouncements);
     EXPECT_EQ(lastNumber(recorder, kFindUnreadMsgCountNotification), 2);
     EXPECT_EQ(rows(*strangers->tableView())[0].badge, "2");
+}
+
+TEST(ConversationListTests, AConversationOpenedAndLeftLosesItsBadge) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    for (int i = 0; i < 3; ++i) {
+        receive(21, "Ann " + std::to_string(i), 40 - i);
+    }
+    receive(22, "Bo", 30);
+    pf::NotificationRecorder recorder({kUnreadMsgCountNotification});
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    ASSERT_EQ(rows(*chats->tableView())[1].badge, "3");
+
+    auto* cell = chats->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(cell, nullptr);
+    fx.driver.tap(*cell);
+    fx.settle();
+    ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+    auto* chat = dynamic_cast<ChatViewController*>(fx.navigation->topViewController());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->userInfo()->userId(), 21u);
+    EXPECT_EQ(chat->windowState(), 0);
+    EXPECT_FALSE(cell->isSelected());
+
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle();
+    const auto shown = rows(*chats->tableView());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].name, "Peer 21");
+    EXPECT_EQ(shown[1].badge, "");
+    EXPECT_EQ(shown[0].badge, "1");
+    EXPECT_EQ(lastNumber(recorder, kUnreadMsgCountNotification), 1);
 }
 
 TEST(ConversationListTests, SwipeDeletesTheConversationAndItsMessages) {

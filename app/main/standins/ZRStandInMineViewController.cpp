@@ -8,6 +8,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableViewCell.h"
+#include "social/conversations/KMChatHistoryViewController.h"
 #include "social/settings/SystemSettingViewController.h"
 #include "social/users/KMSearchViewController.h"
 
@@ -62,7 +63,7 @@ ZRStandInMineViewController::tableViewCellForRowAtIndexPath(pf::UITableView&, co
         cell->setSelectionStyle(pf::UITableViewCellSelectionStyleNone);
     } else {
         cell->textLabel()->setFont(gFont16);
-        static const char* const kTitles[] = {"", "DRAFT", "SEARCH_USERS", "SETTINGS"};
+        static const char* const kTitles[] = {"", "DRAFT", "SEARCH_USERS", "SETTINGS", "PRIVATE_CHAT"};
         cell->textLabel()->setText(pf::localizedString(kTitles[indexPath.row]));
         cell->setAccessoryType(pf::UITableViewCellAccessoryDisclosureIndicator);
     }
@@ -93,6 +94,9 @@ void ZRStandInMineViewController::tableViewDidSelectRowAtIndexPath(pf::UITableVi
     case kSettingsRow:
         next = SystemSettingViewController::create();
         next->setHidesBottomBarWhenPushed(true);
+        break;
+    case kPrivateChatRow:
+        next = pf::UIViewController::create<KMChatHistoryViewController>();
         break;
     default:
         return;

@@ -4,14 +4,14 @@
 #include "platform/ui/kit/UITableView.h"
 
 // The "mine" screen until the user screens register theirs: the signed-in user's nick name and rows to the drafts,
-// the user search and the settings.
+// the user search, the settings and the private chats.
 class ZRStandInMineViewController : public ZRViewController,
                                     public pf::UITableViewDataSource,
                                     public pf::UITableViewDelegate {
 public:
     static constexpr pf::CGFloat kRowHeight = 50;
     // The rows below the nick name.
-    enum Row : long { kNickNameRow, kDraftsRow, kSearchUsersRow, kSettingsRow, kRowCount };
+    enum Row : long { kNickNameRow, kDraftsRow, kSearchUsersRow, kSettingsRow, kPrivateChatRow, kRowCount };
 
     bool init() override;
     void viewDidLoad() override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main/standins/ZRStandInMineViewController.h"
 #include "app/main/standins/ZRStandInScreenFactory.h"
@@ -58,14 +60,17 @@ TEST(ZRStandInScreens, MineShowsTheNickNameAndItsRowsAndCentresAreTitled) {
     fx.navigation->popViewControllerAnimated(false);
     fx.settle();
     // The search and settings rows push the real screens, without the bottom bar.
-    for (const char* row : {"SEARCH_USERS", "SETTINGS"}) {
+    // So does the private chats row, to the conversation list.
+    const std::vector<std::pair<const char*, const char*>> pushes{{"SEARCH_USERS", "KMSearchViewController"},
+                                                                  {"SETTINGS", "SystemSettingViewController"},
+                                                                  {"PRIVATE_CHAT", "KMChatHistoryViewController"}};
+    for (const auto& [row, screen] : pushes) {
         SCOPED_TRACE(row);
         fx.driver.tap(cellShowing(fx.driver, pf::localizedString(row)));
         fx.settle();
         ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
         auto* pushed = fx.navigation->topViewController();
-        EXPECT_STREQ(pushed->className(),
-                     std::string(row) == "SETTINGS" ? "SystemSettingViewController" : "KMSearchViewController");
+        EXPECT_STREQ(pushed->className(), screen);
         EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
         fx.navigation->popViewControllerAnimated(false);
         fx.settle();
