@@ -95,6 +95,7 @@ private:
     char mRequesting = 1;
     int mEditingRow = -1;
     std::uint32_t mDeletingNoticeId = 0;
+    bool mShowsFooter = false;
     std::shared_ptr<KMRefreshControl> mRefreshControl;
     std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
 };
