@@ -1,0 +1,213 @@
+#include "social/notices/ReplyViewController.h"
+
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
+#include "core/commands/KXAPI.h"
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/model/ZRNotice.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "social/notices/NoticeCell.h"
+#include "widgets/controls/ZRTableView.h"
+
+namespace {
+
+constexpr pf::CGFloat kRowHeight = 82;
+// The row: the notice's text and the name, time and margins around it.
+constexpr pf::CGFloat kRowExtra = 58;
+
+} // namespace
+
+std::shared_ptr<ReplyViewController> ReplyViewController::create(const std::shared_ptr<ZRNotice>& notice) {
+    auto screen = std::make_shared<ReplyViewController>();
+    if (!screen->initWithNotice(notice)) {
+        return nullptr;
+    }
+    return screen;
+}
+
+ReplyViewController::~ReplyViewController() {
+    ReplyViewController::releaseOthers();
+}
+
+bool ReplyViewController::initWithNotice(const std::shared_ptr<ZRNotice>& notice) {
+    if (!notice || !ZRInputBoxViewController::init()) {
+        return false;
+    }
+    mAryNotices.push_back(notice);
+    setTitle(pf::localizedString("NOTICE_CENTER"));
+    setHidesBottomBarWhenPushed(true);
+    UIViewController_ZR::loadBackBarButtonItem(*this);
+    setAutoHidesInputBox(false);
+    return true;
+}
+
+std::string ReplyViewController::strippedReplyText(const std::string& text) {
+    std::string stripped = text;
+    for (const char c : {' ', '\r', '\n'}) {
+        const auto first = stripped.find_first_not_of(c);
+        stripped.erase(0, first == std::string::npos ? stripped.size() : first);
+    }
+    return stripped;
+}
+
+// ---- views
+
+void ReplyViewController::loadView() {
+    ZRInputBoxViewController::loadView();
+    auto self = std::static_pointer_cast<ReplyViewController>(selfRef());
+    if (auto table = tableView()) {
+        table->setRowHeight(kRowHeight);
+        table->setBackgroundColor(gColorBackground);
+        table->setSeparatorStyle(pf::UITableViewCellSeparatorStyleNone);
+        table->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
+        table->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
+        table->setAllowsSelection(true);
+    }
+    activateInput(true);
+}
+
+void ReplyViewController::viewDidLoad() {
+    ZRInputBoxViewController::viewDidLoad();
+    if (auto table = tableView()) {
+        table->reloadData();
+        table->selectRowAtIndexPath(pf::NSIndexPath{0, 0}, false, pf::UITableViewScrollPositionNone);
+        table->setScrollEnabled(false);
+    }
+    if (!mReplyingNotice) {
+        beginReplying(true);
+    }
+}
+
+void ReplyViewController::releaseOthers() {
+    stopObservingSubmission();
+    mReplyingNotice.reset();
+    mRepliedNickName.reset();
+    ZRInputBoxViewController::releaseOthers();
+}
+
+void ReplyViewController::beginReplying(bool activate) {
+    if (mAryNotices.empty()) {
+        return;
+    }
+    mReplyingNotice = mAryNotices.front();
+    mRepliedNickName = pf::localizedString("REPLY") + " @" + mReplyingNotice->nickName().value_or(std::string());
+    activateInput(activate);
+    beginEditingWithPlaceHolder(*mRepliedNickName);
+}
+
+// ---- table
+
+long ReplyViewController::numberOfSectionsInTableView(pf::UITableView&) {
+    return 1;
+}
+
+long ReplyViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
+    return static_cast<long>(mAryNotices.size());
+}
+
+std::shared_ptr<pf::UITableViewCell> ReplyViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
+                                                                                         const pf::NSIndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = NoticeCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
+    }
+    if (cell) {
+        cell->setSelectionStyle(pf::UITableViewCellSelectionStyleNone);
+        const bool inRows = path.row >= 0 && static_cast<std::size_t>(path.row) < mAryNotices.size();
+        cell->setNotice(inRows ? mAryNotices[static_cast<std::size_t>(path.row)] : nullptr);
+    }
+    return cell;
+}
+
+std::optional<pf::CGFloat> ReplyViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,
+                                                                                 const pf::NSIndexPath& path) {
+    if (path.row < 0 || static_cast<std::size_t>(path.row) >= mAryNotices.size()) {
+        return kRowHeight;
+    }
+    return mAryNotices[static_cast<std::size_t>(path.row)]->contentHeight() + kRowExtra;
+}
+
+void ReplyViewController::tableViewDidSelectRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& path) {
+    if (mReplyingNotice) {
+        table.deselectRowAtIndexPath(path, true);
+        return;
+    }
+    beginReplying(false);
+}
+
+// ---- the input box
+
+void ReplyViewController::inputBoxWillDrawBack() {
+    ZRInputBoxViewController::inputBoxWillDrawBack();
+    clearInputBox();
+    if (auto table = tableView()) {
+        table->deselectIfNeeded(true);
+    }
+    mReplyingNotice.reset();
+    mRepliedNickName.reset();
+}
+
+void ReplyViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(float keyboardHeight,
+                                                                             float inputBarHeight) {
+    ZRInputBoxViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(keyboardHeight, inputBarHeight);
+    if (auto table = tableView()) {
+        if (auto selected = table->indexPathForSelectedRow()) {
+            scrollToIndexPath(*selected);
+        }
+    }
+}
+
+void ReplyViewController::inputBoxDidFinishText(const std::string& text) {
+    const std::string stripped = strippedReplyText(text);
+    if (stripped.empty() || mAryNotices.empty()) {
+        return;
+    }
+    // A text typed after the answer ended still goes to the video of the notice shown.
+    const auto notice = mReplyingNotice ? mReplyingNotice : mAryNotices.front();
+    startWaiting();
+    observeSubmission();
+    const std::string content =
+        mRepliedNickName && !mRepliedNickName->empty() ? *mRepliedNickName + ": " + stripped : stripped;
+    KXAPI::submitCommentWithVideoID(static_cast<std::int32_t>(notice->movieId()), content);
+    endEditing();
+    // The overlay is the screen's: it ends before the screen leaves, so it never outlives it.
+    stopWaiting();
+    if (auto navigation = navigationController()) {
+        navigation->popToRootViewControllerAnimated(true);
+    }
+}
+
+void ReplyViewController::observeSubmission() {
+    std::weak_ptr<const void> observer = selfRef();
+    std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(selfRef());
+    auto& center = pf::NotificationCenter::defaultCenter();
+    for (const char* name : {ZRNotificationName::kSubmitCommentFailed, ZRNotificationName::kSubmitCommentOK}) {
+        center.removeObserver(observer, name);
+        center.addObserver(observer, name, nullptr, [weak](const pf::Notification& note) {
+            if (auto me = weak.lock()) {
+                me->onCommentSubmitted(note.object());
+            }
+        });
+    }
+}
+
+void ReplyViewController::stopObservingSubmission() {
+    auto self = selfRef();
+    if (!self) {
+        return;
+    }
+    std::weak_ptr<const void> observer = self;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.removeObserver(observer, ZRNotificationName::kSubmitCommentFailed);
+    center.removeObserver(observer, ZRNotificationName::kSubmitCommentOK);
+}
+
+void ReplyViewController::onCommentSubmitted(const pf::Id&) {
+    stopObservingSubmission();
+    // The screen ended its overlay when it left; an indicator shown now is another screen's.
+    if (isVisible()) {
+        stopWaiting();
+    }
+}
