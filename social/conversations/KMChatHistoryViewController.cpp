@@ -79,6 +79,12 @@ void KMChatHistoryViewController::loadView() {
     reloadLatestMessages();
 }
 
+void KMChatHistoryViewController::layoutSubviews() {
+    if (mTableView) {
+        mTableView->setFrame(bounds());
+    }
+}
+
 void KMChatHistoryViewController::viewWillAppear(bool animated) {
     ZRViewController::viewWillAppear(animated);
     reloadLatestMessages();

@@ -31,6 +31,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // The table fills the page frame.
+    void layoutSubviews() override;
     void releaseUI() override;
 
     // Empties the rows, loads the conversation rows of the list's window (newest first), reloads the table and

@@ -25,13 +25,17 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "social/chat/ChatViewController.h"
 #include "social/conversations/KMChatHistoryViewController.h"
 #include "social/conversations/LatestMsgCell.h"
 #include "social/conversations/MoreFriendsViewController.h"
 #include "social/conversations/ZRChatHistoryView.h"
+#include "social/conversations/ZRMessageViewController.h"
+#include "social/notices/NoticeViewController.h"
 #include "widgets/controls/CustomBadge.h"
+#include "widgets/controls/ZRPagePickerView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -355,4 +359,102 @@ TEST(ConversationListTests, Golden) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "conversation_list@2", pf::Renderer::render(2));
     fx.driver.screenshot("conversation_list", 2);
+}
+
+// ---- the message screen
+
+namespace {
+
+void answerNotices(ShellScreenFixture& fx) {
+    fx.appServer.setReply(ZRCommand::Notices,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"dataList":[]}})");
+}
+
+void postNoticeCount(std::uint32_t count) {
+    ZRCoreServices::currentUser()->setNoticeCount(count);
+    pf::NotificationCenter::defaultCenter().postNotification("noticeCount");
+}
+
+} // namespace
+
+TEST(ConversationListTests, TheMessageScreensPagesAndNoticeDot) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    answerNotices(fx);
+    receive(21, "Morning!", 30);
+    auto screen = pf::UIViewController::create<ZRMessageViewController>();
+    fx.show(screen);
+    fx.settle();
+    EXPECT_EQ(screen->title(), pf::localizedString("MESSAGE"));
+    EXPECT_EQ(screen->currentViewController(), screen->chatHistoryViewController().get());
+    ASSERT_NE(screen->badge(), nullptr);
+    EXPECT_TRUE(screen->badge()->isHidden());
+
+    // New notices while the chats are shown: the dot.
+    postNoticeCount(2);
+    EXPECT_FALSE(screen->badge()->isHidden());
+    fx.waitForServers([&] {
+        return !rows(*screen->chatHistoryViewController()->tableView()).empty() &&
+               rows(*screen->chatHistoryViewController()->tableView())[0].name == "Peer 21";
+    });
+    fx.settle();
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "message_screen", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "message_screen@2", pf::Renderer::render(2));
+    fx.driver.screenshot("message_screen", 2);
+
+    // The notice page: the dot goes, the count is cleared and announced.
+    pf::NotificationRecorder recorder({"noticeCount"});
+    fx.driver.tap(pf::CGPoint{240, 64 + 20});
+    fx.settle();
+    EXPECT_EQ(screen->currentViewController(), screen->noticeViewController().get());
+    EXPECT_TRUE(screen->badge()->isHidden());
+    EXPECT_EQ(ZRCoreServices::currentUser()->noticeCount(), 0u);
+    EXPECT_EQ(recorder.count("noticeCount"), 1u);
+    EXPECT_EQ(screen->noticeViewController()->view()->frame().origin.y, 64 + ZRMessageViewController::kPageBarHeight);
+    // A count while the notices are shown leaves the dot hidden.
+    postNoticeCount(3);
+    EXPECT_TRUE(screen->badge()->isHidden());
+
+    // Back to the chats; the same page again changes nothing.
+    fx.driver.tap(pf::CGPoint{80, 64 + 20});
+    fx.settle();
+    EXPECT_EQ(screen->currentViewController(), screen->chatHistoryViewController().get());
+    screen->displayContentViewController(screen->chatHistoryViewController());
+    EXPECT_EQ(screen->childViewControllers().size(), 1u);
+}
+
+TEST(ConversationListTests, TheMessageScreensBarFoldsWithTheDrag) {
+    ShellScreenFixture fx;
+    answerNotices(fx);
+    auto screen = pf::UIViewController::create<ZRMessageViewController>();
+    fx.show(screen);
+    fx.settle();
+    auto scroll = pf::UIView::create<pf::UIScrollView>(pf::CGRectMake(0, 200, 320, 200));
+    scroll->setContentSize(pf::CGSizeMake(320, 2000));
+    scroll->setDelegate(std::static_pointer_cast<pf::UIScrollViewDelegate>(screen));
+    screen->view()->addSubview(scroll);
+    auto barY = [&] { return screen->pagePickerView()->frame().origin.y; };
+    auto pageY = [&] { return screen->chatHistoryViewController()->view()->frame().origin.y; };
+    ASSERT_EQ(barY(), 64);
+    ASSERT_EQ(pageY(), 64 + 40);
+
+    // A scroll not under a finger does nothing.
+    scroll->setContentOffset(pf::CGPointMake(0, 100));
+    EXPECT_EQ(barY(), 64);
+
+    // Up by more than 5 points: the bar folds and the page starts at the top.
+    fx.driver.drag(*scroll).to(0, -4).to(0, -30).release();
+    fx.settle();
+    EXPECT_EQ(barY(), 64 - 40);
+    EXPECT_EQ(pageY(), 64);
+    // Further up: it stays folded.
+    fx.driver.drag(*scroll).to(0, -30).release();
+    fx.settle();
+    EXPECT_EQ(barY(), 64 - 40);
+    // Down by more than 5 points: it comes back.
+    fx.driver.drag(*scroll).to(0, 30).release();
+    fx.settle();
+    EXPECT_EQ(barY(), 64);
+    EXPECT_EQ(pageY(), 64 + 40);
+    scroll->setDelegate(nullptr);
 }
