@@ -29,6 +29,8 @@
 #include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoFilterViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "core/chat/MessagesMgr.h"
+#include "core/chat/ZRMessage.h"
 #include "core/model/ZRDraft.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
@@ -51,6 +53,8 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/ReachabilitySource.h"
@@ -66,7 +70,13 @@
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UITextView.h"
+#include "social/chat/ChatViewController.h"
+#include "social/conversations/KMChatHistoryViewController.h"
+#include "social/conversations/LatestMsgCell.h"
+#include "widgets/controls/CustomBadge.h"
 #include "widgets/controls/ZRSnapshotView.h"
+#include "widgets/text/ZRInputBox.h"
+#include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/UIPlaceHolderTextView.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -545,6 +555,64 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.settle(2);
         ASSERT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": the nick name";
         record();
+    }
+
+    // ---- the private chats: Ann's and Bo's conversations, pushed at the sign-in, one unread message each.
+    begin("chats");
+    {
+        auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
+        ASSERT_NE(navigation, nullptr) << "step " << current;
+        auto* row = cellShowing(pf::localizedString("PRIVATE_CHAT"));
+        ASSERT_NE(row, nullptr) << "step " << current << ": no private chats row";
+        driver.tap(*row);
+        driver.settle(2);
+        auto* list = dynamic_cast<KMChatHistoryViewController*>(navigation->topViewController());
+        ASSERT_NE(list, nullptr) << "step " << current << ": not the conversation list";
+        ASSERT_TRUE(waitFor([&] { return showing("Ann") && showing("Bo"); }, 30, "the peers' names do not come"));
+        driver.settle(2);
+        for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"Ann", "Welcome aboard!"}, {"Bo", "Loved your last clip"}}) {
+            auto* cell = dynamic_cast<LatestMsgCell*>(cellShowing(name));
+            ASSERT_NE(cell, nullptr) << "step " << current << ": no row of " << name;
+            EXPECT_EQ(cell->contentLabel()->text(), text) << "step " << current;
+            EXPECT_FALSE(cell->badge()->isHidden()) << "step " << current << ": " << name;
+            EXPECT_EQ(cell->badge()->badgeText(), "1") << "step " << current << ": " << name;
+        }
+        fixtureClean();
+        record();
+
+        // ---- Ann's chat: a text sent, one command-17 frame to her, delivered once the receipt is in.
+        begin("chat");
+        driver.tap(*cellShowing("Ann"));
+        driver.settle(2);
+        auto* chat = dynamic_cast<ChatViewController*>(navigation->topViewController());
+        ASSERT_NE(chat, nullptr) << "step " << current << ": not the chat";
+        EXPECT_EQ(chat->userInfo()->userId(), 21u) << "step " << current;
+        const std::string text = "Hi Ann, lovely sea!";
+        chat->chatInputBox()->insertText(text);
+        chat->chatInputBox()->sendText();
+        ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::Message).size() == 1; }, 30,
+                            "no message sent"));
+        const auto sent = pf::as<pf::Dictionary>(
+            pf::PlatformJson::JSONObjectWithData(servers->appServer.frames(ZRCommand::Message).front().body));
+        ASSERT_NE(sent, nullptr) << "step " << current;
+        EXPECT_EQ(sent->longLongForKey("receiverId"), 21) << "step " << current;
+        EXPECT_EQ(sent->textForKey("content"), text) << "step " << current;
+        auto delivered = [&] {
+            std::vector<std::shared_ptr<ZRMessage>> stored;
+            MessagesMgr::sharedInstance()->loadAllChatMsgs(stored, 21, 0);
+            return !stored.empty() && stored.back()->content() == text &&
+                   stored.back()->state() == ZRMessage::kStateDelivered;
+        };
+        ASSERT_TRUE(waitFor(delivered, 30, "the message is not delivered"));
+        driver.settle(2);
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::Message).size(), 1u) << "step " << current;
+        EXPECT_TRUE(showing(text)) << "step " << current;
+        fixtureClean();
+        record();
+        navigation->popToRootViewControllerAnimated(false);
+        driver.settle(2);
+        EXPECT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": back at the mine root";
     }
 
     // ---- finding people: the recommended users, one of them followed.
