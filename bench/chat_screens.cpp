@@ -62,6 +62,7 @@
 #include "platform/ui/kit/ViewPasses.h"
 #include "social/chat/ChatViewController.h"
 #include "social/conversations/KMChatHistoryViewController.h"
+#include "widgets/controls/ZRTableView.h"
 
 namespace {
 
