@@ -29,7 +29,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
-#include "platform/ui/kit/UIImage.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
@@ -562,10 +562,19 @@ void ChatViewController::inputBoxDidFinishText(const std::string& text) {
 
 void ChatViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(float keyboardHeight,
                                                                             float inputBarHeight) {
-    ZRInputBoxViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(keyboardHeight, inputBarHeight);
     auto table = tableView();
+    // A list showing its end keeps showing it when the bar grows or shrinks with the keyboard down.
+    const bool atEnd = table && table->contentSize().height > table->bounds().size.height &&
+                       table->contentOffset().y >= table->contentSize().height - table->bounds().size.height - 0.5;
+    ZRInputBoxViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(keyboardHeight, inputBarHeight);
     const auto& items = rows();
-    if (!table || keyboardHeight <= 0 || items.empty()) {
+    if (!table || items.empty()) {
+        return;
+    }
+    if (keyboardHeight <= 0) {
+        if (atEnd) {
+            scrollTableViewToBottom();
+        }
         return;
     }
     const auto last = table->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(
