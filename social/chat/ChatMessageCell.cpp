@@ -293,7 +293,10 @@ void ChatMessageCell::layoutSubviews() {
         pf::CGSize size = pf::UIStringDrawing::sizeWithFont(mMessage->content().value_or(std::string()),
                                                             pf::UIFont::systemFontOfSize(16),
                                                             pf::CGSizeMake(kTextWidth, gScreenBounds.size.height));
-        if (size.height > 20) {
+        // A text of more than one line wraps at the full width. One line of the platform's 16-point font is taller
+        // than 20 points, so the line's own height is the limit where it is the larger.
+        const pf::CGFloat oneLine = pf::UIStringDrawing::sizeWithFont("I", pf::UIFont::systemFontOfSize(16)).height;
+        if (size.height > std::max<pf::CGFloat>(20, oneLine)) {
             size.width = kTextWidth;
         }
         if (mMine) {
