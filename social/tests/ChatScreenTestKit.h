@@ -29,6 +29,9 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "social/chat/ChatViewController.h"
 #include "widgets/text/ZRInputBox.h"
 #include "widgets/text/ZRTextEditor.h"
@@ -103,8 +106,8 @@ protected:
     }
 
     static std::shared_ptr<ZRUser> peer(std::uint32_t id, const std::string& extra = "") {
-        return ZRUser::initWithDictionary(json(R"({"userId":)" + std::to_string(id) + R"(,"petName":")" + nameOf(id) +
-                                               "\"" + extra + "}"));
+        return ZRUser::initWithDictionary(
+            json(R"({"userId":)" + std::to_string(id) + R"(,"petName":")" + nameOf(id) + "\"" + extra + "}"));
     }
 
     // A chat with the peer shown as the navigation's only screen (or pushed over the screens shown).
@@ -205,6 +208,21 @@ protected:
         }
     }
 
+    // A picture of one colour.
+    static std::shared_ptr<const pf::UIImage> flatPicture(int r, int g, int b) {
+        pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(60, 60), true, 1);
+        pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), r / 255.0, g / 255.0, b / 255.0, 1);
+        pf::CGContextFillRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(0, 0, 60, 60));
+        return pf::UIGraphicsEndImageContextTakingImage();
+    }
+    // The two users' own videos for a first chat, on the picture server (whose frame grabs answer a picture); the
+    // user's is set on the signed-in user. Answers the extra fields of the peer's description.
+    std::string firstChatVideos() {
+        myVideoURL = fx.servePicture("/me.mp4", flatPicture(90, 160, 110));
+        me()->updateValuesFromDictionary(json(R"({"url":")" + myVideoURL + R"(","frame":2})"));
+        return R"(,"url":")" + fx.servePicture("/ann.mp4", flatPicture(200, 150, 80)) + R"(","frame":3)";
+    }
+
     static std::size_t storedCount(std::uint32_t peerId) {
         auto table = MessageTable::sharedInstance();
         return table ? table->messagesCountSentToUserId(peerId) + table->messagesCountReceivedFromUserId(peerId) : 0;
@@ -212,6 +230,7 @@ protected:
 
     apptest::ShellScreenFixture fx;
     std::string avatarURL;
+    std::string myVideoURL;
 };
 
 } // namespace chatscreentest

@@ -32,9 +32,9 @@ using ChatScreenRules = ChatScreenTest;
 TEST_F(ChatScreenRules, TheSendingRulesAsATable) {
     struct Case {
         const char* what;
-        int videos;         // the user's published videos
-        int sentBefore;     // stored texts to the peer
-        int receivedBefore; // stored texts from the peer
+        int videos;             // the user's published videos
+        int sentBefore;         // stored texts to the peer
+        int receivedBefore;     // stored texts from the peer
         const char* textAlert;  // the alert row a text gives, or "" when it is sent
         bool videoAsksRelation; // whether the video button sends command 77
     };
@@ -124,20 +124,21 @@ TEST_F(ChatScreenRules, AlertRowsAreNotStoredAndGoWhenTheChatLoadsAgain) {
 }
 
 TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUntilTheReceipt) {
-    me()->updateValuesFromDictionary(json(R"({"url":"http://v.example/me.mp4","frame":2})"));
-    auto chat = open(kAnn, true, true, false, R"(,"url":"http://v.example/ann.mp4","frame":3)");
+    auto chat = open(kAnn, true, true, false, firstChatVideos());
     ASSERT_TRUE(chat);
     EXPECT_TRUE(chat->firstChat());
     EXPECT_TRUE(chat->prepareToSend());
-    EXPECT_EQ(rowTexts(*chat), (std::vector<std::string>{"peer: video [0]", "me: video [0]",
-                                                         "| " + pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO")}));
+    EXPECT_EQ(rowTexts(*chat),
+              (std::vector<std::string>{"peer: video [0]", "me: video [0]",
+                                        "| " + pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO")}));
     // Shown only: nothing stored or sent.
     fx.settle(1);
     EXPECT_EQ(storedCount(kAnn), 0u);
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
     // The user's video of the pair is drawn in the grey bubble.
     auto table = chat->tableView();
-    auto* mine = dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
+    auto* mine =
+        dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
     ASSERT_NE(mine, nullptr);
     EXPECT_TRUE(mine->prepareToSend());
 
@@ -146,7 +147,7 @@ TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUnt
     const auto sent = bodies(ZRCommand::Message);
     EXPECT_EQ(pf::intValue(sent[0]->objectForKey("msgType")), 1);
     EXPECT_EQ(pf::intValue(sent[0]->objectForKey("topState")), 1);
-    EXPECT_EQ(pf::stringValue(sent[0]->objectForKey("url")), "http://v.example/me.mp4");
+    EXPECT_EQ(pf::stringValue(sent[0]->objectForKey("url")), myVideoURL);
     EXPECT_EQ(pf::intValue(sent[1]->objectForKey("msgType")), 0);
     EXPECT_EQ(pf::stringValue(sent[1]->objectForKey("content")), "nice video");
     EXPECT_EQ(pf::intValue(sent[1]->objectForKey("windowState")), 1);
@@ -161,7 +162,8 @@ TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUnt
     EXPECT_TRUE(chat->prepareToSend());
     ASSERT_TRUE(receipt(static_cast<std::uint32_t>(pf::intValue(sent[0]->objectForKey("msgId")))));
     ASSERT_TRUE(fx.waitForServers([&] { return !chat->prepareToSend(); }));
-    mine = dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
+    mine =
+        dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
     ASSERT_NE(mine, nullptr);
     EXPECT_FALSE(mine->prepareToSend());
 }
@@ -300,8 +302,8 @@ TEST_F(ChatScreenPages, TheListScrollsToItsEndAndAboveTheKeyboard) {
 
     // With the keyboard up the last row ends at the table's bottom edge.
     chat->inputBoxShouldResizeByKeyboardHeightInputBarHeight(216, 44);
-    const auto last = table->rectForRowAtIndexPath(
-        pf::NSIndexPath::indexPathForRowInSection(table->numberOfRowsInSection(0) - 1, 0));
+    const auto last =
+        table->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(table->numberOfRowsInSection(0) - 1, 0));
     EXPECT_EQ(table->contentOffset().y, last.origin.y + last.size.height - table->frame().size.height);
 }
 
@@ -328,15 +330,15 @@ TEST_F(ChatScreenPeer, ThePeersAvatarOpensItsCentreAndTheUsersOwnDoesNothing) {
     auto chat = open(kAnn);
     ASSERT_TRUE(chat);
     auto table = chat->tableView();
-    auto* mine = dynamic_cast<ChatMessageCell*>(
-        table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(2, 0)));
+    auto* mine =
+        dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(2, 0)));
     ASSERT_NE(mine, nullptr);
     ASSERT_TRUE(mine->mine());
     fx.driver.tap(*mine->avatar());
     fx.settle();
     EXPECT_TRUE(fx.screens->requests.empty());
-    auto* theirs = dynamic_cast<ChatMessageCell*>(
-        table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
+    auto* theirs =
+        dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(1, 0)));
     ASSERT_NE(theirs, nullptr);
     fx.driver.tap(*theirs->avatar());
     fx.settle();
@@ -409,8 +411,8 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
     pf::NotificationCenter::defaultCenter().postNotification(ZRNotificationName::kAddToBlackListOK);
     EXPECT_FALSE(chat->userInfo()->isblack());
     EXPECT_EQ(posted.count(kUserIsblackNotification), 1u);
-    pf::NotificationCenter::defaultCenter().postNotification(
-        kUserIsblackNotification, pf::boolean(true), pf::dict({{"userId", pf::num(kAnn)}}));
+    pf::NotificationCenter::defaultCenter().postNotification(kUserIsblackNotification, pf::boolean(true),
+                                                             pf::dict({{"userId", pf::num(kAnn)}}));
     EXPECT_TRUE(chat->userInfo()->isblack());
     // The video button still gets its attention reply after the report.
     fx.appServer.setReply(ZRCommand::Attention, reply(0, R"({"relation":0})"));
@@ -520,9 +522,14 @@ TEST_F(ChatScreenSequence, TheFileIsReadAsADecimalNumberOrZero) {
         std::uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {"missing", std::nullopt, 0},      {"a number", "41", 41},         {"the largest", "4294967295", 4294967295u},
-        {"empty", "", 0},                  {"letters", "abc", 0},          {"a line break after", "12\n", 0},
-        {"negative", "-3", 0},             {"too large", "4294967296", 0},
+        {"missing", std::nullopt, 0},
+        {"a number", "41", 41},
+        {"the largest", "4294967295", 4294967295u},
+        {"empty", "", 0},
+        {"letters", "abc", 0},
+        {"a line break after", "12\n", 0},
+        {"negative", "-3", 0},
+        {"too large", "4294967296", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -545,14 +552,8 @@ TEST_F(ChatScreenSequence, TheFileIsReadAsADecimalNumberOrZero) {
 using ChatScreenGoldens = ChatScreenTest;
 
 TEST_F(ChatScreenGoldens, AChatWithTextsAVideoAnAlertAndAFailedText) {
-    const auto picture = [&](int r, int g, int b) {
-        pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(60, 60), true, 1);
-        pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), r / 255.0, g / 255.0, b / 255.0, 1);
-        pf::CGContextFillRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(0, 0, 60, 60));
-        return pf::UIGraphicsEndImageContextTakingImage();
-    };
-    avatarURL = fx.servePicture("/ann.png", picture(200, 120, 90));
-    const std::string snapshot = fx.servePicture("/snap.png", picture(60, 140, 180));
+    avatarURL = fx.servePicture("/ann.png", flatPicture(200, 120, 90));
+    const std::string snapshot = fx.servePicture("/snap.png", flatPicture(60, 140, 180));
     setActivityCount(0);
     store(kAnn, false, 1, "Hi! Did you see the sunset by the lake yesterday evening?", "2013-07-15 12:00:00");
     store(kAnn, true, 2, "Yes", "2013-07-15 12:00:30", ZRMessage::kStateDelivered);
@@ -561,7 +562,7 @@ TEST_F(ChatScreenGoldens, AChatWithTextsAVideoAnAlertAndAFailedText) {
     video->setReceiverId(kMe);
     video->setMsgId(3);
     video->setMsgType(ZRMessage::kTypeVideo);
-    video->setContent("http://v.example/lake.mp4");
+    video->setContent(fx.pictureServer.url("/lake.mp4"));
     video->setSnapshotUrl(snapshot);
     video->setCreateTime("2013-07-15 12:01:00");
     video->setState(ZRMessage::kStateRead);
@@ -578,8 +579,7 @@ TEST_F(ChatScreenGoldens, AChatWithTextsAVideoAnAlertAndAFailedText) {
 }
 
 TEST_F(ChatScreenGoldens, AFirstChat) {
-    me()->updateValuesFromDictionary(json(R"({"url":"http://v.example/me.mp4","frame":2})"));
-    auto chat = open(kAnn, true, true, false, R"(,"url":"http://v.example/ann.mp4","frame":3)");
+    auto chat = open(kAnn, true, true, false, firstChatVideos());
     ASSERT_TRUE(chat);
     fx.waitForServers([] { return false; }, 1);
     fx.settle();
