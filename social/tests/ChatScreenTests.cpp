@@ -20,7 +20,9 @@
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
 #include "social/chat/ChatMessageCell.h"
+#include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -179,6 +181,38 @@ TEST_F(ChatScreenRules, AFirstChatOverAStoredConversationShowsItWithoutThePair) 
     EXPECT_EQ(rows[1], "peer: we met before [1]");
 }
 
+TEST_F(ChatScreenRules, PushesAndReceiptsMissingTheirKeysChangeNothing) {
+    store(kAnn, false, 1, "hi", "2013-07-15 12:00:00");
+    store(kAnn, true, 77, "mine", "2013-07-15 12:00:10", ZRMessage::kStateSending);
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    const auto rows = rowTexts(*chat);
+    const std::vector<std::string> pushes = {R"({"msgList":"none"})",
+                                             R"({"msgList":[1,"x",null]})",
+                                             R"({"msgList":[{"senderId":"abc","msgId":{}}]})",
+                                             R"({"msgList":[{"senderId":21,"receiverId":7}]})",
+                                             R"({"other":1})",
+                                             R"([1,2])"};
+    for (const auto& body : pushes) {
+        ASSERT_TRUE(fx.appServer.push(ZRCommand::MessagePush, 0, reply(0, body)));
+    }
+    const std::vector<std::string> receipts = {R"({"sendTime":"2013-07-15 12:30:45"})", R"({"msgId":{"a":1}})",
+                                               R"({"msgId":999})", "{}"};
+    for (const auto& body : receipts) {
+        ASSERT_TRUE(fx.appServer.push(ZRCommand::Message, 0, reply(0, body)));
+    }
+    ASSERT_TRUE(fx.appServer.push(ZRCommand::Message, 0, "not json at all"));
+    ASSERT_TRUE(fx.appServer.push(ZRCommand::MessagePush, 0, "{\"response\":"));
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    // The stored messages are all still there; the own message waits for its own receipt.
+    EXPECT_GE(storedCount(kAnn), 2u);
+    const auto after = rowTexts(*chat);
+    ASSERT_GE(after.size(), rows.size());
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), after.begin()));
+    EXPECT_EQ(rows.back(), "me: mine [2]");
+}
+
 TEST_F(ChatScreenRules, EmptyAndVeryLongTextsAndACorruptDatabase) {
     store(kAnn, false, 1, "hi", "2013-07-15 12:00:00");
     auto chat = open(kAnn);
@@ -322,6 +356,12 @@ TEST_F(ChatScreenPages, AShortChatUnderTheKeyboardStopsAtTheKeyboardsHeight) {
 
 // ---- the peer, the sheet and the black list
 
+// The text the shared waiting indicator shows last.
+std::string indicatorText() {
+    auto indicator = ZRViewController::sharedActivityView();
+    return indicator && indicator->textLabel() ? indicator->textLabel()->text() : std::string();
+}
+
 using ChatScreenPeer = ChatScreenTest;
 
 TEST_F(ChatScreenPeer, ThePeersAvatarOpensItsCentreAndTheUsersOwnDoesNothing) {
@@ -367,6 +407,12 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
     auto chat = open(kAnn);
     ASSERT_TRUE(chat);
     pf::NotificationRecorder posted({kUserIsblackNotification});
+    // The indicator's text when the state is posted, just after the indicator closed on the server's text.
+    std::vector<std::string> closedWith;
+    auto token = std::make_shared<int>(0);
+    pf::NotificationCenter::defaultCenter().addObserver(
+        std::weak_ptr<const void>(token), kUserIsblackNotification, nullptr,
+        [&closedWith](const pf::Notification&) { closedWith.push_back(indicatorText()); });
     const auto more = [&] {
         chat->onOther();
         fx.driver.drain();
@@ -386,8 +432,8 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
 
     // A report and a black-list request under way together: each reply ends its own.
     fx.appServer.setHoldReplies(true);
-    fx.appServer.setReply(ZRCommand::Report, reply(0, "{}", "Reported"));
-    fx.appServer.setReply(ZRCommand::AddToBlackList, reply(0, "{}", "Blocked"));
+    fx.appServer.setReply(ZRCommand::Report, reply(0, R"({"successInfo":"Reported"})"));
+    fx.appServer.setReply(ZRCommand::AddToBlackList, reply(0, R"({"successInfo":"Blocked"})"));
     more();
     fx.driver.sheet().tap(pf::localizedString("REPORT"));
     more();
@@ -400,6 +446,8 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
     fx.appServer.releaseHeldReplies();
     ASSERT_TRUE(fx.waitForServers([&] { return posted.count(kUserIsblackNotification) == 1; }));
     EXPECT_TRUE(chat->userInfo()->isblack());
+    // The indicator closes on the server's text.
+    EXPECT_EQ(closedWith, (std::vector<std::string>{"Blocked"}));
     const auto note = posted.last(kUserIsblackNotification);
     EXPECT_TRUE(pf::boolValue(note->object));
     ASSERT_TRUE(note->userInfo);
@@ -428,16 +476,19 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
     fx.driver.sheet().tap(0);
     ASSERT_TRUE(waitForFrames(ZRCommand::CancelBlackList, 1));
     EXPECT_TRUE(pf::isEqual(bodies(ZRCommand::CancelBlackList)[0], json(R"({"friendId":21})")));
+    ASSERT_TRUE(fx.waitForServers([&] { return indicatorText() == "Not now"; }));
     fx.settle(3);
     EXPECT_TRUE(chat->userInfo()->isblack());
     EXPECT_EQ(posted.count(kUserIsblackNotification), 2u);
 
-    fx.appServer.setReply(ZRCommand::CancelBlackList, reply(0, "{}", "Unblocked"));
+    fx.appServer.setReply(ZRCommand::CancelBlackList, reply(0, R"({"successInfo":"Unblocked"})"));
     more();
     fx.driver.sheet().tap(0);
     ASSERT_TRUE(fx.waitForServers([&] { return posted.count(kUserIsblackNotification) == 3; }));
     EXPECT_FALSE(chat->userInfo()->isblack());
     EXPECT_FALSE(pf::boolValue(posted.last(kUserIsblackNotification)->object));
+    EXPECT_EQ(closedWith.back(), "Unblocked");
+    pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(token));
     fx.settle(3);
     more();
     EXPECT_EQ(fx.driver.sheet().sheet->buttonTitleAtIndex(0), pf::localizedString("ADD_TO_BLACK_LIST"));
