@@ -28,6 +28,7 @@
 #include "platform/ui/kit/UITableView.h"
 #include "social/chat/ChatMessageCell.h"
 #include "social/chat/ChatMessageDateCell.h"
+#include "social/chat/ChatRefreshHeaderView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace chatcelltest {
@@ -74,8 +75,20 @@ class ChatCellHost : public ZRViewController,
                      public pf::UITableViewDataSource,
                      public pf::UITableViewDelegate,
                      public ChatMessageCellDelegate,
-                     public ZRMessageManagerDelegate {
+                     public ZRMessageManagerDelegate,
+                     public ChatRefreshHeaderDelegate {
 public:
+    // A pull-down header above the list, as the chat screen places it; the table's scrolls reach it.
+    void addRefreshHeader() {
+        header = pf::UIView::create<ChatRefreshHeaderView>(pf::CGRectMake(0, -65, gScreenBounds.size.width, 65));
+        header->setDelegate(std::dynamic_pointer_cast<ChatRefreshHeaderDelegate>(self()));
+        mTable->addSubview(header);
+    }
+    void scrollViewDidScroll(pf::UIScrollView&) override {
+        if (header) header->scrollViewDidScroll();
+    }
+    void chatRefreshOnTriggerRefresh() override { calls.push_back("refresh"); }
+
     using Row = std::variant<std::shared_ptr<ZRMessage>, std::string>;
 
     // Shows the shared message manager's conversation with the peer (window 0) and follows its changes.
@@ -163,6 +176,7 @@ public:
     const char* className() const override { return "ChatCellHost"; }
 
     std::vector<Row> rows;
+    std::shared_ptr<ChatRefreshHeaderView> header;
     char prepareToSend = 0;
     std::vector<std::string> calls;
     std::shared_ptr<ZRTableView> mTable;

@@ -571,3 +571,123 @@ TEST_F(ChatCells, AFailedUploadIsShownFailedAndItsResendUploadsAgain) {
     EXPECT_EQ(pf::longLongValue(pf::as<pf::Dictionary>(bodies(fx, ZRCommand::Message)[0])->objectForKey("msgId")),
               static_cast<std::int32_t>(uploading->msgId()));
 }
+
+// ---- the date cell
+
+TEST_F(ChatCells, TheDateCellStylesSeparatorsAlertsAndPrompts) {
+    const pf::UIColor dateGrey = pf::UIColor::colorWithRed(189 / 255.0f, 189 / 255.0f, 189 / 255.0f, 1);
+    const pf::UIColor hintGrey = pf::UIColor::colorWithRed(102 / 255.0f, 102 / 255.0f, 102 / 255.0f, 1);
+    struct Case {
+        std::string text;
+        ChatMessageDateCell::Style style;
+        pf::UIColor background, textColor;
+        pf::CGFloat fontSize;
+        bool line;
+    };
+    const Case cases[] = {
+        {"3 minutes ago 1.2km", ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey, 13, false},
+        {pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"), ChatMessageDateCell::Style::DateSeparator, gColorClear,
+         dateGrey, 13, false},
+        {pf::localizedString("NEEDS_ANSWER_PROMPT"), ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey,
+         13, false},
+        {pf::localizedString("MUST_BE_MUTUAL_CONCERN_CAN_SEND_VIDEO"), ChatMessageDateCell::Style::Alert,
+         pf::UIColor::lightGrayColor(), gColorWhite, 13, false},
+        {pf::localizedString("NETWORK_IS_UNUSED_PLEASE_CHECK"), ChatMessageDateCell::Style::Alert,
+         pf::UIColor::lightGrayColor(), gColorWhite, 13, false},
+        {pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"), ChatMessageDateCell::Style::Prompt, gColorClear,
+         hintGrey, 11, true},
+        {pf::localizedString("HAVE_A_LOOK_SEND_VIDEO"), ChatMessageDateCell::Style::Prompt, gColorClear, hintGrey, 11,
+         true},
+        {"", ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey, 13, false},
+    };
+    // One cell through every text, as a reused cell goes: each style undoes the one before.
+    auto cell = ChatMessageDateCell::create(pf::UITableViewCellStyleDefault, "timeCell");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cell->setInfoWithText(c.text);
+        EXPECT_EQ(ChatMessageDateCell::styleForText(c.text), c.style);
+        EXPECT_EQ(cell->labelTime()->text(), c.text);
+        EXPECT_EQ(cell->labelTime()->backgroundColor(), std::optional<pf::UIColor>(c.background));
+        EXPECT_EQ(cell->labelTime()->textColor(), c.textColor);
+        EXPECT_FLOAT_EQ(cell->labelTime()->font().pointSize, c.fontSize);
+        EXPECT_EQ(!cell->lineView()->isHidden(), c.line);
+    }
+    EXPECT_TRUE(pf::CGRectEqualToRect(cell->labelTime()->frame(), pf::CGRectMake(30, 5, 260, 20)));
+    EXPECT_TRUE(pf::CGRectEqualToRect(cell->lineView()->frame(), pf::CGRectMake(60, 29, 200, 1)));
+    EXPECT_EQ(cell->labelTime()->textAlignment(), pf::UITextAlignmentCenter);
+}
+
+// ---- the refresh header
+
+TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDragging) {
+    std::vector<ChatCellHost::Row> rows;
+    for (std::uint32_t i = 0; i < 12; ++i) rows.push_back(text(i % 2 ? kMe : kPeer, 100 + i, "Line " + std::to_string(i)));
+    auto host = showHost(rows);
+    host->addRefreshHeader();
+    pf::UITableView& table = *host->mTable;
+    ChatRefreshHeaderView& header = *host->header;
+    EXPECT_EQ(header.scrollView().get(), &table);
+    EXPECT_TRUE(pf::CGRectEqualToRect(header.activityIndicatorView()->frame(), pf::CGRectMake(150, 27, 20, 20)));
+    auto refreshes = [&] { return std::count(host->calls.begin(), host->calls.end(), "refresh"); };
+
+    // 64 points: nothing, also after the release.
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 30).to(0, 64);
+        EXPECT_FLOAT_EQ(table.contentOffset().y, -64);
+        EXPECT_EQ(refreshes(), 0);
+        drag.release();
+    }
+    fx.settle(2);
+    EXPECT_EQ(refreshes(), 0);
+    EXPECT_FALSE(header.isRefreshing());
+
+    // 66 points: once, during the drag; the inset holds what is pulled, at most 60.
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 40).to(0, 66);
+        EXPECT_EQ(refreshes(), 1);
+        EXPECT_TRUE(header.isRefreshing());
+        EXPECT_TRUE(header.activityIndicatorView()->isAnimating());
+        EXPECT_FLOAT_EQ(table.contentInset().top, 60);
+        drag.to(0, 90);
+        drag.release();
+    }
+    fx.settle(2);
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 40).to(0, 100);
+        drag.release();
+    }
+    fx.settle(2);
+    EXPECT_EQ(refreshes(), 1) << "once until the header stops";
+
+    header.stopRefresh();
+    fx.settle(2);
+    EXPECT_FALSE(header.isRefreshing());
+    EXPECT_FALSE(header.activityIndicatorView()->isAnimating());
+    EXPECT_FLOAT_EQ(table.contentInset().top, 0);
+    EXPECT_FLOAT_EQ(table.contentOffset().y, 0) << "no room left above the list";
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 40).to(0, 66);
+        drag.release();
+    }
+    fx.settle(2);
+    EXPECT_EQ(refreshes(), 2);
+    header.stopRefresh();
+    fx.settle(2);
+
+    // An offset set without a finger, or a header that cannot refresh, asks for nothing.
+    table.setContentOffset(pf::CGPointMake(0, -80));
+    EXPECT_EQ(refreshes(), 2);
+    table.setContentOffset(pf::CGPointMake(0, 0));
+    header.setCannotRefresh(true);
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 40).to(0, 80);
+        drag.release();
+    }
+    fx.settle(2);
+    EXPECT_EQ(refreshes(), 2);
+}
