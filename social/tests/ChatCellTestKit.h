@@ -18,6 +18,7 @@
 #include "core/chat/ZRChatServices.h"
 #include "core/chat/ZRMessage.h"
 #include "core/chat/ZRMessageManager.h"
+#include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Dictionary.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/kit/UITableView.h"
 #include "social/chat/ChatMessageCell.h"
 #include "social/chat/ChatMessageDateCell.h"
+#include "social/chat/ChatRefreshHeaderView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace chatcelltest {
@@ -72,9 +74,44 @@ inline std::shared_ptr<ZRMessage> video(std::uint32_t sender, std::uint32_t msgI
 class ChatCellHost : public ZRViewController,
                      public pf::UITableViewDataSource,
                      public pf::UITableViewDelegate,
-                     public ChatMessageCellDelegate {
+                     public ChatMessageCellDelegate,
+                     public ZRMessageManagerDelegate,
+                     public ChatRefreshHeaderDelegate {
 public:
+    // A pull-down header above the list, as the chat screen places it; the table's scrolls reach it.
+    void addRefreshHeader() {
+        header = pf::UIView::create<ChatRefreshHeaderView>(pf::CGRectMake(0, -65, gScreenBounds.size.width, 65));
+        header->setDelegate(std::dynamic_pointer_cast<ChatRefreshHeaderDelegate>(self()));
+        mTable->addSubview(header);
+    }
+    void scrollViewDidScroll(pf::UIScrollView&) override {
+        if (header) header->scrollViewDidScroll();
+    }
+    void chatRefreshOnTriggerRefresh() override { calls.push_back("refresh"); }
+
     using Row = std::variant<std::shared_ptr<ZRMessage>, std::string>;
+
+    // Shows the shared message manager's conversation with the peer (window 0) and follows its changes.
+    void followManager() {
+        auto manager = ZRMessageManager::shareMessageManager();
+        manager->setDelegate(std::dynamic_pointer_cast<ZRMessageManagerDelegate>(self()));
+        manager->loadChatRecordWithUser(ZRUser::initWithUserId(kPeer), false);
+    }
+    void messageReloadData() override {
+        rows.clear();
+        for (const auto& row : ZRMessageManager::shareMessageManager()->messageArray()) {
+            if (auto m = std::dynamic_pointer_cast<ZRMessage>(row)) {
+                rows.push_back(m);
+            } else if (auto s = pf::as<pf::String>(row)) {
+                rows.push_back(s->stringValue());
+            }
+        }
+        if (mTable) mTable->reloadData();
+    }
+    void messageReceipt(bool delivered) override {
+        calls.push_back(delivered ? "receipt YES" : "receipt NO");
+        if (mTable) mTable->reloadData();
+    }
 
     void loadView() override {
         ZRViewController::loadView();
@@ -139,6 +176,7 @@ public:
     const char* className() const override { return "ChatCellHost"; }
 
     std::vector<Row> rows;
+    std::shared_ptr<ChatRefreshHeaderView> header;
     char prepareToSend = 0;
     std::vector<std::string> calls;
     std::shared_ptr<ZRTableView> mTable;
