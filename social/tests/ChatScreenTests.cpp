@@ -20,6 +20,9 @@
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UITabBarController.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/kit/UILabel.h"
 #include "social/chat/ChatMessageCell.h"
 #include "widgets/controls/ZRActivityView.h"
@@ -494,6 +497,30 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
     EXPECT_EQ(fx.driver.sheet().sheet->buttonTitleAtIndex(0), pf::localizedString("ADD_TO_BLACK_LIST"));
     fx.driver.sheet().tap(pf::localizedString("CANCEL"));
     fx.settle(1);
+}
+
+TEST_F(ChatScreenPeer, InATabTheSheetCoversTheTabBarControllersView) {
+    auto chat = ChatViewController::createWithUser(peer(kAnn), false);
+    ASSERT_TRUE(chat);
+    auto stack = pf::UIViewController::create<pf::UINavigationController>();
+    stack->setViewControllers({apptest::StandInScreen::make("KMMineViewController")});
+    auto tabs = pf::UIViewController::create<pf::UITabBarController>();
+    tabs->setViewControllers({stack});
+    fx.window->setRootViewController(tabs);
+    fx.settle();
+    stack->pushViewController(chat, false);
+    fx.settle();
+    chat->onOther();
+    fx.driver.drain();
+    auto sheet = fx.driver.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet.sheet->superview(), tabs->view().get());
+    sheet.tap(pf::localizedString("CANCEL"));
+    fx.settle(1);
+    stack->setViewControllers({}, false);
+    chat.reset();
+    fx.window->setRootViewController(fx.navigation);
+    fx.settle();
 }
 
 TEST_F(ChatScreenPeer, ABlackListStateNamingAnotherUserLeavesThePeerAlone) {
