@@ -4,6 +4,7 @@
 #include "social/tests/ChatScreenTestKit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,25 @@ TEST_F(ChatScreenPages, APullPastTheHeaderLoadsFifteenOlderMessagesUntilNoneAreL
         EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(chat->rows().size()));
         fx.settle(1);
     }
+}
+
+TEST_F(ChatScreenPages, ALongChatOpensOnItsNewestFifteen) {
+    store(kAnn, false, 1, "message 1", "2013-07-15 00:01:00");
+    // 9,999 more written by Debian's sqlite3 shell into the same file.
+    const std::string file = fx.home.library() + "/TobbetMsg.sqlite";
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        "INSERT INTO messages7 (Sender, Receiver, MsgType, MsgId, FriendName, Content, CreateTime, AvatarUrl, Readed, "
+        "frame, find, FirstChat, SnapshotUrl) SELECT CASE WHEN i % 2 THEN 21 ELSE 7 END, CASE WHEN i % 2 THEN 7 "
+        "ELSE 21 END, 0, i, 'Ann', 'message ' || i, datetime(1373846400 + i * 60, 'unixepoch'), '', 1, 0, 0, 0, '' "
+        "FROM n;";
+    ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + sql + "\"").c_str()), 0);
+    ASSERT_EQ(storedCount(kAnn), 10000u);
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(messageRows(*chat), 15u);
+    EXPECT_EQ(lastRow(*chat), "me: message 10000 [1]");
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), static_cast<long>(chat->rows().size()));
 }
 
 TEST_F(ChatScreenPages, TheListScrollsToItsEndAndAboveTheKeyboard) {
