@@ -717,3 +717,50 @@ TEST(NoticeCentre, GoldenEveryNoticeType) {
 }
 
 } // namespace
+
+namespace {
+
+// A parent that records the scrolls its child hands on.
+class ScrollRecordingParent : public ZRViewController, public pf::UIScrollViewDelegate {
+public:
+    void scrollViewWillBeginDragging(pf::UIScrollView&) override { events.push_back("begin"); }
+    void scrollViewDidScroll(pf::UIScrollView&) override { events.push_back("scroll"); }
+    const char* className() const override { return "ScrollRecordingParent"; }
+    std::vector<std::string> events;
+};
+
+TEST(NoticeList, HandsItsScrollsOnToItsParent) {
+    ShellScreenFixture fx;
+    SecondList s(fx);
+    s.showAndLoad(notices(1, 3));
+    // Alone, the scrolls go nowhere.
+    s.screen->scrollViewWillBeginDragging(s.table());
+    s.screen->scrollViewDidScroll(s.table());
+
+    auto parent = pf::UIViewController::create<ScrollRecordingParent>();
+    ASSERT_TRUE(parent);
+    parent->addChildViewController(s.screen);
+    // Through the list: a drag's start, then a scroll.
+    s.screen->noticeListView()->scrollViewWillBeginDragging(s.table());
+    s.table().setContentOffset(pf::CGPointMake(0, 5));
+    EXPECT_EQ(parent->events, (std::vector<std::string>{"begin", "scroll"}));
+    s.screen->removeFromParentViewController();
+}
+
+TEST(NoticeList, GoldenTheSecondList) {
+    ShellScreenFixture fx;
+    SecondList s(fx);
+    std::vector<Notice> list = {notice(1, 1), notice(2, 2), notice(3, 3), notice(4, 4)};
+    list[2].content = "What a view!";
+    list[1].snapshot = fx.servePicture("/s/2.png", picture(120, 0.6, 0.3, 0.4));
+    list[2].snapshot = fx.servePicture("/s/3.png", picture(120, 0.3, 0.5, 0.3));
+    list[0].avatar = fx.servePicture("/a/1.png", picture(80, 0.2, 0.4, 0.6));
+    s.showAndLoad(list);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_list", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "notice_list@2", pf::Renderer::render(2));
+    fx.driver.screenshot("notice_list", 2);
+}
+
+} // namespace

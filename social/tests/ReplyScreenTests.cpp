@@ -327,3 +327,25 @@ TEST(ReplyScreen, GoldenAnsweringAComment) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyNoticeScreen, GoldenTheEarlierForm) {
+    ShellScreenFixture fx;
+    Notice n = notice(5);
+    n.name = "Ingrid";
+    n.content = "Is this the old harbour?";
+    n.avatar = fx.servePicture("/a/5.png", picture(80, 0.6, 0.3, 0.4));
+    n.snapshot = fx.servePicture("/s/5.png", picture(120, 0.4, 0.3, 0.6));
+    fx.show(apptest::StandInScreen::make("RootScreen"));
+    auto screen = ZRReplyNoticeViewController::create(noticeRecord(n));
+    ASSERT_TRUE(screen);
+    fx.navigation->pushViewController(screen, false);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_reply_earlier", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "notice_reply_earlier@2", pf::Renderer::render(2));
+    fx.driver.screenshot("notice_reply_earlier", 2);
+}
+
+} // namespace
