@@ -13,6 +13,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/testing/InfoKey.h"
 #include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIActivityIndicatorView.h"
@@ -621,7 +623,8 @@ TEST_F(ChatCells, TheDateCellStylesSeparatorsAlertsAndPrompts) {
 
 TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDragging) {
     std::vector<ChatCellHost::Row> rows;
-    for (std::uint32_t i = 0; i < 12; ++i) rows.push_back(text(i % 2 ? kMe : kPeer, 100 + i, "Line " + std::to_string(i)));
+    for (std::uint32_t i = 0; i < 12; ++i)
+        rows.push_back(text(i % 2 ? kMe : kPeer, 100 + i, "Line " + std::to_string(i)));
     auto host = showHost(rows);
     host->addRefreshHeader();
     pf::UITableView& table = *host->mTable;
@@ -690,4 +693,90 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
     }
     fx.settle(2);
     EXPECT_EQ(refreshes(), 2);
+}
+
+// ---- goldens
+
+namespace {
+
+// A snapshot picture: a coloured square with a light disc.
+std::shared_ptr<const pf::UIImage> snapshotPicture(double r, double g, double b) {
+    pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(200, 200), true, 1);
+    pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), r, g, b, 1);
+    pf::CGContextFillRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(0, 0, 200, 200));
+    pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), 0.95, 0.85, 0.7, 1);
+    pf::CGContextFillEllipseInRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(50, 40, 100, 100));
+    return pf::UIGraphicsEndImageContextTakingImage();
+}
+
+} // namespace
+
+TEST_F(ChatCells, GoldenTextsOfBothSidesAFailedAndASendingText) {
+    showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"), text(kMe, 2, "Yes"),
+              text(kMe, 3, "We meet on Fridays at eight, bring a short video of your own to show the others"),
+              text(kMe, 4, "See you there", ZRMessage::kStateFailed),
+              text(kMe, 5, "Sending now", ZRMessage::kStateSending)});
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_texts", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_texts@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_texts", 2);
+}
+
+TEST_F(ChatCells, GoldenDateCellStyles) {
+    showHost({std::string("20 minutes ago 1.2km"), pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"),
+              pf::localizedString("NEEDS_ANSWER_PROMPT"), pf::localizedString("MUST_BE_MUTUAL_CONCERN_CAN_SEND_VIDEO"),
+              pf::localizedString("NETWORK_IS_UNUSED_PLEASE_CHECK"),
+              pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"), pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")});
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_date_styles", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_date_styles@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_date_styles", 2);
+}
+
+TEST_F(ChatCells, GoldenVideos) {
+    auto peers = video(kPeer, 1, "http://127.0.0.1:1/v/peer.mp4");
+    peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.2, 0.4, 0.6)));
+    auto failed = video(kMe, 2, fx.home.tmp() + "/rec.mp4", ZRMessage::kStateFailed);
+    showHost({std::string("1 hours ago"), peers, failed});
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_videos", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_videos@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_videos", 2);
+}
+
+TEST_F(ChatCells, GoldenFirstChatPair) {
+    auto peers = video(kPeer, 1, "http://127.0.0.1:1/v/peer.mp4", ZRMessage::kStateReceived);
+    peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.6, 0.3, 0.4)));
+    auto mine = video(kMe, 2, "http://127.0.0.1:1/v/mine.mp4", ZRMessage::kStateReceived);
+    mine->setSnapshotUrl(fx.servePicture("/snap/mine.png", snapshotPicture(0.3, 0.5, 0.3)));
+    peers->setFirstChat(1);
+    mine->setFirstChat(1);
+    showHost({peers, mine, pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"),
+              pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")},
+             1);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_first_chat", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_first_chat@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_first_chat", 2);
+}
+
+TEST_F(ChatCells, GoldenCopyMenu) {
+    auto host = showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"),
+                          text(kMe, 2, "Yes, every Friday")});
+    longPress(*host->cellAt(1)->contentBubble());
+    ASSERT_TRUE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+    fx.settle(1);
+    // The edit menu is no view of the window stack: its items and place are written after the views.
+    auto& menu = pf::UIMenuController::sharedMenuController();
+    std::string items;
+    for (const auto& item : menu.visibleItems())
+        items += (items.empty() ? "" : ", ") + item.title;
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_copy_menu",
+                          fx.driver.describe() + "menu " + pf::NSStringFromCGRect(menu.menuFrame()) + ": " + items +
+                              "\n");
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_copy_menu@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_copy_menu", 2);
+    menu.setMenuVisible(false);
 }
