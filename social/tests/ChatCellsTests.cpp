@@ -294,6 +294,44 @@ TEST_F(ChatCells, TextsAreLaidOutBySenderAndWrapAt170PointsAndVideosAre208High) 
     }
 }
 
+TEST_F(ChatCells, TwoShortLinesTakeTheFullWidthAndOddMessagesLayOutWithoutHarm) {
+    // Taller than one line, though narrow: the full 170 points.
+    auto twoLines = cell(text(kMe, 1, "a\nb"));
+    EXPECT_FLOAT_EQ(twoLines->contentBubble()->frame().size.width, 188);
+
+    const std::string huge(10000, 'w');
+    struct Case {
+        const char* what;
+        std::shared_ptr<ZRMessage> message;
+    };
+    auto noContent = text(kPeer, 2, "");
+    noContent->setContent(std::nullopt);
+    auto noVideo = video(kPeer, 5, "");
+    noVideo->setContent(std::nullopt);
+    const Case cases[] = {
+        {"empty text", text(kMe, 3, "")},
+        {"no content", noContent},
+        {"10,000 characters", text(kPeer, 4, huge)},
+        {"video without content", noVideo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shown = cell(c.message);
+        const pf::CGRect bubble = shown->contentBubble()->frame();
+        EXPECT_GE(bubble.size.width, 18);
+        EXPECT_LE(pf::CGRectGetMaxX(bubble), 320);
+        EXPECT_LE(bubble.size.height, 568 + 14) << "at most the screen's height of text";
+        EXPECT_GE(shown->bounds().size.height, 65);
+    }
+    auto noMessage = ChatMessageCell::create(pf::UITableViewCellStyleDefault, "chatCell", nullptr);
+    noMessage->setMessage(nullptr);
+    noMessage->layoutIfNeeded();
+    noMessage->onContentPressed();
+    noMessage->onResend(nullptr);
+    noMessage->onCopy(nullptr);
+    EXPECT_FALSE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+}
+
 // ---- menus
 
 TEST_F(ChatCells, TheLongPressMenuFollowsTheStateAndCopyReachesThePasteboard) {
