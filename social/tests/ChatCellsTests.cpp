@@ -479,6 +479,25 @@ TEST_F(ChatCells, ALocalVideoThatCannotBeUploadedAgainShowsSendingForTwoSecondsT
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
 }
 
+TEST_F(ChatCells, AResendDuringAnotherUploadLeavesThatUploadToItsOwnMessage) {
+    auto transfer = ChatVideoTransfer::shareTransfer();
+    transfer->uploadVideo(fx.home.tmp() + "/rec4.mp4", ZRPicture{}, 1);
+    auto uploading = storedMessage(video(kMe, 9020, fx.home.tmp() + "/rec4.mp4", ZRMessage::kStateSending));
+    transfer->setMessage(uploading);
+    auto failed = storedMessage(video(kMe, 9021, fx.home.tmp() + "/old.mp4", ZRMessage::kStateFailed));
+    auto host = showHost({uploading, failed});
+    fx.driver.tap(*host->cellAt(1)->failedView());
+    fx.driver.menu().tap(pf::localizedString("RESEND"));
+    EXPECT_EQ(transfer->message(), uploading);
+    EXPECT_EQ(items->made.size(), 1u);
+    fx.driver.advance(2.1);
+    EXPECT_EQ(failed->state(), ZRMessage::kStateFailed);
+
+    items->made[0]->finish();
+    EXPECT_EQ(uploading->content(), std::optional<std::string>("http://127.0.0.1:1/pub/chat/rec4.mp4.mp4"));
+    EXPECT_EQ(failed->content(), std::optional<std::string>(fx.home.tmp() + "/old.mp4"));
+}
+
 TEST_F(ChatCells, OnlyTheSenderResends) {
     auto theirs = storedMessage(text(kPeer, 9004, "Not yours", ZRMessage::kStateFailed));
     auto shown = cell(theirs);
