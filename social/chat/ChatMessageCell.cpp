@@ -265,6 +265,11 @@ void ChatMessageCell::updateState() {
     if (transfer->state() == ChatVideoTransfer::kStateUploading) {
         if (showsTransferMessage(*transfer)) {
             transfer->setDelegate(selfRef());
+            // A reload while the video uploads shows how far it is, not 0 until the next progress report.
+            const auto& item = transfer->transferItem();
+            if (item && state == ZRMessage::kStateSending && !mPrepareToSend) {
+                mProgressView->setProgress(item->progress());
+            }
         } else if (transfer->delegate().get() == this) {
             transfer->setDelegate(nullptr);
         }

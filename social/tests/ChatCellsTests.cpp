@@ -537,6 +537,7 @@ TEST_F(ChatCells, TheUploadingVideosCellFollowsItsProgressAndKeepsSendingWithThe
     videoCell = host->cellAt(videoRow);
     ASSERT_NE(textCell, videoCell);
     EXPECT_EQ(transfer->delegate().get(), videoCell);
+    EXPECT_FLOAT_EQ(videoCell->progressView()->progress(), 0.4f) << "the reload keeps the progress";
     items->made[0]->advance(0.7f);
     EXPECT_FLOAT_EQ(videoCell->progressView()->progress(), 0.7f);
 
