@@ -739,9 +739,20 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
     header.stopRefresh();
     fx.settle(2);
 
+    // Started from code: the header's room shows at once and the delegate is asked.
+    header.beginRefresh();
+    fx.settle(1);
+    EXPECT_EQ(refreshes(), 3);
+    EXPECT_FLOAT_EQ(table.contentInset().top, 60);
+    EXPECT_FLOAT_EQ(table.contentOffset().y, -60);
+    header.loadingFinished();
+    fx.settle(1);
+    EXPECT_FALSE(header.isRefreshing());
+    EXPECT_FLOAT_EQ(table.contentInset().top, 0);
+
     // An offset set without a finger, or a header that cannot refresh, asks for nothing.
     table.setContentOffset(pf::CGPointMake(0, -80));
-    EXPECT_EQ(refreshes(), 2);
+    EXPECT_EQ(refreshes(), 3);
     table.setContentOffset(pf::CGPointMake(0, 0));
     header.setCannotRefresh(true);
     {
@@ -750,7 +761,7 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
         drag.release();
     }
     fx.settle(2);
-    EXPECT_EQ(refreshes(), 2);
+    EXPECT_EQ(refreshes(), 3);
 }
 
 // ---- goldens
