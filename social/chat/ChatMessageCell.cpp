@@ -265,6 +265,11 @@ void ChatMessageCell::updateState() {
     if (transfer->state() == ChatVideoTransfer::kStateUploading) {
         if (showsTransferMessage(*transfer)) {
             transfer->setDelegate(selfRef());
+            // A reload while the video uploads shows how far it is, not 0 until the next progress report.
+            const auto& item = transfer->transferItem();
+            if (item && state == ZRMessage::kStateSending && !mPrepareToSend) {
+                mProgressView->setProgress(item->progress());
+            }
         } else if (transfer->delegate().get() == this) {
             transfer->setDelegate(nullptr);
         }
@@ -391,9 +396,16 @@ void ChatMessageCell::onResend(const pf::Id& /*sender*/) {
     }
     if (isVideo(*message) && message->content().value_or(std::string()).rfind("http", 0) != 0) {
         // The upload itself failed: start it again from what the failure kept.
+        // The one transfer uploads one video at a time: while another message's video is on its way, taking the
+        // transfer over would give that video's address to this message. The re-upload does not start then.
         auto transfer = ChatVideoTransfer::shareTransfer();
-        transfer->setMessage(message);
-        if (!transfer->afreshUploadVideo()) {
+        auto current = transfer->message();
+        const bool busy = transfer->state() == ChatVideoTransfer::kStateUploading && transfer->transferItem() &&
+                          current && current != message && current->state() == ZRMessage::kStateSending;
+        if (!busy) {
+            transfer->setMessage(message);
+        }
+        if (busy || !transfer->afreshUploadVideo()) {
             message->setState(ZRMessage::kStateSending);
             updateState();
             if (mAfreshFailPerform != 0) {

@@ -118,6 +118,7 @@ public:
         mTable = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
         mTable->setBackgroundColor(gColorBackground);
         mTable->setSeparatorStyle(pf::UITableViewCellSeparatorStyleNone);
+        mTable->setAllowsSelection(false);
         mTable->setDataSource(std::dynamic_pointer_cast<pf::UITableViewDataSource>(self()));
         mTable->setDelegate(std::dynamic_pointer_cast<pf::UITableViewDelegate>(self()));
         mWrapperView->addSubview(mTable);

@@ -13,6 +13,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/testing/InfoKey.h"
 #include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIActivityIndicatorView.h"
@@ -292,6 +294,44 @@ TEST_F(ChatCells, TextsAreLaidOutBySenderAndWrapAt170PointsAndVideosAre208High) 
     }
 }
 
+TEST_F(ChatCells, TwoShortLinesTakeTheFullWidthAndOddMessagesLayOutWithoutHarm) {
+    // Taller than one line, though narrow: the full 170 points.
+    auto twoLines = cell(text(kMe, 1, "a\nb"));
+    EXPECT_FLOAT_EQ(twoLines->contentBubble()->frame().size.width, 188);
+
+    const std::string huge(10000, 'w');
+    struct Case {
+        const char* what;
+        std::shared_ptr<ZRMessage> message;
+    };
+    auto noContent = text(kPeer, 2, "");
+    noContent->setContent(std::nullopt);
+    auto noVideo = video(kPeer, 5, "");
+    noVideo->setContent(std::nullopt);
+    const Case cases[] = {
+        {"empty text", text(kMe, 3, "")},
+        {"no content", noContent},
+        {"10,000 characters", text(kPeer, 4, huge)},
+        {"video without content", noVideo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shown = cell(c.message);
+        const pf::CGRect bubble = shown->contentBubble()->frame();
+        EXPECT_GE(bubble.size.width, 18);
+        EXPECT_LE(pf::CGRectGetMaxX(bubble), 320);
+        EXPECT_LE(bubble.size.height, 568 + 14) << "at most the screen's height of text";
+        EXPECT_GE(shown->bounds().size.height, 65);
+    }
+    auto noMessage = ChatMessageCell::create(pf::UITableViewCellStyleDefault, "chatCell", nullptr);
+    noMessage->setMessage(nullptr);
+    noMessage->layoutIfNeeded();
+    noMessage->onContentPressed();
+    noMessage->onResend(nullptr);
+    noMessage->onCopy(nullptr);
+    EXPECT_FALSE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+}
+
 // ---- menus
 
 TEST_F(ChatCells, TheLongPressMenuFollowsTheStateAndCopyReachesThePasteboard) {
@@ -439,6 +479,25 @@ TEST_F(ChatCells, ALocalVideoThatCannotBeUploadedAgainShowsSendingForTwoSecondsT
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
 }
 
+TEST_F(ChatCells, AResendDuringAnotherUploadLeavesThatUploadToItsOwnMessage) {
+    auto transfer = ChatVideoTransfer::shareTransfer();
+    transfer->uploadVideo(fx.home.tmp() + "/rec4.mp4", ZRPicture{}, 1);
+    auto uploading = storedMessage(video(kMe, 9020, fx.home.tmp() + "/rec4.mp4", ZRMessage::kStateSending));
+    transfer->setMessage(uploading);
+    auto failed = storedMessage(video(kMe, 9021, fx.home.tmp() + "/old.mp4", ZRMessage::kStateFailed));
+    auto host = showHost({uploading, failed});
+    fx.driver.tap(*host->cellAt(1)->failedView());
+    fx.driver.menu().tap(pf::localizedString("RESEND"));
+    EXPECT_EQ(transfer->message(), uploading);
+    EXPECT_EQ(items->made.size(), 1u);
+    fx.driver.advance(2.1);
+    EXPECT_EQ(failed->state(), ZRMessage::kStateFailed);
+
+    items->made[0]->finish();
+    EXPECT_EQ(uploading->content(), std::optional<std::string>("http://127.0.0.1:1/pub/chat/rec4.mp4.mp4"));
+    EXPECT_EQ(failed->content(), std::optional<std::string>(fx.home.tmp() + "/old.mp4"));
+}
+
 TEST_F(ChatCells, OnlyTheSenderResends) {
     auto theirs = storedMessage(text(kPeer, 9004, "Not yours", ZRMessage::kStateFailed));
     auto shown = cell(theirs);
@@ -478,6 +537,7 @@ TEST_F(ChatCells, TheUploadingVideosCellFollowsItsProgressAndKeepsSendingWithThe
     videoCell = host->cellAt(videoRow);
     ASSERT_NE(textCell, videoCell);
     EXPECT_EQ(transfer->delegate().get(), videoCell);
+    EXPECT_FLOAT_EQ(videoCell->progressView()->progress(), 0.4f) << "the reload keeps the progress";
     items->made[0]->advance(0.7f);
     EXPECT_FLOAT_EQ(videoCell->progressView()->progress(), 0.7f);
 
@@ -621,7 +681,8 @@ TEST_F(ChatCells, TheDateCellStylesSeparatorsAlertsAndPrompts) {
 
 TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDragging) {
     std::vector<ChatCellHost::Row> rows;
-    for (std::uint32_t i = 0; i < 12; ++i) rows.push_back(text(i % 2 ? kMe : kPeer, 100 + i, "Line " + std::to_string(i)));
+    for (std::uint32_t i = 0; i < 12; ++i)
+        rows.push_back(text(i % 2 ? kMe : kPeer, 100 + i, "Line " + std::to_string(i)));
     auto host = showHost(rows);
     host->addRefreshHeader();
     pf::UITableView& table = *host->mTable;
@@ -678,9 +739,20 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
     header.stopRefresh();
     fx.settle(2);
 
+    // Started from code: the header's room shows at once and the delegate is asked.
+    header.beginRefresh();
+    fx.settle(1);
+    EXPECT_EQ(refreshes(), 3);
+    EXPECT_FLOAT_EQ(table.contentInset().top, 60);
+    EXPECT_FLOAT_EQ(table.contentOffset().y, -60);
+    header.loadingFinished();
+    fx.settle(1);
+    EXPECT_FALSE(header.isRefreshing());
+    EXPECT_FLOAT_EQ(table.contentInset().top, 0);
+
     // An offset set without a finger, or a header that cannot refresh, asks for nothing.
     table.setContentOffset(pf::CGPointMake(0, -80));
-    EXPECT_EQ(refreshes(), 2);
+    EXPECT_EQ(refreshes(), 3);
     table.setContentOffset(pf::CGPointMake(0, 0));
     header.setCannotRefresh(true);
     {
@@ -689,5 +761,91 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
         drag.release();
     }
     fx.settle(2);
-    EXPECT_EQ(refreshes(), 2);
+    EXPECT_EQ(refreshes(), 3);
+}
+
+// ---- goldens
+
+namespace {
+
+// A snapshot picture: a coloured square with a light disc.
+std::shared_ptr<const pf::UIImage> snapshotPicture(double r, double g, double b) {
+    pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(200, 200), true, 1);
+    pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), r, g, b, 1);
+    pf::CGContextFillRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(0, 0, 200, 200));
+    pf::CGContextSetRGBFillColor(pf::UIGraphicsGetCurrentContext(), 0.95, 0.85, 0.7, 1);
+    pf::CGContextFillEllipseInRect(pf::UIGraphicsGetCurrentContext(), pf::CGRectMake(50, 40, 100, 100));
+    return pf::UIGraphicsEndImageContextTakingImage();
+}
+
+} // namespace
+
+TEST_F(ChatCells, GoldenTextsOfBothSidesAFailedAndASendingText) {
+    showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"), text(kMe, 2, "Yes"),
+              text(kMe, 3, "We meet on Fridays at eight, bring a short video of your own to show the others"),
+              text(kMe, 4, "See you there", ZRMessage::kStateFailed),
+              text(kMe, 5, "Sending now", ZRMessage::kStateSending)});
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_texts", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_texts@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_texts", 2);
+}
+
+TEST_F(ChatCells, GoldenDateCellStyles) {
+    showHost({std::string("20 minutes ago 1.2km"), pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"),
+              pf::localizedString("NEEDS_ANSWER_PROMPT"), pf::localizedString("MUST_BE_MUTUAL_CONCERN_CAN_SEND_VIDEO"),
+              pf::localizedString("NETWORK_IS_UNUSED_PLEASE_CHECK"),
+              pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"), pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")});
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_date_styles", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_date_styles@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_date_styles", 2);
+}
+
+TEST_F(ChatCells, GoldenVideos) {
+    auto peers = video(kPeer, 1, "http://127.0.0.1:1/v/peer.mp4");
+    peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.2, 0.4, 0.6)));
+    auto failed = video(kMe, 2, fx.home.tmp() + "/rec.mp4", ZRMessage::kStateFailed);
+    showHost({std::string("1 hours ago"), peers, failed});
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_videos", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_videos@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_videos", 2);
+}
+
+TEST_F(ChatCells, GoldenFirstChatPair) {
+    auto peers = video(kPeer, 1, "http://127.0.0.1:1/v/peer.mp4", ZRMessage::kStateReceived);
+    peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.6, 0.3, 0.4)));
+    auto mine = video(kMe, 2, "http://127.0.0.1:1/v/mine.mp4", ZRMessage::kStateReceived);
+    mine->setSnapshotUrl(fx.servePicture("/snap/mine.png", snapshotPicture(0.3, 0.5, 0.3)));
+    peers->setFirstChat(1);
+    mine->setFirstChat(1);
+    showHost({peers, mine, pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"),
+              pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")},
+             1);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_first_chat", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_first_chat@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_first_chat", 2);
+}
+
+TEST_F(ChatCells, GoldenCopyMenu) {
+    auto host = showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"),
+                          text(kMe, 2, "Yes, every Friday")});
+    longPress(*host->cellAt(1)->contentBubble());
+    ASSERT_TRUE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+    fx.settle(1);
+    // The edit menu is no view of the window stack: its items and place are written after the views.
+    auto& menu = pf::UIMenuController::sharedMenuController();
+    std::string items;
+    for (const auto& item : menu.visibleItems())
+        items += (items.empty() ? "" : ", ") + item.title;
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_copy_menu",
+                          fx.driver.describe() + "menu " + pf::NSStringFromCGRect(menu.menuFrame()) + ": " + items +
+                              "\n");
+    KM_EXPECT_GOLDEN(goldens(), "chat_cells_copy_menu@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_cells_copy_menu", 2);
+    menu.setMenuVisible(false);
 }

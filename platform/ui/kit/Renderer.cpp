@@ -4,9 +4,11 @@
 #include <string>
 
 #include "platform/ui/graphics/CairoBridge.h"
+#include "platform/ui/graphics/TextDrawing.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIView.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -115,6 +117,56 @@ void drawTree(const CGContextRef& c, const UIView& view) {
     }
 }
 
+// The edit menu while it shows: a dark rounded bar with its items' titles side by side (thin lines between them)
+// and an arrow pointing at the middle of the target, below the bar when the bar stands above the target.
+void drawMenu(const CGContextRef& c) {
+    UIMenuController& menu = UIMenuController::sharedMenuController();
+    if (!menu.isMenuVisible()) {
+        return;
+    }
+    const std::vector<UIMenuItem> items = menu.visibleItems();
+    const CGRect bar = menu.menuFrame();
+    if (items.empty() || bar.size.width <= 0) {
+        return;
+    }
+    auto view = menu.targetView();
+    const CGRect target =
+        view ? CGRectApplyAffineTransform(menu.targetRect(), view->transformToScreen()) : menu.targetRect();
+    const CGFloat arrowX = std::clamp<CGFloat>(target.origin.x + target.size.width / 2, bar.origin.x + 12,
+                                               bar.origin.x + bar.size.width - 12);
+    const bool above = bar.origin.y < target.origin.y;
+    CGContextSaveGState(c);
+    CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(0.1f, 0.92f));
+    CGContextBeginPath(c);
+    addRoundedRect(c, bar, 6);
+    CGContextFillPath(c);
+    CGContextBeginPath(c);
+    const CGFloat edge = above ? bar.origin.y + bar.size.height : bar.origin.y;
+    const CGFloat tip = above ? edge + 10 : edge - 10;
+    CGContextMoveToPoint(c, arrowX - 10, edge);
+    CGContextAddLineToPoint(c, arrowX, tip);
+    CGContextAddLineToPoint(c, arrowX + 10, edge);
+    CGContextClosePath(c);
+    CGContextFillPath(c);
+
+    const CGFloat slot = bar.size.width / static_cast<CGFloat>(items.size());
+    const UIFont font = UIFont::systemFontOfSize(14);
+    CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(1, 0.25f));
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        CGContextFillRect(
+            c, CGRectMake(bar.origin.x + slot * static_cast<CGFloat>(i), bar.origin.y + 6, 1, bar.size.height - 12));
+    }
+    CGContextSetFillColorWithColor(c, UIColor::whiteColor());
+    const CGFloat lineHeight = UIStringDrawing::sizeWithFont("I", font).height;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CGRect cell = CGRectMake(bar.origin.x + slot * static_cast<CGFloat>(i) + 2,
+                                       bar.origin.y + (bar.size.height - lineHeight) / 2, slot - 4, lineHeight);
+        UIStringDrawing::drawInContext(c, items[i].title, cell, font, UILineBreakModeTailTruncation,
+                                       UITextAlignmentCenter, 1);
+    }
+    CGContextRestoreGState(c);
+}
+
 } // namespace
 
 CGRect Renderer::contentsRect(const std::string& g, CGSize s, CGRect b) {
@@ -220,6 +272,7 @@ std::shared_ptr<const UIImage> Renderer::render(const std::vector<std::shared_pt
             drawSubview(c, *window);
         }
     }
+    drawMenu(c);
     c = nullptr;
     return UIGraphicsEndImageContextTakingImage();
 }

@@ -20,7 +20,7 @@ class UIWindow;
 // standalone sublayers, and last the border. Shadows are not drawn.
 class Renderer {
 public:
-    // The shown windows of the application, on the screen's bounds.
+    // The shown windows of the application, on the screen's bounds, and over them the edit menu while it shows.
     static std::shared_ptr<const UIImage> render(CGFloat scale);
     static std::shared_ptr<const UIImage> render(const std::vector<std::shared_ptr<UIWindow>>& windows, CGFloat scale);
     // One view alone, its bounds filling the picture.

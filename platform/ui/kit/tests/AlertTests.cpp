@@ -332,6 +332,42 @@ TEST(AlertLooks, DimmedBehindWithARoundedPanel) {
     KM_EXPECT_GOLDEN(goldens, "action-sheet@2", Renderer::render(2));
 }
 
+// The edit menu drawn over the windows: a dark bar above the target with its titles and an arrow down to it, below
+// the target when there is no room above, and nothing once it hides.
+TEST(AlertLooks, TheEditMenuIsDrawnOverTheWindows) {
+    const std::string goldens = std::string(KM_SOURCE_DIR) + "/platform/ui/kit/tests/goldens";
+    AlertFixture fx;
+    fx.window->setBackgroundColor(UIColor::whiteColor());
+    auto cell = UIView::create<MenuCell>(CGRectMake(0, 200, 320, 60));
+    fx.window->addSubview(cell);
+    auto& menu = UIMenuController::sharedMenuController();
+    menu.setMenuItems({{"Copy", "onCopy:"}, {"Delete", "onDelete:"}});
+    menu.setTargetRect(CGRectMake(100, 10, 120, 40), cell);
+    ASSERT_TRUE(cell->becomeFirstResponder());
+    menu.setMenuVisible(true, true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    auto shot = Renderer::render(2);
+    auto grey = [&](const std::shared_ptr<const UIImage>& image, CGFloat x, CGFloat y) {
+        return int(image->CGImage()->pixel(int(x * 2), int(y * 2)) & 0xFF);
+    };
+    const CGRect bar = menu.menuFrame();
+    EXPECT_TRUE(CGRectEqualToRect(bar, CGRectMake(100, 164, 120, 36)));
+    EXPECT_LT(grey(shot, bar.origin.x + 4, bar.origin.y + 18), 60) << "the bar";
+    EXPECT_LT(grey(shot, 160, bar.origin.y + bar.size.height + 3), 60) << "the arrow below it";
+    EXPECT_GT(grey(shot, bar.origin.x + 60.25f, bar.origin.y + 18), 60) << "the line between the items";
+    EXPECT_EQ(grey(shot, bar.origin.x - 4, bar.origin.y + 18), 255) << "the window beside it";
+    KM_EXPECT_GOLDEN(goldens, "edit-menu@2", shot);
+
+    menu.setTargetRect(CGRectMake(0, -190, 60, 30), cell);
+    menu.setMenuVisible(false);
+    menu.setMenuVisible(true);
+    EXPECT_GT(menu.menuFrame().origin.y, 40) << "below a target at the top";
+    EXPECT_LT(grey(Renderer::render(2), 30, menu.menuFrame().origin.y - 3), 60) << "the arrow above the bar";
+
+    menu.setMenuVisible(false);
+    EXPECT_EQ(grey(Renderer::render(2), 160, 180), 255) << "a hidden menu is not drawn";
+}
+
 // ---- bad input
 
 TEST(AlertBadInput, DelegatesReleasedWhileShowing) {
