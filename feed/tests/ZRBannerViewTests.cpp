@@ -197,9 +197,10 @@ TEST_F(BannerTest, A200PixelPictureGrowsTheBannerTo100PointsInAQuarterSecondTell
     EXPECT_EQ(banner.closeButton()->frame(), pf::CGRectMake(320 - 44, 0, 44, 100));
     EXPECT_EQ(owner->frames, (std::vector<pf::CGRect>{pf::CGRectMake(0, 64, 320, 100)}));
     EXPECT_EQ(owner->content->frame().origin.y, 164);
-    fx.driver.advance(0.2);
-    EXPECT_TRUE(pf::UIViewAnimation::isAnimating(banner)) << "still growing after 0.2 s";
-    fx.driver.advance(0.1);
+    // The wait above may have run up to one of its 0.05 s steps past the picture's arrival.
+    fx.driver.advance(0.15);
+    EXPECT_TRUE(pf::UIViewAnimation::isAnimating(banner)) << "still growing after 0.15 s";
+    fx.driver.advance(0.15);
     EXPECT_FALSE(pf::UIViewAnimation::isAnimating(banner)) << "grown after 0.25 s";
     EXPECT_FALSE(pf::UIViewAnimation::isAnimating(*owner->content));
     // The large picture was asked for ahead.
