@@ -63,7 +63,7 @@ public:
 // scrolls in scrollView(), whose content size is the page's size; a change of the view's width lays it out again.
 // Elements that scripts append to the body are drawn after the markup's own content once the script returns.
 // Form controls are drawn as static boxes with their values; video, audio, canvas and frames are empty boxes. The
-// limits that hold any markup to bounded time and memory are in WebDocument.h (2 MB of markup, 128 nested
+// limits that hold any markup to bounded time and memory are in WebDocument.h (1 MB of markup, 128 nested
 // elements, 32 style sheets per page, 256 fetched resources).
 //
 // A tap on a link resolves its address against the page's and offers it to the delegate as a link click; allowed,
@@ -90,6 +90,8 @@ public:
     void loadHTMLStringBaseURL(const std::string& html, const std::shared_ptr<URL>& baseURL);
     void stopLoading();
     bool isLoading() const { return mLoading; }
+    // Whether style sheets or images of the page are still being fetched.
+    bool isLoadingResources() const { return !mResourceLoads.empty(); }
     // The request of the page shown (or being loaded).
     const URLRequest& request() const { return mRequest; }
 

@@ -70,17 +70,19 @@ td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
 th { text-align: center; }
 hr { border: 1px solid #a0a0a0; margin-top: 0.5em; margin-bottom: 0.5em; }
 img { display: inline-block; }
-input, button, select, textarea { display: inline-block; border: 1px solid #a0a0a0; padding: 2px 4px;
-  background-color: #f4f4f4; color: #000000; font-size: 13px; }
-input:before, button:before { content: attr(value); }
-input[type="hidden"] { display: none; }
+button, select, textarea, km-input { display: inline-block; border: 1px solid #a0a0a0; padding: 2px 4px;
+  background-color: #f4f4f4; color: #000000; font-size: 13px; white-space: nowrap; }
+km-input { background-color: #ffffff; min-width: 120px; min-height: 16px; }
+km-input[type="submit"], km-input[type="button"], km-input[type="reset"] { background-color: #f4f4f4; min-width: 0; }
+km-input[type="checkbox"], km-input[type="radio"] { min-width: 0; width: 10px; height: 10px; min-height: 0;
+  padding: 0; }
+km-input[type="hidden"] { display: none; }
 video, audio, canvas, iframe, object, embed { display: inline-block; }
 )CSS";
 
 const std::set<std::string>& voidElements() {
-    static const std::set<std::string> names = {"area",  "base",   "br",   "col",   "command", "embed",
-                                                "hr",    "img",    "input", "keygen", "link",   "meta",
-                                                "param", "source", "track", "wbr"};
+    static const std::set<std::string> names = {"area",  "base",   "br",   "col",  "command", "embed",  "hr",    "img",
+                                                "input", "keygen", "link", "meta", "param",   "source", "track", "wbr"};
     return names;
 }
 
@@ -117,9 +119,71 @@ struct Font {
 
 struct Resource {
     enum State { Pending, Ready, Failed } state = Pending;
-    std::string text;                      // a style sheet
-    std::shared_ptr<const UIImage> image;  // an image
+    std::string text;                     // a style sheet
+    std::shared_ptr<const UIImage> image; // an image
 };
+
+// The attributes of a tag (the text after its name), names in lower case, values as written.
+std::map<std::string, std::string> attributesOf(const std::string& tag) {
+    std::map<std::string, std::string> attributes;
+    size_t at = 0;
+    auto space = [&](size_t i) { return std::isspace(static_cast<unsigned char>(tag[i])) != 0; };
+    while (at < tag.size()) {
+        while (at < tag.size() && (space(at) || tag[at] == '/' || tag[at] == '>'))
+            ++at;
+        size_t start = at;
+        while (at < tag.size() && !space(at) && tag[at] != '=' && tag[at] != '>' && tag[at] != '/')
+            ++at;
+        std::string name = lowered(tag.substr(start, at - start));
+        while (at < tag.size() && space(at))
+            ++at;
+        std::string value;
+        if (at < tag.size() && tag[at] == '=') {
+            ++at;
+            while (at < tag.size() && space(at))
+                ++at;
+            if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+                char quote = tag[at++];
+                size_t close = std::min(tag.find(quote, at), tag.size());
+                value = tag.substr(at, close - at);
+                at = close + 1;
+            } else {
+                size_t valueStart = at;
+                while (at < tag.size() && !space(at) && tag[at] != '>')
+                    ++at;
+                value = tag.substr(valueStart, at - valueStart);
+            }
+        }
+        if (name.empty()) {
+            if (at == start) ++at;
+            continue;
+        }
+        attributes.emplace(name, value);
+    }
+    return attributes;
+}
+
+// An <input> as a static box showing its value (a password's as dots): an element of our own, since the layout
+// engine gives void elements no content.
+std::string staticInput(const std::string& tagRest) {
+    std::string rest = tagRest;
+    while (!rest.empty() && (rest.back() == '>' || rest.back() == '/'))
+        rest.pop_back();
+    auto attributes = attributesOf(rest);
+    std::string type = lowered(attributes.count("type") ? attributes["type"] : "text");
+    std::string value = attributes.count("value") ? attributes["value"] : "";
+    if (value.empty() && attributes.count("placeholder") && type != "password") value = attributes["placeholder"];
+    if (type == "checkbox" || type == "radio") value.clear();
+    std::string text;
+    if (type == "password") {
+        for (size_t i = 0; i < std::min<size_t>(value.size(), 32); ++i)
+            text += "\xE2\x80\xA2";
+    } else {
+        for (char c : value.substr(0, 1024))
+            text += c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+    }
+    return "<km-input" + rest + ">" + text + "</km-input>";
+}
 
 } // namespace
 
@@ -147,8 +211,8 @@ struct WebDocument::Impl final : public litehtml::document_container {
     int viewWidth = 320, viewHeight = 480;
 
     std::vector<Font> fonts;
-    CGContextRef cg;       // during draw
-    int clipDepth = 0;     // set_clip calls not yet undone
+    CGContextRef cg;   // during draw
+    int clipDepth = 0; // set_clip calls not yet undone
     std::string drawn;
     std::optional<std::string> clicked;
 
@@ -257,8 +321,8 @@ struct WebDocument::Impl final : public litehtml::document_container {
         FontMetrics m = TextMeasurer::shared().metrics(f.font);
         f.metrics.ascent = int(std::ceil(pointsFromTextUnits(m.ascent)));
         f.metrics.descent = int(std::ceil(pointsFromTextUnits(m.descent)));
-        f.metrics.height = std::max(int(std::ceil(pointsFromTextUnits(m.lineHeight))),
-                                    f.metrics.ascent + f.metrics.descent);
+        f.metrics.height =
+            std::max(int(std::ceil(pointsFromTextUnits(m.lineHeight))), f.metrics.ascent + f.metrics.descent);
         f.metrics.x_height = std::max(1, int(f.font.pointSize / 2));
         f.metrics.draw_spaces = decoration != 0;
         if (fm) *fm = f.metrics;
@@ -307,8 +371,8 @@ struct WebDocument::Impl final : public litehtml::document_container {
         if (!marker.image.empty()) {
             if (Resource* r = resource(marker.image, marker.baseurl ? marker.baseurl : "", true);
                 r && r->state == Resource::Ready) {
-                drawImage(*r->image, CGRectMake(CGFloat(marker.pos.x), CGFloat(marker.pos.y),
-                                                CGFloat(marker.pos.width), CGFloat(marker.pos.height)));
+                drawImage(*r->image, CGRectMake(CGFloat(marker.pos.x), CGFloat(marker.pos.y), CGFloat(marker.pos.width),
+                                                CGFloat(marker.pos.height)));
                 return;
             }
         }
@@ -359,8 +423,7 @@ struct WebDocument::Impl final : public litehtml::document_container {
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
         if (src && *src) resource(src, baseurl ? baseurl : "", true);
     }
-    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
-                        litehtml::size& sz) override {
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override {
         sz.width = sz.height = 0;
         if (!src || !*src) return;
         Resource* r = resource(src, baseurl ? baseurl : "", true);
@@ -398,10 +461,10 @@ struct WebDocument::Impl final : public litehtml::document_container {
             CGContextClipToRect(cg, clip);
             CGFloat w = CGFloat(bg.image_size.width), h = CGFloat(bg.image_size.height);
             CGFloat x0 = CGFloat(bg.position_x), y0 = CGFloat(bg.position_y);
-            bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
-                           bg.repeat == litehtml::background_repeat_repeat_x;
-            bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
-                           bg.repeat == litehtml::background_repeat_repeat_y;
+            bool repeatX =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+            bool repeatY =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
             CGRect visible = CGContextGetClipBoundingBox(cg);
             CGFloat left = x0, top = y0, right = x0 + w, bottom = y0 + h;
             if (repeatX) {
@@ -577,7 +640,8 @@ void WebDocument::draw(const CGContextRef& context, CGRect visible) {
     CGContextSaveGState(context);
     litehtml::position clip(int(std::floor(visible.origin.x)), int(std::floor(visible.origin.y)),
                             int(std::ceil(visible.size.width)) + 1, int(std::ceil(visible.size.height)) + 1);
-    d.document->draw(0, -clip.x, -clip.y, nullptr);
+    litehtml::position sight(0, 0, clip.width, clip.height);
+    d.document->draw(0, -clip.x, -clip.y, &sight);
     while (d.clipDepth > 0)
         d.del_clip();
     CGContextRestoreGState(context);
@@ -702,6 +766,11 @@ std::string WebDocument::boundedMarkup(const std::string& input) {
             continue;
         }
         bool selfClosing = end >= 2 && html[end - 1] == '>' && html[end - 2] == '/';
+        if (name == "input") {
+            out += staticInput(html.substr(lt + 6, end - lt - 6));
+            at = end;
+            continue;
+        }
         if (voidElements().count(name) || selfClosing) {
             out.append(html, lt, end - lt);
             at = end;

@@ -20,8 +20,9 @@ namespace pf {
 //   sheets (linked and imported together) and reads each address once, so import loops end;
 // - a page fetches at most kWebMaxResources style sheets and images; an image of more than kWebImageMaxBytes is
 //   not drawn;
+// - an <input> is drawn as a static box with its value (dots for a password), at most 1 KB of it;
 // - what scripts add to the body is drawn up to kWebScriptMarkupMaxBytes of markup.
-inline constexpr std::size_t kWebPageMaxBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kWebPageMaxBytes = 1024 * 1024;
 inline constexpr int kWebPageMaxDepth = 128;
 inline constexpr std::size_t kWebStyleSheetMaxBytes = 512 * 1024;
 inline constexpr int kWebMaxStyleSheets = 32;
