@@ -64,3 +64,7 @@ target_link_libraries(bench_feed PRIVATE feed app_shell pf_testing PkgConfig::DE
 target_compile_definitions(bench_feed PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
 add_dependencies(bench_feed demo_media app_bundle)
+# Web pages: an article laid out and drawn by the web view's document, beside litehtml on a bare Cairo and Pango
+# container; and a scroll step of the laid-out page.
+add_executable(bench_web web.cpp)
+target_link_libraries(bench_web PRIVATE pf_web litehtml PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)

@@ -874,8 +874,8 @@ void UIWebView::drawPage(CGRect visible) {
     CGRect page = visible;
     if (mPageScale != 1) {
         CGContextScaleCTM(context, mPageScale, mPageScale);
-        page = CGRectMake(visible.origin.x / mPageScale, visible.origin.y / mPageScale,
-                          visible.size.width / mPageScale, visible.size.height / mPageScale);
+        page = CGRectMake(visible.origin.x / mPageScale, visible.origin.y / mPageScale, visible.size.width / mPageScale,
+                          visible.size.height / mPageScale);
     }
     mDocument->draw(context, page);
     CGContextRestoreGState(context);

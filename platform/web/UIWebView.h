@@ -157,7 +157,7 @@ private:
     std::unique_ptr<WebDocument> mDocument;
     std::vector<std::shared_ptr<URLConnection>> mResourceLoads;
     std::string mPendingFragment; // scrolled to once the page is laid out
-    CGFloat mPageScale = 1; // below 1 when a wide page is scaled to fit
+    CGFloat mPageScale = 1;       // below 1 when a wide page is scaled to fit
     CGFloat mLaidOutWidth = -1;
 };
 

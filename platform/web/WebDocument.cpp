@@ -197,7 +197,8 @@ struct WebDocument::Impl final : public litehtml::document_container {
     std::string markup;
     std::string scriptMarkup;
     std::string url;
-    std::string base; // <base href>, resolved
+    std::string base;             // <base href>, resolved
+    int depth = kWebPageMaxDepth; // how deep the page's elements go
     std::map<std::string, Resource> resources;
     std::set<std::string> sheetsThisBuild;
     int sheetCount = 0;
@@ -253,7 +254,7 @@ struct WebDocument::Impl final : public litehtml::document_container {
                 r.image = UIImage::imageWithData(reinterpret_cast<const uint8_t*>(body->data()), body->size(), 1);
                 if (r.image) r.state = Resource::Ready;
             } else if (body && !image) {
-                r.text = body->substr(0, kWebStyleSheetMaxBytes);
+                r.text = boundedStyleSheet(*body, depth);
                 r.state = Resource::Ready;
             }
             if (r.state == Resource::Ready) {
@@ -590,7 +591,7 @@ WebDocument::WebDocument(Fetcher fetcher, std::function<void()> changed)
 WebDocument::~WebDocument() = default;
 
 void WebDocument::setPage(const std::string& markup, const std::string& url) {
-    mImpl->markup = boundedMarkup(markup);
+    mImpl->markup = boundedMarkup(markup, &mImpl->depth);
     mImpl->url = url;
     mImpl->base.clear();
     mImpl->scriptMarkup.clear();
@@ -601,6 +602,7 @@ void WebDocument::setPage(const std::string& markup, const std::string& url) {
 
 void WebDocument::setScriptMarkup(const std::string& markup) {
     std::string bounded = boundedMarkup(markup.substr(0, kWebScriptMarkupMaxBytes));
+    // Script content sits in the body, a few levels below the page's own.
     if (bounded == mImpl->scriptMarkup) return;
     mImpl->scriptMarkup = bounded;
     mImpl->rebuild = true;
@@ -692,12 +694,138 @@ std::optional<CGFloat> WebDocument::anchorTop(const std::string& fragment) {
     return CGFloat(el->get_placement().y);
 }
 
+const char* WebDocument::defaultStyleSheet() {
+    return kDefaultStyleSheet;
+}
+
 std::string WebDocument::baseURL() const {
     return mImpl->pageBase();
 }
 
-std::string WebDocument::boundedMarkup(const std::string& input) {
+namespace {
+
+// Skips a comment or a quoted string starting at `at`; answers whether there was one.
+bool skipQuoted(const std::string& css, size_t& at) {
+    if (css.compare(at, 2, "/*") == 0) {
+        size_t end = css.find("*/", at + 2);
+        at = end == std::string::npos ? css.size() : end + 2;
+        return true;
+    }
+    if (css[at] == '"' || css[at] == '\'') {
+        char quote = css[at++];
+        while (at < css.size() && css[at] != quote && css[at] != '\n') {
+            at += css[at] == '\\' ? 2 : 1;
+        }
+        at = std::min(at + 1, css.size());
+        return true;
+    }
+    return false;
+}
+
+// The ways a failing match of the selector can be tried on a page `depth` elements deep: the layout engine tries
+// every ancestor (or earlier sibling) for each descendant (or sibling) combinator.
+double selectorCost(const std::string& selector, int depth) {
+    int combinators = 0, parts = 0;
+    bool inWord = false;
+    for (size_t i = 0; i < selector.size(); ++i) {
+        char c = selector[i];
+        if (c == '~' || (std::isspace(static_cast<unsigned char>(c)) && inWord)) {
+            // A descendant combinator, unless white space only surrounds another combinator.
+            size_t next = selector.find_first_not_of(" \t\r\n\f", i);
+            if (c == '~' || (next != std::string::npos && selector[next] != '>' && selector[next] != '+' &&
+                             selector[next] != '~')) {
+                ++combinators;
+            }
+            inWord = false;
+            ++parts;
+        } else if (c == '>' || c == '+') {
+            inWord = false;
+            ++parts;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            inWord = true;
+        }
+    }
+    if (parts > 32) return 1e30;
+    double ways = 1;
+    for (int k = 0; k < combinators; ++k)
+        ways = ways * double(depth + 1 - k) / double(k + 1);
+    return ways;
+}
+
+bool selectorsFit(const std::string& prelude, int depth) {
+    if (prelude.size() > 1024) return false;
+    size_t start = 0;
+    while (start <= prelude.size()) {
+        size_t comma = prelude.find(',', start);
+        if (comma == std::string::npos) comma = prelude.size();
+        if (selectorCost(prelude.substr(start, comma - start), depth) > 4096) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// Copies the rules from `at` up to the '}' closing this level (consumed) or the end, dropping those the limits
+// refuse.
+void copyRules(const std::string& css, size_t& at, std::string& out, int level, int depth, int& rules) {
+    while (at < css.size()) {
+        if (std::isspace(static_cast<unsigned char>(css[at]))) {
+            ++at;
+            continue;
+        }
+        if (css.compare(at, 2, "/*") == 0 && skipQuoted(css, at)) continue;
+        if (css[at] == '}') {
+            ++at;
+            return;
+        }
+        size_t start = at;
+        while (at < css.size() && css[at] != '{' && css[at] != ';' && css[at] != '}') {
+            if (!skipQuoted(css, at)) ++at;
+        }
+        std::string prelude = css.substr(start, at - start);
+        if (at >= css.size()) return;
+        if (css[at] != '{') {
+            if (css[at] == ';') ++at;
+            if (prelude.compare(0, 1, "@") == 0 && level == 0) out += prelude + ";";
+            continue;
+        }
+        ++at;
+        bool atRule = prelude.compare(0, 1, "@") == 0;
+        bool group = atRule && (prelude.compare(0, 6, "@media") == 0 || prelude.compare(0, 9, "@supports") == 0);
+        if (group && level < 4) {
+            std::string inner;
+            copyRules(css, at, inner, level + 1, depth, rules);
+            out += prelude + "{" + inner + "}";
+            continue;
+        }
+        size_t blockStart = at;
+        int nesting = 1;
+        while (at < css.size() && nesting > 0) {
+            if (skipQuoted(css, at)) continue;
+            nesting += css[at] == '{' ? 1 : css[at] == '}' ? -1 : 0;
+            ++at;
+        }
+        size_t blockEnd = nesting == 0 ? at - 1 : at;
+        if (!atRule && ++rules <= kWebMaxStyleRules && selectorsFit(prelude, depth)) {
+            out += prelude + "{" + css.substr(blockStart, blockEnd - blockStart) + "}";
+        }
+    }
+}
+
+} // namespace
+
+std::string WebDocument::boundedStyleSheet(const std::string& css, int depth) {
+    std::string text = css.substr(0, kWebStyleSheetMaxBytes);
+    std::string out;
+    size_t at = 0;
+    int rules = 0;
+    copyRules(text, at, out, 0, std::clamp(depth, 1, kWebPageMaxDepth), rules);
+    return out;
+}
+
+std::string WebDocument::boundedMarkup(const std::string& input, int* depth) {
     const std::string html = input.substr(0, kWebPageMaxBytes);
+    std::vector<std::pair<size_t, size_t>> sheets; // the contents of <style> elements in the output
+    size_t deepest = 0;
     std::string out;
     out.reserve(html.size());
     std::vector<std::string> open;
@@ -791,12 +919,25 @@ std::string WebDocument::boundedMarkup(const std::string& input) {
                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
             size_t stop = size_t(found - html.begin());
             if (open.size() <= size_t(kWebPageMaxDepth) && !open.empty() && open.back() == name) {
+                if (name == "style") sheets.emplace_back(out.size(), stop - at);
                 out.append(html, at, stop - at);
             }
             at = stop;
         }
+        deepest = std::max(deepest, open.size());
     }
-    return out;
+    if (depth) *depth = int(deepest);
+    if (sheets.empty()) return out;
+    // The page's own sheets are held to the limits of linked ones, at the depth the page reaches.
+    std::string withSheets;
+    size_t copied = 0;
+    for (const auto& [start, length] : sheets) {
+        withSheets.append(out, copied, start - copied);
+        withSheets += boundedStyleSheet(out.substr(start, length), int(deepest));
+        copied = start + length;
+    }
+    withSheets.append(out, copied, std::string::npos);
+    return withSheets;
 }
 
 } // namespace pf

@@ -16,7 +16,11 @@ namespace pf {
 // - markup beyond kWebPageMaxBytes is cut off (the page is drawn up to there);
 // - elements opened deeper than kWebPageMaxDepth are dropped with their end tags (their text is kept, at the depth
 //   of the deepest element kept);
-// - a style sheet is read up to kWebStyleSheetMaxBytes; one build of the page reads at most kWebMaxStyleSheets
+// - a style sheet is read up to kWebStyleSheetMaxBytes and kWebMaxStyleRules rules, @media and @supports nested
+//   at most 4 deep; a rule is dropped when a selector of it is longer than 1 KB or 32 parts, or when its
+//   descendant and sibling combinators could make a failing match try more than 4,096 ways on the page (the layout
+//   engine tries every ancestor for each, so `div div div p` on a page 128 elements deep is dropped, on a page 20
+//   deep kept); one build of the page reads at most kWebMaxStyleSheets
 //   sheets (linked and imported together) and reads each address once, so import loops end;
 // - a page fetches at most kWebMaxResources style sheets and images; an image of more than kWebImageMaxBytes is
 //   not drawn;
@@ -26,6 +30,7 @@ inline constexpr std::size_t kWebPageMaxBytes = 1024 * 1024;
 inline constexpr int kWebPageMaxDepth = 128;
 inline constexpr std::size_t kWebStyleSheetMaxBytes = 512 * 1024;
 inline constexpr int kWebMaxStyleSheets = 32;
+inline constexpr int kWebMaxStyleRules = 4096;
 inline constexpr std::size_t kWebMaxResources = 256;
 inline constexpr std::size_t kWebImageMaxBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t kWebScriptMarkupMaxBytes = 256 * 1024;
@@ -68,8 +73,15 @@ public:
     // The page's address (its <base> when it has one) that links resolve against.
     std::string baseURL() const;
 
+    // The style sheet beneath every page's own.
+    static const char* defaultStyleSheet();
     // The markup as the layout engine sees it: cut to kWebPageMaxBytes and kWebPageMaxDepth.
-    static std::string boundedMarkup(const std::string& markup);
+    // Its <style> elements are held to the style sheets' limits at the depth the page reaches, which is put in
+    // `depth` when given.
+    static std::string boundedMarkup(const std::string& markup, int* depth = nullptr);
+    // A style sheet as the layout engine sees it: cut to kWebStyleSheetMaxBytes, at most kWebMaxStyleRules rules,
+    // without the rules whose selectors could make matching on a page `depth` elements deep too costly.
+    static std::string boundedStyleSheet(const std::string& css, int depth);
 
 private:
     struct Impl;

@@ -311,6 +311,34 @@ TEST_F(WebPage, BadMarkupIsDrawnWithinItsLimits) {
     EXPECT_NE(bounded.find("deep text"), std::string::npos);
     EXPECT_LE(pf::WebDocument::boundedMarkup(huge).size(), pf::kWebPageMaxBytes);
     EXPECT_EQ(pf::WebDocument::boundedMarkup("<ul><li>a<li>b<li>c</ul><p>x<p>y"), "<ul><li>a<li>b<li>c</ul><p>x<p>y");
+
+    // Style sheets: rules whose selectors would cost too much to match on the page are dropped.
+    std::string longChain = "p";
+    for (int i = 0; i < 1500; ++i)
+        longChain += ">p";
+    std::string manyRules;
+    for (int i = 0; i < 5000; ++i)
+        manyRules += ".r" + std::to_string(i) + "{color:red}";
+    struct Sheet {
+        std::string css;
+        int depth;
+        std::string kept;
+    } sheets[] = {
+        {"p { color: red }", 10, "p { color: red }"},
+        {"@import url(a.css); /* note */ div p { margin: 0 }", 128, "@import url(a.css);div p { margin: 0 }"},
+        {"div div div div div p { color: red } b { color: blue }", 10,
+         "div div div div div p { color: red }b { color: blue }"},
+        {"div div div div div p { color: red } b { color: blue }", 128, "b { color: blue }"},
+        {"@media screen { a > b > c { x: y } }", 128, "@media screen {a > b > c { x: y }}"},
+        {longChain + " { color: red } i { color: blue }", 10, "i { color: blue }"},
+        {"}}}{{{ p { color: ; ; @media { ;;; { color: url(( } @import", 10, ""},
+    };
+    for (const auto& sheet : sheets) {
+        EXPECT_EQ(pf::WebDocument::boundedStyleSheet(sheet.css, sheet.depth), sheet.kept) << sheet.css.substr(0, 60);
+    }
+    std::string keptRules = pf::WebDocument::boundedStyleSheet(manyRules, 10);
+    EXPECT_NE(keptRules.find(".r4095{"), std::string::npos);
+    EXPECT_EQ(keptRules.find(".r4096{"), std::string::npos);
 }
 
 } // namespace
