@@ -67,4 +67,4 @@ add_dependencies(bench_feed demo_media app_bundle)
 # Web pages: an article laid out and drawn by the web view's document, beside litehtml on a bare Cairo and Pango
 # container; and a scroll step of the laid-out page.
 add_executable(bench_web web.cpp)
-target_link_libraries(bench_web PRIVATE pf_web litehtml PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)
+target_link_libraries(bench_web PRIVATE pf_web pf_testing litehtml PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)

@@ -5,9 +5,9 @@
 // written here, drawing the same boxes, in the same run. The sheet and the pictures are answered from memory (the
 // loopback load is left out); both sides decode the pictures' PNG bytes in the run. Target: at most 1.3 x.
 //
-// Scrolling: a scroll step of the laid-out article, the first screen moved 10 points further down the page each
-// time, its 640 x 1136 pixels drawn anew (what the web view's page view draws after each step). Target: at most
-// 8 ms a step.
+// Scrolling: the web view on a 320 x 568 window (scale 2) with the article loaded from a loopback server, scrolled
+// 10 points a step down the page and back to the top: the layout and display passes each step causes. Target: at
+// most 8 ms a step. The step that leaves the part drawn (three screens) is measured on its own as well.
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
 
@@ -18,11 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
+#include "bench/BenchRunLoop.h"
 #include "bench/CairoPangoFloor.h"
 #include "bench/MedianTimeReporter.h"
+#include "platform/net/URL.h"
+#include "platform/testing/FakeHttpServer.h"
 #include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/graphics/PangoTextMeasurer.h"
 #include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/kit/UIScrollView.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/kit/ViewPasses.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WebDocument.h"
 
 namespace {
@@ -150,17 +158,48 @@ void BM_WebDocument(benchmark::State& state) {
     }
 }
 
-void BM_WebDocumentScrollStep(benchmark::State& state) {
-    Fixture& f = fixture();
-    pf::WebDocument document(memoryFetcher(), nullptr);
-    document.setPage(f.html, "http://127.0.0.1/article.html");
-    pf::CGSize size = document.layout(kWidth, kHeight);
-    if (document.needsLayout()) size = document.layout(kWidth, kHeight);
-    pf::CGFloat top = 0;
+// The web view on a window with the article loaded from a loopback server, scrolled 10 points a step: the passes a
+// step causes (the page view drawn again only when the sight leaves it).
+struct WebScreen {
+    pf::FakeHttpServer server;
+    std::shared_ptr<pf::UIWindow> window = pf::UIWindow::create<pf::UIWindow>(pf::CGRectMake(0, 0, kWidth, kHeight));
+    std::shared_ptr<pf::UIWebView> web = pf::UIView::create<pf::UIWebView>(pf::CGRectMake(0, 0, kWidth, kHeight));
+    WebScreen() {
+        Fixture& f = fixture();
+        server.route("/article.css", pf::FakeHttpServer::Response::text(200, kSheet));
+        for (int i = 0; i < 20; ++i)
+            server.route("/pictures/" + std::to_string(i) + ".png", pf::FakeHttpServer::Response::text(200, f.png));
+        window->addSubview(web);
+        window->setHidden(false);
+        web->loadHTMLStringBaseURL(f.html, pf::URL::create(server.url("/article.html")));
+        benchRequire(benchRunMainUntil([&] { return !web->isLoading() && !web->isLoadingResources(); }, 60),
+                     "the article loads");
+        pf::ViewPasses::flush();
+    }
+};
+
+void BM_WebViewScrollStep(benchmark::State& state) {
+    WebScreen screen;
+    pf::UIScrollView* scroll = screen.web->scrollView();
+    const pf::CGFloat end = scroll->contentSize().height - kHeight;
+    pf::CGFloat y = 0;
     for (auto _ : state) {
-        top += 10;
-        if (top > size.height - kHeight) top = 0;
-        drawOurs(document, top);
+        y = y + 10 > end ? 0 : y + 10;
+        scroll->setContentOffset(pf::CGPointMake(0, y));
+        pf::ViewPasses::flush();
+    }
+    state.counters["page_height"] = double(scroll->contentSize().height);
+}
+
+// The step that leaves the drawn part: the page view drawn again (three screens) each time.
+void BM_WebViewScrollRedraw(benchmark::State& state) {
+    WebScreen screen;
+    pf::UIScrollView* scroll = screen.web->scrollView();
+    pf::CGFloat y = 0;
+    for (auto _ : state) {
+        y = y == 0 ? 4 * kHeight : 0;
+        scroll->setContentOffset(pf::CGPointMake(0, y));
+        pf::ViewPasses::flush();
     }
 }
 
@@ -319,11 +358,12 @@ void BM_BareLitehtmlCairo(benchmark::State& state) {
 
 BENCHMARK(BM_WebDocument)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareLitehtmlCairo)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WebDocumentScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WebViewScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WebViewScrollRedraw)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void printRatios(const MedianTimeReporter& reporter) {
     double ours = reporter.seconds("BM_WebDocument"), bare = reporter.seconds("BM_BareLitehtmlCairo");
-    double step = reporter.seconds("BM_WebDocumentScrollStep");
+    double step = reporter.seconds("BM_WebViewScrollStep"), redraw = reporter.seconds("BM_WebViewScrollRedraw");
     std::printf("\nA 100 KB article with a style sheet and 20 pictures, laid out at %d pt, first screen at scale %d "
                 "(%zu bytes of markup; medians of CPU time):\n",
                 kWidth, kScale, fixture().html.size());
@@ -331,7 +371,8 @@ void printRatios(const MedianTimeReporter& reporter) {
         std::printf("  web document %8.2f ms\n  bare litehtml on Cairo %8.2f ms\n", ours * 1e3, bare * 1e3);
         std::printf("  time ratio %.3f (target: at most 1.3)\n", ours / bare);
     }
-    if (step > 0) std::printf("  scroll step %.2f ms (target: at most 8 ms)\n", step * 1e3);
+    if (step > 0) std::printf("  scroll step of 10 pt %.3f ms (target: at most 8 ms)\n", step * 1e3);
+    if (redraw > 0) std::printf("  a step that draws the page view again (3 screens) %.2f ms\n", redraw * 1e3);
 }
 
 } // namespace

@@ -715,16 +715,16 @@ public:
     bool mRefused = false;
 };
 
-// The part of the page in sight: a view of the scroll view's size that follows its offset and draws what lies
-// beneath it, so the drawing costs the screen's pixels however long the page is.
+// The part of the page around the sight: a view as wide as the scroll view and three times as high (a screen above
+// and below the one in sight, within the page), drawn again only when the sight leaves it, so most scroll steps
+// draw nothing and none draws more than three screens however long the page is.
 class UIWebView::PageView : public UIView {
 public:
     UIWebView* owner = nullptr;
-    std::string text;
     void drawRect(CGRect) override {
         if (owner) owner->drawPage(frame());
     }
-    std::string drawnText() const override { return text; }
+    std::string drawnText() const override { return owner ? owner->drawnPageText() : std::string(); }
     const char* className() const override { return "UIWebDocumentView"; }
 };
 
@@ -798,13 +798,7 @@ bool UIWebView::initWithFrame(CGRect frame) {
     mScrollView->addSubview(mPageView);
     std::weak_ptr<UIView> weakPage = mPageView;
     UIWebView* me = this;
-    scroll->onLayout = [me] {
-        CGRect visible = me->mScrollView->bounds();
-        if (!CGRectEqualToRect(me->mPageView->frame(), visible)) {
-            me->mPageView->setFrame(visible);
-            me->mPageView->setNeedsDisplay();
-        }
-    };
+    scroll->onLayout = [me] { me->placePageView(false); };
     auto tap = UITapGestureRecognizer::create();
     tap->addTarget(mPageView, [me](UIGestureRecognizer& recognizer) {
         me->tapPage(recognizer.locationInView(me->mScrollView.get()));
@@ -827,7 +821,23 @@ void UIWebView::setScalesPageToFit(bool scales) {
 }
 
 std::string UIWebView::drawnPageText() const {
-    return mPageView ? mPageView->text : std::string();
+    if (!mDocument || !mScrollView) return {};
+    CGRect sight = mScrollView->bounds();
+    return mDocument->drawnText(CGRectMake(sight.origin.x / mPageScale, sight.origin.y / mPageScale,
+                                           sight.size.width / mPageScale, sight.size.height / mPageScale));
+}
+
+void UIWebView::placePageView(bool redraw) {
+    CGRect sight = mScrollView->bounds();
+    CGRect tile = mPageView->frame();
+    if (!redraw && CGRectContainsRect(tile, sight) && tile.size.width == sight.size.width) return;
+    CGFloat pageHeight = std::max(mScrollView->contentSize().height, sight.origin.y + sight.size.height);
+    CGFloat top = std::max<CGFloat>(0, std::min(sight.origin.y, pageHeight) - sight.size.height);
+    CGFloat bottom = std::min(pageHeight, sight.origin.y + 2 * sight.size.height);
+    top = std::min(top, sight.origin.y);
+    bottom = std::max(bottom, sight.origin.y + sight.size.height);
+    mPageView->setFrame(CGRectMake(sight.origin.x, top, sight.size.width, bottom - top));
+    mPageView->setNeedsDisplay();
 }
 
 void UIWebView::layoutSubviews() {
@@ -863,8 +873,7 @@ void UIWebView::layoutPage() {
         mScrollView->setContentOffset(CGPointMake(std::max<CGFloat>(0, std::min(offset.x, limit.x)),
                                                   std::max<CGFloat>(0, std::min(offset.y, limit.y))));
     }
-    mPageView->setFrame(mScrollView->bounds());
-    mPageView->setNeedsDisplay();
+    placePageView(true);
 }
 
 void UIWebView::drawPage(CGRect visible) {
@@ -879,7 +888,6 @@ void UIWebView::drawPage(CGRect visible) {
     }
     mDocument->draw(context, page);
     CGContextRestoreGState(context);
-    mPageView->text = mDocument->drawnText();
 }
 
 void UIWebView::tapPage(CGPoint point) {

@@ -101,7 +101,7 @@ public:
 
     // The scroll view the page scrolls in.
     UIScrollView* scrollView() const { return mScrollView.get(); }
-    // The text drawn on the screen by the last display of the page, its runs joined by spaces.
+    // The text of the page in sight as last drawn, its runs joined by spaces.
     std::string drawnPageText() const;
 
     void layoutSubviews() override;
@@ -139,6 +139,7 @@ private:
     void layoutPage();
     void tapPage(CGPoint point);
     void drawPage(CGRect visible);
+    void placePageView(bool redraw);
 
     std::weak_ptr<UIWebViewDelegate> mDelegate;
     URLRequest mRequest;

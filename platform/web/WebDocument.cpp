@@ -212,9 +212,11 @@ struct WebDocument::Impl final : public litehtml::document_container {
     int viewWidth = 320, viewHeight = 480;
 
     std::vector<Font> fonts;
-    CGContextRef cg;   // during draw
-    int clipDepth = 0; // set_clip calls not yet undone
-    std::string drawn;
+    CGContextRef cg;                                   // during draw
+    int clipDepth = 0;                                 // set_clip calls not yet undone
+    std::vector<std::pair<CGRect, std::string>> drawn; // text runs of the last draw, in page coordinates
+    size_t drawnBytes = 0;
+    CGPoint drawOrigin = CGPointZero;
     std::optional<std::string> clicked;
 
     Impl(Fetcher f, std::function<void()> c) : fetcher(std::move(f)), changed(std::move(c)) {
@@ -345,9 +347,11 @@ struct WebDocument::Impl final : public litehtml::document_container {
         const Font* f = font(handle);
         if (!f || !text || !cg) return;
         std::string_view run(text);
-        if (run.find_first_not_of(" \t\n\r\f") != std::string_view::npos && drawn.size() < 64 * 1024) {
-            if (!drawn.empty()) drawn += ' ';
-            drawn += run;
+        if (run.find_first_not_of(" \t\n\r\f") != std::string_view::npos && drawnBytes < 256 * 1024) {
+            drawnBytes += run.size();
+            drawn.emplace_back(CGRectMake(CGFloat(pos.x) + drawOrigin.x, CGFloat(pos.y) + drawOrigin.y,
+                                          CGFloat(pos.width), CGFloat(std::max(pos.height, 1))),
+                               std::string(run));
         }
         applyColor(color);
         UIStringDrawing::drawInContext(cg, run, CGRectMake(CGFloat(pos.x), CGFloat(pos.y), 100000, 100000), f->font,
@@ -636,12 +640,14 @@ CGSize WebDocument::layout(CGFloat width, CGFloat height) {
 void WebDocument::draw(const CGContextRef& context, CGRect visible) {
     Impl& d = *mImpl;
     d.drawn.clear();
+    d.drawnBytes = 0;
     if (!context || !d.document) return;
     d.cg = context;
     d.clipDepth = 0;
     CGContextSaveGState(context);
     litehtml::position clip(int(std::floor(visible.origin.x)), int(std::floor(visible.origin.y)),
                             int(std::ceil(visible.size.width)) + 1, int(std::ceil(visible.size.height)) + 1);
+    d.drawOrigin = CGPointMake(CGFloat(clip.x), CGFloat(clip.y));
     litehtml::position sight(0, 0, clip.width, clip.height);
     d.document->draw(0, -clip.x, -clip.y, &sight);
     while (d.clipDepth > 0)
@@ -650,8 +656,14 @@ void WebDocument::draw(const CGContextRef& context, CGRect visible) {
     d.cg.reset();
 }
 
-const std::string& WebDocument::drawnText() const {
-    return mImpl->drawn;
+std::string WebDocument::drawnText(CGRect within) const {
+    std::string text;
+    for (const auto& [rect, run] : mImpl->drawn) {
+        if (!CGRectIntersectsRect(rect, within)) continue;
+        if (!text.empty()) text += ' ';
+        text += run;
+    }
+    return text;
 }
 
 std::optional<std::string> WebDocument::linkAt(CGPoint point) {

@@ -63,8 +63,9 @@ public:
     bool needsLayout() const;
     // Draws the part of the page in `visible` (page coordinates) with its top left corner at the context's origin.
     void draw(const CGContextRef& context, CGRect visible);
-    // The text drawn by the last draw, its runs joined by spaces (for tests and descriptions).
-    const std::string& drawnText() const;
+    // The text the last draw drew within the rectangle (page coordinates), its runs joined by spaces (for tests and
+    // descriptions).
+    std::string drawnText(CGRect within) const;
 
     // The link at a point of the page, resolved against the page's address; nothing when there is none.
     std::optional<std::string> linkAt(CGPoint point);
