@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/testing/FakeHttpServer.h"
@@ -193,6 +194,21 @@ TEST_F(WebPage, LayoutFollowsTheWidthAndTheScalingFlag) {
     driver.drain();
     EXPECT_GT(scroll->contentSize().height, tall);
     EXPECT_EQ(scroll->frame().size.width, 160);
+}
+
+// Pictures of a file page may be files; a page from a server gets none.
+TEST_F(WebPage, FilesAreFetchedOnlyForFilePages) {
+    const std::string file = home.path() + "/picture.png";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, picture(1)));
+    const std::string html = "<body style=\"margin: 0\"><img src=\"file://" + file + "\"></body>";
+    struct Case {
+        std::string base;
+        bool fetched; // the page is as high as the picture (30) or only a line of text (23)
+    } cases[] = {{server.url("/page.html"), false}, {"file://" + home.path() + "/page.html", true}};
+    for (const auto& c : cases) {
+        load(html, c.base);
+        EXPECT_EQ(web->scrollView()->contentSize().height >= 30, c.fetched) << c.base;
+    }
 }
 
 // ---- links
