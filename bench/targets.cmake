@@ -73,3 +73,7 @@ target_link_libraries(bench_chat_screens PRIVATE app_main app_shell social demo_
 target_compile_definitions(bench_chat_screens PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
 add_dependencies(bench_chat_screens demo_media app_bundle app_qq_package)
+# Web pages: an article laid out and drawn by the web view's document, beside litehtml on a bare Cairo and Pango
+# container; and a scroll step of the laid-out page.
+add_executable(bench_web web.cpp)
+target_link_libraries(bench_web PRIVATE pf_web pf_testing litehtml PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)

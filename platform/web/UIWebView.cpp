@@ -7,8 +7,13 @@
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLErrors.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/kit/UIGestureRecognizer.h"
+#include "platform/ui/kit/UIScrollView.h"
+#include "platform/web/WebDocument.h"
 #include "platform/web/WebLocalStorage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +219,43 @@ hidden(g, '__pfHeadMarkup', function (title, metas) {
         for (var key in metas[i]) m.setAttribute(key, metas[i][key]);
         head.appendChild(m);
     }
+});
+// What script put into the body, as markup for drawing it (ids, classes, attributes and style properties kept).
+function esc(t) {
+    return String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+function styleText(n) {
+    var out = [], st = n.style;
+    if (typeof n.attributes.style === 'string') out.push(n.attributes.style);
+    for (var k in st) {
+        if (!Object.prototype.hasOwnProperty.call(st, k)) continue;
+        var v = st[k];
+        if (v === null || v === undefined || v === '' || typeof v === 'function' || typeof v === 'object') continue;
+        out.push(k.replace(/[A-Z]/g, function (c) { return '-' + c.toLowerCase(); }) + ':' + String(v));
+    }
+    return out.join(';');
+}
+function markupOf(n, depth, budget) {
+    var tag = n.tagName.toLowerCase();
+    if (depth > 128 || !/^[a-z][a-z0-9-]*$/.test(tag) || tag === 'script' || tag === 'style') return '';
+    var s = '<' + tag, attrs = n.attributes;
+    for (var k in attrs) {
+        if (Object.prototype.hasOwnProperty.call(attrs, k) && k !== 'style' && /^[a-z_:][a-z0-9_.:-]*$/.test(k))
+            s += ' ' + k + '="' + esc(attrs[k]) + '"';
+    }
+    if (n.id !== '' && !Object.prototype.hasOwnProperty.call(attrs, 'id')) s += ' id="' + esc(n.id) + '"';
+    if (typeof n.className === 'string' && n.className !== '' && !Object.prototype.hasOwnProperty.call(attrs, 'class'))
+        s += ' class="' + esc(n.className) + '"';
+    var st = styleText(n);
+    if (st !== '') s += ' style="' + esc(st) + '"';
+    s += '>' + esc(n.__text);
+    for (var c = n.firstChild; c && s.length < budget; c = c.nextSibling) s += markupOf(c, depth + 1, budget - s.length);
+    return s + '</' + tag + '>';
+}
+hidden(g, '__pfBodyMarkup', function () {
+    var s = '';
+    for (var c = body.firstChild; c && s.length < 262144; c = c.nextSibling) s += markupOf(c, 0, 262144 - s.length);
+    return s;
 });
 hidden(g, '__pfFireLoad', function () {
     if (typeof g.onload === 'function') g.onload.call(g, { type: 'load', target: document });
@@ -673,19 +715,249 @@ public:
     bool mRefused = false;
 };
 
+// The part of the page around the sight: a view as wide as the scroll view and three times as high (a screen above
+// and below the one in sight, within the page), drawn again only when the sight leaves it, so most scroll steps
+// draw nothing and none draws more than three screens however long the page is.
+class UIWebView::PageView : public UIView {
+public:
+    UIWebView* owner = nullptr;
+    void drawRect(CGRect) override {
+        if (owner) owner->drawPage(frame());
+    }
+    std::string drawnText() const override { return owner ? owner->drawnPageText() : std::string(); }
+    const char* className() const override { return "UIWebDocumentView"; }
+};
+
+namespace {
+
+// The web view's scroll view, which places the page view wherever its offset moves.
+class WebScrollView : public UIScrollView {
+public:
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        UIScrollView::layoutSubviews();
+        if (onLayout) onLayout();
+    }
+};
+
+// Collects one style sheet or image.
+class ResourceDelegate : public URLConnectionDelegate {
+public:
+    explicit ResourceDelegate(std::function<void(std::optional<std::string>)> done) : mDone(std::move(done)) {}
+    void connectionDidReceiveResponse(URLConnection&, const std::shared_ptr<HTTPURLResponse>& response) override {
+        mBody.clear();
+        mStatus = response ? response->statusCode() : 0;
+    }
+    void connectionDidReceiveData(URLConnection& connection, const std::string& data) override {
+        mBody += data;
+        if (mBody.size() > kWebImageMaxBytes) {
+            connection.cancel();
+            finish(std::nullopt);
+        }
+    }
+    void connectionDidFinishLoading(URLConnection&) override {
+        if (mStatus >= 200 && mStatus < 300) {
+            finish(std::move(mBody));
+        } else {
+            finish(std::nullopt);
+        }
+    }
+    void connectionDidFailWithError(URLConnection&, const std::shared_ptr<Error>&) override { finish(std::nullopt); }
+
+private:
+    void finish(std::optional<std::string> body) {
+        if (!mDone) return;
+        auto done = std::move(mDone);
+        mDone = nullptr;
+        done(std::move(body));
+    }
+    std::function<void(std::optional<std::string>)> mDone;
+    std::string mBody;
+    int mStatus = 0;
+};
+
+} // namespace
+
 UIWebView::UIWebView() = default;
 
 UIWebView::~UIWebView() {
     if (mConnection) mConnection->cancel();
+    for (auto& load : mResourceLoads)
+        load->cancel();
 }
 
 bool UIWebView::initWithFrame(CGRect frame) {
     if (!UIView::initWithFrame(frame)) return false;
-    // The page is drawn as an empty white sheet: pages get no layout or rendering.
     setBackgroundColor(UIColor::whiteColor());
+    auto scroll = UIView::create<WebScrollView>(bounds());
+    mScrollView = scroll;
+    addSubview(mScrollView);
+    mPageView = UIView::create<PageView>(bounds());
+    mPageView->owner = this;
+    mPageView->setOpaque(false);
+    mScrollView->addSubview(mPageView);
+    std::weak_ptr<UIView> weakPage = mPageView;
+    UIWebView* me = this;
+    scroll->onLayout = [me] { me->placePageView(false); };
+    auto tap = UITapGestureRecognizer::create();
+    tap->addTarget(mPageView, [me](UIGestureRecognizer& recognizer) {
+        me->tapPage(recognizer.locationInView(me->mScrollView.get()));
+    });
+    mPageView->addGestureRecognizer(tap);
+    mDocument = std::make_unique<WebDocument>(
+        [me](const std::string& url, WebDocument::Completion done) { me->fetchResource(url, std::move(done)); },
+        [me] { me->setNeedsLayout(); });
     mRequest = URLRequest(URL::create("about:blank"));
+    mDocument->setPage("", "about:blank");
     mPage = WebViewNatives::makePage(this, "about:blank");
     return mPage != nullptr;
+}
+
+void UIWebView::setScalesPageToFit(bool scales) {
+    if (scales == mScalesPageToFit) return;
+    mScalesPageToFit = scales;
+    mLaidOutWidth = -1;
+    setNeedsLayout();
+}
+
+std::string UIWebView::drawnPageText() const {
+    if (!mDocument || !mScrollView) return {};
+    CGRect sight = mScrollView->bounds();
+    return mDocument->drawnText(CGRectMake(sight.origin.x / mPageScale, sight.origin.y / mPageScale,
+                                           sight.size.width / mPageScale, sight.size.height / mPageScale));
+}
+
+void UIWebView::placePageView(bool redraw) {
+    CGRect sight = mScrollView->bounds();
+    CGRect tile = mPageView->frame();
+    if (!redraw && CGRectContainsRect(tile, sight) && tile.size.width == sight.size.width) return;
+    CGFloat pageHeight = std::max(mScrollView->contentSize().height, sight.origin.y + sight.size.height);
+    CGFloat top = std::max<CGFloat>(0, std::min(sight.origin.y, pageHeight) - sight.size.height);
+    CGFloat bottom = std::min(pageHeight, sight.origin.y + 2 * sight.size.height);
+    top = std::min(top, sight.origin.y);
+    bottom = std::max(bottom, sight.origin.y + sight.size.height);
+    mPageView->setFrame(CGRectMake(sight.origin.x, top, sight.size.width, bottom - top));
+    mPageView->setNeedsDisplay();
+}
+
+void UIWebView::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (mScrollView && !CGRectEqualToRect(mScrollView->frame(), bounds())) {
+        mScrollView->setFrame(bounds());
+    }
+    layoutPage();
+}
+
+void UIWebView::layoutPage() {
+    if (!mDocument || !mScrollView) return;
+    CGSize viewSize = bounds().size;
+    if (!mDocument->needsLayout() && mLaidOutWidth == viewSize.width && mPendingFragment.empty()) return;
+    mLaidOutWidth = viewSize.width;
+    CGSize page = mDocument->layout(viewSize.width, viewSize.height);
+    mPageScale = 1;
+    if (mScalesPageToFit && page.width > viewSize.width && viewSize.width > 0) {
+        mPageScale = viewSize.width / page.width;
+    }
+    mScrollView->setContentSize(CGSizeMake(page.width * mPageScale, page.height * mPageScale));
+    if (!mPendingFragment.empty()) {
+        auto top = mDocument->anchorTop(mPendingFragment);
+        mPendingFragment.clear();
+        if (top) {
+            CGFloat y = std::min(*top * mPageScale, mScrollView->maximumContentOffset().y);
+            mScrollView->setContentOffset(CGPointMake(mScrollView->contentOffset().x, std::max<CGFloat>(0, y)));
+        }
+    }
+    CGPoint offset = mScrollView->contentOffset();
+    CGPoint limit = mScrollView->maximumContentOffset();
+    if (offset.y > limit.y || offset.x > limit.x) {
+        mScrollView->setContentOffset(CGPointMake(std::max<CGFloat>(0, std::min(offset.x, limit.x)),
+                                                  std::max<CGFloat>(0, std::min(offset.y, limit.y))));
+    }
+    placePageView(true);
+}
+
+void UIWebView::drawPage(CGRect visible) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context || !mDocument) return;
+    CGContextSaveGState(context);
+    CGRect page = visible;
+    if (mPageScale != 1) {
+        CGContextScaleCTM(context, mPageScale, mPageScale);
+        page = CGRectMake(visible.origin.x / mPageScale, visible.origin.y / mPageScale, visible.size.width / mPageScale,
+                          visible.size.height / mPageScale);
+    }
+    mDocument->draw(context, page);
+    CGContextRestoreGState(context);
+}
+
+void UIWebView::tapPage(CGPoint point) {
+    if (!mDocument) return;
+    layoutIfNeeded();
+    auto link = mDocument->linkAt(CGPointMake(point.x / mPageScale, point.y / mPageScale));
+    if (!link) return;
+    auto url = URL::create(*link);
+    if (!url) return;
+    URLRequest request(url);
+    if (!ask(request, UIWebViewNavigationTypeLinkClicked)) return;
+    // A fragment of the page shown: scrolled to, not loaded.
+    auto strip = [](const std::string& text) { return text.substr(0, text.find('#')); };
+    const auto& current = mRequest.url();
+    if (!url->fragment().empty() && current && strip(current->absoluteString()) == strip(url->absoluteString()) &&
+        !mLoading) {
+        mRequest = request;
+        mPendingFragment = url->fragment();
+        layoutPage();
+        return;
+    }
+    beginLoad(request, true);
+}
+
+void UIWebView::fetchResource(const std::string& text, std::function<void(std::optional<std::string>)> done) {
+    auto url = URL::create(text);
+    if (!url) {
+        done(std::nullopt);
+        return;
+    }
+    std::string scheme = lower(url->scheme());
+    if (scheme == "file") {
+        auto path = percentUnescape(url->path());
+        auto bytes = path ? FileUtil::readFile(*path) : std::nullopt;
+        RunLoop::current()->perform([done = std::move(done), bytes = std::move(bytes)]() mutable { done(bytes); });
+        return;
+    }
+    std::weak_ptr<UIWebView> weak = self();
+    auto holder = std::make_shared<std::weak_ptr<URLConnection>>();
+    auto collector = std::make_shared<ResourceDelegate>([weak, holder, done = std::move(done)](auto body) {
+        if (auto v = weak.lock()) {
+            auto connection = holder->lock();
+            auto& loads = v->mResourceLoads;
+            loads.erase(std::remove(loads.begin(), loads.end(), connection), loads.end());
+        }
+        done(std::move(body));
+    });
+    auto connection = URLConnection::create(URLRequest(url), collector, false);
+    if (!connection) {
+        done(std::nullopt);
+        return;
+    }
+    *holder = connection;
+    mResourceLoads.push_back(connection);
+    connection->start();
+}
+
+void UIWebView::noteScriptChanges() {
+    if (!mPage || !mPage->ctx || !mDocument) return;
+    duk_context* ctx = mPage->ctx;
+    duk_require_stack(ctx, 4);
+    std::string markup;
+    if (duk_peval_string(ctx, "__pfBodyMarkup()") == 0 && duk_is_string(ctx, -1)) {
+        duk_size_t length = 0;
+        const char* bytes = duk_get_lstring(ctx, -1, &length);
+        if (bytes) markup = scriptToUtf8(bytes, length);
+    }
+    duk_pop(ctx);
+    mDocument->setScriptMarkup(markup);
+    if (mDocument->needsLayout()) setNeedsLayout();
 }
 
 std::shared_ptr<UIWebView> UIWebView::self() {
@@ -713,7 +985,10 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
         if (bytes) result = scriptToUtf8(bytes, length);
     }
     duk_pop(ctx);
-    if (--mDepth == 0) mRetired.clear();
+    if (--mDepth == 0) {
+        mRetired.clear();
+        if (mPage.get() == page) noteScriptChanges();
+    }
     return result;
 }
 
@@ -904,6 +1179,14 @@ void UIWebView::commit(uint64_t load, const std::string& html, const std::string
     retire(std::move(mPage));
     mPage = std::move(page);
     ++mGeneration;
+    for (auto& resource : mResourceLoads)
+        resource->cancel();
+    mResourceLoads.clear();
+    mDocument->setPage(html, url);
+    mLaidOutWidth = -1;
+    mScrollView->setContentOffset(CGPointZero);
+    if (auto parsed = URL::create(url)) mPendingFragment = parsed->fragment();
+    setNeedsLayout();
     addHeadMarkup(mPage->ctx, headMarkup(html));
     for (const auto& script : inlineScripts(html)) {
         if (mLoad != load) return; // a script started another load

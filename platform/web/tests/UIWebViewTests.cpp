@@ -385,7 +385,7 @@ TEST_F(WebViewTest, TitleAndMetaElementsOfTheMarkup) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "");
 }
 
-TEST_F(WebViewTest, ThePageIsAWhiteSheet) {
+TEST_F(WebViewTest, TheBlankPageIsAWhiteSheet) {
     view->setFrame(pf::CGRectMake(0, 0, 20, 10));
     auto picture = pf::Renderer::render(*view, 1);
     ASSERT_TRUE(picture);
@@ -394,7 +394,7 @@ TEST_F(WebViewTest, ThePageIsAWhiteSheet) {
     EXPECT_EQ(pixels->pixel(10, 5), 0xFFFFFFFFu);
 }
 
-TEST_F(WebViewTest, ScalingPagesToFitIsKeptAndChangesNothing) {
+TEST_F(WebViewTest, ScalingPagesToFitIsKept) {
     EXPECT_FALSE(view->scalesPageToFit());
     view->setScalesPageToFit(true);
     EXPECT_TRUE(view->scalesPageToFit());

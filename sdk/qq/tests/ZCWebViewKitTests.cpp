@@ -294,7 +294,10 @@ TEST_F(ZCWebViewKitTest, TheBarPictureFollowsTheResourceSetting) {
 
 TEST_F(ZCWebViewKitTest, GoldenWebWindowWithADoneButton) {
     pf::FakeHttpServer server;
-    openPage(server, "<html><head><title>Gift page</title></head><body></body></html>", "");
+    openPage(server,
+             "<html><head><title>Gift page</title></head><body><h2>A gift for a friend</h2>"
+             "<p>Choose a flower and send it with a few words.</p><ul><li>Rose</li><li>Lily</li></ul></body></html>",
+             "");
     follow("ZCWebViewKit://setRightNavigationBarButton-bindingJS-/%E5%AE%8C%E6%88%90/done()");
     ui.advance(0.5);
     KM_EXPECT_TEXT_GOLDEN(kQQGoldens, "web-window-done", ui.describe());
