@@ -98,7 +98,8 @@ std::string wellFormedUtf8(const char* text, std::size_t size) {
                 cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             }
         }
-        if (ok && ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))) {
+        if (ok && ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))) {
             ok = false;
         }
         if (!ok) {
@@ -252,8 +253,8 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
         title = bundle->infoString("CFBundleName");
     }
     Uint32 flags = options.shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.pictureW, d.pictureH,
-                                flags);
+    d.window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.pictureW, d.pictureH, flags);
     if (!d.window) {
         std::string why = std::string("no window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -308,7 +309,8 @@ DesktopDisplay::~DesktopDisplay() {
         }
         SDL_DestroyRenderer(d->renderer);
         SDL_DestroyWindow(d->window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The video subsystem stays up for the process (a later window reuses it): quitting it unloads the
+        // display's libraries, whose allocations then read as leaks of unknown code.
     }
     if (gOpen == this) {
         gOpen = nullptr;
@@ -546,7 +548,8 @@ void DesktopDisplay::present(bool render) {
     SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
     SDL_RenderClear(d->renderer);
     SDL_Rect dst{static_cast<int>(std::lround(d->originX)), static_cast<int>(std::lround(d->originY)),
-                 static_cast<int>(std::lround(d->textureW * d->fit)), static_cast<int>(std::lround(d->textureH * d->fit))};
+                 static_cast<int>(std::lround(d->textureW * d->fit)),
+                 static_cast<int>(std::lround(d->textureH * d->fit))};
     if (d->angle == 0) {
         SDL_RenderCopy(d->renderer, d->texture, nullptr, &dst);
     } else {
@@ -658,8 +661,8 @@ void DesktopDisplay::handleEvent(const void* raw) {
         if (dx == 0 && dy == 0) {
             return;
         }
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
+        // Where the pointer was when the wheel turned (window pixels).
+        int mx = e.wheel.mouseX, my = e.wheel.mouseY;
         bool vertical = dy != 0;
         UIScrollView* scroll = wheelTarget(TouchDelivery::hitTest(screenPointForWindowPoint(mx, my)), vertical);
         if (!scroll) {
@@ -721,8 +724,8 @@ void DesktopDisplay::handleEvent(const void* raw) {
             return;
         }
         std::size_t length = utf16Length(text);
-        std::size_t caret = e.edit.start >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(e.edit.start), length)
-                                              : length;
+        std::size_t caret =
+            e.edit.start >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(e.edit.start), length) : length;
         input->setMarkedText(text, Range{caret, 0});
         return;
     }
@@ -753,8 +756,8 @@ void DesktopDisplay::handleEvent(const void* raw) {
             if (ctrl && input && !input->isSecureTextEntry()) {
                 // The selection, or the whole text when nothing is selected.
                 Range selected = input->selectedRange();
-                std::string text = selected.length > 0 ? input->textInRange(selected)
-                                                       : input->textInRange(Range{0, kNotFound});
+                std::string text =
+                    selected.length > 0 ? input->textInRange(selected) : input->textInRange(Range{0, kNotFound});
                 if (!text.empty()) {
                     if (auto board = Pasteboard::generalPasteboard()) {
                         board->setDataForPasteboardType(Data::create(text), kPlainTextType);
@@ -791,9 +794,9 @@ void DesktopDisplay::handleEvent(const void* raw) {
         case SDLK_RIGHT:
             if (ctrl) {
                 // The device turns a quarter, counter-clockwise (left) or clockwise (right).
-                static const UIDeviceOrientation ring[] = {UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
-                                                           UIDeviceOrientationPortraitUpsideDown,
-                                                           UIDeviceOrientationLandscapeRight};
+                static const UIDeviceOrientation ring[] = {
+                    UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
+                    UIDeviceOrientationPortraitUpsideDown, UIDeviceOrientationLandscapeRight};
                 auto current = UIDevice::currentDevice().orientation();
                 int at = 0;
                 for (int i = 0; i < 4; ++i) {
