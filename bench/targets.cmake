@@ -64,3 +64,9 @@ target_link_libraries(bench_feed PRIVATE feed app_shell pf_testing PkgConfig::DE
 target_compile_definitions(bench_feed PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
 add_dependencies(bench_feed demo_media app_bundle)
+# The desktop window: input to picture, the present beside SDL alone, idleness (run under xvfb-run).
+if(TARGET pf_ui_display)
+  pkg_check_modules(DEB_SDL2_BENCH IMPORTED_TARGET sdl2)
+  add_executable(bench_display display.cpp)
+  target_link_libraries(bench_display PRIVATE pf_ui_display pf_ui PkgConfig::DEB_SDL2_BENCH Threads::Threads)
+endif()

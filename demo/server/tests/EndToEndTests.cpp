@@ -114,7 +114,8 @@ std::shared_ptr<const pf::UIImage> readXwd(const std::string& bytes) {
     std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + std::size_t(y) * bytesPerLine + x * 4);
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bytes.data() + start + std::size_t(y) * bytesPerLine + x * 4);
             uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
                                         : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
             uint8_t* o = &pixels[(std::size_t(y) * width + x) * 4];

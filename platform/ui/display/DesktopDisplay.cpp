@@ -500,12 +500,15 @@ bool DesktopDisplay::presentIfChanged() {
 }
 
 void DesktopDisplay::present(bool render) {
+    // The present's time: the texture's update, the copy into the window and the present.
+    double presentStart = 0;
     if (render) {
         double t0 = realSeconds();
         auto picture = Renderer::render(static_cast<CGFloat>(mScale));
         d->shownChanges = UIKitChangeCount();
         double t1 = realSeconds();
         mRenderSeconds = t1 - t0;
+        presentStart = t1;
         auto image = picture ? picture->CGImage() : nullptr;
         if (!image) {
             return;
@@ -544,7 +547,6 @@ void DesktopDisplay::present(bool render) {
     if (!d->texture) {
         return;
     }
-    double t1 = realSeconds();
     SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
     SDL_RenderClear(d->renderer);
     SDL_Rect dst{static_cast<int>(std::lround(d->originX)), static_cast<int>(std::lround(d->originY)),
@@ -557,7 +559,7 @@ void DesktopDisplay::present(bool render) {
     }
     SDL_RenderPresent(d->renderer);
     if (render) {
-        mPresentSeconds = realSeconds() - t1;
+        mPresentSeconds = realSeconds() - presentStart;
     }
     if (const char* dir = std::getenv("KM_DISPLAY_FRAMES"); render && dir && *dir && mLastPicture) {
         // Tests that look at the window from outside compare it with the picture presented last.

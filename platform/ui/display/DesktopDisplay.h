@@ -63,7 +63,8 @@ public:
     std::uint64_t framesPresented() const { return mFrames; }
     // The picture of the last frame, as Renderer made it.
     std::shared_ptr<const UIImage> lastPicture() const { return mLastPicture; }
-    // Seconds the last frame's render and present took (real time).
+    // Seconds the last frame's render and present (the texture's update, the copy and the present) took (real
+    // time).
     double lastRenderSeconds() const { return mRenderSeconds; }
     double lastPresentSeconds() const { return mPresentSeconds; }
     // The window's pixels read back from the renderer (0xAARRGGBB, rows of width); false when it fails.
