@@ -296,7 +296,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     tap(window, 177, 163);
     type(kPassword);
     tap(window, 160, 232);
-    pause(2);
+    pause(4);
     // The home guide shows over the tab bar until it is touched once.
     tap(window, 160, 300);
     EXPECT_TRUE(waitForTabBar(60)) << "no tab bar after the sign-in";

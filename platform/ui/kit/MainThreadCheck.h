@@ -9,5 +9,8 @@ void UIKitCheckMainThread(const char* what);
 // How many view and layer changes were made so far (they all pass the check above, or mark a pass).
 unsigned long long UIKitChangeCount();
 void UIKitNoteChange();
+// A layer whose pixels come from elsewhere (a GL layer's presented frame) has a new picture: counted as a change,
+// and the main run loop is woken to show it. Safe from any thread.
+void UIKitNoteNewFrame();
 
 } // namespace pf

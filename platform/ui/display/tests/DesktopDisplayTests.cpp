@@ -23,6 +23,7 @@
 #include "platform/ui/display/DesktopDisplay.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
@@ -342,6 +343,11 @@ TEST(DesktopDisplay, OneFrameAfterAChangeEqualToTheRenderersPicture) {
         }
     }
     EXPECT_EQ(differing, 0);
+
+    // A layer fed from another thread (a GL layer's present) has a new picture: one frame more.
+    std::thread([] { UIKitNoteNewFrame(); }).join();
+    fx.pump();
+    EXPECT_EQ(fx.display->framesPresented(), before + 2);
     EXPECT_EQ(picture->pixel(100, 200) & 0xFFFFFF, pixels[size_t(200) * w + 100] & 0xFFFFFF);
 }
 
