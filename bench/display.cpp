@@ -45,7 +45,7 @@ public:
         if (!cell) {
             cell = pf::UITableViewCell::create(pf::UITableViewCellStyleSubtitle, "row");
         }
-        long row = path.row();
+        long row = path.row;
         cell->textLabel()->setText(kNames[row % 8]);
         cell->detailTextLabel()->setText(std::string(kTitles[row % 6]) + " · " + std::to_string(row));
         return cell;
@@ -112,8 +112,6 @@ std::vector<double> sdlFloor(int rounds) {
             std::memcpy(dst, pixels.data(), pixels.size() * 4);
             SDL_UnlockTexture(texture);
         }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         times.push_back((now() - t0) * 1000);
@@ -209,7 +207,19 @@ int main() {
     std::printf("present of 640 x 1136 (ms, median): ours %.2f, SDL alone %.2f, ratio %.2f x (target <= 1.2)\n", ours,
                 alone, alone > 0 ? ours / alone : 0);
 
-    // ---- idle
+    // ---- idle, once the list has come to rest (no frame for a second)
+    for (auto last = display->framesPresented();;) {
+        std::thread stopper([] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            pf::RunLoop::main()->stop();
+        });
+        pf::RunLoop::main()->runMode(pf::kDefaultRunLoopMode, pf::kDistantFuture, false);
+        stopper.join();
+        if (display->framesPresented() == last) {
+            break;
+        }
+        last = display->framesPresented();
+    }
     auto frames = display->framesPresented();
     std::thread stopper([] {
         std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -203,12 +203,10 @@ int SDLCALL filterPushed(void* userdata, SDL_Event* event) {
     if (SDL_ThreadID() == d->mainThread) {
         return 1;
     }
-    {
-        std::lock_guard<std::mutex> lock(d->pushedMutex);
-        d->pushed.push_back(*event);
-    }
-    if (auto source = d->pushedSource) {
-        source->signal();
+    std::lock_guard<std::mutex> lock(d->pushedMutex);
+    d->pushed.push_back(*event);
+    if (d->pushedSource) {
+        d->pushedSource->signal();
     }
     return 0;
 }
@@ -350,8 +348,15 @@ void DesktopDisplay::attach() {
         handleEvents();
     });
     loop->addSource(d->connectionSource, kRunLoopCommonModes);
-    d->pushedSource = RunLoopSource::create([this] { handleEvents(); });
-    loop->addSource(d->pushedSource, kRunLoopCommonModes);
+    auto pushed = RunLoopSource::create([this] { handleEvents(); });
+    loop->addSource(pushed, kRunLoopCommonModes);
+    {
+        std::lock_guard<std::mutex> lock(d->pushedMutex);
+        d->pushedSource = pushed;
+        if (!d->pushed.empty()) {
+            pushed->signal(); // pushed before the window listened
+        }
+    }
     if (::pipe2(d->signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         gSignalWrite.store(d->signalPipe[1]);
         struct sigaction sa {};
@@ -390,9 +395,13 @@ void DesktopDisplay::detach() {
             source->reset();
         }
     }
-    if (d->pushedSource) {
-        d->pushedSource->invalidate();
-        d->pushedSource.reset();
+    std::shared_ptr<RunLoopSource> pushed;
+    {
+        std::lock_guard<std::mutex> lock(d->pushedMutex);
+        pushed = std::move(d->pushedSource);
+    }
+    if (pushed) {
+        pushed->invalidate();
     }
     if (d->signalPipe[0] >= 0) {
         sigaction(SIGINT, &d->oldInt, nullptr);
@@ -547,11 +556,16 @@ void DesktopDisplay::present(bool render) {
     if (!d->texture) {
         return;
     }
-    SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d->renderer);
     SDL_Rect dst{static_cast<int>(std::lround(d->originX)), static_cast<int>(std::lround(d->originY)),
                  static_cast<int>(std::lround(d->textureW * d->fit)),
                  static_cast<int>(std::lround(d->textureH * d->fit))};
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(d->renderer, &ww, &wh);
+    if (d->angle != 0 || dst.x > 0 || dst.y > 0 || dst.x + dst.w < ww || dst.y + dst.h < wh) {
+        // Bars beside a fitted or turned picture are black; a picture over the whole window needs no clearing.
+        SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(d->renderer);
+    }
     if (d->angle == 0) {
         SDL_RenderCopy(d->renderer, d->texture, nullptr, &dst);
     } else {
