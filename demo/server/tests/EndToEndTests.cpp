@@ -1,7 +1,6 @@
 // The app as a person uses it: demo_server and the program `app` run as processes under an X server (xvfb-run),
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
 // the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar.
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +24,9 @@
 #include "platform/ui/testing/Golden.h"
 
 extern char** environ;
+
+// Asks the window (its X id in decimal) to close, as a window manager's close button does (WindowClose.cpp).
+bool askToClose(const std::string& window);
 
 namespace {
 
@@ -137,44 +139,24 @@ std::shared_ptr<const pf::UIImage> readPng(const std::string& path) {
     return pf::UIImage::imageWithData(pf::Data::create(bytes), 1);
 }
 
-// Rows [top, bottom) of a picture, opaque.
-std::shared_ptr<const pf::UIImage> strip(const pf::UIImage& image, int top, int bottom) {
+// Rows [top, bottom) of a picture's columns [0, width), opaque.
+std::shared_ptr<const pf::UIImage> strip(const pf::UIImage& image, int top, int bottom, int width) {
     auto cg = image.CGImage();
-    if (!cg || bottom > cg->height() || top >= bottom) {
+    if (!cg || bottom > cg->height() || top >= bottom || width > cg->width()) {
         return nullptr;
     }
-    std::vector<uint8_t> pixels(std::size_t(cg->width()) * (bottom - top) * 4);
+    std::vector<uint8_t> pixels(std::size_t(width) * (bottom - top) * 4);
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < cg->width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             uint32_t v = cg->pixel(x, y);
-            uint8_t* o = &pixels[(std::size_t(y - top) * cg->width() + x) * 4];
+            uint8_t* o = &pixels[(std::size_t(y - top) * width + x) * 4];
             o[0] = v & 0xFF;
             o[1] = (v >> 8) & 0xFF;
             o[2] = (v >> 16) & 0xFF;
             o[3] = 0xFF;
         }
     }
-    return pf::UIImage::imageWithCGImage(pf::CGImage::adopt(cg->width(), bottom - top, std::move(pixels), false), 1);
-}
-
-// Asks the window to close, as a window manager's close button does (no manager runs under Xvfb).
-bool askToClose(const std::string& window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        return false;
-    }
-    Window w = static_cast<Window>(std::strtoul(window.c_str(), nullptr, 10));
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    Status sent = XSendEvent(display, w, False, NoEventMask, &e);
-    XFlush(display);
-    XCloseDisplay(display);
-    return sent != 0;
+    return pf::UIImage::imageWithCGImage(pf::CGImage::adopt(width, bottom - top, std::move(pixels), false), 1);
 }
 
 struct EndToEnd : ::testing::Test {
@@ -182,6 +164,7 @@ struct EndToEnd : ::testing::Test {
     std::string home, frames, info;
     pid_t server = -1;
     std::vector<std::string> keys;
+    std::string lastCheck;
 
     void SetUp() override {
         char tmpl[] = "/tmp/km_e2e_XXXXXX";
@@ -249,16 +232,31 @@ struct EndToEnd : ::testing::Test {
         pause(0.5);
     }
     std::shared_ptr<const pf::UIImage> frame() { return readPng(frames + "/frame.png"); }
-    // Whether the app's last frame shows the tab bar (its strip as the home screen's golden shows it).
+    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one.
+    void keep(const std::string& name) {
+        if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
+            sh("cp '" + frames + "/frame.png' '" + std::string(shots) + "/e2e-" + name + ".png'");
+        }
+    }
+    // Whether the app's last frame shows the tab bar: its strip as the home screen's golden shows it, the home and
+    // camera tabs (the third may carry a badge of unread messages), above the selected tab's underline.
     bool tabBarShows() {
         auto golden = readPng(KM_SOURCE_DIR "/feed/tests/goldens/home_following_uploads@2.png");
         auto now = frame();
         if (!golden || !now) {
+            lastCheck = golden ? "no frame" : "no golden";
             return false;
         }
-        auto a = strip(*golden, 519 * kScale, 568 * kScale);
-        auto b = strip(*now, 519 * kScale, 568 * kScale);
-        return a && b && pf::Golden::compare(*a, *b).matches();
+        auto a = strip(*golden, 519 * kScale, 564 * kScale, 200 * kScale);
+        auto b = strip(*now, 519 * kScale, 564 * kScale, 200 * kScale);
+        if (!a || !b) {
+            lastCheck = "no strip";
+            return false;
+        }
+        auto c = pf::Golden::compare(*a, *b);
+        lastCheck = std::to_string(c.offPixels) + " of " + std::to_string(c.pixels) + " pixels off, at most " +
+                    std::to_string(c.largestOff) + (c.sameSize ? "" : ", not the same size");
+        return c.matches();
     }
     bool waitForTabBar(double seconds) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -299,7 +297,8 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     pause(4);
     // The home guide shows over the tab bar until it is touched once.
     tap(window, 160, 300);
-    EXPECT_TRUE(waitForTabBar(60)) << "no tab bar after the sign-in";
+    EXPECT_TRUE(waitForTabBar(60)) << "no tab bar after the sign-in: " << lastCheck;
+    keep("signed-in");
 
     // What the X server shows is what the app rendered.
     pause(1);
@@ -320,7 +319,8 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     ASSERT_GT(app, 0);
     window = windowOf(app);
     ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(waitForTabBar(60)) << "the second launch did not come to the tab bar";
+    EXPECT_TRUE(waitForTabBar(60)) << "the second launch did not come to the tab bar: " << lastCheck;
+    keep("second-launch");
     close(window, app);
 }
 

@@ -916,7 +916,14 @@ int DesktopDisplay::install(int argc, char** argv) {
     if (!preopened()) {
         return status;
     }
-    UIApplicationSetMainHost(&DesktopDisplay::runApplication);
+    UIApplicationSetMainHost([](int argc, char** argv, UIApplication& application) {
+        int status = runApplication(argc, argv, application);
+        // The process ends here, as the system ends an app once will-terminate has run and what it stores is
+        // written: the application's objects are not torn down one by one at exit.
+        std::fflush(nullptr);
+        std::_Exit(status);
+        return status;
+    });
     return 0;
 }
 
