@@ -194,6 +194,9 @@ struct DesktopDisplay::Impl {
     int pictureW = 0, pictureH = 0; // pixels of the upright (portrait) picture
     UIInterfaceOrientation shownOrientation = UIInterfaceOrientationPortrait;
     bool pointerDown = false;
+    // KM_DISPLAY_FRAMES: a folder where each presented picture is written as frame.png (tests that look at the
+    // window from outside compare it with the picture).
+    std::string framesDir;
 };
 
 namespace {
@@ -236,6 +239,9 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
     std::unique_ptr<DesktopDisplay> display(new DesktopDisplay());
     Impl& d = *display->d;
     d.mainThread = SDL_ThreadID();
+    if (const char* dir = std::getenv("KM_DISPLAY_FRAMES"); dir && *dir) {
+        d.framesDir = dir;
+    }
     int scale = options.scale;
     if (scale != 1 && scale != 2) {
         SDL_DisplayMode mode;
@@ -575,10 +581,10 @@ void DesktopDisplay::present(bool render) {
     if (render) {
         mPresentSeconds = realSeconds() - presentStart;
     }
-    if (const char* dir = std::getenv("KM_DISPLAY_FRAMES"); render && dir && *dir && mLastPicture) {
+    if (render && !d->framesDir.empty() && mLastPicture) {
         // Tests that look at the window from outside compare it with the picture presented last.
         if (auto png = UIImagePNGRepresentation(mLastPicture)) {
-            std::string path = std::string(dir) + "/frame.png";
+            std::string path = d->framesDir + "/frame.png";
             std::string tmp = path + ".tmp";
             if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
                 std::fwrite(png->bytes(), 1, png->length(), f);
