@@ -77,3 +77,9 @@ add_dependencies(bench_chat_screens demo_media app_bundle app_qq_package)
 # container; and a scroll step of the laid-out page.
 add_executable(bench_web web.cpp)
 target_link_libraries(bench_web PRIVATE pf_web pf_testing litehtml PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)
+# The desktop window: input to picture, the present beside SDL alone, idleness (run under xvfb-run).
+if(TARGET pf_ui_display)
+  pkg_check_modules(DEB_SDL2_BENCH IMPORTED_TARGET sdl2)
+  add_executable(bench_display display.cpp)
+  target_link_libraries(bench_display PRIVATE pf_ui_display pf_ui PkgConfig::DEB_SDL2_BENCH Threads::Threads)
+endif()

@@ -1,4 +1,5 @@
-// The program: the GL shader cache stays off, FFmpeg becomes the media backend (its libraries loading on a thread of
+// The program: the desktop window shows it (platform/ui/display; without a display it says so and ends), the GL
+// shader cache stays off, FFmpeg becomes the media backend (its libraries loading on a thread of
 // their own once the first screen is drawn), the shared start-up fills the app's slots, then the application runs
 // with its delegate.
 #include <cstdlib>
@@ -9,6 +10,9 @@
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/ffmpeg/FFmpegLibraries.h"
 #include "platform/ui/kit/UIApplication.h"
+#if defined(KM_DESKTOP_DISPLAY)
+#include "platform/ui/display/DesktopDisplay.h"
+#endif
 
 int main(int argc, char** argv) {
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
@@ -17,6 +21,11 @@ int main(int argc, char** argv) {
     // after it, not beside it, where they would hold the dynamic linker and the processors the start-up needs. A
     // call into FFmpeg before then loads them itself.
     AppDelegate::afterFirstFrame(pf::preloadFFmpegLibraries);
+#if defined(KM_DESKTOP_DISPLAY)
+    if (int status = pf::DesktopDisplay::install(argc, argv); status != 0) {
+        return status;
+    }
+#endif
     ZRAppStartup::run();
     return pf::UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
 }

@@ -107,6 +107,8 @@ struct RunLoop::Impl {
     std::map<uint64_t, FdEntry> fds;
     std::vector<SourceEntry> sources;
     std::deque<PerformEntry> performs;
+    std::vector<std::pair<uint64_t, std::shared_ptr<std::function<void()>>>> beforeWaiting;
+    uint64_t nextObserverToken = 0;
     std::map<uint64_t, Delayed> delayed;
     uint64_t nextId = 1;
     std::vector<std::string> modeStack;
@@ -560,6 +562,25 @@ void RunLoop::runUntilDate(double limitDate) {
     }
 }
 
+uint64_t RunLoop::addBeforeWaitingObserver(std::function<void()> fn) {
+    std::lock_guard<std::mutex> guard(d->mutex);
+    uint64_t token = ++d->nextObserverToken;
+    d->beforeWaiting.emplace_back(token, std::make_shared<std::function<void()>>(std::move(fn)));
+    return token;
+}
+
+void RunLoop::removeBeforeWaitingObserver(uint64_t token) {
+    std::shared_ptr<std::function<void()>> dropped; // released outside the lock
+    std::lock_guard<std::mutex> guard(d->mutex);
+    for (auto it = d->beforeWaiting.begin(); it != d->beforeWaiting.end(); ++it) {
+        if (it->first == token) {
+            dropped = std::move(it->second);
+            d->beforeWaiting.erase(it);
+            return;
+        }
+    }
+}
+
 void RunLoop::run() {
     for (;;) {
         RunResult r = runPasses(kDefaultRunLoopMode, kDistantFuture, false, true);
@@ -754,6 +775,14 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
 
         if (handled && returnAfterSourceHandled) return RunResult::HandledSource;
         if (stopOrCancel()) return RunResult::Stopped;
+
+        // The pass's observers (they may queue work, which the wait below then sees).
+        std::vector<std::shared_ptr<std::function<void()>>> observers;
+        {
+            std::lock_guard<std::mutex> guard(d->mutex);
+            for (auto& o : d->beforeWaiting) observers.push_back(o.second);
+        }
+        for (auto& o : observers) (*o)();
 
         // 4. Wait for descriptors, a wake-up, the next timer or the limit date.
         int timeoutMs = 0;

@@ -84,6 +84,13 @@ public:
     // Cancels every delayed perform of this loop queued with that target.
     void cancelPreviousPerformRequests(const void* target);
 
+    // --- Observers
+    // Calls fn on the loop's thread at the end of every pass, once its timers, performs and sources have run and
+    // before it looks for descriptors or goes to sleep (in every mode). What fn queues counts for that pass's wait.
+    // Answers a token for removeBeforeWaitingObserver().
+    uint64_t addBeforeWaitingObserver(std::function<void()> fn);
+    void removeBeforeWaitingObserver(uint64_t token);
+
     // --- Running (on the loop's own thread only)
     // Runs passes in the mode until: stop() (Stopped), the limit date (TimedOut), the mode has nothing in it
     // (Finished, at once if empty on entry), or, when returnAfterSourceHandled, one pass handled a source or a

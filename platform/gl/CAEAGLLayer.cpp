@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/MainThreadCheck.h"
 
 namespace pf {
 
@@ -31,10 +32,14 @@ uint64_t CAEAGLLayer::presentCount() const {
 
 void CAEAGLLayer::presentFrame(CGImageRef frame) {
     auto image = frame ? UIImage::imageWithCGImage(frame, contentsScale()) : nullptr;
-    std::lock_guard<std::mutex> lock(mMutex);
-    mFrame = std::move(frame);
-    mFrameImage = std::move(image);
-    ++mPresentCount;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFrame = std::move(frame);
+        mFrameImage = std::move(image);
+        ++mPresentCount;
+    }
+    // A window showing the layer presents the new frame.
+    UIKitNoteNewFrame();
 }
 
 std::shared_ptr<const UIImage> CAEAGLLayer::contents() const {

@@ -234,6 +234,18 @@ void TouchDelivery::touchUp(CGPoint screenPoint, double timestamp) {
     finish();
 }
 
+void TouchDelivery::touchCancel(double timestamp) {
+    auto& t = tracking();
+    if (!t.touch) {
+        return;
+    }
+    auto keep = t.touch;
+    t.touch->moveTo(t.touch->screenLocation(), timestamp, UITouchPhaseCancelled);
+    step([&](UIGestureRecognizer& r) { r.touchCancelled(*t.touch); });
+    cancelView();
+    finish();
+}
+
 void TouchDelivery::recognizerChanged(UIGestureRecognizer&) {
     if (tracking().touch) {
         auto keep = tracking().touch;

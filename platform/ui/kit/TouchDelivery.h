@@ -23,6 +23,9 @@ public:
     static UIView* touchDown(CGPoint screenPoint, double timestamp);
     static void touchMove(CGPoint screenPoint, double timestamp);
     static void touchUp(CGPoint screenPoint, double timestamp);
+    // The finger's touch is taken away (the window lost the focus): its recognizers and its view are told the
+    // touch was cancelled. Nothing happens without a touch.
+    static void touchCancel(double timestamp);
     // A recognizer changed state outside a touch step (a long press's timer).
     static void recognizerChanged(UIGestureRecognizer& recognizer);
     static std::shared_ptr<UITouch> currentTouch();

@@ -289,9 +289,23 @@ void UIApplication::reset() {
     OtherApps::setOwnAppHandler({});
 }
 
-int UIApplicationMain(int, char**, std::shared_ptr<UIApplicationDelegate> delegate) {
+namespace {
+UIApplicationMainHost& mainHost() {
+    static UIApplicationMainHost host;
+    return host;
+}
+} // namespace
+
+void UIApplicationSetMainHost(UIApplicationMainHost host) {
+    mainHost() = std::move(host);
+}
+
+int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate) {
     auto& app = UIApplication::sharedApplication();
     app.setDelegate(std::move(delegate));
+    if (auto host = mainHost()) {
+        return host(argc, argv, app);
+    }
     app.launch();
     RunLoop::main()->run();
     return 0;

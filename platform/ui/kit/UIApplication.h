@@ -209,6 +209,11 @@ private:
 };
 
 // Makes the application with the delegate, launches it and runs the main run loop; answers 0 when the loop ends.
+// With a host installed (the desktop display), the host runs the application instead and answers the exit status.
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
+// What shows the application on a screen: given the program's arguments and the application (its delegate set,
+// not launched), it launches it, runs the main run loop and answers the process's exit status.
+using UIApplicationMainHost = std::function<int(int argc, char** argv, UIApplication& application)>;
+void UIApplicationSetMainHost(UIApplicationMainHost host);
 
 } // namespace pf

@@ -135,6 +135,13 @@ void UITextInput::deleteBackward() {
     change(range, "");
 }
 
+std::string UITextInput::textInRange(Range range) const {
+    std::size_t length = utf16Length(mText);
+    std::size_t start = std::min<std::size_t>(range.location, length);
+    std::size_t end = std::min<std::size_t>(start + std::min<std::size_t>(range.length, length - start), length);
+    return utf16Substring(mText, Range{start, end - start});
+}
+
 void UITextInput::paste(const std::string& text) {
     if (text.empty()) {
         return;

@@ -95,6 +95,8 @@ public:
 
     // ---- state
     Range selectedRange() const { return mSelected; }
+    // The text of a range (UTF-16 units, clamped to the text), as a copy command takes it.
+    std::string textInRange(Range range) const;
     // Clamped to the text and widened to whole surrogate pairs; reports the selection change.
     void setSelectedRange(Range range);
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIView.h"
 #include "platform/ui/kit/UIViewController.h"
@@ -68,6 +69,7 @@ bool shownInWindow(const UIView& view) {
 } // namespace
 
 void ViewPasses::markLayout(UIView& view) {
+    UIKitNoteChange();
     auto self = strong(view);
     if (!self) {
         return;
@@ -77,6 +79,7 @@ void ViewPasses::markLayout(UIView& view) {
 }
 
 void ViewPasses::markDisplay(UIView& view) {
+    UIKitNoteChange();
     auto self = strong(view);
     if (!self) {
         return;

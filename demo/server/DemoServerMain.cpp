@@ -1,0 +1,103 @@
+// demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its
+// own, for the app's window to talk to. It listens on free loopback ports, writes the Info keys naming them to the
+// file given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, and answers until SIGTERM or
+// SIGINT, logging each frame or request nothing answered on one line of the standard error.
+//   demo_server <info-file> [--seed <seed.json>] [--media <folder>]
+#include <signal.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo/fixture/DemoServers.h"
+#include "platform/foundation/FileUtil.h"
+
+extern char** environ;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>]\n");
+    return 2;
+}
+
+// Logs the entries of the list past those logged before.
+void logNew(const std::vector<std::string>& entries, std::size_t& logged, const char* what) {
+    for (; logged < entries.size(); ++logged) {
+        std::string line = entries[logged];
+        for (char& c : line) {
+            if (c == '\n' || c == '\r') {
+                c = ' ';
+            }
+        }
+        if (line.size() > 300) {
+            line = line.substr(0, 300) + "...";
+        }
+        std::fprintf(stderr, "demo_server: unanswered %s: %s\n", what, line.c_str());
+    }
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string infoFile;
+    std::string seed = KM_DEMO_SEED;
+    std::string media = KM_DEMO_MEDIA_DIR;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--seed" || arg == "--media") && i + 1 < argc) {
+            (arg == "--seed" ? seed : media) = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-' && infoFile.empty()) {
+            infoFile = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (infoFile.empty()) {
+        return usage();
+    }
+    // SIGTERM and SIGINT are taken by sigtimedwait below; every thread the servers start inherits the mask.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    demo::DemoServers servers(seed, media);
+    if (!servers.loadError().empty()) {
+        std::fprintf(stderr, "demo_server: the seed %s did not load: %s\n", seed.c_str(), servers.loadError().c_str());
+        return 1;
+    }
+    // The fixture pointed the Info keys at itself through the environment: those lines are the file.
+    std::string lines;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "KM_INFO_", 8) == 0) {
+            lines += *e;
+            lines += '\n';
+        }
+    }
+    if (!pf::FileUtil::writeFileAtomically(infoFile, lines)) {
+        std::fprintf(stderr, "demo_server: cannot write %s\n", infoFile.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "demo_server: app server on 127.0.0.1:%u, media on %s; Info keys in %s\n",
+                 unsigned(servers.appServer.port()), servers.mediaURL().c_str(), infoFile.c_str());
+    std::fflush(stderr);
+
+    std::size_t frames = 0, requests = 0;
+    timespec tick{0, 200 * 1000 * 1000};
+    for (;;) {
+        int sig = sigtimedwait(&stop, nullptr, &tick);
+        logNew(servers.unseeded(), frames, "frame");
+        logNew(servers.unrouted(), requests, "request");
+        if (sig == SIGTERM || sig == SIGINT) {
+            break;
+        }
+    }
+    std::fprintf(stderr, "demo_server: stopped\n");
+    return 0;
+}

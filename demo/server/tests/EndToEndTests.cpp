@@ -1,0 +1,327 @@
+// The app as a person uses it: demo_server and the program `app` run as processes under an X server (xvfb-run),
+// driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
+// the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/testing/Golden.h"
+
+extern char** environ;
+
+// Asks the window (its X id in decimal) to close, as a window manager's close button does (WindowClose.cpp).
+bool askToClose(const std::string& window);
+
+namespace {
+
+constexpr int kScale = 2;
+constexpr const char* kAccount = "13800000000";
+constexpr const char* kPassword = "123456";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) {
+            out += buf;
+        }
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool sh(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    for (auto& e : env) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process is still running after `seconds`.
+int waitExit(pid_t pid, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        pause(0.05);
+    }
+    return -1;
+}
+
+uint32_t be32(const std::string& s, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+// An xwd file of a 24-bit TrueColor window as a picture; null for anything else.
+std::shared_ptr<const pf::UIImage> readXwd(const std::string& bytes) {
+    if (bytes.size() < 100) {
+        return nullptr;
+    }
+    uint32_t headerSize = be32(bytes, 0), width = be32(bytes, 16), height = be32(bytes, 20);
+    uint32_t byteOrder = be32(bytes, 28), bitsPerPixel = be32(bytes, 44), bytesPerLine = be32(bytes, 48);
+    uint32_t ncolors = be32(bytes, 76);
+    std::size_t start = std::size_t(headerSize) + std::size_t(ncolors) * 12;
+    if (bitsPerPixel != 32 || width == 0 || height == 0 || start + std::size_t(bytesPerLine) * height > bytes.size()) {
+        return nullptr;
+    }
+    std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bytes.data() + start + std::size_t(y) * bytesPerLine + x * 4);
+            uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
+                                        : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+            uint8_t* o = &pixels[(std::size_t(y) * width + x) * 4];
+            o[0] = v & 0xFF;         // blue
+            o[1] = (v >> 8) & 0xFF;  // green
+            o[2] = (v >> 16) & 0xFF; // red
+            o[3] = 0xFF;
+        }
+    }
+    auto image = pf::CGImage::adopt(int(width), int(height), std::move(pixels), false);
+    return pf::UIImage::imageWithCGImage(image, 1);
+}
+
+std::shared_ptr<const pf::UIImage> readPng(const std::string& path) {
+    std::string bytes = slurp(path);
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return pf::UIImage::imageWithData(pf::Data::create(bytes), 1);
+}
+
+// Rows [top, bottom) of a picture's columns [0, width), opaque.
+std::shared_ptr<const pf::UIImage> strip(const pf::UIImage& image, int top, int bottom, int width) {
+    auto cg = image.CGImage();
+    if (!cg || bottom > cg->height() || top >= bottom || width > cg->width()) {
+        return nullptr;
+    }
+    std::vector<uint8_t> pixels(std::size_t(width) * (bottom - top) * 4);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = cg->pixel(x, y);
+            uint8_t* o = &pixels[(std::size_t(y - top) * width + x) * 4];
+            o[0] = v & 0xFF;
+            o[1] = (v >> 8) & 0xFF;
+            o[2] = (v >> 16) & 0xFF;
+            o[3] = 0xFF;
+        }
+    }
+    return pf::UIImage::imageWithCGImage(pf::CGImage::adopt(width, bottom - top, std::move(pixels), false), 1);
+}
+
+struct EndToEnd : ::testing::Test {
+    std::string dir;
+    std::string home, frames, info;
+    pid_t server = -1;
+    std::vector<std::string> keys;
+    std::string lastCheck;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/km_e2e_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        home = dir + "/home";
+        frames = dir + "/frames";
+        info = dir + "/servers.info";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(home));
+        ASSERT_TRUE(pf::FileUtil::createDirectories(frames));
+        server = spawn({KM_DEMO_SERVER_PATH, info}, {});
+        ASSERT_GT(server, 0);
+        for (int i = 0; i < 600 && slurp(info).empty(); ++i) {
+            pause(0.05);
+        }
+        std::istringstream lines(slurp(info));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("KM_INFO_", 0) == 0) {
+                keys.push_back(line);
+            }
+        }
+        ASSERT_FALSE(keys.empty()) << "demo_server wrote no Info keys";
+    }
+    void TearDown() override {
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            EXPECT_EQ(waitExit(server, 20), 0);
+        }
+        sh("rm -rf '" + dir + "'");
+    }
+
+    pid_t launch() {
+        std::vector<std::string> env = keys;
+        env.push_back("HOME=" + home);
+        env.push_back("KM_RESOURCES_DIR=" KM_APP_BUNDLE_DIR);
+        env.push_back("KM_DISPLAY_FRAMES=" + frames);
+        env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+        return spawn({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
+    }
+    std::string windowOf(pid_t app) {
+        std::string id = capture("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(app) +
+                                 " 2>/dev/null | head -n 1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
+            id.pop_back();
+        }
+        return id;
+    }
+    // A finger at a point of the screen (in points).
+    void tap(const std::string& window, int x, int y) {
+        ASSERT_TRUE(sh("xdotool mousemove --window " + window + " " + std::to_string(x * kScale) + " " +
+                       std::to_string(y * kScale) + " click 1"));
+        pause(0.8);
+    }
+    void swipeLeft(const std::string& window) {
+        std::string cmd = "xdotool mousemove --window " + window + " 500 600 mousedown 1";
+        for (int x = 460; x >= 200; x -= 40) {
+            cmd += " sleep 0.01 mousemove --window " + window + " " + std::to_string(x) + " 600";
+        }
+        cmd += " mouseup 1";
+        ASSERT_TRUE(sh(cmd));
+        pause(1.2);
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'"));
+        pause(0.5);
+    }
+    std::shared_ptr<const pf::UIImage> frame() { return readPng(frames + "/frame.png"); }
+    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one.
+    void keep(const std::string& name) {
+        if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
+            sh("cp '" + frames + "/frame.png' '" + std::string(shots) + "/e2e-" + name + ".png'");
+        }
+    }
+    // Whether the app's last frame shows the tab bar: its strip as the home screen's golden shows it, the home and
+    // camera tabs (the third may carry a badge of unread messages), above the selected tab's underline.
+    bool tabBarShows() {
+        auto golden = readPng(KM_SOURCE_DIR "/feed/tests/goldens/home_following_uploads@2.png");
+        auto now = frame();
+        if (!golden || !now) {
+            lastCheck = golden ? "no frame" : "no golden";
+            return false;
+        }
+        auto a = strip(*golden, 519 * kScale, 564 * kScale, 200 * kScale);
+        auto b = strip(*now, 519 * kScale, 564 * kScale, 200 * kScale);
+        if (!a || !b) {
+            lastCheck = "no strip";
+            return false;
+        }
+        auto c = pf::Golden::compare(*a, *b);
+        lastCheck = std::to_string(c.offPixels) + " of " + std::to_string(c.pixels) + " pixels off, at most " +
+                    std::to_string(c.largestOff) + (c.sameSize ? "" : ", not the same size");
+        return c.matches();
+    }
+    bool waitForTabBar(double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (tabBarShows()) {
+                return true;
+            }
+            pause(0.3);
+        }
+        return false;
+    }
+    void close(const std::string& window, pid_t app) {
+        ASSERT_TRUE(askToClose(window));
+        EXPECT_EQ(waitExit(app, 30), 0);
+    }
+};
+
+TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
+    pid_t app = launch();
+    ASSERT_GT(app, 0);
+    std::string window = windowOf(app);
+    ASSERT_FALSE(window.empty()) << "no window of the app";
+    sh("xdotool windowfocus " + window);
+    pause(3);
+    // The welcome pages: swiped to the last, then entered.
+    for (int page = 1; page < 4; ++page) {
+        swipeLeft(window);
+    }
+    tap(window, 160, 387);
+    // The boot screen's "Sign in", then the account and the password.
+    tap(window, 93, 503);
+    pause(1);
+    tap(window, 177, 110);
+    type(kAccount);
+    tap(window, 177, 163);
+    type(kPassword);
+    tap(window, 160, 232);
+    pause(4);
+    // The home guide shows over the tab bar until it is touched once.
+    tap(window, 160, 300);
+    EXPECT_TRUE(waitForTabBar(60)) << "no tab bar after the sign-in: " << lastCheck;
+    keep("signed-in");
+
+    // What the X server shows is what the app rendered.
+    pause(1);
+    std::string xwd = dir + "/window.xwd";
+    ASSERT_TRUE(sh("xwd -silent -id " + window + " -out '" + xwd + "'"));
+    auto shown = readXwd(slurp(xwd));
+    auto rendered = frame();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(rendered);
+    auto c = pf::Golden::compare(*rendered, *shown);
+    EXPECT_TRUE(c.matches()) << c.offPixels << " of " << c.pixels << " pixels off, at most " << c.largestOff;
+
+    close(window, app);
+
+    // The account was stored: the second launch comes straight to the tab bar.
+    ::unlink((frames + "/frame.png").c_str());
+    app = launch();
+    ASSERT_GT(app, 0);
+    window = windowOf(app);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(waitForTabBar(60)) << "the second launch did not come to the tab bar: " << lastCheck;
+    keep("second-launch");
+    close(window, app);
+}
+
+} // namespace

@@ -1,0 +1,554 @@
+// The desktop window under an X server (the tests run under xvfb-run): events are pushed into SDL's queue and the
+// main run loop handles them as the program's would.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/device/Pasteboard.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/TempHome.h"
+#include "platform/ui/base/UINotifications.h"
+#include "platform/ui/display/DesktopDisplay.h"
+#include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/MainThreadCheck.h"
+#include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UITableView.h"
+#include "platform/ui/kit/UITableViewCell.h"
+#include "platform/ui/kit/UITextField.h"
+#include "platform/ui/kit/UIViewController.h"
+#include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace pf {
+namespace {
+
+class Rows : public UITableViewDataSource {
+public:
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 100; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table, const NSIndexPath&) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        return cell ? cell : UITableViewCell::create(UITableViewCellStyleDefault, "row");
+    }
+};
+
+class ScrollLog : public UITableViewDelegate {
+public:
+    std::vector<std::string> log;
+    void scrollViewWillBeginDragging(UIScrollView&) override { log.push_back("willBeginDragging"); }
+    void scrollViewDidScroll(UIScrollView& s) override {
+        log.push_back("scroll " + std::to_string(static_cast<int>(s.contentOffset().y)));
+    }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UIScrollView&, CGPoint, CGPoint*) override {
+        log.push_back("willEndDragging");
+    }
+    void scrollViewDidEndDraggingWillDecelerate(UIScrollView&, bool decelerate) override {
+        log.push_back(decelerate ? "didEndDragging decelerate" : "didEndDragging");
+    }
+};
+
+class TraceView : public UIView {
+public:
+    std::vector<std::string>* trace = nullptr;
+    void touchesBegan(UITouch&, UIEvent*) override { trace->push_back("began"); }
+    void touchesMoved(UITouch&, UIEvent*) override { trace->push_back("moved"); }
+    void touchesEnded(UITouch&, UIEvent*) override { trace->push_back("ended"); }
+    void touchesCancelled(UITouch&, UIEvent*) override { trace->push_back("cancelled"); }
+};
+
+class Delegate : public UIApplicationDelegate {
+public:
+    std::vector<std::string>* trace = nullptr;
+    std::atomic<bool>* launched = nullptr;
+    bool applicationDidFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<Dictionary>&) override {
+        trace->push_back("launched");
+        if (launched) {
+            launched->store(true);
+        }
+        return true;
+    }
+    void applicationWillTerminate(UIApplication&) override { trace->push_back("willTerminate"); }
+};
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct DisplayFixture {
+    TempHome home;
+    UIDriver driver{UIDriver::Measurer::Fixed};
+    std::shared_ptr<UIWindow> window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    std::unique_ptr<DesktopDisplay> display;
+
+    explicit DisplayFixture(int scale = 2) {
+        window->setBackgroundColor(UIColor::whiteColor());
+        window->makeKeyAndVisible();
+        DesktopDisplay::Options options;
+        options.scale = scale;
+        std::string error;
+        display = DesktopDisplay::open(options, &error);
+        EXPECT_TRUE(display) << error;
+        if (display) {
+            display->attach();
+        }
+        pump();
+    }
+    ~DisplayFixture() { display.reset(); }
+
+    // Runs the main loop as the program does: whole passes, each ending with the display's observer.
+    void pump() {
+        driver.drain();
+        for (int i = 0; i < 4; ++i) {
+            RunLoop::main()->runMode(kDefaultRunLoopMode, kDistantPast, false);
+        }
+    }
+    void push(SDL_Event e) {
+        SDL_PushEvent(&e);
+        pump();
+    }
+    void mouse(Uint32 type, int x, int y, Uint32 window = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = window ? window : display->windowID();
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = window ? window : display->windowID();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    }
+    void windowEvent(Uint8 what, Uint32 window = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window ? window : display->windowID();
+        e.window.event = what;
+        push(e);
+    }
+    void wheel(int x, int y, int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = display->windowID();
+        e.wheel.y = notches;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        push(e);
+    }
+    void text(const std::string& bytes) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = display->windowID();
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", bytes.c_str());
+        push(e);
+    }
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = display->windowID();
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.keysym.mod = mod;
+        push(e);
+    }
+};
+
+std::shared_ptr<UITextField> field(DisplayFixture& fx) {
+    auto f = UIView::create<UITextField>(CGRectMake(10, 100, 300, 31));
+    fx.window->addSubview(f);
+    f->becomeFirstResponder();
+    fx.pump();
+    return f;
+}
+
+TEST(DesktopDisplay, WindowIsTheScreenTimesTheScale) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        DisplayFixture fx(scale);
+        ASSERT_TRUE(fx.display);
+        int w = 0, h = 0;
+        fx.display->windowSize(w, h);
+        CGSize points = UIScreen::mainScreen().bounds().size;
+        EXPECT_EQ(w, int(points.width) * scale);
+        EXPECT_EQ(h, int(points.height) * scale);
+    }
+}
+
+TEST(DesktopDisplay, ClickSendsTheButtonsActionOnce) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(20, 20, 100, 40));
+    button->setTitle("OK", UIControlStateNormal);
+    fx.window->addSubview(button);
+    int actions = 0;
+    button->addAction([&](UIControl&, UIEvent*) { ++actions; }, UIControlEventTouchUpInside);
+    fx.pump();
+    // (70, 40) points at scale 2.
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 140, 80);
+    EXPECT_EQ(actions, 0);
+    fx.mouse(SDL_MOUSEBUTTONUP, 140, 80);
+    EXPECT_EQ(actions, 1);
+    // A release with no press, and a press outside the button: nothing more.
+    fx.mouse(SDL_MOUSEBUTTONUP, 140, 80);
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 600, 1000);
+    fx.mouse(SDL_MOUSEBUTTONUP, 600, 1000);
+    EXPECT_EQ(actions, 1);
+}
+
+TEST(DesktopDisplay, DragAndWheelScrollATable) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto table = UITableView::create(CGRectMake(0, 20, 320, 400), UITableViewStylePlain);
+    auto rows = std::make_shared<Rows>();
+    auto log = std::make_shared<ScrollLog>();
+    table->setDataSource(rows);
+    table->setDelegate(log);
+    fx.window->addSubview(table);
+    fx.pump();
+    // 100 pixels up at scale 2: 50 points.
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 300, 600);
+    fx.mouse(SDL_MOUSEMOTION, 300, 550);
+    fx.mouse(SDL_MOUSEMOTION, 300, 500);
+    fx.mouse(SDL_MOUSEBUTTONUP, 300, 500);
+    fx.driver.settle(5);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, 50);
+    // One notch toward the user: 40 points further, as a short drag without deceleration.
+    log->log.clear();
+    fx.wheel(300, 500, -1);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, 90);
+    EXPECT_EQ(log->log,
+              (std::vector<std::string>{"willBeginDragging", "scroll 90", "willEndDragging", "didEndDragging"}));
+    // Back up past the top: held at the top (no bounce).
+    fx.wheel(300, 500, 5);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, 0);
+    // A wheel over no scroll view moves nothing.
+    fx.wheel(300, 1100, -1);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, 0);
+}
+
+TEST(DesktopDisplay, TypedTextBackspaceAndPaste) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto f = field(fx);
+    fx.text("ab");
+    fx.text("中文");
+    EXPECT_EQ(f->text(), "ab中文");
+    fx.key(SDLK_BACKSPACE);
+    EXPECT_EQ(f->text(), "ab中");
+    fx.text("\xF0\x9F\x98\x80"); // one character beyond the basic plane: a surrogate pair
+    EXPECT_EQ(f->text(), "ab中\xF0\x9F\x98\x80");
+    fx.key(SDLK_BACKSPACE);
+    EXPECT_EQ(f->text(), "ab中");
+    // Ctrl+V: the desktop clipboard's text, as one change; it lands on the general pasteboard too.
+    ASSERT_EQ(SDL_SetClipboardText("xyz"), 0);
+    fx.key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(f->text(), "ab中xyz");
+    auto data = Pasteboard::generalPasteboard()->dataForPasteboardType("public.utf8-plain-text");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->bytes()), data->length()), "xyz");
+    // Ctrl+C: the text goes to the desktop clipboard.
+    SDL_SetClipboardText("");
+    fx.key(SDLK_c, KMOD_RCTRL);
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "ab中xyz");
+    SDL_free(clip);
+    // An input method's composition is marked text, committed by the text that follows it.
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = fx.display->windowID();
+    std::snprintf(edit.edit.text, sizeof edit.edit.text, "%s", "ni");
+    edit.edit.start = 2;
+    fx.push(edit);
+    ASSERT_TRUE(f->markedTextRange());
+    EXPECT_EQ(f->text(), "ab中xyzni");
+    fx.text("你");
+    EXPECT_FALSE(f->markedTextRange());
+    EXPECT_EQ(f->text(), "ab中xyz你");
+    // Escape resigns the first responder; typing then goes nowhere.
+    fx.key(SDLK_ESCAPE);
+    EXPECT_FALSE(f->isFirstResponder());
+    fx.text("q");
+    EXPECT_EQ(f->text(), "ab中xyz你");
+}
+
+TEST(DesktopDisplay, FocusLostMidDragCancelsTheTouch) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    std::vector<std::string> trace;
+    auto view = UIView::create<TraceView>(CGRectMake(0, 0, 320, 300));
+    view->trace = &trace;
+    fx.window->addSubview(view);
+    fx.pump();
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    fx.mouse(SDL_MOUSEMOTION, 100, 200);
+    fx.windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    // The release that follows belongs to no touch.
+    fx.mouse(SDL_MOUSEMOTION, 100, 250);
+    fx.mouse(SDL_MOUSEBUTTONUP, 100, 250);
+    EXPECT_EQ(trace, (std::vector<std::string>{"began", "moved", "cancelled"}));
+}
+
+TEST(DesktopDisplay, OneFrameAfterAChangeEqualToTheRenderersPicture) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto box = UIView::create(CGRectMake(40, 60, 120, 80));
+    box->setBackgroundColor(UIColor::colorWithRed(0.2f, 0.4f, 0.8f, 1));
+    fx.window->addSubview(box);
+    fx.pump();
+    auto before = fx.display->framesPresented();
+    box->setBackgroundColor(UIColor::colorWithRed(0.9f, 0.1f, 0.1f, 1));
+    fx.pump();
+    EXPECT_EQ(fx.display->framesPresented(), before + 1);
+    fx.pump();
+    EXPECT_EQ(fx.display->framesPresented(), before + 1);
+
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(fx.display->readPixels(pixels, w, h));
+    auto picture = Renderer::render(2)->CGImage();
+    ASSERT_EQ(w, picture->width());
+    ASSERT_EQ(h, picture->height());
+    long differing = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if ((pixels[size_t(y) * w + x] & 0xFFFFFF) != (picture->pixel(x, y) & 0xFFFFFF)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // A layer fed from another thread (a GL layer's present) has a new picture: one frame more.
+    std::thread([] { UIKitNoteNewFrame(); }).join();
+    fx.pump();
+    EXPECT_EQ(fx.display->framesPresented(), before + 2);
+    EXPECT_EQ(picture->pixel(100, 200) & 0xFFFFFF, pixels[size_t(200) * w + 100] & 0xFFFFFF);
+}
+
+TEST(DesktopDisplay, IdleAppPresentsNothingAndSleeps) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    fx.pump();
+    auto frames = fx.display->framesPresented();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        RunLoop::main()->stop();
+    });
+    // The test driver's idle watch (which wakes the main loop whenever a loop goes to sleep) is off meanwhile: the
+    // program has none.
+    RunLoop::setIdleWatcher(nullptr);
+    double cpu = threadCpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    RunLoop::main()->runMode(kDefaultRunLoopMode, kDistantFuture, false);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = threadCpuSeconds() - cpu;
+    stopper.join();
+    RunLoop::setIdleWatcher(RunLoop::main());
+    EXPECT_GE(elapsed, 1.9);
+    EXPECT_EQ(fx.display->framesPresented(), frames);
+    EXPECT_LT(cpu, 0.020) << "main thread CPU over 2 s of idleness";
+}
+
+TEST(DesktopDisplay, MinimizeAndRestoreGiveTheFourNotificationsInOrder) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    UIApplication::sharedApplication().launch();
+    std::vector<std::string> seen;
+    std::vector<ObserverToken> tokens;
+    for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                             UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification}) {
+        tokens.push_back(NotificationCenter::defaultCenter().addObserverForName(
+            name, nullptr, nullptr, [&seen, name](const Notification&) { seen.push_back(name); }));
+    }
+    fx.windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationStateBackground);
+    fx.windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                        UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification}));
+    for (auto t : tokens) {
+        NotificationCenter::defaultCenter().removeObserver(t);
+    }
+}
+
+TEST(DesktopDisplay, CtrlArrowsTurnTheDeviceAndTheWindow) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto root = UIViewController::create();
+    fx.window->setRootViewController(root);
+    fx.pump();
+    fx.key(SDLK_LEFT, KMOD_LCTRL);
+    fx.driver.settle(1);
+    fx.pump();
+    EXPECT_EQ(UIDevice::currentDevice().orientation(), UIDeviceOrientationLandscapeLeft);
+    int w = 0, h = 0;
+    fx.display->windowSize(w, h);
+    CGSize points = UIScreen::mainScreen().bounds().size;
+    EXPECT_EQ(w, int(points.height) * 2);
+    EXPECT_EQ(h, int(points.width) * 2);
+    // The window's top left corner is the turned screen's top left: the root view's origin.
+    CGPoint p = fx.display->screenPointForWindowPoint(0, 0);
+    CGPoint inRoot = root->view()->convertPointFromView(p, nullptr);
+    EXPECT_NEAR(inRoot.x, 0, 1);
+    EXPECT_NEAR(inRoot.y, 0, 1);
+    fx.key(SDLK_RIGHT, KMOD_LCTRL);
+    fx.driver.settle(1);
+    fx.pump();
+    fx.display->windowSize(w, h);
+    EXPECT_EQ(w, int(points.width) * 2);
+}
+
+// Bad input: each is handled without a crash, and changes nothing it should not.
+TEST(DesktopDisplay, BadInput) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto f = field(fx);
+    // Events of a window that is not (or no longer) ours.
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 100, 100, fx.display->windowID() + 77);
+    fx.mouse(SDL_MOUSEBUTTONUP, 100, 100, fx.display->windowID() + 77);
+    fx.windowEvent(SDL_WINDOWEVENT_CLOSE, fx.display->windowID() + 77);
+    fx.windowEvent(SDL_WINDOWEVENT_MINIMIZED, fx.display->windowID() + 77);
+    // Unknown keys.
+    fx.key(SDLK_F13);
+    fx.key(SDLK_AUDIOPLAY, KMOD_LCTRL);
+    fx.key(SDLK_UP, KMOD_LCTRL);
+    // Ill-formed UTF-8: the good characters stay, the rest is dropped.
+    fx.text("a\xC3");
+    fx.text("\xFF\xFE"
+            "b\xE4\xB8");
+    fx.text("\xED\xA0\x80"
+            "c"); // an encoded surrogate half
+    EXPECT_EQ(f->text(), "abc");
+    // A captured pointer far outside the window, then released there.
+    std::vector<std::string> trace;
+    auto view = UIView::create<TraceView>(CGRectMake(0, 200, 320, 300));
+    view->trace = &trace;
+    fx.window->addSubview(view);
+    fx.pump();
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 100, 500);
+    fx.mouse(SDL_MOUSEMOTION, -2000000000, 2000000000);
+    fx.mouse(SDL_MOUSEBUTTONUP, 2000000000, -2000000000);
+    EXPECT_EQ(trace, (std::vector<std::string>{"began", "moved", "ended"}));
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState() != UIApplicationStateBackground, true);
+}
+
+TEST(DesktopDisplay, AResizeNobodyAskedForFitsThePictureAndMapsThePointer) {
+    DisplayFixture fx(1);
+    ASSERT_TRUE(fx.display);
+    CGSize points = UIScreen::mainScreen().bounds().size;
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(0, 0, 80, 40));
+    fx.window->addSubview(button);
+    int actions = 0;
+    button->addAction([&](UIControl&, UIEvent*) { ++actions; }, UIControlEventTouchUpInside);
+    fx.pump();
+    // Twice as wide and as high, plus 200 pixels of width: the picture doubles, centred across.
+    int w = int(points.width) * 2 + 200, h = int(points.height) * 2;
+    SDL_Window* window = SDL_GetWindowFromID(fx.display->windowID());
+    ASSERT_TRUE(window);
+    SDL_SetWindowSize(window, w, h);
+    fx.windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    CGPoint p = fx.display->screenPointForWindowPoint(100 + 80, 40);
+    EXPECT_NEAR(p.x, 40, 0.01);
+    EXPECT_NEAR(p.y, 20, 0.01);
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 180, 40);
+    fx.mouse(SDL_MOUSEBUTTONUP, 180, 40);
+    EXPECT_EQ(actions, 1);
+    // Left of the picture: no button.
+    fx.mouse(SDL_MOUSEBUTTONDOWN, 50, 40);
+    fx.mouse(SDL_MOUSEBUTTONUP, 50, 40);
+    EXPECT_EQ(actions, 1);
+    // A window squeezed to nothing does not break the mapping.
+    SDL_SetWindowSize(window, 1, 1);
+    fx.windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    p = fx.display->screenPointForWindowPoint(0, 0);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST(DesktopDisplay, ClosingEndsTheRunWithWillTerminateAndStatusZero) {
+    TempHome home;
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    std::vector<std::string> trace;
+    std::atomic<bool> launched{false};
+    auto delegate = std::make_shared<Delegate>();
+    delegate->trace = &trace;
+    delegate->launched = &launched;
+    auto& app = UIApplication::sharedApplication();
+    app.setDelegate(delegate);
+    // The close comes from another thread, which the sleeping loop hears.
+    std::thread closer([&] {
+        while (!launched.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    });
+    char name[] = "app";
+    char flag[] = "--scale";
+    char one[] = "1";
+    char* argv[] = {name, flag, one, nullptr};
+    int status = DesktopDisplay::runApplication(3, argv, app);
+    closer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"launched", "willTerminate"}));
+}
+
+TEST(DesktopDisplay, NoDisplayEndsWithStatusTwoAndOneLine) {
+    TempHome home;
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    std::vector<std::string> trace;
+    auto delegate = std::make_shared<Delegate>();
+    delegate->trace = &trace;
+    auto& app = UIApplication::sharedApplication();
+    app.setDelegate(delegate);
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    char name[] = "app";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    int status = DesktopDisplay::runApplication(1, argv, app);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    if (!display.empty()) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    if (!wayland.empty()) {
+        ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("scripts/run --tour"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(trace.empty()); // not launched: nothing ran, nothing was written
+}
+
+} // namespace
+} // namespace pf
