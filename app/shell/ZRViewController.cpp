@@ -25,9 +25,11 @@ constexpr pf::CGFloat kBarAreaHeight = 64;
 constexpr unsigned kLargestWrapperHeight = 4095; // 12 bits
 constexpr unsigned long kMineTabIndex = 1;
 
+// Never destroyed: controllers still alive at exit (held by the window or other statics) reach it from their
+// destructors after the statics of this file are gone.
 std::shared_ptr<ZRActivityView>& activityViewSlot() {
-    static std::shared_ptr<ZRActivityView> activityView;
-    return activityView;
+    static auto* activityView = new std::shared_ptr<ZRActivityView>();
+    return *activityView;
 }
 
 // The page bottom cut to whole points, within the wrapper height's 12 bits (a bottom at or below 0, or none, is 0).
