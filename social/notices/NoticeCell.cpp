@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
@@ -72,6 +73,19 @@ std::shared_ptr<NoticeCell> NoticeCell::create(const std::string& reuseIdentifie
     auto cell = std::make_shared<NoticeCell>();
     if (!cell->initWithReuseIdentifier(reuseIdentifier, viewController)) {
         return nullptr;
+    }
+    return cell;
+}
+
+std::shared_ptr<NoticeCell> NoticeCell::dequeue(pf::UITableView& table,
+                                                const std::shared_ptr<ZRViewController>& viewController,
+                                                const std::shared_ptr<ZRNotice>& notice) {
+    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kReuseIdentifier));
+    if (!cell) {
+        cell = create(kReuseIdentifier, viewController);
+    }
+    if (cell) {
+        cell->setNotice(notice);
     }
     return cell;
 }

@@ -39,6 +39,14 @@ public:
     virtual bool initWithReuseIdentifier(const std::string& reuseIdentifier,
                                          const std::shared_ptr<ZRViewController>& viewController);
 
+    // The reuse identifier every notice list gives its rows.
+    static constexpr const char* kReuseIdentifier = "CellIdentifier";
+    // A row of the table showing the notice (null empties it): a reused one when the table has one, else a new
+    // one owned by the view controller.
+    static std::shared_ptr<NoticeCell> dequeue(pf::UITableView& table,
+                                               const std::shared_ptr<ZRViewController>& viewController,
+                                               const std::shared_ptr<ZRNotice>& notice);
+
     // Fills the row from the notice (null empties it).
     void setNotice(const std::shared_ptr<ZRNotice>& notice);
     const std::shared_ptr<ZRNotice>& notice() const { return mNotice; }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kCellIdentifier = "CellIdentifier";
 constexpr pf::CGFloat kRowHeight = 82;
 // A row: the notice's text and the name, time and margins around it.
 constexpr pf::CGFloat kRowExtra = 58;
@@ -153,15 +152,9 @@ long NoticeViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long
 
 std::shared_ptr<pf::UITableViewCell> NoticeViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
                                                                                           const pf::NSIndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = NoticeCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
-    }
-    if (cell) {
-        const bool inRows = path.row >= 0 && static_cast<std::size_t>(path.row) < mAryNotices.size();
-        cell->setNotice(inRows ? mAryNotices[static_cast<std::size_t>(path.row)] : nullptr);
-    }
-    return cell;
+    const bool inRows = path.row >= 0 && static_cast<std::size_t>(path.row) < mAryNotices.size();
+    return NoticeCell::dequeue(table, std::static_pointer_cast<ZRViewController>(selfRef()),
+                               inRows ? mAryNotices[static_cast<std::size_t>(path.row)] : nullptr);
 }
 
 std::optional<pf::CGFloat> NoticeViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,

@@ -128,14 +128,11 @@ long ReplyViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long)
 
 std::shared_ptr<pf::UITableViewCell> ReplyViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table,
                                                                                          const pf::NSIndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = NoticeCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
-    }
+    const bool inRows = path.row >= 0 && static_cast<std::size_t>(path.row) < mAryNotices.size();
+    auto cell = NoticeCell::dequeue(table, std::static_pointer_cast<ZRViewController>(selfRef()),
+                                    inRows ? mAryNotices[static_cast<std::size_t>(path.row)] : nullptr);
     if (cell) {
         cell->setSelectionStyle(pf::UITableViewCellSelectionStyleNone);
-        const bool inRows = path.row >= 0 && static_cast<std::size_t>(path.row) < mAryNotices.size();
-        cell->setNotice(inRows ? mAryNotices[static_cast<std::size_t>(path.row)] : nullptr);
     }
     return cell;
 }

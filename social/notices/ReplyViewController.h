@@ -21,8 +21,6 @@ class ReplyViewController : public ZRInputBoxViewController,
                             public pf::UITableViewDataSource,
                             public pf::UITableViewDelegate {
 public:
-    static constexpr const char* kCellIdentifier = "CellIdentifier";
-
     // A screen made with initWithNotice (null when it declines).
     static std::shared_ptr<ReplyViewController> create(const std::shared_ptr<ZRNotice>& notice);
 

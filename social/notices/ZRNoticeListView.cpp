@@ -24,19 +24,11 @@ void ZRNoticeListView::configTableView(ZRTableView& tableView) {
 
 std::shared_ptr<pf::UITableViewCell>
 ZRNoticeListView::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = NoticeCell::create(kCellIdentifier, mViewController.lock());
-    }
-    if (!cell) {
-        return nullptr;
-    }
     std::shared_ptr<ZRNotice> notice;
     if (indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < mDataSource.size()) {
         notice = std::dynamic_pointer_cast<ZRNotice>(mDataSource[static_cast<std::size_t>(indexPath.row)]);
     }
-    cell->setNotice(notice);
-    return cell;
+    return NoticeCell::dequeue(table, mViewController.lock(), notice);
 }
 
 std::optional<pf::CGFloat> ZRNoticeListView::tableViewHeightForRowAtIndexPath(pf::UITableView&,

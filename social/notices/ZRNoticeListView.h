@@ -14,7 +14,6 @@ class ZRNotice;
 // One delete at a time. Selecting a row does nothing. Main thread only.
 class ZRNoticeListView : public KMWaterfallView {
 public:
-    static constexpr const char* kCellIdentifier = "CellIdentifier";
     static constexpr pf::CGFloat kRowHeight = 82;
 
     ~ZRNoticeListView() override;

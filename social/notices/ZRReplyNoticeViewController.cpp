@@ -100,14 +100,7 @@ long ZRReplyNoticeViewController::tableViewNumberOfRowsInSection(pf::UITableView
 
 std::shared_ptr<pf::UITableViewCell>
 ZRReplyNoticeViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath&) {
-    auto cell = std::dynamic_pointer_cast<NoticeCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = NoticeCell::create(kCellIdentifier, std::static_pointer_cast<ZRViewController>(selfRef()));
-    }
-    if (cell) {
-        cell->setNotice(mNotice);
-    }
-    return cell;
+    return NoticeCell::dequeue(table, std::static_pointer_cast<ZRViewController>(selfRef()), mNotice);
 }
 
 void ZRReplyNoticeViewController::inputBoxWillDrawBack() {

@@ -19,8 +19,6 @@ class ZRReplyNoticeViewController : public ZRInputBoxViewController,
                                     public pf::UITableViewDataSource,
                                     public pf::UITableViewDelegate {
 public:
-    static constexpr const char* kCellIdentifier = "CellIdentifier";
-
     // A screen made with initWithNotice (null when it declines).
     static std::shared_ptr<ZRReplyNoticeViewController> create(const std::shared_ptr<ZRNotice>& notice);
 
