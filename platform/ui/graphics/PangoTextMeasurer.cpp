@@ -140,6 +140,13 @@ void configure(PangoLayout* layout, std::string_view text, const UIFont& font, i
     bool wrap = wrapWidth >= 0 && (isWrappingLineBreakMode(mode) || maxLines > 1);
     pango_layout_set_width(layout, wrap || ellipsize != PANGO_ELLIPSIZE_NONE ? std::max(wrapWidth, 1) : -1);
     pango_layout_set_wrap(layout, mode == UILineBreakModeCharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    // A line broken inside a word ends where it breaks: no hyphen is put in (Pango's default would add one).
+    static PangoAttrList* const noHyphens = [] {
+        PangoAttrList* list = pango_attr_list_new();
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+        return list;
+    }();
+    pango_layout_set_attributes(layout, noHyphens);
     pango_layout_set_ellipsize(layout, ellipsize);
     pango_layout_set_height(layout, ellipsize != PANGO_ELLIPSIZE_NONE && maxLines > 1 ? -maxLines : -1);
 }

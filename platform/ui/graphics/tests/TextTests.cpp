@@ -157,6 +157,12 @@ TEST_F(PangoText, WrappingAndCuttingUnderPango) {
     TextBox hard = measurer->layout("a\nb", font, -1, UILineBreakModeWordWrap, 0);
     ASSERT_EQ(hard.lines.size(), 2u);
     EXPECT_EQ(hard.lines[1].start16, 2u);
+    // A word broken by character wrapping gets no hyphen: the first line is as wide as its letters alone.
+    TextBox letters = measurer->layout("abcdefgh", font, -1, UILineBreakModeWordWrap, 0);
+    TextBox chars = measurer->layout("abcdefgh", font, letters.width / 2, UILineBreakModeCharacterWrap, 0);
+    ASSERT_GE(chars.lines.size(), 2u);
+    std::string head = std::string("abcdefgh").substr(0, chars.lines[0].len16);
+    EXPECT_EQ(chars.lines[0].w, measurer->layout(head, font, -1, UILineBreakModeWordWrap, 0).width) << head;
     // Ill-formed bytes count one unit each and never reach Pango.
     TextBox bad = measurer->layout(std::string("a\xff\0b", 4), font, -1, UILineBreakModeWordWrap, 0);
     ASSERT_EQ(bad.lines.size(), 1u);
