@@ -56,9 +56,14 @@ struct Centre {
         return BaseUserCenterViewController::createWithUser(user);
     }
     // Shows the screen and waits for the first page.
-    void open(const std::shared_ptr<BaseUserCenterViewController>& centre) {
-        screen = centre;
+    void open(const std::shared_ptr<ZRUser>& user) {
+        // The first page is answered once the screen shows, so the list always stamps its update time.
+        fx.appServer.setHoldReplies(true);
+        screen = make(user);
         pushOverRoot(fx, screen);
+        EXPECT_TRUE(fx.appServer.waitFor([&] { return !fx.appServer.frames(ZRCommand::UserActivities).empty(); }));
+        fx.appServer.setHoldReplies(false);
+        fx.appServer.releaseHeldReplies();
         auto model = screen->userCenterModel();
         ASSERT_TRUE(fx.waitForServers([&] { return model->currentPage() > 0 && !model->isLoading(); }, 30));
         fx.settle(1);
@@ -120,7 +125,7 @@ TEST(UserCentreBase, PageOneGoesAtOnceWhenSignedInElseOnceOnAuthorization) {
 TEST(UserCentreBase, AModelWithDataLoadsNothingAndViewsAreMadeAgainOnIt) {
     Centre c;
     c.script(UserFields{}, 4);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     auto model = c.screen->userCenterModel();
     ASSERT_TRUE(model->hasData());
     auto again = BaseUserCenterViewController::createWithModel(model);
@@ -234,7 +239,7 @@ TEST(UserCentreBase, TheCountsOpenFollowingsAndFansAndTheAvatarThePhotoViewer) {
     UserFields ann;
     ann.avatar = c.fx.servePicture("/a/ann.png", picture(110, 110));
     c.script(ann, 1);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     auto* header = c.screen->headerView();
     EXPECT_EQ(header->followingsLabel()->text(), pf::localizedString("CONCERN") + "\n12");
     EXPECT_EQ(header->followersLabel()->text(), pf::localizedString("FANS") + "\n34");
@@ -270,7 +275,7 @@ TEST(UserCentreBase, TheCountsOpenFollowingsAndFansAndTheAvatarThePhotoViewer) {
 TEST(UserCentreBase, ThePullIsHeldAt150AndThePictureNeverPasses320) {
     Centre c;
     c.script(UserFields{}, 1);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     auto& table = c.table();
     auto* theme = c.screen->headerView()->themeView();
     struct Case {
@@ -291,7 +296,7 @@ TEST(UserCentreBase, ThePullIsHeldAt150AndThePictureNeverPasses320) {
 TEST(UserCentreBase, GridRowsOfThreeAndTheSameStylePlaysNoTransition) {
     Centre c;
     c.script(UserFields{}, 7);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     auto* list = c.screen->userCenterView();
     auto& table = c.table();
     EXPECT_EQ(table.numberOfRowsInSection(0), 7);
@@ -321,7 +326,7 @@ TEST(UserCentreBase, TheTableTakesUpTheHeadersNewHeight) {
     UserFields ann;
     ann.signature = "Hi";
     c.script(ann, 2);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     auto& table = c.table();
     const pf::CGFloat before = c.screen->headerView()->frame().size.height;
     EXPECT_EQ(before, kTheme + 24 + 146);
@@ -407,7 +412,7 @@ TEST(UserCentreBase, AHeaderPulledToItsLimit) {
     ann.avatar = c.media + "/a/avatar21.jpg";
     ann.background = c.fx.servePicture("/u/theme21.png", picture(640, 640));
     c.script(ann, 3);
-    c.open(c.make(ZRUser::initWithUserId(21)));
+    c.open(ZRUser::initWithUserId(21));
     ASSERT_TRUE(c.fx.waitForServers([&] { return picturesLoaded(c.table()); }, 30));
     c.fx.settle(2);
     c.table().setContentOffset(pf::CGPointMake(0, -400));
