@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recording/ZRDraftViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
@@ -16,7 +17,9 @@
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUserCenterModel.h"
 #include "core/services/ZRCoreServices.h"
+#include "feed/activity/ZRActivityCell.h"
 #include "media/cache/UIImageView+WebCache.h"
+#include "media/playback/ZRPlayerView.h"
 #include "media/transfer/CirroSimpleUploader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
@@ -32,7 +35,9 @@
 #include "platform/ui/kit/UIImagePickerController.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "social/notices/NoticeViewController.h"
 #include "social/profile/UserSettingsViewController.h"
+#include "social/settings/SystemSettingViewController.h"
 #include "social/tests/UserCentreTestKit.h"
 #include "social/usercenter/MyUserCenterViewController.h"
 #include "social/usercenter/ZRMyUserCenterHeaderView.h"
@@ -229,7 +234,17 @@ TEST(OwnCentre, TheOwnCentreInBothStyles) {
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(c.screen->title(), "Demo");
     c.expectGoldens("own_centre_list");
-    c.fx.driver.tap({160 + 80, 64 + 260 + 22 + 24});
+
+    // The style switch stops the inline player first.
+    auto* cell = dynamic_cast<ZRActivityCell*>(list->tableView()->cellForRowAtIndexPath(pf::NSIndexPath{0, 0}));
+    ASSERT_NE(cell, nullptr);
+    ZRPlayerView::playMovie(cell->movie(), nullptr, cell->snapshotView());
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_NE(player, nullptr);
+    auto busy = [&] { return player->isDownloading() || player->isPlaying() || player->player() != nullptr; };
+    ASSERT_TRUE(busy());
+    c.fx.driver.tap(*c.screen->headerView()->segmentedControl()->titleLabel(1));
+    EXPECT_FALSE(busy());
     c.fx.settle(1);
     EXPECT_EQ(list->selectedStyleIndex(), 1u);
     ASSERT_TRUE(c.fx.waitForServers([&] { return picturesLoaded(*list->tableView()); }, 30));
@@ -519,6 +534,43 @@ TEST(OwnCentre, PickerResultsThatCannotBeUsed) {
     EXPECT_EQ(c.uploads(), 0);
     EXPECT_EQ(frameCount(c.fx, ZRCommand::UpdateUserInfo), 0u);
     EXPECT_EQ(me->themeURL(), before);
+}
+
+// What no view offers but the screen and its header answer: the drafts, the system settings, the profile editor,
+// the notice centre (clearing the notice count), and the list's top on the mine tab after publishing.
+TEST(OwnCentre, TheOperationsNoViewOffers) {
+    OwnCentre c(ShellScreenFixture::AppData::Scripted);
+    c.open(0);
+    auto* header = dynamic_cast<ZRMyUserCenterHeaderView*>(c.screen->headerView());
+    ASSERT_NE(header, nullptr);
+    auto me = ZRCoreServices::currentUser();
+    me->setNoticeCount(3);
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::function<bool(pf::UIViewController*)> opened;
+    };
+    const std::vector<Case> cases = {
+        {"drafts", [&] { c.screen->onDraft(); },
+         [](pf::UIViewController* top) { return dynamic_cast<ZRDraftViewController*>(top) != nullptr; }},
+        {"settings", [&] { c.screen->onSystem(); },
+         [](pf::UIViewController* top) { return dynamic_cast<SystemSettingViewController*>(top) != nullptr; }},
+        {"editor", [&] { header->onSettings(); },
+         [](pf::UIViewController* top) { return dynamic_cast<UserSettingsViewController*>(top) != nullptr; }},
+        {"notices", [&] { header->onNotices(); },
+         [](pf::UIViewController* top) { return dynamic_cast<NoticeViewController*>(top) != nullptr; }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.action();
+        c.fx.settle(1);
+        EXPECT_TRUE(row.opened(c.fx.navigation->topViewController()));
+        c.fx.navigation->popToViewController(c.screen.get(), false);
+        c.fx.settle(1);
+    }
+    EXPECT_EQ(me->noticeCount(), 0u);
+    c.screen->onMyVideoPublished();
+    EXPECT_EQ(c.screen->userCenterView()->tableView()->contentOffset(), pf::CGPointMake(0, 320));
 }
 
 } // namespace
