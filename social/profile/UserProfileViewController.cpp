@@ -186,7 +186,6 @@ void UserProfileViewController::loadView() {
 void UserProfileViewController::buildViews() {
     std::weak_ptr<UserProfileViewController> weak = me();
     const pf::CGFloat width = gScreenBounds.size.width;
-    mWrapperView->setBackgroundColor(gColorLightGray);
     // The content lies on the page, below the navigation bar.
     mPageView = pf::UIView::create(bounds());
     mPageView->setBackgroundColor(gColorLightGray);
