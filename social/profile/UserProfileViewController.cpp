@@ -70,6 +70,19 @@ pf::UIColor grey(int value) {
     return pf::UIColor::colorWithWhite(static_cast<pf::CGFloat>(value) / 255.0f, 1);
 }
 
+// The age and distance lines: 12 points high around their text, or the text's line height where that is taller
+// (so no descender is cut), about the same middle.
+constexpr pf::CGFloat kSmallTextHeight = 12;
+
+pf::CGFloat smallTextHeight() {
+    const pf::CGFloat line = pf::UIStringDrawing::sizeWithFont("Ag", pf::UIFont::systemFontOfSize(12)).height;
+    return std::max(kSmallTextHeight, line);
+}
+
+pf::CGFloat smallTextInset() {
+    return std::floor((smallTextHeight() - kSmallTextHeight) / 2);
+}
+
 std::shared_ptr<pf::UILabel> makeLabel(pf::CGRect frame, const std::string& text, pf::UITextAlignment alignment,
                                        const pf::UIFont& font, const pf::UIColor& colour) {
     return AppUtils::createLabel(frame, text, alignment, font, colour, gColorClear);
@@ -244,12 +257,12 @@ void UserProfileViewController::buildViews() {
     mGenderView->setImage(picture(mUser && mUser->gender() == 2 ? "Female.png" : "Male.png"));
     mPageView->addSubview(mGenderView);
     const pf::UIFont system12 = pf::UIFont::systemFontOfSize(12);
-    mAgeLabel = makeLabel(
-        pf::CGRectMake(mGenderView->frame().origin.x + mGenderView->frame().size.width + 8, stripBottom + 17, 50, 12),
-        std::string(), pf::UITextAlignmentLeft, system12, gColorBlack);
+    mAgeLabel = makeLabel(pf::CGRectMake(mGenderView->frame().origin.x + mGenderView->frame().size.width + 8,
+                                         stripBottom + 17 - smallTextInset(), 50, smallTextHeight()),
+                          std::string(), pf::UITextAlignmentLeft, system12, gColorBlack);
     mPageView->addSubview(mAgeLabel);
-    mDistanceLabel = makeLabel(pf::CGRectMake(100, stripBottom + 17, width - 110, 12), std::string(),
-                               pf::UITextAlignmentRight, system12, gColorBlack);
+    mDistanceLabel = makeLabel(pf::CGRectMake(100, stripBottom + 17 - smallTextInset(), width - 110, smallTextHeight()),
+                               std::string(), pf::UITextAlignmentRight, system12, gColorBlack);
     mPageView->addSubview(mDistanceLabel);
 
     // The upper panel: avatar, user number, fans and praises.
@@ -461,8 +474,8 @@ void UserProfileViewController::updateUserInfo(const std::shared_ptr<ZRUser>& us
         view.setFrame(frame);
     };
     moveTo(*mGenderView, t);
-    moveTo(*mAgeLabel, t + 2);
-    moveTo(*mDistanceLabel, t + 2);
+    moveTo(*mAgeLabel, t + 2 - smallTextInset());
+    moveTo(*mDistanceLabel, t + 2 - smallTextInset());
     moveTo(*mGroupTopDlgView, t + 18);
 
     mGenderView->setImage(picture(mUser->gender() == 2 ? "Female.png" : "Male.png"));

@@ -275,8 +275,12 @@ TEST(ProfileCardTests, TheStripFollowsTheNumberOfVideos) {
         EXPECT_EQ(visiblePlayButtons(*card), c.playButtons);
         const float t = c.stripHeight + 25;
         EXPECT_EQ(card->genderView()->frame().origin.y, t);
-        EXPECT_EQ(card->ageLabel()->frame().origin.y, t + 2);
-        EXPECT_EQ(card->distanceLabel()->frame().origin.y, t + 2);
+        // The 12-point lines at t + 2, grown about their middle to the text's height.
+        for (auto* label : {card->ageLabel(), card->distanceLabel()}) {
+            const auto frame = label->frame();
+            EXPECT_NEAR(frame.origin.y + frame.size.height / 2, t + 2 + 6, 1);
+            EXPECT_GE(frame.size.height, 12);
+        }
         EXPECT_EQ(card->groupTopView()->frame().origin.y, t + 18);
         const auto top = card->groupTopView()->frame();
         EXPECT_EQ(card->groupBottomView()->frame().origin.y, top.origin.y + top.size.height);
