@@ -64,3 +64,12 @@ target_link_libraries(bench_feed PRIVATE feed app_shell pf_testing PkgConfig::DE
 target_compile_definitions(bench_feed PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
 add_dependencies(bench_feed demo_media app_bundle)
+# The chat screens on real files in the app signed in against the demo fixture: a 10,000-message chat opened to its
+# first laid-out frame, 100 pulls for older messages, a 500-row conversation list, each beside Debian's sqlite3
+# shell running the statements it ran on a copy of the starting file.
+add_executable(bench_chat_screens chat_screens.cpp)
+target_link_libraries(bench_chat_screens PRIVATE app_main app_shell social demo_fixture pf_av_ffmpeg pf_testing
+                      PkgConfig::DEB_SQLITE benchmark::benchmark)
+target_compile_definitions(bench_chat_screens PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
+                           KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
+add_dependencies(bench_chat_screens demo_media app_bundle app_qq_package)

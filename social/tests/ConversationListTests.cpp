@@ -328,6 +328,13 @@ TEST(ConversationListTests, TheInvitationRow) {
     EXPECT_EQ(cell->accessoryType(), pf::UITableViewCellAccessoryNone);
     EXPECT_TRUE(cell->badge()->isHidden());
     EXPECT_EQ(cell->contentLabel()->text(), "Back");
+    // A row without a creation time shows no time, not the one shown before.
+    auto timeless = ZRMessage::create();
+    timeless->setSenderId(22);
+    timeless->setReceiverId(kMe);
+    timeless->setContent(std::string("When?"));
+    cell->setMessageInfo(timeless);
+    EXPECT_EQ(cell->timeLabel()->text(), "");
 }
 
 TEST(ConversationListTests, AnEmptyDatabaseGivesAnEmptyListAndZeroSums) {
@@ -345,6 +352,29 @@ TEST(ConversationListTests, AnEmptyDatabaseGivesAnEmptyListAndZeroSums) {
     EXPECT_EQ(bare->tableView(), nullptr);
 }
 
+TEST(ConversationListTests, ACorruptDatabaseGivesAnEmptyListAndZeroSums) {
+    ShellScreenFixture fx;
+    receive(21, "Lost", 3);
+    auto db = DBMsgMgr::sharedInstance();
+    db->closeDatabase();
+    const std::string file = fx.home.library() + "/TobbetMsg.sqlite";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, std::string(4096, 'x')));
+    db->setupDatabase();
+
+    pf::NotificationRecorder recorder({kUnreadMsgCountNotification, kFindUnreadMsgCountNotification});
+    auto chats = pf::UIViewController::create<KMChatHistoryViewController>();
+    fx.show(chats);
+    EXPECT_EQ(chats->tableView()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(lastNumber(recorder, kUnreadMsgCountNotification), 0);
+    EXPECT_EQ(lastNumber(recorder, kFindUnreadMsgCountNotification), 0);
+    // A swipe on nothing and a reload stay quiet.
+    chats->tableViewCommitEditingStyleForRowAtIndexPath(*chats->tableView(), pf::UITableViewCellEditingStyleDelete,
+                                                        {0, 0});
+    pf::NotificationCenter::defaultCenter().postNotification(MessagesMgr::kUpdateLatestMsgNotification);
+    EXPECT_TRUE(chats->messages().empty());
+    db->closeDatabase();
+}
+
 TEST(ConversationListTests, Golden) {
     ShellScreenFixture fx;
     answerProfiles(fx);
@@ -359,6 +389,15 @@ TEST(ConversationListTests, Golden) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "conversation_list@2", pf::Renderer::render(2));
     fx.driver.screenshot("conversation_list", 2);
+
+    // The stranger list: no separators.
+    receive(24, "Saw you at the encounter", 15, 1);
+    receive(25, "clip", 8, 1, ZRMessage::kTypeVideo);
+    auto strangers = showList<MoreFriendsViewController>(fx);
+    fx.settle(2);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "stranger_list", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "stranger_list@2", pf::Renderer::render(2));
+    fx.driver.screenshot("stranger_list", 2);
 }
 
 // ---- the message screen
