@@ -1,21 +1,38 @@
 #include "social/usercenter/BaseUserCenterViewController.h"
 
+#include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
+#include "core/client/ZRClient.h"
+#include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUserCenterModel.h"
+#include "core/services/ZRCoreServices.h"
+#include "media/playback/ZRPlayerView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "widgets/controls/KMEmptyTipView.h"
 
 BaseUserCenterViewController::BaseUserCenterViewController() = default;
-BaseUserCenterViewController::~BaseUserCenterViewController() = default;
+
+BaseUserCenterViewController::~BaseUserCenterViewController() {
+    BaseUserCenterViewController::releaseUI();
+    BaseUserCenterViewController::releaseOthers();
+}
 
 std::shared_ptr<BaseUserCenterViewController> BaseUserCenterViewController::me() const {
-    return std::static_pointer_cast<BaseUserCenterViewController>(std::const_pointer_cast<pf::Object>(self()));
+    return std::static_pointer_cast<BaseUserCenterViewController>(selfRef());
 }
 
 bool BaseUserCenterViewController::initWithUser(const std::shared_ptr<ZRUser>& user) {
     if (!user) {
         return false;
     }
-    return setUpWithModel(ZRUserCenterModel::initWithUser(user));
+    std::shared_ptr<ZRUser> shown = user;
+    // The own record, so that changes of the own profile show at once.
+    auto current = ZRCoreServices::currentUser();
+    if (current && current->userId() != 0 && current->userId() == user->userId()) {
+        shown = current;
+    }
+    return setUpWithModel(ZRUserCenterModel::initWithUser(shown));
 }
 
 bool BaseUserCenterViewController::initWithModel(const std::shared_ptr<ZRUserCenterModel>& model) {
@@ -26,27 +43,106 @@ bool BaseUserCenterViewController::setUpWithModel(const std::shared_ptr<ZRUserCe
     if (!model || !model->user() || !ZRViewController::init()) {
         return false;
     }
-    mUserCenterModel = model;
-    mUser = model->user();
+    setPageHeight(gScreenBounds.size.height - kBottomBarPageInset);
+    setHidesBottomBarWhenPushed(true);
+    UIViewController_ZR::loadBackBarButtonItem(*this);
+    mThemeHeight = kThemeHeight;
     mHeaderViewClass = &ZRUserCenterHeaderView::create<ZRUserCenterHeaderView>;
     mUserCenterViewClass = &ZRUserCenterView::create<ZRUserCenterView>;
+    mUserCenterModel = model;
+    mUser = model->user();
+    mUser->attachDelegate(me());
+    if (mUserCenterModel->hasData()) {
+        return true;
+    }
+    auto current = ZRCoreServices::currentUser();
+    if (current && current->isAuthorized()) {
+        mUserCenterModel->loadFirstPage();
+        return true;
+    }
+    std::weak_ptr<BaseUserCenterViewController> weak = me();
+    std::weak_ptr<const void> observer = selfRef();
+    mObservingAuthorization = true;
+    pf::NotificationCenter::defaultCenter().addObserver(observer, ZRClient::kHostUserAuthorizedNotification, nullptr,
+                                                        [weak](const pf::Notification&) {
+                                                            if (auto screen = weak.lock()) {
+                                                                screen->onHostUserAuthorized();
+                                                            }
+                                                        });
     return true;
 }
 
-void BaseUserCenterViewController::onHostUserAuthorized() {}
+void BaseUserCenterViewController::onHostUserAuthorized() {
+    pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
+                                                           ZRClient::kHostUserAuthorizedNotification);
+    mObservingAuthorization = false;
+    if (mUserCenterModel) {
+        mUserCenterModel->loadFirstPage();
+    }
+}
+
 void BaseUserCenterViewController::loadView() {
     ZRViewController::loadView();
+    auto self = me();
+    if (!mUserCenterView) {
+        const pf::CGFloat width = gScreenBounds.size.width;
+        mUserCenterView = mUserCenterViewClass ? mUserCenterViewClass(bounds(), mThemeHeight, self, mUser) : nullptr;
+        mHeaderView = mHeaderViewClass
+                          ? mHeaderViewClass(pf::CGRectMake(0, 0, width, mThemeHeight + kHeaderHeightBelowTheme),
+                                             mThemeHeight, self, mUser)
+                          : nullptr;
+        mTipView = KMEmptyTipView::create();
+        if (mUserCenterView) {
+            mUserCenterView->setPlaceholderView(mTipView);
+            mUserCenterView->setHidesRefreshingState(true);
+        }
+    }
+    if (!mUserCenterView) {
+        return;
+    }
+    mUserCenterView->setRecordModel(mUserCenterModel);
+    if (mHeaderView) {
+        mHeaderView->setUser(mUser);
+        mHeaderView->segmentedControl()->setDelegate(self);
+        mUserCenterView->setTableHeaderView(mHeaderView);
+    }
+    mWrapperView->addSubview(mUserCenterView);
 }
+
 void BaseUserCenterViewController::viewDidAppear(bool animated) {
     ZRViewController::viewDidAppear(animated);
+    if (mUserCenterView) {
+        mUserCenterView->setHidesRefreshingState(false);
+    }
 }
+
+void BaseUserCenterViewController::segmentedControlDidSelectIndex(ZRSegmentedControl&, unsigned index) {
+    ZRPlayerView::stopShared();
+    if (mUserCenterView) {
+        mUserCenterView->setSelectedStyleIndex(index);
+    }
+}
+
 void BaseUserCenterViewController::releaseUI() {
+    ZRViewController::releaseUI();
+    if (mHeaderView && mHeaderView->segmentedControl()) {
+        mHeaderView->segmentedControl()->setDelegate(nullptr);
+    }
+    if (mUserCenterView) {
+        mUserCenterView->setRecordModel(nullptr);
+    }
     mUserCenterView.reset();
     mHeaderView.reset();
     mTipView.reset();
-    ZRViewController::releaseUI();
 }
+
 void BaseUserCenterViewController::releaseOthers() {
     ZRViewController::releaseOthers();
+    if (mUser) {
+        // While the screen goes away its own entry has already expired.
+        auto self = std::dynamic_pointer_cast<ZRRecordDelegate>(selfRef());
+        mUser->detachDelegate(self);
+    }
+    mUser.reset();
+    mUserCenterModel.reset();
 }
-void BaseUserCenterViewController::segmentedControlDidSelectIndex(ZRSegmentedControl&, unsigned) {}
