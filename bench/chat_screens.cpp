@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -62,6 +63,7 @@
 #include "platform/ui/kit/ViewPasses.h"
 #include "social/chat/ChatViewController.h"
 #include "social/conversations/KMChatHistoryViewController.h"
+#include "widgets/controls/ZRTableView.h"
 
 namespace {
 
@@ -198,9 +200,15 @@ void measure(App& app, Part part, const std::function<void()>& work) {
     figures.statements = static_cast<std::size_t>(std::count(script.begin(), script.end(), '\n'));
 }
 
+// The app of the run. Like the start-up benchmark, the run does not wind the app's threads and the fixture's servers
+// down: the process ends once the figures are printed, and only the home folder is removed.
+App* gApp = nullptr;
+
 void BM_ChatScreens(benchmark::State& state) {
     for (auto _ : state) {
-        App app;
+        benchRequire(gApp == nullptr, "one run");
+        gApp = new App();
+        App& app = *gApp;
         auto& navigation = app.navigation();
 
         // The long conversation with Ann, and 500 other conversations for the list.
@@ -251,13 +259,6 @@ void BM_ChatScreens(benchmark::State& state) {
         list.reset();
 
         state.SetIterationTime(gFigures[kOpen].ours);
-        if (auto window = app.delegate->window()) {
-            window->setRootViewController(nullptr);
-            window->setHidden(true);
-        }
-        layOut();
-        ZRClient::sharedClient()->signOut();
-        benchRunMainUntil([] { return false; }, 0.5);
     }
     for (auto& figures : gFigures) {
         figures.ours /= static_cast<double>(state.iterations());
@@ -294,5 +295,10 @@ int main(int argc, char** argv) {
                     kPartNames[i], gFigures[i].ours * 1e3, gFigures[i].shell * 1e3, gFigures[i].statements, ratio);
     }
     std::printf("%d of %d parts over the target\n", failed, static_cast<int>(kPartCount));
-    return 0;
+    std::fflush(stdout);
+    if (gApp) {
+        std::error_code ignored;
+        std::filesystem::remove_all(gApp->home.path(), ignored);
+    }
+    std::_Exit(0);
 }

@@ -158,6 +158,7 @@ float ZRMessage::fullHeight() const {
     if (!mContent || mContent->empty()) return kTextCellMargin;
     const pf::UIFont font = ZRCoreServices::systemFont16();
     auto& measurer = pf::TextMeasurer::shared();
+    if (mFullHeight && mFullHeightMeasurer == &measurer) return *mFullHeight;
     const pf::TextBox box =
         measurer.layout(*mContent, font, pf::textUnitsFromPoints(kTextWidth), pf::UILineBreakModeWordWrap, 0);
     // Whole lines that fit in the screen's height.
@@ -167,7 +168,9 @@ float ZRMessage::fullHeight() const {
         if (height + line.h > limit) break;
         height += line.h;
     }
-    return std::ceil(static_cast<float>(pf::pointsFromTextUnits(height))) + kTextCellMargin;
+    mFullHeight = std::ceil(static_cast<float>(pf::pointsFromTextUnits(height))) + kTextCellMargin;
+    mFullHeightMeasurer = &measurer;
+    return *mFullHeight;
 }
 
 bool ZRMessage::isEqual(const pf::Object& other) const {

@@ -52,6 +52,7 @@ public:
     std::string dateForDisplay();
     void updateTimeInterval();
     std::optional<std::string> snapshotURLForSize(std::int32_t side) const;
+    // Measured once per content, type and measurer: a chat reloads every row's height on each change.
     float fullHeight() const;
     bool isRead() const { return mState == kStateRead; }
     // Equal to another message with the same sender and message id.
@@ -71,13 +72,19 @@ public:
     std::uint32_t receiverId() const { return mReceiverId; }
     void setReceiverId(std::uint32_t v) { mReceiverId = v; }
     std::uint32_t msgType() const { return mMsgType; }
-    void setMsgType(std::uint32_t v) { mMsgType = v; }
+    void setMsgType(std::uint32_t v) {
+        mMsgType = v;
+        mFullHeight.reset();
+    }
     std::uint32_t msgId() const { return mMsgId; }
     void setMsgId(std::uint32_t v) { mMsgId = v; }
     const std::optional<std::string>& peerName() const { return mPeerName; }
     void setPeerName(std::optional<std::string> v) { mPeerName = std::move(v); }
     const std::optional<std::string>& content() const { return mContent; }
-    void setContent(std::optional<std::string> v) { mContent = std::move(v); }
+    void setContent(std::optional<std::string> v) {
+        mContent = std::move(v);
+        mFullHeight.reset();
+    }
     const std::optional<std::string>& snapshotUrl() const { return mSnapshotUrl; }
     void setSnapshotUrl(std::optional<std::string> v) { mSnapshotUrl = std::move(v); }
     const std::optional<std::string>& createTime() const { return mCreateTime; }
@@ -140,6 +147,9 @@ private:
     std::weak_ptr<MsgInfoUploadDelegate> mDelegate;
     bool mReceipted = false;
     std::string mDateForDisplay;
+    // The last height measured, and the measurer that measured it.
+    mutable std::optional<float> mFullHeight;
+    mutable const void* mFullHeightMeasurer = nullptr;
 };
 
 // Seconds since 1970 of a "yyyy-MM-dd HH:mm:ss" text as an unsigned 32-bit value; 0 when it does not parse.

@@ -389,6 +389,15 @@ TEST(ConversationListTests, Golden) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "conversation_list@2", pf::Renderer::render(2));
     fx.driver.screenshot("conversation_list", 2);
+
+    // The stranger list: no separators.
+    receive(24, "Saw you at the encounter", 15, 1);
+    receive(25, "clip", 8, 1, ZRMessage::kTypeVideo);
+    auto strangers = showList<MoreFriendsViewController>(fx);
+    fx.settle(2);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "stranger_list", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "stranger_list@2", pf::Renderer::render(2));
+    fx.driver.screenshot("stranger_list", 2);
 }
 
 // ---- the message screen

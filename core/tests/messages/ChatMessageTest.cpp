@@ -32,6 +32,27 @@ TEST(ChatMessage, CellHeightUnderTheFixedMeasurer) {
         m->setContent(c.content);
         EXPECT_FLOAT_EQ(m->fullHeight(), c.height);
     }
+    // The height is kept, and measured again for a new content, a new type or another measurer.
+    auto m = ZRMessage::create();
+    m->setContent(std::string("hello there"));
+    EXPECT_FLOAT_EQ(m->fullHeight(), 66);
+    EXPECT_FLOAT_EQ(m->fullHeight(), 66);
+    m->setContent(std::string(30, 'a'));
+    EXPECT_FLOAT_EQ(m->fullHeight(), 86);
+    m->setMsgType(ZRMessage::kTypeVideo);
+    EXPECT_FLOAT_EQ(m->fullHeight(), 208);
+    m->setMsgType(ZRMessage::kTypeText);
+    EXPECT_FLOAT_EQ(m->fullHeight(), 86);
+    // Under a measurer twice as wide per character the 30 characters take three lines.
+    struct Wide : pf::FixedAdvanceMeasurer {
+        pf::TextBox layout(std::string_view utf8, const pf::UIFont& font, int32_t wrapWidth, pf::UILineBreakMode mode,
+                           int maxLines) override {
+            const std::string doubled = std::string(utf8) + std::string(utf8);
+            return pf::FixedAdvanceMeasurer::layout(doubled, font, wrapWidth, mode, maxLines);
+        }
+    };
+    pf::TextMeasurer::setShared(std::make_shared<Wide>());
+    EXPECT_FLOAT_EQ(m->fullHeight(), 106);
     pf::TextMeasurer::setShared(nullptr);
 }
 
