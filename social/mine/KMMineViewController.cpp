@@ -31,6 +31,8 @@ namespace {
 // A tab's root leaves the bar area and the tab bar free.
 constexpr pf::CGFloat kTabRootPageInset = 69;
 constexpr unsigned kMaxShownUnread = 99;
+constexpr pf::CGFloat kCaptionMargin = 6;
+constexpr pf::CGFloat kCaptionHeight = 20;
 
 struct ButtonLook {
     const char* image;
@@ -137,7 +139,13 @@ void KMMineViewController::buildTableAndPanel() {
         panel->addSubview(button);
         mButtons[static_cast<std::size_t>(i)] = button;
 
-        auto caption = pf::UIView::create<pf::UILabel>(pf::CGRectMake(x, 93 + 98 * (i / 3), kButtonSize, 14));
+        // The caption is centred under its button. A caption as wide as the button (55 x 14) would cut the longer
+        // texts and the descenders of 14-point type: it takes its column's width and the type's height instead,
+        // about the same centre.
+        const pf::CGFloat captionWidth = width / 3 - kCaptionMargin;
+        auto caption = pf::UIView::create<pf::UILabel>(pf::CGRectMake(x + (kButtonSize - captionWidth) / 2,
+                                                                      93 + 98 * (i / 3) - (kCaptionHeight - 14) / 2,
+                                                                      captionWidth, kCaptionHeight));
         caption->setBackgroundColor(gColorClear);
         caption->setTextColor(gColorTextLightGray);
         caption->setTextAlignment(pf::UITextAlignmentCenter);
@@ -193,14 +201,13 @@ void KMMineViewController::popIn(bool animated) {
             }
         },
         [views](bool) {
-            pf::UIView::animateWithDuration(
-                0.05, 0, 0,
-                [views] {
-                    for (const auto& view : views) {
-                        view->setTransform(pf::CGAffineTransformIdentity);
-                    }
-                },
-                {});
+            pf::UIView::animateWithDuration(0.05, 0, 0,
+                                            [views] {
+                                                for (const auto& view : views) {
+                                                    view->setTransform(pf::CGAffineTransformIdentity);
+                                                }
+                                            },
+                                            {});
         });
 }
 

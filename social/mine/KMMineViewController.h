@@ -24,9 +24,7 @@ class UIImageView;
 // At every appearance the avatar and the buttons pop in: from nothing to 1.2 in 0.3 s (0.15 s late when the
 // appearance is animated), then to their size in 0.05 s. The table and the panel are made once and live until
 // releaseUI. Main thread only.
-class KMMineViewController : public ZRViewController,
-                             public pf::UITableViewDataSource,
-                             public pf::UITableViewDelegate {
+class KMMineViewController : public ZRViewController, public pf::UITableViewDataSource, public pf::UITableViewDelegate {
 public:
     static constexpr int kButtonCount = 5;
     enum ButtonTag : int { kPrivateChatTag, kNoticeTag, kSearchUsersTag, kDraftTag, kSettingsTag };

@@ -41,13 +41,12 @@ bool ZRMyPersonalVideoListViewController::init() {
 
     std::weak_ptr<ZRMyPersonalVideoListViewController> weak =
         std::static_pointer_cast<ZRMyPersonalVideoListViewController>(selfRef());
-    navigationItem().setLeftBarButtonItem(
-        barButtonItemWithImages("buttons/back.png", std::string("buttons/back_h.png"), weak,
-                                [weak](pf::UIControl&, pf::UIEvent*) {
-                                    if (auto me = weak.lock()) {
-                                        me->backToPreviousPage();
-                                    }
-                                }));
+    navigationItem().setLeftBarButtonItem(barButtonItemWithImages("buttons/back.png", std::string("buttons/back_h.png"),
+                                                                  weak, [weak](pf::UIControl&, pf::UIEvent*) {
+                                                                      if (auto me = weak.lock()) {
+                                                                          me->backToPreviousPage();
+                                                                      }
+                                                                  }));
     mDoneItem = AppUtils::createDefaultBarButtonItemWithTitle(pf::localizedString("DONE"), weak,
                                                               [weak](pf::UIControl&, pf::UIEvent*) {
                                                                   if (auto me = weak.lock()) {
