@@ -13,9 +13,14 @@
 
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "app/testing/TestPosition.h"
 #include "core/packets/ZRCommand.h"
+#include "feed/tests/FeedListTestKit.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/ui/graphics/CGContext.h"
+#include "platform/ui/graphics/UIGraphics.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/ZRActivityView.h"
 
@@ -38,8 +43,8 @@ inline std::vector<std::shared_ptr<pf::Dictionary>> bodies(apptest::ShellScreenF
     return result;
 }
 
-inline std::size_t frameCount(apptest::ShellScreenFixture& fx, ZRCommand command) {
-    return fx.appServer.frames(static_cast<std::uint32_t>(command)).size();
+inline std::size_t frameCount(apptest::ShellScreenFixture& fx, std::uint32_t command) {
+    return fx.appServer.frames(command).size();
 }
 
 // A reply envelope with the status, the message and the response object's members (JSON text without braces).
@@ -127,6 +132,23 @@ inline std::string waitingText() {
 inline bool waiting() {
     auto activity = ZRViewController::sharedActivityView();
     return activity && activity->superview();
+}
+
+using feedtest::picturesLoaded;
+
+// A picture of the size in points at scale 1: green hills under a pale sky, with a sun at the upper right.
+inline std::shared_ptr<const pf::UIImage> picture(pf::CGFloat width, pf::CGFloat height) {
+    pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(width, height), true, 1);
+    auto context = pf::UIGraphicsGetCurrentContext();
+    pf::CGContextSetFillColorWithColor(context, pf::UIColor::colorWithRed(0.55f, 0.75f, 0.9f, 1));
+    pf::CGContextFillRect(context, pf::CGRectMake(0, 0, width, height));
+    pf::CGContextSetFillColorWithColor(context, pf::UIColor::colorWithRed(1, 0.85f, 0.45f, 1));
+    pf::CGContextFillEllipseInRect(context, pf::CGRectMake(width * 0.7f, height * 0.12f, width * 0.12f, width * 0.12f));
+    pf::CGContextSetFillColorWithColor(context, pf::UIColor::colorWithRed(0.3f, 0.6f, 0.35f, 1));
+    pf::CGContextFillEllipseInRect(context, pf::CGRectMake(-width * 0.3f, height * 0.55f, width, height));
+    pf::CGContextSetFillColorWithColor(context, pf::UIColor::colorWithRed(0.2f, 0.45f, 0.28f, 1));
+    pf::CGContextFillEllipseInRect(context, pf::CGRectMake(width * 0.3f, height * 0.65f, width, height));
+    return pf::UIGraphicsEndImageContextTakingImage();
 }
 
 // Pushes the screen over a plain root screen, animated, and lets the push finish.

@@ -38,6 +38,12 @@ constexpr pf::CGFloat kContentFixedHeight = 316;
 // Wide enough for a one-line label to take its text's width when sized to fit.
 constexpr pf::CGFloat kUnboundedWidth = 10000;
 
+// A count label of two lines: a 50 x 35 box at x would cut the second line (the count) of 14-point text and the
+// longer titles, so the label grows by 10 points on either side and 5 in height about the same centre.
+pf::CGRect countFrame(pf::CGFloat x) {
+    return pf::CGRectMake(x - 10, 126, 70, 40);
+}
+
 std::shared_ptr<pf::UILabel> makeCountLabel(pf::CGRect frame) {
     auto label = pf::UIView::create<pf::UILabel>(frame);
     label->setBackgroundColor(gColorClear);
@@ -128,13 +134,13 @@ bool ZRUserCenterHeaderView::initWithFrame(pf::CGRect frame, pf::CGFloat themeHe
         label.addSubview(button);
         return button;
     };
-    mFollowingsLabel = makeCountLabel(pf::CGRectMake(95, 128, 50, 35));
+    mFollowingsLabel = makeCountLabel(countFrame(95));
     mContentView->addSubview(mFollowingsLabel);
     mFollowingsButton = countButton(*mFollowingsLabel, &ZRUserCenterHeaderView::onFollowingsTap);
-    mFollowersLabel = makeCountLabel(pf::CGRectMake(175, 128, 50, 35));
+    mFollowersLabel = makeCountLabel(countFrame(175));
     mContentView->addSubview(mFollowersLabel);
     mFollowersButton = countButton(*mFollowersLabel, &ZRUserCenterHeaderView::onFollowersTap);
-    mLikesLabel = makeCountLabel(pf::CGRectMake(255, 128, 50, 35));
+    mLikesLabel = makeCountLabel(countFrame(255));
     mLikesLabel->setUserInteractionEnabled(false);
     mContentView->addSubview(mLikesLabel);
 
