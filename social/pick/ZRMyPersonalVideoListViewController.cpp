@@ -81,6 +81,8 @@ void ZRMyPersonalVideoListViewController::loadView() {
         mSelectedView = pf::UIView::create(mSelectedFrame);
         mSelectedView->setBackgroundColor(gColorClear);
         mSelectedView->setClipsToBounds(true);
+        // The frame lies over the chosen tile: touches go through it to the tile, so a second tap clears the choice.
+        mSelectedView->setUserInteractionEnabled(false);
         mSelectedView->layer()->setBorderWidth(kSelectionBorderWidth);
         mSelectedView->layer()->setBorderColor(gColorAccent);
         mSelectedIconView =

@@ -95,7 +95,8 @@ struct PickScene {
         auto* tile = cell->snapshotView(place);
         ASSERT_NE(tile, nullptr);
         const pf::CGRect bounds = tile->bounds();
-        fx.driver.tap(tile->convertPointToView(pf::CGPointMake(bounds.size.width / 2, bounds.size.height / 2), nullptr));
+        fx.driver.tap(
+            tile->convertPointToView(pf::CGPointMake(bounds.size.width / 2, bounds.size.height / 2), nullptr));
     }
     pf::CGRect tileFrameInTable(long rowIndex, std::size_t place) const {
         auto* tile = row(rowIndex)->snapshotView(place);
@@ -172,6 +173,7 @@ TEST(ZRMyPersonalVideoListViewController, ATapChoosesMovesAndClearsTheFrameAndDo
     EXPECT_EQ(s.screen->selectedView()->frame(), chosen);
     EXPECT_EQ(s.screen->selectedView()->superview(), &s.table());
     EXPECT_EQ(s.screen->selectedView()->layer()->borderWidth(), 2);
+    EXPECT_FALSE(s.screen->selectedView()->isUserInteractionEnabled()) << "a tap on the framed tile reaches it";
     const pf::CGFloat w = chosen.size.width;
     EXPECT_EQ(s.screen->selectedIconView()->frame(), pf::CGRectMake((w - 17) / 2, (w - 17) / 2, 17, 17));
 
@@ -285,8 +287,8 @@ TEST(ZRMyPersonalVideoListViewController, GoldenWithAChoice) {
     std::vector<std::string> pictures;
     const double colours[][3] = {{0.85, 0.35, 0.3}, {0.3, 0.6, 0.85}, {0.35, 0.7, 0.4}, {0.8, 0.65, 0.25}};
     for (std::size_t i = 0; i < std::size(colours); ++i) {
-        pictures.push_back(fx.servePicture("/v/tile" + std::to_string(i) + ".png",
-                                           tile(colours[i][0], colours[i][1], colours[i][2])));
+        pictures.push_back(
+            fx.servePicture("/v/tile" + std::to_string(i) + ".png", tile(colours[i][0], colours[i][1], colours[i][2])));
     }
     fx.appServer.setReply(kPersonalVideos, videosReply(7, pictures));
     PickScene s(fx);
@@ -328,9 +330,7 @@ struct PraiseScene {
     bool waitForReply(std::size_t n) {
         return fx.waitForServers([&] { return sent() == n && !screen->isRequesting(); }, 30);
     }
-    bool hasLoadMoreFooter() const {
-        return screen->tableView()->tableFooterView().get() == screen->loadMoreButton();
-    }
+    bool hasLoadMoreFooter() const { return screen->tableView()->tableFooterView().get() == screen->loadMoreButton(); }
     ShellScreenFixture& fx;
     std::shared_ptr<ZRUser> user;
     std::shared_ptr<ZRUserPraiseListViewController> screen;
@@ -477,10 +477,9 @@ TEST(ZRUserPraiseListViewController, AppearingWhileTheFirstPageIsOutShowsTheRefr
 TEST(ZRUserPraiseListViewController, Golden) {
     ShellScreenFixture fx;
     Position position;
-    fx.appServer.queueReply(
-        kUserPraisers,
-        reply(0, R"("praiseList":[)" + praiserJson(21, "Ann") + "," + praiserJson(22, "Bo") + "," +
-                     praiserJson(23, "Cy with a rather long nick name") + "]"));
+    fx.appServer.queueReply(kUserPraisers,
+                            reply(0, R"("praiseList":[)" + praiserJson(21, "Ann") + "," + praiserJson(22, "Bo") + "," +
+                                         praiserJson(23, "Cy with a rather long nick name") + "]"));
     PraiseScene s(fx);
     ASSERT_TRUE(s.waitForReply(1));
     fx.settle(3);
