@@ -2,8 +2,9 @@
 
 #include "app/shell/ZRScreenFactory.h"
 
-// The screens of the app above the shell: the home pager of the feed, stand-ins for those of the user subsystem
-// until it registers its own (the mine screen, titled user centres), and the real terms.
+// The screens of the app above the shell: the home pager of the feed, the mine tab, the own user centre and the
+// terms of the user subsystem, and a stand-in for another user's centre until that subsystem registers its own.
+// A user centre's user is the one BaseUserCenterViewController::user() (or the stand-in) shows.
 class ZRStandInScreenFactory : public ZRScreenFactory {
 public:
     std::shared_ptr<pf::UIViewController> makeHomeScreen() override;
