@@ -259,16 +259,23 @@ void ChatMessageCell::updateState() {
     attach(*mContentView, mLongPressGestureRecognizer, state != ZRMessage::kStateSending);
     attach(*mContentView, mPlayTap, video && state != ZRMessage::kStateSending && state != ZRMessage::kStateFailed);
 
-    // The cell of the video being uploaded follows the upload; a text never does.
+    // The cell of the video being uploaded follows the upload; a text never does. A reused cell that followed the
+    // upload for the message it showed before lets go of it.
     auto transfer = ChatVideoTransfer::shareTransfer();
     if (transfer->state() == ChatVideoTransfer::kStateUploading) {
-        auto uploading = transfer->message();
-        if (uploading && video && uploading->msgId() == mMessage->msgId()) {
+        if (showsTransferMessage(*transfer)) {
             transfer->setDelegate(selfRef());
+        } else if (transfer->delegate().get() == this) {
+            transfer->setDelegate(nullptr);
         }
     } else {
         transfer->setDelegate(nullptr);
     }
+}
+
+bool ChatMessageCell::showsTransferMessage(const ChatVideoTransfer& transfer) const {
+    auto uploading = transfer.message();
+    return uploading && mMessage && isVideo(*mMessage) && uploading->msgId() == mMessage->msgId();
 }
 
 void ChatMessageCell::layoutSubviews() {
@@ -293,7 +300,10 @@ void ChatMessageCell::layoutSubviews() {
         pf::CGSize size = pf::UIStringDrawing::sizeWithFont(mMessage->content().value_or(std::string()),
                                                             pf::UIFont::systemFontOfSize(16),
                                                             pf::CGSizeMake(kTextWidth, gScreenBounds.size.height));
-        if (size.height > 20) {
+        // A text of more than one line wraps at the full width. One line of the platform's 16-point font is taller
+        // than 20 points, so the line's own height is the limit where it is the larger.
+        const pf::CGFloat oneLine = pf::UIStringDrawing::sizeWithFont("I", pf::UIFont::systemFontOfSize(16)).height;
+        if (size.height > std::max<pf::CGFloat>(20, oneLine)) {
             size.width = kTextWidth;
         }
         if (mMine) {
@@ -436,14 +446,15 @@ void ChatMessageCell::onAvatar() {
 }
 
 void ChatMessageCell::updateWithTransferItem(const std::shared_ptr<ZRVideoTransferItemInterface>& item) {
-    if (item) {
+    if (item && showsTransferMessage(*ChatVideoTransfer::shareTransfer())) {
         mProgressView->setProgress(item->progress());
     }
 }
 
 void ChatMessageCell::transferCompleted(const std::string& url, std::uint32_t /*frame*/) {
-    auto message = mMessage;
     auto transfer = ChatVideoTransfer::shareTransfer();
+    // Only the uploaded video's message takes the address.
+    auto message = showsTransferMessage(*transfer) ? mMessage : nullptr;
     if (message) {
         // The transfer sends the message with this address right after: it stays sending until its receipt.
         message->setContent(url);

@@ -111,6 +111,8 @@ public:
 
 private:
     std::shared_ptr<ChatMessageCell> selfRef();
+    // Whether the cell shows the video message the transfer uploads.
+    bool showsTransferMessage(const ChatVideoTransfer& transfer) const;
     // The re-upload that could not start: failed again, stored, shown.
     void afreshFail(const std::shared_ptr<ZRMessage>& message);
     void showMenu(std::vector<pf::UIMenuItem> items, pf::CGRect targetRect);

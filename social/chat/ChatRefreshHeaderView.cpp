@@ -68,15 +68,20 @@ void ChatRefreshHeaderView::setRefreshing(bool refreshing) {
 }
 
 void ChatRefreshHeaderView::stopRefresh() {
+    // The spinner stops first: its inset rule would keep the pulled distance, and the list is to come back to its
+    // top without the header's room.
+    setRefreshing(false);
     if (auto scrollView = mScrollView.lock()) {
         std::weak_ptr<pf::UIScrollView> weak = scrollView;
         pf::UIView::animateWithDuration(kInsetAnimationDuration, [weak] {
             if (auto view = weak.lock()) {
                 view->setContentInset(pf::UIEdgeInsetsZero);
+                if (!view->isDragging() && view->contentOffset().y < 0) {
+                    view->setContentOffset(pf::CGPointMake(view->contentOffset().x, 0));
+                }
             }
         });
     }
-    setRefreshing(false);
 }
 
 void ChatRefreshHeaderView::loadingFinished() {

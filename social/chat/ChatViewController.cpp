@@ -27,9 +27,9 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
-#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
@@ -132,7 +132,7 @@ void ChatViewController::resetMessageSequenceForTesting() {
 // ---- creation
 
 std::shared_ptr<ChatViewController> ChatViewController::createWithUser(const std::shared_ptr<ZRUser>& user,
-                                                                        bool windowState) {
+                                                                       bool windowState) {
     auto screen = std::make_shared<ChatViewController>();
     if (!screen->initWithUser(user, windowState)) {
         return nullptr;
@@ -274,9 +274,16 @@ void ChatViewController::viewWillAppear(bool animated) {
 
 void ChatViewController::viewDidAppear(bool animated) {
     ZRInputBoxViewController::viewDidAppear(animated);
-    if (mChatVideoTransfer && mChatVideoTransfer->isTransfer()) {
+    // Only a road that handed back a video makes a message: a cancelled one or a saved draft shows this screen
+    // again before it tells so.
+    if (mChatVideoTransfer && mChatVideoTransfer->isTransfer() && mVideoPicked) {
+        mVideoPicked = false;
         mMsgManager->sendVideoMessage();
         mChatVideoTransfer->setIsTransfer(false);
+        // An upload that ended while the road was closing found no message to send: it is sent now.
+        if (mChatVideoTransfer->state() == ChatVideoTransfer::kStateUploaded && mChatVideoTransfer->transferItem()) {
+            mChatVideoTransfer->transferItemDidUploadFile(mChatVideoTransfer->transferItem());
+        }
     }
 }
 
@@ -298,8 +305,7 @@ void ChatViewController::releaseUI() {
 void ChatViewController::releaseOthers() {
     ZRInputBoxViewController::releaseOthers();
     cancelDelayed();
-    const bool owner =
-        mMsgManager && mMsgManager->delegate().get() == static_cast<ZRMessageManagerDelegate*>(this);
+    const bool owner = mMsgManager && mMsgManager->delegate().get() == static_cast<ZRMessageManagerDelegate*>(this);
     // Only the screen that owns the manager lets it go: a chat below keeps what it took back.
     if (owner || (mMsgManager && !mMsgManager->delegate())) {
         if (owner) {
@@ -402,7 +408,8 @@ std::shared_ptr<pf::UITableViewCell> ChatViewController::tableViewCellForRowAtIn
                             ? items[static_cast<std::size_t>(path.row)]
                             : nullptr;
     if (auto message = std::dynamic_pointer_cast<ZRMessage>(item)) {
-        auto cell = std::dynamic_pointer_cast<ChatMessageCell>(table.dequeueReusableCellWithIdentifier(kChatCellIdentifier));
+        auto cell =
+            std::dynamic_pointer_cast<ChatMessageCell>(table.dequeueReusableCellWithIdentifier(kChatCellIdentifier));
         if (!cell) {
             cell = ChatMessageCell::create(pf::UITableViewCellStyleDefault, kChatCellIdentifier, mUser);
         }
@@ -427,7 +434,8 @@ std::shared_ptr<pf::UITableViewCell> ChatViewController::tableViewCellForRowAtIn
         cell->setMessage(message);
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<ChatMessageDateCell>(table.dequeueReusableCellWithIdentifier(kTimeCellIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ChatMessageDateCell>(table.dequeueReusableCellWithIdentifier(kTimeCellIdentifier));
     if (!cell) {
         cell = ChatMessageDateCell::create(pf::UITableViewCellStyleDefault, kTimeCellIdentifier);
     }
@@ -562,14 +570,23 @@ void ChatViewController::inputBoxDidFinishText(const std::string& text) {
 
 void ChatViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(float keyboardHeight,
                                                                             float inputBarHeight) {
-    ZRInputBoxViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(keyboardHeight, inputBarHeight);
     auto table = tableView();
+    // A list showing its end keeps showing it when the bar grows or shrinks with the keyboard down.
+    const bool atEnd = table && table->contentSize().height > table->bounds().size.height &&
+                       table->contentOffset().y >= table->contentSize().height - table->bounds().size.height - 0.5;
+    ZRInputBoxViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeight(keyboardHeight, inputBarHeight);
     const auto& items = rows();
-    if (!table || keyboardHeight <= 0 || items.empty()) {
+    if (!table || items.empty()) {
         return;
     }
-    const auto last = table->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(
-        static_cast<long>(items.size()) - 1, 0));
+    if (keyboardHeight <= 0) {
+        if (atEnd) {
+            scrollTableViewToBottom();
+        }
+        return;
+    }
+    const auto last =
+        table->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(static_cast<long>(items.size()) - 1, 0));
     const pf::CGFloat bottom = last.origin.y + last.size.height;
     const pf::CGFloat y = std::max<pf::CGFloat>(bottom - table->frame().size.height, -keyboardHeight);
     table->setContentOffset(pf::CGPointMake(0, y));
@@ -631,6 +648,7 @@ void ChatViewController::takeChatVideo() {
     }
     mChatVideoTransfer = ChatVideoTransfer::shareTransfer();
     mChatVideoTransfer->setIsTransfer(true);
+    mVideoPicked = false;
     mChatVideoTransfer->setReceId(mUser ? mUser->userId() : 0);
     loadSequence();
     sequence().value += 1;
@@ -671,7 +689,10 @@ void ChatViewController::videoPickerControllerDidFinishPickingVideoWithInfo(
         // No movie: nothing to upload, no message.
         transfer->setIsTransfer(false);
     } else {
+        // The new upload belongs to the message made when the chat shows again, not to the previous video's.
+        transfer->setMessage(nullptr);
         transfer->uploadVideo(url, cover, frame);
+        mVideoPicked = true;
     }
     pf::UIApplication::sharedApplication().setStatusBarHidden(false);
     picker.dismissViewControllerAnimated(true);
@@ -694,10 +715,9 @@ void ChatViewController::onOther() {
         return;
     }
     const std::string first = pf::localizedString(mUser->isblack() ? "REMOVE_FROM_BLACK_LIST" : "ADD_TO_BLACK_LIST");
-    auto sheet = pf::UIActionSheet::createWithTitle(std::string(),
-                                                    std::static_pointer_cast<pf::UIActionSheetDelegate>(me()),
-                                                    pf::localizedString("CANCEL"), std::nullopt,
-                                                    {first, pf::localizedString("REPORT")});
+    auto sheet = pf::UIActionSheet::createWithTitle(
+        std::string(), std::static_pointer_cast<pf::UIActionSheetDelegate>(me()), pf::localizedString("CANCEL"),
+        std::nullopt, {first, pf::localizedString("REPORT")});
     if (!sheet) {
         return;
     }

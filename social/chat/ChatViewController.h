@@ -192,4 +192,6 @@ private:
     bool mLoaded = false;
     // An attention request of this screen is under way.
     bool mWaitingAttention = false;
+    // The road handed back a video, whose message is made when the screen shows again.
+    bool mVideoPicked = false;
 };

@@ -45,14 +45,26 @@ constexpr std::uint32_t kDislikeType = 4;
 
 } // namespace
 
+namespace {
+
+// Loaded at the first use that finds the picture, then kept.
+std::shared_ptr<const pf::UIImage> keptImage(std::shared_ptr<const pf::UIImage>& kept, const char* name) {
+    if (!kept) {
+        kept = pf::UIImage::imageNamed(name);
+    }
+    return kept;
+}
+
+} // namespace
+
 std::shared_ptr<const pf::UIImage> NoticeCell::defaultVideoImage() {
-    static const std::shared_ptr<const pf::UIImage> image = pf::UIImage::imageNamed(kDefaultVideoImageName);
-    return image;
+    static std::shared_ptr<const pf::UIImage> image;
+    return keptImage(image, kDefaultVideoImageName);
 }
 
 std::shared_ptr<const pf::UIImage> NoticeCell::removedVideoImage() {
-    static const std::shared_ptr<const pf::UIImage> image = pf::UIImage::imageNamed(kRemovedVideoImageName);
-    return image;
+    static std::shared_ptr<const pf::UIImage> image;
+    return keptImage(image, kRemovedVideoImageName);
 }
 
 std::shared_ptr<NoticeCell> NoticeCell::create(const std::string& reuseIdentifier,

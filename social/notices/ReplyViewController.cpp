@@ -80,6 +80,25 @@ void ReplyViewController::viewDidLoad() {
     }
 }
 
+void ReplyViewController::viewWillAppear(bool animated) {
+    ZRInputBoxViewController::viewWillAppear(animated);
+    resumeEditingIfNeeded();
+}
+
+void ReplyViewController::viewDidAppear(bool animated) {
+    ZRInputBoxViewController::viewDidAppear(animated);
+    resumeEditingIfNeeded();
+}
+
+void ReplyViewController::resumeEditingIfNeeded() {
+    // The keyboard asked for at load comes up once the input box is in a window.
+    auto* box = inputBox();
+    if (!mRepliedNickName || !box || !box->window() || box->isFirstResponder()) {
+        return;
+    }
+    beginEditingWithPlaceHolder(*mRepliedNickName);
+}
+
 void ReplyViewController::releaseOthers() {
     stopObservingSubmission();
     mReplyingNotice.reset();

@@ -33,6 +33,9 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // The keyboard of the answer begun at load comes up here, once the screen is in a window.
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void releaseOthers() override;
 
     // ---- state
@@ -69,6 +72,7 @@ public:
 
 private:
     void beginReplying(bool activate);
+    void resumeEditingIfNeeded();
     void observeSubmission();
     void stopObservingSubmission();
 

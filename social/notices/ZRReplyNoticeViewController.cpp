@@ -1,9 +1,11 @@
 #include "social/notices/ZRReplyNoticeViewController.h"
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "social/notices/NoticeCell.h"
 #include "social/notices/ReplyViewController.h"
@@ -34,6 +36,10 @@ bool ZRReplyNoticeViewController::initWithNotice(const std::shared_ptr<ZRNotice>
         return false;
     }
     mNotice = notice;
+    // As every pushed screen of the app: its title, the shared back button, no bottom bar.
+    setTitle(pf::localizedString("NOTICE_CENTER"));
+    setHidesBottomBarWhenPushed(true);
+    UIViewController_ZR::loadBackBarButtonItem(*this);
     return true;
 }
 

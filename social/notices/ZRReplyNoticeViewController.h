@@ -11,8 +11,9 @@
 class ZRNotice;
 class ZRTableView;
 
-// An earlier form of the reply screen: the notice as the one row of a list of its own, the input box under it. The
-// text sent (stripped as the reply screen strips it) goes out as a comment on the notice's video (command 9) reading
+// An earlier form of the reply screen (title "NOTICE_CENTER"): the notice as the one row of a list of its own, the
+// input box under it. The text sent (stripped as the reply screen strips it) goes out as a comment on the notice's
+// video (command 9) reading
 // "<sender>: <text>"; the screen stays. Main thread only.
 class ZRReplyNoticeViewController : public ZRInputBoxViewController,
                                     public pf::UITableViewDataSource,
