@@ -42,7 +42,10 @@ bool KMMineCell::initWithReuseIdentifier(const std::string& reuseIdentifier) {
 
 void KMMineCell::layoutSubviews() {
     ZRTableViewCell::layoutSubviews();
-    imageView()->setFrame(pf::CGRectMake(13, 13, kAvatarSize, kAvatarSize));
+    // By bounds and centre: the tab pops the avatar in with a scale transform, and a layout during the pop-in must
+    // not shrink it (a frame set under a transform sizes the bounds by it).
+    imageView()->setBounds(pf::CGRectMake(0, 0, kAvatarSize, kAvatarSize));
+    imageView()->setCenter(pf::CGPointMake(13 + kAvatarSize / 2, 13 + kAvatarSize / 2));
     textLabel()->setFrame(pf::CGRectMake(96, 38, 170, 20));
 }
 

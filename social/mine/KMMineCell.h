@@ -20,7 +20,8 @@ public:
     // the accessory arrow.
     bool initWithReuseIdentifier(const std::string& reuseIdentifier);
 
-    // The image view at (13, 13, 70, 70), the text label at (96, 38, 170, 20).
+    // The image view at (13, 13, 70, 70) (by bounds and centre, whatever its transform), the text label at (96, 38,
+    // 170, 20).
     void layoutSubviews() override;
 
     // The user's 70-point avatar through the image cache over the default avatar; the nick name.

@@ -226,6 +226,11 @@ TEST(KMMineViewController, TheAvatarAndButtonsPopInOnEveryAppearanceLaterWhenAni
         fx.settle();
         fx.navigation->popViewControllerAnimated(c.animated);
         EXPECT_TRUE(allAtScale(*mine, 1.2f)) << "the model takes the first animation's end at once";
+        // A layout of the row in the middle of it leaves the avatar its size.
+        auto* row = mine->tableView()->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0));
+        ASSERT_NE(row, nullptr);
+        row->setNeedsLayout();
+        row->layoutIfNeeded();
         EXPECT_TRUE(pf::UIViewAnimation::isAnimating(*mine->button(0)));
         fx.driver.advance(c.firstEnd - 0.01);
         EXPECT_TRUE(allAtScale(*mine, 1.2f));
@@ -236,6 +241,7 @@ TEST(KMMineViewController, TheAvatarAndButtonsPopInOnEveryAppearanceLaterWhenAni
         EXPECT_FALSE(pf::UIViewAnimation::isAnimating(*mine->avatarView()));
         EXPECT_FALSE(pf::UIViewAnimation::isAnimating(*mine->button(4)));
         fx.settle();
+        EXPECT_EQ(mine->avatarView()->frame(), pf::CGRectMake(13, 13, 70, 70));
     }
 }
 
