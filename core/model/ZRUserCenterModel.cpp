@@ -3,6 +3,7 @@
 #include "core/commands/ZRPacketUserActivitiesRecv.h"
 #include "core/commands/ZRPacketUserActivitiesSend.h"
 #include "core/model/ZRUser.h"
+#include "platform/foundation/Dictionary.h"
 
 std::shared_ptr<ZRUserCenterModel> ZRUserCenterModel::initWithUserId(std::uint32_t userId) {
     return initWithUser(ZRUser::initWithUserId(userId));
@@ -23,6 +24,14 @@ std::shared_ptr<ZRPacketQueryRecordsSend> ZRUserCenterModel::queryPacket() {
 
 void ZRUserCenterModel::handleQueryResponse(const std::shared_ptr<ZRPacketQueryRecordsRecv>& response) {
     if (auto reply = std::dynamic_pointer_cast<ZRPacketUserActivitiesRecv>(response))
-        if (mUser) mUser->updateValuesFromDictionary(reply->userInfo());
+        if (mUser && describesUser(reply->userInfo())) mUser->updateValuesFromDictionary(reply->userInfo());
     KMRecordModel::handleQueryResponse(response);
+}
+
+bool ZRUserCenterModel::describesUser(const std::shared_ptr<pf::Dictionary>& userInfo) const {
+    // A record without a readable id, or of another user, would overwrite the user's id and fields.
+    if (!userInfo) return false;
+    const long long id = pf::longLongValue(userInfo->objectForKey("userId"));
+    if (id <= 0 || id > 0xFFFFFFFFLL) return false;
+    return mUser->userId() == 0 || mUser->userId() == static_cast<std::uint32_t>(id);
 }

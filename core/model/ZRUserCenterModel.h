@@ -7,8 +7,12 @@
 #include <string>
 
 class ZRUser;
+namespace pf {
+class Dictionary;
+}
 
-// One user's videos (18 a page, after a fix). Keeps the user and updates it from each reply's user record.
+// One user's videos (18 a page, after a fix). Keeps the user and updates it from each reply's user record when
+// that record names the user.
 class ZRUserCenterModel : public ZRActivityModel {
 public:
     static std::shared_ptr<ZRUserCenterModel> initWithUser(std::shared_ptr<ZRUser> user) {
@@ -30,5 +34,9 @@ public:
     }
 
 private:
+    // The reply's user record names this user: a positive id equal to the user's, or any positive id while the user
+    // has none yet (known by nick name).
+    bool describesUser(const std::shared_ptr<pf::Dictionary>& userInfo) const;
+
     std::shared_ptr<ZRUser> mUser;
 };

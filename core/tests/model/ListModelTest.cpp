@@ -272,6 +272,39 @@ TEST_F(ListModelTest, UserCenterUpdatesItsUserAndDetailStartsWithItsUser) {
     EXPECT_EQ(detail->records()[0], owner);
 }
 
+// A reply's user record updates the user only when it names that user: another id, or an id that does not read as
+// one, leaves it as it was; a user known by nick name takes the id the reply gives.
+TEST_F(ListModelTest, UserCenterTakesOnlyTheRecordOfItsUser) {
+    position->immediate = ZRCoordinate{1, 2};
+    struct Case {
+        const char* userInfo;
+        std::uint32_t id;
+        const char* nickName;
+    };
+    for (const Case& row :
+         {Case{R"({"userId":10,"petName":"Ten"})", 9, "Nine"}, Case{R"({"userId":"x","petName":"Ex"})", 9, "Nine"},
+          Case{R"({"userId":-9,"petName":"Minus"})", 9, "Nine"}, Case{R"({"petName":"Nobody"})", 9, "Nine"},
+          Case{R"({"userId":9,"petName":"Nine again"})", 9, "Nine again"}}) {
+        SCOPED_TRACE(row.userInfo);
+        auto owner = ZRUser::initWithUserId(9);
+        owner->setNickName(std::string("Nine"));
+        auto model = ZRUserCenterModel::initWithUser(owner);
+        server.queueReply(6, envelope(0, std::string(R"({"pageInfo":{"currentPage":1},"userInfo":)") + row.userInfo +
+                                             R"(,"videoList":[{"videoId":5}]})"));
+        model->loadFirstPage();
+        ASSERT_TRUE(driver.runMainUntil([&] { return model->hasData(); }));
+        EXPECT_EQ(owner->userId(), row.id);
+        EXPECT_EQ(owner->nickName(), std::optional<std::string>(row.nickName));
+    }
+    auto byName = ZRUser::initWithNickName(std::string("Ann"));
+    auto model = ZRUserCenterModel::initWithUser(byName);
+    server.queueReply(6, envelope(0, R"({"pageInfo":{"currentPage":1},"userInfo":{"userId":21,"petName":"Ann"},)"
+                                     R"("videoList":[]})"));
+    model->loadFirstPage();
+    ASSERT_TRUE(driver.runMainUntil([&] { return !model->isLoading() && byName->userId() != 0; }));
+    EXPECT_EQ(byName->userId(), 21u);
+}
+
 TEST(ListModelObserversTest, TheNewestFirstAndDetachingDuringACallSkipsNobody) {
     pf::RunLoopDriver driver;
     auto model = ZRBlackListModel::init();
