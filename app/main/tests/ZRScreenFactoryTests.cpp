@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/standins/ZRStandInScreenFactory.h"
-#include "app/main/standins/ZRStandInTitledViewController.h"
+#include "app/main/startup/ZRAppScreenFactory.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/shell/KMTabBarController.h"
 #include "app/shell/UITabBar+ZR.h"
@@ -23,6 +22,7 @@
 #include "social/mine/KMMineViewController.h"
 #include "social/usercenter/BaseUserCenterViewController.h"
 #include "social/usercenter/MyUserCenterViewController.h"
+#include "social/usercenter/OtherUserCenterViewController.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ std::vector<std::string> stackOf(pf::UINavigationController& navigation) {
     return names;
 }
 
-TEST(ZRScreenFactory, MineAndTheOwnCentreAreTheRealScreensAndCentresNameTheirUsers) {
+TEST(ZRScreenFactory, MineAndTheCentresAreTheRealScreensAndCentresNameTheirUsers) {
     ShellScreenFixture fx;
-    ZRStandInScreenFactory factory;
+    ZRAppScreenFactory factory;
     auto mine = factory.makeMineScreen();
     ASSERT_NE(dynamic_cast<KMMineViewController*>(mine.get()), nullptr);
     EXPECT_EQ(factory.userOfUserCenter(*mine), nullptr);
@@ -53,14 +53,18 @@ TEST(ZRScreenFactory, MineAndTheOwnCentreAreTheRealScreensAndCentresNameTheirUse
 
     auto other = ZRUser::initWithNickName(std::string("Dee"));
     auto centre = factory.makeOtherUserCenter(other);
-    ASSERT_NE(centre, nullptr);
+    ASSERT_NE(dynamic_cast<OtherUserCenterViewController*>(centre.get()), nullptr);
     EXPECT_EQ(factory.userOfUserCenter(*centre), other);
+    // Another user's centre opened with the signed-in id shows the signed-in record.
+    auto again = factory.makeOtherUserCenter(ZRUser::initWithUserId(ShellScreenFixture::kSignedInUserId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(factory.userOfUserCenter(*again), shown);
     EXPECT_EQ(factory.userOfUserCenter(*ZRViewController::create<ZRViewController>()), nullptr);
 }
 
 TEST(ZRScreenFactory, TheOwnIdSelectsTheMineTabAndACentreTwoLevelsDownIsCutBackTo) {
     ShellScreenFixture fx;
-    ZRShellServices::setScreenFactory(std::make_shared<ZRStandInScreenFactory>());
+    ZRShellServices::setScreenFactory(std::make_shared<ZRAppScreenFactory>());
     UITabBar_ZR::install();
     ZRRecordingScreenFactory::setShared(std::make_shared<apptest::StandInRoadScreens>());
     auto tabs = KMTabBarController::create();
@@ -95,6 +99,7 @@ TEST(ZRScreenFactory, TheOwnIdSelectsTheMineTabAndACentreTwoLevelsDownIsCutBackT
     fx.settle();
     ASSERT_EQ(mine->viewControllers().size(), 3u);
     auto ann = mine->viewControllers().back();
+    EXPECT_STREQ(ann->className(), "OtherUserCenterViewController");
     auto annUser = ZRShellServices::screenFactory()->userOfUserCenter(*ann);
     ASSERT_NE(annUser, nullptr);
     EXPECT_EQ(annUser->userId(), 21u);
@@ -119,7 +124,7 @@ TEST(ZRScreenFactory, TheOwnIdSelectsTheMineTabAndACentreTwoLevelsDownIsCutBackT
 
 TEST(ZRScreenFactory, TheRegisterScreenOpensTheRealTerms) {
     ShellScreenFixture fx;
-    auto factory = std::make_shared<ZRStandInScreenFactory>();
+    auto factory = std::make_shared<ZRAppScreenFactory>();
     ZRShellServices::setScreenFactory(factory);
     auto terms = factory->makeTermsScreen();
     ASSERT_NE(dynamic_cast<TermsViewController*>(terms.get()), nullptr);

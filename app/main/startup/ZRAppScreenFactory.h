@@ -2,10 +2,9 @@
 
 #include "app/shell/ZRScreenFactory.h"
 
-// The screens of the app above the shell: the home pager of the feed, the mine tab, the own user centre and the
-// terms of the user subsystem, and a stand-in for another user's centre until that subsystem registers its own.
-// A user centre's user is the one BaseUserCenterViewController::user() (or the stand-in) shows.
-class ZRStandInScreenFactory : public ZRScreenFactory {
+// The screens of the app above the shell: the feed pages' home pager, and the mine tab, the user centres and the
+// terms of the user subsystem. A user centre's user is the one BaseUserCenterViewController::user() shows.
+class ZRAppScreenFactory : public ZRScreenFactory {
 public:
     std::shared_ptr<pf::UIViewController> makeHomeScreen() override;
     std::shared_ptr<pf::UIViewController> makeMineScreen() override;
