@@ -29,7 +29,9 @@
 #include "social/pick/ZRMyPersonalVideoListViewController.h"
 #include "social/pick/ZRUserPraiseListViewController.h"
 #include "social/tests/UserCentreTestKit.h"
+#include "social/usercenter/OtherUserCenterViewController.h"
 #include "social/usercenter/ZRPersonalActivityView.h"
+#include "social/usercenter/ZRUserCenterHeaderView.h"
 #include "social/users/KMUserListCell.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -472,6 +474,25 @@ TEST(ZRUserPraiseListViewController, AppearingWhileTheFirstPageIsOutShowsTheRefr
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
     fx.waitForServers([] { return false; }, 1);
+}
+
+TEST(ZRUserPraiseListViewController, TheCentreHeadersPraiseCountOpensItForItsUser) {
+    ShellScreenFixture fx;
+    auto user = ZRUser::initWithUserId(31);
+    user->setNickName(std::string("Ann"));
+    user->setPraiseCount(8);
+    auto centre = OtherUserCenterViewController::create(user);
+    ASSERT_NE(centre, nullptr);
+    usercentretest::pushOverRoot(fx, centre);
+    ASSERT_NE(centre->headerView(), nullptr);
+    centre->headerView()->onLikesTap();
+    fx.settle();
+    auto* list = dynamic_cast<ZRUserPraiseListViewController*>(fx.navigation->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->user(), centre->user());
+    EXPECT_EQ(list->title(), pf::localizedString("PRAISE") + " (8)");
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(kUserPraisers).size() == 1; }));
+    EXPECT_EQ(bodies(fx, kUserPraisers).front()->longLongForKey("userId"), 31);
 }
 
 TEST(ZRUserPraiseListViewController, Golden) {
