@@ -147,8 +147,8 @@ TEST_F(FeedbackTest, NothingIsSentWithoutBothTextsAndBothGoAsTyped) {
     auto sent = frames(ZRCommand::UserFeedback);
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_NE(sent[0], nullptr);
-    auto expected = pf::as<pf::Dictionary>(
-        pf::PlatformJson::JSONObjectWithData(R"({"content":"  Videos stall\u2026 ","linkMan":" QQ 12345 "})"));
+    auto expected = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(
+        R"({"content":"  Videos stall\u2026 ","linkMan":" QQ 12345 "})"));
     ASSERT_NE(expected, nullptr);
     EXPECT_TRUE(sent[0]->isEqual(*expected)) << body(0);
     fx.appServer.setHoldReplies(false);
@@ -179,8 +179,7 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheTextsAndASuccessfulOnePopsOnce) {
     EXPECT_STREQ(fx.navigation->topViewController()->className(), "SystemSettingViewController");
     auto sent = frames(ZRCommand::UserFeedback, 2);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(fx.appServer.frames(ZRCommand::UserFeedback)[0].body,
-              fx.appServer.frames(ZRCommand::UserFeedback)[1].body);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::UserFeedback)[0].body, fx.appServer.frames(ZRCommand::UserFeedback)[1].body);
 }
 
 TEST_F(FeedbackTest, WronglyTypedRepliesEndTheSendWithoutACrash) {
@@ -207,8 +206,8 @@ TEST_F(FeedbackTest, OnlyTheContactShortensTheTableByTheKeyboard) {
     // A taller keyboard while the contact is edited.
     pf::NotificationCenter::defaultCenter().postNotification(
         pf::UIKeyboardWillChangeFrameNotification, nullptr,
-        pf::Dictionary::create(
-            {{pf::UIKeyboardBoundsUserInfoKey, pf::Value::valueWithCGRect(pf::CGRectMake(0, 0, 320, 252))}}));
+        pf::Dictionary::create({{pf::UIKeyboardBoundsUserInfoKey,
+                                 pf::Value::valueWithCGRect(pf::CGRectMake(0, 0, 320, 252))}}));
     fx.settle(1);
     EXPECT_EQ(feedback->keyboardHeight(), 252);
     EXPECT_EQ(feedback->tableView()->frame().size.height, page - 252);
