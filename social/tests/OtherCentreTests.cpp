@@ -16,6 +16,7 @@
 #include "core/commands/ZRPacketAddFollowingRecv.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/model/ZRUserCenterModel.h"
 #include "core/packets/ZRCommand.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
@@ -518,4 +519,21 @@ TEST(OtherCentreTests, GoldenFollowedAndBlocked) {
     fx.driver.screenshot("other_centre_blocked");
     KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_blocked", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "other_centre_blocked@2", pf::Renderer::render(2));
+}
+
+TEST(OtherCentreTests, ACentreMadeOnAModelHearsNoBlockState) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    apptest::Position position;
+    auto user = ZRUser::initWithUserId(kAnn);
+    user->setNickName("Ann");
+    auto centre = BaseUserCenterViewController::createWithModel<Centre>(ZRUserCenterModel::initWithUser(user));
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(centre->rightItem());
+    postBlack(true, kAnn);
+    EXPECT_FALSE(centre->user()->isblack());
+
+    auto heard = Centre::create(user);
+    postBlack(true, kAnn);
+    EXPECT_TRUE(heard->user()->isblack());
+    fx.settle();
 }

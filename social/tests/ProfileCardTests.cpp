@@ -258,6 +258,17 @@ TEST(ProfileCardTests, TheProfileReplyOfItsUserFillsTheCard) {
     EXPECT_EQ(card->accountLabel()->text(), "21");
     EXPECT_EQ(card->signLabel()->text(), "Sea, sand and slow mornings");
     EXPECT_EQ(visiblePlayButtons(*card), 3);
+
+    // Views dropped while covered are made again, and the profile asked for again.
+    fx.navigation->pushViewController(ZRViewController::create<ZRViewController>(), false);
+    fx.settle();
+    card->didReceiveMemoryWarning();
+    EXPECT_FALSE(card->isViewLoaded());
+    EXPECT_FALSE(card->accountLabel());
+    fx.navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(fx.waitForServers([&] { return card->accountLabel() && card->accountLabel()->text() == "21"; }));
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::UserProfile).size(), 2u);
+    EXPECT_EQ(visiblePlayButtons(*card), 3);
 }
 
 TEST(ProfileCardTests, TheStripFollowsTheNumberOfVideos) {
