@@ -245,13 +245,14 @@ TEST(ZRMyPersonalVideoListViewController, DoneAnnouncesTheChosenVideoAndBackAnno
 
 TEST(ZRMyPersonalVideoListViewController, BadRepliesShowTheEmptyListAndViewsComeBackWithTheChoice) {
     ShellScreenFixture fx;
-    PickScene s(fx);
     const char* replies[] = {
         R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoList":"none"}})",
         R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoList":[1,"x",null,{"videoId":"y"}]}})",
         R"({"response_header":[],"response":7})",
     };
+    // Queued before the screen asks, at its creation.
     fx.appServer.queueReply(kPersonalVideos, replies[0]);
+    PickScene s(fx);
     s.present();
     ASSERT_TRUE(s.waitForPage(1));
     for (std::size_t i = 1; i < std::size(replies); ++i) {
