@@ -73,6 +73,14 @@
 #include "social/chat/ChatViewController.h"
 #include "social/conversations/KMChatHistoryViewController.h"
 #include "social/conversations/LatestMsgCell.h"
+#include "social/mine/KMMineViewController.h"
+#include "social/usercenter/MyUserCenterViewController.h"
+#include "social/usercenter/ZRUserCenterHeaderView.h"
+#include "social/usercenter/ZRUserCenterView.h"
+#include "core/model/ZRUserCenterModel.h"
+#include "app/globals/ZRGlobals.h"
+#include "platform/ui/kit/UIImageView.h"
+#include "widgets/controls/ZRSegmentedControl.h"
 #include "widgets/controls/CustomBadge.h"
 #include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/text/ZRInputBox.h"
@@ -219,6 +227,11 @@ protected:
         driver.tap(*label);
         driver.settle(2);
         EXPECT_EQ(pager.selectedIndex(), index) << "step " << current;
+    }
+    // A button of the mine tab's panel, when the mine tab is the navigation's top screen.
+    static pf::UIButton* mineButton(pf::UINavigationController& navigation, int tag) {
+        auto* mine = dynamic_cast<KMMineViewController*>(navigation.topViewController());
+        return mine ? mine->button(tag) : nullptr;
     }
     std::shared_ptr<KMTabBarController> tabs() const {
         return delegate ? std::dynamic_pointer_cast<KMTabBarController>(delegate->tabBarController()) : nullptr;
@@ -553,8 +566,51 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         const auto frame = bar->convertRectToView(bar->bounds(), nullptr);
         driver.tap(pf::CGPoint{frame.origin.x + frame.size.width - 30, frame.origin.y + frame.size.height / 2});
         driver.settle(2);
+        auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
+        ASSERT_NE(navigation, nullptr) << "step " << current;
+        auto* mineTab = dynamic_cast<KMMineViewController*>(navigation->topViewController());
+        ASSERT_NE(mineTab, nullptr) << "step " << current << ": not the mine tab";
         ASSERT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": the nick name";
+        // The two messages pushed at the sign-in, one each from Ann and Bo, are unread.
+        ASSERT_TRUE(waitFor([&] { return mineTab->messageBadge() && mineTab->messageBadge()->badgeText() == "2"; },
+                            30, "the message badge does not say 2"));
+        EXPECT_FALSE(mineTab->messageBadge()->isHidden()) << "step " << current;
+        ASSERT_TRUE(waitFor([&] { return mineTab->avatarView() && mineTab->avatarView()->image() &&
+                                         mineTab->avatarView()->image() != gDefaultAvatarImage; },
+                            30, "the avatar does not load"));
+        driver.settle(2);
         record();
+
+        // ---- the own row: the own centre, its header and its three videos from the seed.
+        begin("my-centre");
+        driver.tap(*cellShowing("Demo"));
+        driver.settle(2);
+        auto* centre = dynamic_cast<MyUserCenterViewController*>(navigation->topViewController());
+        ASSERT_NE(centre, nullptr) << "step " << current << ": not the own centre";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return centre->userCenterModel() && centre->userCenterModel()->records().size() == 3 &&
+                       showing("Short clips of long walks by the sea");
+            },
+            30, "the own videos and signature do not come"));
+        ASSERT_TRUE(waitFor([&] { return showing("Harbour lights"); }, 30, "the first video does not show"));
+        driver.settle(3);
+        fixtureClean();
+        record();
+
+        // ---- the style switch: the videos as a grid.
+        begin("my-centre-grid");
+        auto* styles = centre->headerView() ? centre->headerView()->segmentedControl() : nullptr;
+        ASSERT_NE(styles, nullptr) << "step " << current;
+        const auto bounds = styles->bounds();
+        driver.tap(styles->convertPointToView(pf::CGPointMake(bounds.size.width * 3 / 4, bounds.size.height / 2),
+                                              nullptr));
+        driver.settle(3);
+        EXPECT_EQ(centre->userCenterView()->selectedStyleIndex(), 1u) << "step " << current;
+        record();
+        navigation->popToRootViewControllerAnimated(false);
+        driver.settle(2);
+        EXPECT_EQ(navigation->topViewController(), mineTab) << "step " << current << ": back at the mine root";
     }
 
     // ---- the private chats: Ann's and Bo's conversations, pushed at the sign-in, one unread message each.
@@ -562,9 +618,9 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
         ASSERT_NE(navigation, nullptr) << "step " << current;
-        auto* row = cellShowing(pf::localizedString("PRIVATE_CHAT"));
-        ASSERT_NE(row, nullptr) << "step " << current << ": no private chats row";
-        driver.tap(*row);
+        auto* button = mineButton(*navigation, KMMineViewController::kPrivateChatTag);
+        ASSERT_NE(button, nullptr) << "step " << current << ": no private chats button";
+        driver.tap(*button);
         driver.settle(2);
         auto* list = dynamic_cast<KMChatHistoryViewController*>(navigation->topViewController());
         ASSERT_NE(list, nullptr) << "step " << current << ": not the conversation list";
@@ -621,9 +677,9 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         auto* mine = tabs()->selectedViewController();
         auto* navigation = dynamic_cast<pf::UINavigationController*>(mine);
         ASSERT_NE(navigation, nullptr) << "step " << current;
-        auto* row = cellShowing(pf::localizedString("SEARCH_USERS"));
-        ASSERT_NE(row, nullptr) << "step " << current << ": no search row";
-        driver.tap(*row);
+        auto* button = mineButton(*navigation, KMMineViewController::kSearchUsersTag);
+        ASSERT_NE(button, nullptr) << "step " << current << ": no find users button";
+        driver.tap(*button);
         driver.settle(2);
         EXPECT_STREQ(navigation->topViewController()->className(), "KMSearchViewController") << "step " << current;
         auto* recommended = cellShowing(pf::localizedString("RECOMMENDED_USERS"));
@@ -655,9 +711,9 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* navigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
         ASSERT_NE(navigation, nullptr) << "step " << current;
-        auto* row = cellShowing(pf::localizedString("SETTINGS"));
-        ASSERT_NE(row, nullptr) << "step " << current << ": no settings row";
-        driver.tap(*row);
+        auto* button = mineButton(*navigation, KMMineViewController::kSettingsTag);
+        ASSERT_NE(button, nullptr) << "step " << current << ": no settings button";
+        driver.tap(*button);
         driver.settle(2);
         EXPECT_STREQ(navigation->topViewController()->className(), "SystemSettingViewController")
             << "step " << current;
@@ -765,12 +821,15 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     ASSERT_EQ(tabs()->presentedViewController(), nullptr) << "step " << current << ": the road stays";
     auto* mine = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
     ASSERT_NE(mine, nullptr) << "step " << current << ": mine has no navigation";
-    ASSERT_NE(cellShowing(pf::localizedString("DRAFT")), nullptr) << "step " << current << ": no drafts row";
+    ASSERT_NE(dynamic_cast<KMMineViewController*>(mine->topViewController()), nullptr) << "step " << current;
+    auto* draftsButton = mineButton(*mine, KMMineViewController::kDraftTag);
+    ASSERT_NE(draftsButton, nullptr) << "step " << current << ": no drafts button";
+    driver.settle(2);
     record();
 
     // ---- the drafts: the saved draft listed.
     begin("drafts");
-    driver.tap(*cellShowing(pf::localizedString("DRAFT")));
+    driver.tap(*draftsButton);
     driver.settle(2);
     auto* drafts = dynamic_cast<ZRDraftViewController*>(mine->topViewController());
     ASSERT_NE(drafts, nullptr) << "step " << current << ": no drafts screen";

@@ -17,6 +17,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableView.h"
+#include "social/pick/ZRUserPraiseListViewController.h"
 #include "social/users/KMUserListViewController.h"
 #include "widgets/controls/ZRPhotoView.h"
 #include "widgets/controls/ZRSegmentedControl.h"
@@ -336,7 +337,13 @@ void ZRUserCenterHeaderView::onFollowersTap() {
 }
 
 void ZRUserCenterHeaderView::onLikesTap() {
-    // TODO: push the user's praise list (initWithUser) once that screen is in the library.
+    auto controller = mViewController.lock();
+    if (!controller || !mUser || !controller->navigationController()) {
+        return;
+    }
+    if (auto list = ZRUserPraiseListViewController::createWithUser(mUser)) {
+        controller->navigationController()->pushViewController(list, true);
+    }
 }
 
 void ZRUserCenterHeaderView::onUserAvatarTap() {

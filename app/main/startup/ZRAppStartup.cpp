@@ -1,6 +1,6 @@
 #include "app/main/startup/ZRAppStartup.h"
 
-#include "app/main/standins/ZRStandInScreenFactory.h"
+#include "app/main/startup/ZRAppScreenFactory.h"
 #include "app/main/startup/ZRAlertViewPresenter.h"
 #include "app/main/startup/ZRApplicationPushRegistrar.h"
 #include "app/main/startup/ZRLazyMusicManager.h"
@@ -62,7 +62,7 @@ void ZRAppStartup::run() {
     ZRShareInterface::setShared(std::make_shared<ZRNimbraShareAdapter>());
 
     // The screens of the subsystems above the shell, and the bar categories.
-    ZRShellServices::setScreenFactory(std::make_shared<ZRStandInScreenFactory>());
+    ZRShellServices::setScreenFactory(std::make_shared<ZRAppScreenFactory>());
     KMFeedScreens::setShared(std::make_shared<KMFeedPageScreens>());
     ZRRecordingScreens::registerShared();
     UINavigationBar_BackgroundImage::install();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/standins/ZRStandInScreenFactory.h"
+#include "app/main/startup/ZRAppScreenFactory.h"
 #include "app/main/startup/ZRAppStartup.h"
 #include "app/main/tests/LaunchHosts.h"
 #include "app/recording/ZRRecordingScreens.h"
@@ -14,6 +14,7 @@
 #include "app/shell/ZRShellServices.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRSocialAuthorizationInterface.h"
+#include "core/model/ZRUser.h"
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
@@ -75,7 +76,17 @@ protected:
 TEST_F(ZRAppStartupTest, NoSlotIsLeftEmptyOnceTheAppHasLaunched) {
     ZRAppStartup::run();
     EXPECT_NE(dynamic_cast<pf::PangoTextMeasurer*>(&pf::TextMeasurer::shared()), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ZRStandInScreenFactory>(ZRShellServices::screenFactory()), nullptr);
+    auto screens = ZRShellServices::screenFactory();
+    ASSERT_NE(std::dynamic_pointer_cast<ZRAppScreenFactory>(screens), nullptr);
+    // The real screens of the subsystems above the shell.
+    EXPECT_STREQ(screens->makeHomeScreen()->className(), "KMHomeViewController");
+    EXPECT_STREQ(screens->makeMineScreen()->className(), "KMMineViewController");
+    EXPECT_STREQ(screens->makeTermsScreen()->className(), "TermsViewController");
+    auto other = screens->makeOtherUserCenter(ZRUser::initWithUserId(21));
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(other->className(), "OtherUserCenterViewController");
+    ASSERT_NE(screens->userOfUserCenter(*other), nullptr);
+    EXPECT_EQ(screens->userOfUserCenter(*other)->userId(), 21u);
     EXPECT_NE(std::dynamic_pointer_cast<KMFeedPageScreens>(KMFeedScreens::shared()), nullptr);
     // Before the launch: what the start-up registers itself.
     EXPECT_NE(ZRCoreServices::cloudSDK(), nullptr);

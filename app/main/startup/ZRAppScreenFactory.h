@@ -2,9 +2,9 @@
 
 #include "app/shell/ZRScreenFactory.h"
 
-// The screens of the app above the shell: the home pager of the feed, stand-ins for those of the user subsystem
-// until it registers its own (the mine screen, titled user centres), and the real terms.
-class ZRStandInScreenFactory : public ZRScreenFactory {
+// The screens of the app above the shell: the feed pages' home pager, and the mine tab, the user centres and the
+// terms of the user subsystem. A user centre's user is the one BaseUserCenterViewController::user() shows.
+class ZRAppScreenFactory : public ZRScreenFactory {
 public:
     std::shared_ptr<pf::UIViewController> makeHomeScreen() override;
     std::shared_ptr<pf::UIViewController> makeMineScreen() override;
