@@ -305,6 +305,12 @@ void ZRActivityCell::updateUserPart() {
     if (mHidesFollowing) {
         return;
     }
+    if (isOwnMovie()) {
+        // One's own video: there is nobody to follow.
+        mFollowButton->removeFromSuperview();
+        mFollowedLabel->removeFromSuperview();
+        return;
+    }
     if (mUser->relation() != 0) {
         mFollowButton->removeFromSuperview();
         contentView()->addSubview(mFollowedLabel);

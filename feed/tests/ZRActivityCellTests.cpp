@@ -219,6 +219,19 @@ TEST(ZRActivityCell, ALongNickNameIsCutAtTheDistanceAndTheGenderIconFollowsIt) {
 
 // ---- follow
 
+TEST(ZRActivityCell, OnesOwnVideoOffersNoFollowWhateverTheRelation) {
+    CellScene scene;
+    UserSpec spec = userWith(VideoSpec{});
+    spec.id = ShellScreenFixture::kSignedInUserId;
+    auto user = feedtest::makeUser(spec);
+    for (unsigned relation : {0u, 1u}) {
+        user->setRelation(relation);
+        scene.show(user);
+        EXPECT_EQ(scene.cell->followButton()->superview(), nullptr) << relation;
+        EXPECT_EQ(scene.cell->followedLabel()->superview(), nullptr) << relation;
+    }
+}
+
 TEST(ZRActivityCell, FollowSwapsToTheFollowedLabelAtOnceAndSendsTheRequest) {
     CellScene scene;
     scene.fx.appServer.setHoldReplies(true);
