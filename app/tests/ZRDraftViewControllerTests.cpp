@@ -187,7 +187,7 @@ TEST_F(ZRDraftViewControllerTest, AMissingMovieHidesItsDraftAndASwipeDeletesAndW
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->imageView()->frame(), pf::CGRectMake(8, 8, 48, 48));
     EXPECT_EQ(cell->textLabel()->frame(), pf::CGRectMake(64, 36, 248, 20));
-    EXPECT_EQ(cell->textLabel()->text(), "5 minutes ago");
+    EXPECT_EQ(cell->textLabel()->text(), "5 min ago");
     EXPECT_EQ(cell->accessoryType(), pf::UITableViewCellAccessoryDisclosureIndicator);
     // Reading leaves the file as it was.
     EXPECT_EQ(storedMovies(), (std::vector<std::string>{"a", "b", "c"}));

@@ -645,7 +645,7 @@ TEST_F(ChatCells, TheDateCellStylesSeparatorsAlertsAndPrompts) {
         bool line;
     };
     const Case cases[] = {
-        {"3 minutes ago 1.2km", ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey, 13, false},
+        {"3 min ago 1.2km", ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey, 13, false},
         {pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"), ChatMessageDateCell::Style::DateSeparator, gColorClear,
          dateGrey, 13, false},
         {pf::localizedString("NEEDS_ANSWER_PROMPT"), ChatMessageDateCell::Style::DateSeparator, gColorClear, dateGrey,
@@ -781,7 +781,7 @@ std::shared_ptr<const pf::UIImage> snapshotPicture(double r, double g, double b)
 } // namespace
 
 TEST_F(ChatCells, GoldenTextsOfBothSidesAFailedAndASendingText) {
-    showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"), text(kMe, 2, "Yes"),
+    showHost({std::string("20 min ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"), text(kMe, 2, "Yes"),
               text(kMe, 3, "We meet on Fridays at eight, bring a short video of your own to show the others"),
               text(kMe, 4, "See you there", ZRMessage::kStateFailed),
               text(kMe, 5, "Sending now", ZRMessage::kStateSending)});
@@ -792,7 +792,7 @@ TEST_F(ChatCells, GoldenTextsOfBothSidesAFailedAndASendingText) {
 }
 
 TEST_F(ChatCells, GoldenDateCellStyles) {
-    showHost({std::string("20 minutes ago 1.2km"), pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"),
+    showHost({std::string("20 min ago 1.2km"), pf::localizedString("CHAT_NEEDS_ACTIVITY_PROMPT"),
               pf::localizedString("NEEDS_ANSWER_PROMPT"), pf::localizedString("MUST_BE_MUTUAL_CONCERN_CAN_SEND_VIDEO"),
               pf::localizedString("NETWORK_IS_UNUSED_PLEASE_CHECK"),
               pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"), pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")});
@@ -806,7 +806,7 @@ TEST_F(ChatCells, GoldenVideos) {
     auto peers = video(kPeer, 1, "http://127.0.0.1:1/v/peer.mp4");
     peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.2, 0.4, 0.6)));
     auto failed = video(kMe, 2, fx.home.tmp() + "/rec.mp4", ZRMessage::kStateFailed);
-    showHost({std::string("1 hours ago"), peers, failed});
+    showHost({std::string("1 h ago"), peers, failed});
     fx.waitForServers([] { return false; }, 1);
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_videos", fx.driver.describe());
@@ -832,7 +832,7 @@ TEST_F(ChatCells, GoldenFirstChatPair) {
 }
 
 TEST_F(ChatCells, GoldenCopyMenu) {
-    auto host = showHost({std::string("20 minutes ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"),
+    auto host = showHost({std::string("20 min ago 1.2km"), text(kPeer, 1, "Hi! Is this the film club?"),
                           text(kMe, 2, "Yes, every Friday")});
     longPress(*host->cellAt(1)->contentBubble());
     ASSERT_TRUE(pf::UIMenuController::sharedMenuController().isMenuVisible());
