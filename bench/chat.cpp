@@ -3,6 +3,7 @@
 // captured with SQLite's expanded statement trace (pragmas and transactions included); Debian's sqlite3 shell then
 // runs that script on a copy of the same starting file, in the same run. Ours is timed in-process, the shell from
 // its start to its end.
+#include "bench/SqlTrace.h"
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -51,20 +52,6 @@ struct Totals {
     std::size_t statements = 0;
 };
 Totals gTotals[3];
-
-int traceStatement(unsigned /*type*/, void* context, void* stmt, void* /*sql*/) {
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (expanded != nullptr) {
-        auto& script = *static_cast<std::string*>(context);
-        script += expanded;
-        // Statements without their own terminator get one.
-        std::size_t end = script.find_last_not_of(" \n");
-        if (end != std::string::npos && script[end] != ';') script += ';';
-        script += '\n';
-        sqlite3_free(expanded);
-    }
-    return 0;
-}
 
 std::string timeText(int seconds) {
     return ZRChatTimeText(ZRChatTimeInterval(std::string("2013-07-15 08:00:00")) + seconds);
@@ -173,7 +160,7 @@ void runOnce(Scenario scenario, double& ours, double& shell, std::size_t& statem
     db->setupDatabase();
 
     std::string script;
-    sqlite3_trace_v2(db->getDatabase(), SQLITE_TRACE_STMT, &traceStatement, &script);
+    sqlite3_trace_v2(db->getDatabase(), SQLITE_TRACE_STMT, &bench::appendStatementToScript, &script);
     const auto start = std::chrono::steady_clock::now();
     workload(scenario);
     ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -11,6 +11,7 @@
 // trace; the shell then runs that script on a copy of the file as it was when the part began (the connection closed
 // for the copy). Ours is timed in-process, the shell from its start to its end. Target: each at most 1.5 x the
 // shell.
+#include "bench/SqlTrace.h"
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -85,19 +86,6 @@ struct Figures {
     std::size_t statements = 0;
 };
 Figures gFigures[kPartCount];
-
-int traceStatement(unsigned /*type*/, void* context, void* stmt, void* /*sql*/) {
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (expanded != nullptr) {
-        auto& script = *static_cast<std::string*>(context);
-        script += expanded;
-        std::size_t end = script.find_last_not_of(" \n");
-        if (end != std::string::npos && script[end] != ';') script += ';';
-        script += '\n';
-        sqlite3_free(expanded);
-    }
-    return 0;
-}
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -182,7 +170,7 @@ void measure(App& app, Part part, const std::function<void()>& work) {
     db->setupDatabase();
 
     std::string script;
-    sqlite3_trace_v2(db->getDatabase(), SQLITE_TRACE_STMT, &traceStatement, &script);
+    sqlite3_trace_v2(db->getDatabase(), SQLITE_TRACE_STMT, &bench::appendStatementToScript, &script);
     const double start = now();
     work();
     const double ours = now() - start;
