@@ -3,12 +3,12 @@
 #include <string>
 
 #include "app/globals/ZRGlobals.h"
+#include "feed/menu/ZRGenderMenu.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CAAnimation.h"
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIButton.h"
-#include "widgets/controls/ZRPopupMenu.h"
 
 namespace {
 
@@ -101,27 +101,12 @@ void KMActivityControl::changeStyle(std::int32_t style) {
 }
 
 void KMActivityControl::onOther() {
-    auto menu = ZRPopupMenu::sharedPopupMenu();
     std::weak_ptr<KMActivityControl> weak = std::dynamic_pointer_cast<KMActivityControl>(self());
-    struct Entry {
-        const char* name;
-        const char* title;
-        void (KMActivityControl::*operation)();
-    };
-    for (const Entry& entry :
-         {Entry{"all", "ALL", &KMActivityControl::onAllGenders}, Entry{"boy", "BOY", &KMActivityControl::onMale},
-          Entry{"girl", "GIRL", &KMActivityControl::onFemale}}) {
-        const std::string base = std::string("nearby/sex_bigicon_") + entry.name;
-        const auto operation = entry.operation;
-        menu->addMenuItem(pf::UIImage::imageNamed(base + "_1.png"), pf::UIImage::imageNamed(base + "_2.png"),
-                          pf::localizedString(entry.title), weak, [weak, operation](const pf::Id&) {
-                              if (auto me = weak.lock()) {
-                                  ((*me).*operation)();
-                              }
-                          });
-    }
-    menu->setSelectedIndex(static_cast<unsigned>(mSelectedGender));
-    menu->presentMenuFromRect(mOtherButton->bounds(), mOtherButton.get());
+    ZRPresentGenderMenu(*mOtherButton, static_cast<unsigned>(mSelectedGender), weak, [weak](unsigned gender) {
+        if (auto me = weak.lock()) {
+            me->changeGender(static_cast<std::int32_t>(gender));
+        }
+    });
 }
 
 void KMActivityControl::onAllGenders() {

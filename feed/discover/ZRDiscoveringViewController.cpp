@@ -1,0 +1,5 @@
+#include "feed/discover/ZRDiscoveringViewController.h"
+
+bool ZRDiscoveringViewController::init() {
+    return ZRViewController::init();
+}

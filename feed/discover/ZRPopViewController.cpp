@@ -1,0 +1,5 @@
+#include "feed/discover/ZRPopViewController.h"
+
+bool ZRPopViewController::init() {
+    return ZRViewController::init();
+}

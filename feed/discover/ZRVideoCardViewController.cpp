@@ -1,0 +1,5 @@
+#include "feed/discover/ZRVideoCardViewController.h"
+
+bool ZRVideoCardViewController::init() {
+    return ZRViewController::init();
+}
