@@ -189,6 +189,12 @@ for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
     draw('buttons/nav_btn_list_' + suffix, 44, 44, [(rows, colour)])
     draw('buttons/nav_btn_more_' + suffix, 44, 44, [(more, colour)])
 
+# The neighbour page's first style button, before any style was chosen: four squares (44 x 44, white, dimmed when
+# pressed).
+squares = union(*[rrect(12 + 11 * i, 12 + 11 * j, 21 + 11 * i, 21 + 11 * j, 1.5) for i in range(2) for j in range(2)])
+draw('buttons/grid_style', 44, 44, [(squares, WHITE)])
+draw('buttons/grid_style_h', 44, 44, [(squares, grey(255, 0.55))])
+
 both = union(ring(14, 16, 5.8, 8.2), seg(19.5, 10.5, 25.5, 4.5, 2.4), seg(20, 4.5, 25.5, 4.5, 2.4),
              seg(25.5, 4.5, 25.5, 10, 2.4), seg(14, 24, 14, 29, 2.4), seg(10.5, 26.8, 17.5, 26.8, 2.4))
 draw('nearby/sex_bigicon_all_1', 30, 30, [(both, grey(150))])
