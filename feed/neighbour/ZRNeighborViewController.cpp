@@ -150,7 +150,8 @@ void ZRNeighborViewController::onFollowedActivities() {
 
     auto label = pf::UIView::create<pf::UILabel>(pf::CGRectMake(40, width / 2 - 10, width - 80, 20));
     label->setBackgroundColor(gColorClear);
-    label->setTextColor(gColorWhite);
+    // Dark grey: the list under the panel is light.
+    label->setTextColor(gColorTextGray);
     label->setTextAlignment(pf::UITextAlignmentCenter);
     label->setFont(gBoldFont14);
     label->setText(pf::localizedString("NO_FOLLOWING"));
