@@ -324,6 +324,35 @@ TEST(PagedListScreens, ThePickerSlidesAwayOnDragsOfMoreThanFivePoints) {
     }
 }
 
+TEST(PagedListScreens, AViewDroppedOnAMemoryWarningComesBackOnTheSamePage) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+        Shown s(fx, kind);
+        s.turnTo(1);
+        auto model = s.screen->currentModel();
+        const std::size_t requests = sent(fx, kind.commands[1]);
+
+        fx.navigation->pushViewController(pf::UIViewController::create<ZRViewController>(), false);
+        fx.settle();
+        s.screen->didReceiveMemoryWarning();
+        EXPECT_FALSE(s.screen->isViewLoaded());
+        EXPECT_EQ(s.screen->pagePickerView(), nullptr);
+        EXPECT_EQ(s.screen->currentView(), nullptr);
+        EXPECT_EQ(s.screen->currentModel(), model) << "the models stay";
+
+        fx.navigation->popViewControllerAnimated(false);
+        fx.settle(1);
+        ASSERT_NE(s.screen->pagePickerView(), nullptr);
+        EXPECT_EQ(s.screen->pagePickerView()->selectedIndex(), 1u);
+        ASSERT_NE(s.screen->currentView(), nullptr);
+        EXPECT_EQ(s.screen->currentView()->recordModel(), model);
+        EXPECT_EQ(s.screen->currentView()->frame(), kind.listShown);
+        EXPECT_FALSE(s.screen->currentView()->dataSource().empty());
+        EXPECT_EQ(sent(fx, kind.commands[1]), requests) << "its records are kept";
+    }
+}
+
 // ---- the popular screen
 
 struct PopShown : Shown {
