@@ -116,7 +116,7 @@ void ZRPagedListsViewController::displaySelectedView() {
             });
     }
 
-    if (userIsAuthorized() && !model->hasData()) {
+    if (model && userIsAuthorized() && !model->hasData()) {
         model->loadFirstPage();
     }
     if (mPagePickerView) {
