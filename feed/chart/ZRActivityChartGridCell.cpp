@@ -7,6 +7,7 @@
 #include "core/model/ZRMovie.h"
 #include "feed/chart/ZRActivityChartGridView.h"
 #include "feed/comments/CommentListViewController.h"
+#include "platform/foundation/Array.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UINavigationController.h"
 
@@ -74,6 +75,18 @@ void ZRActivityChartGridCell::layoutSubviews() {
 
 unsigned ZRActivityChartGridCell::firstIndexOfChartRow(std::uint32_t row) {
     return row < 2 ? row + 1 : 3 * row - 2;
+}
+
+std::vector<std::shared_ptr<ZRMovie>> ZRActivityChartGridCell::moviesOfGroup(const pf::Id& group) {
+    std::vector<std::shared_ptr<ZRMovie>> movies;
+    if (auto records = std::dynamic_pointer_cast<pf::Array>(group)) {
+        for (const pf::Id& record : records->allObjects()) {
+            if (auto movie = std::dynamic_pointer_cast<ZRMovie>(record)) {
+                movies.push_back(movie);
+            }
+        }
+    }
+    return movies;
 }
 
 void ZRActivityChartGridCell::setMovies(const std::vector<std::shared_ptr<ZRMovie>>& movies, std::uint32_t row) {

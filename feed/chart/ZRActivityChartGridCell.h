@@ -44,6 +44,8 @@ public:
     void setMovies(const std::vector<std::shared_ptr<ZRMovie>>& movies, std::uint32_t row, unsigned firstIndex);
     // The chart position of the first tile of a chart row.
     static unsigned firstIndexOfChartRow(std::uint32_t row);
+    // The videos of a list's row (a pf::Array of records); anything else gives none.
+    static std::vector<std::shared_ptr<ZRMovie>> moviesOfGroup(const pf::Id& group);
 
     // The tile under the tap, when it shows a video, opens its comment screen.
     void onGridTap(pf::UIGestureRecognizer& recognizer);

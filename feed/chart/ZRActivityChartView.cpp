@@ -43,18 +43,10 @@ std::uint32_t ZRActivityChartView::gridCountOfRow(long row) {
 }
 
 std::vector<std::shared_ptr<ZRMovie>> ZRActivityChartView::moviesOfRow(long row) const {
-    std::vector<std::shared_ptr<ZRMovie>> movies;
     if (row < 0 || static_cast<std::size_t>(row) >= mDataSource.size()) {
-        return movies;
+        return {};
     }
-    if (auto group = std::dynamic_pointer_cast<pf::Array>(mDataSource[static_cast<std::size_t>(row)])) {
-        for (const pf::Id& record : group->allObjects()) {
-            if (auto movie = std::dynamic_pointer_cast<ZRMovie>(record)) {
-                movies.push_back(movie);
-            }
-        }
-    }
-    return movies;
+    return ZRActivityChartGridCell::moviesOfGroup(mDataSource[static_cast<std::size_t>(row)]);
 }
 
 long ZRActivityChartView::tableViewNumberOfRowsInSection(pf::UITableView&, long) {

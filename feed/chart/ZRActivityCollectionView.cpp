@@ -24,18 +24,10 @@ void ZRActivityCollectionView::updateDataSource(const std::vector<pf::Id>& recor
 }
 
 std::vector<std::shared_ptr<ZRMovie>> ZRActivityCollectionView::moviesOfRow(long row) const {
-    std::vector<std::shared_ptr<ZRMovie>> movies;
     if (row < 0 || static_cast<std::size_t>(row) >= mDataSource.size()) {
-        return movies;
+        return {};
     }
-    if (auto group = std::dynamic_pointer_cast<pf::Array>(mDataSource[static_cast<std::size_t>(row)])) {
-        for (const pf::Id& record : group->allObjects()) {
-            if (auto movie = std::dynamic_pointer_cast<ZRMovie>(record)) {
-                movies.push_back(movie);
-            }
-        }
-    }
-    return movies;
+    return ZRActivityChartGridCell::moviesOfGroup(mDataSource[static_cast<std::size_t>(row)]);
 }
 
 long ZRActivityCollectionView::tableViewNumberOfRowsInSection(pf::UITableView&, long) {

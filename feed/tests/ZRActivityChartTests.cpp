@@ -177,8 +177,7 @@ TEST(ZRActivityChartViewController, ChartRowsHoldOneTwoThenThreeRankedTiles) {
                 EXPECT_EQ(grid.isHidden(), !shows);
                 if (shows) {
                     ASSERT_NE(grid.movie(), nullptr);
-                    EXPECT_EQ(grid.titleLabel()->text(),
-                              std::to_string(rank) + ". " + *grid.movie()->videoTitle());
+                    EXPECT_EQ(grid.titleLabel()->text(), std::to_string(rank) + ". " + *grid.movie()->videoTitle());
                     ++rank;
                 } else {
                     EXPECT_EQ(grid.movie(), nullptr);
@@ -309,6 +308,42 @@ TEST(ZRActivityChartViewController, TenVideosOfTheLocalChart) {
     ASSERT_TRUE(fx.waitForServers([&] { return tilesLoaded(table); }, 30));
     fx.settle(1);
     moretest::expectScreen(fx, "chart_ten_videos");
+}
+
+TEST(ZRActivityChartGridCell, AReusedCellsHiddenTilesForgetTheirVideos) {
+    ShellScreenFixture fx;
+    auto host = apptest::StandInScreen::make("Host");
+    fx.show(host);
+    auto cell = ZRActivityChartGridCell::create("CellIdentifier-3", 3, host);
+    ASSERT_NE(cell, nullptr);
+    cell->setFrame(pf::CGRectMake(0, 0, 320, 106));
+    cell->layoutIfNeeded();
+    const auto videos = movies(3);
+    cell->setMovies(videos, 2);
+    EXPECT_EQ(cell->gridViews()[2]->titleLabel()->text(), "6. Clip 3");
+
+    // Taken again for the chart's last row, of one video.
+    cell->setMovies({videos[0]}, 4);
+    EXPECT_EQ(cell->gridViews()[0]->titleLabel()->text(), "10. Clip 1");
+    for (std::size_t i : {1u, 2u}) {
+        const auto& grid = *cell->gridViews()[i];
+        EXPECT_TRUE(grid.isHidden());
+        EXPECT_EQ(grid.movie(), nullptr);
+        EXPECT_EQ(grid.titleLabel()->text(), "");
+        cell->openMovieAtPoint(pf::CGPointMake(grid.frame().origin.x + 10, 50));
+    }
+    fx.settle();
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+    // The gap left of the first tile.
+    cell->openMovieAtPoint(pf::CGPointMake(1, 1));
+    fx.settle();
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+    cell->openMovieAtPoint(pf::CGPointMake(50, 50));
+    fx.settle();
+    ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+    auto* comments = dynamic_cast<CommentListViewController*>(fx.navigation->topViewController());
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(comments->activityDetailModel()->movieId(), 701u);
 }
 
 TEST(ZRActivityCollectionView, RowsOfThreeNumberedOnInTheListsOrder) {
