@@ -25,6 +25,7 @@
 #include "feed/chart/ZRActivityCollectionView.h"
 #include "feed/comments/CommentListViewController.h"
 #include "feed/tests/MoreTestKit.h"
+#include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
@@ -238,7 +239,12 @@ TEST(ZRActivityChartViewController, PagesAskOnlyWhenShownWithoutData) {
     EXPECT_TRUE(chart->localModel()->hasData());
     EXPECT_EQ(sent(fx, ZRCommand::GlobalChart), 0u);
 
+    // The inline player stops when another page comes, and plays on when the shown page is chosen again.
+    ZRPlayerView::playMovieWithURLString("http://127.0.0.1:9/v/clip.mp4", nullptr, chart->localChartView());
+    chart->segmentedControlDidSelectIndex(*control, 0);
+    EXPECT_NE(ZRPlayerView::existingSharedPlayer()->superview(), nullptr) << "stopped by the shown page";
     control->setSelectedIndex(1);
+    EXPECT_EQ(ZRPlayerView::existingSharedPlayer()->superview(), nullptr) << "the player plays on";
     ASSERT_TRUE(fx.waitForServers([&] { return chart->globalModel()->hasData(); }, 30));
     EXPECT_EQ(chart->currentView(), chart->globalChartView());
     EXPECT_EQ(chart->currentModel(), chart->globalModel().get());
