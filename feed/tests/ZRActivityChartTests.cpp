@@ -291,6 +291,26 @@ TEST(ZRActivityChartViewController, AnAppearanceAsksAgainOnlyWhileThePageHasNoDa
     }
 }
 
+TEST(ZRActivityChartViewController, AMemoryWarningOutOfSightDropsThePagesAndTheirDataStays) {
+    ShellScreenFixture fx;
+    apptest::Position position;
+    fx.appServer.setReply(ZRCommand::LocalChart, chartReply("[" + videosJson(4) + "]"));
+    auto chart = showChart(fx);
+    ASSERT_TRUE(chart->localModel()->hasData());
+    fx.navigation->pushViewController(apptest::StandInScreen::make("Pushed"), false);
+    fx.settle();
+    chart->didReceiveMemoryWarning();
+    EXPECT_EQ(chart->localChartView(), nullptr);
+    EXPECT_EQ(chart->currentView(), nullptr);
+
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle();
+    ASSERT_NE(chart->localChartView(), nullptr);
+    EXPECT_EQ(chart->currentView(), chart->localChartView());
+    EXPECT_EQ(chart->localChartView()->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(sent(fx, ZRCommand::LocalChart), 1u);
+}
+
 TEST(ZRActivityChartViewController, SignedOutItWaitsForTheAuthorization) {
     ShellScreenFixture fx;
     apptest::Position position;
