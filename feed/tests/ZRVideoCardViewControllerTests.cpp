@@ -35,11 +35,13 @@
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UITabBarController.h"
+#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "social/pick/ZRMyPersonalVideoListViewController.h"
 #include "widgets/controls/UIRightIconButton.h"
@@ -313,6 +315,24 @@ TEST(ZRVideoCardViewController, TheHelpShowsTwoPagesOnceToAUserWithoutAVideo) {
     }
 }
 
+TEST(ZRVideoCardViewController, TheHelpFadesInOnAnAnimatedAppearance) {
+    CardTest t(kCharmWithoutVideo, true);
+    auto screen = t.open();
+    auto* help = screen->helpView();
+    ASSERT_NE(help, nullptr);
+    help->setAlpha(0);
+    screen->viewWillAppear(true);
+    // For half a second.
+    EXPECT_FLOAT_EQ(help->alpha(), ZRVideoCardViewController::kHelpAlpha);
+    EXPECT_TRUE(pf::UIViewAnimation::isAnimating(*help));
+    t.fx.driver.advance(ZRVideoCardViewController::kHelpFadeDuration - 0.05);
+    EXPECT_TRUE(pf::UIViewAnimation::isAnimating(*help));
+    t.fx.driver.advance(0.1);
+    EXPECT_FALSE(pf::UIViewAnimation::isAnimating(*help));
+    t.fx.settle(1);
+    EXPECT_FLOAT_EQ(help->alpha(), ZRVideoCardViewController::kHelpAlpha);
+}
+
 TEST(ZRVideoCardViewController, AUserWithAVideoNeverSeesTheHelp) {
     CardTest t(std::nullopt, true);
     me()->setVideoURL(t.fx.pictureServer.url(kVideo));
@@ -563,13 +583,18 @@ protected:
                                           request.body.find("\r\n", at + marker.size()) - at - marker.size());
             }
             std::shared_ptr<pf::ServerGate> gate;
+            bool failing = false;
             {
                 std::lock_guard<std::mutex> guard(mutex);
                 keys.push_back(key);
                 gate = this->gate;
+                failing = this->failing;
             }
             if (gate) {
                 gate->wait();
+            }
+            if (failing) {
+                return pf::FakeHttpServer::Response::text(500, "down");
             }
             return pf::FakeHttpServer::Response::text(200, R"({"hash":"Fq1","key":")" + key + R"("})");
         });
@@ -608,6 +633,9 @@ protected:
     pf::InfoKey privateBase{ZRMessage::kPrivateBucketBaseKey, t.fx.pictureServer.url("/private/")};
     mutable std::mutex mutex;
     std::vector<std::string> keys;
+    // The storage refuses every upload.
+    bool failing = false;
+    // Uploads are answered once it opens.
     std::shared_ptr<pf::ServerGate> gate = std::make_shared<pf::ServerGate>();
 };
 
@@ -675,20 +703,22 @@ TEST_F(CardUpload, APickedRecordingGoesToThePrivateBucketThenBecomesThePersonalV
 }
 
 TEST_F(CardUpload, AFailedUploadSendsNothingAndFreesTheButtons) {
-    t.fx.pictureServer.route("POST", "/", [](const pf::FakeHttpServer::Request&) {
-        return pf::FakeHttpServer::Response::text(500, "down");
-    });
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        failing = true;
+    }
     auto screen = t.open();
-    storeHelpPage(pf::num(2));
     me()->setVideoURL(std::string());
     screen->reloadViews();
     pick(*screen, 2);
-    // Without a snapshot view the progress view is centred on the add button.
-    if (screen->transferItem()) {
-        ASSERT_NE(screen->progressView(), nullptr);
-        EXPECT_EQ(screen->progressView()->center(), screen->addButton()->center());
-        EXPECT_FALSE(screen->addButton()->isEnabled());
-    }
+    ASSERT_NE(screen->transferItem(), nullptr);
+    ASSERT_TRUE(t.fx.waitForServers([&] { return uploads() == 2; }, 30));
+    // Without a snapshot view the progress view is centred on the add button, which waits.
+    ASSERT_NE(screen->progressView(), nullptr);
+    EXPECT_EQ(screen->progressView()->center(), screen->addButton()->center());
+    EXPECT_FALSE(screen->addButton()->isEnabled());
+
+    gate->open();
     ASSERT_TRUE(t.fx.waitForServers([&] { return screen->transferItem() == nullptr; }, 30));
     t.fx.settle(1);
     EXPECT_EQ(screen->progressView(), nullptr);
