@@ -119,6 +119,7 @@ bool ZRVideoCardViewController::init() {
 
 // ---- views
 
+// Places are given in the page, which starts below the bars: each y is moved down by the page's offset.
 void ZRVideoCardViewController::loadView() {
     ZRViewController::loadView();
     const pf::CGFloat width = gScreenBounds.size.width;
