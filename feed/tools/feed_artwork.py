@@ -296,3 +296,31 @@ for suffix, colour in (('1', WHITE), ('2', grey(255, 0.55))):
 mars = union(ring(5, 7, 2.6, 3.8), seg(7.3, 4.7, 10.5, 1.5, 1.3), seg(7, 1.5, 10.5, 1.5, 1.3),
              seg(10.5, 1.5, 10.5, 5, 1.3))
 draw('Male', 12, 12, [(mars, rgb('5aa9f0'))])
+
+# --- Encounter game: the page's background (320 x 568, a dark grey darkening downwards into the page colour, with
+# faint rings round the radar's middle), the card's small location pin (9 x 12, hint grey), the like (a pink heart
+# outline, filled once liked), chat (a pink speech bubble) and report (a grey flag) icons (16 x 16), the white
+# background of the like and chat buttons (115 x 43) and the blue "start again" button (246 x 43).
+def encounter_background(x, y):
+    t = min(1.0, y / 568.0)
+    v = 52 - 17 * t
+    r = math.hypot(x - 160, y - 158)
+    if r < 300 and abs((r % 48) - 24) < 0.5:
+        v += 4 * (1 - r / 300)
+    v = int(round(v))
+    return (v, v, v, 255)
+artwork.paint(png, 'discovering/find_bg.png', 320, 568, encounter_background)
+
+small_pin = union(circle(4.5, 4.5, 4.2), polygon([(1, 6.4), (8, 6.4), (4.5, 11.8)]))
+draw('discovering/find_icon_smalllbs_1', 9, 12, [(minus(small_pin, circle(4.5, 4.5, 1.6)), grey(102))])
+
+draw('discovering/find_icon_like_1', 16, 16, [(minus(heart(8, 8, 15), heart(8, 8.1, 10.6)), PINK)])
+draw('discovering/find_icon_like_2', 16, 16, [(heart(8, 8, 15), PINK)])
+talk = union(rrect(1, 2, 15, 12, 3), polygon([(4, 11), (8, 11), (3.5, 15)]))
+draw('discovering/find_icon_talk_1', 16, 16,
+     [(talk, PINK), (union(circle(5, 7, 1.1), circle(8, 7, 1.1), circle(11, 7, 1.1)), WHITE)])
+flag = union(seg(3, 1.5, 3, 14.5, 1.6), polygon([(3.5, 2), (13.5, 2), (11, 5.5), (13.5, 9), (3.5, 9)]))
+draw('discovering/find_icon_report_1', 16, 16, [(flag, grey(102))])
+
+draw('discovering/find_btn_bg_1', 115, 43, [(rrect(0.5, 0.5, 114.5, 42.5, 4), WHITE)])
+draw('discovering/find_btn_blue_1', 246, 43, [(rrect(0.5, 0.5, 245.5, 42.5, 4), rgb('27a1e7'))])
