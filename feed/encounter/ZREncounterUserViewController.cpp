@@ -206,9 +206,9 @@ void ZREncounterUserViewController::loadView() {
         mBackgroundView->setImage(pf::UIImage::imageNamed(kBackgroundImageName));
     }
     mWrapperView->addSubview(mBackgroundView);
-    if (mDiscoverRequest) {
+    if (mDiscoverRequest || mDiscoverTimer != 0) {
         loadSeekingView();
-    } else if (mUser && mContentView) {
+    } else if (mUser) {
         // Views dropped while the card was out of sight: the card comes back with them.
         loadContentView();
     }

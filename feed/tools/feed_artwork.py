@@ -297,14 +297,15 @@ mars = union(ring(5, 7, 2.6, 3.8), seg(7.3, 4.7, 10.5, 1.5, 1.3), seg(7, 1.5, 10
              seg(10.5, 1.5, 10.5, 5, 1.3))
 draw('Male', 12, 12, [(mars, rgb('5aa9f0'))])
 
-# --- Encounter game: the page's background (320 x 568, a dark grey darkening downwards into the page colour, with
-# faint rings round the radar's middle), the card's small location pin (9 x 12, hint grey), the like (a pink heart
-# outline, filled once liked), chat (a pink speech bubble) and report (a grey flag) icons (16 x 16), the white
-# background of the like and chat buttons (115 x 43) and the blue "start again" button (246 x 43).
+# --- Encounter game: the page's background (320 x 568 from 64 points above the screen's top, a dark grey
+# darkening downwards into the page colour, with faint rings round the radar's middle), the card's small location
+# pin (9 x 12, hint grey), the like (a pink heart outline, filled once liked), chat (a pink speech bubble) and report
+# (a grey flag) icons (16 x 16), the white background of the like and chat buttons (115 x 43) and the blue "start
+# again" button (246 x 43).
 def encounter_background(x, y):
     t = min(1.0, y / 568.0)
     v = 52 - 17 * t
-    r = math.hypot(x - 160, y - 158)
+    r = math.hypot(x - 160, y - 286)
     if r < 300 and abs((r % 48) - 24) < 0.5:
         v += 4 * (1 - r / 300)
     v = int(round(v))
