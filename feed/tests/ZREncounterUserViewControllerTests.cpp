@@ -10,10 +10,10 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
-#include "core/commands/ZRPacketDiscoverUserRecv.h"
 #include "core/commands/ZRPacketDiscoverUserSend.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketSendBase.h"
 #include "feed/encounter/ZREncounterUserViewController.h"
 #include "feed/tests/MoreTestKit.h"
 #include "media/playback/ZRFullScreenMovieView.h"
@@ -77,13 +77,16 @@ struct Encounter {
 
     std::vector<pf::FakeAppServer::Frame> searches() const { return fx.appServer.frames(ZRCommand::DiscoverUser); }
 
-    // Starts a search with its answer held; answers the virtual time the request reached the server.
+    // Starts a search with its answer held; answers the virtual time it went out (the device position is at hand,
+    // so the request leaves at once).
     double searchHeld() {
         const std::size_t before = searches().size();
+        const double now = fx.driver.now();
         fx.appServer.setHoldReplies(true);
         screen->discover();
+        EXPECT_TRUE(screen->discoverRequest() && screen->discoverRequest()->delegate()) << "sent at once";
         EXPECT_TRUE(fx.waitForServers([&] { return searches().size() == before + 1; }, 30));
-        return searches().back().time;
+        return now;
     }
     void release() {
         fx.appServer.setHoldReplies(false);
@@ -207,9 +210,9 @@ TEST(ZREncounterUserViewController, ShowsTheUserOnlyOnceTheAnswerAndTwoSecondsHa
             EXPECT_FALSE(s.screen->isShowingUser());
             EXPECT_TRUE(s.radarTurning());
             EXPECT_EQ(s.screen->title(), pf::localizedString("SEEKING"));
-            s.advanceTo(sent + 1.8);
+            s.advanceTo(sent + 1.95);
             EXPECT_FALSE(s.screen->isShowingUser());
-            s.advanceTo(sent + 2.05);
+            s.advanceTo(sent + 2);
         }
         // Shown in the same pass as whichever came last.
         EXPECT_TRUE(s.screen->isShowingUser());
@@ -234,9 +237,9 @@ TEST(ZREncounterUserViewController, SearchingAgainShowsTheNewUserEvenWhenItsAnsw
 
     fx.appServer.setReply(ZRCommand::DiscoverUser, userReply(userJson(31, "Gil", R"(,"charmValue":4,"distance":2)")));
     fx.appServer.setHoldReplies(true);
+    const double sent = fx.driver.now();
     fx.driver.tap(*s.screen->againButton());
     ASSERT_TRUE(fx.waitForServers([&] { return s.searches().size() == 2; }, 30));
-    const double sent = s.searches().back().time;
     expectSearchBody(s.searches()[1], 1);
     // The card goes, the radar comes back and the previous user is let go.
     EXPECT_EQ(s.screen->contentView()->superview(), nullptr);
@@ -260,36 +263,33 @@ TEST(ZREncounterUserViewController, SearchingAgainShowsTheNewUserEvenWhenItsAnsw
 TEST(ZREncounterUserViewController, EveryFailedSearchStopsTheRadarAndLeavesTheScreen) {
     struct Case {
         const char* what;
-        std::string answer; // empty: the client makes its own failure
+        std::string answer; // "-": none
     };
     const Case cases[] = {
         {"a refusal", reply(3, "{}", "busy")},
         {"nobody found", reply(0, "{}")},
         {"a user of the wrong type", reply(0, R"({"userInfo":"Fay"})")},
         {"no response at all", R"({"response_header":{"status":0,"errorInfo":""}})"},
-        {"the client's own failure", ""},
+        {"no answer, until the client gives up on its own (302)", "-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
         Encounter s(fx);
-        if (!c.answer.empty()) {
+        const bool silent = c.answer == "-";
+        if (!silent) {
             fx.appServer.setReply(ZRCommand::DiscoverUser, c.answer);
         }
         const double sent = s.searchHeld();
         std::weak_ptr<ZREncounterUserViewController> weak = s.screen;
         auto* radar = s.screen->seekingEffectView();
         ASSERT_NE(radar, nullptr);
-        if (c.answer.empty()) {
-            auto request = s.screen->discoverRequest();
-            auto failure =
-                ZRPacketRecvBase::createWithStatusCode<ZRPacketDiscoverUserRecv>(ZRPacketRecvBase::kLocalFailureStatus);
-            failure->setOutPacket(request);
-            s.screen->packetDidReceiveResponse(request, failure);
+        if (silent) {
+            fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
         } else {
             s.release();
-            ASSERT_TRUE(fx.waitForServers([&] { return !s.screen->isDiscovering(); }, 30));
         }
+        ASSERT_TRUE(fx.waitForServers([&] { return !s.screen->isDiscovering(); }, 60));
         EXPECT_FALSE(radar->isAnimating());
         EXPECT_EQ(s.screen->user(), nullptr);
         EXPECT_FALSE(s.screen->isShowingUser());
