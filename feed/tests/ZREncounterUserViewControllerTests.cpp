@@ -305,6 +305,22 @@ TEST(ZREncounterUserViewController, EveryFailedSearchStopsTheRadarAndLeavesTheSc
     }
 }
 
+TEST(ZREncounterUserViewController, LeavingDuringASearchFreesTheScreenAndItsLateAnswerFindsNobody) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Encounter s(fx);
+    s.searchHeld();
+    std::weak_ptr<ZREncounterUserViewController> weak = s.screen;
+    auto request = s.screen->discoverRequest();
+    fx.navigation->popViewControllerAnimated(true);
+    fx.settle(1);
+    s.screen.reset();
+    EXPECT_EQ(weak.lock(), nullptr);
+    EXPECT_EQ(request->delegate(), nullptr);
+    s.release();
+    fx.settle(3);
+    EXPECT_EQ(fx.navigation->topViewController(), s.root.get());
+}
+
 TEST(ZREncounterUserViewController, TheCardAndItsButtonsTakeTheirPlacesByScreenHeight) {
     struct Case {
         int height;
