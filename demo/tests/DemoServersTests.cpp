@@ -66,6 +66,7 @@ TEST(DemoServers, EveryHostKeyPointsAtTheFixtureAndAForeignOneIsNamed) {
         auto bundle = pf::Bundle::main();
         EXPECT_EQ(bundle->infoString("ZRServerPort"), std::to_string(servers.appServer.port()));
         EXPECT_EQ(bundle->infoString("ZRCloudUploadURL"), servers.mediaURL() + "/");
+        EXPECT_EQ(bundle->infoString("ZRPrivateBucketBaseURL"), servers.mediaURL() + "/");
         EXPECT_EQ(bundle->infoString("NimbraDomain"), "https://127.0.0.1:" + std::to_string(servers.sdkTLSServer.port()));
         EXPECT_EQ(bundle->infoString("KMAppStoreHost"), "127.0.0.1:" + std::to_string(servers.sdkServer.port()));
 

@@ -297,21 +297,102 @@ mars = union(ring(5, 7, 2.6, 3.8), seg(7.3, 4.7, 10.5, 1.5, 1.3), seg(7, 1.5, 10
              seg(10.5, 1.5, 10.5, 5, 1.3))
 draw('Male', 12, 12, [(mars, rgb('5aa9f0'))])
 
-# --- Encounter game: the page's background (320 x 568 from 64 points above the screen's top, a dark grey
-# darkening downwards into the page colour, with faint rings round the radar's middle), the card's small location
-# pin (9 x 12, hint grey), the like (a pink heart outline, filled once liked), chat (a pink speech bubble) and report
-# (a grey flag) icons (16 x 16), the white background of the like and chat buttons (115 x 43) and the blue "start
-# again" button (246 x 43).
-def encounter_background(x, y):
-    t = min(1.0, y / 568.0)
-    v = 52 - 17 * t
-    r = math.hypot(x - 160, y - 286)
-    if r < 300 and abs((r % 48) - 24) < 0.5:
-        v += 4 * (1 - r / 300)
-    v = int(round(v))
-    return (v, v, v, 255)
-artwork.paint(png, 'discovering/find_bg.png', 320, 568, encounter_background)
+# --- Video card: the page's background (a dark screen with faint radar rings about the card), the blue seek button (246
+# x 43) and its paper plane, the big add button (240 x 240; a dashed ring and a plus above the prompt, grey, accent when
+# pressed), the white card (246 x 324, its two buttons below a rule) with the change and delete icons (16 x 16), and the
+# two help pages for each screen height: a dark veil with a lit hole over what to tap next, a ring round the hole and a
+# pointing arrow.
 
+def paint_cover(path, w, h, layers, background=(0, 0, 0, 0)):
+    """Like artwork.draw, for big pictures: layers are (cover(x, y, scale) -> 0..1, colour) pairs, one sample a
+    pixel at its centre."""
+    for scale, suffix in artwork.SCALES:
+        W, H = int(w * scale), int(h * scale)
+        pix = []
+        for j in range(H):
+            y = (j + 0.5) / scale
+            for i in range(W):
+                x = (i + 0.5) / scale
+                px = background
+                for cover, (r, g, b, a) in layers:
+                    c = cover(x, y, scale)
+                    if c > 0:
+                        px = artwork.over(px, (r, g, b, a * c))
+                pix.append(tuple(int(round(v * 255)) for v in px))
+        png(artwork.scaled_path(path, suffix), W, H, pix)
+
+def shape_cover(shape):
+    return lambda x, y, scale: 1.0 if shape(x, y) else 0.0
+
+def card_background(height):
+    centre = (160, 64 + 26 + 162)
+    def glow(x, y, scale):
+        d = math.hypot(x - centre[0], y - centre[1])
+        return max(0.0, 1 - d / 420) * 0.55
+    rings = [artwork.ring_cover(centre[0], centre[1], r, 0.6) for r in (140, 200, 260, 320)]
+    return [(glow, rgb('1f3346'))] + [(ring_, grey(255, 0.05)) for ring_ in rings]
+paint_cover('discovering/find_bg.png', 320, 568, card_background(568), grey(28))
+
+BLUE_BUTTON = rgb('2a8fd8')
+draw('discovering/find_btn_blue_1', 246, 43, [(rrect(0.5, 0.5, 245.5, 42.5, 6), BLUE_BUTTON),
+                                              (rect(2, 40, 244, 42.5), rgb('2275b2'))])
+plane = polygon([(1.5, 9.5), (18.5, 2), (12.5, 18), (9.5, 11.5)])
+plane_fold = polygon([(9.5, 11.5), (18.5, 2), (8.5, 16.5)])
+draw('discovering/find_icon_plane_1', 20, 20, [(plane, WHITE), (plane_fold, grey(220))])
+
+def big_add(colour):
+    # The ring keeps to the upper part: the prompt lies over the bottom 40 points.
+    def dashed(x, y):
+        r = math.hypot(x - 120, y - 100)
+        if not 84 <= r <= 88: return False
+        a = (math.degrees(math.atan2(y - 100, x - 120)) + 360) % 15
+        return a < 9
+    cross = union(rrect(116, 66, 124, 134, 3), rrect(86, 96, 154, 104, 3))
+    return [(circle(120, 100, 83), grey(255, 0.04)), (dashed, colour), (cross, colour)]
+draw('discovering/find_icon_bigadd_1', 240, 240, big_add(grey(150)))
+draw('discovering/find_icon_bigadd_2', 240, 240, big_add(ACCENT))
+
+CARD_LINE = grey(222)
+draw('discovering/find_bg_video_1', 246, 324,
+     [(rrect(0, 0, 246, 324, 6), WHITE), (rect(0, 284.5, 246, 285.5), CARD_LINE),
+      (rect(120.5, 292, 121.5, 316), CARD_LINE)])
+GREY_ICON = grey(102)
+def arc_between(cx, cy, r0, r1, a0, a1):
+    def f(x, y):
+        r = math.hypot(x - cx, y - cy)
+        if not r0 <= r <= r1: return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return a0 <= a <= a1
+    return f
+update = union(arc_between(8, 8, 4.6, 6.2, 200, 340), polygon([(12.5, 3.2), (15.2, 8), (10, 8)]),
+               arc_between(8, 8, 4.6, 6.2, 20, 160), polygon([(3.5, 12.8), (0.8, 8), (6, 8)]))
+draw('discovering/find_icon_update_1', 16, 16, [(update, GREY_ICON)])
+draw('discovering/find_icon_delete_1', 16, 16, [(bin_, GREY_ICON)])
+
+def help_page(height, spot):
+    """The veil with a lit hole round spot (cx, cy, rx, ry, corner), a white ring and an arrow pointing at it from
+    below or above."""
+    cx, cy, rx, ry, corner = spot
+    hole = rrect(cx - rx, cy - ry, cx + rx, cy + ry, corner)
+    edge = minus(rrect(cx - rx - 3, cy - ry - 3, cx + rx + 3, cy + ry + 3, corner + 3), hole)
+    veil = lambda x, y, scale: 0.0 if hole(x, y) else 1.0
+    below = cy + ry + 60 < height
+    tip = cy + ry + 14 if below else cy - ry - 14
+    tail = tip + 60 if below else tip - 60
+    dy = 14 if below else -14
+    arrow = artwork.stroke_cover([(cx, tail, cx, tip), (cx, tip, cx - 12, tip + dy), (cx, tip, cx + 12, tip + dy)],
+                                 2.2)
+    dots = [artwork.disc_cover(cx - 16 + 16 * k, tail + (18 if below else -18), 3.2) for k in range(3)]
+    return [(veil, grey(0)), (shape_cover(edge), WHITE), (arrow, WHITE)] + [(d, WHITE) for d in dots]
+
+for folder, height in (('guide568h', 568), ('guide', 480)):
+    seek_y = 64 + 350 + (height - 456) * 0.5
+    paint_cover(folder + '/teaching_2_1.png', 320, height, help_page(height, (160, 64 + 162, 122, 116, 24)))
+    paint_cover(folder + '/teaching_2_2.png', 320, height, help_page(height, (160, seek_y + 21.5, 128, 27, 9)))
+
+# --- Encounter game (on the video card's background, with its blue button for "start again"): the card's small
+# location pin (9 x 12, hint grey), the like (a pink heart outline, filled once liked), chat (a pink speech bubble)
+# and report (a grey flag) icons (16 x 16) and the white background of the like and chat buttons (115 x 43).
 small_pin = union(circle(4.5, 4.5, 4.2), polygon([(1, 6.4), (8, 6.4), (4.5, 11.8)]))
 draw('discovering/find_icon_smalllbs_1', 9, 12, [(minus(small_pin, circle(4.5, 4.5, 1.6)), grey(102))])
 
@@ -324,4 +405,3 @@ flag = union(seg(3, 1.5, 3, 14.5, 1.6), polygon([(3.5, 2), (13.5, 2), (11, 5.5),
 draw('discovering/find_icon_report_1', 16, 16, [(flag, grey(102))])
 
 draw('discovering/find_btn_bg_1', 115, 43, [(rrect(0.5, 0.5, 114.5, 42.5, 4), WHITE)])
-draw('discovering/find_btn_blue_1', 246, 43, [(rrect(0.5, 0.5, 245.5, 42.5, 4), rgb('27a1e7'))])
