@@ -395,3 +395,19 @@ for folder, height in (('guide568h', 568), ('guide', 480)):
     seek_y = 64 + 350 + (height - 456) * 0.5
     paint_cover(folder + '/teaching_2_1.png', 320, height, help_page(height, (160, 64 + 162, 122, 116, 24)))
     paint_cover(folder + '/teaching_2_2.png', 320, height, help_page(height, (160, seek_y + 21.5, 128, 27, 9)))
+
+# --- Encounter game (on the video card's background, with its blue button for "start again"): the card's small
+# location pin (9 x 12, hint grey), the like (a pink heart outline, filled once liked), chat (a pink speech bubble)
+# and report (a grey flag) icons (16 x 16) and the white background of the like and chat buttons (115 x 43).
+small_pin = union(circle(4.5, 4.5, 4.2), polygon([(1, 6.4), (8, 6.4), (4.5, 11.8)]))
+draw('discovering/find_icon_smalllbs_1', 9, 12, [(minus(small_pin, circle(4.5, 4.5, 1.6)), grey(102))])
+
+draw('discovering/find_icon_like_1', 16, 16, [(minus(heart(8, 8, 15), heart(8, 8.1, 10.6)), PINK)])
+draw('discovering/find_icon_like_2', 16, 16, [(heart(8, 8, 15), PINK)])
+talk = union(rrect(1, 2, 15, 12, 3), polygon([(4, 11), (8, 11), (3.5, 15)]))
+draw('discovering/find_icon_talk_1', 16, 16,
+     [(talk, PINK), (union(circle(5, 7, 1.1), circle(8, 7, 1.1), circle(11, 7, 1.1)), WHITE)])
+flag = union(seg(3, 1.5, 3, 14.5, 1.6), polygon([(3.5, 2), (13.5, 2), (11, 5.5), (13.5, 9), (3.5, 9)]))
+draw('discovering/find_icon_report_1', 16, 16, [(flag, grey(102))])
+
+draw('discovering/find_btn_bg_1', 115, 43, [(rrect(0.5, 0.5, 114.5, 42.5, 4), WHITE)])
