@@ -200,8 +200,9 @@ void ZREncounterUserViewController::failSearch() {
 void ZREncounterUserViewController::loadView() {
     ZRViewController::loadView();
     if (!mBackgroundView) {
-        mBackgroundView = pf::UIView::create<pf::UIImageView>(
-            pf::CGRectMake(0, -kTopBarsHeight, gScreenBounds.size.width, gScreenBounds.size.height));
+        // From the top of the screen, under the bars, as the page's backdrop.
+        mBackgroundView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(
+            0, pageOffsetY() - kTopBarsHeight, gScreenBounds.size.width, gScreenBounds.size.height));
         mBackgroundView->setContentMode(pf::UIViewContentModeTop);
         mBackgroundView->setImage(pf::UIImage::imageNamed(kBackgroundImageName));
     }

@@ -160,7 +160,9 @@ TEST(ZREncounterUserViewController, SearchesForOneUserOfTheSharedGenderAtTheDevi
     EXPECT_EQ(s.moreButton()->imageForState(pf::UIControlStateHighlighted),
               pf::UIImage::imageNamed("buttons/nav_btn_more_2.png"));
     ASSERT_NE(screen.backgroundView(), nullptr);
-    EXPECT_EQ(screen.backgroundView()->frame(), pf::CGRectMake(0, -64, 320, 568));
+    // The page starts under the bars; the backdrop covers the whole screen from its top.
+    EXPECT_EQ(screen.backgroundView()->frame(), pf::CGRectMake(0, screen.pageOffsetY() - 64, 320, 568));
+    EXPECT_EQ(screen.pageOffsetY(), 64);
     EXPECT_EQ(screen.backgroundView()->contentMode(), pf::UIViewContentModeTop);
     EXPECT_EQ(screen.backgroundView()->image(), pf::UIImage::imageNamed("discovering/find_bg.png"));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::DiscoverUser).empty());
