@@ -3,6 +3,7 @@
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UINavigationBar.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UITabBarController.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 
 namespace UIViewController_ZR {
@@ -39,6 +40,16 @@ void dismissPresentedViewControllerRecursively(pf::UIViewController& controller)
     dismissPresentedViewControllerRecursively(*presented);
     // Dismissed by its presenter: what it presented is gone by now.
     controller.dismissViewControllerAnimated(false);
+}
+
+std::shared_ptr<pf::UIView> actionSheetHostView(pf::UIViewController& controller) {
+    if (auto* tabs = controller.tabBarController()) {
+        return tabs->view();
+    }
+    if (auto* navigation = controller.navigationController()) {
+        return navigation->view();
+    }
+    return controller.view();
 }
 
 } // namespace UIViewController_ZR

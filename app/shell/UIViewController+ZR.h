@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 namespace pf {
+class UIView;
 class UIViewController;
-}
+} // namespace pf
 
 // Back buttons and dismissal for every view controller.
 namespace UIViewController_ZR {
@@ -15,5 +18,8 @@ void backToPreviousPage(pf::UIViewController& controller);
 void loadBackBarButtonItem(pf::UIViewController& controller);
 // Dismisses, without animation, what the controller presents, the innermost presented controller first.
 void dismissPresentedViewControllerRecursively(pf::UIViewController& controller);
+// Where the controller's action sheets show: the view of its tab bar controller, else (outside a tab) of its
+// navigation controller, else its own view.
+std::shared_ptr<pf::UIView> actionSheetHostView(pf::UIViewController& controller);
 
 } // namespace UIViewController_ZR

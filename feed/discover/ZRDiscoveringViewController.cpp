@@ -6,6 +6,7 @@
 #include "feed/discover/ZRPopViewController.h"
 #include "feed/discover/ZRVideoCardViewController.h"
 #include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/menu/ZRMenuTable.h"
 #include "feed/more/ZREncounterListViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -59,29 +60,11 @@ void ZRDiscoveringViewController::loadView() {
     ZRViewController::loadView();
     if (!mTableView) {
         auto self = std::static_pointer_cast<ZRDiscoveringViewController>(selfRef());
-        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-        mTableView->setRowHeight(kRowHeight);
+        mTableView =
+            ZRMenuTableCreate(bounds(), {kRowHeight, kHeaderHeight, gColorLightGray, 1, gColorTint, gColorLightGray},
+                              std::static_pointer_cast<pf::UITableViewDataSource>(self),
+                              std::static_pointer_cast<pf::UITableViewDelegate>(self));
         mTableView->setSectionFooterHeight(kSectionFooterHeight);
-        mTableView->setBackgroundColor(gColorBackground);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
-        mTableView->setSeparatorColor(gColorSeparator);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setAllowsSelection(true);
-        mTableView->setAutoresizesSubviews(false);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-
-        const pf::CGFloat width = gScreenBounds.size.width;
-        auto header = pf::UIView::create(pf::CGRectMake(0, 0, width, kHeaderHeight));
-        header->setBackgroundColor(gColorLightGray);
-        auto line = pf::UIView::create(pf::CGRectMake(0, kHeaderHeight - 1, width, 1));
-        line->setBackgroundColor(gColorTint);
-        header->addSubview(line);
-        mTableView->setTableHeaderView(header);
-
-        auto footer = pf::UIView::create(pf::CGRectZero);
-        footer->setBackgroundColor(gColorLightGray);
-        mTableView->setTableFooterView(footer);
     }
     mWrapperView->addSubview(mTableView);
 }
@@ -120,18 +103,8 @@ long ZRDiscoveringViewController::tableViewNumberOfRowsInSection(pf::UITableView
 
 std::shared_ptr<pf::UITableViewCell>
 ZRDiscoveringViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<ZRDiscoveringCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = ZRDiscoveringCell::create(kCellIdentifier);
-    }
-    if (const MenuRow* row = menuRowAt(indexPath)) {
-        cell->imageView()->setImage(pf::UIImage::imageNamed(row->imageName));
-        cell->textLabel()->setText(pf::localizedString(row->textKey));
-    } else {
-        cell->imageView()->setImage(nullptr);
-        cell->textLabel()->setText(std::string());
-    }
-    return cell;
+    const MenuRow* row = menuRowAt(indexPath);
+    return ZRMenuTableRow(table, kCellIdentifier, row ? row->imageName : nullptr, row ? row->textKey : nullptr);
 }
 
 std::optional<pf::CGFloat> ZRDiscoveringViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,

@@ -35,7 +35,6 @@
 #include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
-#include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "social/pick/ZRMyPersonalVideoListViewController.h"
@@ -439,15 +438,7 @@ void ZRVideoCardViewController::showVideoSheet(const std::string& title) {
     if (!sheet) {
         return;
     }
-    std::shared_ptr<pf::UIView> host;
-    if (auto* tabs = tabBarController()) {
-        host = tabs->view();
-    } else if (auto* navigation = navigationController()) {
-        host = navigation->view();
-    } else {
-        host = view();
-    }
-    sheet->showInView(host);
+    sheet->showInView(UIViewController_ZR::actionSheetHostView(*this));
 }
 
 void ZRVideoCardViewController::actionSheetClickedButtonAtIndex(pf::UIActionSheet&, long index) {

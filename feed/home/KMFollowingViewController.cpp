@@ -1,22 +1,19 @@
 #include "feed/home/KMFollowingViewController.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/globals/ZRGlobals.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
+#include "feed/activity/KMNoFollowingPanel.h"
 #include "feed/home/KMHomeViewController.h"
 #include "feed/transfer/VideoTransferCell.h"
 #include "media/transfer/ZRVideoTransferManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/graphics/UIImage.h"
-#include "platform/ui/kit/UIImageView.h"
-#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/users/KMSearchViewController.h"
-#include "widgets/controls/UIRightIconButton.h"
 #include "widgets/controls/ZRTableView.h"
 
 KMFollowingViewController::KMFollowingViewController() = default;
@@ -97,41 +94,12 @@ void KMFollowingViewController::updateDataSource(const std::vector<pf::Id>& reco
     if (mPlaceholderView || !records.empty()) {
         return;
     }
-    const pf::CGFloat width = gScreenBounds.size.width;
-    auto placeholder = pf::UIView::create<pf::UIView>(pf::CGRectMake(0, 0, width, width));
-    placeholder->setBackgroundColor(gColorClear);
-
-    auto tip = pf::UIImageView::createWithImage(pf::UIImage::imageNamed("empty_attention_tip.png"));
-    tip->setCenter(pf::CGPointMake(width / 2, std::floor(width / 4)));
-    placeholder->addSubview(tip);
-
-    auto label = pf::UIView::create<pf::UILabel>(pf::CGRectMake(40, width / 2 - 10, width - 80, 20));
-    label->setBackgroundColor(gColorClear);
-    label->setTextColor(gColorWhite);
-    label->setTextAlignment(pf::UITextAlignmentCenter);
-    label->setFont(gBoldFont14);
-    label->setText(pf::localizedString("NO_FOLLOWING"));
-    placeholder->addSubview(label);
-
-    auto button = pf::UIView::create<UIRightIconButton>(pf::CGRectMake(20, 3 * width / 4 - 30, width - 40, 44));
-    if (auto background = pf::UIImage::imageNamed("sign/login_btn_blue_1.png")) {
-        button->setBackgroundImage(background->resizableImageWithCapInsets(pf::UIEdgeInsetsMake(20, 61, 20, 61)),
-                                   pf::UIControlStateNormal);
-    }
-    button->setImage(pf::UIImage::imageNamed("me_icon_find_1.png"), pf::UIControlStateNormal);
-    button->titleLabel()->setFont(gBoldFont19);
-    button->setTitle(pf::localizedString("VIEW_MORE"), pf::UIControlStateNormal);
     std::weak_ptr<KMFollowingViewController> weak = std::static_pointer_cast<KMFollowingViewController>(selfRef());
-    button->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto me = weak.lock()) {
-                me->onFindMore();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
-    placeholder->addSubview(button);
-    setPlaceholderView(placeholder);
+    setPlaceholderView(KMNoFollowingPanel(gColorWhite, weak, [weak] {
+        if (auto me = weak.lock()) {
+            me->onFindMore();
+        }
+    }));
 }
 
 void KMFollowingViewController::onFindMore() {

@@ -3,6 +3,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "feed/home/KMHomeViewController.h"
 #include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/menu/ZRMenuTable.h"
 #include "feed/more/KMNearbyActivitiesViewController.h"
 #include "feed/more/KMPopViewController.h"
 #include "feed/more/ZREncounterListViewController.h"
@@ -51,29 +52,10 @@ void KMMoreViewController::loadView() {
     ZRViewController::loadView();
     if (!mTableView) {
         auto self = std::static_pointer_cast<KMMoreViewController>(selfRef());
-        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-        mTableView->setRowHeight(kRowHeight);
-        mTableView->setBackgroundColor(gColorBackground);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
-        mTableView->setSeparatorColor(gColorSeparator);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setAllowsSelection(true);
-        mTableView->setAutoresizesSubviews(false);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-
-        const pf::CGFloat width = gScreenBounds.size.width;
-        auto header = pf::UIView::create(pf::CGRectMake(0, 0, width, kHeaderHeight));
-        header->setBackgroundColor(gColorBackground);
-        auto line = pf::UIView::create(pf::CGRectMake(0, kHeaderHeight - 0.5, width, 0.5));
-        line->setBackgroundColor(gColorSeparator);
-        header->addSubview(line);
-        mTableView->setTableHeaderView(header);
-
-        // An empty footer, so that no separators show below the rows.
-        auto footer = pf::UIView::create(pf::CGRectZero);
-        footer->setBackgroundColor(gColorBackground);
-        mTableView->setTableFooterView(footer);
+        mTableView = ZRMenuTableCreate(
+            bounds(), {kRowHeight, kHeaderHeight, gColorBackground, 0.5, gColorSeparator, gColorBackground},
+            std::static_pointer_cast<pf::UITableViewDataSource>(self),
+            std::static_pointer_cast<pf::UITableViewDelegate>(self));
     }
     mWrapperView->addSubview(mTableView);
 }
@@ -108,15 +90,9 @@ long KMMoreViewController::tableViewNumberOfRowsInSection(pf::UITableView&, long
 
 std::shared_ptr<pf::UITableViewCell>
 KMMoreViewController::tableViewCellForRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<ZRDiscoveringCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = ZRDiscoveringCell::create(kCellIdentifier);
-    }
-    if (indexPath.row >= 0 && indexPath.row < kNumberOfRows) {
-        cell->imageView()->setImage(pf::UIImage::imageNamed(kRows[indexPath.row].imageName));
-        cell->textLabel()->setText(pf::localizedString(kRows[indexPath.row].textKey));
-    }
-    return cell;
+    const bool known = indexPath.row >= 0 && indexPath.row < kNumberOfRows;
+    return ZRMenuTableRow(table, kCellIdentifier, known ? kRows[indexPath.row].imageName : nullptr,
+                          known ? kRows[indexPath.row].textKey : nullptr);
 }
 
 std::optional<pf::CGFloat> KMMoreViewController::tableViewHeightForRowAtIndexPath(pf::UITableView&,

@@ -1,6 +1,5 @@
 #include "feed/neighbour/ZRNeighborViewController.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/globals/ZRGlobals.h"
@@ -9,16 +8,14 @@
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRFollowingActivityModel.h"
 #include "core/model/ZRNearbyActivityModel.h"
+#include "feed/activity/KMNoFollowingPanel.h"
 #include "feed/discover/ZRDiscoveringViewController.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
-#include "platform/ui/kit/UIImageView.h"
-#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
-#include "widgets/controls/UIRightIconButton.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 
 namespace {
@@ -140,42 +137,13 @@ void ZRNeighborViewController::onFollowedActivities() {
     if (!mFollowingActivityView || mFollowingActivityView->placeholderView()) {
         return;
     }
-    const pf::CGFloat width = gScreenBounds.size.width;
-    auto panel = pf::UIView::create<pf::UIView>(pf::CGRectMake(0, 0, width, width));
-    panel->setBackgroundColor(gColorClear);
-
-    auto tip = pf::UIImageView::createWithImage(pf::UIImage::imageNamed("empty_attention_tip.png"));
-    tip->setCenter(pf::CGPointMake(width / 2, std::floor(width / 4)));
-    panel->addSubview(tip);
-
-    auto label = pf::UIView::create<pf::UILabel>(pf::CGRectMake(40, width / 2 - 10, width - 80, 20));
-    label->setBackgroundColor(gColorClear);
-    // Dark grey: the list under the panel is light.
-    label->setTextColor(gColorTextGray);
-    label->setTextAlignment(pf::UITextAlignmentCenter);
-    label->setFont(gBoldFont14);
-    label->setText(pf::localizedString("NO_FOLLOWING"));
-    panel->addSubview(label);
-
-    auto button = pf::UIView::create<UIRightIconButton>(pf::CGRectMake(20, 0.75 * width - 30, width - 40, 44));
-    if (auto background = pf::UIImage::imageNamed("sign/login_btn_blue_1.png")) {
-        button->setBackgroundImage(background->resizableImageWithCapInsets(pf::UIEdgeInsetsMake(20, 61, 20, 61)),
-                                   pf::UIControlStateNormal);
-    }
-    button->setImage(pf::UIImage::imageNamed("me_icon_find_1.png"), pf::UIControlStateNormal);
-    button->titleLabel()->setFont(gBoldFont19);
-    button->setTitle(pf::localizedString("VIEW_MORE"), pf::UIControlStateNormal);
     std::weak_ptr<ZRNeighborViewController> weak = std::static_pointer_cast<ZRNeighborViewController>(selfRef());
-    button->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onFindMore();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
-    panel->addSubview(button);
-    mFollowingActivityView->setPlaceholderView(panel);
+    // Dark grey: the list under the panel is light.
+    mFollowingActivityView->setPlaceholderView(KMNoFollowingPanel(gColorTextGray, weak, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onFindMore();
+        }
+    }));
 }
 
 void ZRNeighborViewController::onFindMore() {

@@ -32,7 +32,6 @@
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
-#include "platform/ui/kit/UITabBarController.h"
 #include "social/chat/ChatMessageDateCell.h"
 #include "widgets/controls/AppUtils+Views.h"
 #include "widgets/controls/ZRTableView.h"
@@ -721,16 +720,7 @@ void ChatViewController::onOther() {
     if (!sheet) {
         return;
     }
-    std::shared_ptr<pf::UIView> host;
-    if (auto* tabs = tabBarController()) {
-        host = tabs->view();
-    } else if (auto* navigation = navigationController()) {
-        // Not in a tab: over the navigation controller's view.
-        host = navigation->view();
-    } else {
-        host = view();
-    }
-    sheet->showInView(host);
+    sheet->showInView(UIViewController_ZR::actionSheetHostView(*this));
 }
 
 void ChatViewController::actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketRelationChangeRecv.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UINavigationController.h"
-#include "platform/ui/kit/UITabBarController.h"
 #include "social/chat/ChatViewController.h"
 #include "social/usercenter/ZROtherUserCenterHeaderView.h"
 #include "widgets/controls/KMEmptyTipView.h"
@@ -385,16 +385,7 @@ void OtherUserCenterViewController::onBlockUser() {
     if (!sheet) {
         return;
     }
-    std::shared_ptr<pf::UIView> host;
-    if (auto* tabs = tabBarController()) {
-        host = tabs->view();
-    } else if (auto* navigation = navigationController()) {
-        // Outside a tab: over the navigation controller's view.
-        host = navigation->view();
-    } else {
-        host = view();
-    }
-    sheet->showInView(host);
+    sheet->showInView(UIViewController_ZR::actionSheetHostView(*this));
 }
 
 void OtherUserCenterViewController::actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) {
