@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
@@ -465,16 +466,7 @@ void CommentListViewController::avatarDidClickWithUserId(std::uint32_t) {}
 // ---- replies
 
 void CommentListViewController::observe(const char* name, void (CommentListViewController::*handler)(const pf::Id&)) {
-    std::weak_ptr<const void> observer = selfRef();
-    std::weak_ptr<CommentListViewController> weak = std::static_pointer_cast<CommentListViewController>(selfRef());
-    auto& center = pf::NotificationCenter::defaultCenter();
-    // Never twice for one name, so one reply is handled once.
-    center.removeObserver(observer, name);
-    center.addObserver(observer, name, nullptr, [weak, handler](const pf::Notification& note) {
-        if (auto me = weak.lock()) {
-            ((*me).*handler)(note.object());
-        }
-    });
+    ZRObserveOnce(*this, name, handler);
 }
 
 void CommentListViewController::stopObserving(const char* name) {

@@ -6,6 +6,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketDiscoverUserRecv.h"
@@ -201,8 +202,8 @@ void ZREncounterUserViewController::loadView() {
     ZRViewController::loadView();
     if (!mBackgroundView) {
         // From the top of the screen, under the bars, as the page's backdrop.
-        mBackgroundView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(
-            0, pageOffsetY() - kTopBarsHeight, gScreenBounds.size.width, gScreenBounds.size.height));
+        mBackgroundView = pf::UIView::create<pf::UIImageView>(
+            pf::CGRectMake(0, pageOffsetY() - kTopBarsHeight, gScreenBounds.size.width, gScreenBounds.size.height));
         mBackgroundView->setContentMode(pf::UIViewContentModeTop);
         mBackgroundView->setImage(pf::UIImage::imageNamed(kBackgroundImageName));
     }
@@ -434,16 +435,7 @@ bool ZREncounterUserViewController::isShowingUser() const {
 
 void ZREncounterUserViewController::observe(const char* name,
                                             void (ZREncounterUserViewController::*handler)(const pf::Notification&)) {
-    std::weak_ptr<const void> observer = selfRef();
-    std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
-    auto& center = pf::NotificationCenter::defaultCenter();
-    // Never twice for one name, so one reply is handled once.
-    center.removeObserver(observer, name);
-    center.addObserver(observer, name, nullptr, [weak, handler](const pf::Notification& notification) {
-        if (auto screen = weak.lock()) {
-            ((*screen).*handler)(notification);
-        }
-    });
+    ZRObserveOnce(*this, name, handler);
 }
 
 void ZREncounterUserViewController::stopObserving(const char* name) {

@@ -5,6 +5,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRObserveOnce.h"
 #include "core/chat/ChatTables.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "core/chat/ZRMessage.h"
@@ -826,16 +827,7 @@ void ChatViewController::getuserBlackState(const pf::Notification& notification)
 // ---- observations
 
 void ChatViewController::observe(const char* name, void (ChatViewController::*handler)(const pf::Notification&)) {
-    std::weak_ptr<const void> observer = selfRef();
-    std::weak_ptr<ChatViewController> weak = me();
-    auto& center = pf::NotificationCenter::defaultCenter();
-    // Never twice for one name, so one reply is handled once.
-    center.removeObserver(observer, name);
-    center.addObserver(observer, name, nullptr, [weak, handler](const pf::Notification& note) {
-        if (auto screen = weak.lock()) {
-            ((*screen).*handler)(note);
-        }
-    });
+    ZRObserveOnce(*this, name, handler);
 }
 
 void ChatViewController::stopObserving(const char* name) {

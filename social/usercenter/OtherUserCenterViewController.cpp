@@ -5,6 +5,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketRelationChangeRecv.h"
@@ -81,16 +82,7 @@ std::shared_ptr<ZRDetectingViewDelegate> OtherUserCenterViewController::asCatche
 
 void OtherUserCenterViewController::observe(const char* name,
                                             void (OtherUserCenterViewController::*handler)(const pf::Notification&)) {
-    std::weak_ptr<const void> observer = selfRef();
-    std::weak_ptr<OtherUserCenterViewController> weak = screenRef();
-    auto& center = pf::NotificationCenter::defaultCenter();
-    // Never twice for one name, so one reply is handled once.
-    center.removeObserver(observer, name);
-    center.addObserver(observer, name, nullptr, [weak, handler](const pf::Notification& notification) {
-        if (auto screen = weak.lock()) {
-            ((*screen).*handler)(notification);
-        }
-    });
+    ZRObserveOnce(*this, name, handler);
 }
 
 void OtherUserCenterViewController::stopObserving(const char* ok, const char* failed) {
