@@ -24,9 +24,11 @@
 #include "media/transfer/CirroSimpleUploader.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
@@ -753,6 +755,14 @@ TEST(ZRVideoCardViewController, TheSeekButtonOpensTheEncounterGameOnlyWithAPerso
     auto encounter = std::dynamic_pointer_cast<ZREncounterUserViewController>(t.fx.navigation->viewControllers()[1]);
     ASSERT_NE(encounter, nullptr);
     EXPECT_EQ(encounter->gender(), screen->gender());
+    // Pushed and searching: one search for the card's filter.
+    ASSERT_TRUE(t.fx.waitForServers([&] { return !t.fx.appServer.frames(ZRCommand::DiscoverUser).empty(); }, 30));
+    const auto searches = t.fx.appServer.frames(ZRCommand::DiscoverUser);
+    ASSERT_EQ(searches.size(), 1u);
+    auto body = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(searches[0].body));
+    ASSERT_NE(body, nullptr) << searches[0].body;
+    ASSERT_NE(body->numberForKey("sex"), nullptr) << searches[0].body;
+    EXPECT_EQ(body->numberForKey("sex")->intValue(), 2) << searches[0].body;
     // The encounter screen changes the filter the card keeps.
     *encounter->gender() = 1;
     EXPECT_EQ(*screen->gender(), 1u);
