@@ -51,7 +51,8 @@ std::string ZCOSDKJSBridge::shareMessageToQQ(const std::shared_ptr<QQApiMessage>
             if (!joined.empty()) imageUrl = joined;
         }
     }
-    if (object && (typeid(*object) == typeid(QQApiImageObject) || typeid(*object) == typeid(QQApiExtendObject))) {
+    const QQApiObject* exact = object.get();
+    if (exact && (typeid(*exact) == typeid(QQApiImageObject) || typeid(*exact) == typeid(QQApiExtendObject))) {
         auto extend = std::static_pointer_cast<QQApiExtendObject>(object);
         if (extend->previewImageData() || extend->data() || extend->imageDataArray()) {
             dataKey = storeData({{"previewimagedata", bytes(extend->previewImageData())},
@@ -59,7 +60,7 @@ std::string ZCOSDKJSBridge::shareMessageToQQ(const std::shared_ptr<QQApiMessage>
                                  {"image_data_list", extend->imageDataArray()}});
         }
     }
-    if (object && typeid(*object) == typeid(QQApiTextObject)) text = static_cast<QQApiTextObject&>(*object).text();
+    if (exact && typeid(*exact) == typeid(QQApiTextObject)) text = static_cast<const QQApiTextObject&>(*exact).text();
     if (auto pay = std::dynamic_pointer_cast<QQApiPayObject>(object)) orderNo = pay->OrderNo();
     if (auto wpa = std::dynamic_pointer_cast<QQApiWPAObject>(object)) uin = wpa->uin();
 
@@ -95,7 +96,8 @@ std::string ZCOSDKJSBridge::shareMessageToQQ(const std::shared_ptr<QQApiMessage>
 
 std::string ZCOSDKJSBridge::shareToQQ(const std::shared_ptr<QQBaseReq>& request) {
     setPoolObject("shareToQQ_Request", ZozirovPoolObject<QQBaseReq>::box(request));
-    if (!request || typeid(*request) != typeid(SendMessageToQQReq)) return "-1";
+    const QQBaseReq* exact = request.get();
+    if (!exact || typeid(*exact) != typeid(SendMessageToQQReq)) return "-1";
     auto send = std::static_pointer_cast<SendMessageToQQReq>(request);
     return shareMessageToQQ(QQApiMessage::messageWithObject(send->message(), 5));
 }
