@@ -681,6 +681,9 @@ bool FakeHttpServer::serveHttp(Connection& c) {
     case Action::Reset: {
         linger l{1, 0};
         ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        // Closed and replaced under the lock: stop() shuts the live connections down by their descriptors, and
+        // must not read one while it changes (nor reach a number handed out again meanwhile).
+        std::lock_guard<std::mutex> lock(mMutex);
         ::close(c.fd);
         c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // a harmless descriptor for the destructor
         return false;
