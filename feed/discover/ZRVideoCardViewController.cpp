@@ -7,6 +7,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRNavigationController.h"
+#include "app/shell/ZRObserveOnce.h"
 #include "core/chat/ZRMessage.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/ZRPacketDeletePersonalVideoSend.h"
@@ -18,12 +19,14 @@
 #include "core/packets/ZRPacketRecvBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "feed/encounter/ZREncounterUserViewController.h"
+#include "feed/encounter/ZRUserVideoCardParts.h"
 #include "feed/menu/ZRGenderMenu.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -51,19 +54,9 @@ constexpr const char* kBackgroundImageName = "discovering/find_bg.png";
 constexpr const char* kCardImageName = "discovering/find_bg_video_1.png";
 constexpr pf::CGFloat kCardCapTop = 50;
 constexpr pf::CGFloat kAvatarSide = 30;
-constexpr pf::CGFloat kSnapshotSide = 230;
 
-std::string format(const char* pattern, const std::string& value) {
-    std::string out;
-    for (const char* p = pattern; *p; ++p) {
-        if (p[0] == '%' && p[1] == '@') {
-            out += value;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+bool hasPersonalVideo(const std::shared_ptr<ZRClientUser>& user) {
+    return user && user->videoURL() && !user->videoURL()->empty();
 }
 
 std::shared_ptr<pf::UIButton> makeImageButton(pf::CGRect frame, const char* image,
@@ -159,8 +152,7 @@ void ZRVideoCardViewController::loadView() {
 
 void ZRVideoCardViewController::loadHelpView() {
     auto defaults = pf::UserDefaults::standard();
-    auto user = ZRCoreServices::currentUser();
-    if (user && user->videoURL() && !user->videoURL()->empty()) {
+    if (hasPersonalVideo(ZRCoreServices::currentUser())) {
         // A user with a personal video knows the page.
         defaults->setInteger(kHelpPageCount, kHelpPageKey);
         defaults->synchronize();
@@ -225,8 +217,7 @@ void ZRVideoCardViewController::reloadViews() {
     if (!mWrapperView) {
         return;
     }
-    auto user = ZRCoreServices::currentUser();
-    if (!user || !user->videoURL() || user->videoURL()->empty()) {
+    if (!hasPersonalVideo(ZRCoreServices::currentUser())) {
         removeCard();
         showAddButton();
     } else {
@@ -298,39 +289,20 @@ void ZRVideoCardViewController::showCard() {
         }
         mForegroundView->setUserInteractionEnabled(true);
 
-        mAvatarView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(8, 8, kAvatarSide, kAvatarSide));
-        mAvatarView->layer()->setCornerRadius(kAvatarSide / 2);
-        mAvatarView->setClipsToBounds(true);
-        mForegroundView->addSubview(mAvatarView);
-
-        mNameLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(43, 6, 120, 18));
-        mNameLabel->setBackgroundColor(pf::UIColor::clearColor());
-        mNameLabel->setTextColor(gColorBlack);
-        mNameLabel->setFont(pf::UIFont::boldSystemFontOfSize(16));
-        mForegroundView->addSubview(mNameLabel);
-
-        mCharmLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(43, 25, 120, 14));
-        mCharmLabel->setBackgroundColor(pf::UIColor::clearColor());
-        mCharmLabel->setTextColor(gColorTextGray);
-        mCharmLabel->setFont(pf::UIFont::systemFontOfSize(13));
-        mForegroundView->addSubview(mCharmLabel);
-
-        mSnapshotView = ZRSnapshotView::create(pf::CGRectMake(8, 46, kSnapshotSide, kSnapshotSide),
-                                               pf::UIActivityIndicatorViewStyleWhiteLarge);
-        mSnapshotView->playButton()->addTarget(
-            weak,
-            [weak](pf::UIControl&, pf::UIEvent*) {
-                if (auto screen = weak.lock()) {
-                    screen->onPlay();
-                }
-            },
-            pf::UIControlEventTouchUpInside);
-        mForegroundView->addSubview(mSnapshotView);
+        auto parts = ZRUserVideoCardParts::addTo(*mForegroundView, weak, [weak] {
+            if (auto screen = weak.lock()) {
+                screen->onPlay();
+            }
+        });
+        mAvatarView = parts.avatar;
+        mNameLabel = parts.name;
+        mCharmLabel = parts.charm;
+        mSnapshotView = parts.snapshot;
 
         auto textButton = [&](pf::CGRect frame, const char* image, const char* title,
                               void (*action)(ZRVideoCardViewController&)) {
             auto button = makeImageButton(frame, image, std::nullopt);
-            button->setTitle(format(" %@", pf::localizedString(title)), pf::UIControlStateNormal);
+            button->setTitle(pf::stringWithFormat(" %@", pf::localizedString(title)), pf::UIControlStateNormal);
             button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(16));
             button->setTitleColor(gColorTextGray, pf::UIControlStateNormal);
             button->addTarget(
@@ -355,7 +327,7 @@ void ZRVideoCardViewController::showCard() {
             gDefaultAvatarImage);
         mNameLabel->setText(user->nickName().value_or(std::string()));
         mCharmLabel->setText(std::to_string(static_cast<int>(user->charm())) + pf::localizedString("LIKE"));
-        mSnapshotView->setImageWithURLString(user->snapshotURLForSize(kSnapshotSide).value_or(std::string()));
+        mSnapshotView->setImageWithURLString(user->snapshotURLForSize(ZRUserVideoCardParts::kSnapshotSide).value_or(std::string()));
     }
     mWrapperView->addSubview(mForegroundView);
 }
@@ -445,17 +417,8 @@ void ZRVideoCardViewController::actionSheetClickedButtonAtIndex(pf::UIActionShee
     if (index != 0) {
         return;
     }
-    if (!mObservingPickList) {
-        mObservingPickList = true;
-        std::weak_ptr<ZRVideoCardViewController> weak = me();
-        pf::NotificationCenter::defaultCenter().addObserver(std::weak_ptr<const void>(selfRef()),
-                                                            kMyPersonalVideoDidSelect, nullptr,
-                                                            [weak](const pf::Notification& notification) {
-                                                                if (auto screen = weak.lock()) {
-                                                                    screen->myPersonalVideoDidSelect(notification);
-                                                                }
-                                                            });
-    }
+    // Once, however often the list is opened.
+    ZRObserveOnce(*this, kMyPersonalVideoDidSelect, &ZRVideoCardViewController::myPersonalVideoDidSelect);
     auto list = pf::UIViewController::create<ZRMyPersonalVideoListViewController>();
     auto navigation = ZRNavigationController::createWithRootViewController(list);
     if (navigation) {
@@ -523,9 +486,7 @@ void ZRVideoCardViewController::onPlay() {
 }
 
 void ZRVideoCardViewController::onSeek() {
-    auto user = ZRCoreServices::currentUser();
-    const bool hasVideo = user && user->videoURL() && !user->videoURL()->empty();
-    if (!hasVideo) {
+    if (!hasPersonalVideo(ZRCoreServices::currentUser())) {
         alertWithTitle(pf::localizedString("NO_VIDEO"), pf::localizedString("ADD_PERSONAL_VIDEO_PROMPT"));
         return;
     }
@@ -545,20 +506,8 @@ void ZRVideoCardViewController::onSeek() {
 void ZRVideoCardViewController::onGenderChanged(pf::UIControl& sender, pf::UIEvent*) {
     std::weak_ptr<ZRVideoCardViewController> weak = me();
     ZRPresentGenderMenu(sender, *mGender, weak, [weak](unsigned gender) {
-        auto screen = weak.lock();
-        if (!screen) {
-            return;
-        }
-        switch (gender) {
-        case 0:
-            screen->onAllGenders();
-            break;
-        case 1:
-            screen->onMale();
-            break;
-        default:
-            screen->onFemale();
-            break;
+        if (auto screen = weak.lock()) {
+            screen->setSelectedGender(gender);
         }
     });
 }

@@ -163,5 +163,4 @@ private:
     std::shared_ptr<ZRPacketUploadPersonalVideoSend> mUploadRequest;
     std::shared_ptr<ZRPacketDeletePersonalVideoSend> mDeleteRequest;
     std::shared_ptr<ZRPacketGetCharmSend> mGetCharmRequest;
-    bool mObservingPickList = false;
 };

@@ -16,6 +16,7 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketRecvBase.h"
 #include "core/services/ZRCoreServices.h"
+#include "feed/encounter/ZRUserVideoCardParts.h"
 #include "feed/menu/ZRGenderMenu.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRFullScreenMovieView.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr pf::CGFloat kTopBarsHeight = 64;
 // The card and what lies on it.
 constexpr pf::CGFloat kCardWidth = 246;
-constexpr pf::CGFloat kSnapshotSide = 230;
 // Screens of this height or less take the lower button layout.
 constexpr pf::CGFloat kShortScreenHeight = 480;
 
@@ -266,22 +266,16 @@ void ZREncounterUserViewController::buildContentView() {
     mForegroundView->setClipsToBounds(true);
     mContentView->addSubview(mForegroundView);
 
-    mAvatarView = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(8, 8, 30, 30));
-    mAvatarView->layer()->setCornerRadius(15);
-    mAvatarView->setClipsToBounds(true);
-    mForegroundView->addSubview(mAvatarView);
-
-    mNameLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(43, 6, 120, 18));
-    mNameLabel->setBackgroundColor(gColorClear);
-    mNameLabel->setTextColor(gColorBlack);
-    mNameLabel->setFont(pf::UIFont::boldSystemFontOfSize(16));
-    mForegroundView->addSubview(mNameLabel);
-
-    mCharmLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(43, 25, 120, 14));
-    mCharmLabel->setBackgroundColor(gColorClear);
-    mCharmLabel->setTextColor(gColorTextGray);
-    mCharmLabel->setFont(gFont13);
-    mForegroundView->addSubview(mCharmLabel);
+    std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
+    auto parts = ZRUserVideoCardParts::addTo(*mForegroundView, weak, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onPlay();
+        }
+    });
+    mAvatarView = parts.avatar;
+    mNameLabel = parts.name;
+    mCharmLabel = parts.charm;
+    mSnapshotView = parts.snapshot;
 
     mLBSIconView = pf::UIImageView::createWithImage(pf::UIImage::imageNamed(kLocationImageName));
     mLBSIconView->sizeToFit();
@@ -293,19 +287,6 @@ void ZREncounterUserViewController::buildContentView() {
     mDistanceLabel->setTextAlignment(pf::UITextAlignmentRight);
     mDistanceLabel->setFont(gFont13);
     mForegroundView->addSubview(mDistanceLabel);
-
-    mSnapshotView = ZRSnapshotView::create(pf::CGRectMake(8, 46, kSnapshotSide, kSnapshotSide),
-                                           pf::UIActivityIndicatorViewStyleWhiteLarge);
-    std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
-    mSnapshotView->playButton()->addTarget(
-        weak,
-        [weak](pf::UIControl&, pf::UIEvent*) {
-            if (auto screen = weak.lock()) {
-                screen->onPlay();
-            }
-        },
-        pf::UIControlEventTouchUpInside);
-    mForegroundView->addSubview(mSnapshotView);
 
     const bool tall = gScreenBounds.size.height > kShortScreenHeight;
     const auto buttonBackground = pf::UIImage::imageNamed(kButtonBackgroundImageName);
@@ -364,7 +345,7 @@ void ZREncounterUserViewController::loadContentView() {
         mDistanceLabel->setText(distance);
         mDistanceLabel->setFrame(pf::CGRectMake(238 - size.width, 8 + (30 - size.height) / 2, size.width, size.height));
         mLBSIconView->setCenter(pf::CGPointMake(226 - size.width, 23));
-        mSnapshotView->setImageWithURLString(mUser->snapshotURLForSize(kSnapshotSide).value_or(std::string()));
+        mSnapshotView->setImageWithURLString(mUser->snapshotURLForSize(ZRUserVideoCardParts::kSnapshotSide).value_or(std::string()));
     }
 
     mContentView->setAlpha(0);
