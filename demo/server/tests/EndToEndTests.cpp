@@ -1,6 +1,8 @@
 // The app as a person uses it: demo_server and the program `app` run as processes under an X server (xvfb-run),
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
-// the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar.
+// the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar. Each step
+// waits for what the app shows (its last presented frame, which it writes into KM_DISPLAY_FRAMES), never for a fixed
+// time, so a slow or busy machine only makes the run longer; a step that never comes keeps the frame it saw.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,9 +65,19 @@ void pause(double seconds) {
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    // The environment with each of extraEnv's names given its value (HOME above all: a second entry of a name would
+    // not count, the program reads the first).
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        env.emplace_back(*e);
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnv) {
+            replaced = replaced || nameOf(extra) == nameOf(entry);
+        }
+        if (!replaced) {
+            env.push_back(std::move(entry));
+        }
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
@@ -165,6 +178,8 @@ struct EndToEnd : ::testing::Test {
     pid_t server = -1;
     std::vector<std::string> keys;
     std::string lastCheck;
+    bool failed = false;
+    pid_t running = -1; // the app launched last, until it has ended
 
     void SetUp() override {
         char tmpl[] = "/tmp/km_e2e_XXXXXX";
@@ -189,11 +204,17 @@ struct EndToEnd : ::testing::Test {
         ASSERT_FALSE(keys.empty()) << "demo_server wrote no Info keys";
     }
     void TearDown() override {
+        if (running > 0) {
+            ::kill(running, SIGKILL);
+            waitExit(running, 10);
+        }
         if (server > 0) {
             ::kill(server, SIGTERM);
             EXPECT_EQ(waitExit(server, 20), 0);
         }
-        sh("rm -rf '" + dir + "'");
+        if (!failed && !HasFailure()) {
+            sh("rm -rf '" + dir + "'");
+        }
     }
 
     pid_t launch() {
@@ -202,7 +223,8 @@ struct EndToEnd : ::testing::Test {
         env.push_back("KM_RESOURCES_DIR=" KM_APP_BUNDLE_DIR);
         env.push_back("KM_DISPLAY_FRAMES=" + frames);
         env.push_back("MESA_SHADER_CACHE_DISABLE=true");
-        return spawn({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
+        running = spawn({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
+        return running;
     }
     std::string windowOf(pid_t app) {
         std::string id = capture("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(app) +
@@ -212,11 +234,44 @@ struct EndToEnd : ::testing::Test {
         }
         return id;
     }
+    std::string frameBytes() { return slurp(frames + "/frame.png"); }
+    // Waits until the app has presented a frame other than `before` and then presented nothing new for `quiet`
+    // seconds (a screen that came and holds still). False after `seconds`.
+    bool waitForNewScreen(const std::string& before, double seconds = 90, double quiet = 1.0) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::string seen = frameBytes();
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < end) {
+            pause(0.1);
+            std::string now = frameBytes();
+            if (now.empty() || now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+                continue;
+            }
+            if (seen != before &&
+                std::chrono::steady_clock::now() - since >= std::chrono::duration<double>(quiet)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A step: what it does, then the new screen it brings. A step whose screen never comes fails the test with the
+    // frame it saw kept.
+    void step(const std::string& name, const std::function<void()>& action) {
+        std::string before = frameBytes();
+        action();
+        bool came = waitForNewScreen(before);
+        if (!came) {
+            keep("failed-" + name);
+            failed = true;
+        }
+        EXPECT_TRUE(came) << "the screen after \"" << name << "\" never came (" << where(name) << ")";
+    }
     // A finger at a point of the screen (in points).
     void tap(const std::string& window, int x, int y) {
         ASSERT_TRUE(sh("xdotool mousemove --window " + window + " " + std::to_string(x * kScale) + " " +
                        std::to_string(y * kScale) + " click 1"));
-        pause(0.8);
     }
     void swipeLeft(const std::string& window) {
         std::string cmd = "xdotool mousemove --window " + window + " 500 600 mousedown 1";
@@ -225,18 +280,20 @@ struct EndToEnd : ::testing::Test {
         }
         cmd += " mouseup 1";
         ASSERT_TRUE(sh(cmd));
-        pause(1.2);
     }
-    void type(const std::string& text) {
-        ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'"));
-        pause(0.5);
-    }
+    void type(const std::string& text) { ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'")); }
     std::shared_ptr<const pf::UIImage> frame() { return readPng(frames + "/frame.png"); }
-    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one.
+    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
+    // place when the test fails).
     void keep(const std::string& name) {
         if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
             sh("cp '" + frames + "/frame.png' '" + std::string(shots) + "/e2e-" + name + ".png'");
         }
+    }
+    std::string where(const std::string& name) {
+        const char* shots = std::getenv("KM_UI_SHOTS");
+        return shots && *shots ? "its last frame: " + std::string(shots) + "/e2e-failed-" + name + ".png"
+                               : "its last frame: " + frames + "/frame.png";
     }
     // Whether the app's last frame shows the tab bar: its strip as the home screen's golden shows it, the home and
     // camera tabs (the third may carry a badge of unread messages), above the selected tab's underline.
@@ -271,6 +328,7 @@ struct EndToEnd : ::testing::Test {
     void close(const std::string& window, pid_t app) {
         ASSERT_TRUE(askToClose(window));
         EXPECT_EQ(waitExit(app, 30), 0);
+        running = -1;
     }
 };
 
@@ -280,28 +338,50 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     std::string window = windowOf(app);
     ASSERT_FALSE(window.empty()) << "no window of the app";
     sh("xdotool windowfocus " + window);
-    pause(3);
+    // The first welcome page, drawn and still.
+    ASSERT_TRUE(waitForNewScreen("")) << "no first frame";
     // The welcome pages: swiped to the last, then entered.
     for (int page = 1; page < 4; ++page) {
-        swipeLeft(window);
+        step("swipe " + std::to_string(page), [&] { swipeLeft(window); });
+        if (failed) {
+            return;
+        }
     }
-    tap(window, 160, 387);
+    step("welcome arrow", [&] { tap(window, 160, 387); });
+    if (failed) {
+        return;
+    }
     // The boot screen's "Sign in", then the account and the password.
-    tap(window, 93, 503);
-    pause(1);
-    tap(window, 177, 110);
-    type(kAccount);
-    tap(window, 177, 163);
-    type(kPassword);
-    tap(window, 160, 232);
-    pause(4);
+    step("sign in", [&] { tap(window, 93, 503); });
+    if (failed) {
+        return;
+    }
+    // (The login screen may already edit the account when it comes: a tap there alone need not change the screen.)
+    step("account", [&] {
+        tap(window, 177, 110);
+        type(kAccount);
+    });
+    if (failed) {
+        return;
+    }
+    step("password", [&] {
+        tap(window, 177, 163);
+        type(kPassword);
+    });
+    if (failed) {
+        return;
+    }
+    step("login", [&] { tap(window, 160, 232); });
     // The home guide shows over the tab bar until it is touched once.
     tap(window, 160, 300);
-    EXPECT_TRUE(waitForTabBar(60)) << "no tab bar after the sign-in: " << lastCheck;
+    if (!waitForTabBar(90)) {
+        keep("failed-signed-in");
+        ADD_FAILURE() << "no tab bar after the sign-in: " << lastCheck << " (" << where("signed-in") << ")";
+    }
     keep("signed-in");
 
-    // What the X server shows is what the app rendered.
-    pause(1);
+    // What the X server shows is what the app rendered (once the screen holds still).
+    waitForNewScreen("", 20, 1.0);
     std::string xwd = dir + "/window.xwd";
     ASSERT_TRUE(sh("xwd -silent -id " + window + " -out '" + xwd + "'"));
     auto shown = readXwd(slurp(xwd));
@@ -319,7 +399,11 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     ASSERT_GT(app, 0);
     window = windowOf(app);
     ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(waitForTabBar(60)) << "the second launch did not come to the tab bar: " << lastCheck;
+    if (!waitForTabBar(90)) {
+        keep("failed-second-launch");
+        ADD_FAILURE() << "the second launch did not come to the tab bar: " << lastCheck << " ("
+                      << where("second-launch") << ")";
+    }
     keep("second-launch");
     close(window, app);
 }

@@ -153,6 +153,25 @@ UIScrollView* wheelTarget(UIView* hit, bool vertical) {
     return nullptr;
 }
 
+// The X window of the open display, and the last one another client destroyed under us: errors about either are
+// expected (the requests SDL still makes on a window that is gone) and must not end the process as Xlib's default
+// handler would.
+std::atomic<unsigned long> gOurXWindow{0};
+std::atomic<unsigned long> gGoneXWindow{0};
+std::atomic<bool> gWindowGone{false};
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    unsigned long ours = gOurXWindow.load();
+    if (error->resourceid != 0 && (error->resourceid == ours || error->resourceid == gGoneXWindow.load())) {
+        if (error->resourceid == ours && error->error_code == BadWindow) {
+            gWindowGone.store(true);
+        }
+        return 0;
+    }
+    return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+
 // Xlib found the connection broken inside a call: the run ends as for a lost display, here, since Xlib ends the
 // process once this returns.
 int onConnectionLost(Display*) {
@@ -171,6 +190,9 @@ struct DesktopDisplay::Impl {
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
     Uint32 windowId = 0;
+    unsigned long xWindow = 0; // X11 only
+    // Another client destroyed the window: the connection lives on, the window does not.
+    bool gone = false;
     int connectionFd = -1;
     std::shared_ptr<FdSource> connectionSource;
     std::shared_ptr<RunLoopSource> pushedSource;
@@ -233,6 +255,13 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // An X display and no Wayland one: X alone is tried, so a display that is not there is one failure to report,
+    // not a Wayland attempt that complains of its own missing runtime folder first.
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if (x && *x && !(wl && *wl)) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return fail(std::string("no display: ") + SDL_GetError());
     }
@@ -277,7 +306,17 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
     if (SDL_GetWindowWMInfo(d.window, &info)) {
         if (info.subsystem == SDL_SYSWM_X11) {
             d.connectionFd = ConnectionNumber(info.info.x11.display);
+            d.xWindow = info.info.x11.window;
             XSetIOErrorHandler(onConnectionLost);
+            XErrorHandler previous = XSetErrorHandler(onXError);
+            if (previous != onXError) {
+                gPreviousErrorHandler = previous;
+            }
+            gOurXWindow.store(d.xWindow);
+            gWindowGone.store(false);
+            // A window destroyed by another client (a script's `xdotool windowclose`, a desktop) is seen in its
+            // DestroyNotify, which SDL passes on only as a window-manager event.
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         }
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
         else if (info.subsystem == SDL_SYSWM_WAYLAND) {
@@ -318,7 +357,12 @@ DesktopDisplay::~DesktopDisplay() {
     }
     if (gOpen == this) {
         gOpen = nullptr;
+        gOurXWindow.store(0);
     }
+}
+
+DesktopDisplay* DesktopDisplay::current() {
+    return gOpen;
 }
 
 std::uint32_t DesktopDisplay::windowID() const {
@@ -385,6 +429,15 @@ void DesktopDisplay::attach() {
         }
         handleEvents();
         presentIfChanged();
+        // Xlib reads the connection while a frame is presented (and in other calls): what it read then waits in its
+        // queue, and the connection's descriptor no longer shows it. Such events are handled in another pass, not
+        // after the loop's sleep, which nothing would end.
+        if (!d->closed && eventsQueued()) {
+            std::lock_guard<std::mutex> lock(d->pushedMutex);
+            if (d->pushedSource) {
+                d->pushedSource->signal();
+            }
+        }
     });
 }
 
@@ -454,7 +507,39 @@ void DesktopDisplay::handleEvents() {
             break;
         }
     }
+    if (gWindowGone.load() && d->xWindow != 0 && !d->gone) {
+        windowGone();
+    }
     d->handling = false;
+}
+
+bool DesktopDisplay::eventsQueued() {
+    if (d->closed) {
+        return false;
+    }
+    if (gWindowGone.load() && !d->gone) {
+        return true; // an error about the window came in during the frame: the next pass ends the run
+    }
+    // Moves what the display library has read (or can read without waiting) into SDL's queue.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(d->pushedMutex);
+    return !d->pushed.empty();
+}
+
+void DesktopDisplay::windowGone() {
+    if (d->gone) {
+        return;
+    }
+    d->gone = true;
+    gGoneXWindow.store(d->xWindow);
+    if (d->pointerDown) {
+        d->pointerDown = false;
+        TouchDelivery::touchCancel(Clock::currentTime());
+    }
+    end(0, "");
 }
 
 void DesktopDisplay::layoutPicture() {
@@ -494,7 +579,7 @@ void DesktopDisplay::windowSize(int& width, int& height) const {
 }
 
 bool DesktopDisplay::presentIfChanged() {
-    if (d->closed || ViewPasses::pending()) {
+    if (d->closed || d->gone || ViewPasses::pending()) {
         return false;
     }
     auto orientation = UIApplication::sharedApplication().statusBarOrientation();
@@ -515,6 +600,9 @@ bool DesktopDisplay::presentIfChanged() {
 }
 
 void DesktopDisplay::present(bool render) {
+    if (d->gone) {
+        return;
+    }
     // The present's time: the texture's update, the copy into the window and the present.
     double presentStart = 0;
     if (render) {
@@ -596,7 +684,8 @@ void DesktopDisplay::present(bool render) {
 }
 
 bool DesktopDisplay::readPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
-    if (d->closed || SDL_GetRendererOutputSize(d->renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+    if (d->closed || d->gone || SDL_GetRendererOutputSize(d->renderer, &width, &height) != 0 || width <= 0 ||
+        height <= 0) {
         return false;
     }
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
@@ -610,6 +699,13 @@ void DesktopDisplay::handleEvent(const void* raw) {
     switch (e.type) {
     case SDL_QUIT:
         end(0, "");
+        return;
+    case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            e.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            e.syswm.msg->msg.x11.event.xdestroywindow.window == d->xWindow && d->xWindow != 0) {
+            windowGone();
+        }
         return;
     case SDL_WINDOWEVENT:
         if (!ours(e.window.windowID)) {
@@ -771,7 +867,19 @@ void DesktopDisplay::handleEvent(const void* raw) {
             return;
         case SDLK_ESCAPE:
             if (auto responder = UIResponder::currentFirstResponderRef()) {
-                responder->resignFirstResponder();
+                // Editing ends where the keyboard's owner ends it: a composite input (a bar around its own text
+                // view) that answers as the first responder resigns as a whole, as its own dismissal does.
+                UIResponder* owner = responder.get();
+                Id keepOwner;
+                if (auto* view = dynamic_cast<UIView*>(owner)) {
+                    for (UIView* up = view->superview(); up; up = up->superview()) {
+                        if (up->isFirstResponder()) {
+                            owner = up;
+                            keepOwner = up->self();
+                        }
+                    }
+                }
+                owner->resignFirstResponder();
             }
             return;
         case SDLK_c:

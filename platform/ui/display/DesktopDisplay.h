@@ -29,7 +29,11 @@ class UIImage;
 // (the device turns, the window takes the turned size). Other keys are ignored.
 //
 // Life cycle: minimized, the application resigns active and enters the background; restored, it comes back.
-// Closing the window, SIGINT and SIGTERM end the run (status 0); a lost display ends it with status 1.
+// Closing the window, the window destroyed by another client, SIGINT and SIGTERM end the run (status 0); a lost
+// display ends it with status 1.
+//
+// Every event that has reached the process is handled before the loop sleeps: what the display library read from
+// the connection while a frame was presented is handled in a pass of its own right after it.
 class DesktopDisplay {
 public:
     struct Options {
@@ -40,6 +44,8 @@ public:
     };
     // Opens the window (SDL's video subsystem first). Null, with the reason in `error`, when no display opens.
     static std::unique_ptr<DesktopDisplay> open(const Options& options, std::string* error);
+    // The display whose window is open (one at a time), or null.
+    static DesktopDisplay* current();
     ~DesktopDisplay();
     DesktopDisplay(const DesktopDisplay&) = delete;
     DesktopDisplay& operator=(const DesktopDisplay&) = delete;
@@ -89,6 +95,10 @@ private:
     DesktopDisplay();
     void end(int status, const std::string& why);
     void handleEvent(const void* event);
+    // Whether events wait in SDL's queue, the display library's, or the pushed ones (read without waiting).
+    bool eventsQueued();
+    // Another client destroyed the window: the run ends as a close ends it.
+    void windowGone();
     void present(bool render);
     void layoutPicture();
 

@@ -80,6 +80,23 @@ void UIScrollViewPanGestureRecognizer::touchMoved(UITouch& touch) {
     UIPanGestureRecognizer::touchMoved(touch);
 }
 
+void UIScrollViewPanGestureRecognizer::touchEnded(UITouch& touch) {
+    // A finger that rested longer than this before lifting has no speed left to give the content.
+    constexpr double kStillBeforeLift = 0.1;
+    if (!mVelocitySet) {
+        CGPoint p = touch.screenLocation();
+        double dt = touch.timestamp() - mLastTime;
+        if (p.x != mLastPoint.x || p.y != mLastPoint.y) {
+            // Lifted somewhere else than the last step reached: the way there is the last step.
+            mVelocity = dt > 0 ? CGPointMake(CGFloat((p.x - mLastPoint.x) / dt), CGFloat((p.y - mLastPoint.y) / dt))
+                               : mVelocity;
+        } else if (dt > kStillBeforeLift) {
+            mVelocity = CGPointZero;
+        }
+    }
+    UIPanGestureRecognizer::touchEnded(touch);
+}
+
 // ---- scroll view
 
 UIScrollView::UIScrollView() = default;

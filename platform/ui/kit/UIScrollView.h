@@ -51,7 +51,7 @@ public:
 class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
 public:
     static std::shared_ptr<UIScrollViewPanGestureRecognizer> create(Action action = {});
-    // Points per second, in screen space.
+    // Points per second, in screen space: the finger's last step; none once it was held still before lifting.
     CGPoint velocityInView(const UIView* view) const;
     void setReleaseVelocity(CGPoint velocity);
     // Translation of the finger since touch-down, in screen space (the scroll view's own space moves with it).
@@ -60,6 +60,7 @@ public:
     CGPoint screenStart() const;
     void touchBegan(UITouch& touch) override;
     void touchMoved(UITouch& touch) override;
+    void touchEnded(UITouch& touch) override;
     const char* className() const override { return "UIScrollViewPanGestureRecognizer"; }
 
 private:

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,11 +24,13 @@
 #include "platform/ui/display/DesktopDisplay.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
@@ -37,6 +40,12 @@
 #include "platform/ui/testing/UIDriver.h"
 
 namespace pf {
+namespace testing_x {
+unsigned long xWindowOf(std::uint32_t sdlWindowId);
+bool sendCloseRequest(unsigned long window);
+bool destroyWindow(unsigned long window);
+} // namespace testing_x
+
 namespace {
 
 class Rows : public UITableViewDataSource {
@@ -548,6 +557,268 @@ TEST(DesktopDisplay, NoDisplayEndsWithStatusTwoAndOneLine) {
     EXPECT_NE(err.find("scripts/run --tour"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(trace.empty()); // not launched: nothing ran, nothing was written
+}
+
+// A layer that, drawn in a frame, runs a step once and then takes its time: what the step sends reaches the process
+// while that frame is rendered and presented.
+class SlowLayer : public CALayer {
+public:
+    static std::shared_ptr<SlowLayer> create() { return std::shared_ptr<SlowLayer>(new SlowLayer()); }
+    std::function<void()> during;
+    void drawInContext(const CGContextRef&) override {
+        if (!during) {
+            return;
+        }
+        auto step = std::move(during);
+        during = nullptr;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+};
+
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// Runs the main loop as the program does, in one run that sleeps whenever it has nothing to do, until `done` holds
+// at the end of a pass (checked after the display's own end-of-pass work), for at most `seconds` of real time.
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    RunLoop::setIdleWatcher(nullptr);
+    auto loop = RunLoop::main();
+    auto token = loop->addBeforeWaitingObserver([&] {
+        if (done()) {
+            loop->stop();
+        }
+    });
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!finished.load() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!finished.load()) {
+            loop->stop();
+        }
+    });
+    loop->runMode(kDefaultRunLoopMode, kDistantFuture, false);
+    finished.store(true);
+    watchdog.join();
+    loop->removeBeforeWaitingObserver(token);
+    RunLoop::setIdleWatcher(loop);
+    return done();
+}
+
+// An event that reaches the process while a frame is drawn is handled right after that frame, not when some later
+// event happens to come: a lifted finger, a key and a close request, each sent by another X client mid-frame.
+TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
+    enum Kind { Release, Key, Close };
+    for (Kind kind : {Release, Key, Close}) {
+        SCOPED_TRACE(kind == Release ? "button release" : kind == Key ? "key" : "close request");
+        DisplayFixture fx;
+        ASSERT_TRUE(fx.display);
+        unsigned long xwindow = testing_x::xWindowOf(fx.display->windowID());
+        ASSERT_NE(xwindow, 0u);
+        std::string w = std::to_string(xwindow);
+        bool ended = false;
+        fx.display->onEnd = [&](int status, const std::string&) { ended = status == 0; };
+        auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+        button->setFrame(CGRectMake(20, 20, 100, 40));
+        fx.window->addSubview(button);
+        int actions = 0;
+        button->addAction([&](UIControl&, UIEvent*) { ++actions; }, UIControlEventTouchUpInside);
+        auto f = UIView::create<UITextField>(CGRectMake(10, 100, 300, 31));
+        fx.window->addSubview(f);
+        fx.pump();
+        // The pointer over the button (keys go to the window under it: no window manager gives the focus).
+        ASSERT_TRUE(run("xdotool mousemove --window " + w + " 140 80"));
+        if (kind == Release) {
+            ASSERT_TRUE(run("xdotool mousedown 1"));
+            ASSERT_TRUE(runUntil([&] { return button->isHighlighted(); }, 5));
+        } else if (kind == Key) {
+            f->becomeFirstResponder();
+            fx.pump();
+            ASSERT_TRUE(f->isFirstResponder());
+        }
+        auto slow = SlowLayer::create();
+        slow->setFrame(CGRectMake(0, 300, 50, 50));
+        slow->during = [&] {
+            if (kind == Release) {
+                run("xdotool mouseup 1");
+            } else if (kind == Key) {
+                run("xdotool key Escape");
+            } else {
+                testing_x::sendCloseRequest(xwindow);
+            }
+        };
+        fx.window->layer()->addSublayer(slow);
+        slow->setNeedsDisplay();
+        auto handled = [&] {
+            return kind == Release ? actions == 1 : kind == Key ? !f->isFirstResponder() : ended;
+        };
+        // One run, as the program's: the slow frame, then the event it brought, with no other event to wake the loop.
+        EXPECT_TRUE(runUntil([&] { return !slow->during && handled(); }, 4))
+            << "the event sent during the frame was not handled after it";
+        EXPECT_FALSE(slow->during) << "the slow frame was not drawn";
+        fx.display->onEnd = nullptr;
+    }
+}
+
+// A paging scroll view swiped with the pointer, quickly, slowly, or let go outside the window, comes to rest on a
+// page.
+TEST(DesktopDisplay, APagingScrollViewSwipedWithThePointerRestsOnAPage) {
+    struct Case {
+        const char* name;
+        double stepSeconds; // between two moves of the pointer
+        int startX, releaseX; // window pixels (scale 2); past the window's left edge for the last case
+        double holdSeconds;   // the pointer held still before it is let go
+        int expectedPage;
+    };
+    const Case cases[] = {
+        {"quick swipe", 0.01, 600, 200, 0, 1},
+        {"slow drag past half a page", 0.05, 600, 60, 0, 1},
+        {"slow drag short of half a page, held, let go", 0.05, 600, 460, 0.5, 0},
+        {"slow drag past half a page, held, let go", 0.05, 600, 200, 0.5, 1},
+        {"released outside the window", 0.01, 400, -40, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayFixture fx;
+        ASSERT_TRUE(fx.display);
+        auto scroll = UIView::create<UIScrollView>(CGRectMake(0, 0, 320, 400));
+        scroll->setPagingEnabled(true);
+        scroll->setContentSize(CGSizeMake(320 * 3, 400));
+        for (int i = 0; i < 3; ++i) {
+            auto page = UIView::create(CGRectMake(320 * i, 0, 320, 400));
+            page->setBackgroundColor(UIColor::colorWithRed(0.3f * i, 0.5f, 0.8f, 1));
+            scroll->addSubview(page);
+        }
+        fx.window->addSubview(scroll);
+        fx.pump();
+        int x = c.startX;
+        fx.mouse(SDL_MOUSEBUTTONDOWN, x, 400);
+        while (x > c.releaseX) {
+            x = std::max(c.releaseX, x - 40);
+            fx.driver.advance(c.stepSeconds);
+            fx.mouse(SDL_MOUSEMOTION, x, 400);
+        }
+        if (c.holdSeconds > 0) {
+            fx.driver.advance(c.holdSeconds);
+        }
+        fx.driver.advance(c.stepSeconds);
+        fx.mouse(SDL_MOUSEBUTTONUP, x, 400);
+        fx.driver.settle(5);
+        EXPECT_FALSE(scroll->isDragging());
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_FLOAT_EQ(scroll->contentOffset().x, 320.0f * c.expectedPage);
+    }
+}
+
+// Another client destroying the window (a script's `xdotool windowclose`) ends the run as a close does: will-terminate
+// runs and the status is 0.
+TEST(DesktopDisplay, AWindowDestroyedByAnotherClientEndsTheRunAsACloseDoes) {
+    TempHome home;
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    std::vector<std::string> trace;
+    std::atomic<bool> launched{false};
+    auto delegate = std::make_shared<Delegate>();
+    delegate->trace = &trace;
+    delegate->launched = &launched;
+    auto& app = UIApplication::sharedApplication();
+    app.setDelegate(delegate);
+    std::atomic<unsigned long> xwindow{0};
+    std::atomic<bool> returned{false};
+    std::thread destroyer([&] {
+        while (!returned.load() && (!launched.load() || xwindow.load() == 0)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (returned.load()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        testing_x::destroyWindow(xwindow.load());
+    });
+    char name[] = "app";
+    char flag[] = "--scale";
+    char one[] = "1";
+    char* argv[] = {name, flag, one, nullptr};
+    // The window's X id, once it is open.
+    auto token = NotificationCenter::defaultCenter().addObserverForName(
+        UIApplicationDidFinishLaunchingNotification, nullptr, nullptr, [&](const Notification&) {
+            auto* shown = DesktopDisplay::current();
+            xwindow.store(shown ? testing_x::xWindowOf(shown->windowID()) : 0);
+        });
+    int status = DesktopDisplay::runApplication(3, argv, app);
+    returned.store(true);
+    destroyer.join();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_NE(xwindow.load(), 0u);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"launched", "willTerminate"}));
+}
+
+// A bar around its own text field, as the chat's and the comments' input bars are: it answers as the first responder
+// while its field edits, and its own resignation also draws the bar back.
+class InputBar : public UIView {
+public:
+    std::shared_ptr<UITextField> field;
+    bool drawnBack = false;
+    bool isFirstResponder() const override { return field->isFirstResponder(); }
+    bool resignFirstResponder() override {
+        field->resignFirstResponder();
+        drawnBack = true;
+        return true;
+    }
+};
+
+TEST(DesktopDisplay, EscapeEndsEditingThroughTheInputThatOwnsTheField) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto bar = UIView::create<InputBar>(CGRectMake(0, 400, 320, 44));
+    bar->field = UIView::create<UITextField>(CGRectMake(10, 6, 250, 31));
+    bar->addSubview(bar->field);
+    fx.window->addSubview(bar);
+    bar->field->becomeFirstResponder();
+    fx.pump();
+    fx.text("hi");
+    fx.key(SDLK_ESCAPE);
+    EXPECT_TRUE(bar->drawnBack);
+    EXPECT_FALSE(bar->field->isFirstResponder());
+    EXPECT_EQ(bar->field->text(), "hi");
+}
+
+// DISPLAY naming an X server that is not there (and no Wayland display, nor its runtime folder): the same one line
+// and status 2, nothing else said. In a process of its own, since a window this program opened earlier keeps the
+// video subsystem connected to the tests' own server.
+TEST(DesktopDisplay, AnXDisplayThatIsNotThereEndsWithStatusTwoAndOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string absent;
+    for (int n = 700; absent.empty() && n < 800; ++n) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (::access(socket.c_str(), F_OK) != 0 && ::access(lock.c_str(), F_OK) != 0) {
+            absent = ":" + std::to_string(n);
+        }
+    }
+    ASSERT_FALSE(absent.empty());
+    auto child = [&] {
+        {
+            ::setenv("DISPLAY", absent.c_str(), 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("XDG_RUNTIME_DIR");
+            TempHome home;
+            UIDriver driver(UIDriver::Measurer::Fixed);
+            char name[] = "app";
+            char* argv[] = {name, nullptr};
+            ::testing::internal::CaptureStderr();
+            int status = DesktopDisplay::runApplication(1, argv, UIApplication::sharedApplication());
+            std::string err = ::testing::internal::GetCapturedStderr();
+            bool oneLine = std::count(err.begin(), err.end(), '\n') == 1 &&
+                           err.find("scripts/run --tour") != std::string::npos;
+            std::fprintf(stderr, "%s", oneLine ? "one line\n" : err.c_str());
+            std::_Exit(status == 2 && oneLine ? 2 : 1);
+        }
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(2), "one line");
 }
 
 } // namespace
