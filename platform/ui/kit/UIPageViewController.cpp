@@ -1,9 +1,12 @@
 #include "platform/ui/kit/UIPageViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UITouch.h"
 
 namespace pf {
 
@@ -22,11 +25,58 @@ void UIPageViewController::initWithTransitionStyle(UIPageViewControllerTransitio
     mOptions = std::move(options);
 }
 
+namespace {
+
+// A finger moved along the pager's axis (a move mostly across it fails, leaving it to the pages' own lists).
+class PageSwipeRecognizer : public UIPanGestureRecognizer {
+public:
+    explicit PageSwipeRecognizer(bool horizontal) : mHorizontal(horizontal) {}
+    void touchMoved(UITouch& touch) override {
+        if (state() == UIGestureRecognizerStatePossible) {
+            CGPoint p = touch.screenLocation(), start = touch.screenStart();
+            CGFloat along = mHorizontal ? p.x - start.x : p.y - start.y;
+            CGFloat across = mHorizontal ? p.y - start.y : p.x - start.x;
+            if (std::hypot(along, across) >= kThreshold && std::fabs(across) >= std::fabs(along)) {
+                setState(UIGestureRecognizerStateFailed);
+                return;
+            }
+        }
+        UIPanGestureRecognizer::touchMoved(touch);
+    }
+    const char* className() const override { return "PageSwipeRecognizer"; }
+
+private:
+    bool mHorizontal;
+};
+
+// How far the finger must have moved the page, in points, for the page to turn when it lifts.
+constexpr CGFloat kTurnDistance = 50;
+
+} // namespace
+
 void UIPageViewController::loadView() {
     auto view = UIView::create(UIScreen::mainScreen().bounds());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->setClipsToBounds(true);
     setView(view);
+    // The user's swipe: the page turns toward the finger's way once it lifts far enough from where it came down.
+    bool horizontal = mOrientation == UIPageViewControllerNavigationOrientationHorizontal;
+    auto pan = std::make_shared<PageSwipeRecognizer>(horizontal);
+    std::weak_ptr<Object> weak = weak_from_this();
+    pan->addTarget(weak, [weak, horizontal](UIGestureRecognizer& g) {
+        auto self = std::static_pointer_cast<UIPageViewController>(weak.lock());
+        if (!self || g.state() != UIGestureRecognizerStateEnded) {
+            return;
+        }
+        CGPoint t = static_cast<UIPanGestureRecognizer&>(g).translationInView(nullptr);
+        CGFloat moved = horizontal ? t.x : t.y;
+        if (std::fabs(moved) >= kTurnDistance) {
+            self->swipe(moved < 0 ? UIPageViewControllerNavigationDirectionForward
+                                  : UIPageViewControllerNavigationDirectionReverse,
+                        true);
+        }
+    });
+    view->addGestureRecognizer(pan);
     for (auto& page : mPages) {
         auto v = page->view();
         v->setFrame(view->bounds());

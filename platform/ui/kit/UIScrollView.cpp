@@ -68,8 +68,37 @@ void UIScrollViewPanGestureRecognizer::touchBegan(UITouch& touch) {
     }
 }
 
+namespace {
+
+// Whether a view around this one has a pan of its own that is on.
+bool panAround(const UIView& view) {
+    for (UIView* up = view.superview(); up; up = up->superview()) {
+        for (const auto& r : up->gestureRecognizers()) {
+            if (r->isEnabled() && dynamic_cast<UIPanGestureRecognizer*>(r.get())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void UIScrollViewPanGestureRecognizer::touchMoved(UITouch& touch) {
     CGPoint p = touch.screenLocation();
+    if (state() == UIGestureRecognizerStatePossible) {
+        // A move mostly along an axis the view cannot scroll is not this view's when a pan further out (a pager
+        // around a list) can take it.
+        CGPoint start = touch.screenStart();
+        CGFloat dx = p.x - start.x, dy = p.y - start.y;
+        auto* scroll = dynamic_cast<UIScrollView*>(view());
+        if (scroll && std::hypot(dx, dy) >= kThreshold &&
+            (std::fabs(dx) > std::fabs(dy) ? !scroll->canScrollHorizontally() : !scroll->canScrollVertically()) &&
+            !scroll->takesPanAcross(CGPointMake(dx, dy)) && panAround(*scroll)) {
+            setState(UIGestureRecognizerStateFailed);
+            return;
+        }
+    }
     double dt = touch.timestamp() - mLastTime;
     if (!mVelocitySet) {
         mVelocity =

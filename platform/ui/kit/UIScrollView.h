@@ -175,6 +175,12 @@ protected:
     // Whether the content may move along each axis under a finger.
     virtual bool canScrollVertically() const;
     virtual bool canScrollHorizontally() const;
+    // Whether a finger's move mostly along an axis the view cannot scroll is still the view's own (a subclass that
+    // takes such pans for something else); otherwise the view's pan fails and leaves the move to views around it.
+    virtual bool takesPanAcross(CGPoint translation) {
+        (void)translation;
+        return false;
+    }
     // Lets a subclass take a pan for something else than scrolling (each state of it); true: not a scroll.
     virtual bool panHandledElsewhere(UIGestureRecognizer& pan) {
         (void)pan;

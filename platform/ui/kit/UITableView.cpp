@@ -832,30 +832,41 @@ void UITableView::setEditing(bool editing, bool) {
     mEditing = editing;
 }
 
+std::optional<NSIndexPath> UITableView::rowSwipedToDelete(CGPoint t) {
+    bool leftward = t.x < 0 && std::abs(t.x) > std::abs(t.y);
+    auto ds = dataSource();
+    if (!leftward || !ds || !ds->respondsToCommitEditingStyle() || mEditing) {
+        return std::nullopt;
+    }
+    CGPoint start = CGPointApplyAffineTransform(panGestureRecognizer()->screenStart(),
+                                                CGAffineTransformInvert(transformToScreen()));
+    auto ip = indexPathForRowAtPoint(start);
+    auto dl = tableDelegate();
+    if (ip && ds->tableViewCanEditRowAtIndexPath(*this, *ip) &&
+        (!dl || dl->tableViewEditingStyleForRowAtIndexPath(*this, *ip) == UITableViewCellEditingStyleDelete)) {
+        return ip;
+    }
+    return std::nullopt;
+}
+
+bool UITableView::takesPanAcross(CGPoint translation) {
+    return rowSwipedToDelete(translation).has_value();
+}
+
 bool UITableView::panHandledElsewhere(UIGestureRecognizer& g) {
     auto* pan = panGestureRecognizer();
     switch (g.state()) {
     case UIGestureRecognizerStateBegan: {
         mSwipePan = false;
-        CGPoint t = pan->screenTranslation();
-        bool leftward = t.x < 0 && std::abs(t.x) > std::abs(t.y);
-        auto ds = dataSource();
-        if (leftward && ds && ds->respondsToCommitEditingStyle() && !mEditing) {
-            CGPoint start =
-                CGPointApplyAffineTransform(pan->screenStart(), CGAffineTransformInvert(transformToScreen()));
-            auto ip = indexPathForRowAtPoint(start);
-            auto dl = tableDelegate();
-            if (ip && ds->tableViewCanEditRowAtIndexPath(*this, *ip) &&
-                (!dl || dl->tableViewEditingStyleForRowAtIndexPath(*this, *ip) == UITableViewCellEditingStyleDelete)) {
-                mSwipePan = true;
-                if (mSwiped && *mSwiped != *ip) {
-                    endSwipe(false);
-                }
-                if (!mSwiped) {
-                    beginSwipe(*ip);
-                }
-                return true;
+        if (auto ip = rowSwipedToDelete(pan->screenTranslation())) {
+            mSwipePan = true;
+            if (mSwiped && *mSwiped != *ip) {
+                endSwipe(false);
             }
+            if (!mSwiped) {
+                beginSwipe(*ip);
+            }
+            return true;
         }
         if (mSwiped) {
             endSwipe(false); // scrolling puts the delete button away

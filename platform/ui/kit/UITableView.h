@@ -223,6 +223,9 @@ protected:
     bool canScrollVertically() const override { return true; }
     bool canScrollHorizontally() const override { return false; }
     bool panHandledElsewhere(UIGestureRecognizer& pan) override;
+    bool takesPanAcross(CGPoint translation) override;
+    // The row a finger's move swipes open for deletion (leftward, on a row that can be deleted), if any.
+    std::optional<NSIndexPath> rowSwipedToDelete(CGPoint translation);
 
 private:
     struct Section {

@@ -30,6 +30,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIPageViewController.h"
 #include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UITableView.h"
@@ -819,6 +820,76 @@ TEST(DesktopDisplay, AnXDisplayThatIsNotThereEndsWithStatusTwoAndOneLine) {
         }
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(2), "one line");
+}
+
+// Pages of lists, as the home tab's pager holds: each page a list that scrolls up and down.
+class ListPages : public UIPageViewControllerDataSource {
+public:
+    std::vector<std::shared_ptr<UIViewController>> pages;
+    std::vector<std::shared_ptr<UITableView>> tables;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    ListPages() {
+        for (int i = 0; i < 3; ++i) {
+            auto page = UIViewController::create();
+            auto table = UITableView::create(CGRectMake(0, 0, 320, 480), UITableViewStylePlain);
+            table->setDataSource(rows);
+            page->view()->addSubview(table);
+            pages.push_back(page);
+            tables.push_back(table);
+        }
+    }
+    long indexOf(UIViewController& c) const {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].get() == &c) {
+                return long(i);
+            }
+        }
+        return -1;
+    }
+    std::shared_ptr<UIViewController> pageViewControllerViewControllerBeforeViewController(
+        UIPageViewController&, UIViewController& c) override {
+        long i = indexOf(c);
+        return i > 0 ? pages[size_t(i - 1)] : nullptr;
+    }
+    std::shared_ptr<UIViewController> pageViewControllerViewControllerAfterViewController(
+        UIPageViewController&, UIViewController& c) override {
+        long i = indexOf(c);
+        return i >= 0 && i + 1 < long(pages.size()) ? pages[size_t(i + 1)] : nullptr;
+    }
+};
+
+// A pager of lists under the pointer: a drag across turns the page (quick or slow, not a short one), a drag up and
+// down scrolls the list and leaves the page.
+TEST(DesktopDisplay, APagerOfListsTurnsOnASwipeAcrossAndScrollsOnADragAlong) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto source = std::make_shared<ListPages>();
+    auto pager = UIPageViewController::create(UIPageViewControllerTransitionStyleScroll,
+                                              UIPageViewControllerNavigationOrientationHorizontal);
+    pager->setDataSource(source);
+    pager->setViewControllers({source->pages[0]}, UIPageViewControllerNavigationDirectionForward, false);
+    fx.window->setRootViewController(pager);
+    fx.pump();
+    auto shown = [&] { return source->indexOf(*pager->viewControllers().front()); };
+    // Window pixels at scale 2; steps of the pointer between x0 and x1 (or y0 and y1) at the given pace.
+    auto drag = [&](int x0, int y0, int x1, int y1, double step) {
+        fx.mouse(SDL_MOUSEBUTTONDOWN, x0, y0);
+        for (int i = 1; i <= 8; ++i) {
+            fx.driver.advance(step);
+            fx.mouse(SDL_MOUSEMOTION, x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+        }
+        fx.mouse(SDL_MOUSEBUTTONUP, x1, y1);
+        fx.driver.settle(5);
+    };
+    drag(560, 400, 160, 410, 0.01); // quick, to the left: the next page
+    EXPECT_EQ(shown(), 1);
+    drag(160, 400, 560, 390, 0.08); // slow, to the right: back
+    EXPECT_EQ(shown(), 0);
+    drag(400, 400, 340, 400, 0.01); // 30 points: too short to turn
+    EXPECT_EQ(shown(), 0);
+    drag(300, 800, 310, 300, 0.01); // up the list: it scrolls, the page stays
+    EXPECT_EQ(shown(), 0);
+    EXPECT_GT(source->tables[0]->contentOffset().y, 100);
 }
 
 } // namespace
