@@ -5,9 +5,9 @@
 # guide/: the four 320 x 568 welcome pages, each with a title and two lines saying what the app offers (the last
 # with the outline of its enter area at (100, 362, 140, 50) and its words below it), and the two hints of the home
 # guide: a bubble under the strip of page titles (swipe for the other feeds) and one over the shoot button of the
-# tab bar, each with a title and a line. sign/: the boot screen's background and logo, the buttons' backgrounds (made to
-# stretch: caps of 61 points left and right, 20 top and bottom, but for the platform buttons' own), the platform marks and the fields' icons, the
-# empty avatar. buttons/: the terms box, ticked and not.
+# tab bar, each with a title and a line. sign/: the boot screen's background and logo, the buttons' backgrounds
+# (made to stretch: caps of 61 points left and right, 20 top and bottom, but for the platform buttons' own), the
+# platform marks and the fields' icons, the empty avatar. buttons/: the terms box, ticked and not.
 import math, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import artwork
