@@ -5,6 +5,28 @@
 void ZRNavigationController::viewDidLoad() {
     pf::UINavigationController::viewDidLoad();
     navigationBar()->setTranslucent(true);
+    if (!mBarBackdrop) {
+        mBarBackdrop = pf::UIView::create(pf::CGRectZero);
+        mBarBackdrop->setBackgroundColor(gColorBackground);
+        mBarBackdrop->setUserInteractionEnabled(false);
+        mBarBackdrop->setAutoresizingMask(pf::UIViewAutoresizingFlexibleWidth | pf::UIViewAutoresizingFlexibleHeight);
+    }
+    navigationBar()->insertSubviewAtIndex(mBarBackdrop, 0);
+    layoutBarBackdrop();
+}
+
+void ZRNavigationController::layoutContainer() {
+    pf::UINavigationController::layoutContainer();
+    layoutBarBackdrop();
+}
+
+void ZRNavigationController::layoutBarBackdrop() {
+    if (!mBarBackdrop) {
+        return;
+    }
+    // In the bar's coordinates: from the screen's top (the bar stands below the status bar) to the bar's bottom.
+    const pf::CGRect bar = navigationBar()->frame();
+    mBarBackdrop->setFrame(pf::CGRectMake(0, -bar.origin.y, bar.size.width, bar.origin.y + bar.size.height));
 }
 
 void ZRNavigationController::viewWillAppear(bool animated) {

@@ -21,7 +21,8 @@ public:
 
     static std::shared_ptr<LoginViewController> create();
     // The text field of the sign-in screens: left-aligned white text in 16 points that shrinks to fit, no
-    // capitalisation, a clear button while editing, the return key only with text.
+    // capitalisation, a clear button while editing, the return key only with text, placeholders in the grey of
+    // secondary text (102, 102, 102) so they show on the dark screen.
     static std::shared_ptr<KMTextField> makeSignInField(pf::CGRect frame,
                                                         std::weak_ptr<pf::UITextFieldDelegate> delegate);
     // The reply's response info as text (empty when it has none).

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/signin/FindPwdViewController.h"
 #include "app/signin/LoginViewController.h"
 #include "app/signin/RegisterViewController.h"
@@ -153,6 +154,19 @@ TEST_F(LoginTest, RegisterReplacesTheLoginScreenAndTheLinkOpensRecovery) {
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_STREQ(stack[0]->className(), "BootViewController");
     EXPECT_TRUE(std::dynamic_pointer_cast<RegisterViewController>(stack[1]));
+}
+
+TEST_F(LoginTest, TheFieldsHintsShowInTheGreyOfSecondaryTextOnTheDarkScreen) {
+    auto registration = RegisterViewController::create();
+    fx.navigation->pushViewController(registration, false);
+    fx.settle(1);
+    for (KMTextField* field : {login->accountTextField(), login->passwordTextField(), registration->accountTextField(),
+                               registration->passwordTextField(), registration->nickNameTextField()}) {
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->attributedPlaceholder());
+        EXPECT_FALSE(field->attributedPlaceholder()->string.empty());
+        EXPECT_EQ(field->attributedPlaceholder()->foregroundColor, gColorTextGray) << field->placeholder();
+    }
 }
 
 TEST_F(LoginTest, Golden) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,20 +288,51 @@ TEST_F(NavigationTest, RecursiveDismissalTakesTheInnermostFirst) {
 
 // ---- the system bar's own drawing
 
-TEST_F(NavigationTest, TheSystemBarPaintsNoBackgroundOfItsOwn) {
+TEST_F(NavigationTest, TheSystemBarPaintsNoBackgroundOfItsOwnItsBackdropHidesWhatLiesUnderIt) {
     auto screen = pf::UIViewController::create<ZRViewController>();
     fx.show(screen);
+    const std::uint32_t blue = 0xFF0000FFu, red = 0xFFFF0000u, page = 0xFF232323u; // page: gColorBackground
     screen->view()->setBackgroundColor(pf::UIColor::colorWithRed(0, 0, 1, 1));
+    // Content moved up under the bar (a list over a keyboard): from above the screen into the page.
+    auto under = pf::UIView::create(pf::CGRectMake(0, -100, 320, 200));
+    under->setBackgroundColor(pf::UIColor::colorWithRed(1, 0, 0, 1));
+    screen->view()->addSubview(under);
     fx.driver.drain();
-    // A point of the bar away from its title and buttons.
-    const int x = 300, y = 40;
-    EXPECT_EQ(pf::Renderer::render(1)->CGImage()->pixel(x, y), 0xFF0000FFu);
+    auto pixel = [](int x, int y) { return pf::Renderer::render(1)->CGImage()->pixel(x, y); };
+    // Points of the bar away from its title and buttons, in the status bar's strip and in the bar's own 44 points:
+    // the backdrop in the page colour; below the bar the content.
+    const int x = 300;
+    for (int y : {0, 10, 19, 20, 40, 63}) {
+        EXPECT_EQ(pixel(x, y), page) << y;
+    }
+    EXPECT_EQ(pixel(x, 64), red);
+    EXPECT_EQ(pixel(x, 120), blue);
+    auto* backdrop = fx.navigation->barBackdrop();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->superview(), fx.navigation->navigationBar());
+    EXPECT_EQ(fx.navigation->navigationBar()->subviews().front().get(), backdrop) << "beneath the bar's items";
+    EXPECT_FALSE(backdrop->isUserInteractionEnabled());
 
+    // The bar itself paints nothing: without the backdrop the content shows through.
+    backdrop->setHidden(true);
+    fx.driver.drain();
+    EXPECT_EQ(pixel(x, 40), red);
     pf::UINavigationBar::setDrawHook({});
     fx.navigation->navigationBar()->setNeedsDisplay();
     fx.driver.drain();
-    EXPECT_NE(pf::Renderer::render(1)->CGImage()->pixel(x, y), 0xFF0000FFu); // the platform's own background
+    EXPECT_NE(pixel(x, 40), red); // the platform's own background
     UINavigationBar_BackgroundImage::install();
+    backdrop->setHidden(false);
+
+    // A hidden bar takes its backdrop along: the screen's own views show at the top.
+    fx.navigation->setNavigationBarHidden(true);
+    fx.driver.drain();
+    EXPECT_EQ(pixel(x, 10), red);
+    EXPECT_EQ(pixel(x, 40), red);
+    fx.navigation->setNavigationBarHidden(false);
+    fx.driver.drain();
+    EXPECT_EQ(pixel(x, 10), page);
+    EXPECT_EQ(backdrop->frame(), pf::CGRectMake(0, -20, 320, 64));
 }
 
 // ---- goldens

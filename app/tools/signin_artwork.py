@@ -1,10 +1,13 @@
 # Draws the pictures of the welcome pages, the home guide and the sign-in screens into the app's resources, at
-# scale 1 ("name.png") and 2 ("name@2x.png") (python3, no other modules):
-#   python3 app/tools/signin_artwork.py resources
-# guide/: the four 320 x 568 welcome pages (the last with the outline of its enter area at (100, 362, 140, 50)) and
-# the two hints of the home guide. sign/: the boot screen's background and logo, the buttons' backgrounds (made to
-# stretch: caps of 61 points left and right, 20 top and bottom, but for the platform buttons' own), the platform marks and the fields' icons, the
-# empty avatar. buttons/: the terms box, ticked and not.
+# scale 1 ("name.png") and 2 ("name@2x.png") (python3 with Debian's python3-pil, which sets the words of the
+# welcome pages and the home guide in the app's pinned Noto Sans faces; scripts/install-deps --artwork):
+#   /usr/bin/python3 app/tools/signin_artwork.py resources
+# guide/: the four 320 x 568 welcome pages, each with a title and two lines saying what the app offers (the last
+# with the outline of its enter area at (100, 362, 140, 50) and its words below it), and the two hints of the home
+# guide: a bubble under the strip of page titles (swipe for the other feeds) and one over the shoot button of the
+# tab bar, each with a title and a line. sign/: the boot screen's background and logo, the buttons' backgrounds
+# (made to stretch: caps of 61 points left and right, 20 top and bottom, but for the platform buttons' own), the
+# platform marks and the fields' icons, the empty avatar. buttons/: the terms box, ticked and not.
 import math, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import artwork
@@ -33,6 +36,29 @@ def mix(a, b, t):
 def inside_any(shapes, x, y):
     return any(s(x, y) for s in shapes)
 
+# ---- words: set with Pillow in the faces the app's text is laid out in (platform/ui/fonts/fonts.list).
+NOTO = '/usr/share/fonts/truetype/noto/'
+FACES = {False: NOTO + 'NotoSans-Regular.ttf', True: NOTO + 'NotoSans-Bold.ttf'}
+
+def words(path, w, lines, room):
+    """Sets lines of text over the picture already written at both scales: (text, point size, bold, baseline y in
+    points, colour[, centre x in points, the picture's middle when absent]). A line wider than `room` points stops
+    the script."""
+    from PIL import Image, ImageDraw, ImageFont
+    for scale, suffix in artwork.SCALES:
+        full = os.path.join(sys.argv[1], artwork.scaled_path(path, suffix))
+        picture = Image.open(full).convert('RGBA')
+        layer = Image.new('RGBA', picture.size, (0, 0, 0, 0))
+        draw = ImageDraw.Draw(layer)
+        for text, size, bold, baseline, colour, *centre in lines:
+            font = ImageFont.truetype(FACES[bold], size * scale)
+            width = draw.textlength(text, font=font) / scale
+            if width > room:
+                sys.exit('%s: "%s" is %.0f points wide, more than %d' % (path, text, width, room))
+            draw.text(((centre[0] if centre else w / 2.0) * scale, baseline * scale), text, font=font, anchor='ms',
+                      fill=tuple(int(round(v * 255)) for v in colour))
+        Image.alpha_composite(picture, layer).save(full, optimize=True)
+
 # ---- welcome pages: a gradient, rings and dots around a large symbol, each page its own colour.
 PAGES = (((254, 85, 65), (60, 20, 30)), ((39, 161, 231), (15, 30, 60)), ((238, 74, 112), (50, 15, 40)),
          ((120, 200, 90), (20, 45, 25)))
@@ -52,7 +78,6 @@ def welcome(i):
     else:  # two people
         mark = [circle(cx - 30, cy - 28, 22), circle(cx + 30, cy - 28, 22),
                 rrect(cx - 66, cy + 4, cx + 6, cy + 60, 18), rrect(cx - 6, cy + 4, cx + 66, cy + 60, 18)]
-    bars = [rrect(60, 400 + 22 * k, 260 - 40 * k, 410 + 22 * k, 5) for k in range(3)] if i < 3 else []
     enter = rrect(100, 362, 240, 412, 25)
     enter_in = rrect(102, 364, 238, 410, 23)
 
@@ -62,31 +87,50 @@ def welcome(i):
             c = mix(c, (255, 255, 255), 0.35)
         if inside_any(mark, x, y):
             c = (255, 255, 255, 255)
-        if inside_any(bars, x, y):
-            c = mix(c, (255, 255, 255), 0.55)
         if i == 3 and enter(x, y):
             c = (255, 255, 255, 255) if not enter_in(x, y) else mix(c, (255, 255, 255), 0.2)
-            if enter_in(x, y) and abs(y - 387) <= (x - 150) * 0.35 and x <= 190 and x >= 150:
+            # "Start" (set below) and an arrow pointing onwards, to the right.
+            if enter_in(x, y) and abs(y - 387) <= (212 - x) * 0.6 and 198 <= x <= 212:
                 c = (255, 255, 255, 255)
         return c
     return f
 
-for i in range(4):
-    field('guide/pic_welcome_%d.png' % (i + 1), 320, 568, welcome(i))
+# What each page says: a title and two lines, under the symbol (below the enter area on the last page).
+WELCOME_WORDS = (("Shoot in seconds", "Hold the button to film up to 15 seconds,", "in as many takes as you like"),
+                 ("Make it yours", "Add light, words, masks, filters and music,", "then publish it with a title"),
+                 ("Like what you watch", "Browse the feeds, like and comment,", "and share the videos you love"),
+                 ("Meet people", "Follow friends, chat with them and find", "who is filming near you"))
 
-# ---- home guide hints: a bubble with an arrow, pointing at the top of the feed and at the shoot button.
-both('guide/jiaocheng_02.png', 320, 150, [
-    (rrect(30, 70, 290, 140, 14), rgb(255, 255, 255, 0.95)),
-    (lambda x, y: 50 <= y <= 70 and abs(x - 160) <= (y - 50) * 0.7, rgb(255, 255, 255, 0.95)),
-    (rrect(52, 92, 268, 100, 4), rgb(254, 85, 65, 0.9)),
-    (rrect(52, 112, 208, 120, 4), rgb(102, 102, 102, 0.7)),
-    (circle(160, 30, 16), rgb(255, 255, 255, 0.5)), (circle(160, 30, 8), WHITE)], ss=2)
+for i in range(4):
+    name = 'guide/pic_welcome_%d.png' % (i + 1)
+    field(name, 320, 568, welcome(i))
+    title, first, second = WELCOME_WORDS[i]
+    top = 412 if i < 3 else 448
+    lines = [(title, 22, True, top, WHITE), (first, 14, False, top + 28, rgb(255, 255, 255, 0.85)),
+             (second, 14, False, top + 48, rgb(255, 255, 255, 0.85))]
+    if i == 3:
+        lines.append(("Start", 18, True, 393, WHITE, 160))
+    words(name, 320, lines, 284)
+
+# ---- home guide hints: a bubble with an arrow and a title and a line, one under the strip of page titles (its
+# mark on the strip's middle, y 84, with chevrons to either side: swipe), one over the shoot button of the tab bar.
+GUIDE_TITLE, GUIDE_LINE = rgb(254, 85, 65), rgb(102, 102, 102)
+def chevron(cx, d):
+    """A small triangle on the mark's line, its base at x = cx, pointing away from the mark (d: 1 right, -1 left)."""
+    return lambda x, y: 0 <= (x - cx) * d <= 7 and abs(y - 84) <= 7 - (x - cx) * d
+both('guide/jiaocheng_02.png', 320, 200, [
+    (rrect(30, 124, 290, 194, 14), rgb(255, 255, 255, 0.95)),
+    (lambda x, y: 104 <= y <= 124 and abs(x - 160) <= (y - 104) * 0.7, rgb(255, 255, 255, 0.95)),
+    (circle(160, 84, 16), rgb(255, 255, 255, 0.5)), (circle(160, 84, 8), WHITE),
+    (chevron(188, 1), WHITE), (chevron(132, -1), WHITE)], ss=2)
+words('guide/jiaocheng_02.png', 320, [("Swipe for more feeds", 15, True, 152, GUIDE_TITLE),
+                                      ("Following, For you, Events and More", 13, False, 176, GUIDE_LINE)], 228)
 both('guide/jiaocheng_06.png', 320, 140, [
     (rrect(30, 10, 290, 80, 14), rgb(255, 255, 255, 0.95)),
     (lambda x, y: 80 <= y <= 100 and abs(x - 160) <= (100 - y) * 0.7, rgb(255, 255, 255, 0.95)),
-    (rrect(52, 32, 268, 40, 4), rgb(254, 85, 65, 0.9)),
-    (rrect(52, 52, 208, 60, 4), rgb(102, 102, 102, 0.7)),
     (circle(160, 118, 16), rgb(255, 255, 255, 0.5)), (circle(160, 118, 8), WHITE)], ss=2)
+words('guide/jiaocheng_06.png', 320, [("Shoot your first video", 15, True, 38, GUIDE_TITLE),
+                                      ("Tap here to record and add effects", 13, False, 62, GUIDE_LINE)], 228)
 
 # ---- the boot screen's background: a dark stage lit behind the logo, drawn from its bottom edge; its top rows are
 # the app's background grey, so the band the screen leaves above it joins without an edge.

@@ -207,6 +207,16 @@ TEST(DemoSeed, PublishingHeadsTheSeedsFollowedFeed) {
     EXPECT_EQ(pf::as<pf::Dictionary>(rows->objectAtIndex(0))->textForKey("petName"), "Demo");
     EXPECT_EQ(videoOf(rows->objectAtIndex(0))->textForKey("title"), "Morning sea");
     EXPECT_EQ(pf::as<pf::Dictionary>(rows->objectAtIndex(1))->textForKey("petName"), "Ann");
+    // The account's row (its sign-in record) has the gender and age of its own centre's profile (command 6).
+    auto own = client.ask(kUserActivities, 3, R"({"userId":7,"currentPage":1,"pageSize":1})");
+    ASSERT_NE(own, nullptr);
+    auto profile = own->dictionaryForKey("response")->dictionaryForKey("userInfo");
+    ASSERT_NE(profile, nullptr);
+    auto row = pf::as<pf::Dictionary>(rows->objectAtIndex(0));
+    EXPECT_NE(profile->longLongForKey("sex"), 0);
+    for (const char* key : {"sex", "age"}) {
+        EXPECT_EQ(row->longLongForKey(key), profile->longLongForKey(key)) << key;
+    }
     EXPECT_EQ(servers.unseeded(), std::vector<std::string>{});
 }
 

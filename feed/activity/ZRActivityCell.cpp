@@ -380,7 +380,8 @@ void ZRActivityCell::updateMoviePart() {
 
 void ZRActivityCell::updatePraiseCount() {
     if (mMovie && mMovie->praiseCount() > 0 && !mMovie->praisers().empty()) {
-        mShowPraisesButton->setTitle(std::to_string(mMovie->praiseCount()) + pf::localizedString("PRAISE"),
+        // The count and the word apart ("9 Like"), as the praise button keeps its word apart from its heart.
+        mShowPraisesButton->setTitle(std::to_string(mMovie->praiseCount()) + " " + pf::localizedString("PRAISE"),
                                      pf::UIControlStateNormal);
         mShowPraisesButton->setHidden(false);
     } else {
@@ -489,10 +490,10 @@ void ZRActivityCell::onPraiserTapAtX(pf::CGFloat x) {
     if (!mMovie || !host || x <= kPraiserTapDeadZone) {
         return;
     }
+    // Any praiser of the video can be picked: the strip's end past the sixth avatar picks the seventh.
     const auto index = static_cast<std::size_t>((x - 4.5) / kPraiserPitch);
-    // Only the praisers the strip shows can be picked: the strip's end past the sixth avatar opens nobody.
     const auto& praisers = mMovie->praisers();
-    if (index < std::min(praisers.size(), mPraiserViews.size()) && praisers[index]) {
+    if (index < praisers.size() && praisers[index]) {
         host->pushUserCenterWithUserId(praisers[index]->userId());
     }
 }

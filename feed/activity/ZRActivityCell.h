@@ -98,10 +98,11 @@ public:
     void onSendPraise();
     void onOther();
     void onShowLikes();
-    // The tap's x in the praiser strip picks the praiser: nothing at 18 or less, else praiser (x - 4.5) / 39.
+    // The tap's x in the praiser strip picks the praiser: nothing at 18 or less, else praiser (x - 4.5) / 39 when the
+    // video has that many (the strip's end past the sixth avatar picks the seventh).
     void onPraiserTap(pf::UIGestureRecognizer& recognizer);
     void onPraiserTapAtX(pf::CGFloat x);
-    // The show-praises button's title and visibility from the video's praise count and praisers.
+    // The show-praises button's title ("9 Like") and visibility from the video's praise count and praisers.
     void updatePraiseCount();
 
     bool isAnimating() const { return mAnimating; }

@@ -109,9 +109,9 @@ TEST(ZRActivityCell, TheLayoutFollowsThePraisersAndFillsTheRowHeight) {
     };
     const std::string praise = pf::localizedString("PRAISE");
     for (const Case& c : std::vector<Case>{{0, 0, false, 18, 0, "", 16},
-                                           {1, 1, true, 57, 1, "1" + praise, 55},
-                                           {6, 6, true, 252, 6, "6" + praise, 55},
-                                           {9, 9, true, 252, 6, "9" + praise, 55}}) {
+                                           {1, 1, true, 57, 1, "1 " + praise, 55},
+                                           {6, 6, true, 252, 6, "6 " + praise, 55},
+                                           {9, 9, true, 252, 6, "9 " + praise, 55}}) {
         SCOPED_TRACE(c.praisers);
         VideoSpec video;
         video.praisers = c.praisers;
@@ -369,13 +369,27 @@ TEST(ZRActivityCell, PraiserTapsAvatarNameAndMentionsOpenUserCentres) {
     scene.show(user);
     auto& requests = scene.fx.screens->requests;
 
+    // Any praiser below the count can be picked: the strip's end past the sixth avatar picks the seventh of nine,
+    // and nobody of six.
     struct Tap {
+        int praisers;
         pf::CGFloat x;
         std::string opens; // empty: nothing
     };
-    for (const Tap& tap :
-         std::vector<Tap>{{5, ""}, {18, ""}, {19, "centre 100"}, {50, "centre 101"}, {233, "centre 105"}, {245, ""}}) {
-        SCOPED_TRACE(tap.x);
+    for (const Tap& tap : std::vector<Tap>{{9, 5, ""},
+                                           {9, 18, ""},
+                                           {9, 19, "centre 100"},
+                                           {9, 50, "centre 101"},
+                                           {9, 233, "centre 105"},
+                                           {9, 245, "centre 106"},
+                                           {9, 251, "centre 106"},
+                                           {6, 233, "centre 105"},
+                                           {6, 245, ""}}) {
+        SCOPED_TRACE(std::to_string(tap.praisers) + " praisers, x " + std::to_string(tap.x));
+        VideoSpec shown;
+        shown.praisers = tap.praisers;
+        shown.praiseTotal = static_cast<std::uint32_t>(tap.praisers);
+        scene.show(feedtest::makeUser(userWith(shown)));
         requests.clear();
         scene.cell->onPraiserTapAtX(tap.x);
         scene.fx.settle(1);
@@ -383,6 +397,7 @@ TEST(ZRActivityCell, PraiserTapsAvatarNameAndMentionsOpenUserCentres) {
         scene.fx.navigation->popToViewController(scene.host.get(), false);
         scene.fx.settle(1);
     }
+    scene.show(user);
 
     // Real taps: the strip at x 50, the avatar, the name, the show-praises button.
     auto* strip = scene.cell->praiserLayoutView();

@@ -25,6 +25,7 @@
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "social/chat/ChatMessageCell.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTableView.h"
@@ -683,6 +684,30 @@ TEST_F(ChatScreenGoldens, AFirstChat) {
     fx.settle();
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_first", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_first@2", pf::Renderer::render(2));
+}
+
+// The keyboard up moves the list 216 points up, under the bar, with more messages than fit: the bar hides what
+// lies under it (the status bar's strip included), so the title and the buttons stand on the page colour alone.
+TEST_F(ChatScreenGoldens, ALongChatWithTheKeyboardUpStaysUnderTheBar) {
+    storeMany(kAnn, 13);
+    store(kAnn, false, 2000, "A longer message that takes three lines of its bubble", "2013-07-15 10:14:00");
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    chat->beginEditingWithPlaceHolder("");
+    fx.settle(1);
+    ASSERT_EQ(chat->keyboardHeight(), 216);
+    auto table = chat->tableView();
+    ASSERT_LT(table->frame().origin.y, 0) << "the list reaches above the screen";
+    ASSERT_GT(table->contentSize().height, table->bounds().size.height + 216);
+    auto picture = pf::Renderer::render(2);
+    // Left of the title, right of the back button: where the peer's bubbles and avatars would show through.
+    for (const pf::CGFloat y : {2.f, 10.f, 19.f, 21.f, 40.f, 63.f}) {
+        for (const pf::CGFloat x : {30.f, 60.f, 90.f, 200.f, 250.f}) {
+            EXPECT_TRUE(pf::pixelNear(pf::pixelAt(*picture, x, y), 35, 35, 35)) << x << ", " << y;
+        }
+    }
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_keyboard_long", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_keyboard_long@2", picture);
 }
 
 } // namespace

@@ -179,6 +179,7 @@ TEST(UserCentreBase, TheHeaderOverUsers) {
         bool contentHidden;
         pf::CGFloat signatureHeight; // 0: more than one line (measured)
         bool girl;
+        const char* age; // as every screen shows it: 0 reads as 20 (nothing before the record is prepared)
     };
     UserFields ann;
     UserFields shortSign = ann;
@@ -188,12 +189,15 @@ TEST(UserCentreBase, TheHeaderOverUsers) {
     longSign.sex = 1;
     UserFields noName = ann;
     noName.nickName = "";
+    UserFields noAge = ann;
+    noAge.age = 0;
     const std::vector<Case> cases = {
-        {"id 0", ZRUser::initWithNickName(std::string("Ann")), true, 24, false},
-        {"no nick name", ZRUser::initWithUserId(21), true, 24, false},
-        {"empty nick name", userOf(noName), true, 24, true},
-        {"short signature", userOf(shortSign), false, 24, true},
-        {"long signature", userOf(longSign), false, 0, false},
+        {"id 0", ZRUser::initWithNickName(std::string("Ann")), true, 24, false, ""},
+        {"no nick name", ZRUser::initWithUserId(21), true, 24, false, ""},
+        {"empty nick name", userOf(noName), true, 24, true, "23"},
+        {"short signature", userOf(shortSign), false, 24, true, "23"},
+        {"long signature", userOf(longSign), false, 0, false, "23"},
+        {"no age", userOf(noAge), false, 24, true, "20"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -220,6 +224,7 @@ TEST(UserCentreBase, TheHeaderOverUsers) {
         EXPECT_EQ(name.size.height, 20);
         EXPECT_EQ(header->genderView()->frame().origin.x, pf::CGRectGetMaxX(name) + 5);
         EXPECT_EQ(header->ageLabel()->frame().origin.x, pf::CGRectGetMaxX(header->genderView()->frame()) + 5);
+        EXPECT_EQ(header->ageLabel()->text(), row.age);
     }
 
     // A theme picture already shown stays while a record without theme URL reloads.

@@ -270,7 +270,8 @@ void ZRUserCenterHeaderView::reloadData() {
     mNameLabel->setFrame(name);
 
     pf::CGRect age = mAgeLabel->frame();
-    mAgeLabel->setText(std::to_string(mUser ? mUser->age() : 0));
+    // The age as every other screen shows it (an unknown age, 0, reads as 20): never a bare "0" by the gender sign.
+    mAgeLabel->setText(mUser ? mUser->ageForDisplay() : std::string());
     mAgeLabel->setFrame(pf::CGRectMake(age.origin.x, age.origin.y, kUnboundedWidth, kAgeHeight));
     mAgeLabel->sizeToFit();
     age = mAgeLabel->frame();

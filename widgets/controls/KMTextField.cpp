@@ -2,10 +2,12 @@
 
 #include "app/globals/ZRGlobals.h"
 
+KMTextField::KMTextField() : mPlaceholderColor(gColorPlaceholder) {}
+
 void KMTextField::setPlaceholder(const std::string& placeholder) {
     pf::AttributedString attributed;
     attributed.string = placeholder;
-    attributed.foregroundColor = gColorPlaceholder;
+    attributed.foregroundColor = mPlaceholderColor;
     setAttributedPlaceholder(attributed);
 }
 
