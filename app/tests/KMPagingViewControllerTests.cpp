@@ -285,8 +285,12 @@ struct Drag {
 };
 
 // A list's pan begins once the finger has moved 10 points; a sideways move begins it without moving the list, so
-// that the steps that follow count from where the list was.
+// that the steps that follow count from where the list was. The pager's own swipe is off for these drags: a sideways
+// move would turn the page instead.
 pf::UIDriver::Drag beginDrag(Scene& s, pf::UIView& list) {
+    for (auto& r : s.pager->pageViewController()->view()->gestureRecognizers()) {
+        r->setEnabled(false);
+    }
     auto drag = s.driver.drag(list);
     drag.to(kSideways, 0);
     return drag;

@@ -137,6 +137,12 @@ public:
     void touchBegan(UITouch& touch) override;
     void touchMoved(UITouch& touch) override;
     void touchEnded(UITouch& touch) override;
+    // Whether a finger's move by this translation (screen points from where it came down) is one this recognizer
+    // would take: a list inside leaves a move it cannot scroll along to a pan around it that takes it.
+    virtual bool takesMove(CGPoint translation) const {
+        (void)translation;
+        return true;
+    }
     const char* className() const override { return "UIPanGestureRecognizer"; }
     static constexpr CGFloat kThreshold = 10;
 

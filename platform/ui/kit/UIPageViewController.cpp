@@ -27,16 +27,28 @@ void UIPageViewController::initWithTransitionStyle(UIPageViewControllerTransitio
 
 namespace {
 
-// A finger moved along the pager's axis (a move mostly across it fails, leaving it to the pages' own lists).
+// A finger moved along the pager's axis toward a page there is (a move mostly across it, or toward no page, fails,
+// leaving it to the pages' own lists).
 class PageSwipeRecognizer : public UIPanGestureRecognizer {
 public:
-    explicit PageSwipeRecognizer(bool horizontal) : mHorizontal(horizontal) {}
+    PageSwipeRecognizer(std::weak_ptr<Object> pager, bool horizontal) : mPager(std::move(pager)), mHorizontal(horizontal) {}
+    bool takesMove(CGPoint t) const override {
+        CGFloat along = mHorizontal ? t.x : t.y;
+        CGFloat across = mHorizontal ? t.y : t.x;
+        auto pager = std::static_pointer_cast<UIPageViewController>(mPager.lock());
+        if (!pager || std::fabs(across) >= std::fabs(along) || pager->viewControllers().empty()) {
+            return false;
+        }
+        auto source = pager->dataSource().lock();
+        auto& current = *pager->viewControllers().front();
+        return source && (along < 0 ? source->pageViewControllerViewControllerAfterViewController(*pager, current)
+                                    : source->pageViewControllerViewControllerBeforeViewController(*pager, current));
+    }
     void touchMoved(UITouch& touch) override {
         if (state() == UIGestureRecognizerStatePossible) {
             CGPoint p = touch.screenLocation(), start = touch.screenStart();
-            CGFloat along = mHorizontal ? p.x - start.x : p.y - start.y;
-            CGFloat across = mHorizontal ? p.y - start.y : p.x - start.x;
-            if (std::hypot(along, across) >= kThreshold && std::fabs(across) >= std::fabs(along)) {
+            CGPoint t = CGPointMake(p.x - start.x, p.y - start.y);
+            if (std::hypot(t.x, t.y) >= kThreshold && !takesMove(t)) {
                 setState(UIGestureRecognizerStateFailed);
                 return;
             }
@@ -46,6 +58,7 @@ public:
     const char* className() const override { return "PageSwipeRecognizer"; }
 
 private:
+    std::weak_ptr<Object> mPager;
     bool mHorizontal;
 };
 
@@ -61,8 +74,8 @@ void UIPageViewController::loadView() {
     setView(view);
     // The user's swipe: the page turns toward the finger's way once it lifts far enough from where it came down.
     bool horizontal = mOrientation == UIPageViewControllerNavigationOrientationHorizontal;
-    auto pan = std::make_shared<PageSwipeRecognizer>(horizontal);
     std::weak_ptr<Object> weak = weak_from_this();
+    auto pan = std::make_shared<PageSwipeRecognizer>(weak, horizontal);
     pan->addTarget(weak, [weak, horizontal](UIGestureRecognizer& g) {
         auto self = std::static_pointer_cast<UIPageViewController>(weak.lock());
         if (!self || g.state() != UIGestureRecognizerStateEnded) {

@@ -70,11 +70,13 @@ void UIScrollViewPanGestureRecognizer::touchBegan(UITouch& touch) {
 
 namespace {
 
-// Whether a view around this one has a pan of its own that is on.
-bool panAround(const UIView& view) {
+// Whether a view around this one has a pan of its own, on, that takes this move.
+bool panAround(const UIView& view, CGPoint translation) {
     for (UIView* up = view.superview(); up; up = up->superview()) {
         for (const auto& r : up->gestureRecognizers()) {
-            if (r->isEnabled() && dynamic_cast<UIPanGestureRecognizer*>(r.get())) {
+            auto* pan = dynamic_cast<UIPanGestureRecognizer*>(r.get());
+            if (pan && pan->isEnabled() && pan->state() != UIGestureRecognizerStateFailed &&
+                pan->takesMove(translation)) {
                 return true;
             }
         }
@@ -94,7 +96,7 @@ void UIScrollViewPanGestureRecognizer::touchMoved(UITouch& touch) {
         auto* scroll = dynamic_cast<UIScrollView*>(view());
         if (scroll && std::hypot(dx, dy) >= kThreshold &&
             (std::fabs(dx) > std::fabs(dy) ? !scroll->canScrollHorizontally() : !scroll->canScrollVertically()) &&
-            !scroll->takesPanAcross(CGPointMake(dx, dy)) && panAround(*scroll)) {
+            !scroll->takesPanAcross(CGPointMake(dx, dy)) && panAround(*scroll, CGPointMake(dx, dy))) {
             setState(UIGestureRecognizerStateFailed);
             return;
         }
