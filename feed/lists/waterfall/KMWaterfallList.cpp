@@ -1,0 +1,255 @@
+#include "feed/lists/waterfall/KMWaterfallList.h"
+
+#include "platform/ui/kit/UIControl.h"
+#include "widgets/controls/KMLoadMoreButton.h"
+#include "widgets/controls/ZRTableView.h"
+
+KMWaterfallList::KMWaterfallList() = default;
+
+KMWaterfallList::~KMWaterfallList() {
+    if (mRecordModel) {
+        // Our own entry has expired by now: this drops it.
+        mRecordModel->detachDelegate(nullptr);
+    }
+    detachTable();
+}
+
+void KMWaterfallList::makeTable(pf::CGRect frame, const pf::UIColor& background) {
+    auto self = listSelf();
+    mTableView = ZRTableView::create(frame, pf::UITableViewStylePlain);
+    mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
+    mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
+    mTableView->setBackgroundColor(background);
+    mTableView->setClipsToBounds(true);
+    mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
+    mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleNone);
+    mTableView->setAllowsSelection(false);
+    configTableView(*mTableView);
+
+    const pf::CGFloat width = frame.size.width;
+    mRefreshControl = KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
+    mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
+    mTableView->addSubview(mRefreshControl);
+
+    mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
+    std::weak_ptr<KMWaterfallList> weakSelf = self;
+    mLoadMoreButton->addTarget(
+        weakSelf,
+        [weakSelf](pf::UIControl&, pf::UIEvent*) {
+            if (auto list = weakSelf.lock()) {
+                list->loadNextPage();
+            }
+        },
+        pf::UIControlEventTouchUpInside);
+}
+
+void KMWaterfallList::setControlsBackgroundColor(std::optional<pf::UIColor> color) {
+    if (mRefreshControl) {
+        mRefreshControl->setBackgroundColor(color);
+    }
+    if (mLoadMoreButton) {
+        mLoadMoreButton->setBackgroundColor(color);
+    }
+    if (mTableView) {
+        mTableView->setBackgroundColor(color);
+    }
+}
+
+void KMWaterfallList::detachTable() {
+    if (mTableView) {
+        mTableView->setDataSource(nullptr);
+        mTableView->setDelegate(nullptr);
+    }
+}
+
+// ---- the model
+
+void KMWaterfallList::setRecordModel(const std::shared_ptr<KMRecordModel>& recordModel) {
+    if (recordModel == mRecordModel) {
+        return;
+    }
+    auto self = std::static_pointer_cast<KMRecordModelDelegate>(listSelf());
+    if (mRecordModel) {
+        mRecordModel->detachDelegate(self);
+    }
+    mRecordModel = recordModel;
+    if (mRecordModel) {
+        mRecordModel->attachDelegate(self);
+    }
+    reloadAllData();
+}
+
+// ---- parts
+
+void KMWaterfallList::setTableHeaderView(const std::shared_ptr<pf::UIView>& view) {
+    mTableHeaderView = view;
+    if (mTableView) {
+        mTableView->setTableHeaderView(view);
+    }
+}
+
+void KMWaterfallList::setPlaceholderView(const std::shared_ptr<pf::UIView>& view) {
+    mPlaceholderView = view;
+    if (!mTableView) {
+        return;
+    }
+    if (mRecordModel && mRecordModel->hasData()) {
+        mTableView->setTableFooterView(mLoadMoreButton);
+    } else {
+        mTableView->setTableFooterView(mPlaceholderView);
+    }
+}
+
+void KMWaterfallList::setHidesRefreshingState(bool hides) {
+    if (hides == mHidesRefreshingState) {
+        return;
+    }
+    mHidesRefreshingState = hides;
+    if (!listIsVisible() || !mRefreshControl) {
+        return;
+    }
+    if (mRecordModel && mRecordModel->isLoading() && mRecordModel->currentPage() == 0 && !hides) {
+        mRefreshControl->beginRefreshing(mTableView.get());
+    } else {
+        mRefreshControl->stopRefreshing(mTableView.get());
+    }
+}
+
+// ---- reloading
+
+void KMWaterfallList::reloadTableData() {
+    static const std::vector<pf::Id> kNoRecords;
+    updateDataSource(mRecordModel ? mRecordModel->records() : kNoRecords);
+    if (listIsVisible() && mTableView) {
+        mTableView->reloadData();
+        didReloadTable();
+    }
+}
+
+void KMWaterfallList::reloadControlStates() {
+    if (!listIsVisible() || !mTableView) {
+        return;
+    }
+    if (mTableHeaderView) {
+        mTableView->setTableHeaderView(mTableHeaderView);
+    }
+    const bool hasData = mRecordModel && mRecordModel->hasData();
+    const bool loading = mRecordModel && mRecordModel->isLoading();
+    mLoadMoreButton->setHidden(!(mRecordModel && mRecordModel->nextPageIsAvailable()));
+    if (hasData) {
+        mTableView->setTableFooterView(mLoadMoreButton);
+    } else if (loading) {
+        mTableView->setTableFooterView(nullptr);
+    } else {
+        mTableView->setTableFooterView(mPlaceholderView);
+    }
+    const std::uint32_t page = mRecordModel ? mRecordModel->loadingPage() : 0;
+    if (page >= 2) {
+        mRefreshControl->stopRefreshing(mTableView.get());
+        mLoadMoreButton->startAnimating();
+        return;
+    }
+    if (page == 1 && !mHidesRefreshingState) {
+        mRefreshControl->beginRefreshing(mTableView.get());
+    } else {
+        mRefreshControl->stopRefreshing(mTableView.get());
+    }
+    mLoadMoreButton->stopAnimating();
+}
+
+void KMWaterfallList::reloadAllData() {
+    reloadTableData();
+    reloadControlStates();
+}
+
+void KMWaterfallList::loadNextPage() {
+    if (mRecordModel && mRecordModel->loadNextPage() && mLoadMoreButton) {
+        mLoadMoreButton->startAnimating();
+    }
+}
+
+void KMWaterfallList::deselectIfNeeded(bool animated) {
+    if (mTableView) {
+        mTableView->deselectIfNeeded(animated);
+    }
+}
+
+// ---- hooks
+
+void KMWaterfallList::configTableView(ZRTableView&) {}
+
+void KMWaterfallList::updateDataSource(const std::vector<pf::Id>& records) {
+    mDataSource = records;
+}
+
+// ---- table
+
+long KMWaterfallList::numberOfSectionsInTableView(pf::UITableView&) {
+    return 1;
+}
+
+long KMWaterfallList::tableViewNumberOfRowsInSection(pf::UITableView&, long) {
+    return static_cast<long>(mDataSource.size());
+}
+
+std::shared_ptr<pf::UITableViewCell> KMWaterfallList::tableViewCellForRowAtIndexPath(pf::UITableView&,
+                                                                                     const pf::NSIndexPath&) {
+    return nullptr;
+}
+
+// ---- scrolling
+
+void KMWaterfallList::scrollViewDidScroll(pf::UIScrollView& scrollView) {
+    if (auto header = std::dynamic_pointer_cast<pf::UIScrollViewDelegate>(mTableHeaderView)) {
+        header->scrollViewDidScroll(scrollView);
+    }
+    if (mRefreshControl) {
+        mRefreshControl->scrollViewDidScroll(&scrollView);
+    }
+    if (mTableView && mLoadMoreButton) {
+        const pf::CGFloat y = scrollView.contentOffset().y;
+        const pf::CGFloat h = listHeight();
+        const pf::CGFloat c = scrollView.contentSize().height;
+        if (y + h >= c + loadMoreDistance() && !mLoadMoreButton->isHidden() && mLoadMoreButton->superview()) {
+            mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+        }
+    }
+    didScrollList(scrollView);
+    if (auto delegate = scrollEventsDelegate()) {
+        delegate->scrollViewDidScroll(scrollView);
+    }
+}
+
+void KMWaterfallList::scrollViewWillBeginDragging(pf::UIScrollView& scrollView) {
+    if (auto delegate = scrollEventsDelegate()) {
+        delegate->scrollViewWillBeginDragging(scrollView);
+    }
+}
+
+void KMWaterfallList::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
+    if (mRefreshControl) {
+        mRefreshControl->scrollViewDidEndDragging(&scrollView);
+    }
+}
+
+// ---- model and refresh header
+
+void KMWaterfallList::recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>&) {
+    reloadControlStates();
+}
+
+void KMWaterfallList::recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) {
+    if (!model || model != mRecordModel) {
+        return;
+    }
+    if (mRefreshControl) {
+        mRefreshControl->updateLastUpdateTime();
+    }
+    reloadTableData();
+}
+
+void KMWaterfallList::refreshControlDidBeginRefresh(KMRefreshControl&) {
+    if (mRecordModel) {
+        mRecordModel->loadFirstPage();
+    }
+}
