@@ -1,4 +1,4 @@
-#include "Classes/Extend/RXLRegexCache.h"
+#include "widgets/util/RXLRegexCache.h"
 
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Dictionary.h"
