@@ -26,14 +26,10 @@ void KMWaterfallList::makeTable(pf::CGRect frame, const pf::UIColor& background)
     mTableView->setAllowsSelection(false);
     configTableView(*mTableView);
 
-    const pf::CGFloat width = frame.size.width;
-    mRefreshControl = KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-    mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-    mTableView->addSubview(mRefreshControl);
-
-    mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
+    // The button asks the model, through the list, rather than a delegate.
+    mControls.makeControls(*mTableView, frame.size.width, self, nullptr);
     std::weak_ptr<KMWaterfallList> weakSelf = self;
-    mLoadMoreButton->addTarget(
+    mControls.loadMoreButton()->addTarget(
         weakSelf,
         [weakSelf](pf::UIControl&, pf::UIEvent*) {
             if (auto list = weakSelf.lock()) {
@@ -44,11 +40,11 @@ void KMWaterfallList::makeTable(pf::CGRect frame, const pf::UIColor& background)
 }
 
 void KMWaterfallList::setControlsBackgroundColor(std::optional<pf::UIColor> color) {
-    if (mRefreshControl) {
-        mRefreshControl->setBackgroundColor(color);
+    if (auto* refresh = mControls.refreshControl()) {
+        refresh->setBackgroundColor(color);
     }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setBackgroundColor(color);
+    if (auto* more = mControls.loadMoreButton()) {
+        more->setBackgroundColor(color);
     }
     if (mTableView) {
         mTableView->setBackgroundColor(color);
@@ -94,7 +90,7 @@ void KMWaterfallList::setPlaceholderView(const std::shared_ptr<pf::UIView>& view
         return;
     }
     if (mRecordModel && mRecordModel->hasData()) {
-        mTableView->setTableFooterView(mLoadMoreButton);
+        mTableView->setTableFooterView(mControls.footer());
     } else {
         mTableView->setTableFooterView(mPlaceholderView);
     }
@@ -105,13 +101,14 @@ void KMWaterfallList::setHidesRefreshingState(bool hides) {
         return;
     }
     mHidesRefreshingState = hides;
-    if (!listIsVisible() || !mRefreshControl) {
+    auto* refresh = mControls.refreshControl();
+    if (!listIsVisible() || !refresh) {
         return;
     }
     if (mRecordModel && mRecordModel->isLoading() && mRecordModel->currentPage() == 0 && !hides) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+        refresh->beginRefreshing(mTableView.get());
     } else {
-        mRefreshControl->stopRefreshing(mTableView.get());
+        refresh->stopRefreshing(mTableView.get());
     }
 }
 
@@ -135,9 +132,10 @@ void KMWaterfallList::reloadControlStates() {
     }
     const bool hasData = mRecordModel && mRecordModel->hasData();
     const bool loading = mRecordModel && mRecordModel->isLoading();
-    mLoadMoreButton->setHidden(!(mRecordModel && mRecordModel->nextPageIsAvailable()));
+    // The button stays while the list has rows, hidden unless a next page is there (the user lists take it out).
+    mControls.loadMoreButton()->setHidden(!(mRecordModel && mRecordModel->nextPageIsAvailable()));
     if (hasData) {
-        mTableView->setTableFooterView(mLoadMoreButton);
+        mTableView->setTableFooterView(mControls.footer());
     } else if (loading) {
         mTableView->setTableFooterView(nullptr);
     } else {
@@ -145,16 +143,16 @@ void KMWaterfallList::reloadControlStates() {
     }
     const std::uint32_t page = mRecordModel ? mRecordModel->loadingPage() : 0;
     if (page >= 2) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-        mLoadMoreButton->startAnimating();
+        mControls.refreshControl()->stopRefreshing(mTableView.get());
+        mControls.beginLoadingMore();
         return;
     }
     if (page == 1 && !mHidesRefreshingState) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+        mControls.beginRefreshing(mTableView.get());
     } else {
-        mRefreshControl->stopRefreshing(mTableView.get());
+        mControls.refreshControl()->stopRefreshing(mTableView.get());
     }
-    mLoadMoreButton->stopAnimating();
+    mControls.loadMoreButton()->stopAnimating();
 }
 
 void KMWaterfallList::reloadAllData() {
@@ -163,8 +161,8 @@ void KMWaterfallList::reloadAllData() {
 }
 
 void KMWaterfallList::loadNextPage() {
-    if (mRecordModel && mRecordModel->loadNextPage() && mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
+    if (mRecordModel && mRecordModel->loadNextPage()) {
+        mControls.beginLoadingMore();
     }
 }
 
@@ -203,17 +201,7 @@ void KMWaterfallList::scrollViewDidScroll(pf::UIScrollView& scrollView) {
     if (auto header = std::dynamic_pointer_cast<pf::UIScrollViewDelegate>(mTableHeaderView)) {
         header->scrollViewDidScroll(scrollView);
     }
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (mTableView && mLoadMoreButton) {
-        const pf::CGFloat y = scrollView.contentOffset().y;
-        const pf::CGFloat h = listHeight();
-        const pf::CGFloat c = scrollView.contentSize().height;
-        if (y + h >= c + loadMoreDistance() && !mLoadMoreButton->isHidden() && mLoadMoreButton->superview()) {
-            mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-        }
-    }
+    mControls.scrollViewDidScroll(scrollView, listHeight(), loadMoreDistance());
     didScrollList(scrollView);
     if (auto delegate = scrollEventsDelegate()) {
         delegate->scrollViewDidScroll(scrollView);
@@ -227,9 +215,7 @@ void KMWaterfallList::scrollViewWillBeginDragging(pf::UIScrollView& scrollView) 
 }
 
 void KMWaterfallList::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 // ---- model and refresh header
@@ -242,8 +228,8 @@ void KMWaterfallList::recordModelDidUpdateRecords(const std::shared_ptr<KMRecord
     if (!model || model != mRecordModel) {
         return;
     }
-    if (mRefreshControl) {
-        mRefreshControl->updateLastUpdateTime();
+    if (auto* refresh = mControls.refreshControl()) {
+        refresh->updateLastUpdateTime();
     }
     reloadTableData();
 }

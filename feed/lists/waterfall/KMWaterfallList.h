@@ -7,9 +7,8 @@
 #include "core/model/KMRecordModel.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
-class KMLoadMoreButton;
 class ZRTableView;
 
 // What the two forms of the paged list share: the embedded view (KMWaterfallView) and the whole screen
@@ -28,9 +27,6 @@ class KMWaterfallList : public KMRefreshControlDelegate,
                         public pf::UITableViewDataSource,
                         public pf::UITableViewDelegate {
 public:
-    static constexpr pf::CGFloat kRefreshControlHeight = 65;
-    static constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-
     // Detaches from the model and leaves the table without data source.
     ~KMWaterfallList() override;
 
@@ -41,8 +37,8 @@ public:
 
     // ---- parts
     ZRTableView* tableView() const { return mTableView.get(); }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
     // The table header, put back after every reload; it sees every scroll of the table when it is a scroll-view
     // delegate.
     const std::shared_ptr<pf::UIView>& tableHeaderView() const { return mTableHeaderView; }
@@ -121,8 +117,7 @@ protected:
 
     std::vector<pf::Id> mDataSource;
     std::shared_ptr<ZRTableView> mTableView;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
     std::shared_ptr<pf::UIView> mTableHeaderView;
     std::shared_ptr<pf::UIView> mPlaceholderView;
     std::shared_ptr<KMRecordModel> mRecordModel;

@@ -90,8 +90,7 @@ void KMWaterfallViewController::releaseUI() {
         mTableView->removeFromSuperview();
     }
     mTableView.reset();
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseControls();
     mTableHeaderView.reset();
     mPlaceholderView.reset();
     ZRViewController::releaseUI();

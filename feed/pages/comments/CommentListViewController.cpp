@@ -22,7 +22,6 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
-#include "platform/ui/kit/UIControl.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/util/NSString+Match.h"
 #include "widgets/util/UtilFunctions.h"
@@ -31,10 +30,6 @@ namespace {
 
 constexpr long kVideoSection = 0;
 constexpr long kCommentSection = 1;
-constexpr pf::CGFloat kRefreshControlHeight = 65;
-constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-// How far the list must be pulled past its end before the next page is asked for.
-constexpr pf::CGFloat kLoadMoreDistance = 16;
 // A comment row: the content's height and the name and margins around it.
 constexpr pf::CGFloat kCommentRowExtra = 45;
 
@@ -142,21 +137,13 @@ void CommentListViewController::loadView() {
     }
     table->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
     table->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-    const pf::CGFloat width = gScreenBounds.size.width;
-    if (!mRefreshControl) {
-        mRefreshControl =
-            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-        table->addSubview(mRefreshControl);
-    }
-    if (!mLoadMoreButton) {
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
-        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
+    if (!mControls.loadMoreButton()) {
+        mControls.makeControls(*table, gScreenBounds.size.width, self, self);
         // Views made again after a memory warning show the state the screen holds.
         if (mCurrentPage > 0) {
             updateLoadMoreButton();
         }
-        table->setTableFooterView(mLoadMoreButton);
+        table->setTableFooterView(mControls.footer());
     }
 }
 
@@ -177,14 +164,7 @@ void CommentListViewController::viewDidAppear(bool animated) {
 
 void CommentListViewController::releaseUI() {
     ZRInputBoxViewController::releaseUI();
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setDelegate(nullptr);
-    }
-    if (mRefreshControl) {
-        mRefreshControl->setDelegate(nullptr);
-    }
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseControls();
 }
 
 void CommentListViewController::releaseOthers() {
@@ -276,22 +256,11 @@ void CommentListViewController::tableViewDidSelectRowAtIndexPath(pf::UITableView
 // ---- scrolling, refresh and load more
 
 void CommentListViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton) {
-        return;
-    }
-    if (scrollView.contentOffset().y + bounds().size.height >= scrollView.contentSize().height + kLoadMoreDistance &&
-        !mLoadMoreButton->isHidden() && mLoadMoreButton->superview()) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, bounds().size.height);
 }
 
 void CommentListViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void CommentListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -315,9 +284,7 @@ void CommentListViewController::clickForMoreButtonPressed() {
     observe(ZRNotificationName::kVideoCommentsFailed, &CommentListViewController::onCommentsFailed);
     KXAPI::getVideoCommentsWithID(static_cast<std::int32_t>(mMovie->movieId()),
                                   static_cast<std::int32_t>(mCurrentPage + 1));
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 // ---- the detail model and the video
@@ -335,14 +302,12 @@ void CommentListViewController::recordModelDidUpdateStates(const std::shared_ptr
         }
     }
     if (model->loadingPage() == 1) {
-        if (mRefreshControl) {
-            mRefreshControl->beginRefreshing(tableView().get());
+        mControls.beginRefreshing(tableView().get());
+        if (auto* more = mControls.loadMoreButton()) {
+            more->stopAnimating();
         }
-        if (mLoadMoreButton) {
-            mLoadMoreButton->stopAnimating();
-        }
-    } else if (mRefreshControl) {
-        mRefreshControl->stopRefreshing(tableView().get());
+    } else if (auto* refresh = mControls.refreshControl()) {
+        refresh->stopRefreshing(tableView().get());
     }
     updateLoadMoreButton();
 }
@@ -393,11 +358,13 @@ void CommentListViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>&
 }
 
 void CommentListViewController::updateLoadMoreButton() {
-    if (!mLoadMoreButton) {
+    auto* more = mControls.loadMoreButton();
+    if (!more) {
         return;
     }
+    // The button stays the footer, hidden once every comment the video counts is shown.
     const std::size_t count = mMovie ? mMovie->commentCount() : 0;
-    mLoadMoreButton->setHidden(mAryComments.size() >= count);
+    more->setHidden(mAryComments.size() >= count);
 }
 
 void CommentListViewController::useSeparators() {
@@ -475,40 +442,18 @@ void CommentListViewController::stopObserving(const char* name) {
 }
 
 void CommentListViewController::stopIndicators() {
-    if (mRefreshControl) {
-        mRefreshControl->stopRefreshing(tableView().get());
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->stopAnimating();
-    }
+    mControls.stopIndicators(tableView().get());
     mRequesting = false;
 }
 
 void CommentListViewController::onCommentsOK(const pf::Id& reply) {
     stopObserving(ZRNotificationName::kVideoCommentsOK);
     stopObserving(ZRNotificationName::kVideoCommentsFailed);
-    std::vector<std::shared_ptr<ZRComment>> comments;
-    if (auto response = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply)) {
-        for (const auto& record : response->records()) {
-            if (auto comment = std::dynamic_pointer_cast<ZRComment>(record)) {
-                comments.push_back(comment);
-            }
-        }
-    }
+    auto comments = ZRPacketQueryRecordsRecv::recordsOfClass<ZRComment>(reply);
     if (!comments.empty()) {
-        if (mCurrentPage == 0) {
-            mAryComments = comments;
-        } else {
-            mAryComments.insert(mAryComments.end(), comments.begin(), comments.end());
-        }
-        ++mCurrentPage;
+        KMPagedListControls::appendPage(mAryComments, std::move(comments), mCurrentPage);
         useSeparators();
-        if (auto table = tableView()) {
-            table->reloadData();
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
+        mControls.didTakeRows(tableView().get());
         updateLoadMoreButton();
         if (mMovie) {
             mMovie->commitComments(mAryComments);

@@ -11,8 +11,7 @@
 #include "core/model/ZRRecord.h"
 #include "feed/pages/comments/CommentCell.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRActivityDetailModel;
 class ZRComment;
@@ -70,8 +69,8 @@ public:
     bool isRequesting() const { return mRequesting; }
     const std::shared_ptr<ZRComment>& suspendingComment() const { return mSuspendingComment; }
     const std::optional<std::string>& repliedNickName() const { return mRepliedNickName; }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
     // The input box, while the view is loaded.
     ZRInputBox* commentInputBox() const { return inputBox(); }
 
@@ -132,6 +131,5 @@ private:
     bool mRequesting = false;
     std::shared_ptr<ZRComment> mSuspendingComment;
     std::optional<std::string> mRepliedNickName;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };

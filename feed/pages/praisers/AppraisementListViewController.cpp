@@ -12,18 +12,8 @@
 #include "core/model/ZRUser.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/kit/UIControl.h"
 #include "social/users/KMUserListCell.h"
 #include "widgets/controls/ZRTableView.h"
-
-namespace {
-
-constexpr pf::CGFloat kRefreshControlHeight = 65;
-constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-// How far the list must be pulled past its end before the next page is asked for.
-constexpr pf::CGFloat kLoadMoreDistance = 16;
-
-} // namespace
 
 std::shared_ptr<AppraisementListViewController>
 AppraisementListViewController::createWithMovie(const std::shared_ptr<ZRMovie>& movie, bool isNegative) {
@@ -102,47 +92,21 @@ bool AppraisementListViewController::initScreen(Mode mode, const std::string& ti
 
 void AppraisementListViewController::loadView() {
     ZRViewController::loadView();
-    if (!mTableView) {
-        auto self = std::static_pointer_cast<AppraisementListViewController>(selfRef());
-        const pf::CGFloat width = bounds().size.width;
-        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-        mTableView->setRowHeight(kRowHeight);
-        mTableView->setBackgroundColor(gColorBackground);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
-        mTableView->setSeparatorColor(gColorSeparator);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setAllowsSelection(true);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-
-        mRefreshControl =
-            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-        mTableView->addSubview(mRefreshControl);
-
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
-        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
-    }
-    mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
+    mControls.loadTable(mTableView, bounds(), kRowHeight, true, bounds().size.width,
+                        std::static_pointer_cast<AppraisementListViewController>(selfRef()));
+    mControls.updateFooter(mTableView.get());
     mWrapperView->addSubview(mTableView);
 }
 
 void AppraisementListViewController::viewDidAppear(bool animated) {
     ZRViewController::viewDidAppear(animated);
-    if (mRequesting && mCurrentPage == 0 && mRefreshControl && mTableView) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+    if (mRequesting && mCurrentPage == 0) {
+        mControls.beginRefreshing(mTableView.get());
     }
 }
 
 void AppraisementListViewController::releaseUI() {
-    if (mTableView) {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-        mTableView->removeFromSuperview();
-    }
-    mTableView.reset();
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseTable(mTableView);
     ZRViewController::releaseUI();
 }
 
@@ -194,23 +158,11 @@ void AppraisementListViewController::tableViewDidSelectRowAtIndexPath(pf::UITabl
 // ---- scrolling, refresh and load more
 
 void AppraisementListViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton) {
-        return;
-    }
-    const pf::CGFloat y = scrollView.contentOffset().y;
-    if (y + pageHeight() >= scrollView.contentSize().height + kLoadMoreDistance && !mLoadMoreButton->isHidden() &&
-        mLoadMoreButton->superview() == mTableView.get()) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, pageHeight());
 }
 
 void AppraisementListViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void AppraisementListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -219,9 +171,7 @@ void AppraisementListViewController::refreshControlDidBeginRefresh(KMRefreshCont
     }
     mCurrentPage = 0;
     requestPage(1);
-    if (mRefreshControl && mTableView && mRefreshControl->state() != KMRefreshControl::kStateRefreshing) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    }
+    mControls.beginRefreshing(mTableView.get());
 }
 
 void AppraisementListViewController::clickForMoreButtonPressed() {
@@ -229,9 +179,7 @@ void AppraisementListViewController::clickForMoreButtonPressed() {
         return;
     }
     requestPage(mCurrentPage + 1);
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 void AppraisementListViewController::requestPage(std::uint32_t page) {
@@ -278,61 +226,21 @@ bool AppraisementListViewController::answersRequestOut(const pf::Id& reply) cons
     return false;
 }
 
-void AppraisementListViewController::stopIndicators() {
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->stopAnimating();
-    }
-    mRequesting = false;
-}
-
 void AppraisementListViewController::takePage(const pf::Id& reply) {
     if (!answersRequestOut(reply)) {
         return;
     }
-    auto response = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply);
-    std::vector<std::shared_ptr<ZRUser>> users;
-    if (response) {
-        for (const auto& record : response->records()) {
-            if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
-                users.push_back(user);
-            }
-        }
-    }
-    if (!users.empty()) {
-        if (mCurrentPage == 0) {
-            mUsers = users;
-        } else {
-            mUsers.insert(mUsers.end(), users.begin(), users.end());
-        }
-        ++mCurrentPage;
-        if (mTableView) {
-            mTableView->reloadData();
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
-        mShowsLoadMore = users.size() >= kPageSize;
-    } else {
-        mShowsLoadMore = false;
-    }
-    if (mTableView) {
-        mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
-    }
-    stopIndicators();
+    mControls.takePage(mTableView.get(), mUsers, ZRPacketQueryRecordsRecv::recordsOfClass<ZRUser>(reply), mCurrentPage,
+                       kPageSize);
+    mRequesting = false;
 }
 
 void AppraisementListViewController::takeFailure(const pf::Id& reply) {
     if (!answersRequestOut(reply)) {
         return;
     }
-    mShowsLoadMore = false;
-    if (mTableView) {
-        mTableView->setTableFooterView(nullptr);
-    }
-    stopIndicators();
+    mControls.takePage(mTableView.get(), mUsers, {}, mCurrentPage, kPageSize);
+    mRequesting = false;
 }
 
 void AppraisementListViewController::onPraiseStatisticsOK(const pf::Id& reply) {

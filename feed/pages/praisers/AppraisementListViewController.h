@@ -9,8 +9,7 @@
 #include "app/shell/ZRViewController.h"
 #include "feed/pages/praisers/AppraisementCell.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRMovie;
 class ZRPacketRecvBase;
@@ -67,8 +66,8 @@ public:
     std::uint32_t currentPage() const { return mCurrentPage; }
     bool isRequesting() const { return mRequesting; }
     ZRTableView* tableView() const { return mTableView.get(); }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
 
     // ---- table
     long numberOfSectionsInTableView(pf::UITableView& table) override;
@@ -104,7 +103,6 @@ private:
     bool answersRequestOut(const pf::Id& reply) const;
     void takePage(const pf::Id& reply);
     void takeFailure(const pf::Id& reply);
-    void stopIndicators();
 
     Mode mMode = Mode::Praisers;
     std::shared_ptr<ZRMovie> mMovie;
@@ -117,9 +115,6 @@ private:
     bool mRequesting = false;
     // The page of the request out.
     std::uint32_t mRequestedPage = 0;
-    // The load-more footer is shown (the last page was full).
-    bool mShowsLoadMore = false;
     std::shared_ptr<ZRTableView> mTableView;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };
