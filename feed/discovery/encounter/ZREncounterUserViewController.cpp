@@ -15,6 +15,7 @@
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketRecvBase.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRCoreServices.h"
 #include "feed/discovery/encounter/ZRUserVideoCardParts.h"
 #include "feed/lists/menu/ZRGenderMenu.h"
@@ -48,14 +49,6 @@ constexpr pf::CGFloat kShortScreenHeight = 480;
 
 std::string spaced(const char* key) {
     return " " + pf::localizedString(key);
-}
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
 }
 
 } // namespace
@@ -501,12 +494,12 @@ void ZREncounterUserViewController::alertViewClickedButtonAtIndex(pf::UIAlertVie
 
 void ZREncounterUserViewController::onReportOK(const pf::Notification& notification) {
     pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(selfRef()));
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRResponseText(notification.object()));
 }
 
 void ZREncounterUserViewController::onReportFailed(const pf::Notification& notification) {
     pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(selfRef()));
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRResponseText(notification.object()));
 }
 
 // ---- the gender menu
