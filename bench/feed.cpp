@@ -49,7 +49,7 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
-#include "feed/activity/KMStyledActivitiesViewController.h"
+#include "feed/lists/activity/KMStyledActivitiesViewController.h"
 #include "media/cache/MCWebCacheManager.h"
 #include "media/cache/MCWebImageManager.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"

@@ -4,10 +4,10 @@
 // - splitting a 1 MiB CSV text at "," against an ICU find loop that makes the pieces (target <= 1.5 x);
 // - replacing "\d+" in 1 MiB against uregex_replaceAll (target <= 1.5 x).
 // Prints the median CPU times and the ratios after the table.
-#include "Classes/Extend/NSString+RegexOps.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
+#include "widgets/util/NSString+RegexOps.h"
 
 #include "bench/BenchMain.h"
 

@@ -170,13 +170,15 @@ TEST_F(KMTabBarControllerTest, TheShootButtonPresentsTheRoadAndItsResultGoesToTh
     tapBar(160);
     auto* presented = road();
     ASSERT_TRUE(presented);
+    // Held weakly too: a road made again could take the old one's address.
+    std::weak_ptr<pf::Object> shownRoad = presented->self();
     EXPECT_EQ(presented->finishText(), "Next");
     EXPECT_STREQ(presented->viewControllers().front()->className(), "ZRVideoCameraViewController");
     EXPECT_FALSE(tabs->isVisible());
 
     presented->finishWithInfo(pf::Dictionary::create({{"url", pf::String::create("/camera/tmp/mixed.mp4")}}));
     fx.settle();
-    EXPECT_EQ(road(), presented); // the road stays up
+    ASSERT_EQ(road(), shownRoad.lock().get()); // the road stays up
     ASSERT_EQ(presented->viewControllers().size(), 2u);
     EXPECT_STREQ(presented->topViewController()->className(), "ZRActivityInputViewController");
 

@@ -396,7 +396,8 @@ TEST_F(ZRVideoFilterViewControllerTest, ViewsDroppedBehindTheCoverComeBackWithTh
     fx.driver.tap(*screen->nextButton());
     fx.settle();
     ASSERT_EQ(road->viewControllers().size(), 3u);
-    auto* player = screen->playerView();
+    // Held weakly: a player made again could take the old one's address.
+    std::weak_ptr<pf::Object> player = screen->playerView()->self();
     screen->didReceiveMemoryWarning();
     EXPECT_FALSE(screen->isViewLoaded());
     EXPECT_FALSE(screen->typePickerView());
@@ -404,7 +405,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ViewsDroppedBehindTheCoverComeBackWithTh
     road->popViewControllerAnimated(false);
     fx.settle();
     ASSERT_TRUE(screen->typePickerView());
-    EXPECT_EQ(screen->playerView(), player); // the graph's end node is kept
+    EXPECT_EQ(screen->playerView(), player.lock().get()); // the graph's end node is kept
     EXPECT_EQ(screen->typePickerView()->selectedIndex(), 2u);
     EXPECT_TRUE(screen->typePickerView()->isChecked(0));
     EXPECT_TRUE(screen->typePickerView()->isChecked(2));

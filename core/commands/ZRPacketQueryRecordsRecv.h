@@ -4,6 +4,7 @@
 #include "core/packets/ZRPacketRecvBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Base of every paged reply: the records of one page, in the server's order, and the page counts. A subclass
@@ -18,6 +19,19 @@ public:
     std::uint32_t pageIndex() const { return mPageIndex; }
     std::uint32_t totalPage() const { return mTotalPage; }
     std::uint32_t totalCount() const { return mTotalCount; }
+
+    // The records of class T a page reply carries, in the server's order; none when the object is no page reply.
+    template <class T> static std::vector<std::shared_ptr<T>> recordsOfClass(const pf::Id& reply) {
+        std::vector<std::shared_ptr<T>> found;
+        if (auto page = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply)) {
+            for (const auto& record : page->records()) {
+                if (auto typed = std::dynamic_pointer_cast<T>(record)) {
+                    found.push_back(std::move(typed));
+                }
+            }
+        }
+        return found;
+    }
 
     virtual ZRRecordKind classForRecord() const { return ZRRecordKind::ZRUser; }
     virtual const char* recordKey() const { return "userList"; }

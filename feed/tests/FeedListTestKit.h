@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/model/ZRUser.h"
-#include "feed/activity/ZRActivityCell.h"
-#include "feed/activity/ZRUserActivityGridCell.h"
+#include "feed/lists/activity/ZRActivityCell.h"
+#include "feed/lists/activity/ZRUserActivityGridCell.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FakeAppServer.h"

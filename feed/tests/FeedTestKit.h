@@ -13,7 +13,7 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
-#include "feed/KMFeedScreens.h"
+#include "feed/lists/KMFeedScreens.h"
 #include "media/transfer/ZRShareInterface.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManager.h"

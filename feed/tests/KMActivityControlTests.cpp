@@ -7,7 +7,7 @@
 
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
-#include "feed/menu/KMActivityControl.h"
+#include "feed/lists/menu/KMActivityControl.h"
 #include "feed/tests/FeedTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"

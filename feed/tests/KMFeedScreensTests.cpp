@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "feed/KMFeedScreens.h"
+#include "feed/lists/KMFeedScreens.h"
 
 TEST(KMFeedScreens, NothingIsRegisteredUntilTheScreensAre) {
     EXPECT_EQ(KMFeedScreens::shared(), nullptr);

@@ -8,7 +8,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
-#include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/lists/menu/ZRDiscoveringCell.h"
 #include "feed/tests/FeedTestKit.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"

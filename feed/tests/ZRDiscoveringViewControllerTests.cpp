@@ -6,8 +6,8 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/testing/ShellScreenFixture.h"
-#include "feed/discover/ZRDiscoveringViewController.h"
-#include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/discovery/discover/ZRDiscoveringViewController.h"
+#include "feed/lists/menu/ZRDiscoveringCell.h"
 #include "feed/tests/MoreTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"

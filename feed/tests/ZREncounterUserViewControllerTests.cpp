@@ -14,7 +14,7 @@
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
-#include "feed/encounter/ZREncounterUserViewController.h"
+#include "feed/discovery/encounter/ZREncounterUserViewController.h"
 #include "feed/tests/MoreTestKit.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/device/DeviceProfile.h"

@@ -9,7 +9,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/testing/ShellScreenFixture.h"
-#include "feed/share/ZRSocialShareMenu.h"
+#include "feed/lists/share/ZRSocialShareMenu.h"
 #include "feed/tests/FeedTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"

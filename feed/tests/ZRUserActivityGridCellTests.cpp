@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "feed/activity/ZRUserActivityGridCell.h"
+#include "feed/lists/activity/ZRUserActivityGridCell.h"
 #include "feed/tests/ActivityCellTestKit.h"
 #include "feed/tests/FeedTestKit.h"
 #include "platform/av/ui/MPMoviePlayerViewController.h"

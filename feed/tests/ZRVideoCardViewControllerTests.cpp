@@ -18,8 +18,8 @@
 #include "core/model/ZRMovie.h"
 #include "core/packets/ZRCommand.h"
 #include "core/services/ZRCoreServices.h"
-#include "feed/discover/ZRVideoCardViewController.h"
-#include "feed/encounter/ZREncounterUserViewController.h"
+#include "feed/discovery/discover/ZRVideoCardViewController.h"
+#include "feed/discovery/encounter/ZREncounterUserViewController.h"
 #include "feed/tests/MoreTestKit.h"
 #include "media/transfer/CirroSimpleUploader.h"
 #include "media/transfer/ZRVideoTransferItem.h"
@@ -298,8 +298,10 @@ TEST(ZRVideoCardViewController, TheHelpShowsTwoPagesOnceToAUserWithoutAVideo) {
         ASSERT_NE(pf::UIImage::imageNamed(first), nullptr) << first;
         EXPECT_EQ(help->image(), pf::UIImage::imageNamed(first));
 
+        // Held weakly: a help view made again could take the old one's address.
+        std::weak_ptr<pf::Object> shownHelp = help->self();
         screen->onNextHelp();
-        EXPECT_EQ(screen->helpView(), help);
+        ASSERT_EQ(screen->helpView(), shownHelp.lock().get());
         EXPECT_EQ(help->image(), pf::UIImage::imageNamed(std::string(c.folder) + "/teaching_2_2.png"));
         EXPECT_NE(help->image(), nullptr);
         EXPECT_EQ(storedHelpPage(), 1);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "feed/share/ZRVideoShare.h"
+#include "feed/lists/share/ZRVideoShare.h"
 #include "feed/tests/FeedTestKit.h"
 #include "media/transfer/ZRShareLink.h"
 #include "platform/testing/InfoKey.h"

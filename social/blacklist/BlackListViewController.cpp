@@ -10,17 +10,12 @@
 #include "core/model/ZRUser.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/kit/UIControl.h"
 #include "social/blacklist/BlackListCell.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
 
 constexpr const char* kCellIdentifier = "CellIdentifier";
-constexpr pf::CGFloat kRefreshControlHeight = 65;
-constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-// How far the list must be pulled past its end before the next page is asked for.
-constexpr pf::CGFloat kLoadMoreDistance = 16;
 
 } // namespace
 
@@ -69,47 +64,21 @@ bool BlackListViewController::init() {
 
 void BlackListViewController::loadView() {
     ZRViewController::loadView();
-    if (!mTableView) {
-        auto self = std::static_pointer_cast<BlackListViewController>(selfRef());
-        const pf::CGFloat width = bounds().size.width;
-        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setRowHeight(kRowHeight);
-        mTableView->setBackgroundColor(gColorBackground);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
-        mTableView->setSeparatorColor(gColorSeparator);
-        mTableView->setAllowsSelection(false);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-
-        mRefreshControl =
-            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-        mTableView->addSubview(mRefreshControl);
-
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
-        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
-    }
-    mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
+    mControls.loadTable(mTableView, bounds(), kRowHeight, false, bounds().size.width,
+                        std::static_pointer_cast<BlackListViewController>(selfRef()));
+    mControls.updateFooter(mTableView.get());
     mWrapperView->addSubview(mTableView);
 }
 
 void BlackListViewController::viewDidAppear(bool animated) {
     ZRViewController::viewDidAppear(animated);
-    if (mRequesting && mCurrentPage == 0 && mRefreshControl && mTableView) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+    if (mRequesting && mCurrentPage == 0) {
+        mControls.beginRefreshing(mTableView.get());
     }
 }
 
 void BlackListViewController::releaseUI() {
-    if (mTableView) {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-        mTableView->removeFromSuperview();
-    }
-    mTableView.reset();
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseTable(mTableView);
     ZRViewController::releaseUI();
 }
 
@@ -172,23 +141,11 @@ void BlackListViewController::tableViewCommitEditingStyleForRowAtIndexPath(pf::U
 // ---- scrolling, refresh and load more
 
 void BlackListViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton) {
-        return;
-    }
-    const pf::CGFloat y = scrollView.contentOffset().y;
-    if (y + pageHeight() >= scrollView.contentSize().height + kLoadMoreDistance && !mLoadMoreButton->isHidden() &&
-        mLoadMoreButton->superview() == mTableView.get()) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, pageHeight());
 }
 
 void BlackListViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void BlackListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -198,9 +155,7 @@ void BlackListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
     mRequesting = true;
     mCurrentPage = 0;
     KXAPI::getBlackListWithPage(1);
-    if (mRefreshControl && mTableView && mRefreshControl->state() != KMRefreshControl::kStateRefreshing) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    }
+    mControls.beginRefreshing(mTableView.get());
 }
 
 void BlackListViewController::clickForMoreButtonPressed() {
@@ -209,62 +164,20 @@ void BlackListViewController::clickForMoreButtonPressed() {
     }
     mRequesting = true;
     KXAPI::getBlackListWithPage(static_cast<std::int32_t>(mCurrentPage + 1));
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 // ---- replies
 
-void BlackListViewController::stopIndicators() {
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->stopAnimating();
-    }
+void BlackListViewController::onBlackListOK(const pf::Id& reply) {
+    mControls.takePage(mTableView.get(), mAryBlackList, ZRPacketQueryRecordsRecv::recordsOfClass<ZRUser>(reply),
+                       mCurrentPage, kPageSize);
     mRequesting = false;
 }
 
-void BlackListViewController::onBlackListOK(const pf::Id& reply) {
-    auto response = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply);
-    std::vector<std::shared_ptr<ZRUser>> users;
-    if (response) {
-        for (const auto& record : response->records()) {
-            if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
-                users.push_back(user);
-            }
-        }
-    }
-    if (!users.empty()) {
-        if (mCurrentPage == 0) {
-            mAryBlackList = users;
-        } else {
-            mAryBlackList.insert(mAryBlackList.end(), users.begin(), users.end());
-        }
-        ++mCurrentPage;
-        if (mTableView) {
-            mTableView->reloadData();
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
-        mShowsLoadMore = users.size() >= static_cast<std::size_t>(kPageSize);
-    } else {
-        mShowsLoadMore = false;
-    }
-    if (mTableView) {
-        mTableView->setTableFooterView(mShowsLoadMore ? mLoadMoreButton : nullptr);
-    }
-    stopIndicators();
-}
-
 void BlackListViewController::onBlackListFailed() {
-    mShowsLoadMore = false;
-    if (mTableView) {
-        mTableView->setTableFooterView(nullptr);
-    }
-    stopIndicators();
+    mControls.takePage(mTableView.get(), mAryBlackList, {}, mCurrentPage, kPageSize);
+    mRequesting = false;
 }
 
 void BlackListViewController::onCancelBlackListOK() {

@@ -8,8 +8,7 @@
 
 #include "app/shell/ZRViewController.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRTableView;
 class ZRUser;
@@ -48,8 +47,8 @@ public:
     // The id of the user whose relieve request is out.
     std::optional<std::uint32_t> relievingUserId() const { return mRelievingUserId; }
     ZRTableView* tableView() const { return mTableView.get(); }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
 
     // ---- table
     long tableViewNumberOfRowsInSection(pf::UITableView& table, long section) override;
@@ -80,16 +79,12 @@ private:
     void onBlackListFailed();
     void onCancelBlackListOK();
     void onCancelBlackListFailed();
-    void stopIndicators();
 
     std::vector<std::shared_ptr<ZRUser>> mAryBlackList;
     std::uint32_t mCurrentPage = 0;
     bool mRequesting = false;
-    // The load-more footer is shown (the last page was full).
-    bool mShowsLoadMore = false;
     // Relieving is keyed by the user's id, not by the row it had when the swipe was confirmed.
     std::optional<std::uint32_t> mRelievingUserId;
     std::shared_ptr<ZRTableView> mTableView;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };

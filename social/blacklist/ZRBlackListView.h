@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/packets/ZRPacketSendDelegate.h"
-#include "feed/waterfall/KMWaterfallView.h"
+#include "feed/lists/waterfall/KMWaterfallView.h"
 
 class ZRUser;
 

@@ -79,27 +79,6 @@ std::uint32_t signedInUserId() {
     return user ? user->userId() : 0;
 }
 
-// The peer's id a "userIsblack" notification names; none when it names none.
-std::optional<std::uint32_t> namedUserId(const pf::Notification& notification) {
-    auto info = notification.userInfo();
-    if (!info) {
-        return std::nullopt;
-    }
-    auto number = pf::as<pf::Number>(info->objectForKey(std::string_view(kUserIsblackUserIdKey)));
-    if (!number) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(number->unsignedIntValue());
-}
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
-}
-
 } // namespace
 
 // ---- the message sequence
@@ -169,6 +148,7 @@ bool ChatViewController::initWithUser(const std::shared_ptr<ZRUser>& user, bool 
     navigationItem().setRightBarButtonItem(mBarButtonItem);
 
     mUser = user;
+    mBlackListSheet = ZRBlackListSheet::create(self, mUser);
     mUser->attachDelegate(std::static_pointer_cast<ZRRecordDelegate>(self));
     mUser->requestUserInfo();
     mWindowState = windowState;
@@ -711,105 +691,9 @@ void ChatViewController::videoPickerControllerDidSaveDraft(ZRVideoPickerControll
 // ---- the "more" sheet
 
 void ChatViewController::onOther() {
-    if (!mUser) {
-        return;
+    if (mUser && mBlackListSheet) {
+        mBlackListSheet->show();
     }
-    const std::string first = pf::localizedString(mUser->isblack() ? "REMOVE_FROM_BLACK_LIST" : "ADD_TO_BLACK_LIST");
-    auto sheet = pf::UIActionSheet::createWithTitle(
-        std::string(), std::static_pointer_cast<pf::UIActionSheetDelegate>(me()), pf::localizedString("CANCEL"),
-        std::nullopt, {first, pf::localizedString("REPORT")});
-    if (!sheet) {
-        return;
-    }
-    sheet->showInView(UIViewController_ZR::actionSheetHostView(*this));
-}
-
-void ChatViewController::actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) {
-    if (index == sheet.cancelButtonIndex() || !mUser) {
-        return;
-    }
-    if (index == 0) {
-        if (mUser->isblack()) {
-            doRemoveFromBlackList();
-        } else {
-            doAddToBlackList();
-        }
-    } else if (index == 1) {
-        doReport();
-    }
-}
-
-void ChatViewController::doAddToBlackList() {
-    startWaiting();
-    observe(ZRNotificationName::kAddToBlackListOK, &ChatViewController::onAddToBlackListOK);
-    observe(ZRNotificationName::kAddToBlackListFailed, &ChatViewController::onAddToBlackListFailed);
-    KXAPI::addToBlackListWithUserId(mUser->userId());
-}
-
-void ChatViewController::doRemoveFromBlackList() {
-    startWaiting();
-    observe(ZRNotificationName::kCancelBlackListOK, &ChatViewController::onCancelBlackListOK);
-    observe(ZRNotificationName::kCancelBlackListFailed, &ChatViewController::onCancelBlackListFailed);
-    KXAPI::cancelBlackListWithUserId(mUser->userId());
-}
-
-void ChatViewController::doReport() {
-    startWaiting();
-    observe(ZRNotificationName::kReportOK, &ChatViewController::onReportOK);
-    observe(ZRNotificationName::kReportFailed, &ChatViewController::onReportFailed);
-    KXAPI::reportUser(static_cast<std::int32_t>(mUser->userId()));
-}
-
-void ChatViewController::postBlackState(bool black) {
-    auto info = pf::MutableDictionary::create();
-    info->setObject(pf::num(mUser ? mUser->userId() : 0u), kUserIsblackUserIdKey);
-    pf::NotificationCenter::defaultCenter().postNotification(kUserIsblackNotification, pf::boolean(black), info);
-}
-
-void ChatViewController::onAddToBlackListOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kAddToBlackListOK);
-    stopObserving(ZRNotificationName::kAddToBlackListFailed);
-    if (mUser) {
-        mUser->setBlocked(true);
-        mUser->setIsblack(true);
-    }
-    stopWaitingWithTitle(responseText(notification));
-    postBlackState(true);
-}
-
-void ChatViewController::onAddToBlackListFailed(const pf::Notification&) {
-    stopObserving(ZRNotificationName::kAddToBlackListOK);
-    stopObserving(ZRNotificationName::kAddToBlackListFailed);
-    stopWaiting();
-}
-
-void ChatViewController::onCancelBlackListOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kCancelBlackListOK);
-    stopObserving(ZRNotificationName::kCancelBlackListFailed);
-    if (mUser) {
-        mUser->setBlocked(false);
-        mUser->setIsblack(false);
-    }
-    stopWaitingWithTitle(responseText(notification));
-    postBlackState(false);
-}
-
-void ChatViewController::onCancelBlackListFailed(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kCancelBlackListOK);
-    stopObserving(ZRNotificationName::kCancelBlackListFailed);
-    stopWaitingWithTitle(responseText(notification));
-}
-
-void ChatViewController::onReportOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kReportOK);
-    stopObserving(ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
-}
-
-void ChatViewController::onReportFailed(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kReportOK);
-    stopObserving(ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
 }
 
 void ChatViewController::getuserBlackState(const pf::Notification& notification) {
@@ -817,7 +701,7 @@ void ChatViewController::getuserBlackState(const pf::Notification& notification)
         return;
     }
     // Only the state of this chat's peer.
-    const auto named = namedUserId(notification);
+    const auto named = ZRBlackListSheet::namedUserId(notification);
     if (named && *named != mUser->userId()) {
         return;
     }
@@ -828,9 +712,4 @@ void ChatViewController::getuserBlackState(const pf::Notification& notification)
 
 void ChatViewController::observe(const char* name, void (ChatViewController::*handler)(const pf::Notification&)) {
     ZRObserveOnce(*this, name, handler);
-}
-
-void ChatViewController::stopObserving(const char* name) {
-    std::weak_ptr<const void> observer = selfRef();
-    pf::NotificationCenter::defaultCenter().removeObserver(observer, name);
 }

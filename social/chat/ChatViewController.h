@@ -12,8 +12,8 @@
 #include "core/model/ZRRecord.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
-#include "platform/ui/kit/UIActionSheet.h"
 #include "platform/ui/kit/UITableView.h"
+#include "social/blacklist/ZRBlackListSheet.h"
 #include "social/chat/ChatMessageCell.h"
 #include "social/chat/ChatRefreshHeaderView.h"
 
@@ -24,11 +24,6 @@ class ZRUser;
 namespace pf {
 class UIBarButtonItem;
 }
-
-// Posted when the signed-in user put a peer on the black list or took it off: the object is the peer's new state (a
-// boolean number), the user info names the peer ("userId", a number). Chats and centres apply it only to that peer.
-inline constexpr const char* kUserIsblackNotification = "userIsblack";
-inline constexpr const char* kUserIsblackUserIdKey = "userId";
 
 // The one-to-one chat with a peer: the open conversation of the shared message manager (text and video messages
 // with date separators, oldest first), an input box with a video button, older messages fifteen at a time by pulling
@@ -50,7 +45,6 @@ class ChatViewController : public ZRInputBoxViewController,
                            public ZRMessageManagerDelegate,
                            public pf::UITableViewDataSource,
                            public pf::UITableViewDelegate,
-                           public pf::UIActionSheetDelegate,
                            public ChatMessageCellDelegate,
                            public ChatRefreshHeaderDelegate {
 public:
@@ -148,7 +142,6 @@ public:
 
     // ---- the "more" sheet and its requests
     void onOther();
-    void actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) override;
     void getuserBlackState(const pf::Notification& notification);
 
     const char* className() const override { return "ChatViewController"; }
@@ -162,20 +155,11 @@ private:
     void recount();
     void showAlertRow(const std::string& text);
     void observe(const char* name, void (ChatViewController::*handler)(const pf::Notification&));
-    void stopObserving(const char* name);
-    void doAddToBlackList();
-    void doRemoveFromBlackList();
-    void doReport();
-    void onAddToBlackListOK(const pf::Notification& notification);
-    void onAddToBlackListFailed(const pf::Notification& notification);
-    void onCancelBlackListOK(const pf::Notification& notification);
-    void onCancelBlackListFailed(const pf::Notification& notification);
-    void onReportOK(const pf::Notification& notification);
-    void onReportFailed(const pf::Notification& notification);
-    void postBlackState(bool black);
     void cancelDelayed();
 
     std::shared_ptr<ZRUser> mUser;
+    // The "more" sheet over the peer.
+    std::shared_ptr<ZRBlackListSheet> mBlackListSheet;
     bool mWindowState = false;
     bool mFirstChat = false;
     bool mPrepareToSend = false;

@@ -5,7 +5,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRViewController.h"
 #include "core/model/ZRNotice.h"
-#include "feed/KMFeedScreens.h"
+#include "feed/lists/KMFeedScreens.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/base/UIStringDrawing.h"

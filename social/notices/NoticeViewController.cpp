@@ -12,7 +12,6 @@
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/notices/NoticeCell.h"
 #include "social/notices/ReplyViewController.h"
@@ -23,10 +22,6 @@ namespace {
 constexpr pf::CGFloat kRowHeight = 82;
 // A row: the notice's text and the name, time and margins around it.
 constexpr pf::CGFloat kRowExtra = 58;
-constexpr pf::CGFloat kRefreshControlHeight = 65;
-constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-// How far the list must be pulled past its end before the next page is asked for.
-constexpr pf::CGFloat kLoadMoreDistance = 16;
 constexpr std::uint32_t kCommentNoticeType = 3;
 
 } // namespace
@@ -81,20 +76,10 @@ void NoticeViewController::loadView() {
     table->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
     table->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
     table->setAllowsSelection(true);
-    const pf::CGFloat width = gScreenBounds.size.width;
-    if (!mRefreshControl) {
-        mRefreshControl =
-            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-    }
-    table->addSubview(mRefreshControl);
-    if (!mLoadMoreButton) {
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
-        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
-    }
+    mControls.makeControls(*table, gScreenBounds.size.width, self, self);
     // Views made again after a memory warning show the footer the list had.
-    if (mShowsFooter) {
-        table->setTableFooterView(mLoadMoreButton);
+    if (mControls.showsLoadMore()) {
+        table->setTableFooterView(mControls.footer());
     }
     activateInput(false);
 }
@@ -112,9 +97,7 @@ void NoticeViewController::viewDidAppear(bool animated) {
     if (user && user->isAuthorized() && mAryNotices.empty()) {
         mCurrentPage = 0;
         mRequesting = 1;
-        if (mRefreshControl) {
-            mRefreshControl->beginRefreshing(tableView().get());
-        }
+        mControls.beginRefreshing(tableView().get());
         KXAPI::getNoticesWithPage(1);
     }
     if (user) {
@@ -123,15 +106,7 @@ void NoticeViewController::viewDidAppear(bool animated) {
 }
 
 void NoticeViewController::releaseUI() {
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setDelegate(nullptr);
-    }
-    if (mRefreshControl) {
-        mRefreshControl->setDelegate(nullptr);
-        mRefreshControl->removeFromSuperview();
-    }
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseControls();
     ZRInputBoxViewController::releaseUI();
 }
 
@@ -209,22 +184,11 @@ void NoticeViewController::tableViewCommitEditingStyleForRowAtIndexPath(pf::UITa
 // ---- scrolling, refresh and load more
 
 void NoticeViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton) {
-        return;
-    }
-    if (scrollView.contentOffset().y + pageHeight() >= scrollView.contentSize().height + kLoadMoreDistance &&
-        !mLoadMoreButton->isHidden() && mLoadMoreButton->superview()) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, pageHeight());
 }
 
 void NoticeViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void NoticeViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -234,9 +198,7 @@ void NoticeViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
     mRequesting = 1;
     mCurrentPage = 0;
     KXAPI::getNoticesWithPage(1);
-    if (mRefreshControl) {
-        mRefreshControl->beginRefreshing(tableView().get());
-    }
+    mControls.beginRefreshing(tableView().get());
 }
 
 void NoticeViewController::clickForMoreButtonPressed() {
@@ -245,68 +207,21 @@ void NoticeViewController::clickForMoreButtonPressed() {
     }
     mRequesting = 1;
     KXAPI::getNoticesWithPage(mCurrentPage + 1);
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 // ---- replies
 
-void NoticeViewController::removeFooter() {
-    mShowsFooter = false;
-    if (auto table = tableView()) {
-        table->setTableFooterView(nullptr);
-    }
-}
-
-void NoticeViewController::stopIndicators() {
-    if (mRefreshControl) {
-        mRefreshControl->stopRefreshing(tableView().get());
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->stopAnimating();
-    }
+void NoticeViewController::onNoticesOK(const pf::Id& reply) {
+    // Only a full page lets a next one be asked for.
+    mControls.takePage(tableView().get(), mAryNotices, ZRPacketQueryRecordsRecv::recordsOfClass<ZRNotice>(reply),
+                       mCurrentPage, kPageSize);
     mRequesting = 0;
 }
 
-void NoticeViewController::onNoticesOK(const pf::Id& reply) {
-    std::vector<std::shared_ptr<ZRNotice>> notices;
-    if (auto response = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(reply)) {
-        for (const auto& record : response->records()) {
-            if (auto notice = std::dynamic_pointer_cast<ZRNotice>(record)) {
-                notices.push_back(notice);
-            }
-        }
-    }
-    const long pageCount = static_cast<long>(notices.size());
-    if (notices.empty()) {
-        removeFooter();
-    } else {
-        if (mCurrentPage == 0) {
-            mAryNotices = std::move(notices);
-        } else {
-            mAryNotices.insert(mAryNotices.end(), notices.begin(), notices.end());
-        }
-        ++mCurrentPage;
-        auto table = tableView();
-        if (table) {
-            table->reloadData();
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
-        // Only a full page lets a next one be asked for.
-        mShowsFooter = pageCount >= kPageSize;
-        if (table) {
-            table->setTableFooterView(mShowsFooter ? mLoadMoreButton : nullptr);
-        }
-    }
-    stopIndicators();
-}
-
 void NoticeViewController::onNoticesFailed(const pf::Id&) {
-    removeFooter();
-    stopIndicators();
+    mControls.takePage(tableView().get(), mAryNotices, {}, mCurrentPage, kPageSize);
+    mRequesting = 0;
 }
 
 void NoticeViewController::endDelete() {

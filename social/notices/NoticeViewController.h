@@ -8,8 +8,7 @@
 #include "app/shell/ZRInputBoxViewController.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRNotice;
 
@@ -51,8 +50,8 @@ public:
     int editingRow() const { return mEditingRow; }
     // The id of the notice whose delete request is out; 0 when none.
     std::uint32_t deletingNoticeId() const { return mDeletingNoticeId; }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
 
     // ---- table
     long numberOfSectionsInTableView(pf::UITableView& table) override;
@@ -86,8 +85,6 @@ public:
 private:
     void observe(const char* name, void (NoticeViewController::*handler)(const pf::Id&));
     void requestPage(int page);
-    void removeFooter();
-    void stopIndicators();
     void endDelete();
 
     std::vector<std::shared_ptr<ZRNotice>> mAryNotices;
@@ -95,7 +92,5 @@ private:
     char mRequesting = 1;
     int mEditingRow = -1;
     std::uint32_t mDeletingNoticeId = 0;
-    bool mShowsFooter = false;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };

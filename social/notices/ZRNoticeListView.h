@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "feed/waterfall/KMWaterfallView.h"
+#include "feed/lists/waterfall/KMWaterfallView.h"
 
 class ZRNotice;
 

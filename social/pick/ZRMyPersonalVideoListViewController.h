@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/shell/ZRViewController.h"
-#include "feed/activity/ZRPersonalActivityGridCell.h"
+#include "feed/lists/activity/ZRPersonalActivityGridCell.h"
 
 class ZRMovie;
 class ZRPersonalActivityModel;

@@ -9,18 +9,8 @@
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/kit/UIControl.h"
 #include "social/users/KMUserListCell.h"
 #include "widgets/controls/ZRTableView.h"
-
-namespace {
-
-constexpr pf::CGFloat kRefreshControlHeight = 65;
-constexpr pf::CGFloat kLoadMoreButtonHeight = 60;
-// How far past the end of the rows a scroll fires the load-more button.
-constexpr pf::CGFloat kLoadMoreOvershoot = 16;
-
-} // namespace
 
 std::shared_ptr<ZRUserPraiseListViewController>
 ZRUserPraiseListViewController::createWithUser(const std::shared_ptr<ZRUser>& user) {
@@ -54,51 +44,20 @@ ZRUserPraiseListViewController::~ZRUserPraiseListViewController() {
 
 void ZRUserPraiseListViewController::loadView() {
     ZRViewController::loadView();
-    if (!mTableView) {
-        auto self = std::static_pointer_cast<ZRUserPraiseListViewController>(selfRef());
-        const pf::CGFloat width = gScreenBounds.size.width;
-        mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-        mTableView->setRowHeight(kRowHeight);
-        mTableView->setBackgroundColor(gColorBackground);
-        mTableView->setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
-        mTableView->setSeparatorColor(gColorSeparator);
-        mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(self));
-        mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(self));
-        mTableView->setAllowsSelection(false);
-        mTableView->setAutoresizingMask(pf::UIViewAutoresizingNone);
-
-        mRefreshControl =
-            KMRefreshControl::create(pf::CGRectMake(0, -kRefreshControlHeight, width, kRefreshControlHeight));
-        mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(self));
-        mTableView->addSubview(mRefreshControl);
-
-        mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, kLoadMoreButtonHeight));
-        mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(self));
-    }
+    mControls.loadTable(mTableView, bounds(), kRowHeight, false, gScreenBounds.size.width,
+                        std::static_pointer_cast<ZRUserPraiseListViewController>(selfRef()));
     mWrapperView->addSubview(mTableView);
 }
 
 void ZRUserPraiseListViewController::viewDidAppear(bool animated) {
     ZRViewController::viewDidAppear(animated);
-    if (mRequest && mCurrentPage == 0 && mRefreshControl && mTableView) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+    if (mRequest && mCurrentPage == 0) {
+        mControls.beginRefreshing(mTableView.get());
     }
 }
 
 void ZRUserPraiseListViewController::releaseUI() {
-    if (mTableView) {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-    }
-    if (mRefreshControl) {
-        mRefreshControl->setDelegate(nullptr);
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setDelegate(nullptr);
-    }
-    mTableView.reset();
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseTable(mTableView);
     ZRViewController::releaseUI();
 }
 
@@ -131,39 +90,11 @@ void ZRUserPraiseListViewController::packetDidReceiveResponse(const std::shared_
     if (!mRequest || packet != mRequest) {
         return;
     }
-    auto reply = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(response);
     std::vector<std::shared_ptr<ZRUser>> users;
-    if (reply && reply->status() == 0) {
-        for (const auto& record : reply->records()) {
-            if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
-                users.push_back(user);
-            }
-        }
+    if (response && response->status() == 0) {
+        users = ZRPacketQueryRecordsRecv::recordsOfClass<ZRUser>(response);
     }
-    if (!users.empty()) {
-        ++mCurrentPage;
-        const bool full = users.size() >= kPageSize;
-        if (mCurrentPage == 1) {
-            mUsers = std::move(users);
-        } else {
-            mUsers.insert(mUsers.end(), users.begin(), users.end());
-        }
-        if (mTableView) {
-            mTableView->reloadData();
-            mTableView->setTableFooterView(full ? mLoadMoreButton : nullptr);
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
-    } else if (mTableView) {
-        mTableView->setTableFooterView(nullptr);
-    }
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->stopAnimating();
-    }
+    mControls.takePage(mTableView.get(), mUsers, std::move(users), mCurrentPage, kPageSize);
     mRequest->setDelegate(nullptr);
     mRequest.reset();
 }
@@ -196,21 +127,11 @@ ZRUserPraiseListViewController::tableViewCellForRowAtIndexPath(pf::UITableView& 
 // ---- scrolling, refresh and load more
 
 void ZRUserPraiseListViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton || mLoadMoreButton->isHidden() || !mLoadMoreButton->superview()) {
-        return;
-    }
-    if (scrollView.contentOffset().y + pageHeight() >= scrollView.contentSize().height + kLoadMoreOvershoot) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, pageHeight());
 }
 
 void ZRUserPraiseListViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void ZRUserPraiseListViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -219,9 +140,7 @@ void ZRUserPraiseListViewController::refreshControlDidBeginRefresh(KMRefreshCont
     }
     mCurrentPage = 0;
     sendRequestForPage(1);
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    }
+    mControls.beginRefreshing(mTableView.get());
 }
 
 void ZRUserPraiseListViewController::clickForMoreButtonPressed() {
@@ -229,9 +148,7 @@ void ZRUserPraiseListViewController::clickForMoreButtonPressed() {
         return;
     }
     sendRequestForPage(mCurrentPage + 1);
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 void ZRUserPraiseListViewController::avatarDidClickWithUserId(std::uint32_t) {}

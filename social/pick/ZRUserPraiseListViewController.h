@@ -7,8 +7,7 @@
 #include "app/shell/ZRViewController.h"
 #include "core/packets/ZRPacketSendDelegate.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRPacketUserPraiseStatisticsSend;
 class ZRTableView;
@@ -51,8 +50,8 @@ public:
     int currentPage() const { return mCurrentPage; }
     bool isRequesting() const { return mRequest != nullptr; }
     ZRTableView* tableView() const { return mTableView.get(); }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
 
     // ---- table
     long numberOfSectionsInTableView(pf::UITableView& table) override;
@@ -80,6 +79,5 @@ private:
     int mCurrentPage = 0;
     std::shared_ptr<ZRPacketUserPraiseStatisticsSend> mRequest;
     std::shared_ptr<ZRTableView> mTableView;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };

@@ -12,7 +12,7 @@
 #include "core/model/ZRNotice.h"
 #include "core/model/ZRNoticeModel.h"
 #include "core/services/ZRCoreServices.h"
-#include "feed/KMFeedScreens.h"
+#include "feed/lists/KMFeedScreens.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"

@@ -17,7 +17,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUserCenterModel.h"
 #include "core/services/ZRCoreServices.h"
-#include "feed/activity/ZRActivityCell.h"
+#include "feed/lists/activity/ZRActivityCell.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/transfer/CirroSimpleUploader.h"

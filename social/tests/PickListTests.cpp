@@ -15,7 +15,7 @@
 #include "core/model/ZRPersonalActivityModel.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
-#include "feed/activity/ZRPersonalActivityGridCell.h"
+#include "feed/lists/activity/ZRPersonalActivityGridCell.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/NotificationCenter.h"

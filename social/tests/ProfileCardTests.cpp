@@ -431,6 +431,8 @@ TEST(ProfileCardTests, MessageAndCentreButtons) {
     ASSERT_TRUE(chat);
     EXPECT_FALSE(chat->windowState());
     EXPECT_EQ(chat->userInfo()->userId(), kAnn);
+    // Held weakly: a chat made again could take the old one's address.
+    std::weak_ptr<pf::Object> opened = chat->self();
 
     // Opened from a chat, it goes back there.
     auto fromChat = Card::createWithUser(ZRUser::initWithUserId(kAnn));
@@ -439,7 +441,7 @@ TEST(ProfileCardTests, MessageAndCentreButtons) {
     fx.settle();
     fx.driver.tap(*fromChat->sendMsgButton());
     fx.settle();
-    EXPECT_EQ(fx.navigation->topViewController(), chat);
+    EXPECT_EQ(fx.navigation->topViewController(), opened.lock().get());
     EXPECT_EQ(fx.navigation->viewControllers().size(), 3u);
 }
 

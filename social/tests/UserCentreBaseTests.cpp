@@ -134,15 +134,16 @@ TEST(UserCentreBase, AModelWithDataLoadsNothingAndViewsAreMadeAgainOnIt) {
     EXPECT_EQ(frameCount(c.fx, ZRCommand::UserActivities), 1u);
     EXPECT_EQ(again->user(), model->user());
 
-    // Views made again after releaseUI: the same model and user, the rows still there.
-    auto* oldList = c.screen->userCenterView();
+    // Views made again after releaseUI: the same model and user, the rows still there. The old list is gone (its
+    // address could come back for the new one: a weak reference tells).
+    std::weak_ptr<pf::Object> oldList = c.screen->userCenterView()->self();
     c.screen->releaseUI();
     EXPECT_EQ(c.screen->userCenterView(), nullptr);
     EXPECT_EQ(c.screen->headerView(), nullptr);
     c.screen->loadView();
     c.fx.driver.drain();
     ASSERT_NE(c.screen->userCenterView(), nullptr);
-    EXPECT_NE(c.screen->userCenterView(), oldList);
+    EXPECT_TRUE(oldList.expired());
     EXPECT_EQ(c.screen->userCenterView()->recordModel(), model);
     EXPECT_EQ(c.screen->headerView()->user(), model->user());
     EXPECT_EQ(c.screen->userCenterView()->tableHeaderView().get(), c.screen->headerView());

@@ -11,7 +11,7 @@
 #include "core/commands/ZRPacketRelationChangeRecv.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
-#include "core/packets/ZRPacketRecvBase.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
@@ -32,24 +32,6 @@
 #include "widgets/views/ZRDetectingView.h"
 
 namespace {
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
-}
-
-// The peer's id a "userIsblack" notification names; none when it names none.
-std::optional<std::uint32_t> namedUserId(const pf::Notification& notification) {
-    auto info = notification.userInfo();
-    auto number = info ? pf::as<pf::Number>(info->objectForKey(std::string_view(kUserIsblackUserIdKey))) : nullptr;
-    if (!number) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(number->unsignedIntValue());
-}
 
 void makeBarButton(ZRToolbarButton& button) {
     auto pressed = pf::UIImage::imageNamed("user_center/pic_bg_2d.png");
@@ -110,6 +92,14 @@ bool OtherUserCenterViewController::initWithModel(const std::shared_ptr<ZRUserCe
 }
 
 void OtherUserCenterViewController::setUpOther() {
+    if (mUser) {
+        std::weak_ptr<OtherUserCenterViewController> screen = screenRef();
+        mBlackListSheet = ZRBlackListSheet::create(screenRef(), mUser, [screen](bool black) {
+            if (auto me = screen.lock()) {
+                me->blackListDidChange(black);
+            }
+        });
+    }
     auto current = ZRCoreServices::currentUser();
     const std::uint32_t signedInId = current ? current->userId() : 0;
     if (mUser && mUser->userId() != signedInId) {
@@ -367,53 +357,27 @@ void OtherUserCenterViewController::onFollow() {
 }
 
 void OtherUserCenterViewController::onBlockUser() {
-    if (!mUser) {
-        return;
-    }
-    const std::string first = pf::localizedString(mUser->isblack() ? "REMOVE_FROM_BLACK_LIST" : "ADD_TO_BLACK_LIST");
-    auto sheet = pf::UIActionSheet::createWithTitle(
-        std::string(), std::static_pointer_cast<pf::UIActionSheetDelegate>(screenRef()), pf::localizedString("CANCEL"),
-        std::nullopt, {first, pf::localizedString("REPORT")});
-    if (!sheet) {
-        return;
-    }
-    sheet->showInView(UIViewController_ZR::actionSheetHostView(*this));
-}
-
-void OtherUserCenterViewController::actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) {
-    if (!mUser || index == sheet.cancelButtonIndex()) {
-        return;
-    }
-    if (index == 0) {
-        if (mUser->isblack()) {
-            doRemoveFromBlackList();
-        } else {
-            doAddToBlackList();
-        }
-    } else if (index == 1) {
-        doReport();
+    if (mUser && mBlackListSheet) {
+        mBlackListSheet->show();
     }
 }
 
 void OtherUserCenterViewController::doAddToBlackList() {
-    startWaiting();
-    observe(ZRNotificationName::kAddToBlackListOK, &OtherUserCenterViewController::onAddToBlackListOK);
-    observe(ZRNotificationName::kAddToBlackListFailed, &OtherUserCenterViewController::onAddToBlackListFailed);
-    KXAPI::addToBlackListWithUserId(mUser->userId());
+    if (mBlackListSheet) {
+        mBlackListSheet->addToBlackList();
+    }
 }
 
 void OtherUserCenterViewController::doRemoveFromBlackList() {
-    startWaiting();
-    observe(ZRNotificationName::kCancelBlackListOK, &OtherUserCenterViewController::onCancelBlackListOK);
-    observe(ZRNotificationName::kCancelBlackListFailed, &OtherUserCenterViewController::onCancelBlackListFailed);
-    KXAPI::cancelBlackListWithUserId(mUser->userId());
+    if (mBlackListSheet) {
+        mBlackListSheet->removeFromBlackList();
+    }
 }
 
 void OtherUserCenterViewController::doReport() {
-    startWaiting();
-    observe(ZRNotificationName::kReportOK, &OtherUserCenterViewController::onReportOK);
-    observe(ZRNotificationName::kReportFailed, &OtherUserCenterViewController::onReportFailed);
-    KXAPI::reportUser(static_cast<std::int32_t>(mUser->userId()));
+    if (mBlackListSheet) {
+        mBlackListSheet->report();
+    }
 }
 
 // ---- replies
@@ -455,7 +419,7 @@ void OtherUserCenterViewController::onAddFollowFail(const pf::Notification& noti
         return;
     }
     stopObserving(ZRNotificationName::kAddFollowOK, ZRNotificationName::kAddFollowFail);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRResponseText(notification.object()));
 }
 
 void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& notification) {
@@ -464,62 +428,20 @@ void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& n
         return;
     }
     stopObserving(ZRNotificationName::kCancelFollowOK, ZRNotificationName::kCancelFollowFail);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRResponseText(notification.object()));
 }
 
-void OtherUserCenterViewController::postBlackState(bool black) {
-    auto info = pf::MutableDictionary::create();
-    info->setObject(pf::num(mUser ? mUser->userId() : 0u), kUserIsblackUserIdKey);
-    pf::NotificationCenter::defaultCenter().postNotification(kUserIsblackNotification, pf::boolean(black), info);
-}
-
-void OtherUserCenterViewController::onAddToBlackListOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kAddToBlackListOK, ZRNotificationName::kAddToBlackListFailed);
+void OtherUserCenterViewController::blackListDidChange(bool black) {
     if (!mUser) {
-        stopWaiting();
         return;
     }
-    mUser->setBlocked(true);
-    mUser->setIsblack(true);
-    stopWaitingWithTitle(responseText(notification));
-    setFollowEnabled(false);
-    mUser->setRelation(0);
-    updateFollowButtonState();
-    postBlackState(mUser->isblack());
-}
-
-void OtherUserCenterViewController::onCancelBlackListOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kCancelBlackListOK, ZRNotificationName::kCancelBlackListFailed);
-    if (!mUser) {
-        stopWaiting();
-        return;
+    if (black) {
+        setFollowEnabled(false);
+        mUser->setRelation(0);
+    } else {
+        setFollowEnabled(mUser->isValid());
     }
-    mUser->setBlocked(false);
-    mUser->setIsblack(false);
-    stopWaitingWithTitle(responseText(notification));
-    setFollowEnabled(mUser->isValid());
     updateFollowButtonState();
-    postBlackState(false);
-}
-
-void OtherUserCenterViewController::onAddToBlackListFailed(const pf::Notification&) {
-    stopObserving(ZRNotificationName::kAddToBlackListOK, ZRNotificationName::kAddToBlackListFailed);
-    stopWaiting();
-}
-
-void OtherUserCenterViewController::onCancelBlackListFailed(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kCancelBlackListOK, ZRNotificationName::kCancelBlackListFailed);
-    stopWaitingWithTitle(responseText(notification));
-}
-
-void OtherUserCenterViewController::onReportOK(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
-}
-
-void OtherUserCenterViewController::onReportFailed(const pf::Notification& notification) {
-    stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
 }
 
 void OtherUserCenterViewController::getBlackState(const pf::Notification& notification) {
@@ -527,15 +449,13 @@ void OtherUserCenterViewController::getBlackState(const pf::Notification& notifi
         return;
     }
     // Only the state of this centre's user.
-    const auto named = namedUserId(notification);
+    const auto named = ZRBlackListSheet::namedUserId(notification);
     if (named && *named != mUser->userId()) {
         return;
     }
     mUser->setIsblack(pf::boolValue(notification.object()));
     if (mUser->isblack()) {
-        setFollowEnabled(false);
-        mUser->setRelation(0);
-        updateFollowButtonState();
+        blackListDidChange(true);
     } else {
         setFollowEnabled(mUser->isValid());
     }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/kit/UIActionSheet.h"
+#include "social/blacklist/ZRBlackListSheet.h"
 #include "social/usercenter/BaseUserCenterViewController.h"
 #include "widgets/views/ZRDetectingViewDelegate.h"
 
@@ -28,9 +28,7 @@ class UIButton;
 //
 // "userIsblack" (posted by this screen and the chat, the object the new state, the peer's id under "userId") is
 // heard for the screen's whole life and applied when it names this user (or no one). Main thread only.
-class OtherUserCenterViewController : public BaseUserCenterViewController,
-                                      public pf::UIActionSheetDelegate,
-                                      public ZRDetectingViewDelegate {
+class OtherUserCenterViewController : public BaseUserCenterViewController, public ZRDetectingViewDelegate {
 public:
     static constexpr pf::CGFloat kToolbarHeight = 49;
     static constexpr double kTouchUpInsideDelay = 0.05;
@@ -73,7 +71,6 @@ public:
     void onFollow();
     // The "more" sheet: black list (add or remove) and report.
     void onBlockUser();
-    void actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, long index) override;
     void doAddToBlackList();
     void doRemoveFromBlackList();
     void doReport();
@@ -83,12 +80,6 @@ public:
     void onAddFollowFail(const pf::Notification& notification);
     void onCancelFollowOK(const pf::Notification& notification);
     void onCancelFollowFail(const pf::Notification& notification);
-    void onAddToBlackListOK(const pf::Notification& notification);
-    void onAddToBlackListFailed(const pf::Notification& notification);
-    void onCancelBlackListOK(const pf::Notification& notification);
-    void onCancelBlackListFailed(const pf::Notification& notification);
-    void onReportOK(const pf::Notification& notification);
-    void onReportFailed(const pf::Notification& notification);
     // "userIsblack".
     void getBlackState(const pf::Notification& notification);
 
@@ -111,7 +102,8 @@ private:
     void stopObserving(const char* ok, const char* failed);
     // The follow button takes touches or not; its catcher passes them on or swallows them.
     void setFollowEnabled(bool enabled);
-    void postBlackState(bool black);
+    // The follow button after the sheet put the user on the black list or took the user off.
+    void blackListDidChange(bool black);
     std::shared_ptr<ZRDetectingViewDelegate> asCatcherDelegate() const;
 
     std::shared_ptr<pf::UIBarButtonItem> mRightItem;
@@ -120,4 +112,5 @@ private:
     std::shared_ptr<ZRToolbarButton> mFollowButton;
     std::shared_ptr<ZRDetectingView> mMessageDetectingView;
     std::shared_ptr<ZRDetectingView> mFollowDetectingView;
+    std::shared_ptr<ZRBlackListSheet> mBlackListSheet;
 };

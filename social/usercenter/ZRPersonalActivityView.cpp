@@ -2,7 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "core/model/ZRMovie.h"
-#include "feed/activity/ZRPersonalActivityGridCell.h"
+#include "feed/lists/activity/ZRPersonalActivityGridCell.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "social/usercenter/ZRUserCenterView.h"

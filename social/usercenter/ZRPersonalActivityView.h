@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "feed/waterfall/KMWaterfallView.h"
+#include "feed/lists/waterfall/KMWaterfallView.h"
 
 class KMEmptyTipView;
 

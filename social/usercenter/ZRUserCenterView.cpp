@@ -2,9 +2,9 @@
 
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
-#include "feed/activity/ZRActivityCell.h"
-#include "feed/activity/ZRActivityListView.h"
-#include "feed/activity/ZRUserActivityGridCell.h"
+#include "feed/lists/activity/ZRActivityCell.h"
+#include "feed/lists/activity/ZRActivityListView.h"
+#include "feed/lists/activity/ZRUserActivityGridCell.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/ZRRecord.h"
-#include "feed/waterfall/KMWaterfallView.h"
+#include "feed/lists/waterfall/KMWaterfallView.h"
 
 class ZRUser;
 

@@ -14,13 +14,6 @@
 #include "social/users/KMUserListCell.h"
 #include "widgets/controls/ZRTableView.h"
 
-namespace {
-
-// How far past the end of the rows a scroll fires the load-more button.
-constexpr pf::CGFloat kLoadMoreOvershoot = 16;
-
-} // namespace
-
 std::shared_ptr<FollowFansViewController> FollowFansViewController::createWithUser(const std::shared_ptr<ZRUser>& user,
                                                                                    bool isFollow) {
     auto screen = std::make_shared<FollowFansViewController>();
@@ -59,42 +52,16 @@ void FollowFansViewController::updateTitle(std::uint32_t count) {
 
 void FollowFansViewController::loadView() {
     ZRViewController::loadView();
-    auto me = std::static_pointer_cast<FollowFansViewController>(selfRef());
-    const pf::CGFloat width = gScreenBounds.size.width;
-
-    mTableView = ZRTableView::create(bounds(), pf::UITableViewStylePlain);
-    mTableView->setBackgroundColor(gColorBackground);
-    mTableView->setSeparatorColor(gColorSeparator);
-    mTableView->setRowHeight(kRowHeight);
-    mTableView->setDataSource(std::static_pointer_cast<pf::UITableViewDataSource>(me));
-    mTableView->setDelegate(std::static_pointer_cast<pf::UITableViewDelegate>(me));
-
-    mRefreshControl = KMRefreshControl::create(pf::CGRectMake(0, -65, width, 65));
-    mRefreshControl->setDelegate(std::static_pointer_cast<KMRefreshControlDelegate>(me));
-    mTableView->addSubview(mRefreshControl);
-
-    mLoadMoreButton = KMLoadMoreButton::create(pf::CGRectMake(0, 0, width, 60));
-    mLoadMoreButton->setDelegate(std::static_pointer_cast<ClickForMoreViewDelegate>(me));
-    mLoadMoreButton->setHidden(true);
-    mTableView->setTableFooterView(mLoadMoreButton);
-
+    mControls.loadTable(mTableView, bounds(), kRowHeight, true, gScreenBounds.size.width,
+                        std::static_pointer_cast<FollowFansViewController>(selfRef()));
+    // The button stays the footer, hidden after a short page (the other user lists take it out).
+    mControls.loadMoreButton()->setHidden(true);
+    mTableView->setTableFooterView(mControls.footer());
     mWrapperView->addSubview(mTableView);
 }
 
 void FollowFansViewController::releaseUI() {
-    if (mTableView) {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-    }
-    if (mRefreshControl) {
-        mRefreshControl->setDelegate(nullptr);
-    }
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setDelegate(nullptr);
-    }
-    mTableView.reset();
-    mRefreshControl.reset();
-    mLoadMoreButton.reset();
+    mControls.releaseTable(mTableView);
     ZRViewController::releaseUI();
 }
 
@@ -106,8 +73,8 @@ void FollowFansViewController::viewWillAppear(bool animated) {
     if (auto selected = mTableView->indexPathForSelectedRow()) {
         mTableView->deselectRowAtIndexPath(*selected, animated);
     }
-    if (mRequest && mCurrentPage == 0 && mRefreshControl) {
-        mRefreshControl->beginRefreshing(mTableView.get());
+    if (mRequest && mCurrentPage == 0) {
+        mControls.beginRefreshing(mTableView.get());
     }
 }
 
@@ -165,21 +132,11 @@ void FollowFansViewController::tableViewDidSelectRowAtIndexPath(pf::UITableView&
 }
 
 void FollowFansViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidScroll(&scrollView);
-    }
-    if (!mLoadMoreButton || mLoadMoreButton->isHidden() || mLoadMoreButton->superview() != mTableView.get()) {
-        return;
-    }
-    if (scrollView.contentOffset().y + pageHeight() >= scrollView.contentSize().height + kLoadMoreOvershoot) {
-        mLoadMoreButton->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
-    }
+    mControls.scrollViewDidScroll(scrollView, pageHeight());
 }
 
 void FollowFansViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& scrollView, bool) {
-    if (mRefreshControl) {
-        mRefreshControl->scrollViewDidEndDragging(&scrollView);
-    }
+    mControls.scrollViewDidEndDragging(scrollView);
 }
 
 void FollowFansViewController::refreshControlDidBeginRefresh(KMRefreshControl&) {
@@ -188,9 +145,7 @@ void FollowFansViewController::refreshControlDidBeginRefresh(KMRefreshControl&) 
     }
     mCurrentPage = 0;
     sendRequestForPage(1);
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->beginRefreshing(mTableView.get());
-    }
+    mControls.beginRefreshing(mTableView.get());
 }
 
 void FollowFansViewController::clickForMoreButtonPressed() {
@@ -198,9 +153,7 @@ void FollowFansViewController::clickForMoreButtonPressed() {
         return;
     }
     sendRequestForPage(mCurrentPage + 1);
-    if (mLoadMoreButton) {
-        mLoadMoreButton->startAnimating();
-    }
+    mControls.beginLoadingMore();
 }
 
 void FollowFansViewController::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
@@ -209,39 +162,17 @@ void FollowFansViewController::packetDidReceiveResponse(const std::shared_ptr<ZR
         return;
     }
     auto reply = std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(response);
-    std::vector<std::shared_ptr<ZRUser>> users;
-    if (reply) {
-        for (const auto& record : reply->records()) {
-            if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
-                users.push_back(user);
-            }
-        }
-    }
-    const bool succeeded = reply && reply->status() == 0 && !users.empty();
-    if (succeeded) {
+    auto users = ZRPacketQueryRecordsRecv::recordsOfClass<ZRUser>(response);
+    if (reply && reply->status() == 0 && !users.empty()) {
         updateTitle(reply->totalCount());
-        const bool firstPage = mCurrentPage == 0;
-        ++mCurrentPage;
-        if (firstPage) {
-            mArrayUsers = std::move(users);
-        } else {
-            mArrayUsers.insert(mArrayUsers.end(), users.begin(), users.end());
-        }
-        if (mTableView) {
-            mTableView->reloadData();
-        }
-        if (mRefreshControl) {
-            mRefreshControl->updateLastUpdateTime();
-        }
+        KMPagedListControls::appendPage(mArrayUsers, std::move(users), mCurrentPage);
+        mControls.didTakeRows(mTableView.get());
     }
     const std::size_t received = reply ? reply->records().size() : 0;
-    if (mLoadMoreButton) {
-        mLoadMoreButton->setHidden(received < kPageSize);
-        mLoadMoreButton->stopAnimating();
+    if (auto* more = mControls.loadMoreButton()) {
+        more->setHidden(received < kPageSize);
     }
-    if (mRefreshControl && mTableView) {
-        mRefreshControl->stopRefreshing(mTableView.get());
-    }
+    mControls.stopIndicators(mTableView.get());
     mRequest->setDelegate(nullptr);
     mRequest.reset();
 }

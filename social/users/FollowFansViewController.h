@@ -7,8 +7,7 @@
 #include "app/shell/ZRViewController.h"
 #include "core/packets/ZRPacketSendDelegate.h"
 #include "platform/ui/kit/UITableView.h"
-#include "widgets/controls/KMLoadMoreButton.h"
-#include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KMPagedListControls.h"
 
 class ZRPacketQueryRecordsSend;
 class ZRTableView;
@@ -45,8 +44,8 @@ public:
     std::uint32_t currentPage() const { return mCurrentPage; }
     bool isRequesting() const { return mRequest != nullptr; }
     ZRTableView* tableView() const { return mTableView.get(); }
-    KMRefreshControl* refreshControl() const { return mRefreshControl.get(); }
-    KMLoadMoreButton* loadMoreButton() const { return mLoadMoreButton.get(); }
+    KMRefreshControl* refreshControl() const { return mControls.refreshControl(); }
+    KMLoadMoreButton* loadMoreButton() const { return mControls.loadMoreButton(); }
 
     // ---- table
     long tableViewNumberOfRowsInSection(pf::UITableView& table, long section) override;
@@ -75,6 +74,5 @@ private:
     std::uint32_t mCurrentPage = 0;
     std::shared_ptr<ZRPacketQueryRecordsSend> mRequest;
     std::shared_ptr<ZRTableView> mTableView;
-    std::shared_ptr<KMRefreshControl> mRefreshControl;
-    std::shared_ptr<KMLoadMoreButton> mLoadMoreButton;
+    KMPagedListControls mControls;
 };

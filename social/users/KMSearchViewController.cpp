@@ -2,7 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
-#include "feed/menu/ZRDiscoveringCell.h"
+#include "feed/lists/menu/ZRDiscoveringCell.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "feed/waterfall/KMWaterfallViewController.h"
+#include "feed/lists/waterfall/KMWaterfallViewController.h"
 
 class ZRUsersModel;
 

@@ -154,8 +154,10 @@ TEST(ZRActivityViewTest, OwnWindowAboveTheStatusBarNeverKey) {
     EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
     EXPECT_TRUE(window->isHidden()) << "hidden once the overlay has left it";
     EXPECT_EQ(pf::UIApplication::sharedApplication().keyWindow(), s.window);
+    // Held weakly from here: a window made again could take the old one's address.
+    std::weak_ptr<pf::Object> shown = window->self();
     s.overlay->showWithTitle(std::nullopt);
-    EXPECT_EQ(s.overlay->overlayWindow(), window) << "the same window again";
+    EXPECT_EQ(s.overlay->overlayWindow(), shown.lock().get()) << "the same window again";
     s.overlay->dismiss();
     EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
 }

@@ -395,10 +395,12 @@ TEST(ZRPopupMenuTest, PresentedAgainShowsOnlyTheNewRows) {
     EXPECT_TRUE(pixelNear(shot, int(2 * middle.x), int(2 * middle.y), opaquePixel(gColorBackground))) << "no separator";
 
     auto first = bubble->buttons()[0];
+    // Held weakly: a bubble made again could take the old one's address.
+    std::weak_ptr<pf::Object> shownBubble = bubble->self();
     menu->addMenuItem("Boys", s.target, s.action("boys"));
     menu->presentMenuFromRect(CGRectMake(140, 60, 40, 30), s.window.get());
     s.driver.advance(0.3);
-    EXPECT_EQ(menu->popupMenuView(), bubble);
+    ASSERT_EQ(menu->popupMenuView(), shownBubble.lock().get());
     EXPECT_EQ(first->superview(), nullptr);
     ASSERT_EQ(bubble->buttons().size(), 2u);
     EXPECT_EQ(bubble->subviews().size(), 2u);

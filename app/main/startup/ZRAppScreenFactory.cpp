@@ -1,6 +1,6 @@
 #include "app/main/startup/ZRAppScreenFactory.h"
 
-#include "feed/home/KMHomeViewController.h"
+#include "feed/pages/home/KMHomeViewController.h"
 #include "social/about/TermsViewController.h"
 #include "social/mine/KMMineViewController.h"
 #include "social/usercenter/BaseUserCenterViewController.h"

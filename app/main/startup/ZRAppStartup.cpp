@@ -14,7 +14,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "core/settings/ZRUserDefaultsManager.h"
-#include "feed/home/KMFeedPageScreens.h"
+#include "feed/pages/home/KMFeedPageScreens.h"
 #include "http/HTAuthenticationDialog.h"
 #include "media/cache/ZRWebImageCacheAdapter.h"
 #include "media/transfer/ZRShareInterface.h"

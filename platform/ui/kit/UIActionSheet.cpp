@@ -1,8 +1,5 @@
 #include "platform/ui/kit/UIActionSheet.h"
 
-#include <algorithm>
-
-#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -15,17 +12,16 @@ constexpr CGFloat kSheetTitleHeight = 40;
 constexpr CGFloat kSheetMargin = 8;
 constexpr double kSheetRiseDuration = 0.3;
 
-struct SheetState {
-    std::vector<std::shared_ptr<UIActionSheet>> shown;
-    int pendingDismissals = 0;
-};
+} // namespace
 
-SheetState& sheets() {
-    static SheetState s;
+UIChoiceView::Shown& UIActionSheet::sheets() {
+    static Shown s;
     return s;
 }
 
-} // namespace
+UIChoiceView::Shown& UIActionSheet::shown() const {
+    return sheets();
+}
 
 std::shared_ptr<UIActionSheet> UIActionSheet::createWithTitle(const std::string& title,
                                                               std::weak_ptr<UIActionSheetDelegate> delegate,
@@ -78,53 +74,6 @@ void UIActionSheet::setTitle(const std::string& title) {
     setNeedsLayout();
 }
 
-long UIActionSheet::addButtonWithTitle(const std::string& title) {
-    mButtonTitles.push_back(title);
-    rebuildButtons();
-    return long(mButtonTitles.size()) - 1;
-}
-
-std::string UIActionSheet::buttonTitleAtIndex(long index) const {
-    if (index < 0 || index >= long(mButtonTitles.size())) {
-        return "";
-    }
-    return mButtonTitles[size_t(index)];
-}
-
-long UIActionSheet::firstOtherButtonIndex() const {
-    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
-        if (i != mCancelIndex && i != mDestructiveIndex) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-void UIActionSheet::rebuildButtons() {
-    for (auto& b : mButtons) {
-        b->removeFromSuperview();
-    }
-    mButtons.clear();
-    std::weak_ptr<Object> weakSelf = self();
-    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
-        auto button = UIButton::buttonWithType(UIButtonTypeSystem);
-        button->setTitle(mButtonTitles[size_t(i)], UIControlStateNormal);
-        if (i == mDestructiveIndex) {
-            button->setTitleColor(UIColor::redColor(), UIControlStateNormal);
-        }
-        button->addAction(
-            [weakSelf, i](UIControl&, UIEvent*) {
-                if (auto sheet = std::static_pointer_cast<UIActionSheet>(weakSelf.lock())) {
-                    sheet->clickButtonAtIndex(i);
-                }
-            },
-            UIControlEventTouchUpInside);
-        mPanel->addSubview(button);
-        mButtons.push_back(button);
-    }
-    setNeedsLayout();
-}
-
 CGFloat UIActionSheet::panelHeight() const {
     CGFloat height = kSheetMargin + CGFloat(mButtons.size()) * kSheetButtonHeight + kSheetMargin;
     if (!mTitle.empty()) {
@@ -156,13 +105,11 @@ void UIActionSheet::layoutSubviews() {
 }
 
 void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
-    if (mVisible || !view) {
+    if (isVisible() || !view) {
         return;
     }
     auto keep = std::static_pointer_cast<UIActionSheet>(self());
-    mVisible = true;
-    mDismissing = false;
-    sheets().shown.push_back(keep);
+    beginShowing();
     if (auto d = delegate()) {
         d->willPresentActionSheet(*this);
     }
@@ -181,42 +128,19 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
     }
 }
 
-void UIActionSheet::clickButtonAtIndex(long index) {
-    if (!mVisible || mDismissing || index < 0 || index >= numberOfButtons()) {
-        return;
-    }
-    auto keep = self();
+void UIActionSheet::reportClicked(long index) {
     if (auto d = delegate()) {
         d->actionSheetClickedButtonAtIndex(*this, index);
     }
-    dismissWithClickedButtonIndex(index, true);
 }
 
-void UIActionSheet::dismissWithClickedButtonIndex(long buttonIndex, bool) {
-    if (!mVisible || mDismissing) {
-        return;
-    }
-    auto keep = std::static_pointer_cast<UIActionSheet>(self());
-    mDismissing = true;
+void UIActionSheet::reportWillDismiss(long index) {
     if (auto d = delegate()) {
-        d->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
+        d->actionSheetWillDismissWithButtonIndex(*this, index);
     }
-    ++sheets().pendingDismissals;
-    RunLoop::main()->perform([keep, buttonIndex] {
-        --sheets().pendingDismissals;
-        keep->finishDismissal(buttonIndex);
-    });
 }
 
-void UIActionSheet::finishDismissal(long index) {
-    auto keep = std::static_pointer_cast<UIActionSheet>(self());
-    auto& shown = sheets().shown;
-    if (std::find(shown.begin(), shown.end(), keep) == shown.end()) {
-        return;
-    }
-    std::erase(shown, keep);
-    mVisible = false;
-    mDismissing = false;
+void UIActionSheet::endDismissal(long index) {
     removeFromSuperview();
     if (auto d = delegate()) {
         d->actionSheetDidDismissWithButtonIndex(*this, index);
@@ -224,13 +148,8 @@ void UIActionSheet::finishDismissal(long index) {
 }
 
 std::shared_ptr<UIActionSheet> UIActionSheet::frontSheet() {
-    auto& shown = sheets().shown;
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        if (!(*it)->mDismissing) {
-            return *it;
-        }
-    }
-    return nullptr;
+    // Every view of the sheets' kind is a sheet.
+    return std::static_pointer_cast<UIActionSheet>(front(sheets()));
 }
 
 bool UIActionSheet::hasPendingDismissal() {
@@ -238,12 +157,7 @@ bool UIActionSheet::hasPendingDismissal() {
 }
 
 void UIActionSheet::reset() {
-    auto shown = std::move(sheets().shown);
-    sheets().shown.clear();
-    for (auto& sheet : shown) {
-        sheet->mVisible = false;
-        sheet->mDismissing = false;
-    }
+    dropAll(sheets());
 }
 
 std::string UIActionSheet::description() const {

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIChoiceView.h"
 
 namespace pf {
 
 class UIActionSheet;
-class UIButton;
 class UILabel;
 
 // The sheet's delegate (not retained); every call is optional.
@@ -38,8 +37,8 @@ enum UIActionSheetStyle : int {
 // at its bottom, which rises from the view's bottom edge in 0.3 s, its buttons live meanwhile), kept alive while it
 // shows; willPresent, then didPresent. A tap on a button reports clicked, then dismisses with its index:
 // willDismiss at once, then on the next pass the sheet leaves its view and didDismiss is called.
-// dismissWithClickedButtonIndex from code does the same without clicked.
-class UIActionSheet : public UIView {
+// dismissWithClickedButtonIndex from code does the same without clicked (UIChoiceView).
+class UIActionSheet : public UIChoiceView {
 public:
     static std::shared_ptr<UIActionSheet> createWithTitle(const std::string& title,
                                                           std::weak_ptr<UIActionSheetDelegate> delegate,
@@ -58,19 +57,10 @@ public:
     UIActionSheetStyle actionSheetStyle() const { return mStyle; }
     void setActionSheetStyle(UIActionSheetStyle style) { mStyle = style; }
 
-    long addButtonWithTitle(const std::string& title);
-    long numberOfButtons() const { return long(mButtonTitles.size()); }
-    std::string buttonTitleAtIndex(long index) const;
-    long cancelButtonIndex() const { return mCancelIndex; }
-    void setCancelButtonIndex(long index) { mCancelIndex = index; }
     long destructiveButtonIndex() const { return mDestructiveIndex; }
     void setDestructiveButtonIndex(long index) { mDestructiveIndex = index; }
-    long firstOtherButtonIndex() const;
 
-    bool isVisible() const { return mVisible; }
     void showInView(const std::shared_ptr<UIView>& view);
-    void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
-    void clickButtonAtIndex(long index);
 
     // The sheet shown last (null when none).
     static std::shared_ptr<UIActionSheet> frontSheet();
@@ -81,22 +71,23 @@ public:
     const char* className() const override { return "UIActionSheet"; }
     std::string description() const override;
 
+protected:
+    Shown& shown() const override;
+    UIView& buttonParent() override { return *mPanel; }
+    void reportClicked(long index) override;
+    void reportWillDismiss(long index) override;
+    void endDismissal(long index) override;
+
 private:
-    void rebuildButtons();
-    void finishDismissal(long index);
+    // The sheets that show.
+    static Shown& sheets();
     CGFloat panelHeight() const;
 
     std::string mTitle;
     std::weak_ptr<UIActionSheetDelegate> mDelegate;
     UIActionSheetStyle mStyle = UIActionSheetStyleAutomatic;
-    std::vector<std::string> mButtonTitles;
-    long mCancelIndex = -1;
-    long mDestructiveIndex = -1;
-    bool mVisible = false;
-    bool mDismissing = false;
     std::shared_ptr<UIView> mPanel;
     std::shared_ptr<UILabel> mTitleLabel;
-    std::vector<std::shared_ptr<UIButton>> mButtons;
 };
 
 } // namespace pf

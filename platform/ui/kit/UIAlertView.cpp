@@ -1,9 +1,7 @@
 #include "platform/ui/kit/UIAlertView.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIButton.h"
@@ -18,17 +16,16 @@ constexpr CGFloat kAlertWidth = UIAlertView::kWidth;
 constexpr CGFloat kAlertMargin = 16;
 constexpr CGFloat kAlertButtonHeight = 44;
 
-struct AlertState {
-    std::vector<std::shared_ptr<UIAlertView>> shown; // back to front
-    int pendingDismissals = 0;
-};
+} // namespace
 
-AlertState& alerts() {
-    static AlertState s;
+UIChoiceView::Shown& UIAlertView::alerts() {
+    static Shown s;
     return s;
 }
 
-} // namespace
+UIChoiceView::Shown& UIAlertView::shown() const {
+    return alerts();
+}
 
 bool _UIAlertOverlayWindow::initWithFrame(CGRect frame) {
     if (!UIWindow::initWithFrame(frame)) {
@@ -93,50 +90,6 @@ void UIAlertView::setMessage(const std::string& message) {
     setNeedsLayout();
 }
 
-long UIAlertView::addButtonWithTitle(const std::string& title) {
-    mButtonTitles.push_back(title);
-    rebuildButtons();
-    return long(mButtonTitles.size()) - 1;
-}
-
-std::string UIAlertView::buttonTitleAtIndex(long index) const {
-    if (index < 0 || index >= long(mButtonTitles.size())) {
-        return "";
-    }
-    return mButtonTitles[size_t(index)];
-}
-
-long UIAlertView::firstOtherButtonIndex() const {
-    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
-        if (i != mCancelIndex) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-void UIAlertView::rebuildButtons() {
-    for (auto& b : mButtons) {
-        b->removeFromSuperview();
-    }
-    mButtons.clear();
-    std::weak_ptr<Object> weakSelf = self();
-    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
-        auto button = UIButton::buttonWithType(UIButtonTypeSystem);
-        button->setTitle(mButtonTitles[size_t(i)], UIControlStateNormal);
-        button->addAction(
-            [weakSelf, i](UIControl&, UIEvent*) {
-                if (auto alert = std::static_pointer_cast<UIAlertView>(weakSelf.lock())) {
-                    alert->clickButtonAtIndex(i);
-                }
-            },
-            UIControlEventTouchUpInside);
-        addSubview(button);
-        mButtons.push_back(button);
-    }
-    setNeedsLayout();
-}
-
 CGSize UIAlertView::sizeThatFits(CGSize) const {
     CGFloat textWidth = kAlertWidth - 2 * kAlertMargin;
     CGFloat height = 20;
@@ -191,15 +144,13 @@ void UIAlertView::placeParts() {
 }
 
 void UIAlertView::show() {
-    if (mVisible) {
+    if (isVisible()) {
         return;
     }
     auto keep = std::static_pointer_cast<UIAlertView>(self());
     auto& app = UIApplication::sharedApplication();
     mPreviousKeyWindow = app.keyWindow();
-    mVisible = true;
-    mDismissing = false;
-    alerts().shown.push_back(keep);
+    beginShowing();
     if (auto d = delegate()) {
         d->willPresentAlertView(*this);
     }
@@ -216,42 +167,19 @@ void UIAlertView::show() {
     }
 }
 
-void UIAlertView::clickButtonAtIndex(long index) {
-    if (!mVisible || mDismissing || index < 0 || index >= numberOfButtons()) {
-        return;
-    }
-    auto keep = self();
+void UIAlertView::reportClicked(long index) {
     if (auto d = delegate()) {
         d->alertViewClickedButtonAtIndex(*this, index);
     }
-    dismissWithClickedButtonIndex(index, true);
 }
 
-void UIAlertView::dismissWithClickedButtonIndex(long buttonIndex, bool) {
-    if (!mVisible || mDismissing) {
-        return;
-    }
-    auto keep = std::static_pointer_cast<UIAlertView>(self());
-    mDismissing = true;
+void UIAlertView::reportWillDismiss(long index) {
     if (auto d = delegate()) {
-        d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
+        d->alertViewWillDismissWithButtonIndex(*this, index);
     }
-    ++alerts().pendingDismissals;
-    RunLoop::main()->perform([keep, buttonIndex] {
-        --alerts().pendingDismissals;
-        keep->finishDismissal(buttonIndex);
-    });
 }
 
-void UIAlertView::finishDismissal(long index) {
-    auto keep = std::static_pointer_cast<UIAlertView>(self());
-    auto& shown = alerts().shown;
-    if (std::find(shown.begin(), shown.end(), keep) == shown.end()) {
-        return; // dropped by a reset meanwhile
-    }
-    std::erase(shown, keep);
-    mVisible = false;
-    mDismissing = false;
+void UIAlertView::endDismissal(long index) {
     auto window = std::move(mWindow);
     removeFromSuperview();
     if (auto d = delegate()) {
@@ -272,13 +200,8 @@ void UIAlertView::finishDismissal(long index) {
 }
 
 std::shared_ptr<UIAlertView> UIAlertView::frontAlert() {
-    auto& shown = alerts().shown;
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        if (!(*it)->mDismissing) {
-            return *it;
-        }
-    }
-    return nullptr;
+    // Every view of the alerts' kind is an alert.
+    return std::static_pointer_cast<UIAlertView>(front(alerts()));
 }
 
 bool UIAlertView::hasPendingDismissal() {
@@ -286,11 +209,8 @@ bool UIAlertView::hasPendingDismissal() {
 }
 
 void UIAlertView::reset() {
-    auto shown = std::move(alerts().shown);
-    alerts().shown.clear();
-    for (auto& alert : shown) {
-        alert->mVisible = false;
-        alert->mDismissing = false;
+    for (auto& view : dropAll(alerts())) {
+        auto alert = std::static_pointer_cast<UIAlertView>(view);
         alert->mWindow.reset();
         alert->mPreviousKeyWindow.reset();
     }

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIChoiceView.h"
 #include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
 
 class UIAlertView;
-class UIButton;
 class UIImageView;
 class UILabel;
 
@@ -41,12 +40,13 @@ public:
 // then didPresent); the alert is kept alive while it shows. A tap on a button reports clicked, then dismisses with
 // that index: willDismiss at once, then on the next pass of the main loop the alert leaves, didDismiss is called,
 // and the key window goes back to the one that was key before. dismissWithClickedButtonIndex from code (−1 when
-// no button is meant) does the same without clicked. Alerts shown over others stack; each gives the key back.
+// no button is meant) does the same without clicked (UIChoiceView). Alerts shown over others stack; each gives the
+// key back.
 //
 // Looks: the alert's window dims what lies behind it (black at 40 %); the alert's panel is a picture view of tag 0,
 // its first subview, filling the alert with rounded corners. The title, message and buttons are placed when the
 // alert shows as well as in layoutSubviews, so a subclass that lays out on its own still shows them.
-class UIAlertView : public UIView {
+class UIAlertView : public UIChoiceView {
 public:
     static constexpr CGFloat kWidth = 270;
     static constexpr CGFloat kCornerRadius = 12;
@@ -83,21 +83,7 @@ public:
     std::shared_ptr<UIAlertViewDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<UIAlertViewDelegate> delegate) { mDelegate = std::move(delegate); }
 
-    long addButtonWithTitle(const std::string& title);
-    long numberOfButtons() const { return long(mButtonTitles.size()); }
-    // "" outside the buttons.
-    std::string buttonTitleAtIndex(long index) const;
-    long cancelButtonIndex() const { return mCancelIndex; }
-    void setCancelButtonIndex(long index) { mCancelIndex = index; }
-    // The first button that is not the cancel button; -1 when none.
-    long firstOtherButtonIndex() const;
-
-    bool isVisible() const { return mVisible; }
     void show();
-    void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
-    // A tap on the button: clicked, then the dismissal with its index. Ignored outside the buttons or while the
-    // alert does not show.
-    void clickButtonAtIndex(long index);
 
     // The alert shown in front (null when none).
     static std::shared_ptr<UIAlertView> frontAlert();
@@ -111,24 +97,27 @@ public:
     const char* className() const override { return "UIAlertView"; }
     std::string description() const override;
 
+protected:
+    Shown& shown() const override;
+    UIView& buttonParent() override { return *this; }
+    void reportClicked(long index) override;
+    void reportWillDismiss(long index) override;
+    // Also hides the alert's window; the key window goes back to the one before.
+    void endDismissal(long index) override;
+
 private:
-    void rebuildButtons();
+    // The alerts that show.
+    static Shown& alerts();
     void placeParts();
-    void finishDismissal(long index);
 
     std::string mTitle;
     std::string mMessage;
     std::weak_ptr<UIAlertViewDelegate> mDelegate;
-    std::vector<std::string> mButtonTitles;
-    long mCancelIndex = -1;
-    bool mVisible = false;
-    bool mDismissing = false;
     std::shared_ptr<_UIAlertOverlayWindow> mWindow;
     std::weak_ptr<UIWindow> mPreviousKeyWindow;
     std::shared_ptr<UIImageView> mPanel;
     std::shared_ptr<UILabel> mTitleLabel;
     std::shared_ptr<UILabel> mMessageLabel;
-    std::vector<std::shared_ptr<UIButton>> mButtons;
 };
 
 } // namespace pf

@@ -1,6 +1,5 @@
-#include "Classes/Extend/RXLRegexCache.h"
+#include "widgets/util/RXLRegexCache.h"
 
-#include "Classes/Extend/NSString+RegexOps.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/MutableString.h"
 #include "platform/foundation/Notification.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/base/UINotifications.h"
+#include "widgets/util/NSString+RegexOps.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uregex.h>

@@ -1,6 +1,5 @@
-#include "Classes/Extend/NSString+RegexOps.h"
+#include "widgets/util/NSString+RegexOps.h"
 
-#include "Classes/Extend/RXLRegexCache.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/RegexTimeLimit.h"
 #include "platform/foundation/String.h"
+#include "widgets/util/RXLRegexCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,118 @@
+#include "platform/ui/kit/UIChoiceView.h"
+
+#include <algorithm>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/kit/UIButton.h"
+
+namespace pf {
+
+long UIChoiceView::addButtonWithTitle(const std::string& title) {
+    mButtonTitles.push_back(title);
+    rebuildButtons();
+    return long(mButtonTitles.size()) - 1;
+}
+
+std::string UIChoiceView::buttonTitleAtIndex(long index) const {
+    if (index < 0 || index >= long(mButtonTitles.size())) {
+        return "";
+    }
+    return mButtonTitles[size_t(index)];
+}
+
+long UIChoiceView::firstOtherButtonIndex() const {
+    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
+        if (i != mCancelIndex && i != mDestructiveIndex) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void UIChoiceView::rebuildButtons() {
+    for (auto& b : mButtons) {
+        b->removeFromSuperview();
+    }
+    mButtons.clear();
+    std::weak_ptr<Object> weakSelf = self();
+    UIView& parent = buttonParent();
+    for (long i = 0; i < long(mButtonTitles.size()); ++i) {
+        auto button = UIButton::buttonWithType(UIButtonTypeSystem);
+        button->setTitle(mButtonTitles[size_t(i)], UIControlStateNormal);
+        if (i == mDestructiveIndex) {
+            button->setTitleColor(UIColor::redColor(), UIControlStateNormal);
+        }
+        button->addAction(
+            [weakSelf, i](UIControl&, UIEvent*) {
+                if (auto view = std::static_pointer_cast<UIChoiceView>(weakSelf.lock())) {
+                    view->clickButtonAtIndex(i);
+                }
+            },
+            UIControlEventTouchUpInside);
+        parent.addSubview(button);
+        mButtons.push_back(button);
+    }
+    setNeedsLayout();
+}
+
+void UIChoiceView::beginShowing() {
+    mVisible = true;
+    mDismissing = false;
+    shown().views.push_back(std::static_pointer_cast<UIChoiceView>(self()));
+}
+
+void UIChoiceView::clickButtonAtIndex(long index) {
+    if (!mVisible || mDismissing || index < 0 || index >= numberOfButtons()) {
+        return;
+    }
+    auto keep = self();
+    reportClicked(index);
+    dismissWithClickedButtonIndex(index, true);
+}
+
+void UIChoiceView::dismissWithClickedButtonIndex(long buttonIndex, bool) {
+    if (!mVisible || mDismissing) {
+        return;
+    }
+    auto keep = std::static_pointer_cast<UIChoiceView>(self());
+    mDismissing = true;
+    reportWillDismiss(buttonIndex);
+    ++shown().pendingDismissals;
+    RunLoop::main()->perform([keep, buttonIndex] {
+        --keep->shown().pendingDismissals;
+        keep->finishDismissal(buttonIndex);
+    });
+}
+
+void UIChoiceView::finishDismissal(long index) {
+    auto keep = std::static_pointer_cast<UIChoiceView>(self());
+    auto& views = shown().views;
+    if (std::find(views.begin(), views.end(), keep) == views.end()) {
+        return; // dropped by a reset meanwhile
+    }
+    std::erase(views, keep);
+    mVisible = false;
+    mDismissing = false;
+    endDismissal(index);
+}
+
+std::shared_ptr<UIChoiceView> UIChoiceView::front(const Shown& shown) {
+    for (auto it = shown.views.rbegin(); it != shown.views.rend(); ++it) {
+        if (!(*it)->mDismissing) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<UIChoiceView>> UIChoiceView::dropAll(Shown& shown) {
+    auto views = std::move(shown.views);
+    shown.views.clear();
+    for (auto& view : views) {
+        view->mVisible = false;
+        view->mDismissing = false;
+    }
+    return views;
+}
+
+} // namespace pf

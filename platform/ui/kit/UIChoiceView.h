@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/kit/UIView.h"
+
+namespace pf {
+
+class UIButton;
+
+// What an action sheet and an alert share: their buttons, indexed in order (the cancel and the destructive button
+// among them), and the steps of a choice. A tap on a button reports it clicked, then dismisses with its index. A
+// dismissal, from a tap or from code, reports willDismiss at once and ends on the next pass of the main loop: the
+// view is no longer shown, leaves and reports didDismiss, unless a reset dropped it meanwhile. Taps and dismissals
+// do nothing while the view does not show or is leaving, and taps nothing outside the buttons. Each kind keeps the
+// views it shows, back to front. Main thread only.
+class UIChoiceView : public UIView {
+public:
+    long addButtonWithTitle(const std::string& title);
+    long numberOfButtons() const { return long(mButtonTitles.size()); }
+    // "" outside the buttons.
+    std::string buttonTitleAtIndex(long index) const;
+    long cancelButtonIndex() const { return mCancelIndex; }
+    void setCancelButtonIndex(long index) { mCancelIndex = index; }
+    // The first button that is neither the cancel nor the destructive button; -1 when none.
+    long firstOtherButtonIndex() const;
+
+    bool isVisible() const { return mVisible; }
+    void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
+    // A tap on the button: clicked, then the dismissal with its index.
+    void clickButtonAtIndex(long index);
+
+protected:
+    // The views of one kind that show, back to front, and how many of their dismissals are still to end.
+    struct Shown {
+        std::vector<std::shared_ptr<UIChoiceView>> views;
+        int pendingDismissals = 0;
+    };
+    virtual Shown& shown() const = 0;
+    // Where the buttons go.
+    virtual UIView& buttonParent() = 0;
+    // The delegate's calls.
+    virtual void reportClicked(long index) = 0;
+    virtual void reportWillDismiss(long index) = 0;
+    // A dismissal ends: the view, no longer shown, leaves and reports didDismiss.
+    virtual void endDismissal(long index) = 0;
+
+    // Makes a system button per title in the button parent, the destructive one's title red; a tap clicks it.
+    void rebuildButtons();
+    // The view shows: visible, in front of its kind's.
+    void beginShowing();
+    // The kind's view in front that is not leaving; null when none.
+    static std::shared_ptr<UIChoiceView> front(const Shown& shown);
+    // Drops the kind's views without telling anyone, each neither visible nor leaving; answers them.
+    static std::vector<std::shared_ptr<UIChoiceView>> dropAll(Shown& shown);
+
+    std::vector<std::string> mButtonTitles;
+    std::vector<std::shared_ptr<UIButton>> mButtons;
+    long mCancelIndex = -1;
+    long mDestructiveIndex = -1;
+
+private:
+    void finishDismissal(long index);
+
+    bool mVisible = false;
+    bool mDismissing = false;
+};
+
+} // namespace pf
