@@ -242,8 +242,8 @@ protected:
     std::unique_ptr<demo::DemoServers> servers =
         std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
     // The recommended feed asks for the position first.
-    pf::InfoKey latitude{"ZRSimulatedLatitude", "31.23"};
-    pf::InfoKey longitude{"ZRSimulatedLongitude", "121.47"};
+    pf::InfoKey latitude{"ZRSimulatedLatitude", demo::DemoServers::kLatitude};
+    pf::InfoKey longitude{"ZRSimulatedLongitude", demo::DemoServers::kLongitude};
     pf::UIDriver driver{pf::UIDriver::Measurer::Pango};
     std::shared_ptr<AppDelegate> delegate;
     std::string folder;

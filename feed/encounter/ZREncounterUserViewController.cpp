@@ -7,6 +7,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRObserveOnce.h"
+#include "app/shell/ZRReplyText.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketDiscoverUserRecv.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/chat/ChatViewController.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 #include "widgets/controls/ZRSeekingEffectView.h"
 #include "widgets/controls/ZRSnapshotView.h"
@@ -45,17 +47,11 @@ constexpr pf::CGFloat kTopBarsHeight = 64;
 constexpr pf::CGFloat kCardWidth = 246;
 // Screens of this height or less take the lower button layout.
 constexpr pf::CGFloat kShortScreenHeight = 480;
+// The location-off tip's top in the page.
+constexpr pf::CGFloat kLocationOffTipY = 40;
 
 std::string spaced(const char* key) {
     return " " + pf::localizedString(key);
-}
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
 }
 
 } // namespace
@@ -109,13 +105,23 @@ void ZREncounterUserViewController::discover() {
     mDiscoverRequest = request;
     mUser.reset();
     mDiscoverTimeout = false;
+    mLocationOff = false;
     cancelDiscoverTimeout();
+    if (mLocationOffView) {
+        mLocationOffView->removeFromSuperview();
+    }
+    loadSeekingView();
 
     std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
     auto answer = [weak, request](ZRCoordinate coordinate) {
         auto screen = weak.lock();
         // A search dropped meanwhile (the screen released its objects) is not sent.
         if (!screen || screen->mDiscoverRequest != request) {
+            return;
+        }
+        // Somebody near nowhere is nobody: without a position there is nothing to search.
+        if (!coordinate.isValid()) {
+            screen->failWithoutPosition();
             return;
         }
         request->setCoordinate(coordinate);
@@ -126,7 +132,53 @@ void ZREncounterUserViewController::discover() {
     } else {
         answer(ZRCoordinate::invalid());
     }
-    loadSeekingView();
+}
+
+void ZREncounterUserViewController::failWithoutPosition() {
+    mDiscoverRequest.reset();
+    cancelDiscoverTimeout();
+    mLocationOff = true;
+    if (mSeekingEffectView) {
+        mSeekingEffectView->stopAnimating();
+        mSeekingEffectView->removeFromSuperview();
+    }
+    setTitle(pf::localizedString("HAVE_A_LOOK"));
+    setRightItemEnabled(true);
+    loadLocationOffView();
+}
+
+void ZREncounterUserViewController::loadLocationOffView() {
+    if (!mWrapperView) {
+        return;
+    }
+    if (!mLocationOffView) {
+        mLocationOffView = pf::UIView::create<pf::UIView>(bounds());
+        mLocationOffView->setBackgroundColor(gColorClear);
+        auto tip = KMEmptyTipView::create();
+        tip->setFrame(pf::CGRectMake(0, kLocationOffTipY, gScreenBounds.size.width, tip->frame().size.height));
+        tip->setText(pf::localizedString("ENABLE_LOCATION_TIP"));
+        tip->tipLabel()->setTextColor(gColorWhite);
+        mLocationOffView->addSubview(tip);
+
+        auto again = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
+        again->setFrame(pf::CGRectMake((gScreenBounds.size.width - kCardWidth) / 2, pf::CGRectGetMaxY(tip->frame()),
+                                       kCardWidth, 43));
+        again->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
+        again->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
+        again->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
+        again->setTitleColor(gColorWhite, pf::UIControlStateNormal);
+        std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
+        again->addTarget(
+            weak,
+            [weak](pf::UIControl&, pf::UIEvent*) {
+                if (auto screen = weak.lock()) {
+                    screen->onAgain();
+                }
+            },
+            pf::UIControlEventTouchUpInside);
+        mLocationOffView->addSubview(again);
+    }
+    mWrapperView->addSubview(mLocationOffView);
 }
 
 void ZREncounterUserViewController::sendDiscoverRequest(const std::shared_ptr<ZRPacketDiscoverUserSend>& request) {
@@ -210,6 +262,8 @@ void ZREncounterUserViewController::loadView() {
     mWrapperView->addSubview(mBackgroundView);
     if (mDiscoverRequest || mDiscoverTimer != 0) {
         loadSeekingView();
+    } else if (mLocationOff) {
+        loadLocationOffView();
     } else if (mUser) {
         // Views dropped while the card was out of sight: the card comes back with them.
         loadContentView();
@@ -398,6 +452,7 @@ void ZREncounterUserViewController::releaseUI() {
     mAgainButton.reset();
     mReportButton.reset();
     mSeekingEffectView.reset();
+    mLocationOffView.reset();
 }
 
 void ZREncounterUserViewController::releaseOthers() {
@@ -501,12 +556,12 @@ void ZREncounterUserViewController::alertViewClickedButtonAtIndex(pf::UIAlertVie
 
 void ZREncounterUserViewController::onReportOK(const pf::Notification& notification) {
     pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(selfRef()));
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
 }
 
 void ZREncounterUserViewController::onReportFailed(const pf::Notification& notification) {
     pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(selfRef()));
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 // ---- the gender menu

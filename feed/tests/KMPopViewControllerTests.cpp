@@ -10,8 +10,10 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/client/ZRClient.h"
+#include "core/location/ZRLocationManager.h"
 #include "core/model/ZRActivityModel.h"
 #include "core/packets/ZRCommand.h"
+#include "core/services/ZRCoreServices.h"
 #include "feed/activity/KMStyledActivitiesViewController.h"
 #include "feed/menu/KMActivityControl.h"
 #include "feed/more/KMNearbyActivitiesViewController.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -250,6 +253,42 @@ TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverThe
     ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->tableView()); }, 30));
     fx.settle(1);
     moretest::expectScreen(fx, "nearby_grid");
+}
+
+TEST(KMNearbyActivitiesViewController, WithoutAPositionTheListSaysLocationIsOffAndAPullAsksAgain) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    // A device that knows no position (no simulated one): every request for one is answered with none at once.
+    auto noPosition = ZRLocationManager::create();
+    ZRCoreServices::setPositionSource(noPosition);
+    moretest::resetSharedListModels(fx);
+    auto model = modelOf(fx.client()->nearbyActivitiesModel());
+    auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(screen);
+    fx.settle(1);
+    EXPECT_TRUE(model->isWithoutPosition());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyActivities).empty()) << "nothing is near no position";
+    ASSERT_NE(screen->tableView()->tableFooterView(), nullptr);
+    EXPECT_EQ(screen->tableView()->tableFooterView(), screen->locationOffView());
+    auto* tip = dynamic_cast<KMEmptyTipView*>(screen->locationOffView().get());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->tipLabel()->text(), pf::localizedString("ENABLE_LOCATION_TIP"));
+    moretest::expectScreen(fx, "nearby_location_off");
+
+    // Location on again (the manager without a position goes, with its updates): a pull on the list asks for the
+    // position and the page again.
+    ZRCoreServices::setPositionSource(nullptr);
+    noPosition.reset();
+    Position position;
+    fx.driver.drag(*screen->tableView()).to(0, 40).to(0, 80).to(0, 120).release();
+    ASSERT_TRUE(fx.waitForServers([&] { return model->hasData() && !model->isLoading(); }, 30));
+    waitForPage(fx, *screen);
+    EXPECT_FALSE(model->isWithoutPosition());
+    const auto frames = fx.appServer.frames(ZRCommand::NearbyActivities);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(moretest::bodyOf(frames[0])->numberForKey("latitude")->doubleValue(), kLatitude, 1e-4);
+    EXPECT_FALSE(screen->dataSource().empty());
+    EXPECT_NE(screen->tableView()->tableFooterView(), screen->locationOffView());
 }
 
 TEST(KMNearbyActivitiesViewController, AScreenOpenedAgainShowsWhatTheSharedModelHolds) {

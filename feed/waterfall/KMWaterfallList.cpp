@@ -1,6 +1,8 @@
 #include "feed/waterfall/KMWaterfallList.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UIControl.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -96,8 +98,24 @@ void KMWaterfallList::setPlaceholderView(const std::shared_ptr<pf::UIView>& view
     if (mRecordModel && mRecordModel->hasData()) {
         mTableView->setTableFooterView(mLoadMoreButton);
     } else {
-        mTableView->setTableFooterView(mPlaceholderView);
+        mTableView->setTableFooterView(emptyView());
     }
+}
+
+const std::shared_ptr<pf::UIView>& KMWaterfallList::locationOffView() {
+    if (!mLocationOffView) {
+        auto tip = KMEmptyTipView::create();
+        tip->setText(pf::localizedString("ENABLE_LOCATION_TIP"));
+        mLocationOffView = tip;
+    }
+    return mLocationOffView;
+}
+
+std::shared_ptr<pf::UIView> KMWaterfallList::emptyView() {
+    if (mRecordModel && mRecordModel->isWithoutPosition()) {
+        return locationOffView();
+    }
+    return mPlaceholderView;
 }
 
 void KMWaterfallList::setHidesRefreshingState(bool hides) {
@@ -141,7 +159,7 @@ void KMWaterfallList::reloadControlStates() {
     } else if (loading) {
         mTableView->setTableFooterView(nullptr);
     } else {
-        mTableView->setTableFooterView(mPlaceholderView);
+        mTableView->setTableFooterView(emptyView());
     }
     const std::uint32_t page = mRecordModel ? mRecordModel->loadingPage() : 0;
     if (page >= 2) {

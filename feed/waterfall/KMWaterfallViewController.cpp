@@ -94,6 +94,7 @@ void KMWaterfallViewController::releaseUI() {
     mLoadMoreButton.reset();
     mTableHeaderView.reset();
     mPlaceholderView.reset();
+    mLocationOffView.reset();
     ZRViewController::releaseUI();
 }
 

@@ -6,6 +6,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRObserveOnce.h"
+#include "app/shell/ZRReplyText.h"
 #include "core/chat/ChatTables.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "core/chat/ZRMessage.h"
@@ -90,14 +91,6 @@ std::optional<std::uint32_t> namedUserId(const pf::Notification& notification) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(number->unsignedIntValue());
-}
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
 }
 
 } // namespace
@@ -773,14 +766,14 @@ void ChatViewController::onAddToBlackListOK(const pf::Notification& notification
         mUser->setBlocked(true);
         mUser->setIsblack(true);
     }
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
     postBlackState(true);
 }
 
-void ChatViewController::onAddToBlackListFailed(const pf::Notification&) {
+void ChatViewController::onAddToBlackListFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kAddToBlackListOK);
     stopObserving(ZRNotificationName::kAddToBlackListFailed);
-    stopWaiting();
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void ChatViewController::onCancelBlackListOK(const pf::Notification& notification) {
@@ -790,26 +783,26 @@ void ChatViewController::onCancelBlackListOK(const pf::Notification& notificatio
         mUser->setBlocked(false);
         mUser->setIsblack(false);
     }
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
     postBlackState(false);
 }
 
 void ChatViewController::onCancelBlackListFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kCancelBlackListOK);
     stopObserving(ZRNotificationName::kCancelBlackListFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void ChatViewController::onReportOK(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kReportOK);
     stopObserving(ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
 }
 
 void ChatViewController::onReportFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kReportOK);
     stopObserving(ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void ChatViewController::getuserBlackState(const pf::Notification& notification) {

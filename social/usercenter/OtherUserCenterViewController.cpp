@@ -6,6 +6,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRObserveOnce.h"
+#include "app/shell/ZRReplyText.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketRelationChangeRecv.h"
@@ -32,14 +33,6 @@
 #include "widgets/views/ZRDetectingView.h"
 
 namespace {
-
-std::optional<std::string> responseText(const pf::Notification& notification) {
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    if (!reply || !reply->responseInfo()) {
-        return std::nullopt;
-    }
-    return pf::stringValue(reply->responseInfo());
-}
 
 // The peer's id a "userIsblack" notification names; none when it names none.
 std::optional<std::uint32_t> namedUserId(const pf::Notification& notification) {
@@ -455,7 +448,7 @@ void OtherUserCenterViewController::onAddFollowFail(const pf::Notification& noti
         return;
     }
     stopObserving(ZRNotificationName::kAddFollowOK, ZRNotificationName::kAddFollowFail);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& notification) {
@@ -464,7 +457,7 @@ void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& n
         return;
     }
     stopObserving(ZRNotificationName::kCancelFollowOK, ZRNotificationName::kCancelFollowFail);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void OtherUserCenterViewController::postBlackState(bool black) {
@@ -481,7 +474,7 @@ void OtherUserCenterViewController::onAddToBlackListOK(const pf::Notification& n
     }
     mUser->setBlocked(true);
     mUser->setIsblack(true);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
     setFollowEnabled(false);
     mUser->setRelation(0);
     updateFollowButtonState();
@@ -496,30 +489,30 @@ void OtherUserCenterViewController::onCancelBlackListOK(const pf::Notification& 
     }
     mUser->setBlocked(false);
     mUser->setIsblack(false);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
     setFollowEnabled(mUser->isValid());
     updateFollowButtonState();
     postBlackState(false);
 }
 
-void OtherUserCenterViewController::onAddToBlackListFailed(const pf::Notification&) {
+void OtherUserCenterViewController::onAddToBlackListFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kAddToBlackListOK, ZRNotificationName::kAddToBlackListFailed);
-    stopWaiting();
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void OtherUserCenterViewController::onCancelBlackListFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kCancelBlackListOK, ZRNotificationName::kCancelBlackListFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void OtherUserCenterViewController::onReportOK(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRReplyText(notification));
 }
 
 void OtherUserCenterViewController::onReportFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
-    stopWaitingWithTitle(responseText(notification));
+    stopWaitingWithTitle(ZRFailureText(notification));
 }
 
 void OtherUserCenterViewController::getBlackState(const pf::Notification& notification) {
