@@ -182,24 +182,52 @@ TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     // What the screens send beyond the feeds: profiles, relations, the black list, reports, privacy, notices,
     // account settings, statistics and the profile video.
     const Ask asks[] = {
-        {2, R"({"userName":"someone","pwd":"x"})"}, {3, R"({"userName":"13800000000"})"},
-        {4, R"({"currentPage":1,"pageSize":24,"sex":2})"}, {5, R"({"userId":24})"},
-        {6, R"({"userId":28,"currentPage":1,"pageSize":18})"}, {7, R"({"videoId":701,"currentPage":1})"},
-        {8, R"({"videoId":701,"currentPage":1})"}, {9, R"({"videoId":701,"content":"x"})"},
-        {10, R"({"videoId":701})"}, {12, R"({"friendId":28})"}, {13, R"({"friendId":28})"},
-        {14, R"({"friendId":29})"}, {28, R"({"currentPage":1,"pageSize":20})"}, {76, R"({"receiverId":29})"},
-        {29, R"({"friendId":29})"}, {15, R"({"longitude":121.47,"latitude":31.23})"}, {18, "{}"},
-        {19, R"({"userId":21,"currentPage":1})"}, {22, R"({"userId":7,"currentPage":1})"},
-        {20, R"({"userId":22,"currentPage":1,"pageSize":1})"}, {21, R"({"petName":"a","currentPage":1})"},
-        {25, R"({"videoId":703})"}, {26, R"({"userId":7,"petName":"Demo","sex":2})"}, {27, R"({"pwd":"x"})"},
-        {30, R"({"content":"Nice","linkMan":"me"})"}, {32, R"({"videoId":701})"},
-        {34, R"({"invisible":1,"video_invisible":0})"}, {36, R"({"currentPage":1,"pageSize":20})"},
-        {41, R"({"petName":"Bo"})"}, {49, R"({"key":801})"}, {51, R"({"reportId":22,"type":1})"},
-        {53, R"({"videoId":701})"}, {54, R"({"videoId":701,"currentPage":1})"}, {60, R"({"videoId":702})"},
-        {65, R"({"videoId":701})"}, {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})"}, {67, R"({"currentPage":1})"},
-        {68, "{}"}, {70, R"({"receiverId":26})"}, {71, R"({"receiverId":26})"},
-        {75, R"({"userId":7,"currentPage":1})"}, {77, R"({"receiverId":21})"}, {81, R"({"msg_invisible":true})"},
-        {87, R"({"themeId":399,"currentPage":1})"}, {88, R"({"videoId":701})"}, {90, R"({"currentPage":1})"},
+        {2, R"({"userName":"someone","pwd":"x"})"},
+        {3, R"({"userName":"13800000000"})"},
+        {4, R"({"currentPage":1,"pageSize":24,"sex":2})"},
+        {5, R"({"userId":24})"},
+        {6, R"({"userId":28,"currentPage":1,"pageSize":18})"},
+        {7, R"({"videoId":701,"currentPage":1})"},
+        {8, R"({"videoId":701,"currentPage":1})"},
+        {9, R"({"videoId":701,"content":"x"})"},
+        {10, R"({"videoId":701})"},
+        {12, R"({"friendId":28})"},
+        {13, R"({"friendId":28})"},
+        {14, R"({"friendId":29})"},
+        {28, R"({"currentPage":1,"pageSize":20})"},
+        {76, R"({"receiverId":29})"},
+        {29, R"({"friendId":29})"},
+        {15, R"({"longitude":121.47,"latitude":31.23})"},
+        {18, "{}"},
+        {19, R"({"userId":21,"currentPage":1})"},
+        {22, R"({"userId":7,"currentPage":1})"},
+        {20, R"({"userId":22,"currentPage":1,"pageSize":1})"},
+        {21, R"({"petName":"a","currentPage":1})"},
+        {25, R"({"videoId":703})"},
+        {26, R"({"userId":7,"petName":"Demo","sex":2})"},
+        {27, R"({"pwd":"x"})"},
+        {30, R"({"content":"Nice","linkMan":"me"})"},
+        {32, R"({"videoId":701})"},
+        {34, R"({"invisible":1,"video_invisible":0})"},
+        {36, R"({"currentPage":1,"pageSize":20})"},
+        {41, R"({"petName":"Bo"})"},
+        {49, R"({"key":801})"},
+        {51, R"({"reportId":22,"type":1})"},
+        {53, R"({"videoId":701})"},
+        {54, R"({"videoId":701,"currentPage":1})"},
+        {60, R"({"videoId":702})"},
+        {65, R"({"videoId":701})"},
+        {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})"},
+        {67, R"({"currentPage":1})"},
+        {68, "{}"},
+        {70, R"({"receiverId":26})"},
+        {71, R"({"receiverId":26})"},
+        {75, R"({"userId":7,"currentPage":1})"},
+        {77, R"({"receiverId":21})"},
+        {81, R"({"msg_invisible":true})"},
+        {87, R"({"themeId":399,"currentPage":1})"},
+        {88, R"({"videoId":701})"},
+        {90, R"({"currentPage":1})"},
     };
     for (const Ask& a : asks) {
         SCOPED_TRACE(a.command);
@@ -213,9 +241,8 @@ TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     auto notices = responseOf(ask(36, R"({"currentPage":1})"))->arrayForKey("dataList");
     eachDictionary(notices, [](const pf::Dictionary& d) { EXPECT_NE(d.longLongForKey("id"), 801); });
     auto own = responseOf(ask(6, R"({"userId":7,"currentPage":1})"));
-    eachDictionary(own->arrayForKey("videoList"), [](const pf::Dictionary& d) {
-        EXPECT_NE(d.longLongForKey("videoId"), 703);
-    });
+    eachDictionary(own->arrayForKey("videoList"),
+                   [](const pf::Dictionary& d) { EXPECT_NE(d.longLongForKey("videoId"), 703); });
     auto signIn = ask(1, R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
     auto account = responseOf(signIn)->dictionaryForKey("userInfo");
     EXPECT_EQ(account->intForKey("invisible"), 1);
@@ -237,9 +264,8 @@ TEST(DemoStateDates, TheSeedsDatesLieAsFarBackFromTodayAsFromTheSeedsDay) {
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
     FrameClient client(servers.appServer.port());
     std::string newest;
-    eachDictionary(client.ask(23, 1, R"({"currentPage":1})"), [&](const pf::Dictionary& d) {
-        newest = std::max(newest, d.textForKey("update_time"));
-    });
+    eachDictionary(client.ask(23, 1, R"({"currentPage":1})"),
+                   [&](const pf::Dictionary& d) { newest = std::max(newest, d.textForKey("update_time")); });
     EXPECT_EQ(newest, "2014-01-10 23:48:00");
 }
 

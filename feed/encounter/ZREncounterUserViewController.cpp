@@ -160,23 +160,9 @@ void ZREncounterUserViewController::loadLocationOffView() {
         tip->tipLabel()->setTextColor(gColorWhite);
         mLocationOffView->addSubview(tip);
 
-        auto again = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
-        again->setFrame(pf::CGRectMake((gScreenBounds.size.width - kCardWidth) / 2, pf::CGRectGetMaxY(tip->frame()),
-                                       kCardWidth, 43));
-        again->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
-        again->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
-        again->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-        again->setTitleColor(gColorWhite, pf::UIControlStateNormal);
-        std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
-        again->addTarget(
-            weak,
-            [weak](pf::UIControl&, pf::UIEvent*) {
-                if (auto screen = weak.lock()) {
-                    screen->onAgain();
-                }
-            },
-            pf::UIControlEventTouchUpInside);
-        mLocationOffView->addSubview(again);
+        makeAgainButton(pf::CGRectMake((gScreenBounds.size.width - kCardWidth) / 2, pf::CGRectGetMaxY(tip->frame()),
+                                       kCardWidth, 43),
+                        mLocationOffView.get());
     }
     mWrapperView->addSubview(mLocationOffView);
 }
@@ -292,7 +278,8 @@ void ZREncounterUserViewController::setRightItemEnabled(bool enabled) {
 }
 
 std::shared_ptr<pf::UIButton>
-ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)()) {
+ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)(),
+                                          pf::UIView* parent) {
     auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
     button->setFrame(frame);
     button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(13));
@@ -306,7 +293,16 @@ ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUse
             }
         },
         pf::UIControlEventTouchUpInside);
-    mContentView->addSubview(button);
+    (parent ? parent : mContentView.get())->addSubview(button);
+    return button;
+}
+
+std::shared_ptr<pf::UIButton> ZREncounterUserViewController::makeAgainButton(pf::CGRect frame, pf::UIView* parent) {
+    auto button = makeButton(frame, &ZREncounterUserViewController::onAgain, parent);
+    button->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
+    button->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
+    button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
+    button->setTitleColor(gColorWhite, pf::UIControlStateNormal);
     return button;
 }
 
@@ -363,12 +359,8 @@ void ZREncounterUserViewController::buildContentView() {
         *slot = button;
     }
 
-    mAgainButton = makeButton(tall ? pf::CGRectMake(37, 383, kCardWidth, 43) : pf::CGRectMake(37, 330, kCardWidth, 43),
-                              &ZREncounterUserViewController::onAgain);
-    mAgainButton->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
-    mAgainButton->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
-    mAgainButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mAgainButton->setTitleColor(gColorWhite, pf::UIControlStateNormal);
+    mAgainButton =
+        makeAgainButton(tall ? pf::CGRectMake(37, 383, kCardWidth, 43) : pf::CGRectMake(37, 330, kCardWidth, 43));
 
     mReportButton = makeButton(tall ? pf::CGRectMake(40, 436, 240, 43) : pf::CGRectMake(40, 383, 240, 34),
                                &ZREncounterUserViewController::onReport);

@@ -134,7 +134,11 @@ private:
     // A refused search: the radar stops and the screen leaves.
     void failSearch();
     void buildContentView();
-    std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)());
+    // A button calling the action, added to the parent (the card's content view when none is given).
+    std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)(),
+                                             pf::UIView* parent = nullptr);
+    // The blue "START_AGAIN" button that searches again.
+    std::shared_ptr<pf::UIButton> makeAgainButton(pf::CGRect frame, pf::UIView* parent = nullptr);
     void observe(const char* name, void (ZREncounterUserViewController::*handler)(const pf::Notification&));
     void stopObserving(const char* name);
     void cancelDiscoverTimeout();

@@ -570,6 +570,12 @@ void FakeAppServer::clearFrames() {
     mUnseeded.clear();
 }
 
+void FakeAppServer::clearFrames(std::uint32_t command) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::erase_if(mFrames, [command](const Frame& frame) { return frame.command == command; });
+    std::erase_if(mUnseeded, [command](const Frame& frame) { return frame.command == command; });
+}
+
 bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {
     std::unique_lock<std::mutex> lock(mMutex);
     return mChanged.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return mFrames.size() >= count; });

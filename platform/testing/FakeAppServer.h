@@ -100,6 +100,8 @@ public:
     std::vector<Frame> frames(std::uint32_t command) const;
     std::size_t frameCount() const;
     void clearFrames();
+    // Forgets the frames of one command only.
+    void clearFrames(std::uint32_t command);
 
     // --- Waiting in real time for outside events (a safety limit, not a timing assumption).
     bool waitForFrameCount(std::size_t count, double realSeconds = 10.0) const;

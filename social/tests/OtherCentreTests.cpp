@@ -111,6 +111,19 @@ void postBlack(bool black, std::optional<std::uint32_t> userId) {
     pf::NotificationCenter::defaultCenter().postNotification(kUserIsblackNotification, pf::boolean(black), info);
 }
 
+// Whether the centre's theme and avatar pictures came (then the screen settles).
+bool waitForPictures(ShellScreenFixture& fx, Centre& centre) {
+    auto* header = centre.headerView();
+    const auto defaultTheme = pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultThemeImageName);
+    const bool came = fx.waitForServers([&] {
+        return header->themeView()->image() != defaultTheme && header->userHeadView()->image() &&
+               header->userHeadView()->image() !=
+                   pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultHeadImageName);
+    });
+    fx.settle(3);
+    return came;
+}
+
 std::string sheetFirstTitle(ShellScreenFixture& fx) {
     auto sheet = fx.driver.sheet();
     return sheet ? sheet.sheet->buttonTitleAtIndex(0) : std::string();
@@ -310,14 +323,7 @@ TEST(OtherCentreTests, AFollowNobodyAnswersEndsAtTheSessionsTimeOutWithAMessage)
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     apptest::Position position;
     auto centre = openAnn(fx);
-    auto* header = centre->headerView();
-    const auto defaultTheme = pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultThemeImageName);
-    ASSERT_TRUE(fx.waitForServers([&] {
-        return header->themeView()->image() != defaultTheme && header->userHeadView()->image() &&
-               header->userHeadView()->image() !=
-                   pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultHeadImageName);
-    }));
-    fx.settle(3);
+    ASSERT_TRUE(waitForPictures(fx, *centre));
     // The server takes the follow and never answers it (the seed answers the follow of Bo only).
     const double sent = fx.driver.now();
     centre->onFollow();
@@ -328,9 +334,8 @@ TEST(OtherCentreTests, AFollowNobodyAnswersEndsAtTheSessionsTimeOutWithAMessage)
     fx.settle(0.1);
     EXPECT_TRUE(waiting());
     EXPECT_EQ(waitingText(), "");
-    ASSERT_TRUE(fx.waitForServers(
-        [&] { return waitingText() == pf::localizedString("REQUEST_NOT_ANSWERED"); },
-        2 * ZRPacketSendBase::kTickStep));
+    ASSERT_TRUE(fx.waitForServers([&] { return waitingText() == pf::localizedString("REQUEST_NOT_ANSWERED"); },
+                                  2 * ZRPacketSendBase::kTickStep));
     EXPECT_LE(fx.driver.now() - sent, ZRPacketSendBase::kTimeoutLimit + 2 * ZRPacketSendBase::kTickStep);
     // The person reads that it failed; the button still offers the follow.
     EXPECT_EQ(centre->user()->relation(), 0u);
@@ -541,14 +546,7 @@ TEST(OtherCentreTests, GoldenFollowedAndBlocked) {
     apptest::Position position;
     fx.appServer.setReply(ZRCommand::AddToBlackList, reply(0, "", ""));
     auto centre = openAnn(fx, 1, 4);
-    auto* header = centre->headerView();
-    const auto defaultTheme = pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultThemeImageName);
-    ASSERT_TRUE(fx.waitForServers([&] {
-        return header->themeView()->image() != defaultTheme && header->userHeadView()->image() &&
-               header->userHeadView()->image() !=
-                   pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultHeadImageName);
-    }));
-    fx.settle(3);
+    ASSERT_TRUE(waitForPictures(fx, *centre));
     fx.driver.screenshot("other_centre_followed");
     KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_followed", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "other_centre_followed@2", pf::Renderer::render(2));

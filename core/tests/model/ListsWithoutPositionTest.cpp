@@ -100,7 +100,8 @@ TEST_F(ListsWithoutPositionTest, RefusedOrMissingTheDistanceListsLoadAtZeroAndTh
         std::function<void(pf::TestLocationProvider&)> apply;
     };
     const Situation situations[] = {
-        {"location refused", [](pf::TestLocationProvider& p) { p.setAuthorizationStatus(pf::kCLAuthorizationStatusDenied); }},
+        {"location refused",
+         [](pf::TestLocationProvider& p) { p.setAuthorizationStatus(pf::kCLAuthorizationStatusDenied); }},
         {"no position", [](pf::TestLocationProvider&) {}}, // authorized, but no fix ever comes
     };
     for (const Situation& situation : situations) {
