@@ -304,12 +304,15 @@ std::shared_ptr<ZRClient> ShellScreenFixture::client() const {
 
 void ShellScreenFixture::forgetSignInFeed() {
     auto feed = std::dynamic_pointer_cast<KMRecordModel>(client()->followingActivitiesModel());
-    // Waited for in real time without running the main loop: its reply is not handled before the drop.
-    appServer.waitFor([this] { return !appServer.frames(kFollowedActivitiesCommand).empty(); });
+    // The replies wait meanwhile, so the feed's is not handled before its request is dropped; virtual time stands.
+    appServer.setHoldReplies(true);
+    driver.loop().runMainUntil([this] { return !appServer.frames(kFollowedActivitiesCommand).empty(); }, 0);
     if (feed) {
         feed->clearAllData();
     }
     appServer.clearFrames(kFollowedActivitiesCommand);
+    appServer.setHoldReplies(false);
+    appServer.releaseHeldReplies();
 }
 
 bool ShellScreenFixture::signedIn() const {

@@ -1,5 +1,6 @@
 #include "feed/waterfall/KMWaterfallList.h"
 
+#include "core/packets/ZRStatus.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UIControl.h"
 #include "widgets/controls/KMEmptyTipView.h"
@@ -111,9 +112,23 @@ const std::shared_ptr<pf::UIView>& KMWaterfallList::locationOffView() {
     return mLocationOffView;
 }
 
+const std::shared_ptr<pf::UIView>& KMWaterfallList::failureView() {
+    if (!mFailureView) {
+        mFailureView = KMEmptyTipView::create();
+    }
+    return mFailureView;
+}
+
 std::shared_ptr<pf::UIView> KMWaterfallList::emptyView() {
     if (mRecordModel && mRecordModel->isWithoutPosition()) {
         return locationOffView();
+    }
+    if (mRecordModel && mRecordModel->statusCode() != ZRStatus::kSuccess) {
+        auto& view = failureView();
+        const bool unanswered = mRecordModel->statusCode() == ZRStatus::kLocalFailure;
+        static_cast<KMEmptyTipView&>(*view).setText(
+            pf::localizedString(unanswered ? "REQUEST_NOT_ANSWERED" : "REQUEST_FAILED"));
+        return view;
     }
     return mPlaceholderView;
 }

@@ -95,6 +95,7 @@ void KMWaterfallViewController::releaseUI() {
     mTableHeaderView.reset();
     mPlaceholderView.reset();
     mLocationOffView.reset();
+    mFailureView.reset();
     ZRViewController::releaseUI();
 }
 
