@@ -9,6 +9,7 @@
 #include "core/client/ZRClientUserInterface.h"
 #include "core/commands/ZRCommandCatalogue.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
+#include "core/model/KMRecordModel.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRModelRegistration.h"
 #include "core/model/ZRUser.h"
@@ -229,6 +230,8 @@ ShellScreenFixture::ShellScreenFixture(AppData data)
         << "the sign-in was not accepted: " << appServer.acceptedCount() << " connections, " << appServer.frameCount()
         << " frames, " << appServer.frames(kSignInCommand).size() << " sign-ins";
 
+    forgetSignInFeed();
+
     window = pf::UIView::create<pf::UIWindow>(gScreenBounds);
     window->setBackgroundColor(gColorBackground);
     navigation = pf::UIViewController::create<ZRNavigationController>();
@@ -297,6 +300,19 @@ void ShellScreenFixture::settle(double seconds) {
 
 std::shared_ptr<ZRClient> ShellScreenFixture::client() const {
     return ZRClient::sharedClient();
+}
+
+void ShellScreenFixture::forgetSignInFeed() {
+    auto feed = std::dynamic_pointer_cast<KMRecordModel>(client()->followingActivitiesModel());
+    // The replies wait meanwhile, so the feed's is not handled before its request is dropped; virtual time stands.
+    appServer.setHoldReplies(true);
+    driver.loop().runMainUntil([this] { return !appServer.frames(kFollowedActivitiesCommand).empty(); }, 0);
+    if (feed) {
+        feed->clearAllData();
+    }
+    appServer.clearFrames(kFollowedActivitiesCommand);
+    appServer.setHoldReplies(false);
+    appServer.releaseHeldReplies();
 }
 
 bool ShellScreenFixture::signedIn() const {

@@ -98,6 +98,7 @@ struct DemoSeed {
 class ShellScreenFixture {
 public:
     static constexpr std::uint32_t kSignInCommand = 1;
+    static constexpr std::uint32_t kFollowedActivitiesCommand = 23;
     static constexpr std::uint32_t kSignedInUserId = 7;
     static constexpr const char* kSignedInNickName = "Nick";
 
@@ -125,6 +126,10 @@ public:
     void signOut();
     // Whether the hub's user is signed in and authorized.
     bool signedIn() const;
+    // The sign-in asks for the followed feed (at 0 and 0 when no position is given yet): once that request has
+    // reached the app server, it is dropped and forgotten, so a test starts from an empty feed and counts only its
+    // own requests. The constructor does it.
+    void forgetSignInFeed();
     std::shared_ptr<ZRClient> client() const;
 
     // Serves the picture as PNG at the path; answers its URL.

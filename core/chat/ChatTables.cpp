@@ -221,15 +221,22 @@ pf::Id MessageTable::processRecord(sqlite3_stmt* stmt) {
     return m;
 }
 
+bool MessageTable::containsMessage(const ZRMessage& message) {
+    auto accessor = dbAccessor();
+    if (!accessor) return false;
+    const DBParamList key{unsignedValue(message.senderId()), unsignedValue(message.msgId())};
+    ExistenceProcessor exists;
+    return !accessor->selectBound("SELECT * FROM " + tableName() + " WHERE Sender = ? AND MsgId = ?;", key, &exists)
+                .empty();
+}
+
 ZRCommitResult MessageTable::commitMessageResult(const std::shared_ptr<ZRMessage>& message) {
     if (!message) return ZRCommitResult::Failed;
     auto accessor = dbAccessor();
     if (!accessor) return ZRCommitResult::Failed;
     const DBParamList key{unsignedValue(message->senderId()), unsignedValue(message->msgId())};
-    ExistenceProcessor exists;
-    const DBRowList rows =
-        accessor->selectBound("SELECT * FROM " + tableName() + " WHERE Sender = ? AND MsgId = ?;", key, &exists);
-    if (rows.empty()) return insertRecordWithResult(message) > 0 ? ZRCommitResult::Inserted : ZRCommitResult::Failed;
+    if (!containsMessage(*message))
+        return insertRecordWithResult(message) > 0 ? ZRCommitResult::Inserted : ZRCommitResult::Failed;
     return updateRecordWithResult(message, "WHERE Sender = ? AND MsgId = ?", key) > 0 ? ZRCommitResult::Updated
                                                                                       : ZRCommitResult::Failed;
 }

@@ -57,6 +57,8 @@ public:
     bool commitMessage(const std::shared_ptr<ZRMessage>& message);
     // Insert, update of the existing row, or failure of either.
     ZRCommitResult commitMessageResult(const std::shared_ptr<ZRMessage>& message);
+    // Whether a row of the message's sender and id is stored (a deleted one counts).
+    bool containsMessage(const ZRMessage& message);
     std::uint32_t messagesCountSentToUserId(std::uint32_t peer);
     std::uint32_t messagesCountReceivedFromUserId(std::uint32_t peer);
     void deleteMessage(const std::shared_ptr<ZRMessage>& message);

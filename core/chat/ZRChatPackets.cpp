@@ -84,16 +84,26 @@ bool ZRPacketRecvMsgRecv::initWithDictionary(const std::shared_ptr<pf::Dictionar
 std::vector<std::shared_ptr<ZRMessage>>
 ZRPacketRecvMsgRecv::didReceiveMessages(const std::vector<std::shared_ptr<ZRMessage>>& messages) {
     std::vector<std::shared_ptr<ZRMessage>> stored;
+    bool anyNew = false;
     auto db = DBMsgMgr::sharedInstance();
     const bool committed = db->runInTransaction([&] {
-        for (const auto& message : messages)
-            if (MessagesMgr::sharedInstance()->commitMessage(message) != ZRCommitResult::Failed)
+        for (const auto& message : messages) {
+            // A message delivered again (the server did not see its receipt) is acknowledged again, but its stored
+            // row, with the time it first arrived and whether it was read, stays as it is.
+            if (MessageTable::sharedInstance()->containsMessage(*message)) {
                 stored.push_back(message);
+                continue;
+            }
+            if (MessagesMgr::sharedInstance()->commitMessage(message) != ZRCommitResult::Failed) {
+                stored.push_back(message);
+                anyNew = true;
+            }
+        }
         return true;
     });
     if (!committed) stored.clear();
     pf::NotificationCenter::defaultCenter().postNotification(MessagesMgr::kUpdateLatestMsgNotification);
-    if (stored.empty()) return stored;
+    if (stored.empty() || !anyNew) return stored;
     auto defaults = ZRUserDefaultsManager::sharedInstance();
     auto sound = ZRCoreServices::messageSound();
     const bool voice = defaults && defaults->isVoiceEnabled();

@@ -48,7 +48,8 @@ private:
 };
 
 // The server's push of new chat messages (command 35): the messages are stored on the main thread in one
-// transaction while the network thread waits, then each stored message is acknowledged and the alert sounds.
+// transaction while the network thread waits, then each stored message is acknowledged and the alert sounds. A
+// message already stored (delivered again) keeps its stored row and is acknowledged again, without a sound.
 class ZRPacketRecvMsgRecv : public ZRPacketRecvBase {
 public:
     static constexpr const char* kGetMsgOK = "kGetMsgOK";
@@ -59,7 +60,7 @@ public:
     }
     const char* className() const override { return "ZRPacketRecvMsgRecv"; }
 
-    // Stores the messages and rings the alert; answers the stored ones. Main thread.
+    // Stores the new messages and rings the alert for them; answers the stored ones (new or kept). Main thread.
     static std::vector<std::shared_ptr<ZRMessage>>
     didReceiveMessages(const std::vector<std::shared_ptr<ZRMessage>>& messages);
 

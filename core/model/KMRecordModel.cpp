@@ -100,14 +100,16 @@ void KMRecordModel::loadFirstPage() {
                     KMRecordModel& model = *keepAlive;
                     // A request dropped meanwhile (cleared, or answered and replaced) is not sent.
                     if (model.mRequestPacket != request) return;
-                    if (coordinate.isValid()) {
-                        model.mCoordinate = coordinate;
-                        model.mCurrentPage = 0;
-                        model.sendRequestForPage(1);
-                    } else {
+                    model.mWithoutPosition = !coordinate.isValid() && model.mRequiresPosition;
+                    if (model.mWithoutPosition) {
                         model.mRequestPacket.reset();
                         model.notifyDelegatesForStates();
+                        return;
                     }
+                    // A list that only shows distances goes without them rather than without its records.
+                    model.mCoordinate = coordinate.validOrZero();
+                    model.mCurrentPage = 0;
+                    model.sendRequestForPage(1);
                 };
                 if (auto source = ZRCoreServices::positionSource())
                     source->requestWithCompletionHandler(handler);

@@ -26,6 +26,11 @@ public:
 // Base of every paged list the screens show: builds one paged request per page, waits for a position first when it
 // needs one, sends the request through the network centre, merges the answer into its records and tells its
 // delegates (not owned; the most recently attached first). One request at a time. Main thread only.
+//
+// Without a position (location refused, or none known in time) a list that only shows distances with its records
+// still asks for its first page, at latitude and longitude 0 as a request made without a location manager does; a
+// list that exists for the position (nearby videos and users, popular nearby, the local chart) asks for nothing and
+// reports itself without a position until a later first page gets one.
 class KMRecordModel : public pf::Object, public ZRPacketSendDelegate, public ZRListModelInterface {
 public:
     static constexpr std::uint32_t kDefaultPageSize = 21;
@@ -71,6 +76,10 @@ public:
     std::uint32_t pageSize() const { return mPageSize; }
     std::uint32_t statusCode() const { return mStatusCode; }
     bool needsLocating() const { return mNeedsLocating; }
+    // The list exists for the device position: without one it is not asked for.
+    bool requiresPosition() const { return mRequiresPosition; }
+    // The last first page was not asked for: the list requires a position and none could be had.
+    bool isWithoutPosition() const { return mWithoutPosition; }
     std::uint32_t lastRecordsCount() const { return mLastRecordsCount; }
     const ZRCoordinate& coordinate() const { return mCoordinate; }
     // Seconds since 1970 of the last successful merge; 0 before.
@@ -94,6 +103,8 @@ protected:
     std::uint32_t mPageSize = kDefaultPageSize;
     std::uint32_t mStatusCode = 0;
     bool mNeedsLocating = false;
+    // Set by the lists that exist for the position (with mNeedsLocating).
+    bool mRequiresPosition = false;
 
 private:
     template <class F> void walk(F call);
@@ -103,6 +114,7 @@ private:
     std::shared_ptr<ZRPacketQueryRecordsSend> mRequestPacket;
     std::uint32_t mCurrentPage = 0;
     std::uint32_t mLastRecordsCount = 0;
+    bool mWithoutPosition = false;
     ZRCoordinate mCoordinate = ZRCoordinate::invalid();
     double mLastUpdateTime = 0;
 };

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-// The local chart of videos. Page size 21, after a position fix.
+// The local chart of videos. Page size 21, after a position fix; nothing is asked for without one.
 class ZRLocalChartModel : public ZRActivityModel {
 public:
     static std::shared_ptr<ZRLocalChartModel> init() { return make<ZRLocalChartModel>(); }
@@ -16,5 +16,6 @@ public:
     ZRLocalChartModel() {
         mPageSize = 21;
         mNeedsLocating = true;
+        mRequiresPosition = true;
     }
 };

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// Videos near the device, filtered by gender and sorted by the sort type ("type", 0 at creation), after a fix.
+// Videos near the device, filtered by gender and sorted by the sort type ("type", 0 at creation), after a fix;
+// nothing is asked for without one.
 class ZRNearbyActivityModel : public ZRActivityModel {
 public:
     static std::shared_ptr<ZRNearbyActivityModel> init() { return make<ZRNearbyActivityModel>(); }
@@ -15,7 +16,10 @@ public:
 
 public:
     // Made through the init functions.
-    ZRNearbyActivityModel() { mNeedsLocating = true; }
+    ZRNearbyActivityModel() {
+        mNeedsLocating = true;
+        mRequiresPosition = true;
+    }
 
 private:
     std::int32_t mSortType = 0;

@@ -16,7 +16,11 @@ public:
 
 public:
     // Made through the init functions.
-    explicit ZRPopActivityModel(std::int32_t popType) : mPopType(popType) { mNeedsLocating = true; }
+    explicit ZRPopActivityModel(std::int32_t popType) : mPopType(popType) {
+        mNeedsLocating = true;
+        // The popular videos nearby exist for the position; those of the day and the week only show distances.
+        mRequiresPosition = popType != 0 && popType != 1;
+    }
 
 private:
     std::int32_t mPopType;

@@ -106,7 +106,7 @@ void ZRUser::requestUserInfo() {
     auto keepAlive = std::static_pointer_cast<ZRUser>(self());
     auto handler = [keepAlive, request](ZRCoordinate coordinate) {
         if (keepAlive->mUserInfoRequest != request) return;
-        request->setCoordinate(coordinate);
+        request->setCoordinate(coordinate.validOrZero());
         keepAlive->sendRequest(request);
     };
     if (auto source = ZRCoreServices::positionSource())

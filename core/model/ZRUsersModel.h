@@ -32,6 +32,8 @@ public:
     ZRUsersModel(std::int32_t type, std::uint32_t userId, std::optional<std::string> name)
         : mType(type), mUserId(userId), mSearchingName(std::move(name)) {
         mNeedsLocating = true;
+        // The people nearby exist for the position; the other lists only show distances.
+        mRequiresPosition = type == 0;
     }
 
 private:

@@ -1,8 +1,10 @@
 // demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its
-// own, for the app's window to talk to. It listens on free loopback ports, writes the Info keys naming them to the
-// file given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, and answers until SIGTERM or
-// SIGINT, logging each frame or request nothing answered on one line of the standard error.
-//   demo_server <info-file> [--seed <seed.json>] [--media <folder>]
+// own, for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file
+// given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device
+// position (unless the environment gives one), and answers until SIGTERM or SIGINT, logging each frame or request
+// nothing answered on one line of the standard error. With --ports it takes the ports that file names when they are
+// free (the addresses an app stored in a former run stay valid) and writes the ports it took there.
+//   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>]
 #include <signal.h>
 #include <time.h>
 
@@ -20,8 +22,23 @@ extern char** environ;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>]\n");
+    std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>]\n");
     return 2;
+}
+
+// The ports file: "app media sdk sdk-tls", four numbers on one line. Missing or unreadable: any ports.
+demo::DemoServers::Ports readPorts(const std::string& file) {
+    demo::DemoServers::Ports ports;
+    if (file.empty()) {
+        return ports;
+    }
+    if (auto text = pf::FileUtil::readFile(file)) {
+        int app = 0, media = 0, sdk = 0, tls = 0;
+        if (std::sscanf(text->c_str(), "%d %d %d %d", &app, &media, &sdk, &tls) == 4) {
+            ports = {app, media, sdk, tls};
+        }
+    }
+    return ports;
 }
 
 // Logs the entries of the list past those logged before.
@@ -47,10 +64,11 @@ int main(int argc, char** argv) {
     std::string infoFile;
     std::string seed = KM_DEMO_SEED;
     std::string media = KM_DEMO_MEDIA_DIR;
+    std::string portsFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--seed" || arg == "--media") && i + 1 < argc) {
-            (arg == "--seed" ? seed : media) = argv[++i];
+        if ((arg == "--seed" || arg == "--media" || arg == "--ports") && i + 1 < argc) {
+            (arg == "--seed" ? seed : arg == "--media" ? media : portsFile) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && infoFile.empty()) {
             infoFile = arg;
         } else {
@@ -67,10 +85,23 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    demo::DemoServers servers(seed, media);
+    demo::DemoServers servers(seed, media, readPorts(portsFile));
     if (!servers.loadError().empty()) {
         std::fprintf(stderr, "demo_server: the seed %s did not load: %s\n", seed.c_str(), servers.loadError().c_str());
         return 1;
+    }
+    if (!portsFile.empty()) {
+        const auto ports = servers.ports();
+        const std::string line = std::to_string(ports.app) + " " + std::to_string(ports.media) + " " +
+                                 std::to_string(ports.sdk) + " " + std::to_string(ports.sdkTLS) + "\n";
+        if (!pf::FileUtil::writeFileAtomically(portsFile, line)) {
+            std::fprintf(stderr, "demo_server: cannot write %s\n", portsFile.c_str());
+        }
+    }
+    // The demo's device position, unless the environment gives one (or asks for none with an empty value).
+    for (const auto& [key, value] : {std::pair{"KM_INFO_ZRSimulatedLatitude", demo::DemoServers::kLatitude},
+                                     std::pair{"KM_INFO_ZRSimulatedLongitude", demo::DemoServers::kLongitude}}) {
+        ::setenv(key, value, 0);
     }
     // The fixture pointed the Info keys at itself through the environment: those lines are the file.
     std::string lines;

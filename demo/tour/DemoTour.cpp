@@ -239,12 +239,13 @@ protected:
 
     Phone phone;
     pf::TempHome home;
+    // The recommended feed asks for the position first.
+    pf::InfoKey latitude{"ZRSimulatedLatitude", demo::DemoServers::kLatitude};
+    pf::InfoKey longitude{"ZRSimulatedLongitude", demo::DemoServers::kLongitude};
+    pf::UIDriver driver{pf::UIDriver::Measurer::Pango};
+    // Made on the driver's clock, the app's: the seed's dates lie as far back from the tour's day as from the seed's.
     std::unique_ptr<demo::DemoServers> servers =
         std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
-    // The recommended feed asks for the position first.
-    pf::InfoKey latitude{"ZRSimulatedLatitude", "31.23"};
-    pf::InfoKey longitude{"ZRSimulatedLongitude", "121.47"};
-    pf::UIDriver driver{pf::UIDriver::Measurer::Pango};
     std::shared_ptr<AppDelegate> delegate;
     std::string folder;
     std::string current;
@@ -671,7 +672,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         EXPECT_NE(driver.findText("Demo"), nullptr) << "step " << current << ": back at the mine root";
     }
 
-    // ---- finding people: the recommended users, one of them followed.
+    // ---- finding people: the people nearby (the demo gives a position), one of them followed.
     begin("users");
     {
         auto* mine = tabs()->selectedViewController();
@@ -682,23 +683,26 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         driver.tap(*button);
         driver.settle(2);
         EXPECT_STREQ(navigation->topViewController()->className(), "KMSearchViewController") << "step " << current;
-        auto* recommended = cellShowing(pf::localizedString("RECOMMENDED_USERS"));
-        ASSERT_NE(recommended, nullptr) << "step " << current << ": no recommended row";
-        driver.tap(*recommended);
-        ASSERT_TRUE(waitFor([&] { return showing("Bo") && showing("Cy"); }, 30, "the recommended users do not come"));
+        auto* nearby = cellShowing(pf::localizedString("NEARBY_USERS"));
+        ASSERT_NE(nearby, nullptr) << "step " << current << ": no people nearby row";
+        driver.tap(*nearby);
+        ASSERT_TRUE(waitFor([&] { return showing("Eli") && showing("Fay"); }, 30, "the people nearby do not come"));
         driver.settle(2);
-        auto* bo = cellShowing("Bo");
-        auto* follow = driver.findText(pf::localizedString("FOLLOW"), bo);
-        ASSERT_NE(follow, nullptr) << "step " << current << ": Bo has no follow button";
+        // The followed feed's users show followed; Eli does not yet.
+        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Bo")), nullptr)
+            << "step " << current << ": Bo, of the followed feed, shows followed";
+        auto* eli = cellShowing("Eli");
+        auto* follow = driver.findText(pf::localizedString("FOLLOW"), eli);
+        ASSERT_NE(follow, nullptr) << "step " << current << ": Eli has no follow button";
         driver.tap(*follow);
         driver.drain();
-        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Bo")), nullptr)
+        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Eli")), nullptr)
             << "step " << current << ": followed at once";
         ASSERT_TRUE(waitFor([&] { return servers->appServer.frames(ZRCommand::AddFollowing).size() == 1; }, 30,
                             "no follow request"));
         driver.settle(2);
         EXPECT_EQ(servers->appServer.frames(ZRCommand::AddFollowing).size(), 1u) << "step " << current;
-        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Bo")), nullptr)
+        EXPECT_NE(driver.findText(pf::localizedString("FOLLOWED"), cellShowing("Eli")), nullptr)
             << "step " << current << ": still followed after the reply";
         fixtureClean();
         record();

@@ -10,8 +10,11 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/client/ZRClient.h"
+#include "core/location/ZRLocationManager.h"
 #include "core/model/ZRActivityModel.h"
 #include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketSendBase.h"
+#include "core/services/ZRCoreServices.h"
 #include "feed/lists/activity/KMStyledActivitiesViewController.h"
 #include "feed/lists/menu/KMActivityControl.h"
 #include "feed/pages/more/KMNearbyActivitiesViewController.h"
@@ -24,6 +27,8 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/KMEmptyTipView.h"
+#include "widgets/controls/KMRefreshControl.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -52,6 +57,16 @@ void waitForPage(ShellScreenFixture& fx, KMStyledActivitiesViewController& page)
         ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*page.tableView()); }, 30)) << page.title();
     }
     fx.settle(1);
+}
+
+// The empty list's footer is the view: a tip with the localized text of the key.
+void expectEmptyTip(KMStyledActivitiesViewController& screen, const std::shared_ptr<pf::UIView>& view,
+                    const char* key) {
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(screen.tableView()->tableFooterView(), view);
+    auto* tip = dynamic_cast<KMEmptyTipView*>(view.get());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->tipLabel()->text(), pf::localizedString(key));
 }
 
 struct PopSetup {
@@ -250,6 +265,66 @@ TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverThe
     ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->tableView()); }, 30));
     fx.settle(1);
     moretest::expectScreen(fx, "nearby_grid");
+}
+
+TEST(KMNearbyActivitiesViewController, WithoutAPositionTheListSaysLocationIsOffAndAPullAsksAgain) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    // A device that knows no position (no simulated one): every request for one is answered with none at once.
+    auto noPosition = ZRLocationManager::create();
+    ZRCoreServices::setPositionSource(noPosition);
+    moretest::resetSharedListModels(fx);
+    auto model = modelOf(fx.client()->nearbyActivitiesModel());
+    auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(screen);
+    fx.settle(1);
+    EXPECT_TRUE(model->isWithoutPosition());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyActivities).empty()) << "nothing is near no position";
+    expectEmptyTip(*screen, screen->locationOffView(), "ENABLE_LOCATION_TIP");
+    moretest::expectScreen(fx, "nearby_location_off");
+
+    // Location on again (the manager without a position goes, with its updates): a pull on the list asks for the
+    // position and the page again.
+    ZRCoreServices::setPositionSource(nullptr);
+    noPosition.reset();
+    Position position;
+    fx.driver.drag(*screen->tableView()).to(0, 40).to(0, 80).to(0, 120).release();
+    ASSERT_TRUE(fx.waitForServers([&] { return model->hasData() && !model->isLoading(); }, 30));
+    waitForPage(fx, *screen);
+    EXPECT_FALSE(model->isWithoutPosition());
+    const auto frames = fx.appServer.frames(ZRCommand::NearbyActivities);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(moretest::bodyOf(frames[0])->numberForKey("latitude")->doubleValue(), kLatitude, 1e-4);
+    EXPECT_FALSE(screen->dataSource().empty());
+    EXPECT_NE(screen->tableView()->tableFooterView(), screen->locationOffView());
+}
+
+TEST(KMNearbyActivitiesViewController, AFirstPageNobodyAnswersSaysSoAtTheTimeOutAndAPullAsksAgain) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    moretest::resetSharedListModels(fx);
+    auto model = modelOf(fx.client()->nearbyActivitiesModel());
+    fx.appServer.setHoldReplies(true); // the server takes the request and never answers it
+    auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+    fx.show(screen);
+    ASSERT_TRUE(fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::NearbyActivities).size() == 1; }));
+    EXPECT_TRUE(model->isLoading());
+    // The session gives the request up 25 to 30 seconds after it went out: the spinner stops and the list says why
+    // it is empty.
+    fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
+    ASSERT_TRUE(fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+    fx.settle(1);
+    EXPECT_EQ(model->statusCode(), 302u);
+    EXPECT_NE(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+    expectEmptyTip(*screen, screen->failureView(), "REQUEST_NOT_ANSWERED");
+    moretest::expectScreen(fx, "nearby_unanswered");
+
+    // Answered again: a pull asks for the page, and the rows take the message's place.
+    fx.appServer.setHoldReplies(false);
+    fx.driver.drag(*screen->tableView()).to(0, 40).to(0, 80).to(0, 120).release();
+    ASSERT_TRUE(fx.waitForServers([&] { return model->hasData() && !model->isLoading(); }, 30));
+    EXPECT_EQ(model->statusCode(), 0u);
+    EXPECT_NE(screen->tableView()->tableFooterView(), screen->failureView());
 }
 
 TEST(KMNearbyActivitiesViewController, AScreenOpenedAgainShowsWhatTheSharedModelHolds) {

@@ -5,15 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/globals/ZRGlobals.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/commands/ZRPacketDiscoverUserSend.h"
+#include "core/location/ZRLocationManager.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "core/packets/ZRPacketSendBase.h"
+#include "core/services/ZRCoreServices.h"
 #include "feed/discovery/encounter/ZREncounterUserViewController.h"
 #include "feed/tests/MoreTestKit.h"
 #include "media/playback/ZRFullScreenMovieView.h"
@@ -57,11 +60,24 @@ std::string userJson(int id, const std::string& name, const std::string& more = 
     return "{\"userId\":" + std::to_string(id) + ",\"petName\":\"" + name + "\"" + more + "}";
 }
 
+// A device that knows no position: a location manager of the test's own, without the simulated position. It
+// goes with its updates (a later manager's updates then start the device again).
+struct NoPosition {
+    NoPosition() { ZRCoreServices::setPositionSource(manager); }
+    ~NoPosition() { ZRCoreServices::setPositionSource(nullptr); }
+    std::shared_ptr<ZRLocationManager> manager = ZRLocationManager::create();
+};
+
 // A pushed encounter screen over a plain root, the gender shared as the video card shares it, the device at the
-// test position.
+// test position (or at none).
 struct Encounter {
-    explicit Encounter(ShellScreenFixture& fx, unsigned initialGender = 0)
+    explicit Encounter(ShellScreenFixture& fx, unsigned initialGender = 0, bool withPosition = true)
         : fx(fx), gender(std::make_shared<unsigned>(initialGender)) {
+        if (withPosition) {
+            position.emplace();
+        } else {
+            noPosition.emplace();
+        }
         root = pf::UIViewController::create<ZRViewController>();
         fx.show(root);
         screen = ZREncounterUserViewController::createWithGender(gender);
@@ -121,7 +137,8 @@ struct Encounter {
     }
 
     ShellScreenFixture& fx;
-    Position position;
+    std::optional<NoPosition> noPosition;
+    std::optional<Position> position;
     std::shared_ptr<unsigned> gender;
     std::shared_ptr<ZRViewController> root;
     std::shared_ptr<ZREncounterUserViewController> screen;
@@ -189,6 +206,44 @@ TEST(ZREncounterUserViewController, SearchesForOneUserOfTheSharedGenderAtTheDevi
     ASSERT_TRUE(fx.waitForServers([&] { return screen.isShowingUser(); }, 30));
     EXPECT_EQ(screen.user()->userId(), kSeededUserId);
     EXPECT_EQ(s.searches().size(), 1u);
+}
+
+TEST(ZREncounterUserViewController, WithoutAPositionThePageSaysLocationIsOffAndAgainAsksAgain) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Encounter s(fx, 0, false);
+    auto& screen = *s.screen;
+    screen.discover();
+    fx.settle(1);
+    EXPECT_FALSE(screen.isDiscovering());
+    EXPECT_TRUE(screen.isLocationOff());
+    EXPECT_FALSE(s.radarTurning());
+    EXPECT_TRUE(s.searches().empty()) << "nobody is searched for near no position";
+    EXPECT_EQ(screen.title(), pf::localizedString("HAVE_A_LOOK"));
+    EXPECT_TRUE(screen.navigationItem().rightBarButtonItem()->isEnabled());
+    ASSERT_NE(screen.locationOffView(), nullptr);
+    EXPECT_EQ(screen.locationOffView()->superview(), screen.view().get());
+    // The two-second mark never comes for a search that did not go out.
+    fx.settle(3);
+    EXPECT_EQ(screen.contentView(), nullptr);
+    moretest::expectScreen(fx, "encounter_location_off");
+
+    // Location on again: the page's button searches, at the position.
+    s.noPosition.reset();
+    s.position.emplace();
+    pf::UIButton* again = nullptr;
+    for (const auto& view : screen.locationOffView()->subviews()) {
+        if (auto* button = dynamic_cast<pf::UIButton*>(view.get())) {
+            again = button;
+        }
+    }
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->titleForState(pf::UIControlStateNormal), pf::localizedString("START_AGAIN"));
+    again->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    EXPECT_FALSE(screen.isLocationOff());
+    EXPECT_EQ(screen.locationOffView()->superview(), nullptr);
+    ASSERT_TRUE(fx.waitForServers([&] { return s.searches().size() == 1; }, 30));
+    expectSearchBody(s.searches()[0], 0);
+    ASSERT_TRUE(fx.waitForServers([&] { return screen.isShowingUser(); }, 30));
 }
 
 TEST(ZREncounterUserViewController, ShowsTheUserOnlyOnceTheAnswerAndTwoSecondsHaveCome) {

@@ -12,6 +12,7 @@
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/ZRNavigationController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "app/testing/TestPosition.h"
 #include "core/chat/ZRMessage.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
@@ -735,6 +736,7 @@ TEST_F(CardUpload, AFailedUploadSendsNothingAndFreesTheButtons) {
 
 TEST(ZRVideoCardViewController, TheSeekButtonOpensTheEncounterGameOnlyWithAPersonalVideo) {
     CardTest t;
+    apptest::Position position; // the search goes out from the device position
     auto screen = t.open();
     ASSERT_FALSE(hasVideo());
     t.fx.driver.tap(*screen->seekButton());

@@ -4,9 +4,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/String.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 
 namespace pf {
@@ -142,12 +145,31 @@ void CLLocationProvider::deliverAuthorizationStatus(CLAuthorizationStatus status
 
 // --- The simulated device
 
+namespace {
+
+// The degrees an Info value gives: a number, or a text that is a number and nothing else (an empty value gives
+// none, not 0).
+bool degreesOf(const Id& value, double& degrees) {
+    if (!value) return false;
+    if (!dynamic_cast<const String*>(value.get())) {
+        degrees = doubleValue(value);
+        return true;
+    }
+    const std::string text = stringValue(value);
+    char* end = nullptr;
+    degrees = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' && std::isfinite(degrees);
+}
+
+} // namespace
+
 bool SimulatedLocationProvider::position(CLLocationCoordinate2D& coordinate) const {
     auto bundle = Bundle::main();
-    const Id latitude = bundle ? bundle->objectForInfoDictionaryKey(kLatitudeKey) : nullptr;
-    const Id longitude = bundle ? bundle->objectForInfoDictionaryKey(kLongitudeKey) : nullptr;
-    if (!latitude || !longitude) return false;
-    coordinate = CLLocationCoordinate2DMake(doubleValue(latitude), doubleValue(longitude));
+    double latitude = 0, longitude = 0;
+    if (!bundle || !degreesOf(bundle->objectForInfoDictionaryKey(kLatitudeKey), latitude) ||
+        !degreesOf(bundle->objectForInfoDictionaryKey(kLongitudeKey), longitude))
+        return false;
+    coordinate = CLLocationCoordinate2DMake(latitude, longitude);
     return CLLocationCoordinate2DIsValid(coordinate);
 }
 

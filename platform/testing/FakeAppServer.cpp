@@ -134,10 +134,29 @@ std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const
     return out;
 }
 
-FakeAppServer::FakeAppServer() {
+FakeAppServer::FakeAppServer() : FakeAppServer(0) {}
+
+FakeAppServer::FakeAppServer(std::uint16_t preferredPort) {
     mWakeFd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    openListener();
+    // The listener shares its port (SO_REUSEPORT), so a port is taken only when nobody else holds it at all.
+    if (preferredPort != 0 && portIsFree(preferredPort)) mPort = preferredPort;
+    if (!openListener() && mPort != 0) {
+        mPort = 0;
+        openListener();
+    }
     mThread = startedThread([this] { serve(); });
+}
+
+bool FakeAppServer::portIsFree(std::uint16_t port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return false;
+    const int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 FakeAppServer::~FakeAppServer() {
@@ -277,25 +296,15 @@ void FakeAppServer::handleReadable(int fd) {
         };
 
         std::optional<std::string> reply;
+        std::shared_ptr<const SeedRule> rule;
         if (auto queued = mQueuedReplies.find(frame.command);
             queued != mQueuedReplies.end() && !queued->second.empty()) {
             reply = queued->second.front();
             queued->second.erase(queued->second.begin());
         } else if (auto standing = mReplies.find(frame.command); standing != mReplies.end()) {
             reply = standing->second;
-        } else if (auto rule = seedRuleFor(frame)) {
-            std::string bytes;
-            if (rule->reply) bytes = FakeAppServer::frame(frame.command, frame.rid, *rule->reply);
-            for (const SeedPush& push : rule->pushes)
-                bytes += FakeAppServer::frame(push.command, push.rid, push.body);
-            if (!bytes.empty()) {
-                if (mHold)
-                    mHeld.push_back({fd, bytes});
-                else
-                    sendAll(fd, bytes);
-            }
-            record();
-            continue;
+        } else if ((rule = seedRuleFor(frame))) {
+            reply = rule->reply;
         } else if (mResponder) {
             auto responder = mResponder;
             lock.unlock();
@@ -306,12 +315,31 @@ void FakeAppServer::handleReadable(int fd) {
                 return;
             }
         }
-        if (!reply) {
+        if (reply && mReplyFilter) {
+            auto filter = mReplyFilter;
+            lock.unlock();
+            reply = filter(frame, std::move(*reply));
+            lock.lock();
+            if (mConnections.find(fd) == mConnections.end()) {
+                record();
+                return;
+            }
+        }
+        if (!reply && !rule) {
             mUnseeded.push_back(frame);
             record();
             continue;
         }
-        const std::string bytes = FakeAppServer::frame(frame.command, frame.rid, *reply);
+        // A seed rule takes its frame even without a reply; its pushes follow the reply.
+        std::string bytes = reply ? FakeAppServer::frame(frame.command, frame.rid, *reply) : std::string();
+        if (rule) {
+            for (const SeedPush& push : rule->pushes)
+                bytes += FakeAppServer::frame(push.command, push.rid, push.body);
+        }
+        if (bytes.empty()) {
+            record();
+            continue;
+        }
         if (mHold)
             mHeld.push_back({fd, bytes});
         else
@@ -380,15 +408,23 @@ std::shared_ptr<const FakeAppServer::SeedRule> FakeAppServer::seedRuleFor(const 
 
 bool FakeAppServer::loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
                              std::string* error) {
+    auto data = FileUtil::readFile(path);
+    if (!data) {
+        if (error) *error = path + ": cannot be read";
+        return false;
+    }
+    return loadSeedText(*data, substitutions, error, path);
+}
+
+bool FakeAppServer::loadSeedText(const std::string& seed, const std::map<std::string, std::string>& substitutions,
+                                 std::string* error, const std::string& name) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = path + ": " + why;
+        if (error) *error = name + ": " + why;
         return false;
     };
-    auto data = FileUtil::readFile(path);
-    if (!data) return fail("cannot be read");
     std::string text;
     std::string why;
-    if (!fillPlaceholders(*data, substitutions, text, why)) return fail(why);
+    if (!fillPlaceholders(seed, substitutions, text, why)) return fail(why);
     std::shared_ptr<Error> jsonError;
     auto root = std::dynamic_pointer_cast<Dictionary>(PlatformJson::JSONObjectWithData(text, 0, &jsonError));
     if (!root) return fail(jsonError ? "not a JSON object: " + jsonError->localizedDescription() : "not a JSON object");
@@ -435,6 +471,11 @@ std::vector<FakeAppServer::Frame> FakeAppServer::unseededFrames() const {
 void FakeAppServer::setResponder(Responder responder) {
     std::lock_guard<std::mutex> guard(mMutex);
     mResponder = std::move(responder);
+}
+
+void FakeAppServer::setReplyFilter(ReplyFilter filter) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mReplyFilter = std::move(filter);
 }
 
 void FakeAppServer::setHoldReplies(bool hold) {
@@ -527,6 +568,12 @@ void FakeAppServer::clearFrames() {
     std::lock_guard<std::mutex> guard(mMutex);
     mFrames.clear();
     mUnseeded.clear();
+}
+
+void FakeAppServer::clearFrames(std::uint32_t command) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::erase_if(mFrames, [command](const Frame& frame) { return frame.command == command; });
+    std::erase_if(mUnseeded, [command](const Frame& frame) { return frame.command == command; });
 }
 
 bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {

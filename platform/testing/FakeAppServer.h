@@ -34,8 +34,12 @@ public:
     };
     // The reply body to a frame, or nothing for no reply.
     using Responder = std::function<std::optional<std::string>(const Frame&)>;
+    // The reply that goes out for a frame, given the one found (scripted, seed rule or responder); nothing drops it.
+    using ReplyFilter = std::function<std::optional<std::string>(const Frame&, std::string reply)>;
 
     FakeAppServer();
+    // On the port given when nobody holds it, else on a free one.
+    explicit FakeAppServer(std::uint16_t preferredPort);
     ~FakeAppServer();
     FakeAppServer(const FakeAppServer&) = delete;
     FakeAppServer& operator=(const FakeAppServer&) = delete;
@@ -63,6 +67,12 @@ public:
     // the rules loaded before then stay.
     bool loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
                   std::string* error = nullptr);
+    // The same from the seed's text; `name` heads the reason in *error.
+    bool loadSeedText(const std::string& seed, const std::map<std::string, std::string>& substitutions,
+                      std::string* error = nullptr, const std::string& name = "seed");
+    // Every reply found for a frame passes the filter before it goes out (a seed rule's pushes do not); a filter
+    // keeps a state the replies show. Called on the server's thread, without its lock, like the responder.
+    void setReplyFilter(ReplyFilter filter);
     // The frames received so far that nothing answered or took: no scripted reply, no seed rule, no responder
     // reply.
     std::vector<Frame> unseededFrames() const;
@@ -90,6 +100,8 @@ public:
     std::vector<Frame> frames(std::uint32_t command) const;
     std::size_t frameCount() const;
     void clearFrames();
+    // Forgets the frames of one command only.
+    void clearFrames(std::uint32_t command);
 
     // --- Waiting in real time for outside events (a safety limit, not a timing assumption).
     bool waitForFrameCount(std::size_t count, double realSeconds = 10.0) const;
@@ -118,6 +130,8 @@ private:
     };
 
     bool openListener();
+    // Nobody listens on or holds the loopback port (a closed connection's wait does not count).
+    static bool portIsFree(std::uint16_t port);
     void reservePort();
     void serve();
     void wake();
@@ -143,6 +157,7 @@ private:
     std::map<std::uint32_t, std::string> mReplies;
     std::map<std::uint32_t, std::vector<std::string>> mQueuedReplies;
     Responder mResponder;
+    ReplyFilter mReplyFilter;
     bool mHold = false;
     std::vector<Held> mHeld;
     std::vector<Frame> mFrames;

@@ -179,7 +179,11 @@ FakeHttpServer::FakeHttpServer(Options options) : mOptions(std::move(options)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+    a.sin_port = htons(static_cast<std::uint16_t>(mOptions.port > 0 && mOptions.port < 65536 ? mOptions.port : 0));
+    if (a.sin_port != 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        a.sin_port = 0; // taken: any free port
+    }
+    if ((a.sin_port == 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) || ::listen(fd, 64) != 0) {
         ::close(fd);
         return;
     }

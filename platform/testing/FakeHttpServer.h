@@ -75,6 +75,7 @@ public:
         std::string clientCAPem; // when set, clients must present a certificate issued by it
         bool keepBodies = true;  // false: count body bytes only (large uploads)
         bool proxy = false;      // accept CONNECT and SOCKS5 and tunnel to 127.0.0.1 targets
+        int port = 0;            // the port to listen on when it is free; a free one otherwise (and for 0)
     };
 
     // TLS on 127.0.0.1 with a self-signed certificate (clients must not validate it).

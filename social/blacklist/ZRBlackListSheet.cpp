@@ -84,8 +84,8 @@ void ZRBlackListSheet::removeFromBlackList() {
 }
 
 void ZRBlackListSheet::report() {
-    request(ZRNotificationName::kReportOK, &ZRBlackListSheet::onReportAnswer, ZRNotificationName::kReportFailed,
-            &ZRBlackListSheet::onReportAnswer,
+    request(ZRNotificationName::kReportOK, &ZRBlackListSheet::onReportOK, ZRNotificationName::kReportFailed,
+            &ZRBlackListSheet::onReportFailed,
             [](std::uint32_t userId) { KXAPI::reportUser(static_cast<std::int32_t>(userId)); });
 }
 
@@ -146,10 +146,10 @@ void ZRBlackListSheet::onAddOK(const pf::Notification& notification) {
     changed(true, notification);
 }
 
-void ZRBlackListSheet::onAddFailed(const pf::Notification&) {
+void ZRBlackListSheet::onAddFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kAddToBlackListOK, ZRNotificationName::kAddToBlackListFailed);
     if (auto screen = mScreen.lock()) {
-        screen->stopWaiting();
+        screen->stopWaitingWithTitle(ZRFailureText(notification.object()));
     }
 }
 
@@ -161,13 +161,20 @@ void ZRBlackListSheet::onRemoveOK(const pf::Notification& notification) {
 void ZRBlackListSheet::onRemoveFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kCancelBlackListOK, ZRNotificationName::kCancelBlackListFailed);
     if (auto screen = mScreen.lock()) {
+        screen->stopWaitingWithTitle(ZRFailureText(notification.object()));
+    }
+}
+
+void ZRBlackListSheet::onReportOK(const pf::Notification& notification) {
+    stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
+    if (auto screen = mScreen.lock()) {
         screen->stopWaitingWithTitle(ZRResponseText(notification.object()));
     }
 }
 
-void ZRBlackListSheet::onReportAnswer(const pf::Notification& notification) {
+void ZRBlackListSheet::onReportFailed(const pf::Notification& notification) {
     stopObserving(ZRNotificationName::kReportOK, ZRNotificationName::kReportFailed);
     if (auto screen = mScreen.lock()) {
-        screen->stopWaitingWithTitle(ZRResponseText(notification.object()));
+        screen->stopWaitingWithTitle(ZRFailureText(notification.object()));
     }
 }

@@ -58,7 +58,8 @@ private:
     void onAddFailed(const pf::Notification& notification);
     void onRemoveOK(const pf::Notification& notification);
     void onRemoveFailed(const pf::Notification& notification);
-    void onReportAnswer(const pf::Notification& notification);
+    void onReportOK(const pf::Notification& notification);
+    void onReportFailed(const pf::Notification& notification);
 
     std::weak_ptr<ZRViewController> mScreen;
     std::weak_ptr<ZRUser> mUser;

@@ -18,6 +18,7 @@
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUserCenterModel.h"
 #include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketSendBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -108,6 +109,19 @@ void postBlack(bool black, std::optional<std::uint32_t> userId) {
         info->setObject(pf::num(*userId), kUserIsblackUserIdKey);
     }
     pf::NotificationCenter::defaultCenter().postNotification(kUserIsblackNotification, pf::boolean(black), info);
+}
+
+// Whether the centre's theme and avatar pictures came (then the screen settles).
+bool waitForPictures(ShellScreenFixture& fx, Centre& centre) {
+    auto* header = centre.headerView();
+    const auto defaultTheme = pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultThemeImageName);
+    const bool came = fx.waitForServers([&] {
+        return header->themeView()->image() != defaultTheme && header->userHeadView()->image() &&
+               header->userHeadView()->image() !=
+                   pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultHeadImageName);
+    });
+    fx.settle(3);
+    return came;
 }
 
 std::string sheetFirstTitle(ShellScreenFixture& fx) {
@@ -302,6 +316,37 @@ TEST(OtherCentreTests, FollowAndUnfollowTakeOnlyTheirUsersAnswers) {
     ASSERT_TRUE(fx.waitForServers([&] { return waitingText() == "Too many follows"; }));
     fx.settle(5);
     EXPECT_EQ(centre->user()->relation(), 0u);
+    EXPECT_FALSE(waiting());
+}
+
+TEST(OtherCentreTests, AFollowNobodyAnswersEndsAtTheSessionsTimeOutWithAMessage) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    apptest::Position position;
+    auto centre = openAnn(fx);
+    ASSERT_TRUE(waitForPictures(fx, *centre));
+    // The server takes the follow and never answers it (the seed answers the follow of Bo only).
+    const double sent = fx.driver.now();
+    centre->onFollow();
+    ASSERT_TRUE(fx.appServer.waitFor([&] { return bodies(fx, ZRCommand::AddFollowing).size() == 1; }));
+    EXPECT_TRUE(waiting());
+    // The indicator holds the screen until the session gives the request up, 25 to 30 seconds after it went out.
+    fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+    fx.settle(0.1);
+    EXPECT_TRUE(waiting());
+    EXPECT_EQ(waitingText(), "");
+    ASSERT_TRUE(fx.waitForServers([&] { return waitingText() == pf::localizedString("REQUEST_NOT_ANSWERED"); },
+                                  2 * ZRPacketSendBase::kTickStep));
+    EXPECT_LE(fx.driver.now() - sent, ZRPacketSendBase::kTimeoutLimit + 2 * ZRPacketSendBase::kTickStep);
+    // The person reads that it failed; the button still offers the follow.
+    EXPECT_EQ(centre->user()->relation(), 0u);
+    EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("ADDCONCERN"));
+    fx.settle(0.5); // the message's box faded in; it shows a second
+    EXPECT_TRUE(waiting());
+    fx.driver.screenshot("other_centre_follow_unanswered");
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_follow_unanswered", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "other_centre_follow_unanswered@2", pf::Renderer::render(2));
+    // Then the indicator goes and nothing holds the screen.
+    fx.settle(5);
     EXPECT_FALSE(waiting());
 }
 
@@ -501,14 +546,7 @@ TEST(OtherCentreTests, GoldenFollowedAndBlocked) {
     apptest::Position position;
     fx.appServer.setReply(ZRCommand::AddToBlackList, reply(0, "", ""));
     auto centre = openAnn(fx, 1, 4);
-    auto* header = centre->headerView();
-    const auto defaultTheme = pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultThemeImageName);
-    ASSERT_TRUE(fx.waitForServers([&] {
-        return header->themeView()->image() != defaultTheme && header->userHeadView()->image() &&
-               header->userHeadView()->image() !=
-                   pf::UIImage::imageNamed(ZRUserCenterHeaderView::kDefaultHeadImageName);
-    }));
-    fx.settle(3);
+    ASSERT_TRUE(waitForPictures(fx, *centre));
     fx.driver.screenshot("other_centre_followed");
     KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_followed", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "other_centre_followed@2", pf::Renderer::render(2));

@@ -6,12 +6,12 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRObserveOnce.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketRelationChangeRecv.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
-#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
@@ -419,7 +419,7 @@ void OtherUserCenterViewController::onAddFollowFail(const pf::Notification& noti
         return;
     }
     stopObserving(ZRNotificationName::kAddFollowOK, ZRNotificationName::kAddFollowFail);
-    stopWaitingWithTitle(ZRResponseText(notification.object()));
+    stopWaitingWithTitle(ZRFailureText(notification.object()));
 }
 
 void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& notification) {
@@ -428,7 +428,7 @@ void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& n
         return;
     }
     stopObserving(ZRNotificationName::kCancelFollowOK, ZRNotificationName::kCancelFollowFail);
-    stopWaitingWithTitle(ZRResponseText(notification.object()));
+    stopWaitingWithTitle(ZRFailureText(notification.object()));
 }
 
 void OtherUserCenterViewController::blackListDidChange(bool black) {

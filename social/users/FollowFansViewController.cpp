@@ -94,7 +94,7 @@ void FollowFansViewController::sendRequestForPage(std::uint32_t page) {
     }
     request->setDelegate(std::dynamic_pointer_cast<ZRPacketSendDelegate>(selfRef()));
     if (auto location = ZRLocationManager::sharedManager()) {
-        request->setCoordinate(location->latestLocation());
+        request->setCoordinate(location->latestLocation().validOrZero());
     }
     request->setPage(page);
     request->setPageSize(kPageSize);

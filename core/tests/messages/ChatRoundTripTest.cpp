@@ -150,6 +150,42 @@ TEST_F(ChatRoundTrip, APushIsStoredThenEachMessageAcknowledgedAndTheAlertFollows
               8);
 }
 
+TEST_F(ChatRoundTrip, AMessageDeliveredAgainKeepsItsStoredTimeAndStateAndIsAcknowledgedAgain) {
+    signIn();
+    auto push = [&] {
+        ASSERT_TRUE(server.push(ZRCommand::MessagePush, 0,
+                                envelope(0, R"({"msgList":[)" + pushedMessage(kPeer, 300, "hello") + "]}")));
+    };
+    push();
+    ASSERT_TRUE(waitForFrames(ZRCommand::MessageReceipt, 1));
+    driver.drainMain();
+    const std::string row = "SELECT CreateTime || ':' || Readed FROM messages7 WHERE MsgId = 300;";
+    const std::string conversation = "SELECT CreateTime || ':' || UnreadCount FROM latestMsgs7;";
+    const std::string stored = shell(file(), row);
+    const std::string storedConversation = shell(file(), conversation);
+    ASSERT_NE(stored, "");
+    {
+        dbtest::Connection raw(file());
+        ASSERT_EQ(raw.exec("UPDATE messages7 SET Readed = 1 WHERE MsgId = 300;"), 0);
+    }
+    const std::string read = shell(file(), row);
+    sound->calls.clear();
+
+    // Two minutes later (as after a relaunch, when the server pushes what it holds again).
+    driver.advance(120);
+    push();
+    ASSERT_TRUE(waitForFrames(ZRCommand::MessageReceipt, 2));
+    driver.waitUntilIdle();
+    driver.drainMain();
+    EXPECT_EQ(pf::intValue(pf::as<pf::Dictionary>(bodies(ZRCommand::MessageReceipt)[1]->objectForKey("response"))
+                               ->objectForKey("msgId")),
+              300);
+    EXPECT_EQ(shell(file(), row), read) << "the time it first arrived, and read";
+    EXPECT_EQ(shell(file(), conversation), storedConversation);
+    EXPECT_EQ(shell(file(), "SELECT COUNT(*) FROM messages7;"), "1\n");
+    EXPECT_TRUE(sound->calls.empty()) << "nothing new arrived";
+}
+
 TEST_F(ChatRoundTrip, AMessageThatIsNotStoredIsNeitherAcknowledgedNorCounted) {
     signIn();
     {

@@ -226,13 +226,23 @@ struct EndToEnd : ::testing::Test {
         running = spawn({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
         return running;
     }
+    // The app's window, once it shows (up to 60 s). A search can end early with nothing: xdotool exits on an X error
+    // when a window it is looking at goes away meanwhile (the former launch's, torn down by the server after that
+    // process ended), so it is asked again.
     std::string windowOf(pid_t app) {
-        std::string id = capture("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(app) +
-                                 " 2>/dev/null | head -n 1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
-            id.pop_back();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            std::string id = capture("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(app) +
+                                     " 2>/dev/null | head -n 1");
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
+                id.pop_back();
+            }
+            if (!id.empty()) {
+                return id;
+            }
+            pause(0.2);
         }
-        return id;
+        return {};
     }
     std::string frameBytes() { return slurp(frames + "/frame.png"); }
     // Waits until the app has presented a frame other than `before` and then presented nothing new for `quiet`

@@ -7,6 +7,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRObserveOnce.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketDiscoverUserRecv.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/chat/ChatViewController.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 #include "widgets/controls/ZRSeekingEffectView.h"
 #include "widgets/controls/ZRSnapshotView.h"
@@ -46,6 +48,8 @@ constexpr pf::CGFloat kTopBarsHeight = 64;
 constexpr pf::CGFloat kCardWidth = 246;
 // Screens of this height or less take the lower button layout.
 constexpr pf::CGFloat kShortScreenHeight = 480;
+// The location-off tip's top in the page.
+constexpr pf::CGFloat kLocationOffTipY = 40;
 
 std::string spaced(const char* key) {
     return " " + pf::localizedString(key);
@@ -102,13 +106,23 @@ void ZREncounterUserViewController::discover() {
     mDiscoverRequest = request;
     mUser.reset();
     mDiscoverTimeout = false;
+    mLocationOff = false;
     cancelDiscoverTimeout();
+    if (mLocationOffView) {
+        mLocationOffView->removeFromSuperview();
+    }
+    loadSeekingView();
 
     std::weak_ptr<ZREncounterUserViewController> weak = screenRef();
     auto answer = [weak, request](ZRCoordinate coordinate) {
         auto screen = weak.lock();
         // A search dropped meanwhile (the screen released its objects) is not sent.
         if (!screen || screen->mDiscoverRequest != request) {
+            return;
+        }
+        // Somebody near nowhere is nobody: without a position there is nothing to search.
+        if (!coordinate.isValid()) {
+            screen->failWithoutPosition();
             return;
         }
         request->setCoordinate(coordinate);
@@ -119,7 +133,39 @@ void ZREncounterUserViewController::discover() {
     } else {
         answer(ZRCoordinate::invalid());
     }
-    loadSeekingView();
+}
+
+void ZREncounterUserViewController::failWithoutPosition() {
+    mDiscoverRequest.reset();
+    cancelDiscoverTimeout();
+    mLocationOff = true;
+    if (mSeekingEffectView) {
+        mSeekingEffectView->stopAnimating();
+        mSeekingEffectView->removeFromSuperview();
+    }
+    setTitle(pf::localizedString("HAVE_A_LOOK"));
+    setRightItemEnabled(true);
+    loadLocationOffView();
+}
+
+void ZREncounterUserViewController::loadLocationOffView() {
+    if (!mWrapperView) {
+        return;
+    }
+    if (!mLocationOffView) {
+        mLocationOffView = pf::UIView::create<pf::UIView>(bounds());
+        mLocationOffView->setBackgroundColor(gColorClear);
+        auto tip = KMEmptyTipView::create();
+        tip->setFrame(pf::CGRectMake(0, kLocationOffTipY, gScreenBounds.size.width, tip->frame().size.height));
+        tip->setText(pf::localizedString("ENABLE_LOCATION_TIP"));
+        tip->tipLabel()->setTextColor(gColorWhite);
+        mLocationOffView->addSubview(tip);
+
+        makeAgainButton(pf::CGRectMake((gScreenBounds.size.width - kCardWidth) / 2, pf::CGRectGetMaxY(tip->frame()),
+                                       kCardWidth, 43),
+                        mLocationOffView.get());
+    }
+    mWrapperView->addSubview(mLocationOffView);
 }
 
 void ZREncounterUserViewController::sendDiscoverRequest(const std::shared_ptr<ZRPacketDiscoverUserSend>& request) {
@@ -203,6 +249,8 @@ void ZREncounterUserViewController::loadView() {
     mWrapperView->addSubview(mBackgroundView);
     if (mDiscoverRequest || mDiscoverTimer != 0) {
         loadSeekingView();
+    } else if (mLocationOff) {
+        loadLocationOffView();
     } else if (mUser) {
         // Views dropped while the card was out of sight: the card comes back with them.
         loadContentView();
@@ -231,7 +279,8 @@ void ZREncounterUserViewController::setRightItemEnabled(bool enabled) {
 }
 
 std::shared_ptr<pf::UIButton>
-ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)()) {
+ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)(),
+                                          pf::UIView* parent) {
     auto button = pf::UIButton::buttonWithType(pf::UIButtonTypeCustom);
     button->setFrame(frame);
     button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(13));
@@ -245,7 +294,16 @@ ZREncounterUserViewController::makeButton(pf::CGRect frame, void (ZREncounterUse
             }
         },
         pf::UIControlEventTouchUpInside);
-    mContentView->addSubview(button);
+    (parent ? parent : mContentView.get())->addSubview(button);
+    return button;
+}
+
+std::shared_ptr<pf::UIButton> ZREncounterUserViewController::makeAgainButton(pf::CGRect frame, pf::UIView* parent) {
+    auto button = makeButton(frame, &ZREncounterUserViewController::onAgain, parent);
+    button->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
+    button->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
+    button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
+    button->setTitleColor(gColorWhite, pf::UIControlStateNormal);
     return button;
 }
 
@@ -302,12 +360,8 @@ void ZREncounterUserViewController::buildContentView() {
         *slot = button;
     }
 
-    mAgainButton = makeButton(tall ? pf::CGRectMake(37, 383, kCardWidth, 43) : pf::CGRectMake(37, 330, kCardWidth, 43),
-                              &ZREncounterUserViewController::onAgain);
-    mAgainButton->setBackgroundImage(pf::UIImage::imageNamed(kAgainBackgroundImageName), pf::UIControlStateNormal);
-    mAgainButton->setTitle(pf::localizedString("START_AGAIN"), pf::UIControlStateNormal);
-    mAgainButton->titleLabel()->setFont(pf::UIFont::systemFontOfSize(19));
-    mAgainButton->setTitleColor(gColorWhite, pf::UIControlStateNormal);
+    mAgainButton =
+        makeAgainButton(tall ? pf::CGRectMake(37, 383, kCardWidth, 43) : pf::CGRectMake(37, 330, kCardWidth, 43));
 
     mReportButton = makeButton(tall ? pf::CGRectMake(40, 436, 240, 43) : pf::CGRectMake(40, 383, 240, 34),
                                &ZREncounterUserViewController::onReport);
@@ -391,6 +445,7 @@ void ZREncounterUserViewController::releaseUI() {
     mAgainButton.reset();
     mReportButton.reset();
     mSeekingEffectView.reset();
+    mLocationOffView.reset();
 }
 
 void ZREncounterUserViewController::releaseOthers() {
@@ -499,7 +554,7 @@ void ZREncounterUserViewController::onReportOK(const pf::Notification& notificat
 
 void ZREncounterUserViewController::onReportFailed(const pf::Notification& notification) {
     pf::NotificationCenter::defaultCenter().removeObserver(std::weak_ptr<const void>(selfRef()));
-    stopWaitingWithTitle(ZRResponseText(notification.object()));
+    stopWaitingWithTitle(ZRFailureText(notification.object()));
 }
 
 // ---- the gender menu

@@ -26,7 +26,9 @@ class ZRUser;
 // A search (command 69 with the gender and the device position) shows the radar for at least two seconds; the card
 // (avatar, nick name, charm count, distance, the user's video) shows once both the user and the two seconds have
 // come. A refused search, or an answer without a user, stops the radar and pops the screen. The card's buttons give
-// or withdraw a charm, open a first encounter chat, search again and report the user.
+// or withdraw a charm, open a first encounter chat, search again and report the user. Without a device position
+// (location refused, or none known) nothing is searched: the page says that location is off ("ENABLE_LOCATION_TIP")
+// above a "START_AGAIN" button that asks for the position again.
 class ZREncounterUserViewController : public ZRViewController,
                                       public ZRPacketSendDelegate,
                                       public pf::UIAlertViewDelegate {
@@ -62,6 +64,8 @@ public:
     void loadSeekingView();
     // The card of the user found, faded in.
     void loadContentView();
+    // In place of the radar and the card: location is off, and the button that searches again.
+    void loadLocationOffView();
     // Charm icon, title and action by the user's charm state; the charm count.
     void updateLikeButton();
     void releaseUI() override;
@@ -98,6 +102,9 @@ public:
     bool isDiscovering() const { return mDiscoverRequest != nullptr; }
     const std::shared_ptr<ZRPacketDiscoverUserSend>& discoverRequest() const { return mDiscoverRequest; }
     bool discoverTimedOut() const { return mDiscoverTimeout; }
+    // The last search found no position to search from.
+    bool isLocationOff() const { return mLocationOff; }
+    pf::UIView* locationOffView() const { return mLocationOffView.get(); }
     const std::shared_ptr<ZRUser>& user() const { return mUser; }
     // A user on a card that is on screen.
     bool isShowingUser() const;
@@ -122,10 +129,16 @@ public:
 private:
     std::shared_ptr<ZREncounterUserViewController> screenRef() const;
     void sendDiscoverRequest(const std::shared_ptr<ZRPacketDiscoverUserSend>& request);
+    // The search found no position: the radar stops and the location-off view shows.
+    void failWithoutPosition();
     // A refused search: the radar stops and the screen leaves.
     void failSearch();
     void buildContentView();
-    std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)());
+    // A button calling the action, added to the parent (the card's content view when none is given).
+    std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, void (ZREncounterUserViewController::*action)(),
+                                             pf::UIView* parent = nullptr);
+    // The blue "START_AGAIN" button that searches again.
+    std::shared_ptr<pf::UIButton> makeAgainButton(pf::CGRect frame, pf::UIView* parent = nullptr);
     void observe(const char* name, void (ZREncounterUserViewController::*handler)(const pf::Notification&));
     void stopObserving(const char* name);
     void cancelDiscoverTimeout();
@@ -148,6 +161,8 @@ private:
     bool mDiscoverTimeout = false;
     std::shared_ptr<ZRUser> mUser;
     std::shared_ptr<ZRSeekingEffectView> mSeekingEffectView;
+    std::shared_ptr<pf::UIView> mLocationOffView;
+    bool mLocationOff = false;
     std::shared_ptr<ZRPacketDiscoverUserSend> mDiscoverRequest;
     // The pending two-second mark of the current search; 0 when none.
     std::uint64_t mDiscoverTimer = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
+#include "core/packets/ZRResponseText.h"
 #include "app/shell/ZRViewController.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientUserInterface.h"
@@ -606,14 +607,12 @@ void ZRActivityCell::onReply(const pf::Notification& notification, bool report) 
     if (!host) {
         return;
     }
-    if (!report) {
+    // A failure says so; a report's success says what the server says.
+    if (notification.name() == kReportFailed || notification.name() == kDeleteMovieFailed) {
+        host->stopWaitingWithTitle(ZRFailureText(notification.object()));
+    } else if (report) {
+        host->stopWaitingWithTitle(ZRResponseText(notification.object()));
+    } else {
         host->stopWaiting();
-        return;
     }
-    auto reply = std::dynamic_pointer_cast<ZRPacketRecvBase>(notification.object());
-    std::optional<std::string> info;
-    if (reply && reply->responseInfo()) {
-        info = pf::stringValue(reply->responseInfo());
-    }
-    host->stopWaitingWithTitle(info);
 }

@@ -1,6 +1,9 @@
 #include "feed/lists/waterfall/KMWaterfallList.h"
 
+#include "core/packets/ZRStatus.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UIControl.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -92,8 +95,38 @@ void KMWaterfallList::setPlaceholderView(const std::shared_ptr<pf::UIView>& view
     if (mRecordModel && mRecordModel->hasData()) {
         mTableView->setTableFooterView(mControls.footer());
     } else {
-        mTableView->setTableFooterView(mPlaceholderView);
+        mTableView->setTableFooterView(emptyView());
     }
+}
+
+const std::shared_ptr<pf::UIView>& KMWaterfallList::locationOffView() {
+    if (!mLocationOffView) {
+        auto tip = KMEmptyTipView::create();
+        tip->setText(pf::localizedString("ENABLE_LOCATION_TIP"));
+        mLocationOffView = tip;
+    }
+    return mLocationOffView;
+}
+
+const std::shared_ptr<pf::UIView>& KMWaterfallList::failureView() {
+    if (!mFailureView) {
+        mFailureView = KMEmptyTipView::create();
+    }
+    return mFailureView;
+}
+
+std::shared_ptr<pf::UIView> KMWaterfallList::emptyView() {
+    if (mRecordModel && mRecordModel->isWithoutPosition()) {
+        return locationOffView();
+    }
+    if (mRecordModel && mRecordModel->statusCode() != ZRStatus::kSuccess) {
+        auto& view = failureView();
+        const bool unanswered = mRecordModel->statusCode() == ZRStatus::kLocalFailure;
+        static_cast<KMEmptyTipView&>(*view).setText(
+            pf::localizedString(unanswered ? "REQUEST_NOT_ANSWERED" : "REQUEST_FAILED"));
+        return view;
+    }
+    return mPlaceholderView;
 }
 
 void KMWaterfallList::setHidesRefreshingState(bool hides) {
@@ -139,7 +172,7 @@ void KMWaterfallList::reloadControlStates() {
     } else if (loading) {
         mTableView->setTableFooterView(nullptr);
     } else {
-        mTableView->setTableFooterView(mPlaceholderView);
+        mTableView->setTableFooterView(emptyView());
     }
     const std::uint32_t page = mRecordModel ? mRecordModel->loadingPage() : 0;
     if (page >= 2) {

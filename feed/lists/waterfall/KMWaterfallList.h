@@ -15,8 +15,10 @@ class ZRTableView;
 // (KMWaterfallViewController). It binds a table to a paged list model: the model's records become the rows, a
 // pull-to-refresh header sits above the table, a load-more button is the footer while the model has records (hidden
 // unless a next page is available), nothing while the first page loads and the placeholder view when the model is
-// empty. Pulling the list past its end asks for the next page; a pull on the header asks for page 1. While the list
-// is not visible it only refreshes its rows.
+// empty. A list that exists for the device position and could not have one shows instead that location is off
+// ("ENABLE_LOCATION_TIP"), and an empty list whose last request failed says so ("REQUEST_NOT_ANSWERED" when no
+// answer came, else "REQUEST_FAILED"). Pulling the list past its end asks for the next page; a pull on the header
+// asks for page 1 (and so for the position again). While the list is not visible it only refreshes its rows.
 //
 // A form says whether it is visible, how high it is and how far it must be pulled, who receives a copy of its scroll
 // events, hands out a shared pointer to itself (the model's delegate) and may act after each table reload. It makes
@@ -46,6 +48,11 @@ public:
     // Shown as the footer while the model is empty and not loading.
     const std::shared_ptr<pf::UIView>& placeholderView() const { return mPlaceholderView; }
     void setPlaceholderView(const std::shared_ptr<pf::UIView>& view);
+    // Shown in the placeholder's place while the model has no position for a list that needs one; made on first
+    // use.
+    const std::shared_ptr<pf::UIView>& locationOffView();
+    // Shown in the placeholder's place while the empty model's last request failed; made on first use.
+    const std::shared_ptr<pf::UIView>& failureView();
     bool hidesRefreshingState() const { return mHidesRefreshingState; }
     // On: the refresh header never shows the first-page spinner.
     void setHidesRefreshingState(bool hides);
@@ -114,12 +121,16 @@ protected:
     void setControlsBackgroundColor(std::optional<pf::UIColor> color);
     // Leaves the table without data source and delegate.
     void detachTable();
+    // What the empty, idle list shows: the location-off view, the failure view or the placeholder.
+    std::shared_ptr<pf::UIView> emptyView();
 
     std::vector<pf::Id> mDataSource;
     std::shared_ptr<ZRTableView> mTableView;
     KMPagedListControls mControls;
     std::shared_ptr<pf::UIView> mTableHeaderView;
     std::shared_ptr<pf::UIView> mPlaceholderView;
+    std::shared_ptr<pf::UIView> mLocationOffView;
+    std::shared_ptr<pf::UIView> mFailureView;
     std::shared_ptr<KMRecordModel> mRecordModel;
     bool mHidesRefreshingState = false;
 };

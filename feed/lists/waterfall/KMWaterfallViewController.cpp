@@ -93,6 +93,8 @@ void KMWaterfallViewController::releaseUI() {
     mControls.releaseControls();
     mTableHeaderView.reset();
     mPlaceholderView.reset();
+    mLocationOffView.reset();
+    mFailureView.reset();
     ZRViewController::releaseUI();
 }
 

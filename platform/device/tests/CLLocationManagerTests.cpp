@@ -157,6 +157,18 @@ TEST(SimulatedLocationTest, ThePositionAndStatusOfTheInfoKeys) {
     ASSERT_EQ(recorder->fixes.size(), 1u);
     EXPECT_DOUBLE_EQ(recorder->fixes[0]->coordinate().longitude, 121.5);
     manager->stopUpdatingLocation();
+    // An empty or unreadable value gives no position (not 0 and 0).
+    for (const char* value : {"", "north", "31.25x"}) {
+        ::setenv("KM_INFO_ZRSimulatedLatitude", value, 1);
+        Bundle::resetMain();
+        EXPECT_EQ(CLLocationManager::authorizationStatus(), kCLAuthorizationStatusNotDetermined) << value;
+        recorder->fixes.clear();
+        manager->startUpdatingLocation();
+        driver.drainMain();
+        EXPECT_TRUE(recorder->fixes.empty()) << value;
+        manager->stopUpdatingLocation();
+    }
+    ::setenv("KM_INFO_ZRSimulatedLatitude", "31.25", 1);
     ::setenv("KM_INFO_ZRSimulatedLocationStatus", "2", 1);
     Bundle::resetMain();
     EXPECT_EQ(CLLocationManager::authorizationStatus(), kCLAuthorizationStatusDenied);

@@ -1,0 +1,291 @@
+// The demo's app server as a person changes it, on the demo seed over real frames on loopback: a follow and a like
+// show on every list that names the user or the video, every command a screen can send is answered, the seed's
+// dates lie as far back from today as from the seed's day, the servers keep their ports across runs, and the web
+// site has a page.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo/fixture/DemoServers.h"
+#include "demo/tests/FrameClient.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+using demotest::FrameClient;
+
+constexpr std::uint32_t kAnn = 21;
+constexpr std::uint32_t kEli = 25;
+constexpr std::uint32_t kSunrise = 511; // Ann's video in the followed feed, not liked
+
+std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
+    return reply ? reply->dictionaryForKey("response") : nullptr;
+}
+
+int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
+    return header ? header->intForKey("status") : -1;
+}
+
+// Every dictionary in the value, depth first.
+void eachDictionary(const pf::Id& value, const std::function<void(const pf::Dictionary&)>& visit) {
+    if (auto array = pf::as<pf::Array>(value)) {
+        for (const pf::Id& item : *array) {
+            eachDictionary(item, visit);
+        }
+    } else if (auto dictionary = pf::as<pf::Dictionary>(value)) {
+        visit(*dictionary);
+        for (const auto& [key, child] : dictionary->keyObjectPairs()) {
+            eachDictionary(child, visit);
+        }
+    }
+}
+
+// The follow relations the reply gives the user (one per place it names the user).
+std::vector<int> relationsOf(const std::shared_ptr<pf::Dictionary>& reply, std::uint32_t userId) {
+    std::vector<int> relations;
+    eachDictionary(reply, [&](const pf::Dictionary& d) {
+        if (d.objectForKey("petName") && d.longLongForKey("userId") == userId) {
+            relations.push_back(d.intForKey("relation"));
+        }
+    });
+    return relations;
+}
+
+struct Praise {
+    int state = -1;
+    int total = -1;
+    bool mine = false; // the account heads its praisers
+};
+
+// How the reply shows the video's praise (the first place that shows it; a detail's video named by the request).
+Praise praiseOf(const std::shared_ptr<pf::Dictionary>& reply, std::uint32_t videoId, bool detail = false) {
+    Praise praise;
+    bool found = false;
+    eachDictionary(reply, [&](const pf::Dictionary& d) {
+        const bool named = d.longLongForKey("videoId") == videoId || (detail && d.objectForKey("replyList"));
+        if (found || !named || !d.objectForKey("flower_state")) {
+            return;
+        }
+        found = true;
+        praise.state = d.intForKey("flower_state");
+        praise.total = d.intForKey("flower_total");
+        auto praisers = d.arrayForKey("flowerList");
+        auto first = praisers && praisers->count() ? pf::as<pf::Dictionary>(praisers->objectAtIndex(0)) : nullptr;
+        praise.mine = first && first->longLongForKey("userId") == 7;
+    });
+    return praise;
+}
+
+struct DemoStateTest : ::testing::Test {
+    demo::DemoServers servers{KM_DEMO_SEED, KM_DEMO_MEDIA_DIR};
+    FrameClient client{servers.appServer.port()};
+    std::uint32_t rid = 100;
+
+    std::shared_ptr<pf::Dictionary> ask(std::uint32_t command, const std::string& body) {
+        return client.ask(command, ++rid, body);
+    }
+};
+
+} // namespace
+
+TEST_F(DemoStateTest, AFollowIsAFollowOnEveryListThatNamesTheUser) {
+    ASSERT_EQ(servers.loadError(), "");
+    // Eli is not followed: an event's videos, his centre, the popular list and the people nearby say so.
+    const std::vector<std::pair<std::uint32_t, std::string>> lists = {
+        {87, R"({"themeId":301,"currentPage":1,"pageSize":21})"},
+        {6, R"({"userId":25,"currentPage":1,"pageSize":18})"},
+        {74, R"({"currentPage":1,"pageSize":21,"sex":0})"},
+        {4, R"({"currentPage":1,"pageSize":24,"sex":0})"},
+    };
+    for (const auto& [command, body] : lists) {
+        const auto relations = relationsOf(ask(command, body), kEli);
+        ASSERT_FALSE(relations.empty()) << command;
+        EXPECT_EQ(relations, std::vector<int>(relations.size(), 0)) << command;
+    }
+    auto follow = ask(12, R"({"friendId":25})");
+    EXPECT_EQ(statusOf(follow), 0);
+    EXPECT_EQ(responseOf(follow)->intForKey("relation"), 1);
+    EXPECT_TRUE(servers.state()->follows(kEli));
+    for (const auto& [command, body] : lists) {
+        const auto relations = relationsOf(ask(command, body), kEli);
+        EXPECT_EQ(relations, std::vector<int>(relations.size(), 1)) << command;
+    }
+    // The account's own lists and counts follow.
+    auto following = ask(19, R"({"userId":7,"currentPage":1,"pageSize":20})");
+    EXPECT_EQ(relationsOf(following, kEli), std::vector<int>{1});
+    const int followed = responseOf(ask(18, "{}"))->intForKey("attentions");
+    EXPECT_EQ(static_cast<std::size_t>(followed), responseOf(following)->arrayForKey("userList")->count());
+    EXPECT_EQ(responseOf(ask(77, R"({"receiverId":25})"))->intForKey("relation"), 1);
+
+    // And back.
+    EXPECT_EQ(responseOf(ask(13, R"({"friendId":25})"))->intForKey("relation"), 0);
+    EXPECT_EQ(relationsOf(ask(87, R"({"themeId":301,"currentPage":1})"), kEli), std::vector<int>{0});
+    EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), followed - 1);
+    // A user the seed follows (in the followed feed) shows followed on a list whose rule said otherwise.
+    EXPECT_EQ(relationsOf(ask(91, R"({"currentPage":1})"), kAnn), std::vector<int>{1});
+}
+
+TEST_F(DemoStateTest, ALikeAndACommentShowOnEveryScreenOfTheVideo) {
+    const std::string feed = R"({"currentPage":1,"pageSize":21,"sex":0})";
+    const std::string detail = R"({"videoId":511})";
+    const Praise before = praiseOf(ask(23, feed), kSunrise);
+    ASSERT_EQ(before.state, 0);
+    EXPECT_EQ(praiseOf(ask(60, detail), kSunrise, true).state, 0);
+
+    EXPECT_EQ(responseOf(ask(10, R"({"videoId":511})"))->intForKey("videoId"), static_cast<int>(kSunrise));
+    for (const auto& [command, body] : std::vector<std::pair<std::uint32_t, std::string>>{{23, feed}, {60, detail}}) {
+        const Praise after = praiseOf(ask(command, body), kSunrise, command == 60);
+        EXPECT_EQ(after.state, 1) << command;
+        EXPECT_TRUE(after.mine) << command;
+        if (command == 23) {
+            EXPECT_EQ(after.total, before.total + 1);
+        }
+    }
+    ask(88, R"({"videoId":511})");
+    const Praise undone = praiseOf(ask(23, feed), kSunrise);
+    EXPECT_EQ(undone.state, 0);
+    EXPECT_EQ(undone.total, before.total);
+    EXPECT_FALSE(undone.mine);
+
+    // A comment heads the video's comments and counts, on a video the seed's rules never answered for.
+    EXPECT_EQ(statusOf(ask(9, R"({"videoId":505,"content":"Lovely roofs"})")), 0);
+    auto comments = responseOf(ask(7, R"({"videoId":505,"currentPage":1,"pageSize":10})"))->arrayForKey("replyList");
+    ASSERT_TRUE(comments && comments->count() >= 1);
+    auto first = pf::as<pf::Dictionary>(comments->objectAtIndex(0));
+    EXPECT_EQ(first->textForKey("content"), "Lovely roofs");
+    EXPECT_EQ(first->longLongForKey("userId"), 7);
+    auto info = responseOf(ask(60, R"({"videoId":505})"))->dictionaryForKey("videoInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(pf::as<pf::Dictionary>(info->arrayForKey("replyList")->objectAtIndex(0))->textForKey("content"),
+              "Lovely roofs");
+}
+
+TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
+    struct Ask {
+        std::uint32_t command;
+        const char* body;
+    };
+    // What the screens send beyond the feeds: profiles, relations, the black list, reports, privacy, notices,
+    // account settings, statistics and the profile video.
+    const Ask asks[] = {
+        {2, R"({"userName":"someone","pwd":"x"})"},
+        {3, R"({"userName":"13800000000"})"},
+        {4, R"({"currentPage":1,"pageSize":24,"sex":2})"},
+        {5, R"({"userId":24})"},
+        {6, R"({"userId":28,"currentPage":1,"pageSize":18})"},
+        {7, R"({"videoId":701,"currentPage":1})"},
+        {8, R"({"videoId":701,"currentPage":1})"},
+        {9, R"({"videoId":701,"content":"x"})"},
+        {10, R"({"videoId":701})"},
+        {12, R"({"friendId":28})"},
+        {13, R"({"friendId":28})"},
+        {14, R"({"friendId":29})"},
+        {28, R"({"currentPage":1,"pageSize":20})"},
+        {76, R"({"receiverId":29})"},
+        {29, R"({"friendId":29})"},
+        {15, R"({"longitude":121.47,"latitude":31.23})"},
+        {18, "{}"},
+        {19, R"({"userId":21,"currentPage":1})"},
+        {22, R"({"userId":7,"currentPage":1})"},
+        {20, R"({"userId":22,"currentPage":1,"pageSize":1})"},
+        {21, R"({"petName":"a","currentPage":1})"},
+        {25, R"({"videoId":703})"},
+        {26, R"({"userId":7,"petName":"Demo","sex":2})"},
+        {27, R"({"pwd":"x"})"},
+        {30, R"({"content":"Nice","linkMan":"me"})"},
+        {32, R"({"videoId":701})"},
+        {34, R"({"invisible":1,"video_invisible":0})"},
+        {36, R"({"currentPage":1,"pageSize":20})"},
+        {41, R"({"petName":"Bo"})"},
+        {49, R"({"key":801})"},
+        {51, R"({"reportId":22,"type":1})"},
+        {53, R"({"videoId":701})"},
+        {54, R"({"videoId":701,"currentPage":1})"},
+        {60, R"({"videoId":702})"},
+        {65, R"({"videoId":701})"},
+        {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})"},
+        {67, R"({"currentPage":1})"},
+        {68, "{}"},
+        {70, R"({"receiverId":26})"},
+        {71, R"({"receiverId":26})"},
+        {75, R"({"userId":7,"currentPage":1})"},
+        {77, R"({"receiverId":21})"},
+        {81, R"({"msg_invisible":true})"},
+        {87, R"({"themeId":399,"currentPage":1})"},
+        {88, R"({"videoId":701})"},
+        {90, R"({"currentPage":1})"},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.command);
+        auto reply = ask(a.command, a.body);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_NE(statusOf(reply), -1);
+    }
+    EXPECT_TRUE(servers.unseeded().empty()) << ::testing::PrintToString(servers.unseeded());
+
+    // What they changed shows: the deleted notice and video are gone, the privacy is the account's.
+    auto notices = responseOf(ask(36, R"({"currentPage":1})"))->arrayForKey("dataList");
+    eachDictionary(notices, [](const pf::Dictionary& d) { EXPECT_NE(d.longLongForKey("id"), 801); });
+    auto own = responseOf(ask(6, R"({"userId":7,"currentPage":1})"));
+    eachDictionary(own->arrayForKey("videoList"),
+                   [](const pf::Dictionary& d) { EXPECT_NE(d.longLongForKey("videoId"), 703); });
+    auto signIn = ask(1, R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
+    auto account = responseOf(signIn)->dictionaryForKey("userInfo");
+    EXPECT_EQ(account->intForKey("invisible"), 1);
+    EXPECT_TRUE(account->boolForKey("msg_invisible"));
+    EXPECT_FALSE(servers.state()->blocks(29)); // blocked, then let go
+}
+
+TEST(DemoStateDates, TheSeedsDatesLieAsFarBackFromTodayAsFromTheSeedsDay) {
+    const std::string seed = R"({"a":"2013-12-31 23:40:00","b":"not 2013-12-31 a date","c":"2014-01-01 00:00:00"})";
+    const std::string later = demo::DemoServers::movedDates(seed, 10 * 86400 + 0.4);
+    EXPECT_EQ(later, R"({"a":"2014-01-10 23:40:00","b":"not 2013-12-31 a date","c":"2014-01-11 00:00:00"})");
+    EXPECT_EQ(demo::DemoServers::movedDates(seed, 0), seed);
+
+    // Served: ten days after the seed's day, the followed feed's newest video is ten days newer.
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime + 10 * 86400);
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+    FrameClient client(servers.appServer.port());
+    std::string newest;
+    eachDictionary(client.ask(23, 1, R"({"currentPage":1})"),
+                   [&](const pf::Dictionary& d) { newest = std::max(newest, d.textForKey("update_time")); });
+    EXPECT_EQ(newest, "2014-01-10 23:48:00");
+}
+
+TEST(DemoServersPorts, ARunTakesThePortsOfTheFormerOneUnlessTheyAreTaken) {
+    demo::DemoServers::Ports first;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+        first = servers.ports();
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, first);
+    EXPECT_EQ(again.ports().app, first.app);
+    EXPECT_EQ(again.ports().media, first.media);
+    EXPECT_EQ(again.ports().sdk, first.sdk);
+    EXPECT_EQ(again.ports().sdkTLS, first.sdkTLS);
+    EXPECT_EQ(again.mediaURL(), "http://127.0.0.1:" + std::to_string(first.media));
+
+    // While they are held, another run takes other ones and still serves.
+    demo::DemoServers other(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, first);
+    EXPECT_NE(other.ports().app, first.app);
+    EXPECT_NE(other.ports().media, first.media);
+    FrameClient client(other.appServer.port());
+    EXPECT_EQ(statusOf(client.ask(5, 1, R"({"userId":21})")), 0);
+}
