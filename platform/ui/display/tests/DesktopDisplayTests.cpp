@@ -188,6 +188,32 @@ struct DisplayFixture {
     }
 };
 
+// The program's whole run, as main() makes it: a home, the app with a delegate that traces its launch and end, and
+// DesktopDisplay::runApplication with the given arguments after the program's name.
+struct ProgramRun {
+    TempHome home;
+    UIDriver driver{UIDriver::Measurer::Fixed};
+    std::vector<std::string> trace;
+    std::atomic<bool> launched{false};
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    UIApplication& app = UIApplication::sharedApplication();
+
+    ProgramRun() {
+        delegate->trace = &trace;
+        delegate->launched = &launched;
+        app.setDelegate(delegate);
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "app");
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        return DesktopDisplay::runApplication(int(args.size()), argv.data(), app);
+    }
+};
+
 std::shared_ptr<UITextField> field(DisplayFixture& fx) {
     auto f = UIView::create<UITextField>(CGRectMake(10, 100, 300, 31));
     fx.window->addSubview(f);
@@ -502,18 +528,10 @@ TEST(DesktopDisplay, AResizeNobodyAskedForFitsThePictureAndMapsThePointer) {
 }
 
 TEST(DesktopDisplay, ClosingEndsTheRunWithWillTerminateAndStatusZero) {
-    TempHome home;
-    UIDriver driver(UIDriver::Measurer::Fixed);
-    std::vector<std::string> trace;
-    std::atomic<bool> launched{false};
-    auto delegate = std::make_shared<Delegate>();
-    delegate->trace = &trace;
-    delegate->launched = &launched;
-    auto& app = UIApplication::sharedApplication();
-    app.setDelegate(delegate);
+    ProgramRun program;
     // The close comes from another thread, which the sleeping loop hears.
     std::thread closer([&] {
-        while (!launched.load()) {
+        while (!program.launched.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -521,32 +539,20 @@ TEST(DesktopDisplay, ClosingEndsTheRunWithWillTerminateAndStatusZero) {
         e.type = SDL_QUIT;
         SDL_PushEvent(&e);
     });
-    char name[] = "app";
-    char flag[] = "--scale";
-    char one[] = "1";
-    char* argv[] = {name, flag, one, nullptr};
-    int status = DesktopDisplay::runApplication(3, argv, app);
+    int status = program.run({"--scale", "1"});
     closer.join();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"launched", "willTerminate"}));
+    EXPECT_EQ(program.trace, (std::vector<std::string>{"launched", "willTerminate"}));
 }
 
 TEST(DesktopDisplay, NoDisplayEndsWithStatusTwoAndOneLine) {
-    TempHome home;
-    UIDriver driver(UIDriver::Measurer::Fixed);
-    std::vector<std::string> trace;
-    auto delegate = std::make_shared<Delegate>();
-    delegate->trace = &trace;
-    auto& app = UIApplication::sharedApplication();
-    app.setDelegate(delegate);
+    ProgramRun program;
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    char name[] = "app";
-    char* argv[] = {name, nullptr};
     ::testing::internal::CaptureStderr();
-    int status = DesktopDisplay::runApplication(1, argv, app);
+    int status = program.run({});
     std::string err = ::testing::internal::GetCapturedStderr();
     if (!display.empty()) {
         ::setenv("DISPLAY", display.c_str(), 1);
@@ -557,7 +563,7 @@ TEST(DesktopDisplay, NoDisplayEndsWithStatusTwoAndOneLine) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(err.find("scripts/run --tour"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(trace.empty()); // not launched: nothing ran, nothing was written
+    EXPECT_TRUE(program.trace.empty()); // not launched: nothing ran, nothing was written
 }
 
 // A layer that, drawn in a frame, runs a step once and then takes its time: what the step sends reaches the process
@@ -717,19 +723,11 @@ TEST(DesktopDisplay, APagingScrollViewSwipedWithThePointerRestsOnAPage) {
 // Another client destroying the window (a script's `xdotool windowclose`) ends the run as a close does: will-terminate
 // runs and the status is 0.
 TEST(DesktopDisplay, AWindowDestroyedByAnotherClientEndsTheRunAsACloseDoes) {
-    TempHome home;
-    UIDriver driver(UIDriver::Measurer::Fixed);
-    std::vector<std::string> trace;
-    std::atomic<bool> launched{false};
-    auto delegate = std::make_shared<Delegate>();
-    delegate->trace = &trace;
-    delegate->launched = &launched;
-    auto& app = UIApplication::sharedApplication();
-    app.setDelegate(delegate);
+    ProgramRun program;
     std::atomic<unsigned long> xwindow{0};
     std::atomic<bool> returned{false};
     std::thread destroyer([&] {
-        while (!returned.load() && (!launched.load() || xwindow.load() == 0)) {
+        while (!returned.load() && (!program.launched.load() || xwindow.load() == 0)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (returned.load()) {
@@ -738,23 +736,19 @@ TEST(DesktopDisplay, AWindowDestroyedByAnotherClientEndsTheRunAsACloseDoes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         testing_x::destroyWindow(xwindow.load());
     });
-    char name[] = "app";
-    char flag[] = "--scale";
-    char one[] = "1";
-    char* argv[] = {name, flag, one, nullptr};
     // The window's X id, once it is open.
     auto token = NotificationCenter::defaultCenter().addObserverForName(
         UIApplicationDidFinishLaunchingNotification, nullptr, nullptr, [&](const Notification&) {
             auto* shown = DesktopDisplay::current();
             xwindow.store(shown ? testing_x::xWindowOf(shown->windowID()) : 0);
         });
-    int status = DesktopDisplay::runApplication(3, argv, app);
+    int status = program.run({"--scale", "1"});
     returned.store(true);
     destroyer.join();
     NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_NE(xwindow.load(), 0u);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"launched", "willTerminate"}));
+    EXPECT_EQ(program.trace, (std::vector<std::string>{"launched", "willTerminate"}));
 }
 
 // A bar around its own text field, as the chat's and the comments' input bars are: it answers as the first responder
