@@ -128,6 +128,17 @@ void Bundle::resetMain() {
     gMain.reset();
 }
 
+void Bundle::setInfoOverride(const std::string& key, const std::optional<std::string>& value) {
+    std::lock_guard<std::mutex> lock(gMainMutex);
+    const std::string name = "KM_INFO_" + key;
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+    gMain.reset();
+}
+
 std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& resourceDirectory) {
     return std::make_shared<Bundle>(resourceDirectory);
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     static std::shared_ptr<Bundle> main();
     // Drops the main bundle; the next main() reads its directory and the environment again.
     static void resetMain();
+    // Sets (or, with no value, removes) the environment's override "KM_INFO_<key>" and drops the main bundle. The
+    // change is made while no thread is making the main bundle, which reads the environment meanwhile.
+    static void setInfoOverride(const std::string& key, const std::optional<std::string>& value);
     // A bundle on another resources directory (a missing or malformed Info.plist gives an empty Info dictionary).
     static std::shared_ptr<Bundle> bundleWithPath(const std::string& resourceDirectory);
 

@@ -2,18 +2,15 @@
 
 #include "platform/foundation/Bundle.h"
 
-#include <cstdlib>
 
 namespace pf {
 
-InfoKey::InfoKey(std::string key, const std::string& value) : mName("KM_INFO_" + std::move(key)) {
-    ::setenv(mName.c_str(), value.c_str(), 1);
-    Bundle::resetMain();
+InfoKey::InfoKey(std::string key, const std::string& value) : mName(std::move(key)) {
+    Bundle::setInfoOverride(mName, value);
 }
 
 InfoKey::~InfoKey() {
-    ::unsetenv(mName.c_str());
-    Bundle::resetMain();
+    Bundle::setInfoOverride(mName, std::nullopt);
 }
 
 } // namespace pf

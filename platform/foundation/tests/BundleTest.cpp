@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace pf {
 namespace {
@@ -96,6 +99,26 @@ TEST_F(BundleTest, EnvironmentOverridesInfoKeysKeepingTheirType) {
     ::setenv("KM_INFO_ZRServerPort", "not a port", 1);
     Bundle::resetMain();
     EXPECT_EQ(Bundle::main()->infoString("ZRServerPort"), "not a port");
+}
+
+// A test sets and drops overrides while the app's network thread makes the main bundle (a reply's dates are shown
+// through its strings): the environment must not change under the thread reading it.
+TEST_F(BundleTest, AnOverrideChangedWhileAnotherThreadMakesTheMainBundle) {
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bundle::main()->objectForInfoDictionaryKey("ZRNewKey");
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        Bundle::setInfoOverride("ZRNewKey", std::to_string(i));
+        Bundle::setInfoOverride("ZRNewKey", std::nullopt);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(Bundle::main()->objectForInfoDictionaryKey("ZRNewKey"), nullptr);
+    Bundle::setInfoOverride("ZRNewKey", "7");
+    EXPECT_EQ(Bundle::main()->infoString("ZRNewKey"), "7");
 }
 
 TEST_F(BundleTest, OtherResourceDirectories) {

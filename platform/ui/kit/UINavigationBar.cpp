@@ -8,6 +8,7 @@
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UILabel.h"
 
 namespace pf {
@@ -213,6 +214,53 @@ CGSize UINavigationBar::sizeThatFits(CGSize size) const {
     bool prompt = top && !top->prompt().empty();
     return CGSizeMake(size.width > 0 ? size.width : bounds().size.width,
                       kUINavigationBarHeight + (prompt ? kUINavigationBarPromptHeight : 0));
+}
+
+namespace {
+
+// A finger's width: the narrowest band a bar's item answers across.
+constexpr CGFloat kItemTouchWidth = 44;
+
+bool withinControl(UIView* view, const UIView* bar) {
+    for (UIView* v = view; v && v != bar; v = v->superview()) {
+        if (dynamic_cast<UIControl*>(v)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+UIView* UINavigationBar::hitTest(CGPoint point, const UIEvent* event) {
+    UIView* hit = UIView::hitTest(point, event);
+    if (!hit || withinControl(hit, this)) {
+        return hit;
+    }
+    UIView* nearest = nullptr;
+    CGFloat nearestDistance = 0;
+    for (const auto& v : mShown) {
+        if (v->superview() != this || v->isHidden()) {
+            continue;
+        }
+        CGRect f = v->frame();
+        CGFloat reach = std::max<CGFloat>(0, (kItemTouchWidth - f.size.width) / 2);
+        CGFloat dx = point.x < CGRectGetMinX(f) ? CGRectGetMinX(f) - point.x
+                     : point.x > CGRectGetMaxX(f) ? point.x - CGRectGetMaxX(f)
+                                                  : 0;
+        if (reach <= 0 || dx > reach || (nearest && dx >= nearestDistance)) {
+            continue;
+        }
+        // The point brought onto the item's edge, in the item's own coordinates.
+        CGPoint onto = CGPointMake(std::clamp(point.x, CGRectGetMinX(f), CGRectGetMaxX(f) - CGFloat(0.5)),
+                                   std::clamp(point.y, CGRectGetMinY(f), CGRectGetMaxY(f) - CGFloat(0.5)));
+        UIView* target = v->hitTest(convertPointToView(onto, v.get()), event);
+        if (target && withinControl(target, this)) {
+            nearest = target;
+            nearestDistance = dx;
+        }
+    }
+    return nearest ? nearest : hit;
 }
 
 void UINavigationBar::layoutSubviews() {

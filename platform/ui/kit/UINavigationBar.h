@@ -152,6 +152,9 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
+    // A touch in the bar that meets no control goes to the nearest item narrower than a finger (44 points) when it
+    // lies within the 44-point band centred on that item, as a phone's bar lets a thumb hit a slim arrow.
+    UIView* hitTest(CGPoint point, const UIEvent* event) override;
     const char* className() const override { return "UINavigationBar"; }
 
     // The views of the top item as laid out (tests and the bar's owner).

@@ -219,6 +219,53 @@ TEST(Bars, AWideTitleViewLeavesTheItemsUncovered) {
     }
 }
 
+TEST(Bars, ASlimItemAnswersAFingerBesideIt) {
+    UIDriver driver(UIDriver::Measurer::Fixed);
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    window->makeKeyAndVisible();
+    auto bar = UIView::create<UINavigationBar>(CGRectMake(0, 20, 320, 44));
+    window->addSubview(bar);
+    auto item = UINavigationItem::create("Title");
+    // A 13-point arrow on the left (at x 8 to 21) and a 44-point button on the right (at x 268 to 312).
+    auto slim = UIButton::buttonWithType(UIButtonTypeCustom);
+    slim->setFrame(CGRectMake(0, 0, 13, 44));
+    auto wide = UIButton::buttonWithType(UIButtonTypeCustom);
+    wide->setFrame(CGRectMake(0, 0, 44, 44));
+    int slimTaps = 0;
+    slim->addAction([&](UIControl&, UIEvent*) { ++slimTaps; }, UIControlEventTouchUpInside);
+    item->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(slim));
+    item->setRightBarButtonItem(UIBarButtonItem::createWithCustomView(wide));
+    bar->setItems({item});
+    bar->layoutIfNeeded();
+    ASSERT_EQ(rectText(slim->frame()), rectText(CGRectMake(8, 0, 13, 44)));
+    const struct {
+        const char* name;
+        CGFloat x;
+        UIView* expected; // nullptr: neither button
+    } cases[] = {
+        {"on the arrow", 14, slim.get()},
+        {"between the edge and the arrow", 1, slim.get()},
+        {"15 points right of the arrow", 36, slim.get()},
+        {"16 points right of the arrow", 37, nullptr},
+        {"on the wide button", 300, wide.get()},
+        {"just left of the wide button", 265, nullptr},
+        {"on the title", 160, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIView* hit = bar->hitTest(CGPointMake(c.x, 22), nullptr);
+        if (c.expected) {
+            EXPECT_EQ(hit, c.expected);
+        } else {
+            EXPECT_NE(hit, slim.get());
+            EXPECT_NE(hit, wide.get());
+        }
+    }
+    // A whole tap beside the arrow is a tap of the arrow.
+    driver.tap(CGPointMake(34, 40));
+    EXPECT_EQ(slimTaps, 1);
+}
+
 TEST(Bars, ToolbarFlexibleSpaceAndFixedWidths) {
     UIDriver driver(UIDriver::Measurer::Fixed);
     auto toolbar = UIView::create<UIToolbar>(CGRectMake(0, 513, 320, 55));
