@@ -240,10 +240,10 @@ UIView* UINavigationBar::hitTest(CGPoint point, const UIEvent* event) {
     UIView* nearest = nullptr;
     CGFloat nearestDistance = 0;
     for (const auto& v : mShown) {
-        if (v->superview() != this || v->isHidden()) {
+        CGRect f = v->frame();
+        if (v->superview() != this || v->isHidden() || f.size.width < 1 || f.size.height < 1) {
             continue;
         }
-        CGRect f = v->frame();
         CGFloat reach = std::max<CGFloat>(0, (kItemTouchWidth - f.size.width) / 2);
         CGFloat dx = point.x < CGRectGetMinX(f) ? CGRectGetMinX(f) - point.x
                      : point.x > CGRectGetMaxX(f) ? point.x - CGRectGetMaxX(f)
