@@ -2,28 +2,22 @@
 // real frames on loopback; and the demo seed itself: every medium it names is made.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "demo/fixture/DemoServers.h"
-#include "demo/tests/FrameClient.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/testing/FrameClient.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
 
-using demotest::FrameClient;
+using pf::FrameClient;
 
 constexpr std::uint32_t kSignIn = 1;
 constexpr std::uint32_t kFollowedActivities = 23;

@@ -4,28 +4,23 @@
 // site has a page.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
-#include "demo/tests/FrameClient.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FrameClient.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
 
-using demotest::FrameClient;
+using pf::FrameClient;
 
 constexpr std::uint32_t kAnn = 21;
 constexpr std::uint32_t kEli = 25;

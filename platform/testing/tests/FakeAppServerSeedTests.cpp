@@ -4,71 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/UniqueFd.h"
+#include "platform/testing/FrameClient.h"
 #include "platform/testing/TempHome.h"
 
 using pf::FakeAppServer;
 
 namespace {
-
-// A plain blocking client of the frame protocol.
-class Client {
-public:
-    explicit Client(std::uint16_t port) {
-        mFd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected = ::connect(mFd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    void send(std::uint32_t command, std::uint32_t rid, const std::string& body) {
-        const std::string bytes = FakeAppServer::frame(command, rid, body);
-        ASSERT_EQ(::send(mFd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-    // The next frame as "command/rid body"; "" when none comes within the safety limit.
-    std::string next() {
-        while (true) {
-            if (mInput.size() >= 12) {
-                const std::uint32_t length = le32(0);
-                if (mInput.size() >= length) {
-                    std::string out =
-                        std::to_string(le32(4)) + "/" + std::to_string(le32(8)) + " " + mInput.substr(12, length - 12);
-                    mInput.erase(0, length);
-                    return out;
-                }
-            }
-            pollfd p{mFd.get(), POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) return "";
-            char buffer[4096];
-            const ssize_t n = ::recv(mFd.get(), buffer, sizeof buffer, 0);
-            if (n <= 0) return "";
-            mInput.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    bool connected = false;
-
-private:
-    std::uint32_t le32(std::size_t at) const {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(mInput[at + i])) << (8 * i);
-        return v;
-    }
-    pf::UniqueFd mFd;
-    std::string mInput;
-};
 
 class SeedTest : public ::testing::Test {
 protected:
@@ -95,8 +41,8 @@ TEST_F(SeedTest, RulesAnswerByCommandAndFieldsThenPushOnTheSameConnection) {
     ASSERT_TRUE(mServer.loadSeed(write("seed.json", kSeed),
                                  {{"MEDIA", "127.0.0.1:8080"}, {"PORT", "8013"}, {"QUOTE", "a \"b\"\n"}}, &error))
         << error;
-    Client client(mServer.port());
-    ASSERT_TRUE(client.connected);
+    pf::FrameClient client(mServer.port());
+    ASSERT_TRUE(client.connected());
 
     // The first rule whose fields the body holds, nested objects matched field by field.
     client.send(1001, 5, R"({"account": "demo", "password": "x", "device": {"os": "ios", "v": 7}})");
@@ -160,7 +106,7 @@ TEST_F(SeedTest, BadSeedsAreRefusedByNameAndKeepTheRulesLoaded) {
     EXPECT_FALSE(mServer.loadSeed(mHome.path() + "/missing.json", {}, &error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 
-    Client client(mServer.port());
+    pf::FrameClient client(mServer.port());
     client.send(5, 1, "");
     EXPECT_EQ(client.next(), R"(5/1 {"ok":1})") << "the rules loaded before a failed load still answer";
     EXPECT_TRUE(mServer.unseededFrames().empty());
