@@ -316,7 +316,9 @@ TEST_F(RealSocketTest, JunkAfterABadLengthIsDroppedPieceByPieceAndLaterFramesArr
             server.sendRaw(junk);
         sent = true;
     });
-    const bool allSent = driver.runMainUntil([&] { return sent.load(); });
+    // The junk is all in the client's receive buffer once the server's side holds none of it unacknowledged; the
+    // frame below must not be read in one piece with the junk's tail (a dropped buffer takes what it holds with it).
+    const bool allSent = driver.runMainUntil([&] { return sent.load() && server.unacknowledgedBytes() == 0; });
     sender.join();
     ASSERT_TRUE(allSent);
     driver.drainMain();

@@ -18,6 +18,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -544,6 +546,16 @@ int FakeAppServer::acceptedCount() const {
 int FakeAppServer::openConnectionCount() const {
     std::lock_guard<std::mutex> guard(mMutex);
     return static_cast<int>(mConnections.size());
+}
+
+std::size_t FakeAppServer::unacknowledgedBytes() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::size_t total = 0;
+    for (int fd : mOrder) {
+        int queued = 0;
+        if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) total += static_cast<std::size_t>(queued);
+    }
+    return total;
 }
 
 std::vector<FakeAppServer::Frame> FakeAppServer::frames() const {

@@ -94,6 +94,9 @@ public:
     void setCloseOnAccept(bool close);
     int acceptedCount() const;
     int openConnectionCount() const;
+    // Bytes written to open connections that the peer's side has not yet taken in (not yet acknowledged). On
+    // loopback, 0 means every byte sent is in the client's receive buffer.
+    std::size_t unacknowledgedBytes() const;
 
     // --- Record
     std::vector<Frame> frames() const;
