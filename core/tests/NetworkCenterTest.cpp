@@ -456,7 +456,10 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
     RecordProperty("peak_resident_growth_kib", static_cast<int>(peakGrowth.load() / 1024));
     EXPECT_LT(peakGrowth.load(), 8l << 20);
 
-    driver.waitUntilIdle(); // the rest of the junk is read and dropped
+    // The rest of the junk is read and dropped: all of it is in the client's receive buffer once the server holds
+    // none unacknowledged, so the reply below cannot be read in one piece with the junk's tail.
+    ASSERT_TRUE(server.waitFor([&] { return server.unacknowledgedBytes() == 0; }, 60));
+    driver.waitUntilIdle();
     server.setReply(kTestCommand, envelope(0, R"({"successInfo":"after the junk"})"));
     center->sendPacket(request());
     ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestOK") == 1; }));
