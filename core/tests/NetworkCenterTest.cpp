@@ -437,13 +437,16 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
     });
     // Tick by tick: each step waits for the network thread to take a pass after the clock moved, and reads the
     // socket's idle clock there, which a written heartbeat sets back.
-    double idle = 0;
+    double idle = 0, writtenAt = 0;
     for (int tick = 0; tick < 30 && !heartbeatWritten; ++tick) {
         driver.clock().advance(NFNetworkCenter::kTickInterval);
         double now = 0;
         center->performAndWait(
             [&](NFNetworkCenter& c) { now = c.streamSocket() ? c.streamSocket()->idleTimeInterval() : 0; });
-        if (now < idle) heartbeatWritten = true;
+        if (now < idle) {
+            writtenAt = driver.now();
+            heartbeatWritten = true;
+        }
         idle = now;
     }
     const std::size_t sentWhenWritten = sent.load();
@@ -451,8 +454,10 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
     ASSERT_TRUE(heartbeatWritten);
     EXPECT_GE(sent.load(), kJunk);
     EXPECT_LT(sentWhenWritten, kCap) << "the heartbeat came only after the server stopped streaming";
+    // The time the client wrote it, not the time the server read it: the server's reading waits behind its own
+    // sender, which holds it while the client's buffer is full, so it can stamp the frame a tick late.
+    EXPECT_NEAR(writtenAt - signedIn, 95, 5);
     ASSERT_TRUE(server.waitFor([&] { return !server.frames(0).empty(); }));
-    EXPECT_NEAR(server.frames(0)[0].time - signedIn, 95, 5);
     RecordProperty("peak_resident_growth_kib", static_cast<int>(peakGrowth.load() / 1024));
     EXPECT_LT(peakGrowth.load(), 8l << 20);
 
