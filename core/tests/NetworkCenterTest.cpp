@@ -435,12 +435,15 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
             peakGrowth = std::max(peakGrowth.load(), residentBytes() - baseline);
         }
     });
-    // Tick by tick: each step waits for the network thread to take a pass after the clock moved, and reads the
-    // socket's idle clock there, which a written heartbeat sets back.
+    // Tick by tick: each step waits for the network thread to take a whole pass after the clock moved, and reads the
+    // socket's idle clock there, which a written heartbeat sets back. A pass fires the timers due when it begins and
+    // runs the queued work after them, so the first wait may land in a pass that began before the clock moved (the
+    // thread is busy reading the junk); the work queued after it runs in the next pass, after the tick.
     double idle = 0, writtenAt = 0;
     for (int tick = 0; tick < 30 && !heartbeatWritten; ++tick) {
         driver.clock().advance(NFNetworkCenter::kTickInterval);
         double now = 0;
+        center->performAndWait([](NFNetworkCenter&) {});
         center->performAndWait(
             [&](NFNetworkCenter& c) { now = c.streamSocket() ? c.streamSocket()->idleTimeInterval() : 0; });
         if (now < idle) {
