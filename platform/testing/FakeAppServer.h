@@ -95,7 +95,8 @@ public:
     int acceptedCount() const;
     int openConnectionCount() const;
     // Bytes written to open connections that the peer's side has not yet taken in (not yet acknowledged). On
-    // loopback, 0 means every byte sent is in the client's receive buffer.
+    // loopback, 0 means every byte sent is in the client's receive buffer. Waits while a push or raw send is still
+    // writing (it holds the server's lock), so ask it from a thread that does not have to read for that send to end.
     std::size_t unacknowledgedBytes() const;
 
     // --- Record
