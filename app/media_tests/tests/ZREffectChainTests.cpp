@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
 #include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageCoverBlendFilter.h"
 #include "media/gl/GLXImageMaskFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageMovieDirector.h"
@@ -31,6 +33,8 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "media/tests/GraphTestSupport.h"
 
 namespace {
 
@@ -165,6 +169,75 @@ TEST_F(EffectChainTest, ResourcesOfAChoice) {
     EXPECT_EQ(ZREffectChain::resourcePaths({}, *bundle).kinds, 0);
     EXPECT_FALSE(bundle->pathForResource("ending", "rpx", "mv").empty());
     for (int n = 1; n <= 9; ++n) EXPECT_FALSE(bundle->pathForResource(std::to_string(n), "mp3", "musics").empty()) << n;
+}
+
+// Each filter of the bundle is a colour grade: a picture whose every pixel is partly transparent, laid on grey movie
+// frames by the cover blend, keeps at least half of the movie (two greys stay apart), tints it (the grey turns a
+// colour) with a tint of its own, and gives the blend formula's colour of the premultiplied picture.
+TEST_F(EffectChainTest, EachFilterTintsTheMovieAndLeavesItVisible) {
+    constexpr int kFilters = 3;
+    const uint8_t greys[] = {64, 128, 192};
+    std::array<std::array<double, 3>, kFilters> tints{};
+    for (int n = 1; n <= kFilters; ++n) {
+        SCOPED_TRACE(n);
+        const std::string path = bundle->pathForResource(std::to_string(n), "png", "mv/filter");
+        ASSERT_FALSE(path.empty());
+        auto image = pf::UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(image && image->CGImage());
+        const auto& pixels = *image->CGImage();
+        ASSERT_EQ(pixels.width(), 480);
+        int leastAlpha = 255, mostAlpha = 0;
+        for (int y = 0; y < pixels.height(); y += 8)
+            for (int x = 0; x < pixels.width(); x += 8) {
+                const int alpha = int(pixels.pixel(x, y) >> 24);
+                leastAlpha = std::min(leastAlpha, alpha);
+                mostAlpha = std::max(mostAlpha, alpha);
+            }
+        EXPECT_GE(leastAlpha, 40) << "a grade covers the whole picture";
+        EXPECT_LE(mostAlpha, 128) << "at most half of the tint";
+
+        auto picture = std::make_shared<GLXImagePicture>(path);
+        auto movie = std::make_shared<graphtest::FrameSource>();
+        auto cover = std::make_shared<GLXImageCoverBlendFilter>();
+        auto sink = std::make_shared<graphtest::ReadbackSink>();
+        context->runSynchronously([&] {
+            movie->addTarget(cover);
+            picture->addTarget(cover);
+            cover->addTarget(sink);
+            movie->start(context);
+            ASSERT_TRUE(picture->startProcessingWithContext(context));
+            for (size_t k = 0; k < std::size(greys); ++k) {
+                movie->pushRGBA(graphtest::solid(greys[k], greys[k], greys[k], 255, 480, 480), pf::CMTimeMake(int(k), 30));
+                picture->processFrameWithTime(pf::CMTimeMake(int(k), 30));
+            }
+            movie->finish();
+            picture->finishProcessing();
+        });
+        ASSERT_EQ(sink->frames.size(), std::size(greys));
+        // The middle of the picture (its grade runs from top to bottom).
+        const uint32_t middle = pixels.pixel(240, 240);
+        const double a = (middle >> 24) / 255.0;
+        auto at = [&](size_t k, int channel) { return int(sink->frames[k].rgba[(240 * 480 + 240) * 4 + channel]); };
+        for (size_t k = 0; k < std::size(greys); ++k) {
+            for (int c = 0; c < 3; ++c) {
+                const double premultiplied = ((middle >> (16 - 8 * c)) & 0xff) / 255.0;
+                const int want = pf::gltest::toByte(greys[k] / 255.0 * (1 - a) + premultiplied);
+                EXPECT_NEAR(at(k, c), want, 2) << "grey " << int(greys[k]) << ", channel " << c;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(at(2, c) - at(0, c), 64) << "channel " << c << ": the movie shows through";
+            tints[size_t(n - 1)][size_t(c)] = at(1, c);
+        }
+        const auto [low, high] = std::minmax({at(1, 0), at(1, 1), at(1, 2)});
+        EXPECT_GE(high - low, 12) << "the grey is tinted";
+    }
+    for (int i = 0; i < kFilters; ++i)
+        for (int j = i + 1; j < kFilters; ++j) {
+            const double apart = std::abs(tints[i][0] - tints[j][0]) + std::abs(tints[i][1] - tints[j][1]) +
+                                 std::abs(tints[i][2] - tints[j][2]);
+            EXPECT_GE(apart, 30) << "filters " << i + 1 << " and " << j + 1 << " tint alike";
+        }
 }
 
 // The graph from the major movie to its end: each node with the other input it blends in.
