@@ -788,7 +788,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     // ---- an effect: a light effect chosen under the preview.
     begin("effect");
     {
-        auto* effect = driver.findText("星尘");
+        auto* effect = driver.findText("Stars");
         ASSERT_NE(effect, nullptr) << "step " << current;
         // The picture above the title takes the tap.
         const pf::CGRect title = effect->bounds();
