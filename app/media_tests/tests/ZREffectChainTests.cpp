@@ -240,6 +240,87 @@ TEST_F(EffectChainTest, EachFilterTintsTheMovieAndLeavesItVisible) {
         }
 }
 
+// The overlay movies of the bundle look like effects, not like test pictures: the lights (laid on by addition) are
+// dark but for a soft glow of colour that drifts; the mattes and the vignette are soft, the first mask's matte
+// bright at the edges and clear in the middle, the vignette white in the middle and darker in the corners; the words
+// cover a small part of the picture with letters on black. All are 480 x 480, 3 s at 30 frames a second.
+TEST_F(EffectChainTest, EachOverlayMovieLooksLikeItsEffect) {
+    enum Look { kGlow, kSoftFrame, kVignette, kWords };
+    const struct {
+        const char* name;
+        const char* directory;
+        Look look;
+    } cases[] = {
+        {"1", "mv/light", kGlow},     {"2", "mv/light", kGlow},      {"3", "mv/light", kGlow},
+        {"1-f", "mv/mask", kSoftFrame}, {"2", "mv/mask", kVignette}, {"1-f", "mv/word", kWords},
+        {"2", "mv/word", kWords},
+    };
+    auto brightness = [](const pf::Pixel& p) { return (p.r + p.g + p.b) / 3; };
+    for (const auto& c : cases) {
+        const std::string path = bundle->pathForResource(c.name, "mp4", c.directory);
+        SCOPED_TRACE(std::string(c.directory) + "/" + c.name);
+        ASSERT_FALSE(path.empty());
+        pf::Decoded movie = pf::decodeAll(path, pf::CMTimeRangeMake(pf::kCMTimeZero, pf::kCMTimePositiveInfinity), true);
+        ASSERT_EQ(movie.frames.size(), 90u);
+        const auto& last = *movie.frames[60];
+        ASSERT_EQ(last.width(), 480u);
+        ASSERT_EQ(last.height(), 480u);
+        // Over a grid of every 8th pixel: the mean brightness, the share of bright samples, the largest step between
+        // neighbours 4 pixels apart, and where the brightest sample lies.
+        auto survey = [&](const pf::CVPixelBuffer& frame) {
+            struct {
+                double mean = 0, bright = 0;
+                int step = 0, most = -1, mostX = 0, mostY = 0, colour = 0;
+            } s;
+            int n = 0;
+            for (int y = 4; y < 476; y += 8)
+                for (int x = 4; x < 476; x += 8) {
+                    const pf::Pixel p = pf::pixelAt(frame, x, y), q = pf::pixelAt(frame, x + 4, y);
+                    const int b = brightness(p);
+                    s.mean += b;
+                    s.bright += b > 128;
+                    s.step = std::max(s.step, std::abs(b - brightness(q)));
+                    if (b > s.most) {
+                        s.most = b;
+                        s.mostX = x;
+                        s.mostY = y;
+                        s.colour = std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
+                    }
+                    ++n;
+                }
+            s.mean /= n;
+            s.bright /= n;
+            return s;
+        };
+        const auto first = survey(*movie.frames[0]), later = survey(last);
+        const int middle = brightness(pf::pixelAt(last, 240, 240)), corner = brightness(pf::pixelAt(last, 8, 8));
+        switch (c.look) {
+        case kGlow:
+            EXPECT_LT(later.mean, 80);
+            EXPECT_GT(later.most, 70);
+            EXPECT_GT(later.colour, 40) << "a glow of a hue";
+            EXPECT_LT(later.step, 16) << "soft, no hard edges";
+            EXPECT_GT(std::hypot(later.mostX - first.mostX, later.mostY - first.mostY), 40) << "it drifts";
+            break;
+        case kSoftFrame:
+            EXPECT_LT(middle, 20);
+            EXPECT_GT(corner, 200);
+            EXPECT_LT(later.step, 48);
+            break;
+        case kVignette:
+            EXPECT_GT(middle, 230);
+            EXPECT_LT(corner, 150);
+            EXPECT_LT(later.step, 16);
+            break;
+        case kWords:
+            EXPECT_GT(later.bright, 0.01);
+            EXPECT_LT(later.bright, 0.2);
+            EXPECT_LT(later.mean, 50);
+            break;
+        }
+    }
+}
+
 // The graph from the major movie to its end: each node with the other input it blends in.
 std::string describeGraph(const GLXImageMovieDirector& director) {
     auto label = [](const std::string& path) {
