@@ -31,7 +31,7 @@ bool ZREffectTypePickerView::initWithFrame(pf::CGRect frame) {
         label->setHighlightedTextColor(gColorAccent);
         label->setTextAlignment(pf::UITextAlignmentCenter);
         label->setNumberOfLines(1);
-        label->setFont(gBoldFont19);
+        label->setFont(gBoldFont16);
         label->setText(pf::localizedString(kTitleKeys[i]));
         addSubview(label);
         mTitleLabels[i] = std::move(label);

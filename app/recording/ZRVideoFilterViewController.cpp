@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
@@ -52,6 +53,25 @@ const std::vector<std::string>& titlesOf(int type) {
     };
     static const std::vector<std::string> kNone;
     return type >= 0 && type < ZRVideoFilterViewController::kNumberOfTypes ? kTitles[type] : kNone;
+}
+
+// The string-table key of each effect's name: the names above stay the effects' data, and a name shows in the
+// app's language through its key (as it stands when it has no key or the table lacks the key).
+const char* nameKey(const std::string& name) {
+    static const std::map<std::string, const char*, std::less<>> kKeys = {
+        {"无光影", "EFFECT_NONE"},         {"旧时光斑", "EFFECT_OLD_SPOTS"},   {"星尘", "EFFECT_STARDUST"},
+        {"夜巴黎", "EFFECT_PARIS_NIGHT"},  {"时尚", "EFFECT_FASHION"},       {"旧时光", "EFFECT_OLD_TIMES"},
+        {"光照", "EFFECT_SUNLIGHT"},       {"闪耀色", "EFFECT_SPARKLE"},     {"无蒙版", "EFFECT_NONE"},
+        {"方格", "EFFECT_CHECKS"},         {"曲线", "EFFECT_CURVES"},        {"彩条", "EFFECT_STRIPES"},
+        {"百页窗", "EFFECT_BLINDS"},       {"缤纷", "EFFECT_CONFETTI"},      {"无文字", "EFFECT_NONE"},
+        {"杂志风", "EFFECT_MAGAZINE"},     {"手写体", "EFFECT_HANDWRITING"}, {"趣味", "EFFECT_FUN"},
+        {"多彩", "EFFECT_COLOURFUL"},      {"动感", "EFFECT_DYNAMIC"},       {"飞扬", "EFFECT_SOARING"},
+        {"原图", "EFFECT_ORIGINAL"},       {"微光", "EFFECT_GLOW"},          {"绿色森林", "EFFECT_FOREST"},
+        {"甜美日系", "EFFECT_SWEET"},      {"文艺蓝调", "EFFECT_BLUES"},     {"暖阳", "EFFECT_WARM_SUN"},
+        {"好莱坞", "EFFECT_HOLLYWOOD"},    {"青素", "EFFECT_JADE"},          {"清凉", "EFFECT_COOL"},
+    };
+    auto found = kKeys.find(name);
+    return found == kKeys.end() ? nullptr : found->second;
 }
 
 constexpr const char* kThumbnailFolders[ZRVideoFilterViewController::kNumberOfTypes] = {"light", "mask", "word",
@@ -161,7 +181,18 @@ ZRVideoFilterViewController::~ZRVideoFilterViewController() {
 }
 
 std::vector<std::string> ZRVideoFilterViewController::effectTitles(int type) {
-    return titlesOf(type);
+    return localizedTitles(titlesOf(type), *pf::Bundle::main());
+}
+
+std::vector<std::string> ZRVideoFilterViewController::localizedTitles(const std::vector<std::string>& names,
+                                                                      const pf::Bundle& bundle) {
+    std::vector<std::string> titles;
+    titles.reserve(names.size());
+    for (const auto& name : names) {
+        const char* key = nameKey(name);
+        titles.push_back(key ? bundle.localizedString(key, name) : name);
+    }
+    return titles;
 }
 
 std::vector<std::string> ZRVideoFilterViewController::effectImageNames(int type) {
@@ -245,7 +276,9 @@ void ZRVideoFilterViewController::loadView() {
         mChain->setView(mPlayerView);
     }
 
-    mTypePickerView = pf::UIView::create<ZREffectTypePickerView>(pf::CGRectMake(50, J, 220, I));
+    // The kinds' row runs from beside the music button to 10 points from the right edge: room for each title
+    // with space on both sides.
+    mTypePickerView = pf::UIView::create<ZREffectTypePickerView>(pf::CGRectMake(50, J, W - 60, I));
     mTypePickerView->setDelegate(std::static_pointer_cast<ZREffectTypePickerViewDelegate>(self));
     for (int type = 0; type < kNumberOfTypes; ++type) {
         mTypePickerView->updateSelectedIndex(unsigned(type));

@@ -14,6 +14,7 @@
 #include "platform/ui/kit/UIAlertView.h"
 
 namespace pf {
+class Bundle;
 class Dictionary;
 class UIActivityIndicatorView;
 class UIButton;
@@ -60,8 +61,11 @@ public:
     bool initWithPath(const std::string& moviePath);
     ~ZRVideoFilterViewController() override;
 
-    // The titles of a kind's effects (index 0: none) and the names of their thumbnails.
+    // The titles of a kind's effects (index 0: none) in the app's language, and the names of their thumbnails.
     static std::vector<std::string> effectTitles(int type);
+    // Each effect name in the bundle's string table, through its key; a name without a key, or whose key the table
+    // lacks, as it stands.
+    static std::vector<std::string> localizedTitles(const std::vector<std::string>& names, const pf::Bundle& bundle);
     static std::vector<std::string> effectImageNames(int type);
 
     void loadView() override;

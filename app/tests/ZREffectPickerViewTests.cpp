@@ -8,6 +8,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectPickerView.h"
 #include "app/recording/ZREffectTypePickerView.h"
+#include "app/recording/ZRVideoFilterViewController.h"
 #include "app/tests/RecordingViewsFixture.h"
 #include "platform/ui/kit/UIScrollView.h"
 
@@ -59,7 +60,7 @@ TEST(ZREffectTypePickerView, LaysOutFourColumnsOfTheRoundedQuarterWidth) {
             auto* label = picker->titleLabel(i);
             EXPECT_EQ(label->frame(), r) << c.width << " " << i;
             EXPECT_EQ(label->text(), titles[i]);
-            EXPECT_EQ(label->font(), gBoldFont19);
+            EXPECT_EQ(label->font(), gBoldFont16);
             EXPECT_EQ(label->textColor(), gColorWhite);
             EXPECT_EQ(label->highlightedTextColor(), gColorAccent);
             EXPECT_EQ(label->textAlignment(), pf::UITextAlignmentCenter);
@@ -362,37 +363,45 @@ TEST(ZREffectPickerView, DisabledStripNeitherScrollsNorTakesTaps) {
     EXPECT_EQ(delegate->told, std::vector<unsigned>{2});
 }
 
-// Both pickers as the effects screen lays them out, with the light effects' thumbnails of the resources and no
-// title cut off; for a person to look at (KM_UI_SHOTS).
+// Both pickers as the effects screen lays them out, with the effects' names in the app's language and the light
+// effects' thumbnails of the resources: no title cut off, and each kind's title inside its selection background with
+// room on both sides; for a person to look at (KM_UI_SHOTS).
 TEST(ZREffectPickerView, ShownWithTheKindsRow) {
     RecordingViewsFixture f(568, gColorBackground);
-    auto kinds = addKinds(f, CGRectMake(50, 370, 220, 40));
+    auto kinds = addKinds(f, CGRectMake(50, 370, 260, 40));
     auto strip = pf::UIView::create<ZREffectPickerView>(CGRectMake(0, 412, 320, 152));
-    const std::vector<std::string> titles = {"无光影", "旧时光斑", "星尘", "夜巴黎",
-                                             "时尚",   "旧时光",   "光照", "闪耀色"};
-    strip->setTitlesImageNames(titles, names("camera/effectPicker/light/", 8), 8);
     f.window->addSubview(strip);
     strip->setEnabled(true);
     kinds->setChecked(true);
     kinds->updateSelectedIndex(2);
-    strip->setSelectedIndex(1);
-    f.driver.drain();
-    for (unsigned i = 0; i < 8; ++i) {
-        EXPECT_TRUE(strip->thumbnailView(i)->image()) << "light thumbnail " << i;
-    }
-    const std::string shown = f.driver.describe();
-    for (const char* text : {"Light", "Mask", "Text", "Filter", "旧时光斑", "星尘", "夜巴黎", "时尚"}) {
-        EXPECT_NE(shown.find(text), std::string::npos) << text;
-    }
-    // No title is cut off.
     const pf::CGSize room = pf::CGSizeMake(1000, 1000);
     for (unsigned i = 0; i < ZREffectTypePickerView::kNumberOfTypes; ++i) {
         auto* label = kinds->titleLabel(i);
-        EXPECT_LE(label->sizeThatFits(room).width, label->frame().size.width) << label->text();
+        EXPECT_LE(label->sizeThatFits(room).width + 2 * 5 + 2 * 4, label->frame().size.width) << label->text();
     }
-    for (unsigned i = 0; i < strip->numberOfItems(); ++i) {
-        auto* label = strip->titleLabel(i);
-        EXPECT_LE(label->sizeThatFits(room).width, label->frame().size.width) << label->text();
+    const std::vector<std::string> english[] = {
+        {"None", "Flares", "Stars", "Paris", "Chic", "Retro", "Sunlight", "Sparkle"},
+        {"None", "Checks", "Curves", "Stripes", "Blinds", "Confetti"},
+        {"None", "Glossy", "Script", "Fun", "Colours", "Groove", "Chic", "Soar"},
+        {"Original", "Glow", "Forest", "Sweet", "Blues", "Sunny", "Cinema", "Jade", "Cool"},
+    };
+    const char* folders[] = {"light", "mask", "word", "filter"};
+    for (int kind = ZREffectTypePickerView::kNumberOfTypes - 1; kind >= 0; --kind) {
+        const auto titles = ZRVideoFilterViewController::effectTitles(kind);
+        EXPECT_EQ(titles, english[kind]);
+        strip->setTitlesImageNames(titles, ZRVideoFilterViewController::effectImageNames(kind),
+                                   unsigned(titles.size()));
+        strip->setSelectedIndex(1);
+        f.driver.drain();
+        for (unsigned i = 0; i < strip->numberOfItems(); ++i) {
+            EXPECT_TRUE(strip->thumbnailView(i)->image()) << folders[kind] << " thumbnail " << i;
+            auto* label = strip->titleLabel(i);
+            EXPECT_LE(label->sizeThatFits(room).width, label->frame().size.width) << label->text();
+        }
+    }
+    const std::string shown = f.driver.describe();
+    for (const char* text : {"Light", "Mask", "Text", "Filter", "Flares", "Stars", "Paris", "Chic"}) {
+        EXPECT_NE(shown.find(text), std::string::npos) << text;
     }
     f.driver.screenshot("pickers", 2);
 }

@@ -33,6 +33,7 @@
 #include "platform/av/testing/FakeMediaBackend.h"
 #include "platform/av/testing/MediaFixtures.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -40,6 +41,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 #include "platform/testing/RunLoopDriver.h"
+#include "platform/testing/TempHome.h"
 #include "widgets/controls/ZRTableView.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIAlertView.h"
@@ -256,12 +258,12 @@ TEST_F(ZRVideoFilterViewControllerTest, LaysOutBySreenHeightWithTheSaveButtonOut
         EXPECT_EQ(screen->playButton()->frame(), pf::CGRectMake(0, 0, 320, 320));
         EXPECT_FALSE(screen->playButton()->showsTouchWhenHighlighted());
         EXPECT_EQ(screen->playerView()->frame(), pf::CGRectMake(0, 44, 320, 320));
-        EXPECT_EQ(screen->typePickerView()->frame(), pf::CGRectMake(50, 364, 220, c.rowHeight));
+        EXPECT_EQ(screen->typePickerView()->frame(), pf::CGRectMake(50, 364, 260, c.rowHeight));
         EXPECT_EQ(screen->musicButton()->frame(), pf::CGRectMake(10, 364, 30, 30));
         EXPECT_EQ(screen->effectPickerView()->frame(), c.strip);
         EXPECT_TRUE(screen->effectPickerView()->isEnabled());
         EXPECT_EQ(screen->effectPickerView()->numberOfItems(), 8u);
-        EXPECT_EQ(screen->effectPickerView()->titleLabel(1)->text(), "旧时光斑");
+        EXPECT_EQ(screen->effectPickerView()->titleLabel(1)->text(), "Flares");
         bool separator = false;
         for (const auto& view : screen->typePickerView()->superview()->subviews()) {
             separator = separator || view->frame() == pf::CGRectMake(0, 408, 320, 1);
@@ -272,6 +274,23 @@ TEST_F(ZRVideoFilterViewControllerTest, LaysOutBySreenHeightWithTheSaveButtonOut
         EXPECT_TRUE(screen->playButton()->isHidden());
         closeRoad();
     }
+}
+
+// An effect's name shows through its string-table key; a key the table lacks, or a name without a key, leaves the
+// name as it stands.
+TEST(ZRVideoFilterViewControllerNames, NamesShowThroughTheStringTableOrAsTheyStand) {
+    pf::TempHome home;
+    const std::string folder = home.tmp() + "/bundle";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        folder + "/Localizable.strings",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>EFFECT_GLOW</key>\n\t<string>Glow</string>\n</dict>\n</plist>\n"));
+    const pf::Bundle bundle(folder);
+    EXPECT_EQ(ZRVideoFilterViewController::localizedTitles({"微光", "绿色森林", "新效果", ""}, bundle),
+              (std::vector<std::string>{"Glow", "绿色森林", "新效果", ""}));
+    const pf::Bundle empty(home.tmp() + "/nothing");
+    EXPECT_EQ(ZRVideoFilterViewController::localizedTitles({"微光"}, empty), std::vector<std::string>{"微光"});
 }
 
 TEST_F(ZRVideoFilterViewControllerTest, SwitchingKindsRestoresEachKindsOffsetAndChoice) {
@@ -286,7 +305,7 @@ TEST_F(ZRVideoFilterViewControllerTest, SwitchingKindsRestoresEachKindsOffsetAnd
     EXPECT_EQ(screen->selectedType(), ZRVideoFilterViewController::kTypeMask);
     EXPECT_EQ(kinds->selectedIndex(), 1u);
     EXPECT_EQ(strip->numberOfItems(), 6u);
-    EXPECT_EQ(strip->titleLabel(0)->text(), "无蒙版");
+    EXPECT_EQ(strip->titleLabel(0)->text(), "None");
     EXPECT_EQ(strip->contentOffset(), pf::CGPointMake(0, 0));
     EXPECT_EQ(strip->selectedIndex(), 0u);
     tapEffect(2);

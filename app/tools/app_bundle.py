@@ -13,17 +13,79 @@ The effect media, all 480 x 480:
   musics/1..9.mp3                 tones, one pitch each
 """
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 SIZE = 480
 SECONDS = 3
 RATE = 30
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONTS_LIST = os.path.join(HERE, "..", "..", "platform", "ui", "fonts", "fonts.list")
+
+# Lights, laid on by addition: soft glows of their own hue drifting over black, so they brighten the movie where
+# they pass and leave it as it is elsewhere. Each glow: strength, radius, centre x and y (expressions of T).
+LIGHTS = {
+    1: ((255, 160, 70), [(0.55, 150, "60+330*T/3", "120+50*sin(PI*T/3)"),
+                         (0.4, 70, "420-240*T/3", "360-60*sin(2*PI*T/3)")]),
+    2: ((150, 130, 255), [(0.6, 170, "240+170*cos(2*PI*T/3)", "200+110*sin(2*PI*T/3)"),
+                          (0.5, 28, "120+60*T", "140+40*sin(3*T)"), (0.5, 22, "380-50*T", "300+30*cos(4*T)"),
+                          (0.45, 18, "250+40*sin(2*T)", "420-60*T")]),
+    3: ((255, 90, 160), [(0.6, 190, "480-120*T/3", "40+60*T/3"),
+                         (0.5, 110, "60+100*sin(PI*T/3)", "420-80*T/3")]),
+}
+
+# Filters: colour grades laid over the movie by the cover blend, half transparent (straight alpha in the file; the
+# platform premultiplies pictures as it reads them). Each: the tint at the top and at the bottom, R, G, B, A.
+FILTERS = {
+    1: ((255, 205, 130, 0.34), (255, 160, 100, 0.22)),   # a warm glow from above
+    2: ((150, 210, 110, 0.30), (30, 120, 70, 0.42)),    # forest green, deeper below
+    3: ((255, 170, 205, 0.38), (205, 185, 255, 0.30)),  # sweet pink to lavender
+}
+
+
+def pinned_faces():
+    """The regular and the bold face of the pinned font list (the Latin faces)."""
+    faces = {}
+    with open(FONTS_LIST) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 3 and not line.startswith("#"):
+                faces[os.path.basename(fields[2])] = fields[2]
+    try:
+        return faces["NotoSans-Regular.ttf"], faces["NotoSans-Bold.ttf"]
+    except KeyError:
+        sys.exit("app_bundle.py: no Noto Sans face in %s" % FONTS_LIST)
+
+
+def glow(strength, radius, x, y):
+    return "%g*exp(-(pow(X-(%s),2)+pow(Y-(%s),2))/%d)" % (strength, x, y, 2 * radius * radius)
+
+
+def tinted(spots, colour):
+    """A grey picture of the spots' light (clipped at white), tinted by the colour."""
+    light = "+".join(glow(*spot) for spot in spots)
+    r, g, b = (c / 255.0 for c in colour)
+    return ("format=gray,geq=lum='255*min(1,%s)',format=gbrp,colorchannelmixer=rr=%.3f:gg=%.3f:bb=%.3f"
+            % (light, r, g, b))
 
 
 def media(tool, out):
     """One ffmpeg run makes every movie, picture and tone (its start-up dominates the small outputs)."""
     inputs, outputs = [], []
+    regular, bold = pinned_faces()
+    scratch = tempfile.mkdtemp(prefix="app-bundle-")
+
+    def text(name, words):
+        path = os.path.join(scratch, name + ".txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(words)
+        return path
+
+    def drawtext(font, name, words, size, x, y, colour="white", alpha="1"):
+        return ("drawtext=fontfile=%s:textfile=%s:expansion=none:fontsize=%d:fontcolor=%s:x='%s':y='%s':alpha='%s'"
+                % (font, text(name, words), size, colour, x, y, alpha))
 
     def make(source, filters, path, codec):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -35,21 +97,41 @@ def media(tool, out):
 
     video = ["-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-g", str(RATE), "-an"]
     clip = "s=%dx%d:r=%d:d=%d" % (SIZE, SIZE, RATE, SECONDS)
+    black = "color=c=black:" + clip
     mv = os.path.join(out, "mv")
-    # Lights: moving test patterns, each of its own hue.
-    for n, hue in ((1, 0), (2, 120), (3, 240)):
-        make("testsrc2=" + clip, "hue=h=%d:s=1.5:b=-2" % hue,
-             os.path.join(mv, "light", "%d.mp4" % n), video)
-    # Words and masks: a coloured field; the mattes a white square on black.
-    for kind in ("word", "mask"):
-        for n, colour in ((1, "orange"), (2, "teal")):
-            make("color=c=%s:%s" % (colour, clip), None, os.path.join(mv, kind, "%d.mp4" % n), video)
-        make("color=c=black:" + clip,
-             "drawbox=w='80+80*t':h='80+80*t':x='(iw-80-80*t)/2':y='(ih-80-80*t)/2':c=white:t=fill",
-             os.path.join(mv, kind, "1-f.mp4"), video)
-    # Filters: a tint at half alpha.
-    for n, colour in ((1, "0xFF8040@0.5"), (2, "0x4080FF@0.5"), (3, "0x40FF80@0.5")):
-        make("color=c=%s:s=%dx%d:d=1" % (colour, SIZE, SIZE), "format=rgba",
+    for n, (colour, spots) in sorted(LIGHTS.items()):
+        make(black, tinted(spots, colour), os.path.join(mv, "light", "%d.mp4" % n), video)
+
+    # Masks. The first: a soft white border that breathes, cut out by its matte (bright at the edges, clear in the
+    # middle). The second, laid on by multiplication: a vignette, white in the middle and a deep blue towards the
+    # corners.
+    edge = "pow(pow(abs(X-W/2)/(W/2),6)+pow(abs(Y-H/2)/(H/2),6),1/6)"
+    make(black, "format=gray,geq=lum='247+8*sin(2*PI*T/3)',format=gbrp,colorchannelmixer=gg=0.97:bb=0.92",
+         os.path.join(mv, "mask", "1.mp4"), video)
+    make(black, "format=gray,geq=lum='255*pow(min(1,max(0,(%s-0.8-0.02*sin(2*PI*T/3))/0.2)),1.5)'" % edge,
+         os.path.join(mv, "mask", "1-f.mp4"), video)
+    vignette = "pow(min(1,max(0,(hypot(X-W/2,Y-H/2)/(W/2)-0.5)/0.9)),1.3)"
+    make(black, "format=gbrp,geq=r='255-190*%s':g='255-180*%s':b='255-120*%s'" % (vignette, vignette, vignette),
+         os.path.join(mv, "mask", "2.mp4"), video)
+
+    # Words. The first, a magazine headline sliding in with a line below it, its letters coloured by the movie
+    # (a warm gradient) where its matte (the words in white) lets them through. The second, laid on by addition:
+    # glowing handwritten-style words fading in.
+    make(black, "format=gbrp,geq=r='255':g='120+100*Y/H':b='70+120*(1-X/W)*(0.7+0.3*sin(2*PI*T/3))'",
+         os.path.join(mv, "word", "1.mp4"), video)
+    make(black, ",".join([
+        drawtext(bold, "word1-title", "WEEKEND", 80, "(w-text_w)/2", "min(36,-100+200*t)"),
+        drawtext(regular, "word1-line", "little things, big smiles", 30, "(w-text_w)/2", "404",
+                 alpha="min(1,max(0,(t-0.6)/0.6))")]), os.path.join(mv, "word", "1-f.mp4"), video)
+    make(black, "format=gbrp," + drawtext(bold, "word2", "Good times", 64, "(w-text_w)/2", "(h-text_h)/2+140",
+                                          "0xffd2ee", "min(1,t/0.8)")
+         + ",split[w2a][w2b];[w2a]gblur=sigma=9[w2g];[w2g][w2b]blend=all_mode=addition",
+         os.path.join(mv, "word", "2.mp4"), video)
+
+    for n, (top, bottom) in sorted(FILTERS.items()):
+        channel = lambda i, scale: "'%g*(%g+(%g)*Y/H)'" % (scale, top[i], bottom[i] - top[i])
+        make("color=c=black:s=%dx%d:d=1,format=rgba" % (SIZE, SIZE),
+             "geq=r=%s:g=%s:b=%s:a=%s" % (channel(0, 1), channel(1, 1), channel(2, 1), channel(3, 255)),
              os.path.join(mv, "filter", "%d.png" % n), ["-frames:v", "1", "-update", "1"])
     # Musics: tones of nine pitches.
     for n in range(1, 10):
@@ -64,7 +146,10 @@ def media(tool, out):
     command += ["-filter_complex", graph]
     for chain, label, codec, path in outputs:
         command += ["-map", "[%s]" % label if chain else label] + codec + [path]
-    subprocess.run(command, check=True)
+    try:
+        subprocess.run(command, check=True)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     # The ending: 30 frames of a ramp fading in from nearly transparent.
     with open(os.path.join(mv, "ending.rpx"), "wb") as f:
         for j in range(30):

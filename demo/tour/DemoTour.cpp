@@ -788,7 +788,7 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     // ---- an effect: a light effect chosen under the preview.
     begin("effect");
     {
-        auto* effect = driver.findText("星尘");
+        auto* effect = driver.findText("Stars");
         ASSERT_NE(effect, nullptr) << "step " << current;
         // The picture above the title takes the tap.
         const pf::CGRect title = effect->bounds();
@@ -868,6 +868,19 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
     {
         auto* effects = dynamic_cast<ZRVideoFilterViewController*>(resumed->topViewController());
         ASSERT_NE(effects, nullptr) << "step " << current;
+        // A colour filter first: the cover and the published video carry it.
+        auto* kind = driver.findText("Filter");
+        ASSERT_NE(kind, nullptr) << "step " << current;
+        const pf::CGRect tab = kind->bounds();
+        driver.tap(pf::CGPointApplyAffineTransform(pf::CGPointMake(tab.size.width / 2, tab.size.height / 2),
+                                                   kind->transformToScreen()));
+        driver.settle(1);
+        auto* filter = driver.findText("Glow");
+        ASSERT_NE(filter, nullptr) << "step " << current;
+        const pf::CGRect title = filter->bounds();
+        driver.tap(pf::CGPointApplyAffineTransform(pf::CGPointMake(title.size.width / 2, -20), filter->transformToScreen()));
+        driver.settle(1);
+        EXPECT_EQ(effects->selectedEffect(3), 1u) << "step " << current << ": the filter is not chosen";
         driver.tap(*effects->nextButton());
         ASSERT_TRUE(waitFor(
             [&] { return dynamic_cast<ZRVideoCoverViewController*>(resumed->topViewController()) != nullptr; }, 60,

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "media/gl/GLXImageCoverBlendFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageNormalBlendFilter.h"
 #include "media/gl/GLXImagePicture.h"
@@ -254,6 +258,73 @@ TEST_F(StillSourceTest, PicturesOfAnotherSizeAreScaledAndUndecodableOnesShowNoth
         }
         EXPECT_EQ(sink->finished, 1);
     }
+}
+
+// Reads each frame it is given back from its framebuffer with glReadPixels (RGBA).
+class ReadPixelsSink : public GLXImageInput {
+public:
+    void didAddToImageOutput(GLXImageOutput&) override {}
+    void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput&) override {
+        if (framebuffer) framebuffer->lock();
+        if (mInput) mInput->unlock();
+        mInput = framebuffer;
+    }
+    void newFrameReadyAtTime(CMTime, GLXImageOutput&) override {
+        if (!mInput) return;
+        mInput->activate();
+        frames.push_back(gltest::readPixels(int(mInput->size().width), int(mInput->size().height), GL_RGBA));
+        mInput->unlock();
+        mInput = nullptr;
+    }
+    void prepareToProcessWithContext(const std::shared_ptr<GLXImageContext>&) override {}
+    bool finishProcessing() override { return true; }
+    void cancelProcessing() override {}
+
+    std::vector<Pixels> frames;
+
+private:
+    std::shared_ptr<GLXFramebuffer> mInput;
+};
+
+// A colour filter's picture (a tint at half alpha, stored with straight alpha as PNG files are) laid over grey movie
+// frames by the cover blend: the picture arrives premultiplied, as the blend's formula expects, so each grey comes
+// out tinted and still told apart from the other, never as the picture's flat colour.
+TEST_F(StillSourceTest, AHalfTransparentPictureTintsGreyFramesByTheCoverBlendOfPremultipliedColours) {
+    const std::array<uint8_t, 4> tint{255, 128, 64, 128}; // straight R, G, B, A
+    const std::string path = file("tint.png");
+    ASSERT_TRUE(writePicture(path, graphtest::kSize, graphtest::kSize, tint));
+    auto picture = std::make_shared<GLXImagePicture>(path);
+    ASSERT_TRUE(picture->isDecoded());
+    auto movie = std::make_shared<FrameSource>();
+    auto cover = std::make_shared<GLXImageCoverBlendFilter>();
+    auto sink = std::make_shared<ReadPixelsSink>();
+    const uint8_t greys[] = {128, 64};
+    gl([&] {
+        movie->addTarget(cover);
+        picture->addTarget(cover);
+        cover->addTarget(sink);
+        movie->start(context);
+        EXPECT_TRUE(picture->startProcessingWithContext(context));
+        for (int k = 0; k < 2; ++k) {
+            movie->pushRGBA(graphtest::solid(greys[k], greys[k], greys[k], 255), CMTimeMake(k, 30));
+            picture->processFrameWithTime(CMTimeMake(k, 30));
+        }
+        movie->finish();
+        picture->finishProcessing();
+    });
+    ASSERT_EQ(sink->frames.size(), 2u);
+    // c1.rgb x c1.a x (1 - c2.a) + c2.rgb, with c2 the premultiplied tint: grey 128 gives (192, 128, 96), grey 64
+    // (160, 96, 64); the tint taken as straight colours would give (255, 192, 128) and (255, 160, 96).
+    gltest::Colour premultiplied{{0, 0, 0, tint[3] / 255.0}};
+    for (int i = 0; i < 3; ++i) premultiplied.v[i] = std::round(tint[i] * tint[3] / 255.0) / 255.0;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(int(greys[k]));
+        const double g = greys[k] / 255.0;
+        const gltest::Colour want = gltest::blend::cover({{g, g, g, 1}}, premultiplied);
+        expectColour(sink->frames[size_t(k)],
+                     {gltest::toByte(want.v[0]), gltest::toByte(want.v[1]), gltest::toByte(want.v[2]), 255}, 1);
+    }
+    EXPECT_NE(sink->frames[0], sink->frames[1]) << "the movie shows through the tint";
 }
 
 // A series of 2.5 frames with its range from 2 s: the first frame waits for the range, two frames are shown and

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
 #include "media/gl/GLXImageContext.h"
+#include "media/gl/GLXImageCoverBlendFilter.h"
 #include "media/gl/GLXImageMaskFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageMovieDirector.h"
@@ -31,6 +33,8 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "platform/ui/graphics/UIImage.h"
+#include "media/tests/GraphTestSupport.h"
 
 namespace {
 
@@ -165,6 +169,156 @@ TEST_F(EffectChainTest, ResourcesOfAChoice) {
     EXPECT_EQ(ZREffectChain::resourcePaths({}, *bundle).kinds, 0);
     EXPECT_FALSE(bundle->pathForResource("ending", "rpx", "mv").empty());
     for (int n = 1; n <= 9; ++n) EXPECT_FALSE(bundle->pathForResource(std::to_string(n), "mp3", "musics").empty()) << n;
+}
+
+// Each filter of the bundle is a colour grade: a picture whose every pixel is partly transparent, laid on grey movie
+// frames by the cover blend, keeps at least half of the movie (two greys stay apart), tints it (the grey turns a
+// colour) with a tint of its own, and gives the blend formula's colour of the premultiplied picture.
+TEST_F(EffectChainTest, EachFilterTintsTheMovieAndLeavesItVisible) {
+    constexpr int kFilters = 3;
+    const uint8_t greys[] = {64, 128, 192};
+    std::array<std::array<double, 3>, kFilters> tints{};
+    for (int n = 1; n <= kFilters; ++n) {
+        SCOPED_TRACE(n);
+        const std::string path = bundle->pathForResource(std::to_string(n), "png", "mv/filter");
+        ASSERT_FALSE(path.empty());
+        auto image = pf::UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(image && image->CGImage());
+        const auto& pixels = *image->CGImage();
+        ASSERT_EQ(pixels.width(), 480);
+        int leastAlpha = 255, mostAlpha = 0;
+        for (int y = 0; y < pixels.height(); y += 8)
+            for (int x = 0; x < pixels.width(); x += 8) {
+                const int alpha = int(pixels.pixel(x, y) >> 24);
+                leastAlpha = std::min(leastAlpha, alpha);
+                mostAlpha = std::max(mostAlpha, alpha);
+            }
+        EXPECT_GE(leastAlpha, 40) << "a grade covers the whole picture";
+        EXPECT_LE(mostAlpha, 128) << "at most half of the tint";
+
+        auto picture = std::make_shared<GLXImagePicture>(path);
+        auto movie = std::make_shared<graphtest::FrameSource>();
+        auto cover = std::make_shared<GLXImageCoverBlendFilter>();
+        auto sink = std::make_shared<graphtest::ReadbackSink>();
+        context->runSynchronously([&] {
+            movie->addTarget(cover);
+            picture->addTarget(cover);
+            cover->addTarget(sink);
+            movie->start(context);
+            ASSERT_TRUE(picture->startProcessingWithContext(context));
+            for (size_t k = 0; k < std::size(greys); ++k) {
+                movie->pushRGBA(graphtest::solid(greys[k], greys[k], greys[k], 255, 480, 480), pf::CMTimeMake(int(k), 30));
+                picture->processFrameWithTime(pf::CMTimeMake(int(k), 30));
+            }
+            movie->finish();
+            picture->finishProcessing();
+        });
+        ASSERT_EQ(sink->frames.size(), std::size(greys));
+        // The middle of the picture (its grade runs from top to bottom).
+        const uint32_t middle = pixels.pixel(240, 240);
+        const double a = (middle >> 24) / 255.0;
+        auto at = [&](size_t k, int channel) { return int(sink->frames[k].rgba[(240 * 480 + 240) * 4 + channel]); };
+        for (size_t k = 0; k < std::size(greys); ++k) {
+            for (int c = 0; c < 3; ++c) {
+                const double premultiplied = ((middle >> (16 - 8 * c)) & 0xff) / 255.0;
+                const int want = pf::gltest::toByte(greys[k] / 255.0 * (1 - a) + premultiplied);
+                EXPECT_NEAR(at(k, c), want, 2) << "grey " << int(greys[k]) << ", channel " << c;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(at(2, c) - at(0, c), 64) << "channel " << c << ": the movie shows through";
+            tints[size_t(n - 1)][size_t(c)] = at(1, c);
+        }
+        const auto [low, high] = std::minmax({at(1, 0), at(1, 1), at(1, 2)});
+        EXPECT_GE(high - low, 12) << "the grey is tinted";
+    }
+    for (int i = 0; i < kFilters; ++i)
+        for (int j = i + 1; j < kFilters; ++j) {
+            const double apart = std::abs(tints[i][0] - tints[j][0]) + std::abs(tints[i][1] - tints[j][1]) +
+                                 std::abs(tints[i][2] - tints[j][2]);
+            EXPECT_GE(apart, 30) << "filters " << i + 1 << " and " << j + 1 << " tint alike";
+        }
+}
+
+// The overlay movies of the bundle look like effects, not like test pictures: the lights (laid on by addition) are
+// dark but for a soft glow of colour that drifts; the mattes and the vignette are soft, the first mask's matte
+// bright at the edges and clear in the middle, the vignette white in the middle and darker in the corners; the words
+// cover a small part of the picture with letters on black. All are 480 x 480, 3 s at 30 frames a second.
+TEST_F(EffectChainTest, EachOverlayMovieLooksLikeItsEffect) {
+    enum Look { kGlow, kSoftFrame, kVignette, kWords };
+    const struct {
+        const char* name;
+        const char* directory;
+        Look look;
+    } cases[] = {
+        {"1", "mv/light", kGlow},     {"2", "mv/light", kGlow},      {"3", "mv/light", kGlow},
+        {"1-f", "mv/mask", kSoftFrame}, {"2", "mv/mask", kVignette}, {"1-f", "mv/word", kWords},
+        {"2", "mv/word", kWords},
+    };
+    auto brightness = [](const pf::Pixel& p) { return (p.r + p.g + p.b) / 3; };
+    for (const auto& c : cases) {
+        const std::string path = bundle->pathForResource(c.name, "mp4", c.directory);
+        SCOPED_TRACE(std::string(c.directory) + "/" + c.name);
+        ASSERT_FALSE(path.empty());
+        pf::Decoded movie = pf::decodeAll(path, pf::CMTimeRangeMake(pf::kCMTimeZero, pf::kCMTimePositiveInfinity), true);
+        ASSERT_EQ(movie.frames.size(), 90u);
+        const auto& last = *movie.frames[60];
+        ASSERT_EQ(last.width(), 480u);
+        ASSERT_EQ(last.height(), 480u);
+        // Over a grid of every 8th pixel: the mean brightness, the share of bright samples, the largest step between
+        // neighbours 4 pixels apart, and where the brightest sample lies.
+        auto survey = [&](const pf::CVPixelBuffer& frame) {
+            struct {
+                double mean = 0, bright = 0;
+                int step = 0, most = -1, mostX = 0, mostY = 0, colour = 0;
+            } s;
+            int n = 0;
+            for (int y = 4; y < 476; y += 8)
+                for (int x = 4; x < 476; x += 8) {
+                    const pf::Pixel p = pf::pixelAt(frame, x, y), q = pf::pixelAt(frame, x + 4, y);
+                    const int b = brightness(p);
+                    s.mean += b;
+                    s.bright += b > 128;
+                    s.step = std::max(s.step, std::abs(b - brightness(q)));
+                    if (b > s.most) {
+                        s.most = b;
+                        s.mostX = x;
+                        s.mostY = y;
+                        s.colour = std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
+                    }
+                    ++n;
+                }
+            s.mean /= n;
+            s.bright /= n;
+            return s;
+        };
+        const auto first = survey(*movie.frames[0]), later = survey(last);
+        const int middle = brightness(pf::pixelAt(last, 240, 240)), corner = brightness(pf::pixelAt(last, 8, 8));
+        switch (c.look) {
+        case kGlow:
+            EXPECT_LT(later.mean, 80);
+            EXPECT_GT(later.most, 70);
+            EXPECT_GT(later.colour, 40) << "a glow of a hue";
+            EXPECT_LT(later.step, 16) << "soft, no hard edges";
+            EXPECT_GT(std::hypot(later.mostX - first.mostX, later.mostY - first.mostY), 40) << "it drifts";
+            break;
+        case kSoftFrame:
+            EXPECT_LT(middle, 20);
+            EXPECT_GT(corner, 200);
+            EXPECT_LT(later.step, 48);
+            break;
+        case kVignette:
+            EXPECT_GT(middle, 230);
+            EXPECT_LT(corner, 150);
+            EXPECT_LT(later.step, 16);
+            break;
+        case kWords:
+            EXPECT_GT(later.bright, 0.01);
+            EXPECT_LT(later.bright, 0.2);
+            EXPECT_LT(later.mean, 50);
+            break;
+        }
+    }
 }
 
 // The graph from the major movie to its end: each node with the other input it blends in.
