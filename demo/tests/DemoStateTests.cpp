@@ -299,6 +299,14 @@ TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike)
     ask(13, R"({"friendId":29})");
     EXPECT_EQ(profile(kIvy).fans, before.fans);
 
+    // The account's likes are those of its videos.
+    auto own = ask(6, R"({"userId":7,"currentPage":1,"pageSize":18})");
+    long long ownLikes = 0;
+    eachDictionary(responseOf(own)->arrayForKey("videoList"),
+                   [&](const pf::Dictionary& d) { ownLikes += d.longLongForKey("flower_total"); });
+    EXPECT_GT(ownLikes, 0);
+    EXPECT_EQ(countsOf(userInfoOf(own)).likes, ownLikes);
+
     // Ann's likes are her videos' likes: one more after a like of her video.
     const long long annLikes = centre(kAnn).likes;
     ask(10, R"({"videoId":511})");
