@@ -186,6 +186,7 @@ TEST(DemoStateFile, AFileThatCannotBeReadIsSetAsideWithOneLineAndTheSeedIsUsed) 
         {"a bad id", R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":["x"],"liked":[],)"
                      R"("blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[],)"
                      R"("account":{},"profileVideo":{},"published":[]}})"},
+        {"a date shift beyond reason", R"({"format":1,"seedShift":1e300,"uploads":[],"state":{}})"},
         {"an upload outside its folder", R"({"format":1,"seedShift":0,"uploads":[{"path":"/a","file":"../x"}],)"
                                          R"("state":{}})"},
     };
