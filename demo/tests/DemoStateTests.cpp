@@ -383,6 +383,12 @@ TEST_F(DemoStateTest, APublishedVideoIsInThePublishersCentre) {
     EXPECT_EQ(first->longLongForKey("videoId"), 601);
     EXPECT_EQ(first->textForKey("title"), "Morning sea");
     EXPECT_EQ(after->dictionaryForKey("pageInfo")->longLongForKey("totalCount"), static_cast<long long>(seeded + 1));
+    // The account's count of published videos, as its sign-in and its centre give it.
+    const std::string signIn = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
+    EXPECT_EQ(responseOf(ask(1, signIn))->dictionaryForKey("userInfo")->longLongForKey("videoUserState"),
+              static_cast<long long>(seeded + 1));
+    EXPECT_EQ(client.receive().command, 35u) << "the unread messages pushed after the sign-in";
+    EXPECT_EQ(after->dictionaryForKey("userInfo")->longLongForKey("videoUserState"), static_cast<long long>(seeded + 1));
     // Its page and the followed feed have it too.
     EXPECT_EQ(statusOf(ask(60, R"({"videoId":601})")), 0);
     EXPECT_EQ(praiseOf(ask(23, R"({"currentPage":1})"), 601).total, 0);
