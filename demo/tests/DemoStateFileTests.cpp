@@ -209,12 +209,11 @@ TEST(DemoStateFile, AFileThatCannotBeReadIsSetAsideWithOneLineAndTheSeedIsUsed) 
     }
 }
 
-// A writer killed (SIGKILL) at any moment of its saves leaves a state file that reads whole: the state before or
-// after the change under way.
+// A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
 TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -222,19 +221,20 @@ TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            // Follows and unfollows Eli, a save after each, telling the parent after each reply.
+            // A follow of Eli in the state, or none, then nothing but saves, telling the parent every few.
             demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
             FrameClient client(servers.appServer.port());
-            for (std::uint32_t rid = 1;; ++rid) {
-                client.ask(rid % 2 ? 12 : 13, rid, R"({"friendId":25})");
-                if (::write(ready[1], "x", 1) != 1) {
+            client.ask(round % 2 ? 12 : 13, 1, R"({"friendId":25})");
+            for (int saves = 1;; ++saves) {
+                servers.saveState();
+                if (saves % 4 == 0 && ::write(ready[1], "x", 1) != 1) {
                     ::_exit(1);
                 }
             }
         }
         ::close(ready[1]);
         char byte = 0;
-        for (int saves = 0; saves < 20 + round * 7; ++saves) {
+        for (int told = 0; told < 3 + round; ++told) {
             ASSERT_EQ(::read(ready[0], &byte, 1), 1);
         }
         ::kill(child, SIGKILL);
@@ -246,5 +246,6 @@ TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         EXPECT_EQ(servers.stateNote(), "");
         EXPECT_FALSE(pf::FileUtil::exists(demo::DemoServers::setAsidePath(path)));
+        EXPECT_EQ(servers.state()->follows(kEli), round % 2 == 1);
     }
 }
