@@ -22,7 +22,8 @@ extern char** environ;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>]\n");
+    std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] "
+                         "[--state <file>]\n");
     return 2;
 }
 
@@ -65,10 +66,14 @@ int main(int argc, char** argv) {
     std::string seed = KM_DEMO_SEED;
     std::string media = KM_DEMO_MEDIA_DIR;
     std::string portsFile;
+    std::string stateFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--seed" || arg == "--media" || arg == "--ports") && i + 1 < argc) {
-            (arg == "--seed" ? seed : arg == "--media" ? media : portsFile) = argv[++i];
+        if ((arg == "--seed" || arg == "--media" || arg == "--ports" || arg == "--state") && i + 1 < argc) {
+            (arg == "--seed"    ? seed
+             : arg == "--media" ? media
+             : arg == "--ports" ? portsFile
+                                : stateFile) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && infoFile.empty()) {
             infoFile = arg;
         } else {
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    demo::DemoServers servers(seed, media, readPorts(portsFile));
+    demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile);
     if (!servers.loadError().empty()) {
         std::fprintf(stderr, "demo_server: the seed %s did not load: %s\n", seed.c_str(), servers.loadError().c_str());
         return 1;
@@ -119,10 +124,22 @@ int main(int argc, char** argv) {
                  unsigned(servers.appServer.port()), servers.mediaURL().c_str(), infoFile.c_str());
     std::fflush(stderr);
 
+    // What became of the state file: one line when it was set aside or cannot be written.
+    std::string noted;
+    auto logState = [&] {
+        const std::string note = servers.stateNote();
+        if (note != noted) {
+            noted = note;
+            std::fprintf(stderr, "demo_server: %s\n", note.c_str());
+            std::fflush(stderr);
+        }
+    };
+    logState();
     std::size_t frames = 0, requests = 0;
     timespec tick{0, 200 * 1000 * 1000};
     for (;;) {
         int sig = sigtimedwait(&stop, nullptr, &tick);
+        logState();
         logNew(servers.unseeded(), frames, "frame");
         logNew(servers.unrouted(), requests, "request");
         if (sig == SIGTERM || sig == SIGINT) {

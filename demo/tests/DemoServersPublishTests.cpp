@@ -184,7 +184,8 @@ TEST(DemoSeed, TheChatPeersProfiles) {
     FrameClient client(servers.appServer.port());
     auto signIn = client.ask(kSignIn, 1, R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
     ASSERT_NE(signIn, nullptr);
-    EXPECT_EQ(signIn->dictionaryForKey("response")->dictionaryForKey("userInfo")->longLongForKey("videoUserState"), 1);
+    // It has published its three videos.
+    EXPECT_EQ(signIn->dictionaryForKey("response")->dictionaryForKey("userInfo")->longLongForKey("videoUserState"), 3);
     // Then the push of Ann's and Bo's unread messages.
     EXPECT_EQ(client.receive().command, 35u);
     struct Case {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,177 @@ TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     EXPECT_EQ(account->intForKey("invisible"), 1);
     EXPECT_TRUE(account->boolForKey("msg_invisible"));
     EXPECT_FALSE(servers.state()->blocks(29)); // blocked, then let go
+}
+
+namespace {
+
+struct Counts {
+    long long following = -1;
+    long long fans = -1;
+    long long likes = -1;
+};
+
+Counts countsOf(const std::shared_ptr<pf::Dictionary>& user) {
+    if (!user) {
+        return {};
+    }
+    return {user->longLongForKey("attentions"), user->longLongForKey("fans"), user->longLongForKey("flowers")};
+}
+
+std::shared_ptr<pf::Dictionary> userInfoOf(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto response = responseOf(reply);
+    return response ? response->dictionaryForKey("userInfo") : nullptr;
+}
+
+std::size_t listed(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto response = responseOf(reply);
+    auto users = response ? response->arrayForKey("userList") : nullptr;
+    return users ? users->count() : 0;
+}
+
+} // namespace
+
+// A user's profile (command 5) and centre (command 6) carry its counts: its fans and whom it follows as its lists
+// have them, the likes of its videos; a follow and a like move them.
+TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike) {
+    constexpr std::uint32_t kIvy = 29;
+    auto profile = [&](std::uint32_t id) { return countsOf(userInfoOf(ask(5, R"({"userId":)" + std::to_string(id) + "}"))); };
+    auto centre = [&](std::uint32_t id) {
+        return countsOf(userInfoOf(ask(6, R"({"userId":)" + std::to_string(id) + R"(,"currentPage":1,"pageSize":18})")));
+    };
+    const Counts before = profile(kIvy);
+    EXPECT_GT(before.fans, 0);
+    EXPECT_EQ(static_cast<std::size_t>(before.fans), listed(ask(22, R"({"userId":29,"currentPage":1})")));
+    EXPECT_EQ(static_cast<std::size_t>(before.following), listed(ask(19, R"({"userId":29,"currentPage":1})")));
+    EXPECT_GE(profile(kAnn).fans, 1) << "the account follows Ann";
+
+    ask(12, R"({"friendId":29})");
+    for (const Counts& after : {profile(kIvy), centre(kIvy)}) {
+        EXPECT_EQ(after.fans, before.fans + 1);
+        EXPECT_EQ(after.following, before.following);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(before.fans + 1), listed(ask(22, R"({"userId":29,"currentPage":1})")));
+    ask(13, R"({"friendId":29})");
+    EXPECT_EQ(profile(kIvy).fans, before.fans);
+
+    // The account's likes are those of its videos.
+    auto own = ask(6, R"({"userId":7,"currentPage":1,"pageSize":18})");
+    long long ownLikes = 0;
+    eachDictionary(responseOf(own)->arrayForKey("videoList"),
+                   [&](const pf::Dictionary& d) { ownLikes += d.longLongForKey("flower_total"); });
+    EXPECT_GT(ownLikes, 0);
+    EXPECT_EQ(countsOf(userInfoOf(own)).likes, ownLikes);
+
+    // Ann's likes are her videos' likes: one more after a like of her video.
+    const long long annLikes = centre(kAnn).likes;
+    ask(10, R"({"videoId":511})");
+    EXPECT_EQ(centre(kAnn).likes, annLikes + 1);
+    EXPECT_EQ(profile(kAnn).likes, annLikes + 1);
+}
+
+// Every reply that names a user gives it the same age and sex (Bo is not 20 in his centre and 27 on a list).
+TEST_F(DemoStateTest, OneUserHasOneAgeAndSexInEveryReply) {
+    const std::vector<std::pair<std::uint32_t, std::string>> replies = {
+        {6, R"({"userId":22,"currentPage":1})"}, {5, R"({"userId":22})"},  {91, R"({"currentPage":1})"},
+        {8, R"({"videoId":511,"currentPage":1})"}, {23, R"({"currentPage":1})"}, {92, R"({"currentPage":1})"},
+        {60, R"({"videoId":502})"},                {4, R"({"currentPage":1,"latitude":31.23,"longitude":121.47})"},
+        {6, R"({"userId":21,"currentPage":1})"},  {74, R"({"currentPage":1})"},
+    };
+    std::map<long long, std::set<std::pair<long long, long long>>> facts; // user: (age, sex)
+    for (const auto& [command, body] : replies) {
+        eachDictionary(ask(command, body), [&](const pf::Dictionary& d) {
+            if (d.objectForKey("petName") && d.objectForKey("userId")) {
+                facts[d.longLongForKey("userId")].insert({d.longLongForKey("age"), d.longLongForKey("sex")});
+            }
+        });
+    }
+    ASSERT_TRUE(facts.count(22));
+    EXPECT_EQ(facts[22], (std::set<std::pair<long long, long long>>{{27, 1}}));
+    for (const auto& [user, seen] : facts) {
+        EXPECT_EQ(seen.size(), 1u) << "user " << user;
+    }
+}
+
+// People nearby (command 4) come nearest first; a request without a position (latitude and longitude 0) gets no
+// distances, nor does a later one that names none.
+TEST_F(DemoStateTest, PeopleNearbyComeNearestFirstAndWithoutAPositionWithoutDistances) {
+    auto distances = [](const std::shared_ptr<pf::Dictionary>& reply) {
+        std::vector<double> found;
+        eachDictionary(reply, [&](const pf::Dictionary& d) {
+            if (d.objectForKey("distance")) {
+                found.push_back(d.doubleForKey("distance"));
+            }
+        });
+        return found;
+    };
+    auto nearby = ask(4, R"({"currentPage":1,"pageSize":24,"sex":0,"longitude":121.47,"latitude":31.23})");
+    const auto near = distances(nearby);
+    ASSERT_GT(near.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(near.begin(), near.end())) << ::testing::PrintToString(near);
+    EXPECT_FALSE(distances(ask(23, R"({"currentPage":1,"sex":0,"longitude":121.47,"latitude":31.23})")).empty());
+
+    for (const auto& [command, body] : std::vector<std::pair<std::uint32_t, std::string>>{
+             {4, R"({"currentPage":1,"pageSize":24,"sex":0,"longitude":0,"latitude":0})"},
+             {23, R"({"currentPage":1,"sex":0,"longitude":0,"latitude":0})"},
+             {11, R"({"currentPage":1,"sex":0,"longitude":0,"latitude":0,"type":0})"},
+             {60, R"({"videoId":511,"longitude":0,"latitude":0})"},
+             {8, R"({"videoId":511,"currentPage":1})"},
+         }) {
+        auto reply = ask(command, body);
+        EXPECT_EQ(statusOf(reply), 0) << command;
+        EXPECT_EQ(distances(reply), std::vector<double>{}) << command;
+    }
+}
+
+// A published video is in the publisher's own centre, first, and counted; it leaves it when deleted.
+TEST_F(DemoStateTest, APublishedVideoIsInThePublishersCentre) {
+    const std::string centre = R"({"userId":7,"currentPage":1,"pageSize":18})";
+    auto before = responseOf(ask(6, centre));
+    const auto seeded = before->arrayForKey("videoList")->count();
+    EXPECT_EQ(before->dictionaryForKey("pageInfo")->longLongForKey("totalCount"), static_cast<long long>(seeded));
+    ASSERT_EQ(responseOf(ask(24, R"({"title":"Morning sea","url":"u","frame":3,"pic":"p"})"))->longLongForKey("videoId"),
+              601);
+    auto after = responseOf(ask(6, centre));
+    auto videos = after->arrayForKey("videoList");
+    ASSERT_EQ(videos->count(), seeded + 1);
+    auto first = pf::as<pf::Dictionary>(videos->objectAtIndex(0));
+    EXPECT_EQ(first->longLongForKey("videoId"), 601);
+    EXPECT_EQ(first->textForKey("title"), "Morning sea");
+    EXPECT_EQ(after->dictionaryForKey("pageInfo")->longLongForKey("totalCount"), static_cast<long long>(seeded + 1));
+    // The account's count of published videos, as its sign-in and its centre give it.
+    const std::string signIn = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
+    EXPECT_EQ(responseOf(ask(1, signIn))->dictionaryForKey("userInfo")->longLongForKey("videoUserState"),
+              static_cast<long long>(seeded + 1));
+    EXPECT_EQ(client.receive().command, 35u) << "the unread messages pushed after the sign-in";
+    EXPECT_EQ(after->dictionaryForKey("userInfo")->longLongForKey("videoUserState"), static_cast<long long>(seeded + 1));
+    // Its page and the followed feed have it too.
+    EXPECT_EQ(statusOf(ask(60, R"({"videoId":601})")), 0);
+    EXPECT_EQ(praiseOf(ask(23, R"({"currentPage":1})"), 601).total, 0);
+
+    ask(25, R"({"videoId":601})");
+    EXPECT_EQ(responseOf(ask(6, centre))->arrayForKey("videoList")->count(), seeded);
+}
+
+// "Top videos / Today" (command 74) lists videos of the last day.
+TEST(DemoSeedDates, TheTopVideosOfTodayAreOfToday) {
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime + 30 * 86400);
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
+    FrameClient client(servers.appServer.port());
+    pf::DateFormatter format("yyyy-MM-dd HH:mm:ss");
+    int videos = 0;
+    eachDictionary(client.ask(74, 1, R"({"currentPage":1,"sex":0})"), [&](const pf::Dictionary& d) {
+        if (d.objectForKey("videoId") && d.objectForKey("url")) {
+            ++videos;
+            const auto time = format.timeIntervalFromString(d.textForKey("update_time"));
+            ASSERT_TRUE(time);
+            EXPECT_LE(*time, pf::Clock::currentTime());
+            EXPECT_GT(*time, pf::Clock::currentTime() - 86400) << d.textForKey("title");
+        }
+    });
+    EXPECT_GT(videos, 2);
 }
 
 TEST(DemoStateDates, TheSeedsDatesLieAsFarBackFromTodayAsFromTheSeedsDay) {

@@ -1,5 +1,7 @@
 #include "media/tests/TransferServerKit.h"
 #include "media/transfer/ZRVideoTransferItem.h"
+#include "core/client/ZRListModelFactoryInterface.h"
+#include "core/client/ZRListModelInterface.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 
@@ -284,6 +286,41 @@ TEST_F(VideoItemTest, WithoutSharePlatformsThePublishedItemStillKeepsItsIdAndPic
     EXPECT_EQ(item->movieId(), 91u);
     EXPECT_EQ(item->snapshotUrl(),
               "http://dl.example/pub/" + item->fileName() + "?vframe/png/offset/0/w/480/h/480/img.jpg");
+}
+
+// A published video is in the account's own videos from then on: the client's list of them, which outlives the
+// centre's screen, asks for its first page again once the server has the record.
+TEST_F(VideoItemTest, APublishedVideoReloadsTheAccountsOwnVideos) {
+    struct OwnVideos : ZRListModelInterface {
+        int firstPages = 0;
+        void loadFirstPage() override { ++firstPages; }
+        void clearAllData() override {}
+    };
+    struct Factory : ZRListModelFactoryInterface {
+        std::shared_ptr<OwnVideos> own = std::make_shared<OwnVideos>();
+        std::shared_ptr<ZRListModelInterface> makeFeedModel(ZRFeedModelKind) override { return nullptr; }
+        std::shared_ptr<ZRListModelInterface> makeUserCenterModel(const std::shared_ptr<ZRClientUserInterface>&) override {
+            return own;
+        }
+    };
+    auto factory = std::make_shared<Factory>();
+    const auto previous = ZRCoreServices::listModelFactory();
+    ZRCoreServices::setListModelFactory(factory);
+    struct Restore {
+        std::shared_ptr<ZRListModelFactoryInterface> factory;
+        ~Restore() { ZRCoreServices::setListModelFactory(factory); }
+    } restore{previous};
+    client->setAuthorizedWithUserInfo(pf::dict({{"userId", pf::num(kUserId)}}));
+    ASSERT_EQ(client->currentUserCenterModel(), factory->own);
+    const int before = factory->own->firstPages;
+
+    app.setReply(ZRCommand::UploadVideo, serverReply(0, "", R"({"videoId":92})"));
+    auto item = newItem(4000);
+    ASSERT_TRUE(item);
+    item->setSnapshot(flatPicture(32, 32), 0);
+    ASSERT_TRUE(item->startUploadingFile());
+    ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateFinished; }));
+    EXPECT_EQ(factory->own->firstPages, before + 1);
 }
 
 TEST_F(VideoItemTest, TheDictionaryRoundTrip) {

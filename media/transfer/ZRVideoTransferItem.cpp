@@ -4,6 +4,8 @@
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRPacketUploadVideoRecv.h"
 #include "core/commands/ZRPacketUploadVideoSend.h"
+#include "core/client/ZRClient.h"
+#include "core/client/ZRListModelInterface.h"
 #include "core/model/ZRClientUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRAlertInterface.h"
@@ -333,6 +335,9 @@ void ZRVideoTransferItem::recordRefused(const std::shared_ptr<ZRPacketRecvBase>&
 
 void ZRVideoTransferItem::recordAccepted(const std::shared_ptr<ZRPacketRecvBase>& response) {
     if (auto user = ZRCoreServices::currentUser()) user->increaseActivityCount();
+    // The own centre's list outlives its screen: it asks for its first page again, which holds the new video.
+    if (auto client = ZRCoreServices::client())
+        if (const auto& ownVideos = client->currentUserCenterModel()) ownVideos->loadFirstPage();
     // The id and the frame picture are kept for every published video: the feed's row shares them later.
     if (auto reply = std::dynamic_pointer_cast<ZRPacketUploadVideoRecv>(response)) mMovieId = reply->movieId();
     const auto& videoUrl = mUpdatingRequest->videoUrl();
