@@ -172,6 +172,23 @@ TEST_F(DemoStateTest, ALikeAndACommentShowOnEveryScreenOfTheVideo) {
               "Lovely roofs");
 }
 
+TEST_F(DemoStateTest, EveryListThatNamesAVideoCarriesTheCountsOfItsPage) {
+    // The recommended users' rows name Ann's "Sea at dawn" without its counts in the seed.
+    constexpr std::uint32_t kSea = 501;
+    const std::string detail = R"({"videoId":501})";
+    const std::string recommended = R"({"currentPage":1,"pageSize":21})";
+    const Praise page = praiseOf(ask(60, detail), kSea, true);
+    ASSERT_GT(page.total, 0);
+    EXPECT_EQ(praiseOf(ask(92, recommended), kSea).total, page.total);
+    EXPECT_EQ(praiseOf(ask(92, recommended), kSea).state, 0);
+
+    ask(10, detail);
+    const Praise row = praiseOf(ask(92, recommended), kSea);
+    EXPECT_EQ(row.state, 1);
+    EXPECT_EQ(row.total, page.total + 1);
+    EXPECT_EQ(praiseOf(ask(60, detail), kSea, true).total, row.total);
+}
+
 TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     struct Ask {
         std::uint32_t command;
