@@ -762,6 +762,27 @@ TEST_F(ChatScreenGoldens, AFirstChat) {
     KM_EXPECT_GOLDEN(goldens(), "chat_first@2", pf::Renderer::render(2));
 }
 
+// A pasted message of some 5,000 characters, answered: the chat opens on the end of its bubble, its last line above
+// the answer.
+TEST_F(ChatScreenGoldens, ALongPastedMessageEndsWholeAboveTheAnswer) {
+    std::string pasted;
+    for (int line = 1; pasted.size() < 5000; ++line) {
+        pasted += (line > 1 ? "\n" : "") + std::string("Line ") + std::to_string(line) +
+                  " of the pasted text, which the chat shows whole.";
+    }
+    store(kAnn, false, 1, pasted, "2013-07-15 12:00:00");
+    store(kAnn, true, 2, "All of it arrived", "2013-07-15 12:00:30", ZRMessage::kStateDelivered);
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle();
+    auto table = chat->tableView();
+    EXPECT_EQ(table->contentOffset().y, table->contentSize().height - table->bounds().size.height);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_long_message", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_long_message@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_long_message", 2);
+}
+
 // The keyboard up moves the list 216 points up, under the bar, with more messages than fit: the bar hides what
 // lies under it (the status bar's strip included), so the title and the buttons stand on the page colour alone.
 TEST_F(ChatScreenGoldens, ALongChatWithTheKeyboardUpStaysUnderTheBar) {
