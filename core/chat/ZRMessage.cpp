@@ -161,14 +161,10 @@ float ZRMessage::fullHeight() const {
     if (mFullHeight && mFullHeightMeasurer == &measurer) return *mFullHeight;
     const pf::TextBox box =
         measurer.layout(*mContent, font, pf::textUnitsFromPoints(kTextWidth), pf::UILineBreakModeWordWrap, 0);
-    // Whole lines that fit in the screen's height.
-    const std::int32_t limit = pf::textUnitsFromPoints(ZRCoreServices::screenBounds().size.height);
-    std::int32_t height = 0;
-    for (const pf::LineBox& line : box.lines) {
-        if (height + line.h > limit) break;
-        height += line.h;
-    }
-    mFullHeight = std::ceil(static_cast<float>(pf::pointsFromTextUnits(height))) + kTextCellMargin;
+    // Every line: the bubble shows the whole text, however long (the list scrolls).
+    double height = 0;
+    for (const pf::LineBox& line : box.lines) height += pf::pointsFromTextUnits(line.h);
+    mFullHeight = std::ceil(static_cast<float>(height)) + kTextCellMargin;
     mFullHeightMeasurer = &measurer;
     return *mFullHeight;
 }

@@ -41,6 +41,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableView.h"
+#include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -345,6 +346,82 @@ TEST_F(HomePagesTest, PublishingFromAnotherTabReturnsToTheFollowedFeedWithTheUpl
     first->close();
     fx.settle();
     EXPECT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
+}
+
+// A new video plays inline under a finished upload row; closing that row moves the feed's rows up by the
+// row's height and the player with its row. A reload that leaves the video with no row stops the player.
+TEST_F(HomePagesTest, ThePlayingInlinePlayerMovesWithItsRowWhenTheUploadRowAboveCloses) {
+    // The videos download from a server that never answers: the player stays on its row, downloading.
+    pf::FakeHttpServer videos;
+    videos.setDefaultHandler([](const pf::FakeHttpServer::Request&) {
+        pf::FakeHttpServer::Response stall;
+        stall.action = pf::FakeHttpServer::Action::Stall;
+        return stall;
+    });
+    auto onVideoServer = [&](std::string one) {
+        const std::string from = "http://127.0.0.1:9/v/";
+        one.replace(one.find(from), from.size(), videos.url("/v/"));
+        return one;
+    };
+    fx.appServer.setReply(ZRCommand::FollowedActivities,
+                          feedReply({onVideoServer(activity(23, "Cy", "New video")),
+                                     onVideoServer(activity(21, "Ann", "Sea at dawn"))}));
+    fx.appServer.setReply(ZRCommand::UploadVideo,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":4321}})");
+    setUpUser();
+    showHome();
+    auto* table = following()->tableView();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 2));
+    auto upload = queueUpload("New video");
+    upload->uploadSucceededHash(upload->fileName(), "{}");
+    upload->uploadSucceededHash(upload->snapshotName(), "{}");
+    ASSERT_TRUE(fx.waitForServers([&] { return upload->isFinished(); }));
+    fx.settle();
+    ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
+
+    const pf::NSIndexPath mine{KMFollowingViewController::kFeedSection, 0};
+    auto* cell = dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath(mine));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->movie(), nullptr);
+    auto movie = cell->movie();
+    cell->snapshotView()->playButton()->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->superview(), table);
+    ASSERT_TRUE(player->isDownloading());
+    // Where the row's picture lies in the list.
+    auto pictureOf = [&](const pf::NSIndexPath& path) {
+        auto* shown = dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath(path));
+        return shown ? shown->snapshotView()->convertRectToView(shown->snapshotView()->bounds(), table)
+                     : pf::CGRectZero;
+    };
+    const pf::CGRect before = player->frame();
+    EXPECT_EQ(before, pictureOf(mine));
+
+    // The row's x.
+    upload->close();
+    fx.settle();
+    ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 0);
+    auto* moved = dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath(mine));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->movie(), movie);
+    EXPECT_EQ(player->superview(), table) << "the player plays on";
+    EXPECT_TRUE(player->isDownloading());
+    EXPECT_FALSE(player->isHidden());
+    EXPECT_EQ(player->frame(), pictureOf(mine));
+    EXPECT_EQ(player->frame().origin.y, before.origin.y - KMFollowingViewController::kTransferRowHeight);
+    // Nothing of the player lies over the next row.
+    EXPECT_LE(pf::CGRectGetMaxY(player->frame()),
+              table->rectForRowAtIndexPath(pf::NSIndexPath{KMFollowingViewController::kFeedSection, 1}).origin.y);
+
+    // The feed comes again without the video: no row shows it, and the player stops rather than stay where its row
+    // was.
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({onVideoServer(activity(21, "Ann", "Sea at dawn"))}));
+    fx.client()->followingActivitiesModel()->loadFirstPage();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 1));
+    fx.settle();
+    EXPECT_EQ(player->superview(), nullptr);
+    EXPECT_FALSE(player->isDownloading());
 }
 
 TEST_F(HomePagesTest, AnEmptyFollowedFeedShowsOnePlaceholderThatLeadsToTheSearch) {

@@ -70,6 +70,24 @@ void ZRPlayerView::testRectInScrollView(UIScrollView* scrollView) {
     }
 }
 
+void ZRPlayerView::followMovieInView(const std::shared_ptr<ZRMovie>& movie, UIView* view) {
+    auto player = existingSharedPlayer();
+    if (!player || !movie || !view || !player->mMovie) {
+        return;
+    }
+    // A list that loaded its page again shows the same video (the same id) in a new record: the player follows it
+    // and counts its plays on the record the row shows.
+    if ((player->mMovie == movie || player->mMovie->isEqual(*movie)) && player->followView(view)) {
+        player->mMovie = movie;
+    }
+}
+
+void ZRPlayerView::viewWillLeaveMovie(UIView* view) {
+    if (auto player = existingSharedPlayer()) {
+        player->anchorLeft(view);
+    }
+}
+
 void ZRPlayerView::stopShared() {
     if (auto player = existingSharedPlayer()) {
         player->stop();
@@ -151,16 +169,19 @@ void ZRPlayerView::startMovieWithURLString(const std::string& URLString, std::sh
     UIView* host = view;
     CGRect frame = view->bounds();
     mScrollView.reset();
+    mAnchorView.reset();
     for (UIView* v = view->superview(); v; v = v->superview()) {
         if (auto* table = dynamic_cast<UITableView*>(v)) {
             host = table;
             frame = view->convertRectToView(view->bounds(), table);
             mScrollView = std::static_pointer_cast<UIScrollView>(std::const_pointer_cast<Object>(table->self()));
+            mAnchorView = std::static_pointer_cast<UIView>(std::const_pointer_cast<Object>(view->self()));
             break;
         }
     }
     setFrame(frame);
     setAlpha(1);
+    setHidden(false);
     host->addSubview(std::static_pointer_cast<UIView>(std::const_pointer_cast<Object>(self())));
 
     if (URLString.front() == '/') {
@@ -364,6 +385,51 @@ void ZRPlayerView::checkRectInScrollView(UIScrollView* scrollView) {
     }
 }
 
+bool ZRPlayerView::followView(UIView* view) {
+    auto own = mScrollView.lock();
+    if (!view || !own || superview() != own.get()) {
+        return false;
+    }
+    bool inList = false;
+    for (UIView* v = view->superview(); v && !inList; v = v->superview()) {
+        inList = v == own.get();
+    }
+    if (!inList) {
+        return false;
+    }
+    mAnchorView = std::static_pointer_cast<UIView>(std::const_pointer_cast<Object>(view->self()));
+    setFrame(view->convertRectToView(view->bounds(), own.get()));
+    setHidden(false);
+    return true;
+}
+
+void ZRPlayerView::anchorLeft(UIView* view) {
+    auto anchor = mAnchorView.lock();
+    if (!view || anchor.get() != view) {
+        return;
+    }
+    // Nothing of the player shows where its row was. The list's next layout places its rows; a row that shows the
+    // record then takes the player over, else it stops.
+    mAnchorView.reset();
+    setHidden(true);
+    std::weak_ptr<ZRPlayerView> weak = std::static_pointer_cast<ZRPlayerView>(videoDelegate());
+    const uint64_t pass = mPass;
+    RunLoop::main()->performAfterDelay(
+        [weak, pass] {
+            auto self = weak.lock();
+            if (!self || self->mPass != pass || self->mAnchorView.lock()) {
+                return;
+            }
+            if (auto list = self->mScrollView.lock()) {
+                list->layoutIfNeeded();
+            }
+            if (self->mPass == pass && !self->mAnchorView.lock()) {
+                self->stop();
+            }
+        },
+        0, {kRunLoopCommonModes});
+}
+
 void ZRPlayerView::touchesBegan(UITouch&, UIEvent*) {}
 
 void ZRPlayerView::touchesEnded(UITouch&, UIEvent*) {
@@ -377,6 +443,7 @@ void ZRPlayerView::touchesEnded(UITouch&, UIEvent*) {
 void ZRPlayerView::willMoveToSuperview(UIView* newSuperview) {
     if (!newSuperview) {
         mScrollView.reset();
+        mAnchorView.reset();
     }
 }
 

@@ -49,6 +49,13 @@ public:
                           pf::UIView* view);
     // Forwarded to the shared player; nothing when none was made.
     static void testRectInScrollView(pf::UIScrollView* scrollView);
+    // A list row that shows the record now lies at the view (after its row moved, or in a new cell after a reload):
+    // the shared player, when it plays that record in that list, moves over the view.
+    static void followMovieInView(const std::shared_ptr<ZRMovie>& movie, pf::UIView* view);
+    // The view no longer shows what it showed (its row left the list, or it shows another video): the shared player,
+    // when it lies over that view, hides and stops at the next turn of the run loop unless a row showing its record
+    // takes it over first (followMovieInView).
+    static void viewWillLeaveMovie(pf::UIView* view);
     static void stopShared();
     static void pauseShared();
     // Stops and forgets the shared player (a test's end).
@@ -69,6 +76,11 @@ public:
     void stop();
     // Stops the player when its own scroll view shows no part of it.
     void checkRectInScrollView(pf::UIScrollView* scrollView);
+    // While it plays (or downloads) in a list: lays the player over the view, which lies in that list, and follows
+    // that view from now on. False, and nothing changes, otherwise.
+    bool followView(pf::UIView* view);
+    // The view the player lies over in its list, while there is one.
+    std::shared_ptr<pf::UIView> anchorView() const { return mAnchorView.lock(); }
 
     bool isPlaying() const { return mPlaying; }
     bool isDownloading() const { return mDownloading; }
@@ -104,6 +116,7 @@ private:
     void playAgain();
     void removeTimeObserver();
     void removeProgressView();
+    void anchorLeft(pf::UIView* view);
     std::shared_ptr<MCWebVideoManagerDelegate> videoDelegate();
 
     std::shared_ptr<pf::AVPlayer> mPlayer;
@@ -114,6 +127,8 @@ private:
     std::shared_ptr<MMRadialProgressView> mProgressView;
     std::shared_ptr<ZRMovie> mMovie;
     std::weak_ptr<pf::UIScrollView> mScrollView;
+    // The view the player was laid over in its list; it moves with that view's row.
+    std::weak_ptr<pf::UIView> mAnchorView;
     std::shared_ptr<pf::URL> mFileURL;
     pf::AVPlayer::TimeObserver mPlayerObserver = 0;
     bool mPlaying = false;

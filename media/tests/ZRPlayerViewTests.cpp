@@ -121,6 +121,55 @@ TEST_F(PlayerTest, ScrollingOutOfSightStopsAtTheExactEdge) {
     }
 }
 
+// The row that shows the played record moves (a row above went) or the record shows in another row: that row's view
+// takes the player along. A view that stops showing it hides the player, which stops once its list has laid out its
+// rows again without one showing the record; a view of another list, or another record, never takes it.
+TEST_F(PlayerTest, ThePlayerFollowsTheRowOfItsRecordAndStopsWhenNoRowShowsIt) {
+    const std::string path = movie("follow.mp4", 60);
+    auto record = ZRMovie::init();
+    record->setMovieId(8);
+    record->setVideoUrl(path);
+    auto sameVideo = ZRMovie::init(); // the same video, loaded again
+    sameVideo->setMovieId(8);
+    sameVideo->setVideoUrl(path);
+    auto otherVideo = ZRMovie::init();
+    otherVideo->setMovieId(9);
+    otherVideo->setVideoUrl(path);
+    ZRPlayerView::playMovie(record, nullptr, cellFrame(1));
+    auto player = ZRPlayerView::existingSharedPlayer();
+    ASSERT_EQ(player->superview(), table.get());
+    EXPECT_EQ(player->anchorView().get(), cellFrame(1));
+    EXPECT_EQ(player->frame().origin.y, 228);
+
+    // The record's row is now row 0: its view leaves, row 0's view shows it.
+    ZRPlayerView::viewWillLeaveMovie(cellFrame(1));
+    EXPECT_TRUE(player->isHidden()) << "nothing stays where its row was";
+    ZRPlayerView::followMovieInView(otherVideo, cellFrame(2));
+    EXPECT_TRUE(player->isHidden()) << "another video's row";
+    auto elsewhere = pf::UIView::create(pf::CGRectMake(0, 0, 50, 50));
+    window->addSubview(elsewhere);
+    ZRPlayerView::followMovieInView(record, elsewhere.get());
+    EXPECT_TRUE(player->isHidden()) << "a view outside its list";
+    ZRPlayerView::followMovieInView(sameVideo, cellFrame(0));
+    EXPECT_FALSE(player->isHidden());
+    EXPECT_EQ(player->frame().origin.y, 28);
+    EXPECT_EQ(player->movie(), sameVideo) << "plays count on the record the row shows";
+    settle();
+    EXPECT_EQ(player->superview(), table.get()) << "it plays on";
+    EXPECT_TRUE(player->isPlaying());
+
+    // Its view leaves and no row takes it: it stops after the list's layout.
+    ZRPlayerView::viewWillLeaveMovie(cellFrame(0));
+    EXPECT_TRUE(player->isHidden());
+    EXPECT_EQ(player->superview(), table.get());
+    settle();
+    EXPECT_EQ(player->superview(), nullptr);
+    EXPECT_EQ(player->player(), nullptr);
+    // A later row that shows the record does not start it again.
+    ZRPlayerView::followMovieInView(sameVideo, cellFrame(0));
+    EXPECT_EQ(player->superview(), nullptr);
+}
+
 // The mute reaches the playing item's audio mix, one input per audio track.
 TEST_F(PlayerTest, MuteReachesThePlayingItem) {
     const std::string path = movie("mute.mp4", 60);

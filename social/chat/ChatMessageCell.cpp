@@ -1,6 +1,7 @@
 #include "social/chat/ChatMessageCell.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/globals/ZRGlobals.h"
 #include "core/chat/MessagesMgr.h"
@@ -302,9 +303,10 @@ void ChatMessageCell::layoutSubviews() {
             std::max(pf::CGRectGetMaxY(mContentView->frame()) + 14, pf::CGRectGetMaxY(mAvatar->frame()) + 14);
         setBounds(pf::CGRectMake(0, 0, width, height));
     } else if (isText(*mMessage)) {
-        pf::CGSize size = pf::UIStringDrawing::sizeWithFont(mMessage->content().value_or(std::string()),
-                                                            pf::UIFont::systemFontOfSize(16),
-                                                            pf::CGSizeMake(kTextWidth, gScreenBounds.size.height));
+        // The whole text, however many lines it takes: the row is as tall as the message's full height.
+        pf::CGSize size = pf::UIStringDrawing::sizeWithFont(
+            mMessage->content().value_or(std::string()), pf::UIFont::systemFontOfSize(16),
+            pf::CGSizeMake(kTextWidth, std::numeric_limits<pf::CGFloat>::max()));
         // A text of more than one line wraps at the full width. One line of the platform's 16-point font is taller
         // than 20 points, so the line's own height is the limit where it is the larger.
         const pf::CGFloat oneLine = pf::UIStringDrawing::sizeWithFont("I", pf::UIFont::systemFontOfSize(16)).height;

@@ -1,5 +1,6 @@
 #include "social/chat/ChatViewController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -437,10 +438,16 @@ void ChatViewController::scrollTableViewToBottom() {
     if (!table || rows().empty()) {
         return;
     }
-    const pf::CGFloat contentHeight = table->contentSize().height;
-    const pf::CGFloat boundsHeight = table->bounds().size.height;
-    if (contentHeight > boundsHeight) {
-        table->setContentOffset(pf::CGPointMake(0, contentHeight - boundsHeight));
+    // The newest row ends at the list's bottom edge, right above the input bar.
+    const pf::CGFloat end = table->contentSize().height - table->bounds().size.height;
+    const pf::CGFloat keyboard = static_cast<pf::CGFloat>(keyboardHeight());
+    if (keyboard > 0) {
+        // With a keyboard (or the face keyboard) up the list's top part lies under the title: a list whose rows
+        // fill only that part and the rest above the bar still ends at the bar, and a shorter one starts below the
+        // title (the keyboard's inset), as the keyboard rule places it.
+        table->setContentOffset(pf::CGPointMake(0, std::max(end, -keyboard)));
+    } else if (end > 0) {
+        table->setContentOffset(pf::CGPointMake(0, end));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/testing/Golden.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "social/chat/ChatRefreshHeaderView.h"
 #include "social/tests/ChatCellTestKit.h"
 #include "widgets/views/MMRadialProgressView.h"
@@ -320,8 +321,15 @@ TEST_F(ChatCells, TwoShortLinesTakeTheFullWidthAndOddMessagesLayOutWithoutHarm) 
         const pf::CGRect bubble = shown->contentBubble()->frame();
         EXPECT_GE(bubble.size.width, 18);
         EXPECT_LE(pf::CGRectGetMaxX(bubble), 320);
-        EXPECT_LE(bubble.size.height, 568 + 14) << "at most the screen's height of text";
         EXPECT_GE(shown->bounds().size.height, 65);
+        if (c.message->msgType() == ZRMessage::kTypeText && !c.message->content().value_or("").empty()) {
+            // The whole text, within the row's height.
+            EXPECT_EQ(shown->messageTextLabel()->frame().size.height,
+                      pf::UIStringDrawing::sizeWithFont(*c.message->content(), pf::UIFont::systemFontOfSize(16),
+                                                        pf::CGSizeMake(170, 1e9f))
+                          .height);
+            EXPECT_LE(shown->bounds().size.height, c.message->fullHeight());
+        }
     }
     auto noMessage = ChatMessageCell::create(pf::UITableViewCellStyleDefault, "chatCell", nullptr);
     noMessage->setMessage(nullptr);
@@ -330,6 +338,55 @@ TEST_F(ChatCells, TwoShortLinesTakeTheFullWidthAndOddMessagesLayOutWithoutHarm) 
     noMessage->onResend(nullptr);
     noMessage->onCopy(nullptr);
     EXPECT_FALSE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+}
+
+// A pasted text of about 5,000 characters over many lines: its bubble, its row and its drawn text reach its last
+// line, many screens down.
+TEST_F(ChatCells, APastedTextOf5000CharactersShowsWholeInItsBubble) {
+    std::string pasted;
+    for (int line = 1; pasted.size() < 5000; ++line) {
+        pasted += (line > 1 ? "\n" : "") + std::string("Line ") + std::to_string(line) +
+                  " of the pasted text, which the chat shows whole.";
+    }
+    const pf::UIFont font = pf::UIFont::systemFontOfSize(16);
+    const pf::CGSize whole = pf::UIStringDrawing::sizeWithFont(pasted, font, pf::CGSizeMake(170, 1e9f));
+    const pf::CGFloat lineHeight = pf::UIStringDrawing::sizeWithFont("Line", font).height;
+    ASSERT_GT(whole.height, 568 * 3);
+    auto m = text(kPeer, 1, pasted);
+    auto host = showHost({m, std::string("after")});
+    auto* shown = host->cellAt(0);
+    ASSERT_NE(shown, nullptr);
+    const pf::CGRect label = shown->messageTextLabel()->frame();
+    EXPECT_EQ(label.size.height, whole.height);
+    EXPECT_EQ(shown->contentBubble()->frame().size.height, whole.height + 14);
+    // The row holds the bubble; the next row starts below it.
+    const pf::CGRect row = host->mTable->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0));
+    EXPECT_EQ(row.size.height, m->fullHeight());
+    EXPECT_GE(row.size.height, pf::CGRectGetMaxY(shown->contentBubble()->frame()) + 10);
+
+    // The drawn text: the label's picture is as tall as the label and its last line has ink; the label draws every
+    // line of the text.
+    host->mTable->setContentOffset(
+        pf::CGPointMake(0, host->mTable->contentSize().height - host->mTable->bounds().size.height));
+    fx.settle();
+    shown = host->cellAt(0);
+    ASSERT_NE(shown, nullptr);
+    auto drawn = shown->messageTextLabel()->layer()->backingStore();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->size().height, label.size.height);
+    auto inkInBand = [&](pf::CGFloat top, pf::CGFloat bottom) {
+        int ink = 0;
+        for (pf::CGFloat y = top; y < bottom; y += 1) {
+            for (pf::CGFloat x = 0; x < label.size.width; x += 1) {
+                ink += (pf::pixelAt(*drawn, x, y) >> 24) > 0x80 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(inkInBand(whole.height - lineHeight, whole.height), 20) << "the last line is drawn";
+    EXPECT_GT(inkInBand(0, lineHeight), 20);
+    EXPECT_EQ(shown->messageTextLabel()->text(), pasted);
+    fx.driver.screenshot("pasted_text_end", 2);
 }
 
 // ---- menus

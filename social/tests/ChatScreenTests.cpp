@@ -235,13 +235,13 @@ TEST_F(ChatScreenRules, EmptyAndVeryLongTextsAndACorruptDatabase) {
     ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
     EXPECT_EQ(pf::stringValue(bodies(ZRCommand::Message)[0]->objectForKey("content")), longText);
     fx.driver.drain();
-    // Its row is as tall as the lines that fit on the screen.
+    // Its row is as tall as all its lines, many screens high.
     auto sent = std::dynamic_pointer_cast<ZRMessage>(chat->rows().back());
     ASSERT_TRUE(sent);
     const auto last = chat->tableView()->rectForRowAtIndexPath(
         pf::NSIndexPath::indexPathForRowInSection(static_cast<long>(chat->rows().size()) - 1, 0));
     EXPECT_EQ(last.size.height, sent->fullHeight());
-    EXPECT_GT(last.size.height, 500);
+    EXPECT_GT(last.size.height, 568 * 3);
     EXPECT_EQ(storedCount(kAnn), 2u);
 
     // A chat database that is no database: the chat opens empty and nothing crashes.
@@ -376,6 +376,82 @@ TEST_F(ChatScreenPages, AShortChatUnderTheKeyboardStopsAtTheKeyboardsHeight) {
     const pf::CGFloat expected =
         std::max<pf::CGFloat>(last.origin.y + last.size.height - table->frame().size.height, -216);
     EXPECT_EQ(table->contentOffset().y, expected);
+}
+
+// After a message is sent (faces from the face keyboard, or a typed text) or received, the newest bubble shows whole
+// between the title and the input bar, with the face keyboard, the keyboard or neither up, in a short and a long
+// chat.
+TEST_F(ChatScreenPages, TheNewestBubbleShowsWholeAboveTheBarAfterASendOrAReceipt) {
+    enum Keyboard { kNone, kSystem, kFaces };
+    struct Case {
+        const char* what;
+        int stored;
+        Keyboard keyboard;
+        bool received;
+    };
+    const Case cases[] = {
+        {"faces, a short chat", 3, kFaces, false},    {"faces, a chat of half a screen", 5, kFaces, false},
+        {"faces, a long chat", 12, kFaces, false},    {"keyboard, a chat of half a screen", 5, kSystem, false},
+        {"keyboard, a long chat", 12, kSystem, false}, {"no keyboard, a short chat", 3, kNone, false},
+        {"no keyboard, a long chat", 12, kNone, false}, {"faces, a message received", 5, kFaces, true},
+        {"no keyboard, a message received", 12, kNone, true},
+    };
+    std::uint32_t peerId = 40;
+    std::uint32_t pushId = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++peerId;
+        storeMany(peerId, c.stored);
+        // Both sides have written: texts may go.
+        store(peerId, false, 900, "over to you", "2013-07-15 09:00:00");
+        auto chat = open(peerId);
+        ASSERT_TRUE(chat);
+        auto* box = chat->chatInputBox();
+        ASSERT_NE(box, nullptr);
+        if (c.keyboard == kFaces) {
+            box->faceKeyboardShowUp();
+        } else if (c.keyboard == kSystem) {
+            chat->beginEditingWithPlaceHolder("");
+        }
+        fx.settle(1);
+        ASSERT_EQ(chat->keyboardHeight(), c.keyboard == kNone ? 0 : 216);
+        const std::size_t rowsBefore = chat->rows().size();
+        if (c.received) {
+            ASSERT_TRUE(fx.appServer.push(
+                ZRCommand::MessagePush, 0,
+                reply(0, R"({"msgList":[{"senderId":)" + std::to_string(peerId) + R"(,"receiverId":7,"msgType":0,)" +
+                             R"("msgId":)" + std::to_string(++pushId) +
+                             R"(,"content":"a reply over two lines of its bubble, or even three","sendTime":)" +
+                             R"("2013-07-15 12:30:45","windowState":0}]})")));
+            ASSERT_TRUE(fx.waitForServers([&] { return chat->rows().size() > rowsBefore; }));
+        } else if (c.keyboard == kFaces) {
+            for (std::uint32_t face : {0u, 5u, 9u, 12u, 3u, 7u, 1u, 2u, 4u, 6u}) {
+                box->faceKeyboardDidChooseFace(face);
+            }
+            box->faceKeyboardDidSend();
+        } else {
+            send(*chat, "a text over two lines of its bubble, or even three of them");
+        }
+        fx.settle(1);
+        ASSERT_GT(chat->rows().size(), rowsBefore);
+        EXPECT_EQ(chat->keyboardHeight(), c.keyboard == kNone ? 0 : 216) << "the keyboard stays as it was";
+        auto table = chat->tableView();
+        const long last = static_cast<long>(chat->rows().size()) - 1;
+        auto* cell = dynamic_cast<ChatMessageCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath{0, last}));
+        ASSERT_NE(cell, nullptr) << "the newest row shows";
+        const pf::CGRect bubble = cell->contentBubble()->convertRectToView(cell->contentBubble()->bounds(), nullptr);
+        const pf::CGRect bar = box->convertRectToView(box->bounds(), nullptr);
+        EXPECT_LE(pf::CGRectGetMaxY(bubble), pf::CGRectGetMinY(bar)) << "above the input bar";
+        EXPECT_GE(pf::CGRectGetMinY(bubble), 64) << "below the title";
+        // The list ends at the bar: its last row is the last thing above the bar.
+        const pf::CGRect row = table->convertRectToView(table->rectForRowAtIndexPath(pf::NSIndexPath{0, last}), nullptr);
+        EXPECT_LE(pf::CGRectGetMaxY(row), pf::CGRectGetMinY(bar) + 0.5);
+        if (c.keyboard == kFaces && !c.received) {
+            fx.driver.screenshot(std::string("faces_sent_") + std::to_string(c.stored), 2);
+        }
+        fx.navigation->setViewControllers({}, false);
+        fx.settle();
+    }
 }
 
 // ---- the peer, the sheet and the black list
@@ -684,6 +760,27 @@ TEST_F(ChatScreenGoldens, AFirstChat) {
     fx.settle();
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_first", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_first@2", pf::Renderer::render(2));
+}
+
+// A pasted message of some 5,000 characters, answered: the chat opens on the end of its bubble, its last line above
+// the answer.
+TEST_F(ChatScreenGoldens, ALongPastedMessageEndsWholeAboveTheAnswer) {
+    std::string pasted;
+    for (int line = 1; pasted.size() < 5000; ++line) {
+        pasted += (line > 1 ? "\n" : "") + std::string("Line ") + std::to_string(line) +
+                  " of the pasted text, which the chat shows whole.";
+    }
+    store(kAnn, false, 1, pasted, "2013-07-15 12:00:00");
+    store(kAnn, true, 2, "All of it arrived", "2013-07-15 12:00:30", ZRMessage::kStateDelivered);
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    fx.waitForServers([] { return false; }, 1);
+    fx.settle();
+    auto table = chat->tableView();
+    EXPECT_EQ(table->contentOffset().y, table->contentSize().height - table->bounds().size.height);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_long_message", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "chat_long_message@2", pf::Renderer::render(2));
+    fx.driver.screenshot("chat_long_message", 2);
 }
 
 // The keyboard up moves the list 216 points up, under the bar, with more messages than fit: the bar hides what

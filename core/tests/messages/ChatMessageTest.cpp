@@ -23,7 +23,9 @@ TEST(ChatMessage, CellHeightUnderTheFixedMeasurer) {
         {"empty string", ZRMessage::kTypeText, std::string(), 46},
         {"one line", ZRMessage::kTypeText, std::string("hello there"), 66},
         {"two lines", ZRMessage::kTypeText, std::string(30, 'a'), 86},
-        {"taller than the screen keeps 28 lines", ZRMessage::kTypeText, std::string(21 * 40, 'a'), 606},
+        {"taller than the screen keeps all 40 lines", ZRMessage::kTypeText, std::string(21 * 40, 'a'), 846},
+        {"a pasted text of 5,000 characters keeps all its 239 lines", ZRMessage::kTypeText, std::string(5000, 'a'),
+         20 * 239 + 46},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,6 +249,7 @@ void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
     if (mMovie != movie) {
         if (mMovie) {
             mMovie->detachDelegate(self);
+            ZRPlayerView::viewWillLeaveMovie(mSnapshotView.get());
         }
         mMovie = movie;
         if (mMovie) {
@@ -258,6 +259,24 @@ void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
     if (!mAnimating) {
         updateMoviePart();
     }
+    ZRPlayerView::followMovieInView(mMovie, mSnapshotView.get());
+}
+
+void ZRActivityCell::setFrame(pf::CGRect frame) {
+    ZRTableViewCell::setFrame(frame);
+    ZRPlayerView::followMovieInView(mMovie, mSnapshotView.get());
+}
+
+void ZRActivityCell::willMoveToSuperview(pf::UIView* newSuperview) {
+    ZRTableViewCell::willMoveToSuperview(newSuperview);
+    if (!newSuperview) {
+        ZRPlayerView::viewWillLeaveMovie(mSnapshotView.get());
+    }
+}
+
+void ZRActivityCell::didMoveToSuperview() {
+    ZRTableViewCell::didMoveToSuperview();
+    ZRPlayerView::followMovieInView(mMovie, mSnapshotView.get());
 }
 
 void ZRActivityCell::setHidesFollowing() {

@@ -75,6 +75,12 @@ public:
     ZRSnapshotView* snapshotView() const { return mSnapshotView.get(); }
     ZRViewController* viewController() const;
 
+    // ---- the inline player stays with the row that shows its video: it follows the cell when the cell moves or
+    // shows that video in another row, and leaves the cell that stops showing it
+    void setFrame(pf::CGRect frame) override;
+    void willMoveToSuperview(pf::UIView* newSuperview) override;
+    void didMoveToSuperview() override;
+
     // ---- record observation: the user part for the cell's user, the video part for its video
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 

@@ -144,6 +144,12 @@ public:
     // The picture drawRect made at the last display pass; null when the view draws nothing of its own.
     std::shared_ptr<const UIImage> backingStore() const { return mBackingStore; }
     void setBackingStore(std::shared_ptr<const UIImage> image) { mBackingStore = std::move(image); }
+    // Set by the display pass for a view too large for a picture of its own (more than kMaxBackingPixels a side at
+    // the screen's scale, such as a label of a very long text): it keeps no backing store, and the renderer calls
+    // drawRect each time it draws the view, into the picture it makes, within the view's bounds.
+    static constexpr int kMaxBackingPixels = 32767;
+    bool drawsWhenRendered() const { return mDrawsWhenRendered; }
+    void setDrawsWhenRendered(bool draws) { mDrawsWhenRendered = draws; }
 
     const char* className() const override { return "CALayer"; }
 
@@ -175,6 +181,7 @@ private:
     std::optional<UIColor> mBackgroundColor;
     std::shared_ptr<const UIImage> mContents;
     std::shared_ptr<const UIImage> mBackingStore;
+    bool mDrawsWhenRendered = false;
     std::string mContentsGravity = kCAGravityResize;
     CGFloat mContentsScale = 1;
     CGFloat mCornerRadius = 0;

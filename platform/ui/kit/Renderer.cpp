@@ -85,6 +85,11 @@ void drawTree(const CGContextRef& c, const UIView& view) {
     }
     if (auto backing = layer->backingStore()) {
         backing->drawInContext(c, b);
+    } else if (layer->drawsWhenRendered()) {
+        CGContextSaveGState(c);
+        clipTo(c, b, 0);
+        layer->drawInContext(c);
+        CGContextRestoreGState(c);
     }
     if (!view.subviews().empty() || !layer->sublayers().empty()) {
         CGContextSaveGState(c);

@@ -1,12 +1,14 @@
 #include "platform/ui/kit/ViewPasses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Logger.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIView.h"
@@ -165,7 +167,16 @@ void ViewPasses::displayView(UIView& view) {
     auto keep = strong(view);
     view.mNeedsDisplay = false;
     CGRect b = view.bounds();
-    UIGraphicsBeginImageContextWithOptions(b.size, false, UIScreen::mainScreen().scale());
+    const CGFloat scale = UIScreen::mainScreen().scale();
+    // Pictures have at most kMaxBackingPixels a side: a larger view is drawn by the renderer where it shows.
+    const bool tooLarge = std::ceil(double(b.size.width) * scale) > CALayer::kMaxBackingPixels ||
+                          std::ceil(double(b.size.height) * scale) > CALayer::kMaxBackingPixels;
+    view.layer()->setDrawsWhenRendered(tooLarge);
+    if (tooLarge) {
+        view.layer()->setBackingStore(nullptr);
+        return;
+    }
+    UIGraphicsBeginImageContextWithOptions(b.size, false, scale);
     auto context = UIGraphicsGetCurrentContext();
     CGContextTranslateCTM(context, -b.origin.x, -b.origin.y);
     view.mDrewNothing = false;

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "platform/foundation/Data.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -103,6 +105,78 @@ TEST(Renderer, SceneAtScalesOneAndTwo) {
         }
     }
     EXPECT_EQ(scene.drawn->draws, 1) << "rendering draws no view again";
+}
+
+// Black squares at the view's top and bottom left corners.
+class CornerMarksView : public UIView {
+public:
+    int draws = 0;
+    void drawRect(CGRect) override {
+        ++draws;
+        auto c = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(c, UIColor::blackColor());
+        CGContextFillRect(c, CGRectMake(0, 0, 10, 10));
+        CGContextFillRect(c, CGRectMake(0, bounds().size.height - 10, 10, 10));
+    }
+};
+
+// A view taller than a picture may be (32767 pixels a side; a label of a very long text) keeps no backing store and
+// is drawn where it shows each time the window is rendered; once small again it has its picture.
+TEST(Renderer, AViewTallerThanAPictureMayBeIsDrawnWhereItShows) {
+    UIDriver driver(UIDriver::Measurer::Pango);
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setBackgroundColor(UIColor::whiteColor());
+    // Its bottom 100 points show at the window's top.
+    auto tall = UIView::create<CornerMarksView>(CGRectMake(0, 100 - 40000, 50, 40000));
+    window->addSubview(tall);
+    auto label = UIView::create<UILabel>(CGRectZero);
+    std::string lines;
+    for (int i = 0; i < 2100; ++i) {
+        lines += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+    }
+    label->setNumberOfLines(0);
+    label->setText(lines);
+    const CGSize size = label->sizeThatFits(CGSizeMake(150, 0));
+    ASSERT_GT(size.height, 32767);
+    label->setFrame(CGRectMake(100, 300 - size.height, 150, size.height));
+    window->addSubview(label);
+    window->makeKeyAndVisible();
+    driver.drain();
+    for (UIView* view : {static_cast<UIView*>(tall.get()), static_cast<UIView*>(label.get())}) {
+        EXPECT_EQ(view->layer()->backingStore(), nullptr);
+        EXPECT_TRUE(view->layer()->drawsWhenRendered());
+    }
+    for (CGFloat scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        auto image = Renderer::render(scale);
+        ASSERT_NE(image, nullptr);
+        auto cg = image->CGImage();
+        auto at = [&](CGFloat x, CGFloat y) { return cg->pixel(int(x * scale), int(y * scale)); };
+        EXPECT_EQ(at(5, 95), 0xFF000000u) << "the bottom mark";
+        EXPECT_EQ(at(5, 105), 0xFFFFFFFFu) << "nothing below the view";
+        EXPECT_EQ(at(30, 95), 0xFFFFFFFFu);
+        // The label's last line, "line 2099", has ink.
+        int ink = 0;
+        for (CGFloat y = 300 - 12; y < 300; y += 1) {
+            for (CGFloat x = 100; x < 160; x += 1) {
+                ink += at(x, y) != 0xFFFFFFFFu ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 10);
+    }
+    EXPECT_EQ(tall->draws, 2) << "once per picture rendered";
+    driver.screenshot("tall_view", 2);
+
+    // Small again: a picture of its own.
+    tall->setFrame(CGRectMake(0, 0, 50, 100));
+    tall->setNeedsDisplay();
+    driver.drain();
+    EXPECT_NE(tall->layer()->backingStore(), nullptr);
+    EXPECT_FALSE(tall->layer()->drawsWhenRendered());
+    const int draws = tall->draws;
+    auto image = Renderer::render(1);
+    EXPECT_EQ(image->CGImage()->pixel(5, 95), 0xFF000000u);
+    EXPECT_EQ(tall->draws, draws) << "its picture is drawn";
 }
 
 TEST(Renderer, RenderInContextDrawsTheLayerTree) {
