@@ -1,6 +1,7 @@
 #include "platform/av/ffmpeg/FFmpegInput.h"
 
 #include <cctype>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +12,9 @@ extern "C" {
 
 namespace pf {
 namespace {
+
+// The bytes of the pixel blocks swscale's vector code writes a BGRA row in.
+constexpr size_t kSwsBlockBytes = 64;
 
 // The demuxers of the formats the app reads, and only local files.
 constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,mp3,aac,wav,caf";
@@ -220,9 +224,28 @@ bool BGRAConverter::convert(const AVFrame* f, CVPixelBuffer& out) {
         mSpace = space;
         mFullRange = fullRange;
     }
-    uint8_t* dst[4] = {out.baseAddress(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(out.bytesPerRow()), 0, 0, 0};
+    // swscale's vector code writes each row in whole blocks of 16 pixels (64 bytes) wherever the row stride has room
+    // for them, and with a row that ends inside a block it either writes up to 60 bytes past the row (past the end of
+    // the picture on its last row) or leaves the row's last pixels unwritten. A picture whose rows are whole blocks
+    // takes the rows directly; any other is converted into rows padded to whole blocks, then copied.
+    const size_t rowBytes = out.bytesPerRow();
+    if (rowBytes % kSwsBlockBytes == 0) {
+        uint8_t* dst[4] = {out.baseAddress(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(rowBytes), 0, 0, 0};
+        sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        return true;
+    }
+    const size_t stride = (rowBytes + kSwsBlockBytes - 1) / kSwsBlockBytes * kSwsBlockBytes;
+    const size_t rows = static_cast<size_t>(f->height);
+    if (mRows.size() < stride * rows) {
+        mRows.resize(stride * rows);
+    }
+    uint8_t* dst[4] = {mRows.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    for (size_t y = 0; y < rows; ++y) {
+        std::memcpy(out.baseAddress() + y * rowBytes, mRows.data() + y * stride, rowBytes);
+    }
     return true;
 }
 

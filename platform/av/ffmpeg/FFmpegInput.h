@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/av/core/CMTime.h"
 #include "platform/av/core/CVPixelBuffer.h"
@@ -67,6 +68,8 @@ private:
     SwsContext* mSws = nullptr;
     int mSpace = -1;
     int mFullRange = -1;
+    // Rows for pictures whose width is no whole number of swscale's 16-pixel blocks: converted here, then copied.
+    std::vector<uint8_t> mRows;
 };
 
 // Whether a decoded picture is 8-bit 4:2:0 in the encoder's colours (BT.601, limited range), so its planes can be

@@ -425,9 +425,10 @@ private:
             }
             return true;
         }
-        AVChannelLayout outLayout;
+        AVChannelLayout outLayout{};
         av_channel_layout_default(&outLayout, mChannels);
-        AVChannelLayout inLayout;
+        // A copy first frees what the layout copied into held: it starts empty.
+        AVChannelLayout inLayout{};
         av_channel_layout_copy(&inLayout, &f->ch_layout);
         int rc = swr_alloc_set_opts2(&mSwr, &outLayout, AV_SAMPLE_FMT_FLT, mRate, &inLayout,
                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);

@@ -61,6 +61,40 @@ TEST_F(ReaderTest, ToolFixturesReadInPresentationOrderWithTheirColours) {
     }
 }
 
+// Widths that are no whole number of 16-pixel blocks: every picture is converted out to its last column and
+// nothing past its last row (a 540- or 360-pixel row once ran on past the picture's end, a 100-pixel one stopped at
+// pixel 96).
+TEST_F(ReaderTest, PicturesOfAnyWidthAreConvertedToTheirLastColumn) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{540, 720}, {360, 480}, {100, 160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string path = file("w" + std::to_string(c.width) + ".mp4");
+        ASSERT_TRUE(MediaFixtures::encodeWithTool(path, 3, c.width, c.height, 440,
+                                                  "-pix_fmt yuv420p -c:v libx264 -preset veryfast -c:a aac"));
+        Decoded d = decodeAll(path, CMTimeRangeMake(kCMTimeZero, kCMTimePositiveInfinity), true);
+        EXPECT_EQ(d.status, AVAssetReaderStatus::Completed);
+        ASSERT_EQ(d.frames.size(), 3u);
+        for (const auto& frame : d.frames) {
+            ASSERT_EQ(frame->width(), static_cast<size_t>(c.width));
+            ASSERT_EQ(frame->dataSize(), static_cast<size_t>(c.width * c.height * 4));
+            // The green band and the cyan bottom rows reach the right edge, opaque.
+            const int bandY = static_cast<int>((FrameCode::kSquareTop + 8) * c.height / 640.0);
+            for (int y : {bandY, c.height - 1}) {
+                SCOPED_TRACE(y);
+                const int x = c.width - 1;
+                const Pixel p = pixelAt(*frame, x, y);
+                EXPECT_NEAR(p.b, y == bandY ? 0 : 255, 16);
+                EXPECT_NEAR(p.g, 255, 16);
+                EXPECT_NEAR(p.r, 0, 16);
+                EXPECT_EQ(frame->baseAddress()[static_cast<size_t>(y) * frame->bytesPerRow() + x * 4 + 3], 255);
+            }
+        }
+    }
+}
+
 TEST_F(ReaderTest, ATrimOffAKeyFrameStartsExactly) {
     std::string path = file("trim.mp4");
     ASSERT_TRUE(MediaFixtures::writeCameraClip(path, MediaFixtures::Clip{}));
