@@ -8,6 +8,8 @@
 namespace {
 
 constexpr pf::CGFloat kBarWidth = 320;
+// The room a title keeps from either end of its view (the bar's items beside it).
+constexpr pf::CGFloat kItemGap = 8;
 
 } // namespace
 
@@ -50,9 +52,12 @@ void ZRTitleView::layoutTitle() {
         return;
     }
     const pf::CGRect f = frame();
-    const pf::CGFloat width = std::min(mLabelSize.width, f.size.width);
+    // A title too long for the view ends in an ellipsis and keeps clear of the items beside it.
+    const pf::CGFloat room = std::max<pf::CGFloat>(f.size.width - 2 * kItemGap, 0);
+    const pf::CGFloat width = std::min(mLabelSize.width, room);
     const pf::CGFloat height = mLabelSize.height;
-    const pf::CGFloat x = std::max<pf::CGFloat>(std::trunc((kBarWidth - width) / 2 - f.origin.x), 0);
+    const pf::CGFloat x = std::min(std::max<pf::CGFloat>(std::trunc((kBarWidth - width) / 2 - f.origin.x), kItemGap),
+                                   std::max<pf::CGFloat>(f.size.width - kItemGap - width, 0));
     const pf::CGFloat y = std::trunc((f.size.height - height) / 2);
     mTitleLabel->setFrame(pf::CGRectMake(x, y, width, height));
 }
