@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/notices/NoticeCell.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -184,6 +185,7 @@ void ReplyViewController::inputBoxDidFinishText(const std::string& text) {
     const auto notice = mReplyingNotice ? mReplyingNotice : mAryNotices.front();
     startWaiting();
     observeSubmission();
+    announceOutcome();
     const std::string content =
         mRepliedNickName && !mRepliedNickName->empty() ? *mRepliedNickName + ": " + stripped : stripped;
     KXAPI::submitCommentWithVideoID(static_cast<std::int32_t>(notice->movieId()), content);
@@ -207,6 +209,27 @@ void ReplyViewController::observeSubmission() {
             }
         });
     }
+}
+
+void ReplyViewController::announceOutcome() {
+    // The screen has left by the time the answer comes: the word that the reply went (or did not) is a toast over
+    // whatever shows then, heard once whether or not the screen still exists.
+    struct Watch {
+        pf::ObserverToken sent, failed;
+    };
+    auto watch = std::make_shared<Watch>();
+    auto& center = pf::NotificationCenter::defaultCenter();
+    auto told = [watch](bool sent) {
+        auto& center = pf::NotificationCenter::defaultCenter();
+        const Watch tokens = *watch;
+        center.removeObserver(tokens.sent);
+        center.removeObserver(tokens.failed);
+        KXToastView::sharedInstance()->showTitle(pf::localizedString(sent ? "REPLY_SENT" : "REPLY_NOT_SENT"));
+    };
+    watch->sent = center.addObserverForName(ZRNotificationName::kSubmitCommentOK, nullptr, nullptr,
+                                            [told](const pf::Notification&) { told(true); });
+    watch->failed = center.addObserverForName(ZRNotificationName::kSubmitCommentFailed, nullptr, nullptr,
+                                              [told](const pf::Notification&) { told(false); });
 }
 
 void ReplyViewController::stopObservingSubmission() {
