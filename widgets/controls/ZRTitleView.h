@@ -9,9 +9,9 @@ namespace pf {
 class UILabel;
 }
 
-// A screen's navigation title: white bold 19 text centred on the 320-point bar, wherever the view itself lies on it,
-// and 8 points or more inside the view's ends (off the bar's items beside it). A title longer than that room ends in
-// an ellipsis.
+// A screen's navigation title: white bold 19 text centred on the 320-point bar, wherever the view itself lies on it.
+// What passes the view's right edge is clipped. A title wider than the view ends in an ellipsis 8 points inside
+// either end of the view (off the bar's items beside it).
 class ZRTitleView : public pf::UIView {
 public:
     bool initWithFrame(pf::CGRect frame) override;
@@ -24,8 +24,9 @@ public:
     const char* className() const override { return "ZRTitleView"; }
 
 private:
-    // With the view's frame (fx, fy, fw, fh) and the label's size (lw, lh), lw cut to fw - 16: the label at
-    // (min(max(trunc((320 - lw) / 2 - fx), 8), fw - 8 - lw), trunc((fh - lh) / 2), lw, lh) (x never below 0).
+    // With the view's frame (fx, fy, fw, fh) and the label's size (lw, lh): the label at
+    // (max(trunc((320 - lw) / 2 - fx), 0), trunc((fh - lh) / 2), lw, lh); when lw > fw, at
+    // (trunc((fw - w) / 2), trunc((fh - lh) / 2), w, lh) with w = max(fw - 16, 0).
     void layoutTitle();
 
     std::shared_ptr<pf::UILabel> mTitleLabel;

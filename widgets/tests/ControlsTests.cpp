@@ -72,6 +72,10 @@ TEST_F(ControlsTest, TitleViewCentresItsTextOnTheBarWhereverItLies) {
         {CGRectMake(60.5f, 0, 200, 45), "Hundred", CGRectMake(49, 11, 100, lineHeight)},
         {CGRectMake(0, 0, 320, 10), "Hundred", CGRectMake(110, -6, 100, lineHeight)},
         {CGRectMake(0, 0, 0, 0), "Hundred", CGRectMake(0, -11, 0, lineHeight)},
+        // Wider than the view by less than the gaps: cut the same way.
+        {CGRectMake(100, 0, 96, 44), "Hundred", CGRectMake(8, 10, 80, lineHeight)},
+        // As wide as the view: whole, centred on the bar.
+        {CGRectMake(110, 0, 100, 44), "Hundred", CGRectMake(0, 10, 100, lineHeight)},
         {CGRectMake(80, 0, 160, 44), "", CGRectMake(80, 22, 0, 0)},
     };
     for (const auto& c : cases) {
