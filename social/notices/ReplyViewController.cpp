@@ -5,6 +5,7 @@
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UINavigationController.h"
@@ -211,6 +212,22 @@ void ReplyViewController::observeSubmission() {
     }
 }
 
+namespace {
+
+// A toast shown while a waiting overlay is up would land in the overlay's window and go with it: the text waits
+// until no overlay is up (at most 30 s), then shows.
+void toastWhenNoOverlay(const std::string& text, int tries) {
+    auto overlay = ZRViewController::sharedActivityView();
+    if (tries <= 0 || !overlay || !overlay->superview()) {
+        KXToastView::sharedInstance()->showTitle(text);
+        return;
+    }
+    pf::RunLoop::main()->performAfterDelay([text, tries] { toastWhenNoOverlay(text, tries - 1); }, 0.1,
+                                           {pf::kRunLoopCommonModes});
+}
+
+} // namespace
+
 void ReplyViewController::announceOutcome() {
     // The screen has left by the time the answer comes: the word that the reply went (or did not) is a toast over
     // whatever shows then, heard once whether or not the screen still exists.
@@ -224,7 +241,7 @@ void ReplyViewController::announceOutcome() {
         const Watch tokens = *watch;
         center.removeObserver(tokens.sent);
         center.removeObserver(tokens.failed);
-        KXToastView::sharedInstance()->showTitle(pf::localizedString(sent ? "REPLY_SENT" : "REPLY_NOT_SENT"));
+        toastWhenNoOverlay(pf::localizedString(sent ? "REPLY_SENT" : "REPLY_NOT_SENT"), 300);
     };
     watch->sent = center.addObserverForName(ZRNotificationName::kSubmitCommentOK, nullptr, nullptr,
                                             [told](const pf::Notification&) { told(true); });
