@@ -104,6 +104,7 @@ TEST(ZRVideoShare, AFailureIsToldByItsReasonInTheAppsLanguage) {
         {1006, "QQ is not installed on this device."},
         {1007, "This QQ is too old to share."},
         {1008, "Sharing to QQ failed."},
+        {102, "Sign in with that account before sharing to it."},
         {1002, "The video could not be shared."},
         {21332, "The video could not be shared."},
     };

@@ -12,6 +12,7 @@
 #include "sdk/social/share/VDSocialShareContent.h"
 #include "sdk/social/share/VDSocialShareQQ.h"
 #include "sdk/social/share/VDSocialShareWX.h"
+#include "sdk/social/store/VDSocialUserVector.h"
 
 namespace {
 
@@ -69,6 +70,12 @@ public:
     void shareWithPlatform(const std::string& platform, const std::shared_ptr<VDSocialShareContent>& content,
                            VDSocialResult result) override {
         if (!content) {
+            return;
+        }
+        // The open API shares with the platform's stored login: without a valid one nothing can go.
+        auto session = VDSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType(platform);
+        if (!session || !session->isTokenInfoValid()) {
+            fail(result, platform, VDSocialError::kCodeInvalidToken, VDSocialError::kMessageInvalidToken);
             return;
         }
         pf::Id image;

@@ -6,7 +6,7 @@
 //   handler sends the share.
 // - qq: the QQ client must be installed (else 1006) and recent enough (else 1007); then the kit's QQ handler.
 // - thirdplatform (Sina Weibo and the other logged-in platforms): the social open API's share with the stored
-//   token; the service's answer is the result.
+//   token (without a valid one, 102); the service's answer is the result.
 // Each reports once through the result block: 0 success, 2 cancelled, 1 with the kit's error.
 namespace ZRShareComponents {
 void registerClasses();

@@ -185,7 +185,7 @@ TEST_F(ZRAppStartupTest, AlertsReportTheirButtonsAndSharingWithoutNetworkFails) 
 }
 
 // Online, a single share as the activity cell makes it (a failure listener only) reaches the platform's share
-// component, which says why the client app cannot take it: WeChat or QQ is not installed.
+// component, which says why it cannot go: WeChat or QQ is not installed, no login to Sina Weibo.
 TEST_F(ZRAppStartupTest, AnOnlineSingleShareSaysTheTargetAppIsNotInstalled) {
     pf::ReachabilitySource::setShared(std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
     ZRAppStartup::run();
@@ -195,7 +195,7 @@ TEST_F(ZRAppStartupTest, AnOnlineSingleShareSaysTheTargetAppIsNotInstalled) {
     content.title = "A title";
     content.url = "http://example.test/v/1";
     std::vector<std::string> outcome;
-    for (const char* platform : {"weixin_timeline", "weixin_session", "qqdenglu", "qqfriend"}) {
+    for (const char* platform : {"weixin_timeline", "weixin_session", "qqdenglu", "qqfriend", "sinaweibo"}) {
         ZRShareInterface::shared()->shareWithPlatform(
             platform, content, 2, false, nullptr,
             [&](int code, const std::string& message) { outcome.push_back(std::to_string(code) + " " + message); },
@@ -204,7 +204,9 @@ TEST_F(ZRAppStartupTest, AnOnlineSingleShareSaysTheTargetAppIsNotInstalled) {
     }
     const std::string wx = std::string("1003 ") + VDSocialError::kMessageWeixinNotInstalled;
     const std::string qq = std::string("1006 ") + VDSocialError::kMessageQQNotInstalled;
-    EXPECT_EQ(outcome, (std::vector<std::string>{wx, wx, qq, qq}));
+    // Sina Weibo goes through the open API with the stored login: without one, nothing goes out.
+    const std::string weibo = std::string("102 ") + VDSocialError::kMessageInvalidToken;
+    EXPECT_EQ(outcome, (std::vector<std::string>{wx, wx, qq, qq, weibo}));
 }
 
 TEST_F(ZRAppStartupTest, TheClientsAuthorizeCallReachesTheLoginModuleAndItsAnswersComeBack) {

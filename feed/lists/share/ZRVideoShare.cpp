@@ -61,6 +61,9 @@ std::string ZRVideoShare::failureMessage(int code) {
     case 1008:
         key = "SHARE_QQ_FAILED";
         break;
+    case 102:
+        key = "SHARE_SIGN_IN_FIRST";
+        break;
     default:
         break;
     }
