@@ -195,6 +195,14 @@ void ZRVideoCoverViewController::loadView() {
         }
     });
     mCoverImageScrollView->addGestureRecognizer(pan);
+    // A tap on a picture of the strip picks it as a drag ending there would.
+    auto tap = pf::UITapGestureRecognizer::create();
+    tap->addTarget(weak, [weak](pf::UIGestureRecognizer& recognizer) {
+        if (auto screen = weak.lock()) {
+            screen->imagePan(recognizer);
+        }
+    });
+    mCoverImageScrollView->addGestureRecognizer(tap);
 
     selectVideoCoverImage();
 }

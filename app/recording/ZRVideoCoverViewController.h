@@ -44,7 +44,8 @@ public:
 
     // Samples the eight pictures in the background (once per loadView).
     void selectVideoCoverImage();
-    // Moves the marker to the finger (within the strip's margins) and selects the picture under its centre.
+    // Moves the marker to the finger (within the strip's margins) and selects the picture under its centre; the
+    // strip's pan and its tap both call it.
     void imagePan(pf::UIGestureRecognizer& pan);
     // Back to the controller just below this one.
     void onBack();

@@ -79,6 +79,8 @@ void KMPagingViewController::loadView() {
                 mPagePickerView->setBackgroundImage(
                     image->resizableImageWithCapInsets(pf::UIEdgeInsetsMake(0, 2, 0, 2)));
             }
+            // The titles keep off the window's edges.
+            mPagePickerView->setHorizontalInset(kPagePickerInset);
             mPagePickerView->setDelegate(std::static_pointer_cast<ZRPagePickerViewDelegate>(
                 std::static_pointer_cast<KMPagingViewController>(selfRef())));
             for (unsigned i = 0; i < mChildViewControllers.size(); ++i) {

@@ -35,6 +35,8 @@ class KMPagingViewController : public ZRViewController,
 public:
     // Heights of the strip, of the bar when expanded (items shown) and when collapsed (the status-bar strip).
     static constexpr pf::CGFloat kPagePickerHeight = 40;
+    // How far the strip's titles keep from the window's edges.
+    static constexpr pf::CGFloat kPagePickerInset = 8;
     static constexpr pf::CGFloat kExpandedBarHeight = 64;
     static constexpr pf::CGFloat kCollapsedBarHeight = 20;
     // The room left at the bottom for the tab bar, unless the screen hides it when pushed.

@@ -18,6 +18,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIKeyViewLoop.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "widgets/controls/KMTextField.h"
 #include "widgets/util/NSString+MD5.h"
@@ -101,6 +102,28 @@ TEST_F(LoginTest, OnlyThePasswordsDigestLeavesTheScreenAndIsStoredOnSuccess) {
     fx.settle(2);
     EXPECT_FALSE(waiting());
     EXPECT_EQ(fx.events(), std::vector<std::string>{"USER_LOGIN"});
+}
+
+TEST_F(LoginTest, TabMovesFromTheAccountToThePasswordAndShiftTabBack) {
+    // The screen's fields in the desktop's Tab order: the account, then the password.
+    EXPECT_EQ(pf::keyViewLoop(*fx.window),
+              (std::vector<pf::UIView*>{login->accountTextField(), login->passwordTextField()}));
+    fx.driver.focus(*login->accountTextField());
+    fx.driver.type(kAccount);
+    EXPECT_TRUE(fx.driver.tab());
+    EXPECT_TRUE(login->passwordTextField()->isFirstResponder());
+    fx.driver.type(kPassword);
+    EXPECT_EQ(login->accountTextField()->text(), kAccount);
+    EXPECT_EQ(login->passwordTextField()->text(), kPassword);
+    // Shift+Tab: back in the account field, its text selected to be typed over.
+    EXPECT_TRUE(fx.driver.tab(true));
+    EXPECT_TRUE(login->accountTextField()->isFirstResponder());
+    EXPECT_EQ(login->accountTextField()->selectedRange(), (pf::Range{0, 11}));
+    // From the last field Tab goes round to the first.
+    EXPECT_TRUE(fx.driver.tab());
+    EXPECT_TRUE(fx.driver.tab());
+    EXPECT_TRUE(login->accountTextField()->isFirstResponder());
+    fx.settle(1);
 }
 
 TEST_F(LoginTest, ARefusedLoginSignsOutAlertsTheServersTextAndCanBeRetried) {

@@ -214,6 +214,9 @@ TEST_F(CameraScreenTest, TouchScriptsCountWholeTicksPerSegment) {
         {"150 segments stop and join by themselves", oneTickSegments, std::vector<std::uint32_t>(150, 1),
          false, false, true},
         {"30 ticks are too short", s30 + " N", {30}, false, true, false},
+        // Held for exactly 3.0 s: recording starts 0.1 s after the press, so 29 whole ticks; 30 ticks (3.0 s) or
+        // fewer are too short, as the alert says ("more than 3 seconds").
+        {"a hold of exactly 3.0 s is too short", "D +3.0 U +0.5 N", {29}, false, true, false},
         {"31 ticks go on", s31 + " N", {31}, false, false, true},
         {"the first tap marks the last segment", "D +0.35 U +0.5 D +0.55 U +0.5 X", {3, 5}, true, false, false},
         {"the second tap deletes it", "D +0.35 U +0.5 D +0.55 U +0.5 X X", {3}, false, false, false},

@@ -627,15 +627,19 @@ TEST(ZRActivityCell, EachShareTargetSharesTheVideoToItsPlatform) {
     EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
 }
 
-TEST(ZRActivityCell, AFailedShareShowsItsMessageAsTheAlertsTitle) {
+TEST(ZRActivityCell, AFailedShareShowsItsReasonAsTheAlertsTitle) {
     ShareScene scene;
-    scene.share->answerWithFailure(-1, "share failed");
-    scene.cell->socialShareMenuDidSelectIndex(*scene.menu, 2);
-    auto alert = scene.fx.driver.alert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert.alert->title(), "share failed");
-    alert.tap(pf::localizedString("OK"));
-    scene.fx.settle(1);
+    // The module's code decides the text, in the app's language: no network, WeChat not installed.
+    const std::pair<int, const char*> cases[] = {{-1, "SHARE_NO_NETWORK"}, {1003, "SHARE_WEIXIN_NOT_INSTALLED"}};
+    for (const auto& [code, key] : cases) {
+        scene.share->answerWithFailure(code, "share failed");
+        scene.cell->socialShareMenuDidSelectIndex(*scene.menu, 0);
+        auto alert = scene.fx.driver.alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert.alert->title(), pf::localizedString(key));
+        alert.tap(pf::localizedString("OK"));
+        scene.fx.settle(1);
+    }
 
     scene.share->answerWithCancel();
     scene.cell->socialShareMenuDidSelectIndex(*scene.menu, 2);

@@ -94,4 +94,23 @@ TEST(ZRVideoShare, TheCallGoesToOnePlatformInPortraitWithTheStatusBarAndTellsOne
     EXPECT_TRUE(heard.empty());
 }
 
+TEST(ZRVideoShare, AFailureIsToldByItsReasonInTheAppsLanguage) {
+    const std::pair<int, const char*> cases[] = {
+        {-1, "No network connection: the video was not shared."},
+        {1001, "No network connection: the video was not shared."},
+        {1003, "WeChat is not installed on this device."},
+        {1004, "This WeChat is too old to share to Moments."},
+        {1005, "Sharing to WeChat failed."},
+        {1006, "QQ is not installed on this device."},
+        {1007, "This QQ is too old to share."},
+        {1008, "Sharing to QQ failed."},
+        {102, "Sign in with that account before sharing to it."},
+        {1002, "The video could not be shared."},
+        {21332, "The video could not be shared."},
+    };
+    for (const auto& [code, text] : cases) {
+        EXPECT_EQ(ZRVideoShare::failureMessage(code), text) << code;
+    }
+}
+
 } // namespace

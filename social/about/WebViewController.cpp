@@ -69,8 +69,32 @@ void WebViewController::webViewDidStartLoad(pf::UIWebView&) {
     }
 }
 
-void WebViewController::webViewDidFinishLoad(pf::UIWebView&) {
+void WebViewController::webViewDidFinishLoad(pf::UIWebView& webView) {
+    // As a browser does, the screen is titled by the page's own title once it has one; until then (and for a page
+    // without one) by the title it was made with.
+    const std::string title = pageTitle(webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    if (!title.empty()) {
+        setTitle(title);
+    }
     loadFinished();
+}
+
+std::string WebViewController::pageTitle(const std::string& documentTitle) {
+    // White space runs read as one blank, none at either end.
+    std::string title;
+    bool blank = false;
+    for (char c : documentTitle) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            blank = !title.empty();
+            continue;
+        }
+        if (blank) {
+            title += ' ';
+            blank = false;
+        }
+        title += c;
+    }
+    return title;
 }
 
 void WebViewController::webViewDidFailLoadWithError(pf::UIWebView&, const std::shared_ptr<pf::Error>&) {

@@ -12,7 +12,8 @@ class URL;
 
 // A plain web page for one URL under a title. The page loads when the view does (the protocol's cache policy, a
 // 30-second time-out); the status bar's network activity indicator shows while loads run and is hidden whenever
-// the screen goes away. A page that fails stays blank.
+// the screen goes away. A page that fails stays blank. A loaded page with a title of its own (<title>, or what its
+// scripts set) gives the screen its title, as a browser shows it.
 class WebViewController : public ZRViewController, public pf::UIWebViewDelegate {
 public:
     static constexpr double kTimeoutInterval = 30;
@@ -36,6 +37,9 @@ public:
     int loadingCount() const { return mLoadingCount; }
 
     const char* className() const override { return "WebViewController"; }
+
+    // The document's title as shown: white-space runs as one blank, trimmed.
+    static std::string pageTitle(const std::string& documentTitle);
 
 private:
     void loadFinished();

@@ -5,10 +5,12 @@
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/notices/NoticeCell.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -184,6 +186,7 @@ void ReplyViewController::inputBoxDidFinishText(const std::string& text) {
     const auto notice = mReplyingNotice ? mReplyingNotice : mAryNotices.front();
     startWaiting();
     observeSubmission();
+    announceOutcome();
     const std::string content =
         mRepliedNickName && !mRepliedNickName->empty() ? *mRepliedNickName + ": " + stripped : stripped;
     KXAPI::submitCommentWithVideoID(static_cast<std::int32_t>(notice->movieId()), content);
@@ -207,6 +210,43 @@ void ReplyViewController::observeSubmission() {
             }
         });
     }
+}
+
+namespace {
+
+// A toast shown while a waiting overlay is up would land in the overlay's window and go with it: the text waits
+// until no overlay is up (at most 30 s), then shows.
+void toastWhenNoOverlay(const std::string& text, int tries) {
+    auto overlay = ZRViewController::sharedActivityView();
+    if (tries <= 0 || !overlay || !overlay->superview()) {
+        KXToastView::sharedInstance()->showTitle(text);
+        return;
+    }
+    pf::RunLoop::main()->performAfterDelay([text, tries] { toastWhenNoOverlay(text, tries - 1); }, 0.1,
+                                           {pf::kRunLoopCommonModes});
+}
+
+} // namespace
+
+void ReplyViewController::announceOutcome() {
+    // The screen has left by the time the answer comes: the word that the reply went (or did not) is a toast over
+    // whatever shows then, heard once whether or not the screen still exists.
+    struct Watch {
+        pf::ObserverToken sent, failed;
+    };
+    auto watch = std::make_shared<Watch>();
+    auto& center = pf::NotificationCenter::defaultCenter();
+    auto told = [watch](bool sent) {
+        auto& center = pf::NotificationCenter::defaultCenter();
+        const Watch tokens = *watch;
+        center.removeObserver(tokens.sent);
+        center.removeObserver(tokens.failed);
+        toastWhenNoOverlay(pf::localizedString(sent ? "REPLY_SENT" : "REPLY_NOT_SENT"), 300);
+    };
+    watch->sent = center.addObserverForName(ZRNotificationName::kSubmitCommentOK, nullptr, nullptr,
+                                            [told](const pf::Notification&) { told(true); });
+    watch->failed = center.addObserverForName(ZRNotificationName::kSubmitCommentFailed, nullptr, nullptr,
+                                              [told](const pf::Notification&) { told(false); });
 }
 
 void ReplyViewController::stopObservingSubmission() {

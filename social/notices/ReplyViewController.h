@@ -72,6 +72,9 @@ private:
     void beginReplying(bool activate);
     void resumeEditingIfNeeded();
     void observeSubmission();
+    // Tells the person, with a toast, whether the reply was taken ("REPLY_SENT") or not ("REPLY_NOT_SENT") when the
+    // answer comes, also after the screen has gone.
+    void announceOutcome();
     void stopObservingSubmission();
 
     std::vector<std::shared_ptr<ZRNotice>> mAryNotices;

@@ -107,6 +107,9 @@ TEST_F(AboutScreenTest, TheCheckComparesVersionsFieldByFieldAsTheApplicationDele
         fx.appServer.releaseHeldReplies();
         ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
         EXPECT_EQ(finalMessages[0], c.upToDate ? pf::localizedString("UP_TO_DATE") : "");
+        if (c.upToDate) {
+            fx.driver.screenshot("up-to-date", 2);
+        }
         EXPECT_FALSE(about->isChecking()) << "the observers leave with the reply";
         // One bare request.
         ASSERT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
@@ -149,9 +152,10 @@ TEST_F(AboutScreenTest, AFailedOrWronglyTypedCheckClosesTheIndicatorAndLaterRepl
     EXPECT_FALSE(waiting());
 }
 
-TEST_F(AboutScreenTest, TheSiteRowOpensTheProductSiteTitledByItsHost) {
+TEST_F(AboutScreenTest, TheSiteRowOpensTheProductSiteTitledByThePagesOwnTitle) {
     pf::FakeHttpServer site;
-    site.route("/", pf::FakeHttpServer::Response::text(200, "<html><head><title>Kemmo</title></head></html>"));
+    site.route("/", pf::FakeHttpServer::Response::text(
+                        200, "<html><head><title>\n  Kemmo \t short   videos </title></head></html>"));
     pf::InfoKey base(AboutViewController::kWebSiteBaseURLKey, site.url("/").substr(0, site.url("/").size() - 1));
     auto about = pushAbout();
     fx.driver.tap(*row(*about, 2));
@@ -159,11 +163,11 @@ TEST_F(AboutScreenTest, TheSiteRowOpensTheProductSiteTitledByItsHost) {
     ASSERT_EQ(fx.navigation->viewControllers().size(), 3u);
     auto* page = dynamic_cast<WebViewController*>(fx.navigation->topViewController());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->title(), "127.0.0.1");
     ASSERT_NE(page->url(), nullptr);
     EXPECT_EQ(page->url()->absoluteString(), site.url("/"));
     ASSERT_TRUE(waitUntil([&] { return page->loadingCount() == 0 && !page->webView()->isLoading(); }));
-    EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("document.title"), "Kemmo");
+    // Loaded: the page's own title, its white space as a browser shows it.
+    EXPECT_EQ(page->title(), "Kemmo short videos");
     ASSERT_EQ(site.requests().size(), 1u);
     EXPECT_EQ(site.requests()[0].path, "/");
     EXPECT_FALSE(activityShown());
@@ -212,6 +216,16 @@ TEST_F(WebPageTest, LoadsWithTheProtocolsPolicyAndThirtySecondsAndShowsActivityW
     EXPECT_FALSE(activityShown());
     EXPECT_EQ(fx.navigation->topViewController(), page.get());
     EXPECT_FALSE(pf::UIAlertView::frontAlert());
+}
+
+TEST_F(WebPageTest, APageWithoutATitleKeepsTheGivenOne) {
+    for (const char* html : {"<html><body>No title</body></html>", "<html><head><title> \t </title></head></html>"}) {
+        SCOPED_TRACE(html);
+        server.route("/plain", pf::FakeHttpServer::Response::text(200, html));
+        auto page = pushPage(server.url("/plain"));
+        ASSERT_TRUE(waitUntil([&] { return page->loadingCount() == 0 && !page->webView()->isLoading(); }));
+        EXPECT_EQ(page->title(), "Site");
+    }
 }
 
 TEST_F(WebPageTest, LeavingWhileLoadingHidesTheIndicator) {

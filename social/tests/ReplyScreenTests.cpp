@@ -7,16 +7,20 @@
 #include <vector>
 
 #include "app/testing/ShellScreenFixture.h"
+#include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "platform/ui/kit/UIWindow.h"
 #include "social/notices/NoticeCell.h"
 #include "social/notices/NoticeViewController.h"
 #include "social/notices/ReplyViewController.h"
 #include "social/notices/ZRReplyNoticeViewController.h"
 #include "social/tests/NoticeTestKit.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/ZRInputBox.h"
 #include "widgets/text/ZRTextEditor.h"
@@ -154,12 +158,47 @@ TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheRootWithoutItsO
     EXPECT_FALSE(waiting());
     EXPECT_TRUE(weak.expired());
 
-    // The answer finds no screen and changes nothing.
+    // The answer finds no screen; only a toast says it went (ReplyScreen.TheAnswerIsToldByAToastOverTheRoot).
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
     fx.waitForServers([] { return false; }, 1);
     EXPECT_FALSE(waiting());
     EXPECT_EQ(fx.navigation->topViewController(), s.root.get());
+}
+
+// The screen has gone back to the root when the answer comes: a toast over the root tells whether the reply went.
+TEST(ReplyScreen, TheAnswerIsToldByAToastOverTheRoot) {
+    const std::pair<int, const char*> cases[] = {{0, "REPLY_SENT"}, {5, "REPLY_NOT_SENT"}};
+    for (const auto& [status, key] : cases) {
+        SCOPED_TRACE(key);
+        KXToastView::resetSharedInstance();
+        ShellScreenFixture fx;
+        Reply s(fx);
+        ASSERT_TRUE(s.screen);
+        s.screen.reset();
+        fx.appServer.setReply(kSubmit, statusReply(status));
+        fx.appServer.setHoldReplies(true);
+        fx.driver.type("thanks");
+        fx.driver.pressReturn();
+        ASSERT_TRUE(waitForFrames(fx, kSubmit, 1));
+        fx.settle(1);
+        EXPECT_EQ(fx.navigation->topViewController(), s.root.get());
+        EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr) << "nothing said before the answer";
+        fx.appServer.setHoldReplies(false);
+        fx.appServer.releaseHeldReplies();
+        ASSERT_TRUE(fx.waitForServers([] { return KXToastView::sharedInstance()->superview() != nullptr; }));
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString(key));
+        // In the app's window, not in the waiting overlay's, which goes as it fades.
+        EXPECT_EQ(KXToastView::sharedInstance()->window(), fx.window.get());
+        fx.settle(0.5);
+        fx.driver.screenshot(std::string("toast-") + key, 2);
+        // Said once: a later comment answer elsewhere brings no second toast.
+        fx.settle(4);
+        EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
+        pf::NotificationCenter::defaultCenter().postNotification(ZRNotificationName::kSubmitCommentOK);
+        EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
+    }
+    KXToastView::resetSharedInstance();
 }
 
 TEST(ReplyScreen, AnIndicatorOfTheRootIsLeftToItWhenTheAnswerArrives) {

@@ -30,6 +30,7 @@
 #include "social/users/KMSearchViewController.h"
 #include "social/users/KMUserListCell.h"
 #include "social/users/KMUserListViewController.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/InsetsTextField.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMTextField.h"
@@ -705,6 +706,39 @@ TEST(UserListGoldens, TheSearchScreen) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "user_search", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "user_search@2", pf::Renderer::render(2));
     fx.driver.screenshot("user_search", 2);
+}
+
+// A search that finds nobody says so; a very long search text as the title ends in an ellipsis before the bar's
+// edge and leaves the back arrow clear.
+TEST(UserListGoldens, ASearchWithoutResultSaysSoUnderItsCutTitle) {
+    ShellScreenFixture fx;
+    Position position;
+    fx.appServer.setReply(ZRCommand::UsersByNickName,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"pageInfo":{"currentPage":1},)"
+                          R"("userList":[]}})");
+    auto search = pf::UIViewController::create<KMSearchViewController>();
+    fx.show(search);
+    fx.driver.focus(*search->textField());
+    std::string text;
+    while (text.size() < 5000) {
+        text += "Nobody by this name ";
+    }
+    text.resize(5000);
+    fx.driver.paste(text);
+    fx.driver.pressReturn();
+    fx.settle();
+    auto* list = dynamic_cast<KMUserListViewController*>(topScreen(fx));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::UsersByNickName).size() == 1; }, 30));
+    fx.settle();
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+    auto* tip = dynamic_cast<KMEmptyTipView*>(list->tableView()->tableFooterView().get());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->tipLabel()->text(), pf::localizedString("NO_USERS_FOUND"));
+    EXPECT_EQ(list->title(), text);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "user_search_empty", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "user_search_empty@2", pf::Renderer::render(2));
+    fx.driver.screenshot("user_search_empty", 2);
 }
 
 TEST(UserListGoldens, TheNumberScreen) {

@@ -5,6 +5,8 @@
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUsersModel.h"
 #include "social/users/KMUserListCell.h"
+#include "platform/foundation/Bundle.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/ZRTableView.h"
 
 std::shared_ptr<KMUserListViewController> KMUserListViewController::createWithType(std::int32_t type,
@@ -47,6 +49,11 @@ bool KMUserListViewController::initWithSearchingName(const std::string& name) {
         return false;
     }
     setTitle(name);
+    // A search that finds nobody says so rather than showing an empty page.
+    if (auto tip = KMEmptyTipView::create()) {
+        tip->setText(pf::localizedString("NO_USERS_FOUND"));
+        setPlaceholderView(tip);
+    }
     return true;
 }
 

@@ -19,7 +19,8 @@ public:
 
     // A list of the type (0 to 5) for the user (0 for the lists of no user); null when it declines.
     static std::shared_ptr<KMUserListViewController> createWithType(std::int32_t type, std::uint32_t userId);
-    // The users whose nick name matches the text, as typed.
+    // The users whose nick name matches the text, as typed; an empty result says that nobody was found
+    // ("NO_USERS_FOUND").
     static std::shared_ptr<KMUserListViewController> createWithSearchingName(const std::string& name);
 
     bool initWithType(std::int32_t type, std::uint32_t userId);

@@ -1,5 +1,7 @@
 #include "widgets/controls/ZRPagePickerView.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
@@ -65,14 +67,49 @@ void ZRPagePickerView::setBackgroundImage(std::shared_ptr<const pf::UIImage> ima
 void ZRPagePickerView::setTitle(const std::string& title, unsigned section) {
     if (section < mNumberOfSections) {
         mTitleLabels[section]->setText(title);
+        if (mInset > 0) {
+            setNeedsLayout(); // the sections follow the titles
+        }
     }
 }
 
-pf::CGRect ZRPagePickerView::selectionFrame() const {
+void ZRPagePickerView::setHorizontalInset(pf::CGFloat inset) {
+    mInset = inset > 0 ? inset : 0;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+pf::CGRect ZRPagePickerView::sectionFrame(unsigned section) const {
     const pf::CGSize size = bounds().size;
-    const pf::CGFloat step = size.width / pf::CGFloat(mNumberOfSections);
-    return pf::CGRectMake(step * pf::CGFloat(mSelectedIndex) + (step - kBarWidth) / 2, size.height - kBarHeight,
-                          kBarWidth, kBarHeight);
+    if (mInset <= 0) {
+        const pf::CGFloat step = size.width / pf::CGFloat(mNumberOfSections);
+        return pf::CGRectMake(step * pf::CGFloat(section), 0, step, size.height);
+    }
+    const pf::CGFloat room = std::max<pf::CGFloat>(size.width - 2 * mInset, 0);
+    std::vector<pf::CGFloat> widths;
+    pf::CGFloat titles = 0;
+    for (const auto& label : mTitleLabels) {
+        // The title's own width and the label's 1-point inset on each side.
+        widths.push_back(std::ceil(label->sizeThatFits(pf::CGSizeMake(FLT_MAX, size.height)).width) + 2);
+        titles += widths.back();
+    }
+    const pf::CGFloat spare = room - titles;
+    pf::CGFloat x = mInset;
+    for (unsigned i = 0; i < mNumberOfSections; ++i) {
+        const pf::CGFloat width =
+            spare >= 0 ? widths[i] + spare / pf::CGFloat(mNumberOfSections) : room / pf::CGFloat(mNumberOfSections);
+        if (i == section) {
+            return pf::CGRectMake(x, 0, width, size.height);
+        }
+        x += width;
+    }
+    return pf::CGRectZero;
+}
+
+pf::CGRect ZRPagePickerView::selectionFrame() const {
+    const pf::CGRect section = sectionFrame(mSelectedIndex);
+    return pf::CGRectMake(pf::CGRectGetMidX(section) - kBarWidth / 2, bounds().size.height - kBarHeight, kBarWidth,
+                          kBarHeight);
 }
 
 void ZRPagePickerView::setSelectedIndex(unsigned index, bool animated) {
@@ -94,11 +131,9 @@ void ZRPagePickerView::setSelectedIndex(unsigned index, bool animated) {
 
 void ZRPagePickerView::layoutSubviews() {
     const pf::CGRect area = bounds();
-    const pf::CGFloat step = area.size.width / pf::CGFloat(mNumberOfSections);
     mBackgroundView->setFrame(area);
     for (unsigned i = 0; i < mNumberOfSections; ++i) {
-        mTitleLabels[i]->setFrame(
-            pf::CGRectInset(pf::CGRectMake(step * pf::CGFloat(i), 0, step, area.size.height), 1, 1));
+        mTitleLabels[i]->setFrame(pf::CGRectInset(sectionFrame(i), 1, 1));
     }
     mSelectionView->setFrame(selectionFrame());
 }
@@ -108,7 +143,16 @@ void ZRPagePickerView::touchesBegan(pf::UITouch& touch, pf::UIEvent* event) {
     const pf::CGFloat x = touch.locationInView(this).x;
     const double width = bounds().size.width;
     // A picker of no width (or a point that is not a number) has no section under any touch.
-    const double position = std::trunc(double(mNumberOfSections) * double(x) / width);
+    double position = std::trunc(double(mNumberOfSections) * double(x) / width);
+    if (mInset > 0 && position >= 0 && position < double(mNumberOfSections)) {
+        // Inset: the section whose rectangle holds the touch; the insets belong to the end sections.
+        position = 0;
+        for (unsigned i = 1; i < mNumberOfSections; ++i) {
+            if (x >= pf::CGRectGetMinX(sectionFrame(i))) {
+                position = i;
+            }
+        }
+    }
     if (!(position >= 0 && position < double(mNumberOfSections))) {
         return;
     }

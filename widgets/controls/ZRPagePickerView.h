@@ -19,6 +19,9 @@ public:
 // A strip of two or more equal-width titles over an optional background picture, with a 50 x 2 accent bar centred
 // under the selected title. A touch selects the title under it and tells the delegate, even when that title was
 // already selected. The number of titles is fixed at creation. Main thread only.
+//
+// With a horizontal inset the titles keep that far from the strip's ends: the sections lie between the insets,
+// each as wide as its title plus an equal share of the room left (equal sections when the titles do not fit).
 class ZRPagePickerView : public pf::UIView {
 public:
     // Null for fewer than two sections.
@@ -29,6 +32,12 @@ public:
     bool initWithFrame(pf::CGRect frame) override;
 
     void setBackgroundImage(std::shared_ptr<const pf::UIImage> image);
+    pf::CGFloat horizontalInset() const { return mInset; }
+    // Negative values count as 0; lays the strip out again.
+    void setHorizontalInset(pf::CGFloat inset);
+    // Section i's rectangle in the strip: its title lies in it inset by 1, the bar centred under it, touches in it
+    // select it.
+    pf::CGRect sectionFrame(unsigned section) const;
     // A section of the count or more is ignored.
     void setTitle(const std::string& title, unsigned section);
 
@@ -53,6 +62,7 @@ private:
     pf::CGRect selectionFrame() const;
 
     unsigned mNumberOfSections = 0;
+    pf::CGFloat mInset = 0;
     std::vector<std::shared_ptr<pf::UILabel>> mTitleLabels;
     std::shared_ptr<pf::UIImageView> mBackgroundView;
     std::shared_ptr<pf::UIView> mSelectionView;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr pf::CGFloat kBarWidth = 320;
+// The room a title keeps from either end of its view (the bar's items beside it).
+constexpr pf::CGFloat kItemGap = 8;
 
 } // namespace
 
@@ -50,9 +52,15 @@ void ZRTitleView::layoutTitle() {
         return;
     }
     const pf::CGRect f = frame();
-    const pf::CGFloat width = std::min(mLabelSize.width, f.size.width);
     const pf::CGFloat height = mLabelSize.height;
-    const pf::CGFloat x = std::max<pf::CGFloat>(std::trunc((kBarWidth - width) / 2 - f.origin.x), 0);
+    pf::CGFloat width = mLabelSize.width, x = 0;
+    if (width <= f.size.width) {
+        x = std::max<pf::CGFloat>(std::trunc((kBarWidth - width) / 2 - f.origin.x), 0);
+    } else {
+        // Too long for the view: it ends in an ellipsis and keeps clear of the items beside it.
+        width = std::max<pf::CGFloat>(f.size.width - 2 * kItemGap, 0);
+        x = std::trunc((f.size.width - width) / 2);
+    }
     const pf::CGFloat y = std::trunc((f.size.height - height) / 2);
     mTitleLabel->setFrame(pf::CGRectMake(x, y, width, height));
 }

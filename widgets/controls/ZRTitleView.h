@@ -10,7 +10,8 @@ class UILabel;
 }
 
 // A screen's navigation title: white bold 19 text centred on the 320-point bar, wherever the view itself lies on it.
-// The label is trimmed to the view's width; what passes the view's right edge is clipped.
+// What passes the view's right edge is clipped. A title wider than the view ends in an ellipsis 8 points inside
+// either end of the view (off the bar's items beside it).
 class ZRTitleView : public pf::UIView {
 public:
     bool initWithFrame(pf::CGRect frame) override;
@@ -23,8 +24,9 @@ public:
     const char* className() const override { return "ZRTitleView"; }
 
 private:
-    // With the view's frame (fx, fy, fw, fh) and the label's size (lw, lh), lw cut to fw: the label at
-    // (max(trunc((320 - lw) / 2 - fx), 0), trunc((fh - lh) / 2), lw, lh).
+    // With the view's frame (fx, fy, fw, fh) and the label's size (lw, lh): the label at
+    // (max(trunc((320 - lw) / 2 - fx), 0), trunc((fh - lh) / 2), lw, lh); when lw > fw, at
+    // (trunc((fw - w) / 2), trunc((fh - lh) / 2), w, lh) with w = max(fw - 16, 0).
     void layoutTitle();
 
     std::shared_ptr<pf::UILabel> mTitleLabel;

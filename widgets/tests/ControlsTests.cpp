@@ -66,11 +66,16 @@ TEST_F(ControlsTest, TitleViewCentresItsTextOnTheBarWhereverItLies) {
         CGRect label;
     } cases[] = {
         {CGRectMake(60, 0, 200, 44), "Hundred", CGRectMake(50, 10, 100, lineHeight)},
-        {CGRectMake(0, 0, 200, 44), "Four hundred", CGRectMake(60, 10, 200, lineHeight)},
-        {CGRectMake(250, 0, 70, 44), "Hundred", CGRectMake(0, 10, 70, lineHeight)},
+        // Too long for the view: cut to end in an ellipsis 8 points inside either end.
+        {CGRectMake(0, 0, 200, 44), "Four hundred", CGRectMake(8, 10, 184, lineHeight)},
+        {CGRectMake(250, 0, 70, 44), "Hundred", CGRectMake(8, 10, 54, lineHeight)},
         {CGRectMake(60.5f, 0, 200, 45), "Hundred", CGRectMake(49, 11, 100, lineHeight)},
         {CGRectMake(0, 0, 320, 10), "Hundred", CGRectMake(110, -6, 100, lineHeight)},
-        {CGRectMake(0, 0, 0, 0), "Hundred", CGRectMake(160, -11, 0, lineHeight)},
+        {CGRectMake(0, 0, 0, 0), "Hundred", CGRectMake(0, -11, 0, lineHeight)},
+        // Wider than the view by less than the gaps: cut the same way.
+        {CGRectMake(100, 0, 96, 44), "Hundred", CGRectMake(8, 10, 80, lineHeight)},
+        // As wide as the view: whole, centred on the bar.
+        {CGRectMake(110, 0, 100, 44), "Hundred", CGRectMake(0, 10, 100, lineHeight)},
         {CGRectMake(80, 0, 160, 44), "", CGRectMake(80, 22, 0, 0)},
     };
     for (const auto& c : cases) {
@@ -90,7 +95,8 @@ TEST_F(ControlsTest, TitleViewCentresItsTextOnTheBarWhereverItLies) {
     // The label keeps its fitted width: a narrow frame cuts it, a wide one gives it back.
     auto view = pf::UIView::create<ZRTitleView>(CGRectMake(0, 0, 50, 44));
     view->setTitle("Hundred");
-    EXPECT_EQ(view->titleLabel()->frame().size.width, 50);
+    EXPECT_EQ(view->titleLabel()->frame().size.width, 34);
+    EXPECT_EQ(view->titleLabel()->lineBreakMode(), pf::UILineBreakModeTailTruncation);
     view->setFrame(CGRectMake(60, 0, 200, 44));
     EXPECT_EQ(view->titleLabel()->frame(), CGRectMake(50, 10, 100, lineHeight));
 }

@@ -132,6 +132,24 @@ TEST(ListWidgetScreens, WaitingOverlayOverTheList) {
     }
 }
 
+// The overlay's last message (the version check's "You have the latest version"): the text well inside its box.
+TEST(ListWidgetScreens, TheWaitingOverlaysLastMessage) {
+    ListScreen s;
+    auto overlay = ZRActivityView::create();
+    overlay->showWithTitle(std::nullopt);
+    s.driver.advance(0.3);
+    overlay->dismissWithTitle("You have the latest version");
+    s.driver.advance(0.3);
+    const pf::CGRect box = overlay->contentView()->frame();
+    const pf::CGRect label = overlay->textLabel()->frame();
+    EXPECT_GE(pf::CGRectGetMinX(label) - pf::CGRectGetMinX(box), 16);
+    EXPECT_GE(pf::CGRectGetMaxX(box) - pf::CGRectGetMaxX(label), 16);
+    EXPECT_GE(pf::CGRectGetMinY(label) - pf::CGRectGetMinY(box), 16);
+    EXPECT_GE(pf::CGRectGetMaxY(box) - pf::CGRectGetMaxY(label), 16);
+    s.expectScreen("waiting-overlay-last-message");
+    EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
+}
+
 TEST(ListWidgetScreens, EmptyTipInAnEmptyList) {
     WidgetScreen s;
     addBar(*s.window, "Drafts");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -152,6 +153,53 @@ TEST(ZRPagePickerViewTest, TapsSelectAndAlwaysTellTheDelegate) {
     listener.reset();
     s.driver.tap(pf::CGPointMake(20, 84));
     EXPECT_EQ(picker->selectedIndex(), 0u);
+}
+
+// Inset, the titles keep off the strip's ends: each section is its title's width and an equal share of the room
+// left, so a long first title no longer reaches the edge; taps and the bar follow the sections.
+TEST(ZRPagePickerViewTest, AnInsetKeepsTheTitlesOffTheEnds) {
+    WidgetScreen s;
+    auto picker = ZRPagePickerView::create(CGRectMake(0, 64, 320, 40), 4);
+    const char* titles[] = {"Following", "For you", "Events", "More"};
+    for (unsigned i = 0; i < 4; ++i) {
+        picker->setTitle(titles[i], i);
+    }
+    auto listener = std::make_shared<PickerListener>();
+    picker->setDelegate(listener);
+    s.window->addSubview(picker);
+    picker->setHorizontalInset(8);
+    s.driver.drain();
+    pf::CGFloat x = 8, titleWidths = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const pf::CGRect section = picker->sectionFrame(i);
+        EXPECT_NEAR(section.origin.x, x, 1e-3) << i;
+        x += section.size.width;
+        EXPECT_EQ(picker->titleLabel(i)->frame(), pf::CGRectInset(section, 1, 1)) << i;
+        const pf::CGFloat text = picker->titleLabel(i)->sizeThatFits(pf::CGSizeMake(FLT_MAX, 40)).width;
+        titleWidths += text;
+        // The same room on both sides of every title.
+        EXPECT_GE(section.size.width - text, 10) << titles[i];
+    }
+    EXPECT_NEAR(x, 312, 1e-3);
+    // The first title's text starts well inside the strip.
+    const pf::CGRect first = picker->titleLabel(0)->frame();
+    const pf::CGFloat firstText = picker->titleLabel(0)->sizeThatFits(pf::CGSizeMake(FLT_MAX, 40)).width;
+    EXPECT_GE(pf::CGRectGetMidX(first) - firstText / 2, 12);
+    EXPECT_LT(titleWidths, 304);
+    // Taps: the insets belong to the end sections; the bar sits under the section tapped.
+    for (auto [tapX, index] : std::vector<std::pair<pf::CGFloat, unsigned>>{{2, 0}, {318, 3}, {160, 1}}) {
+        s.driver.tap(pf::CGPointMake(tapX, 84));
+        EXPECT_EQ(picker->selectedIndex(), index) << tapX;
+        s.driver.advance(0.2);
+        EXPECT_NEAR(pf::CGRectGetMidX(picker->selectionView()->frame()), pf::CGRectGetMidX(picker->sectionFrame(index)),
+                    1e-3);
+    }
+    // Titles too wide for the room: equal sections between the insets.
+    picker->setTitle(std::string(60, 'W'), 2);
+    picker->layoutIfNeeded();
+    EXPECT_NEAR(picker->sectionFrame(0).size.width, 76, 1e-3);
+    EXPECT_NEAR(picker->sectionFrame(3).origin.x, 236, 1e-3);
+    EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
 }
 
 TEST(ZRPagePickerViewTest, PickersOfNoWidthTouched) {

@@ -6,6 +6,7 @@
 #include "app/main/startup/ZRLazyMusicManager.h"
 #include "app/main/startup/ZRNimbraCloudSDK.h"
 #include "app/main/startup/ZRNimbraShareAdapter.h"
+#include "app/main/startup/ZRShareComponents.h"
 #include "app/main/startup/ZRUpdateAlertViewPresenter.h"
 #include "app/recording/ZRRecordingScreens.h"
 #include "app/shell/UINavigationBar+BackgroundImage.h"
@@ -58,6 +59,7 @@ void ZRAppStartup::run() {
     NimbraShare::registerModuleClass();
     VDSocialShareSDK_mbaas::registerClass();
     VDSocialQQAdapter::registerClasses();
+    ZRShareComponents::registerClasses();
     VDSocialScreens::registerClasses();
     ZRShareInterface::setShared(std::make_shared<ZRNimbraShareAdapter>());
 

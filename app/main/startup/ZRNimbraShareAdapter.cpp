@@ -29,6 +29,20 @@ std::shared_ptr<NimbraShare> shareModule(const ZRShareInterface::FailureListener
     return module;
 }
 
+// The module takes a call only with all three listeners; a caller that does not care about an outcome gives none.
+void completeListeners(ZRShareInterface::CancelListener& onCancel, ZRShareInterface::FailureListener& onFailure,
+                       ZRShareInterface::ResultListener& onResult) {
+    if (!onFailure) {
+        onFailure = [](int, const std::string&) {};
+    }
+    if (!onCancel) {
+        onCancel = [] {};
+    }
+    if (!onResult) {
+        onResult = [] {};
+    }
+}
+
 } // namespace
 
 void ZRNimbraShareAdapter::shareToCommunitiesWithPlatforms(const std::vector<std::string>& platforms,
@@ -38,10 +52,8 @@ void ZRNimbraShareAdapter::shareToCommunitiesWithPlatforms(const std::vector<std
     if (!module) {
         return;
     }
-    NimbraShare::MultiResultListener result;
-    if (onResult) {
-        result = [onResult](const pf::Id&) { onResult(); };
-    }
+    completeListeners(onCancel, onFailure, onResult);
+    NimbraShare::MultiResultListener result = [onResult](const pf::Id&) { onResult(); };
     module->shareToCommunitiesWithPlatforms(platforms, sdkContent(content), std::move(onCancel),
                                             std::move(onFailure), std::move(result));
 }
@@ -54,6 +66,7 @@ void ZRNimbraShareAdapter::shareWithPlatform(const std::string& platform, const 
     if (!module) {
         return;
     }
+    completeListeners(onCancel, onFailure, onResult);
     module->shareWithPlatform(platform, sdkContent(content), supportedInterfaceOrientations, isStatusBarHidden,
                               std::move(onCancel), std::move(onFailure), std::move(onResult));
 }

@@ -44,6 +44,7 @@
 #include "sdk/cloud/stats/ApiBehavior.h"
 #include "sdk/qq/Login/ZCAlertPresenter.h"
 #include "sdk/social/config/VDSocialConfig.h"
+#include "sdk/social/core/VDSocialError.h"
 #include "sdk/social/module/NimbraAuthorization.h"
 #include "sdk/social/share/VDSocialShareSDK_mbaas.h"
 
@@ -181,6 +182,31 @@ TEST_F(ZRAppStartupTest, AlertsReportTheirButtonsAndSharingWithoutNetworkFails) 
         [&] { outcome.push_back("done"); });
     driver.drain();
     EXPECT_EQ(outcome, (std::vector<std::string>{"-1 share failed", "-1 share failed"}));
+}
+
+// Online, a single share as the activity cell makes it (a failure listener only) reaches the platform's share
+// component, which says why it cannot go: WeChat or QQ is not installed, no login to Sina Weibo.
+TEST_F(ZRAppStartupTest, AnOnlineSingleShareSaysTheTargetAppIsNotInstalled) {
+    pf::ReachabilitySource::setShared(std::make_shared<pf::InjectedReachabilitySource>(pf::kReachabilityFlagsReachable));
+    ZRAppStartup::run();
+    delegate = std::make_shared<AppDelegate>();
+    driver.launch(delegate);
+    ZRShareContent content;
+    content.title = "A title";
+    content.url = "http://example.test/v/1";
+    std::vector<std::string> outcome;
+    for (const char* platform : {"weixin_timeline", "weixin_session", "qqdenglu", "qqfriend", "sinaweibo"}) {
+        ZRShareInterface::shared()->shareWithPlatform(
+            platform, content, 2, false, nullptr,
+            [&](int code, const std::string& message) { outcome.push_back(std::to_string(code) + " " + message); },
+            nullptr);
+        driver.drain();
+    }
+    const std::string wx = std::string("1003 ") + VDSocialError::kMessageWeixinNotInstalled;
+    const std::string qq = std::string("1006 ") + VDSocialError::kMessageQQNotInstalled;
+    // Sina Weibo goes through the open API with the stored login: without one, nothing goes out.
+    const std::string weibo = std::string("102 ") + VDSocialError::kMessageInvalidToken;
+    EXPECT_EQ(outcome, (std::vector<std::string>{wx, wx, qq, qq, weibo}));
 }
 
 TEST_F(ZRAppStartupTest, TheClientsAuthorizeCallReachesTheLoginModuleAndItsAnswersComeBack) {

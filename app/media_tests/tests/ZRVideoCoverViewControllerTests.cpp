@@ -267,7 +267,11 @@ TEST_F(ZRVideoCoverViewControllerTest, TheMarkerKeepsToTheMarginsAndTheGapSelect
         {"past the right margin", {200, 250, 300}, 250, 6},
         {"the right margin", {200, 285.5}, 285.5, 7},
         {"the gap after picture 6", {200, 267.5}, 267.5, 7},
-        {"a finger that never moves 10 points", {100, 95}, 267.5, 7},
+        // A finger that never moves 10 points is a tap: it picks the picture where it lifts.
+        {"a tap on picture 2", {100, 95}, 95, 2},
+        {"a tap on picture 7", {285}, 285, 7},
+        {"a tap in the gap after picture 0", {51.5}, 51.5, 7},
+        {"a tap on picture 0", {34.5}, 34.5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -563,8 +563,9 @@ void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned 
         ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot, mMovie->snapshotURL());
     ZRVideoShare::shareWithPlatform(
         target->platform, content, nullptr,
-        [](int, const std::string& message) {
-            if (auto alert = pf::UIAlertView::createWithTitle(message, std::string(), {}, pf::localizedString("OK"))) {
+        [](int code, const std::string&) {
+            if (auto alert = pf::UIAlertView::createWithTitle(ZRVideoShare::failureMessage(code), std::string(), {},
+                                                              pf::localizedString("OK"))) {
                 alert->show();
             }
         },

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "media/transfer/ZRShareLink.h"
+#include "platform/foundation/Bundle.h"
 #include "widgets/image/UIImage+Resizing.h"
 
 std::string ZRVideoShare::linkForMovieId(std::uint32_t movieId) {
@@ -33,6 +34,40 @@ ZRShareContent ZRVideoShare::contentForMovieId(std::uint32_t movieId, std::optio
     }
     content.imageUrl = imageUrlForSnapshotUrl(snapshotUrl);
     return content;
+}
+
+std::string ZRVideoShare::failureMessage(int code) {
+    const char* key = "SHARE_FAILED";
+    switch (code) {
+    case -1:
+    case 1001:
+        key = "SHARE_NO_NETWORK";
+        break;
+    case 1003:
+        key = "SHARE_WEIXIN_NOT_INSTALLED";
+        break;
+    case 1004:
+        key = "SHARE_WEIXIN_TOO_OLD";
+        break;
+    case 1005:
+        key = "SHARE_WEIXIN_FAILED";
+        break;
+    case 1006:
+        key = "SHARE_QQ_NOT_INSTALLED";
+        break;
+    case 1007:
+        key = "SHARE_QQ_TOO_OLD";
+        break;
+    case 1008:
+        key = "SHARE_QQ_FAILED";
+        break;
+    case 102:
+        key = "SHARE_SIGN_IN_FIRST";
+        break;
+    default:
+        break;
+    }
+    return pf::localizedString(key);
 }
 
 bool ZRVideoShare::shareWithPlatform(const std::string& platform, const ZRShareContent& content,

@@ -32,6 +32,10 @@ public:
     // Shares the content to the platform through the registered share module, through its page in portrait with
     // the status bar shown; exactly one listener is told later. False (and nothing told) when no module is
     // registered.
+    // What a failed share tells the person, in the app's language: the reason for the share module's codes (-1 and
+    // 1001 no network; 102 no valid login to the platform; 1003 / 1004 WeChat missing or too old, 1005 WeChat
+    // failed; 1006 / 1007 QQ missing or too old, 1008 QQ failed), any other failure the general text.
+    static std::string failureMessage(int code);
     static bool shareWithPlatform(const std::string& platform, const ZRShareContent& content,
                                   ZRShareInterface::CancelListener onCancel,
                                   ZRShareInterface::FailureListener onFailure,

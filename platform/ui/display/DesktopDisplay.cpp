@@ -34,6 +34,7 @@
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
+#include "platform/ui/kit/UIKeyViewLoop.h"
 #include "platform/ui/kit/UIResponder.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIScrollView.h"
@@ -880,6 +881,29 @@ void DesktopDisplay::handleEvent(const void* raw) {
                     }
                 }
                 owner->resignFirstResponder();
+            }
+            return;
+        case SDLK_TAB:
+            // The next field of the window in reading order (Shift: the previous one); an input method's
+            // composition keeps the key.
+            if (!ctrl && !(input && input->markedTextRange())) {
+                moveFocusToNextKeyView((e.key.keysym.mod & KMOD_SHIFT) != 0);
+            }
+            return;
+        case SDLK_a:
+            if (ctrl && input) {
+                input->selectAll();
+            }
+            return;
+        case SDLK_x:
+            if (ctrl && input) {
+                std::string text = input->cut();
+                if (!text.empty()) {
+                    if (auto board = Pasteboard::generalPasteboard()) {
+                        board->setDataForPasteboardType(Data::create(text), kPlainTextType);
+                    }
+                    SDL_SetClipboardText(text.c_str());
+                }
             }
             return;
         case SDLK_c:

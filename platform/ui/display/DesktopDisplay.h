@@ -25,8 +25,10 @@ class UIImage;
 // picture when the window was resized by someone else); the window losing the focus cancels the touch; a wheel
 // notch scrolls the scroll view under the pointer by 40 points as a short drag would. Text input (UTF-8, ill-formed
 // sequences dropped) and input-method compositions go to the first responder that takes text; Backspace, Return,
-// Escape (resigns), Ctrl+C / Ctrl+V (the general pasteboard and the desktop clipboard), Ctrl+Left / Ctrl+Right
-// (the device turns, the window takes the turned size). Other keys are ignored.
+// Escape (resigns), Tab / Shift+Tab (the next / previous field of the window, UIKeyViewLoop), Ctrl+A (selects the
+// whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the desktop
+// clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
+// window takes the turned size). Other keys are ignored.
 //
 // Life cycle: minimized, the application resigns active and enters the background; restored, it comes back.
 // Closing the window, the window destroyed by another client, SIGINT and SIGTERM end the run (status 0); a lost

@@ -179,6 +179,25 @@ void UITextInput::unmarkText() {
     mMarked.reset();
 }
 
+void UITextInput::selectAll() {
+    if (mMarked) {
+        return;
+    }
+    setSelectedRange(Range{0, utf16Length(mText)});
+}
+
+std::string UITextInput::cut() {
+    if (mSecure || mMarked || mSelected.length == 0) {
+        return {};
+    }
+    Range range = mSelected;
+    std::string text = textInRange(range);
+    if (!change(range, "")) {
+        return {};
+    }
+    return text;
+}
+
 void UITextInput::setSelectedRange(Range range) {
     Range clamped = utf16ComposedRange(mText, range);
     if (clamped == mSelected) {

@@ -99,6 +99,11 @@ public:
     std::string textInRange(Range range) const;
     // Clamped to the text and widened to whole surrogate pairs; reports the selection change.
     void setSelectedRange(Range range);
+    // The desktop's edit keys. Select all: the whole text (an input method's composition is left alone). Cut: the
+    // selected text is removed as one change and answered, to be put on the pasteboard; nothing is cut from a
+    // secure entry, from an empty selection, or when the change is refused (answers empty then).
+    void selectAll();
+    std::string cut();
 
     // ---- traits
     UIKeyboardType keyboardType() const { return mKeyboardType; }

@@ -25,6 +25,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIImagePickerController.h"
+#include "platform/ui/kit/UIKeyViewLoop.h"
 #include "platform/ui/kit/UIPickerView.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UINavigationBar.h"
@@ -218,6 +219,12 @@ void UIDriver::paste(const std::string& text) {
         input->paste(text);
         drain();
     }
+}
+
+bool UIDriver::tab(bool backwards) {
+    bool moved = moveFocusToNextKeyView(backwards);
+    drain();
+    return moved;
 }
 
 void UIDriver::markText(const std::string& text) {

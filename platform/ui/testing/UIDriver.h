@@ -89,6 +89,9 @@ public:
     void markText(const std::string& text);
     void backspace();
     void pressReturn();
+    // The desktop's Tab (Shift+Tab with `backwards`): the focus moves to the window's next (previous) field. Needs
+    // no field focused; answers whether another field took the focus.
+    bool tab(bool backwards = false);
 
     // ---- alerts, action sheets and the edit menu
     // The alert in front. tap(title) taps its button of that title (a failure when there is none), then lets the

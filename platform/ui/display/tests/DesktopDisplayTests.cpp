@@ -781,6 +781,52 @@ TEST(DesktopDisplay, EscapeEndsEditingThroughTheInputThatOwnsTheField) {
     EXPECT_EQ(bar->field->text(), "hi");
 }
 
+TEST(DesktopDisplay, TabMovesBetweenFieldsAndCtrlASelectsAllForCutAndPaste) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto account = UIView::create<UITextField>(CGRectMake(10, 100, 300, 31));
+    auto password = UIView::create<UITextField>(CGRectMake(10, 150, 300, 31));
+    password->setSecureTextEntry(true);
+    fx.window->addSubview(account);
+    fx.window->addSubview(password);
+    account->becomeFirstResponder();
+    fx.pump();
+    fx.text("138");
+    // Tab: the password field takes what is typed next; Shift+Tab goes back.
+    fx.key(SDLK_TAB);
+    EXPECT_TRUE(password->isFirstResponder());
+    fx.text("123456");
+    EXPECT_EQ(account->text(), "138");
+    EXPECT_EQ(password->text(), "123456");
+    fx.key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_TRUE(account->isFirstResponder());
+    // Ctrl+A selects the whole text; Ctrl+X cuts it to the clipboard; Ctrl+V puts it back.
+    account->setSelectedRange(Range{3, 0});
+    fx.key(SDLK_a, KMOD_LCTRL);
+    EXPECT_EQ(account->selectedRange(), (Range{0, 3}));
+    SDL_SetClipboardText("");
+    fx.key(SDLK_x, KMOD_RCTRL);
+    EXPECT_EQ(account->text(), "");
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "138");
+    SDL_free(clip);
+    fx.key(SDLK_v, KMOD_LCTRL);
+    fx.key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(account->text(), "138138");
+    // Ctrl+A then typing replaces the text; a plain "a" and "x" key (their text comes as text input) edit nothing.
+    fx.key(SDLK_a, KMOD_LCTRL);
+    fx.text("1");
+    EXPECT_EQ(account->text(), "1");
+    fx.key(SDLK_a);
+    fx.key(SDLK_x);
+    EXPECT_EQ(account->text(), "1");
+    // The secure field's text is selected but never cut.
+    fx.key(SDLK_TAB);
+    fx.key(SDLK_a, KMOD_LCTRL);
+    fx.key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(password->text(), "123456");
+}
+
 // DISPLAY naming an X server that is not there (and no Wayland display, nor its runtime folder): the same one line
 // and status 2, nothing else said. In a process of its own, since a window this program opened earlier keeps the
 // video subsystem connected to the tests' own server.

@@ -14,6 +14,7 @@
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIKeyViewLoop.h"
 #include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UITextField.h"
 #include "platform/ui/kit/UITextView.h"
@@ -865,6 +866,136 @@ TEST(TextInputBadInput, TextViewDelegateGoneAndViewReleasedAfterEditing) {
     }
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(fx.trace.empty());
+    fx.driver.settle(1);
+}
+
+// The desktop's Tab order over a small form: two fields on one row, a text view below, and members that cannot be
+// reached (hidden, disabled, inside a hidden box, outside the window, a text view that is not editable).
+TEST(KeyViewLoop, TabAndShiftTabWalkTheFormInReadingOrderAndWrap) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> da, db, dc, dd;
+    auto account = fx.field("A", &da, 100);
+    auto code = fx.field("C", &dc, 160);
+    code->setFrame(CGRectMake(170, 162, 140, 31)); // a little lower than its row's first field, to its right
+    auto phone = fx.field("P", &db, 160);
+    phone->setFrame(CGRectMake(10, 160, 150, 31));
+    auto note = UIView::create<UITextView>(CGRectMake(10, 220, 300, 80));
+    fx.window->addSubview(note);
+    auto hidden = fx.field("H", &dd, 40);
+    hidden->setHidden(true);
+    auto disabled = UIView::create<UITextField>(CGRectMake(10, 320, 300, 31));
+    disabled->setEnabled(false);
+    fx.window->addSubview(disabled);
+    auto box = UIView::create<UIView>(CGRectMake(0, 360, 320, 60));
+    box->setHidden(true);
+    box->addSubview(UIView::create<UITextField>(CGRectMake(10, 0, 300, 31)));
+    fx.window->addSubview(box);
+    auto outside = UIView::create<UITextField>(CGRectMake(400, 100, 300, 31));
+    fx.window->addSubview(outside);
+    auto readOnly = UIView::create<UITextView>(CGRectMake(10, 440, 300, 40));
+    readOnly->setEditable(false);
+    fx.window->addSubview(readOnly);
+
+    EXPECT_EQ(keyViewLoop(*fx.window),
+              (std::vector<UIView*>{account.get(), phone.get(), code.get(), note.get()}));
+
+    // Nothing focused: Tab takes the first field, Shift+Tab the last.
+    EXPECT_TRUE(fx.driver.tab());
+    EXPECT_TRUE(account->isFirstResponder());
+    account->resignFirstResponder();
+    EXPECT_TRUE(fx.driver.tab(true));
+    EXPECT_TRUE(note->isFirstResponder());
+
+    // Forward round the loop; a field taken so has its text selected, so typing replaces it.
+    account->setText("13800000000");
+    fx.driver.focus(*account);
+    fx.driver.type("1");
+    EXPECT_EQ(account->text(), "138000000001");
+    std::vector<UIView*> visited;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(fx.driver.tab());
+        visited.push_back(dynamic_cast<UIView*>(UIResponder::currentFirstResponder()));
+    }
+    EXPECT_EQ(visited, (std::vector<UIView*>{phone.get(), code.get(), note.get(), account.get()}));
+    EXPECT_EQ(account->selectedRange(), (Range{0, 12}));
+    fx.driver.type("2");
+    EXPECT_EQ(account->text(), "2");
+    // Backward: from the first field round to the last, then up.
+    EXPECT_TRUE(fx.driver.tab(true));
+    EXPECT_TRUE(note->isFirstResponder());
+    EXPECT_TRUE(fx.driver.tab(true));
+    EXPECT_TRUE(code->isFirstResponder());
+    fx.driver.settle(1);
+}
+
+TEST(KeyViewLoop, AFieldThatRefusesIsPassedOverAndOneThatWillNotEndKeepsTheFocus) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> da, db, dc;
+    auto a = fx.field("A", &da, 100);
+    auto b = fx.field("B", &db, 150);
+    auto c = fx.field("C", &dc, 200);
+    db->allowBegin = false;
+    fx.driver.focus(*a);
+    EXPECT_TRUE(fx.driver.tab());
+    EXPECT_TRUE(c->isFirstResponder());
+    // The field being left will not end editing: the focus stays, Tab answers that nothing moved.
+    dc->allowEnd = false;
+    EXPECT_FALSE(fx.driver.tab());
+    EXPECT_TRUE(c->isFirstResponder());
+    dc->allowEnd = true;
+    // A lone field: Tab has nowhere to go.
+    a->removeFromSuperview();
+    b->removeFromSuperview();
+    EXPECT_FALSE(fx.driver.tab());
+    EXPECT_TRUE(c->isFirstResponder());
+    // A window without a field: nothing happens.
+    c->removeFromSuperview();
+    EXPECT_FALSE(fx.driver.tab());
+    fx.driver.settle(1);
+}
+
+TEST(Typing, SelectAllThenCutAndPasteReplaceTheWholeText) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    f->setText("ab\xF0\x9F\x98\x80"
+               "c");
+    fx.driver.focus(*f);
+    f->selectAll();
+    EXPECT_EQ(f->selectedRange(), (Range{0, 5}));
+    fx.take();
+    // Cut: one change, asked for; the text removed is answered for the pasteboard.
+    EXPECT_EQ(f->cut(), "ab\xF0\x9F\x98\x80"
+                        "c");
+    EXPECT_EQ(fx.take(), (std::vector<std::string>{"F.shouldChange(0,5,'')", "F.EditingChanged"}));
+    EXPECT_EQ(f->text(), "");
+    // Nothing selected: nothing cut.
+    f->setText("xyz");
+    f->setSelectedRange(Range{1, 0});
+    EXPECT_EQ(f->cut(), "");
+    EXPECT_EQ(f->text(), "xyz");
+    // Select all, then paste: the whole text replaced.
+    f->selectAll();
+    fx.driver.paste("new");
+    EXPECT_EQ(f->text(), "new");
+    // A refused change cuts nothing; a secure entry is never cut.
+    f->selectAll();
+    d->allowChange = false;
+    EXPECT_EQ(f->cut(), "");
+    EXPECT_EQ(f->text(), "new");
+    d->allowChange = true;
+    f->setSecureTextEntry(true);
+    f->selectAll();
+    EXPECT_EQ(f->cut(), "");
+    EXPECT_EQ(f->text(), "new");
+    // A text view selects all too.
+    auto view = UIView::create<UITextView>(CGRectMake(10, 200, 300, 80));
+    fx.window->addSubview(view);
+    view->setText("line 1\nline 2");
+    fx.driver.focus(*view);
+    view->selectAll();
+    EXPECT_EQ(view->cut(), "line 1\nline 2");
+    EXPECT_EQ(view->text(), "");
     fx.driver.settle(1);
 }
 
