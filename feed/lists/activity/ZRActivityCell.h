@@ -163,4 +163,7 @@ private:
     void observeReplies(bool report);
     void stopObservingReplies();
     void onReply(const pf::Notification& notification, bool report);
+    // A like or a follow of this cell's video or author that was put back: says why while the cell is on screen.
+    void observeTakenBack();
+    void onTakenBack(const pf::Notification& notification);
 };
