@@ -442,11 +442,15 @@ TEST(ZRActivityCell, ACellOffScreenSaysNothingOfAFailedLike) {
     KXToastView::resetSharedInstance();
     CellScene scene;
     scene.fx.appServer.setReply(ZRCommand::GivePraise, feedtest::replyBody(500, "Video is gone"));
+    scene.fx.appServer.setHoldReplies(true);
     auto user = feedtest::makeUser(userWith(VideoSpec{}));
     scene.show(user);
     const auto& movie = user->aryVideos().front();
-    movie->sendPraise();
+    scene.fx.driver.tap(*scene.cell->praiseButton());
+    ASSERT_TRUE(scene.fx.appServer.waitFor([&] { return scene.fx.appServer.frames(ZRCommand::GivePraise).size() == 1; }));
     scene.cell->removeFromSuperview();
+    scene.fx.appServer.setHoldReplies(false);
+    scene.fx.appServer.releaseHeldReplies();
     ASSERT_TRUE(scene.fx.waitForServers([&] { return !movie->praiseSent(); }));
     scene.fx.settle(0.5);
     EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/ZRTakenBack.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/model/ZRUser.h"
@@ -74,12 +74,6 @@ bool KMUserListCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     content->addSubview(mDetailTextLabel);
 
     std::weak_ptr<KMUserListCell> weak = std::static_pointer_cast<KMUserListCell>(shared_from_this());
-    pf::NotificationCenter::defaultCenter().addObserver(
-        weak, ZRNotificationName::kAddFollowFail, nullptr, [weak](const pf::Notification& notification) {
-            if (auto cell = weak.lock()) {
-                cell->onFollowFailed(notification);
-            }
-        });
     mFollowButton = pf::UIView::create<pf::UIButton>(pf::CGRectMake(0, 0, 50, 30));
     mFollowButton->setBackgroundImage(pf::UIImage::imageNamed("buttons/list_btnbg_follow_1.png"),
                                       pf::UIControlStateNormal);
@@ -166,6 +160,17 @@ void KMUserListCell::updateFollowingState() {
 
 void KMUserListCell::onFollow() {
     if (mUser) {
+        if (!mObservesFollowFailures) {
+            // From the first follow on: a follow put back says why.
+            mObservesFollowFailures = true;
+            std::weak_ptr<KMUserListCell> weak = std::static_pointer_cast<KMUserListCell>(shared_from_this());
+            pf::NotificationCenter::defaultCenter().addObserver(
+                weak, ZRNotificationName::kAddFollowFail, nullptr, [weak](const pf::Notification& notification) {
+                    if (auto cell = weak.lock()) {
+                        cell->onFollowFailed(notification);
+                    }
+                });
+        }
         mUser->addFollowing();
     }
 }

@@ -64,4 +64,5 @@ private:
     std::shared_ptr<pf::UILabel> mDetailTextLabel;
     std::shared_ptr<pf::UIButton> mFollowButton;
     std::shared_ptr<pf::UILabel> mFollowedLabel;
+    bool mObservesFollowFailures = false;
 };

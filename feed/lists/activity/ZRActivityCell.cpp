@@ -5,7 +5,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "core/packets/ZRResponseText.h"
-#include "app/shell/ZRTakenBack.h"
+#include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRViewController.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientUserInterface.h"
@@ -226,7 +226,6 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mShowPraisesButton->setTitle(pf::localizedString("MORE"), pf::UIControlStateNormal);
     mShowPraisesButton->addTarget(weak, action(&ZRActivityCell::onShowLikes), pf::UIControlEventTouchUpInside);
     content->addSubview(mShowPraisesButton);
-    observeTakenBack();
     return true;
 }
 
@@ -403,6 +402,7 @@ void ZRActivityCell::onSendPraise() {
     if (!mMovie) {
         return;
     }
+    observeTakenBack();
     if (mMovie->praiseSent()) {
         mMovie->cancelPraise();
         return;
@@ -450,6 +450,7 @@ void ZRActivityCell::onUserCenter() {
 
 void ZRActivityCell::onFollow() {
     if (mUser) {
+        observeTakenBack();
         mUser->addFollowing();
     }
 }
@@ -601,6 +602,10 @@ void ZRActivityCell::observeReplies(bool report) {
 }
 
 void ZRActivityCell::observeTakenBack() {
+    if (mObservesTakenBack) {
+        return;
+    }
+    mObservesTakenBack = true;
     std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
     auto& center = pf::NotificationCenter::defaultCenter();
     for (const char* name : {ZRNotificationName::kGivePraiseFailed, ZRNotificationName::kCancelPraiseFailed,

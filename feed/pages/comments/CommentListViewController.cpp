@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
@@ -310,6 +311,12 @@ void CommentListViewController::recordModelDidUpdateStates(const std::shared_ptr
         refresh->stopRefreshing(tableView().get());
     }
     updateLoadMoreButton();
+    if (model->failureCount() != mToldFailures) {
+        mToldFailures = model->failureCount();
+        if (model->failureText()) {
+            ZRSayListFailure(*this, *model->failureText());
+        }
+    }
 }
 
 void CommentListViewController::recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) {
