@@ -17,6 +17,7 @@
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
 #include "sdk/analytics/telvan/TVStat.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTitleView.h"
 
 namespace {
@@ -285,9 +286,25 @@ void ZRViewController::pushMyUserCenter() {
     }
 }
 
-void ZRViewController::pushUserCenterWithUser(const std::shared_ptr<ZRUser>& user) {
+namespace {
+
+// Another user's centre opens only while signed in with the server: a tap meanwhile (the connection lost, or not
+// back yet) says so rather than doing nothing. True when signed in.
+bool signedInOrSaySo() {
     auto current = ZRCoreServices::currentUser();
-    if (!user || !current || !current->isAuthorized()) {
+    if (current && current->isAuthorized()) {
+        return true;
+    }
+    if (current && current->userId() != 0) {
+        KXToastView::sharedInstance()->showTitle(pf::localizedString("NOT_CONNECTED"));
+    }
+    return false;
+}
+
+} // namespace
+
+void ZRViewController::pushUserCenterWithUser(const std::shared_ptr<ZRUser>& user) {
+    if (!user || !signedInOrSaySo()) {
         return;
     }
     auto factory = screenFactoryFor("user centre");
@@ -301,16 +318,14 @@ void ZRViewController::pushUserCenterWithUser(const std::shared_ptr<ZRUser>& use
 }
 
 void ZRViewController::pushUserCenterWithUserId(std::uint32_t userId) {
-    auto current = ZRCoreServices::currentUser();
-    if (!current || !current->isAuthorized()) {
+    if (!signedInOrSaySo()) {
         return;
     }
     pushUserCenterWithUser(ZRUser::initWithUserId(userId));
 }
 
 void ZRViewController::pushUserCenterWithNickName(const std::string& nickName) {
-    auto current = ZRCoreServices::currentUser();
-    if (!current || !current->isAuthorized()) {
+    if (!signedInOrSaySo()) {
         return;
     }
     pushUserCenterWithUser(ZRUser::initWithNickName(nickName));
@@ -353,7 +368,7 @@ void ZRViewController::navigateToUserCenterWithUserId(std::uint32_t userId) {
     auto current = ZRCoreServices::currentUser();
     if (current && current->userId() == userId) {
         pushMyUserCenter();
-    } else if (current && current->isAuthorized()) {
+    } else if (current) {
         pushUserCenterWithUserId(userId);
     }
 }
@@ -375,7 +390,7 @@ void ZRViewController::navigateToUserCenterWithNickName(const std::string& nickN
     auto current = ZRCoreServices::currentUser();
     if (current && current->nickName() && *current->nickName() == nickName) {
         pushMyUserCenter();
-    } else if (current && current->isAuthorized()) {
+    } else if (current) {
         pushUserCenterWithNickName(nickName);
     }
 }

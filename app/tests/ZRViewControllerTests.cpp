@@ -11,8 +11,11 @@
 #include "app/shell/ZRShellServices.h"
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
+#include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Logger.h"
 #include "platform/testing/LogCapture.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTitleView.h"
 
@@ -526,6 +530,38 @@ TEST_F(ZRViewControllerTest, UserCentreNavigation) {
         fx.window->setRootViewController(fx.navigation);
         fx.driver.drain();
     }
+}
+
+// Signed in but not with the server (the connection lost, or not back yet): a tap on another user opens nothing and
+// says that the app is not connected, rather than doing nothing; the own centre still opens.
+TEST_F(ZRViewControllerTest, UserCentreNavigationWhileNotConnectedSaysSo) {
+    using apptest::StandInScreen;
+    auto me = ZRCoreServices::currentUser();
+    me->setUnauthorized();
+    const std::vector<std::pair<const char*, std::function<void(ZRViewController&)>>> taps = {
+        {"an id", [](ZRViewController& c) { c.navigateToUserCenterWithUserId(12); }},
+        {"a name", [](ZRViewController& c) { c.navigateToUserCenterWithNickName("Ann"); }},
+        {"a praiser", [](ZRViewController& c) { c.pushUserCenterWithUserId(12); }},
+    };
+    for (const auto& [name, tap] : taps) {
+        SCOPED_TRACE(name);
+        KXToastView::resetSharedInstance();
+        auto feed = StandInScreen::make("Feed");
+        fx.show(feed);
+        fx.screens->requests.clear();
+        tap(*feed);
+        fx.settle(0.5);
+        EXPECT_TRUE(fx.screens->requests.empty());
+        EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("NOT_CONNECTED"));
+    }
+    KXToastView::resetSharedInstance();
+    auto feed = StandInScreen::make("Feed");
+    fx.show(feed);
+    feed->navigateToUserCenterWithUserId(ShellScreenFixture::kSignedInUserId);
+    fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+    me->setAuthorized();
 }
 
 TEST_F(ZRViewControllerTest, UserCentreNavigationOutsideAStackOrWithoutScreensDoesNothing) {

@@ -4,6 +4,7 @@
 #include "core/commands/ZRPacketQueryRecordsSend.h"
 #include "core/commands/ZRPositionSource.h"
 #include "core/network/NFNetworkCenter.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/base/Clock.h"
@@ -177,6 +178,13 @@ void KMRecordModel::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendB
         mStatusCode = response->status();
     }
     handleQueryResponse(paged);
+    // No reply, or a refusal: the failure is kept for the screens to say.
+    if (!response || response->status() != 0) {
+        mFailureText = ZRFailureText(response);
+        ++mFailureCount;
+    } else {
+        mFailureText.reset();
+    }
     mRequestPacket->setDelegate(nullptr);
     mRequestPacket.reset();
     notifyDelegates();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class KMRecordModel;
@@ -75,6 +77,11 @@ public:
     std::uint32_t currentPage() const { return mCurrentPage; }
     std::uint32_t pageSize() const { return mPageSize; }
     std::uint32_t statusCode() const { return mStatusCode; }
+    // What the person is told about the last request when it failed (the server's text, else that no answer came or
+    // that it did not work); none after a request that succeeded.
+    const std::optional<std::string>& failureText() const { return mFailureText; }
+    // Counts the requests that ended in a failure, so a list tells each one once.
+    std::uint32_t failureCount() const { return mFailureCount; }
     bool needsLocating() const { return mNeedsLocating; }
     // The list exists for the device position: without one it is not asked for.
     bool requiresPosition() const { return mRequiresPosition; }
@@ -117,4 +124,6 @@ private:
     bool mWithoutPosition = false;
     ZRCoordinate mCoordinate = ZRCoordinate::invalid();
     double mLastUpdateTime = 0;
+    std::optional<std::string> mFailureText;
+    std::uint32_t mFailureCount = 0;
 };

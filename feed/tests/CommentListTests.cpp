@@ -35,6 +35,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/ZRInputBox.h"
 #include "widgets/text/ZRTextEditor.h"
@@ -553,7 +554,7 @@ TEST(CommentList, LeadingBlanksThenReturnsThenLineFeedsAreStripped) {
     EXPECT_EQ(s.screen->aryComments().size(), 3 + sent);
 }
 
-TEST(CommentList, ARefusedCommentGoesBackIntoTheBoxAndIsSentAgainAsItWas) {
+TEST(CommentList, ARefusedCommentSaysWhyGoesBackIntoTheBoxAndIsSentAgainAsItWas) {
     struct Case {
         const char* name;
         bool reply;
@@ -577,6 +578,11 @@ TEST(CommentList, ARefusedCommentGoesBackIntoTheBoxAndIsSentAgainAsItWas) {
         fx.driver.type("  nice clip");
         fx.driver.pressReturn();
         ASSERT_TRUE(fx.waitForServers([&] { return !s.screen->suspendingComment(); }));
+        // The indicator says why before it goes.
+        fx.driver.drain();
+        auto activity = ZRViewController::sharedActivityView();
+        ASSERT_TRUE(activity && activity->textLabel());
+        EXPECT_EQ(activity->textLabel()->text(), "no");
         fx.settle(3);
         EXPECT_FALSE(waiting());
         EXPECT_EQ(s.screen->aryComments().size(), 3u);

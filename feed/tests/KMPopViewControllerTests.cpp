@@ -29,6 +29,7 @@
 #include "platform/ui/kit/UINavigationController.h"
 #include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -325,6 +326,61 @@ TEST(KMNearbyActivitiesViewController, AFirstPageNobodyAnswersSaysSoAtTheTimeOut
     ASSERT_TRUE(fx.waitForServers([&] { return model->hasData() && !model->isLoading(); }, 30));
     EXPECT_EQ(model->statusCode(), 0u);
     EXPECT_NE(screen->tableView()->tableFooterView(), screen->failureView());
+}
+
+// The server goes away under a list with rows: a pull asks again, the spinner holds until the session gives the
+// request up, and then the list keeps its rows and says why nothing came (a toast), whether the connection was closed
+// or the server took the request and never answered it.
+TEST(KMNearbyActivitiesViewController, ARefreshTheServerNeverAnswersKeepsTheRowsAndSaysSo) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "connection closed" : "no answer");
+        KXToastView::resetSharedInstance();
+        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+        Position position;
+        moretest::resetSharedListModels(fx);
+        auto model = modelOf(fx.client()->nearbyActivitiesModel());
+        auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen);
+        const auto rows = screen->dataSource();
+        ASSERT_FALSE(rows.empty());
+        fx.appServer.clearFrames(ZRCommand::NearbyActivities);
+
+        if (closed) {
+            fx.appServer.setRefuseConnections(true);
+            fx.appServer.closeConnections();
+            ASSERT_TRUE(fx.waitForServers([&] { return !fx.signedIn(); }));
+        } else {
+            fx.appServer.setHoldReplies(true);
+        }
+        fx.driver.drag(*screen->tableView()).to(0, 40).to(0, 80).to(0, 120).release();
+        fx.driver.drain();
+        ASSERT_TRUE(model->isLoading());
+        EXPECT_EQ(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+        if (!closed) {
+            ASSERT_TRUE(fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::NearbyActivities).size() == 1; }));
+        }
+        fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+        fx.settle(0.1);
+        EXPECT_TRUE(model->isLoading()) << "the session waits 25 to 30 seconds";
+        EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+        ASSERT_TRUE(fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+        fx.settle(0.5);
+        EXPECT_NE(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("REQUEST_NOT_ANSWERED"));
+        EXPECT_EQ(KXToastView::sharedInstance()->superview() != nullptr, true);
+        // The rows stay; the empty list's message is not shown over them.
+        EXPECT_EQ(screen->dataSource(), rows);
+        EXPECT_NE(screen->tableView()->tableFooterView(), screen->failureView());
+        if (!closed) {
+            moretest::expectScreen(fx, "nearby_refresh_unanswered");
+        }
+        // Said once: the toast goes and does not come back by itself.
+        fx.settle(5);
+        EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
+        fx.appServer.setHoldReplies(false);
+        fx.appServer.setRefuseConnections(false);
+    }
 }
 
 TEST(KMNearbyActivitiesViewController, AScreenOpenedAgainShowsWhatTheSharedModelHolds) {

@@ -11,6 +11,7 @@
 #include "core/client/ZRClient.h"
 #include "core/model/KMRecordModel.h"
 #include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketSendBase.h"
 #include "feed/lists/activity/ZRActivityCell.h"
 #include "feed/lists/share/ZRSocialShareMenu.h"
 #include "feed/lists/share/ZRVideoShare.h"
@@ -18,6 +19,7 @@
 #include "feed/tests/FeedTestKit.h"
 #include "media/playback/ZRPlayerView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/CGContext.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRLiteLabel.h"
 #include "widgets/controls/ZRSnapshotView.h"
 
@@ -336,6 +339,121 @@ TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {
     ASSERT_TRUE(
         scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::CancelPraise).size() == 1; }));
     EXPECT_EQ(scene.fx.appServer.frames(ZRCommand::GivePraise).size(), 1u);
+}
+
+// A like, a take-back of a like or a follow is shown at once, before its request leaves. When the request fails the
+// record puts the state back, and the cell on screen says what was put back and why: nothing came by the session's
+// time-out (the server took the request and kept silent, or the connection was closed), or the server refused it
+// (its text). "Already praised" keeps the like and says nothing.
+TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
+    enum class Action { Praise, CancelPraise, Follow };
+    enum class Server { Silent, Closed, Refuses, AlreadyPraised };
+    struct Case {
+        const char* name;
+        Action action;
+        Server server;
+        const char* format; // null: no message
+        std::string why;
+    };
+    const std::string unanswered = pf::localizedString("REQUEST_NOT_ANSWERED");
+    const Case cases[] = {
+        {"like, silent server", Action::Praise, Server::Silent, "PRAISE_TAKEN_BACK", unanswered},
+        {"like, connection closed", Action::Praise, Server::Closed, "PRAISE_TAKEN_BACK", unanswered},
+        {"like, refused", Action::Praise, Server::Refuses, "PRAISE_TAKEN_BACK", "Video is gone"},
+        {"like, already praised", Action::Praise, Server::AlreadyPraised, nullptr, ""},
+        {"take back, connection closed", Action::CancelPraise, Server::Closed, "CANCEL_PRAISE_TAKEN_BACK", unanswered},
+        {"follow, silent server", Action::Follow, Server::Silent, "FOLLOW_TAKEN_BACK", unanswered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KXToastView::resetSharedInstance();
+        CellScene scene;
+        VideoSpec video;
+        video.praised = c.action == Action::CancelPraise;
+        auto user = feedtest::makeUser(userWith(video));
+        scene.show(user);
+        const auto& movie = user->aryVideos().front();
+        const std::uint32_t command = c.action == Action::Praise         ? ZRCommand::GivePraise
+                                      : c.action == Action::CancelPraise ? ZRCommand::CancelPraise
+                                                                         : ZRCommand::AddFollowing;
+        switch (c.server) {
+        case Server::Silent:
+            scene.fx.appServer.setHoldReplies(true);
+            break;
+        case Server::Closed:
+            scene.fx.appServer.setRefuseConnections(true);
+            scene.fx.appServer.closeConnections();
+            ASSERT_TRUE(scene.fx.waitForServers([&] { return !scene.fx.signedIn(); }));
+            break;
+        case Server::Refuses:
+            scene.fx.appServer.setReply(command, feedtest::replyBody(500, "Video is gone"));
+            scene.fx.appServer.setHoldReplies(true);
+            break;
+        case Server::AlreadyPraised:
+            scene.fx.appServer.setReply(command, feedtest::replyBody(204, "Liked already"));
+            scene.fx.appServer.setHoldReplies(true);
+            break;
+        }
+        auto shown = [&] {
+            return c.action == Action::Follow ? user->relation() != 0 : movie->praiseSent();
+        };
+        const bool before = shown();
+        scene.fx.driver.tap(c.action == Action::Follow ? *scene.cell->followButton() : *scene.cell->praiseButton());
+        EXPECT_NE(shown(), before) << "shown at once";
+        if (c.server == Server::Silent || c.server == Server::Closed) {
+            // Nothing is said before the session gives the request up, 25 to 30 seconds after it was sent.
+            scene.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+            scene.fx.settle(0.1);
+            EXPECT_NE(shown(), before);
+            EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+        } else {
+            // The answer comes once the state was seen.
+            ASSERT_TRUE(scene.fx.appServer.waitFor([&] { return scene.fx.appServer.frames(command).size() == 1; }));
+            scene.fx.appServer.setHoldReplies(false);
+            scene.fx.appServer.releaseHeldReplies();
+        }
+        if (!c.format) {
+            ASSERT_TRUE(scene.fx.waitForServers([&] { return scene.fx.appServer.frames(command).size() == 1; }));
+            scene.fx.settle(1);
+            EXPECT_TRUE(shown());
+            EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+            continue;
+        }
+        ASSERT_TRUE(scene.fx.waitForServers([&] { return shown() == before; }, 3 * ZRPacketSendBase::kTickStep));
+        scene.fx.settle(0.5);
+        const std::string format = pf::localizedString(c.format);
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::stringWithFormat(format.c_str(), c.why));
+        EXPECT_NE(KXToastView::sharedInstance()->superview(), nullptr);
+        if (c.action == Action::Praise) {
+            EXPECT_EQ(buttonTitle(scene.cell->praiseButton()), " " + pf::localizedString("PRAISE"));
+        }
+        if (c.server == Server::Closed && c.action == Action::Praise) {
+            KM_EXPECT_TEXT_GOLDEN(goldens(), "activity_cell_like_taken_back", scene.fx.driver.describe());
+            KM_EXPECT_GOLDEN(goldens(), "activity_cell_like_taken_back@2", pf::Renderer::render(2));
+            scene.fx.driver.screenshot("activity_cell_like_taken_back", 2);
+        }
+        scene.fx.appServer.setHoldReplies(false);
+        scene.fx.appServer.setRefuseConnections(false);
+    }
+}
+
+// A cell of a screen further down the stack says nothing: the screen on top speaks for the record.
+TEST(ZRActivityCell, ACellOffScreenSaysNothingOfAFailedLike) {
+    KXToastView::resetSharedInstance();
+    CellScene scene;
+    scene.fx.appServer.setReply(ZRCommand::GivePraise, feedtest::replyBody(500, "Video is gone"));
+    scene.fx.appServer.setHoldReplies(true);
+    auto user = feedtest::makeUser(userWith(VideoSpec{}));
+    scene.show(user);
+    const auto& movie = user->aryVideos().front();
+    scene.fx.driver.tap(*scene.cell->praiseButton());
+    ASSERT_TRUE(scene.fx.appServer.waitFor([&] { return scene.fx.appServer.frames(ZRCommand::GivePraise).size() == 1; }));
+    scene.cell->removeFromSuperview();
+    scene.fx.appServer.setHoldReplies(false);
+    scene.fx.appServer.releaseHeldReplies();
+    ASSERT_TRUE(scene.fx.waitForServers([&] { return !movie->praiseSent(); }));
+    scene.fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
 }
 
 TEST(ZRActivityCell, AFailedPraiseReplyPutsTheStateBack) {

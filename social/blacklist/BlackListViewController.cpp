@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
@@ -40,9 +41,9 @@ bool BlackListViewController::init() {
             me->onBlackListOK(note.object());
         }
     });
-    center.addObserver(observer, ZRNotificationName::kBlackListFailed, nullptr, [weak](const pf::Notification&) {
+    center.addObserver(observer, ZRNotificationName::kBlackListFailed, nullptr, [weak](const pf::Notification& note) {
         if (auto me = weak.lock()) {
-            me->onBlackListFailed();
+            me->onBlackListFailed(note.object());
         }
     });
     center.addObserver(observer, ZRNotificationName::kCancelBlackListOK, nullptr, [weak](const pf::Notification&) {
@@ -50,11 +51,12 @@ bool BlackListViewController::init() {
             me->onCancelBlackListOK();
         }
     });
-    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr, [weak](const pf::Notification&) {
-        if (auto me = weak.lock()) {
-            me->onCancelBlackListFailed();
-        }
-    });
+    center.addObserver(observer, ZRNotificationName::kCancelBlackListFailed, nullptr,
+                       [weak](const pf::Notification& note) {
+                           if (auto me = weak.lock()) {
+                               me->onCancelBlackListFailed(note.object());
+                           }
+                       });
     mRequesting = true;
     KXAPI::getBlackListWithPage(1);
     return true;
@@ -175,7 +177,8 @@ void BlackListViewController::onBlackListOK(const pf::Id& reply) {
     mRequesting = false;
 }
 
-void BlackListViewController::onBlackListFailed() {
+void BlackListViewController::onBlackListFailed(const pf::Id& reply) {
+    ZRSayListFailure(*this, reply);
     mControls.takePage(mTableView.get(), mAryBlackList, {}, mCurrentPage, kPageSize);
     mRequesting = false;
 }
@@ -194,7 +197,7 @@ void BlackListViewController::onCancelBlackListOK() {
     stopWaiting();
 }
 
-void BlackListViewController::onCancelBlackListFailed() {
+void BlackListViewController::onCancelBlackListFailed(const pf::Id& reply) {
     mRelievingUserId.reset();
-    stopWaiting();
+    stopWaitingWithTitle(ZRFailureText(reply));
 }

@@ -76,9 +76,11 @@ public:
 
 private:
     void onBlackListOK(const pf::Id& reply);
-    void onBlackListFailed();
+    // A page that failed: the rows stay, a toast says why.
+    void onBlackListFailed(const pf::Id& reply);
     void onCancelBlackListOK();
-    void onCancelBlackListFailed();
+    // The user stays in the list; the indicator says why.
+    void onCancelBlackListFailed(const pf::Id& reply);
 
     std::vector<std::shared_ptr<ZRUser>> mAryBlackList;
     std::uint32_t mCurrentPage = 0;

@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
@@ -219,18 +220,23 @@ void NoticeViewController::onNoticesOK(const pf::Id& reply) {
     mRequesting = 0;
 }
 
-void NoticeViewController::onNoticesFailed(const pf::Id&) {
+void NoticeViewController::onNoticesFailed(const pf::Id& reply) {
+    ZRSayListFailure(*this, reply);
     mControls.takePage(tableView().get(), mAryNotices, {}, mCurrentPage, kPageSize);
     mRequesting = 0;
 }
 
-void NoticeViewController::endDelete() {
+void NoticeViewController::endDelete(const std::optional<std::string>& failure) {
     mEditingRow = -1;
     mDeletingNoticeId = 0;
     if (auto table = tableView()) {
         table->reloadData();
     }
-    stopWaiting();
+    if (failure) {
+        stopWaitingWithTitle(failure);
+    } else {
+        stopWaiting();
+    }
 }
 
 void NoticeViewController::onDeleteNoticeOK(const pf::Id&) {
@@ -244,6 +250,6 @@ void NoticeViewController::onDeleteNoticeOK(const pf::Id&) {
     endDelete();
 }
 
-void NoticeViewController::onDeleteNoticeFailed(const pf::Id&) {
-    endDelete();
+void NoticeViewController::onDeleteNoticeFailed(const pf::Id& reply) {
+    endDelete(ZRFailureText(reply));
 }

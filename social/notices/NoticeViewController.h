@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/shell/ZRInputBoxViewController.h"
@@ -85,7 +86,8 @@ public:
 private:
     void observe(const char* name, void (NoticeViewController::*handler)(const pf::Id&));
     void requestPage(int page);
-    void endDelete();
+    // Ends a delete: the rows shown again, the indicator closed (saying the failure when there is one).
+    void endDelete(const std::optional<std::string>& failure = std::nullopt);
 
     std::vector<std::shared_ptr<ZRNotice>> mAryNotices;
     int mCurrentPage = 0;

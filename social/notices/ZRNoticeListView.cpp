@@ -6,6 +6,7 @@
 #include "app/shell/ZRViewController.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
+#include "core/packets/ZRResponseText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "social/notices/NoticeCell.h"
 #include "widgets/controls/ZRTableView.h"
@@ -67,9 +68,9 @@ void ZRNoticeListView::tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableV
             view->onDeleteNoticeOK();
         }
     });
-    center.addObserver(observer, ZRNotificationName::kDeleteNoticeFailed, nullptr, [weak](const pf::Notification&) {
+    center.addObserver(observer, ZRNotificationName::kDeleteNoticeFailed, nullptr, [weak](const pf::Notification& note) {
         if (auto view = weak.lock()) {
-            view->onDeleteNoticeFailed();
+            view->onDeleteNoticeFailed(note.object());
         }
     });
     notice->discard();
@@ -94,21 +95,25 @@ void ZRNoticeListView::onDeleteNoticeOK() {
     endDelete();
 }
 
-void ZRNoticeListView::onDeleteNoticeFailed() {
-    endDelete();
+void ZRNoticeListView::onDeleteNoticeFailed(const pf::Id& reply) {
+    endDelete(ZRFailureText(reply));
     // The row, half swiped, comes back as it was.
     if (mTableView) {
         mTableView->reloadData();
     }
 }
 
-void ZRNoticeListView::endDelete() {
+void ZRNoticeListView::endDelete(const std::optional<std::string>& failure) {
     auto& center = pf::NotificationCenter::defaultCenter();
     center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kDeleteNoticeOK);
     center.removeObserver(static_cast<const void*>(this), ZRNotificationName::kDeleteNoticeFailed);
     const bool wasDeleting = mDeletingNotice != nullptr;
     mDeletingNotice.reset();
     if (auto controller = mViewController.lock(); controller && wasDeleting) {
-        controller->stopWaiting();
+        if (failure) {
+            controller->stopWaitingWithTitle(failure);
+        } else {
+            controller->stopWaiting();
+        }
     }
 }

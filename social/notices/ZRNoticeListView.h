@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "feed/lists/waterfall/KMWaterfallView.h"
 
@@ -37,12 +38,14 @@ public:
 
     // ---- the delete's answers
     void onDeleteNoticeOK();
-    void onDeleteNoticeFailed();
+    // The row comes back; the indicator says why.
+    void onDeleteNoticeFailed(const pf::Id& reply);
 
     const char* className() const override { return "ZRNoticeListView"; }
 
 private:
-    void endDelete();
+    // Ends a delete: the indicator closes (saying the failure when there is one).
+    void endDelete(const std::optional<std::string>& failure = std::nullopt);
 
     unsigned mEditingRow = 0;
     std::shared_ptr<ZRNotice> mDeletingNotice;

@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
 #include "core/commands/ZRPacketUserPraiseStatisticsSend.h"
 #include "core/model/ZRUser.h"
@@ -93,6 +94,8 @@ void ZRUserPraiseListViewController::packetDidReceiveResponse(const std::shared_
     std::vector<std::shared_ptr<ZRUser>> users;
     if (response && response->status() == 0) {
         users = ZRPacketQueryRecordsRecv::recordsOfClass<ZRUser>(response);
+    } else {
+        ZRSayListFailure(*this, response);
     }
     mControls.takePage(mTableView.get(), mUsers, std::move(users), mCurrentPage, kPageSize);
     mRequest->setDelegate(nullptr);

@@ -22,6 +22,7 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITabBarController.h"
 #include "platform/ui/kit/UIWindow.h"
@@ -720,6 +721,48 @@ TEST_F(ChatScreenSequence, TheFileIsReadAsADecimalNumberOrZero) {
     ChatViewController::commitMessageSequence();
     EXPECT_EQ(pf::FileUtil::readFile(ChatViewController::messageSequencePath()).value_or("?"), "0");
     EXPECT_EQ(ChatViewController::messageSequencePath(), fx.home.library() + "/__message_sequence__");
+}
+
+// The red mark of a message that failed offers to send it again: a tap opens the one-item menu at the mark, and
+// "RESEND" sends the same message again. With the keyboard up, the first tap on the list ends the editing (the
+// keyboard goes down), as every tap on the list does; the next tap on the mark offers the resend.
+TEST_F(ChatScreenRules, TheFailedMarkOffersTheResendAndSendsTheMessageAgain) {
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "keyboard up" : "keyboard down");
+        fx.appServer.clearFrames(ZRCommand::Message);
+        const std::uint32_t msgId = keyboard ? 41 : 40;
+        store(kAnn, true, msgId, "Lovely colours", "2013-07-15 12:09:00", ZRMessage::kStateFailed);
+        auto chat = open(kAnn);
+        ASSERT_TRUE(chat);
+        if (keyboard) {
+            chat->beginEditingWithPlaceHolder("");
+        }
+        fx.settle(1);
+        ChatMessageCell* failed = nullptr;
+        for (auto* cell : fx.driver.findAll([](const pf::UIView& v) { return dynamic_cast<const ChatMessageCell*>(&v); })) {
+            auto* shown = static_cast<ChatMessageCell*>(cell);
+            if (shown->message() && shown->message()->msgId() == msgId) {
+                failed = shown;
+            }
+        }
+        ASSERT_NE(failed, nullptr) << fx.driver.describe();
+        ASSERT_FALSE(failed->failedView()->isHidden());
+        if (keyboard) {
+            ASSERT_EQ(chat->keyboardHeight(), 216);
+            const pf::CGRect mark = failed->failedView()->bounds();
+            fx.driver.tap(pf::CGPointApplyAffineTransform(
+                pf::CGPointMake(mark.size.width / 2, mark.size.height / 2), failed->failedView()->transformToScreen()));
+            fx.settle(1);
+            EXPECT_EQ(chat->keyboardHeight(), 0);
+            EXPECT_FALSE(pf::UIMenuController::sharedMenuController().isMenuVisible());
+        }
+        fx.driver.tap(*failed->failedView());
+        EXPECT_EQ(fx.driver.menu().items(), std::vector<std::string>{pf::localizedString("RESEND")});
+        fx.driver.menu().tap(pf::localizedString("RESEND"));
+        ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
+        EXPECT_EQ(pf::intValue(bodies(ZRCommand::Message).at(0)->objectForKey("msgId")), static_cast<int>(msgId));
+        EXPECT_TRUE(failed->failedView()->isHidden());
+    }
 }
 
 // ---- goldens

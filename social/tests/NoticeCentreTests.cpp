@@ -29,6 +29,7 @@
 #include "social/tests/NoticeTestKit.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/RTRichTextLabel.h"
 
@@ -251,22 +252,26 @@ TEST(NoticeCentre, PullingToRefreshReplacesTheListWithPageOne) {
     expectBodies(fx, kNotices, {pageRequest(1), pageRequest(1)});
 }
 
-TEST(NoticeCentre, AnEmptyRefusedOrUnreadablePageKeepsTheRowsAndRemovesTheFooter) {
+TEST(NoticeCentre, AnEmptyRefusedOrUnreadablePageKeepsTheRowsAndRemovesTheFooterAndAFailureSaysWhy) {
     struct Case {
         const char* name;
         std::string reply;
+        std::string toast = {}; // a failure says why (the server's text, else the app's), the rows staying
     };
+    // An unreadable answer is announced as a local failure, as when none came.
+    const std::string unanswered = pf::localizedString("REQUEST_NOT_ANSWERED");
     const Case cases[] = {
         {"empty", noticesReply({}, 2)},
-        {"refused", statusReply(3)},
+        {"refused", statusReply(3), "refused"},
         {"list of another type", statusReply(0, R"({"dataList":"none"})")},
         {"records of other types", statusReply(0, R"({"dataList":[1,"two",null,[3]]})")},
         {"no list", statusReply(0, R"({"pageInfo":{"currentPage":2}})")},
-        {"unreadable header", R"({"response_header":"bad","response":{}})"},
-        {"not an object", R"([1,2,3])"},
+        {"unreadable header", R"({"response_header":"bad","response":{}})", unanswered},
+        {"not an object", R"([1,2,3])", unanswered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        KXToastView::resetSharedInstance();
         ShellScreenFixture fx;
         Centre s(fx);
         s.load(notices(1, 10));
@@ -280,6 +285,11 @@ TEST(NoticeCentre, AnEmptyRefusedOrUnreadablePageKeepsTheRowsAndRemovesTheFooter
         EXPECT_EQ(s.screen->currentPage(), 1);
         EXPECT_EQ(s.footer(), "none");
         EXPECT_EQ(s.screen->loadMoreButton()->currentTitle(), pf::localizedString("LOAD_MORE"));
+        if (!c.toast.empty()) {
+            EXPECT_EQ(KXToastView::sharedInstance()->titleText(), c.toast);
+        } else {
+            EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUserCenterModel.h"
+#include "core/packets/ZRPacketSendBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "feed/lists/activity/ZRActivityCell.h"
 #include "media/cache/UIImageView+WebCache.h"
@@ -44,6 +45,7 @@
 #include "social/usercenter/ZRMyUserCenterView.h"
 #include "social/users/KMUserListViewController.h"
 #include "widgets/controls/KMEmptyTipView.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/KMTextField.h"
 #include "widgets/controls/ZRSegmentedControl.h"
 #include "widgets/controls/ZRTableView.h"
@@ -574,3 +576,94 @@ TEST(OwnCentre, TheOperationsNoViewOffers) {
 }
 
 } // namespace
+
+// ---- the server gone
+
+namespace {
+
+// The three counts as the header shows them, each under its title.
+std::vector<std::string> counts(const MyUserCenterViewController& screen) {
+    std::vector<std::string> out;
+    for (pf::UILabel* label : {screen.headerView()->followingsLabel(), screen.headerView()->followersLabel(),
+                               screen.headerView()->likesLabel()}) {
+        const std::string text = label->text();
+        out.push_back(text.substr(text.find('\n') + 1));
+    }
+    return out;
+}
+
+// The empty list's footer is a tip with this text.
+void expectTip(MyUserCenterViewController& screen, const std::string& text) {
+    auto* tip = dynamic_cast<KMEmptyTipView*>(screen.userCenterView()->tableView()->tableFooterView().get());
+    ASSERT_NE(tip, nullptr) << "no tip under the list";
+    EXPECT_EQ(tip->tipLabel()->text(), text);
+}
+
+} // namespace
+
+// The own centre opened while the server is gone is no empty account: with the connection closed (not signed in) it
+// says so at once; with a server that takes the request and never answers it says so at the session's time-out. Its
+// counts read "-" rather than 0, and "No videos here yet" is not shown.
+TEST(OwnCentre, OpenedWithTheServerGoneItSaysSoAndShowsNoEmptyAccount) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "connection closed" : "no answer");
+        OwnCentre c;
+        auto me = ZRCoreServices::currentUser();
+        me->setFollowCount(0);
+        me->setFansCount(0);
+        me->setPraiseCount(0);
+        if (closed) {
+            c.fx.appServer.setRefuseConnections(true);
+            c.fx.appServer.closeConnections();
+            ASSERT_TRUE(c.fx.waitForServers([&] { return !c.fx.signedIn(); }));
+        } else {
+            c.fx.appServer.setHoldReplies(true);
+        }
+        c.screen = MyUserCenterViewController::create();
+        ASSERT_NE(c.screen, nullptr);
+        pushOverRoot(c.fx, c.screen);
+        auto model = c.screen->userCenterModel();
+        if (closed) {
+            c.fx.settle(1);
+            EXPECT_EQ(frameCount(c.fx, ZRCommand::UserActivities), 0u) << "nothing asked before the sign-in";
+            expectTip(*c.screen, pf::localizedString("NOT_CONNECTED"));
+            EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"-", "-", "-"}));
+            c.expectGoldens("own_centre_not_connected");
+            continue;
+        }
+        ASSERT_TRUE(c.fx.appServer.waitFor([&] { return frameCount(c.fx, ZRCommand::UserActivities) == 1; }));
+        EXPECT_TRUE(model->isLoading());
+        c.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
+        ASSERT_TRUE(c.fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+        c.fx.settle(1);
+        expectTip(*c.screen, pf::localizedString("REQUEST_NOT_ANSWERED"));
+        EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"-", "-", "-"}));
+        c.expectGoldens("own_centre_unanswered");
+        c.fx.appServer.setHoldReplies(false);
+    }
+}
+
+// Once the centre has shown the account, a refresh the server never answers keeps the rows and the counts and says
+// why in a toast.
+TEST(OwnCentre, ARefreshWithTheServerGoneKeepsWhatItShowed) {
+    KXToastView::resetSharedInstance();
+    OwnCentre c;
+    c.open();
+    auto model = c.screen->userCenterModel();
+    const auto shownCounts = counts(*c.screen);
+    EXPECT_EQ(shownCounts, (std::vector<std::string>{"12", "34", "56"}));
+    c.fx.appServer.setRefuseConnections(true);
+    c.fx.appServer.closeConnections();
+    ASSERT_TRUE(c.fx.waitForServers([&] { return !c.fx.signedIn(); }));
+    auto* table = c.screen->userCenterView()->tableView();
+    c.fx.driver.drag(*table).to(0, 40).to(0, 80).to(0, 120).to(0, 160).release();
+    c.fx.driver.drain();
+    ASSERT_TRUE(model->isLoading());
+    c.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
+    ASSERT_TRUE(c.fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+    c.fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("REQUEST_NOT_ANSWERED"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(counts(*c.screen), shownCounts);
+    c.fx.appServer.setRefuseConnections(false);
+}

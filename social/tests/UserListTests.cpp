@@ -15,6 +15,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
@@ -34,6 +35,7 @@
 #include "widgets/controls/InsetsTextField.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMTextField.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 namespace {
@@ -188,6 +190,10 @@ TEST(KMUserListCell, AFollowedUserShowsFollowedAndFollowTurnsTheRowBeforeTheRepl
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
     ASSERT_TRUE(fx.waitForServers([&] { return cy->accessoryView().get() == cy->followButton(); }));
+    // And says what was put back, and why.
+    fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+              pf::stringWithFormat(pf::localizedString("FOLLOW_TAKEN_BACK").c_str(), "no"));
 }
 
 // ---- the user lists

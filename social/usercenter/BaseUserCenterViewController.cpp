@@ -8,6 +8,7 @@
 #include "core/model/ZRUserCenterModel.h"
 #include "core/services/ZRCoreServices.h"
 #include "media/playback/ZRPlayerView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "widgets/controls/KMEmptyTipView.h"
 
@@ -52,6 +53,7 @@ bool BaseUserCenterViewController::setUpWithModel(const std::shared_ptr<ZRUserCe
     mUserCenterModel = model;
     mUser = model->user();
     mUser->attachDelegate(me());
+    mUserCenterModel->attachDelegate(me());
     if (mUserCenterModel->hasData()) {
         return true;
     }
@@ -78,6 +80,34 @@ void BaseUserCenterViewController::onHostUserAuthorized() {
     mObservingAuthorization = false;
     if (mUserCenterModel) {
         mUserCenterModel->loadFirstPage();
+    }
+    showLoadState();
+}
+
+void BaseUserCenterViewController::recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>& model) {
+    if (model && model == mUserCenterModel) {
+        showLoadState();
+    }
+}
+
+void BaseUserCenterViewController::showLoadState() {
+    if (!mUserCenterModel) {
+        return;
+    }
+    const bool nothingCame = mUserCenterModel->lastUpdateTime() == 0 && !mUserCenterModel->isLoading();
+    if (mHeaderView) {
+        mHeaderView->setCountsUnknown(nothingCame &&
+                                      (mObservingAuthorization || mUserCenterModel->failureText().has_value()));
+    }
+    if (mUserCenterView) {
+        if (mObservingAuthorization && !mNotConnectedView) {
+            mNotConnectedView = KMEmptyTipView::create();
+            mNotConnectedView->setText(pf::localizedString("NOT_CONNECTED"));
+        }
+        auto placeholder = mObservingAuthorization ? mNotConnectedView : mTipView;
+        if (mUserCenterView->placeholderView() != placeholder) {
+            mUserCenterView->setPlaceholderView(placeholder);
+        }
     }
 }
 
@@ -107,6 +137,7 @@ void BaseUserCenterViewController::loadView() {
         mUserCenterView->setTableHeaderView(mHeaderView);
     }
     mWrapperView->addSubview(mUserCenterView);
+    showLoadState();
 }
 
 void BaseUserCenterViewController::viewDidAppear(bool animated) {
@@ -134,6 +165,7 @@ void BaseUserCenterViewController::releaseUI() {
     mUserCenterView.reset();
     mHeaderView.reset();
     mTipView.reset();
+    mNotConnectedView.reset();
 }
 
 void BaseUserCenterViewController::releaseOthers() {
@@ -142,6 +174,9 @@ void BaseUserCenterViewController::releaseOthers() {
         // While the screen goes away its own entry has already expired.
         auto self = std::dynamic_pointer_cast<ZRRecordDelegate>(selfRef());
         mUser->detachDelegate(self);
+    }
+    if (mUserCenterModel) {
+        mUserCenterModel->detachDelegate(std::dynamic_pointer_cast<KMRecordModelDelegate>(selfRef()));
     }
     mUser.reset();
     mUserCenterModel.reset();

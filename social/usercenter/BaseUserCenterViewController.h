@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/shell/ZRViewController.h"
+#include "core/model/KMRecordModel.h"
 #include "core/model/ZRRecord.h"
 #include "social/usercenter/ZRUserCenterHeaderView.h"
 #include "social/usercenter/ZRUserCenterView.h"
@@ -21,10 +22,15 @@ class ZRUserCenterModel;
 // a model that already has records loads nothing. A subclass sets its header and list makers (mHeaderViewClass,
 // mUserCenterViewClass) after the base initializer and before the view loads, and the placeholder's text in its
 // loadView. The views are made on the first loadView; a later one (after releaseUI) makes them again on the same
-// model and user. Main thread only.
+// model and user.
+//
+// A centre that could not load its user says so and shows no zeros as the account's state: while it waits for the
+// authorization its empty list says that the app is not connected ("NOT_CONNECTED"), an empty list whose page failed
+// says why, and until a page has come the header shows the counts the record does not know as "-". Main thread only.
 class BaseUserCenterViewController : public ZRViewController,
                                      public ZRSegmentedControlDelegate,
-                                     public ZRRecordDelegate {
+                                     public ZRRecordDelegate,
+                                     public KMRecordModelDelegate {
 public:
     // The theme area at the top of the header; the header's height beyond it before the first reload.
     static constexpr pf::CGFloat kThemeHeight = 170;
@@ -71,6 +77,10 @@ public:
     // Detaches from the user; releases the user and the model.
     void releaseOthers() override;
 
+    // The model's state: what the header and the empty list say while the centre could not load.
+    void recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>& model) override;
+    void recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>&) override {}
+
     // The style switch: the inline player stops, the list takes the style.
     void segmentedControlDidSelectIndex(ZRSegmentedControl& control, unsigned index) override;
 
@@ -80,6 +90,8 @@ public:
     ZRUserCenterView* userCenterView() const { return mUserCenterView.get(); }
     ZRUserCenterHeaderView* headerView() const { return mHeaderView.get(); }
     KMEmptyTipView* tipView() const { return mTipView.get(); }
+    // What the empty list says while the centre waits for the authorization.
+    KMEmptyTipView* notConnectedView() const { return mNotConnectedView.get(); }
     pf::CGFloat themeHeight() const { return mThemeHeight; }
 
     const char* className() const override { return "BaseUserCenterViewController"; }
@@ -99,5 +111,8 @@ protected:
 private:
     // The settings both initializers share, then the record and the first page.
     bool setUpWithModel(const std::shared_ptr<ZRUserCenterModel>& model);
+    // The header's unknown counts and the empty list's text from the authorization and the model's state.
+    void showLoadState();
     bool mObservingAuthorization = false;
+    std::shared_ptr<KMEmptyTipView> mNotConnectedView;
 };

@@ -56,8 +56,8 @@ std::shared_ptr<pf::UILabel> makeCountLabel(pf::CGRect frame) {
     return label;
 }
 
-std::string countText(const char* key, std::uint32_t count) {
-    return pf::localizedString(key) + "\n" + std::to_string(count);
+std::string countText(const char* key, std::uint32_t count, bool unknown) {
+    return pf::localizedString(key) + "\n" + (unknown && count == 0 ? std::string("-") : std::to_string(count));
 }
 
 std::string countTitle(const char* key, std::uint32_t count) {
@@ -235,6 +235,13 @@ void ZRUserCenterHeaderView::recordDidUpdate(const std::shared_ptr<ZRRecord>& re
     }
 }
 
+void ZRUserCenterHeaderView::setCountsUnknown(bool unknown) {
+    if (unknown != mCountsUnknown) {
+        mCountsUnknown = unknown;
+        reloadData();
+    }
+}
+
 void ZRUserCenterHeaderView::reloadData() {
     const pf::CGFloat width = gScreenBounds.size.width;
     const std::string nickName = mUser ? mUser->nickName().value_or(std::string()) : std::string();
@@ -246,9 +253,9 @@ void ZRUserCenterHeaderView::reloadData() {
     const std::uint32_t follows = mUser ? mUser->followCount() : 0;
     const std::uint32_t fans = mUser ? mUser->fansCount() : 0;
     const std::uint32_t praises = mUser ? mUser->praiseCount() : 0;
-    mFollowingsLabel->setText(countText("CONCERN", follows));
-    mFollowersLabel->setText(countText("FANS", fans));
-    mLikesLabel->setText(countText("PRAISE", praises));
+    mFollowingsLabel->setText(countText("CONCERN", follows, mCountsUnknown));
+    mFollowersLabel->setText(countText("FANS", fans, mCountsUnknown));
+    mLikesLabel->setText(countText("PRAISE", praises, mCountsUnknown));
 
     if (mUser && mUser->themeURL() && !mUser->themeURL()->empty()) {
         auto placeholder = mThemeView->image() ? mThemeView->image() : pf::UIImage::imageNamed(kDefaultThemeImageName);

@@ -77,6 +77,10 @@ public:
     void setUser(const std::shared_ptr<ZRUser>& user);
     // reloadData() when the record is the header's user.
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
+    // Set while the centre could not load the user: a count the record does not know (0) reads "-", not as the
+    // account's count.
+    bool countsUnknown() const { return mCountsUnknown; }
+    void setCountsUnknown(bool unknown);
 
     // ---- stretching: every scroll of the list's table
     void scrollViewDidScroll(pf::UIScrollView& scrollView) override;
@@ -117,6 +121,7 @@ protected:
     pf::CGFloat mThemeHeight = 0;
     std::weak_ptr<ZRViewController> mViewController;
     std::shared_ptr<ZRUser> mUser;
+    bool mCountsUnknown = false;
     std::shared_ptr<pf::UIImageView> mThemeView;
     std::shared_ptr<pf::UIView> mCoverView;
     std::shared_ptr<pf::UIView> mContentView;

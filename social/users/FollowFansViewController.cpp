@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/ZRPacketFansListSend.h"
 #include "core/commands/ZRPacketFollowListSend.h"
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
@@ -167,6 +168,8 @@ void FollowFansViewController::packetDidReceiveResponse(const std::shared_ptr<ZR
         updateTitle(reply->totalCount());
         KMPagedListControls::appendPage(mArrayUsers, std::move(users), mCurrentPage);
         mControls.didTakeRows(mTableView.get());
+    } else if (!response || response->status() != 0) {
+        ZRSayListFailure(*this, response);
     }
     const std::size_t received = reply ? reply->records().size() : 0;
     if (auto* more = mControls.loadMoreButton()) {

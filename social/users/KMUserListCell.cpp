@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/ZRFailureToast.h"
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketAddFollowingSend.h"
 #include "core/model/ZRUser.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/UIButton.h"
@@ -26,6 +30,7 @@ KMUserListCell::~KMUserListCell() {
         // This cell's entry has lapsed with it: detaching null drops it.
         mUser->detachDelegate(nullptr);
     }
+    pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
 }
 
 bool KMUserListCell::initWithReuseIdentifier(const std::string& reuseIdentifier, int displayMode) {
@@ -155,7 +160,26 @@ void KMUserListCell::updateFollowingState() {
 
 void KMUserListCell::onFollow() {
     if (mUser) {
+        if (!mObservesFollowFailures) {
+            // From the first follow on: a follow put back says why.
+            mObservesFollowFailures = true;
+            std::weak_ptr<KMUserListCell> weak = std::static_pointer_cast<KMUserListCell>(shared_from_this());
+            pf::NotificationCenter::defaultCenter().addObserver(
+                weak, ZRNotificationName::kAddFollowFail, nullptr, [weak](const pf::Notification& notification) {
+                    if (auto cell = weak.lock()) {
+                        cell->onFollowFailed(notification);
+                    }
+                });
+        }
         mUser->addFollowing();
+    }
+}
+
+void KMUserListCell::onFollowFailed(const pf::Notification& notification) {
+    // Only a cell on screen speaks: the same user may be shown by cells of screens further down.
+    auto request = ZRFailedRequest<ZRPacketAddFollowingSend>(notification.object());
+    if (window() && request && mUser && request->followingId() == mUser->userId() && mUser->relation() == 0) {
+        ZRShowTakenBack("FOLLOW_TAKEN_BACK", notification.object());
     }
 }
 

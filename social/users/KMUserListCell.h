@@ -8,6 +8,7 @@
 
 class ZRUser;
 namespace pf {
+class Notification;
 class UIButton;
 class UIImageView;
 class UILabel;
@@ -52,6 +53,8 @@ public:
 
 private:
     void fillContent();
+    // A follow of this cell's user that failed and was put back: says why while the cell is on screen.
+    void onFollowFailed(const pf::Notification& notification);
 
     int mDisplayMode = kDisplayModeAgeAndPlace;
     std::shared_ptr<ZRUser> mUser;
@@ -61,4 +64,5 @@ private:
     std::shared_ptr<pf::UILabel> mDetailTextLabel;
     std::shared_ptr<pf::UIButton> mFollowButton;
     std::shared_ptr<pf::UILabel> mFollowedLabel;
+    bool mObservesFollowFailures = false;
 };

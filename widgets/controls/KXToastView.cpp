@@ -1,11 +1,13 @@
 #include "widgets/controls/KXToastView.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UILabel.h"
+#include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "widgets/util/AppUtils.h"
@@ -13,6 +15,11 @@
 namespace {
 
 constexpr int32_t kDefaultStay = 2;
+// The text is measured within 280 x 60 points; on a screen too narrow for that it wraps within less width and may
+// take up to 120 points of height.
+constexpr pf::CGFloat kTextWidth = 280;
+constexpr pf::CGFloat kTextHeight = 60;
+constexpr pf::CGFloat kTextHeightWhenNarrower = 120;
 constexpr double kFadeInDuration = 0.3;
 constexpr double kFadeOutDuration = 0.5;
 
@@ -105,8 +112,13 @@ void KXToastView::showTitleImage(const std::optional<std::string>& title, std::s
 }
 
 void KXToastView::layoutToast() {
-    const pf::CGSize text =
-        AppUtils::caculateStringSize(mTitleText, pf::UIFont::systemFontOfSize(17), pf::CGSizeMake(280, 60));
+    // The box (the text and 40 points each side) stays 10 points inside the screen: a longer text takes more lines
+    // rather than running past the screen's edges.
+    const pf::CGFloat screenWidth = pf::UIScreen::mainScreen().bounds().size.width;
+    const pf::CGFloat textWidth = std::max<pf::CGFloat>(0, std::min<pf::CGFloat>(kTextWidth, screenWidth - 100));
+    const pf::CGFloat textHeight = textWidth < kTextWidth ? kTextHeightWhenNarrower : kTextHeight;
+    const pf::CGSize text = AppUtils::caculateStringSize(mTitleText, pf::UIFont::systemFontOfSize(17),
+                                                         pf::CGSizeMake(textWidth, textHeight));
     if (!mImage) {
         mImageRect = pf::CGRectZero;
         mSize = pf::CGSizeMake(text.width + 80, text.height + 80);

@@ -37,8 +37,11 @@ std::shared_ptr<const pf::UIImage> picture(pf::CGFloat width, pf::CGFloat height
     return pf::UIGraphicsEndImageContextTakingImage();
 }
 
+// The text's size in the toast on the 320-point phone: 280 points would make the box (the text and 40 points each
+// side) wider than the screen, so the text wraps within 220 (the box 10 points inside each edge) and may take up to
+// 120 points of height.
 pf::CGSize measured(const std::optional<std::string>& text) {
-    return AppUtils::caculateStringSize(text, pf::UIFont::systemFontOfSize(17), CGSizeMake(280, 60));
+    return AppUtils::caculateStringSize(text, pf::UIFont::systemFontOfSize(17), CGSizeMake(220, 120));
 }
 
 TEST(KXToastViewTest, ThereIsOnlyEverOneToast) {
@@ -204,10 +207,11 @@ TEST(KXToastViewTest, ThreeLayoutsCentredInTheWindow) {
     const std::string wordy = "Your profile has been saved for everyone";
     const auto wide = picture(200, 50, pf::UIColor::greenColor());
     const auto small = picture(20, 20, pf::UIColor::greenColor());
+    const std::string longer = "Like not saved. No answer from the server. Please try again.";
     struct Case {
         std::optional<std::string> text;
         std::shared_ptr<const pf::UIImage> image;
-    } cases[] = {{"Saved", nullptr}, {std::nullopt, nullptr}, {"", nullptr},
+    } cases[] = {{"Saved", nullptr}, {std::nullopt, nullptr}, {"", nullptr}, {longer, nullptr},
                  {"OK", wide},       {wordy, small},          {std::nullopt, small}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(null)") + (c.image ? " with a picture" : ""));
@@ -237,6 +241,9 @@ TEST(KXToastViewTest, ThreeLayoutsCentredInTheWindow) {
         EXPECT_EQ(s.toast->textLabel()->frame(), label);
         EXPECT_EQ(s.toast->frame(), CGRectMake((320 - box.width) / 2, (568 - box.height) / 2, box.width, box.height));
         EXPECT_EQ(s.toast->textLabel()->text(), c.text.value_or(""));
+        // A text of any length stays on the screen: it takes more lines instead.
+        EXPECT_GE(s.toast->frame().origin.x, 10);
+        EXPECT_LE(pf::CGRectGetMaxX(s.toast->frame()), 310);
         s.at(s.elapsed + 3);
     }
     EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();

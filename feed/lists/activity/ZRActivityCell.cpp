@@ -5,10 +5,15 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "core/packets/ZRResponseText.h"
+#include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRViewController.h"
 #include "core/client/ZRClient.h"
 #include "core/client/ZRClientUserInterface.h"
 #include "core/commands/KXAPI.h"
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketAddFollowingSend.h"
+#include "core/commands/ZRPacketCancelPraiseSend.h"
+#include "core/commands/ZRPacketGivePraiseSend.h"
 #include "core/model/KMPraiser.h"
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
@@ -416,6 +421,7 @@ void ZRActivityCell::onSendPraise() {
     if (!mMovie) {
         return;
     }
+    observeTakenBack();
     if (mMovie->praiseSent()) {
         mMovie->cancelPraise();
         return;
@@ -463,6 +469,7 @@ void ZRActivityCell::onUserCenter() {
 
 void ZRActivityCell::onFollow() {
     if (mUser) {
+        observeTakenBack();
         mUser->addFollowing();
     }
 }
@@ -611,6 +618,45 @@ void ZRActivityCell::observeReplies(bool report) {
                 cell->onReply(notification, report);
             }
         });
+    }
+}
+
+void ZRActivityCell::observeTakenBack() {
+    if (mObservesTakenBack) {
+        return;
+    }
+    mObservesTakenBack = true;
+    std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
+    auto& center = pf::NotificationCenter::defaultCenter();
+    for (const char* name : {ZRNotificationName::kGivePraiseFailed, ZRNotificationName::kCancelPraiseFailed,
+                             ZRNotificationName::kAddFollowFail}) {
+        center.addObserver(weak, name, nullptr, [weak](const pf::Notification& notification) {
+            if (auto cell = weak.lock()) {
+                cell->onTakenBack(notification);
+            }
+        });
+    }
+}
+
+void ZRActivityCell::onTakenBack(const pf::Notification& notification) {
+    // Only a cell on screen speaks: the same record may be shown by cells of screens further down.
+    if (!window()) {
+        return;
+    }
+    const pf::Id reply = notification.object();
+    if (auto give = ZRFailedRequest<ZRPacketGivePraiseSend>(reply)) {
+        // "Already praised" keeps the like.
+        if (mMovie && give->movieId() == static_cast<std::int32_t>(mMovie->movieId()) && !mMovie->praiseSent()) {
+            ZRShowTakenBack("PRAISE_TAKEN_BACK", reply);
+        }
+    } else if (auto cancel = ZRFailedRequest<ZRPacketCancelPraiseSend>(reply)) {
+        if (mMovie && cancel->videoId() == mMovie->movieId() && mMovie->praiseSent()) {
+            ZRShowTakenBack("CANCEL_PRAISE_TAKEN_BACK", reply);
+        }
+    } else if (auto follow = ZRFailedRequest<ZRPacketAddFollowingSend>(reply)) {
+        if (!mHidesFollowing && mUser && follow->followingId() == mUser->userId() && mUser->relation() == 0) {
+            ZRShowTakenBack("FOLLOW_TAKEN_BACK", reply);
+        }
     }
 }
 

@@ -161,6 +161,7 @@ protected:
     std::shared_ptr<ZRMovie> mMovie;
     bool mAnimating = false;
     bool mHidesFollowing = false;
+    bool mObservesTakenBack = false;
 
 private:
     // Whether the author is the signed-in user (delete rather than report).
@@ -169,4 +170,8 @@ private:
     void observeReplies(bool report);
     void stopObservingReplies();
     void onReply(const pf::Notification& notification, bool report);
+    // A like or a follow of this cell's video or author that was put back: says why while the cell is on screen.
+    // Observed from the cell's first like or follow on.
+    void observeTakenBack();
+    void onTakenBack(const pf::Notification& notification);
 };

@@ -1,10 +1,10 @@
 #include "feed/lists/waterfall/KMWaterfallList.h"
 
-#include "core/packets/ZRStatus.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UIControl.h"
 #include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KMLoadMoreButton.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 KMWaterfallList::KMWaterfallList() = default;
@@ -73,6 +73,8 @@ void KMWaterfallList::setRecordModel(const std::shared_ptr<KMRecordModel>& recor
     }
     mRecordModel = recordModel;
     if (mRecordModel) {
+        // Failures before the list showed the model are not told again.
+        mToldFailures = mRecordModel->failureCount();
         mRecordModel->attachDelegate(self);
     }
     reloadAllData();
@@ -119,11 +121,9 @@ std::shared_ptr<pf::UIView> KMWaterfallList::emptyView() {
     if (mRecordModel && mRecordModel->isWithoutPosition()) {
         return locationOffView();
     }
-    if (mRecordModel && mRecordModel->statusCode() != ZRStatus::kSuccess) {
+    if (mRecordModel && mRecordModel->failureText()) {
         auto& view = failureView();
-        const bool unanswered = mRecordModel->statusCode() == ZRStatus::kLocalFailure;
-        static_cast<KMEmptyTipView&>(*view).setText(
-            pf::localizedString(unanswered ? "REQUEST_NOT_ANSWERED" : "REQUEST_FAILED"));
+        static_cast<KMEmptyTipView&>(*view).setText(*mRecordModel->failureText());
         return view;
     }
     return mPlaceholderView;
@@ -253,8 +253,16 @@ void KMWaterfallList::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView& s
 
 // ---- model and refresh header
 
-void KMWaterfallList::recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>&) {
+void KMWaterfallList::recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>& model) {
     reloadControlStates();
+    if (!model || model != mRecordModel || model->failureCount() == mToldFailures) {
+        return;
+    }
+    mToldFailures = model->failureCount();
+    // An empty list says it in its place; a list with rows keeps them and says it in a toast.
+    if (listIsVisible() && model->hasData() && model->failureText()) {
+        KXToastView::sharedInstance()->showTitle(*model->failureText());
+    }
 }
 
 void KMWaterfallList::recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) {

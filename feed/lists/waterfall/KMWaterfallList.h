@@ -17,8 +17,10 @@ class ZRTableView;
 // unless a next page is available), nothing while the first page loads and the placeholder view when the model is
 // empty. A list that exists for the device position and could not have one shows instead that location is off
 // ("ENABLE_LOCATION_TIP"), and an empty list whose last request failed says so ("REQUEST_NOT_ANSWERED" when no
-// answer came, else "REQUEST_FAILED"). Pulling the list past its end asks for the next page; a pull on the header
-// asks for page 1 (and so for the position again). While the list is not visible it only refreshes its rows.
+// answer came, else "REQUEST_FAILED", or the server's text); a list with rows whose refresh or next page failed
+// keeps its rows and says so in a toast while it is visible. Pulling the list past its end asks for the next page; a
+// pull on the header asks for page 1 (and so for the position again). While the list is not visible it only
+// refreshes its rows.
 //
 // A form says whether it is visible, how high it is and how far it must be pulled, who receives a copy of its scroll
 // events, hands out a shared pointer to itself (the model's delegate) and may act after each table reload. It makes
@@ -133,4 +135,6 @@ protected:
     std::shared_ptr<pf::UIView> mFailureView;
     std::shared_ptr<KMRecordModel> mRecordModel;
     bool mHidesRefreshingState = false;
+    // The model's failures already told.
+    std::uint32_t mToldFailures = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
@@ -310,6 +311,12 @@ void CommentListViewController::recordModelDidUpdateStates(const std::shared_ptr
         refresh->stopRefreshing(tableView().get());
     }
     updateLoadMoreButton();
+    if (model->failureCount() != mToldFailures) {
+        mToldFailures = model->failureCount();
+        if (model->failureText()) {
+            ZRSayListFailure(*this, *model->failureText());
+        }
+    }
 }
 
 void CommentListViewController::recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) {
@@ -462,10 +469,11 @@ void CommentListViewController::onCommentsOK(const pf::Id& reply) {
     stopIndicators();
 }
 
-void CommentListViewController::onCommentsFailed(const pf::Id&) {
+void CommentListViewController::onCommentsFailed(const pf::Id& reply) {
     stopObserving(ZRNotificationName::kVideoCommentsOK);
     stopObserving(ZRNotificationName::kVideoCommentsFailed);
     stopIndicators();
+    ZRSayListFailure(*this, reply);
 }
 
 void CommentListViewController::onSubmitCommentOK(const pf::Id&) {
@@ -483,10 +491,10 @@ void CommentListViewController::onSubmitCommentOK(const pf::Id&) {
     pf::NotificationCenter::defaultCenter().postNotification(kTableViewReloadDataNotification);
 }
 
-void CommentListViewController::onSubmitCommentFailed(const pf::Id&) {
+void CommentListViewController::onSubmitCommentFailed(const pf::Id& reply) {
     stopObserving(ZRNotificationName::kSubmitCommentOK);
     stopObserving(ZRNotificationName::kSubmitCommentFailed);
-    stopWaiting();
+    stopWaitingWithTitle(ZRFailureText(reply));
     // The refused text goes back into the box as it was sent (a reply with its mention), so nothing typed is lost.
     auto refused = std::move(mSuspendingComment);
     if (refused && refused->content() && inputBox()) {

@@ -129,6 +129,8 @@ private:
     std::vector<std::shared_ptr<ZRComment>> mAryComments;
     std::uint32_t mCurrentPage = 0;
     bool mRequesting = false;
+    // The model's failures already told.
+    std::uint32_t mToldFailures = 0;
     std::shared_ptr<ZRComment> mSuspendingComment;
     std::optional<std::string> mRepliedNickName;
     KMPagedListControls mControls;

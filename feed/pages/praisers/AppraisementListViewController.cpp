@@ -2,6 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketDislikeStatisticsSend.h"
@@ -239,6 +240,7 @@ void AppraisementListViewController::takeFailure(const pf::Id& reply) {
     if (!answersRequestOut(reply)) {
         return;
     }
+    ZRSayListFailure(*this, reply);
     mControls.takePage(mTableView.get(), mUsers, {}, mCurrentPage, kPageSize);
     mRequesting = false;
 }

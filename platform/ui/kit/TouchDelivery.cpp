@@ -6,6 +6,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
+#include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIWindow.h"
 
@@ -25,6 +26,12 @@ struct Tracking {
 Tracking& tracking() {
     static Tracking t;
     return t;
+}
+
+// The finger came down on the edit menu: the touch belongs to the menu, not to the views under it.
+bool& menuTouch() {
+    static bool onMenu = false;
+    return onMenu;
 }
 
 bool active(const UIGestureRecognizer& r) {
@@ -162,6 +169,16 @@ UIView* TouchDelivery::hitTest(CGPoint screenPoint) {
 
 UIView* TouchDelivery::touchDown(CGPoint screenPoint, double timestamp) {
     reset();
+    // The edit menu lies over every window: a touch on it picks an item when lifted there; a touch elsewhere hides
+    // it and goes on to the views.
+    UIMenuController& menu = UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) {
+        if (CGRectContainsPoint(menu.menuFrame(), screenPoint)) {
+            menuTouch() = true;
+            return nullptr;
+        }
+        menu.setMenuVisible(false);
+    }
     UIView* hit = hitTest(screenPoint);
     if (!hit) {
         return nullptr;
@@ -192,6 +209,9 @@ UIView* TouchDelivery::touchDown(CGPoint screenPoint, double timestamp) {
 }
 
 void TouchDelivery::touchMove(CGPoint screenPoint, double timestamp) {
+    if (menuTouch()) {
+        return;
+    }
     auto& t = tracking();
     if (!t.touch) {
         return;
@@ -210,6 +230,14 @@ void TouchDelivery::touchMove(CGPoint screenPoint, double timestamp) {
 }
 
 void TouchDelivery::touchUp(CGPoint screenPoint, double timestamp) {
+    if (menuTouch()) {
+        menuTouch() = false;
+        UIMenuController& menu = UIMenuController::sharedMenuController();
+        if (auto title = menu.itemTitleAt(screenPoint)) {
+            menu.chooseItem(*title);
+        }
+        return;
+    }
     auto& t = tracking();
     if (!t.touch) {
         return;
@@ -235,6 +263,7 @@ void TouchDelivery::touchUp(CGPoint screenPoint, double timestamp) {
 }
 
 void TouchDelivery::touchCancel(double timestamp) {
+    menuTouch() = false;
     auto& t = tracking();
     if (!t.touch) {
         return;
@@ -258,6 +287,7 @@ std::shared_ptr<UITouch> TouchDelivery::currentTouch() {
 }
 
 void TouchDelivery::reset() {
+    menuTouch() = false;
     finish();
 }
 

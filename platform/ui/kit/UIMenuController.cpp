@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIResponder.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIView.h"
@@ -61,12 +62,14 @@ void UIMenuController::setMenuVisible(bool visible, bool) {
         post(UIMenuControllerWillShowMenuNotification);
         mShownItems = std::move(items);
         mVisible = true;
+        UIKitNoteChange();
         post(UIMenuControllerDidShowMenuNotification);
         return;
     }
     post(UIMenuControllerWillHideMenuNotification);
     mVisible = false;
     mShownItems.clear();
+    UIKitNoteChange();
     post(UIMenuControllerDidHideMenuNotification);
 }
 
@@ -106,6 +109,18 @@ bool UIMenuController::chooseItem(const std::string& title) {
         responder = next ? std::static_pointer_cast<UIResponder>(next->self()) : nullptr;
     }
     return true;
+}
+
+std::optional<std::string> UIMenuController::itemTitleAt(CGPoint screenPoint) const {
+    const CGRect bar = menuFrame();
+    if (!mVisible || mShownItems.empty() || !CGRectContainsPoint(bar, screenPoint)) {
+        return std::nullopt;
+    }
+    // The items share the bar's width equally, side by side.
+    const CGFloat slot = bar.size.width / static_cast<CGFloat>(mShownItems.size());
+    const auto index = std::min(mShownItems.size() - 1,
+                                static_cast<std::size_t>(std::max<CGFloat>(0, (screenPoint.x - bar.origin.x) / slot)));
+    return mShownItems[index].title;
 }
 
 void UIMenuController::firstResponderChanged() {

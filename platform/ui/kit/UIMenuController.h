@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct UIMenuItem {
 // (canPerformAction(action, menu controller)), pointing at a target rectangle of a view. Showing it needs a first
 // responder and at least one allowed item; a chosen item hides the menu, then its action is performed by the first
 // responder (or the first responder up its chain that handles it). The menu hides when the first responder changes.
+// Showing or hiding it is a change of what the screen shows (a display draws it anew). A finger on the screen picks
+// the item under it (touch delivery), and a touch elsewhere hides the menu.
 class UIMenuController : public Object {
 public:
     static UIMenuController& sharedMenuController();
@@ -49,6 +52,8 @@ public:
     // A tap on the offered item of that title: hides the menu, then performs the action. Answers whether an item
     // was chosen.
     bool chooseItem(const std::string& title);
+    // The title of the offered item under a point of the screen while the menu shows; none elsewhere.
+    std::optional<std::string> itemTitleAt(CGPoint screenPoint) const;
 
     // Called when the first responder changes: a showing menu hides.
     static void firstResponderChanged();

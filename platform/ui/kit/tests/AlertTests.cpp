@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/UIActionSheet.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -242,6 +244,52 @@ TEST(MenuController, OffersOnlyWhatTheResponderAllows) {
     EXPECT_EQ(fx.driver.menu().items(), (std::vector<std::string>{"COPY"}));
     fx.driver.menu().tap("COPY");
     EXPECT_EQ(cell->performed, (std::vector<std::string>{"onCopy: from menu", "onCopy: from menu"}));
+}
+
+// On the screen, as a person uses it: showing the menu is a change a display draws; a finger lifted on an item
+// picks it (the views under the menu get nothing); a finger lifted off the menu after coming down on it picks
+// nothing; a touch elsewhere hides the menu and reaches the view under it.
+TEST(MenuController, AFingerOnTheMenuPicksItsItemAndATouchElsewhereHidesIt) {
+    AlertFixture fx;
+    auto cell = UIView::create<MenuCell>(CGRectMake(0, 200, 320, 60));
+    fx.window->addSubview(cell);
+    int cellTaps = 0;
+    cell->addGestureRecognizer(UITapGestureRecognizer::create([&](UIGestureRecognizer&) { ++cellTaps; }));
+    auto& menu = UIMenuController::sharedMenuController();
+    menu.setMenuItems({{"COPY", "onCopy:"}, {"DELETE", "onDelete:"}});
+    menu.setTargetRect(CGRectMake(100, 10, 100, 40), cell);
+    ASSERT_TRUE(cell->becomeFirstResponder());
+    auto show = [&] {
+        const auto before = UIKitChangeCount();
+        menu.setMenuVisible(true);
+        EXPECT_GT(UIKitChangeCount(), before) << "a display draws the menu";
+        return menu.menuFrame();
+    };
+
+    CGRect bar = show();
+    ASSERT_TRUE(CGRectEqualToRect(bar, CGRectMake(90, 164, 120, 36)));
+    EXPECT_EQ(menu.itemTitleAt(CGPointMake(100, 180)), std::optional<std::string>("COPY"));
+    EXPECT_EQ(menu.itemTitleAt(CGPointMake(200, 180)), std::optional<std::string>("DELETE"));
+    EXPECT_EQ(menu.itemTitleAt(CGPointMake(80, 180)), std::nullopt);
+    fx.driver.tap(CGPointMake(190, 182));
+    EXPECT_EQ(cell->performed, (std::vector<std::string>{"onDelete: from menu"}));
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(cellTaps, 0);
+
+    // Down on the menu, up off it: nothing is picked, the menu stays.
+    show();
+    fx.driver.touchDown(CGPointMake(110, 182));
+    fx.driver.touchUp(CGPointMake(110, 300));
+    EXPECT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(cell->performed.size(), 1u);
+
+    // A tap elsewhere hides the menu and is the cell's.
+    const auto before = UIKitChangeCount();
+    fx.driver.tap(CGPointMake(20, 230));
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_GT(UIKitChangeCount(), before);
+    EXPECT_EQ(cellTaps, 1);
+    EXPECT_EQ(cell->performed.size(), 1u);
 }
 
 
