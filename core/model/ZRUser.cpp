@@ -259,6 +259,7 @@ void ZRUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& d
             if (pf::is<pf::Number>(v) || (s && !s->empty())) {
                 mDistance = static_cast<float>(pf::doubleValue(v));
                 mHasDistance = true;
+                mPlaceStamp = UserRegistry::nextStamp();
             }
         }
         if (has("loginDate"))
@@ -302,6 +303,7 @@ void ZRUser::updateValuesFromUser(const std::shared_ptr<ZRUser>& source) {
     mRelationStamp = source->mRelationStamp;
     mCountsStamp = source->mCountsStamp;
     mAgeStamp = source->mAgeStamp;
+    mPlaceStamp = source->mPlaceStamp;
     mBlocked = source->mBlocked;
     mThemeURL = source->mThemeURL;
     mDistance = source->mDistance;
@@ -432,6 +434,15 @@ void ZRUser::registerRecord() {
             if (user.get() != source && user->mAgeStamp < source->mAgeStamp) {
                 user->mAge = source->mAge;
                 user->mAgeStamp = source->mAgeStamp;
+                note(user.get());
+            }
+    if (ZRUser* source = newest(&ZRUser::mPlaceStamp))
+        for (const auto& user : all)
+            if (user.get() != source && user->mPlaceStamp < source->mPlaceStamp) {
+                user->mDistance = source->mDistance;
+                user->mHasDistance = source->mHasDistance;
+                if (source->mLoginDate && !source->mLoginDate->empty()) user->mLoginDate = source->mLoginDate;
+                user->mPlaceStamp = source->mPlaceStamp;
                 note(user.get());
             }
     for (ZRUser* user : changed) user->prepareForDisplay();

@@ -49,7 +49,8 @@ public:
     // --- One state a user (main thread)
     // Registers the record under its user id and brings it and every other live record of the user to the newest
     // state any of them knows: the follow relation, the counts and the age each go with the newest reply or action
-    // that set them (a record that never learnt a value takes it from the others). Records that changed tell their
+    // that set them, and the distance with the last login time (a record that never learnt a value takes it from
+    // the others). Records that changed tell their
     // observers. Lists register the users of their pages, and cells and screens the users they show.
     void registerRecord();
     // The relation was just set (a screen's own answer): every record of the user takes it.
@@ -190,10 +191,11 @@ private:
     std::string mAgeForDisplay;
     std::string mDateForDisplay;
     std::string mSignatureForDisplay;
-    // How new the record's relation, counts and age are (0: never learnt; see ZRRecordRegistry).
+    // How new the record's relation, counts, age and distance are (0: never learnt; see ZRRecordRegistry).
     std::uint64_t mRelationStamp = 0;
     std::uint64_t mCountsStamp = 0;
     std::uint64_t mAgeStamp = 0;
+    std::uint64_t mPlaceStamp = 0;
     std::uint32_t mPraiseId = 0;
     std::uint32_t mPraiseNum = 0;
     std::optional<std::string> mUpdateTime;

@@ -52,6 +52,8 @@ bool BaseUserCenterViewController::setUpWithModel(const std::shared_ptr<ZRUserCe
     mUserCenterModel = model;
     mUser = model->user();
     mUser->attachDelegate(me());
+    // What the app already knows of the user (relation, counts, age) shows before the profile comes.
+    mUser->registerRecord();
     if (mUserCenterModel->hasData()) {
         return true;
     }

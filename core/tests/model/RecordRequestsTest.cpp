@@ -456,12 +456,14 @@ TEST_F(RecordRequestsTest, EveryRecordOfAUserShowsAFollowAtOnceAndItsFansCountOn
 }
 
 TEST_F(RecordRequestsTest, ACentreMadeFromAnIdShowsWhatTheListsKnowUntilTheProfileComes) {
-    auto listed = userRecord(R"({"userId":42,"petName":"Bo","age":27,"relation":1})");
+    position->latest = ZRCoordinate{30, 120};
+    auto listed = userRecord(R"({"userId":42,"petName":"Bo","age":27,"relation":1,"distance":2.4})");
     listed->registerRecord();
     auto centre = ZRUser::initWithUserId(42);
     centre->registerRecord();
     EXPECT_EQ(centre->ageForDisplay(), "27");
     EXPECT_EQ(centre->relation(), 1u);
+    EXPECT_EQ(centre->distanceForDisplay(), "2.40km");
     // The profile's counts reach the list's record too.
     replyBody = R"({"userInfo":{"userId":42,"petName":"Bo","fans":12,"attentions":3,"flowers":40}})";
     centre->requestUserInfo();

@@ -240,6 +240,10 @@ void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
             mUser->attachDelegate(self);
         }
     }
+    if (mUser) {
+        // The row shows the state of every record of its user (a follow made elsewhere shows here).
+        mUser->registerRecord();
+    }
     updateUserPart();
 }
 
@@ -254,6 +258,9 @@ void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
         if (mMovie) {
             mMovie->attachDelegate(self);
         }
+    }
+    if (mMovie) {
+        mMovie->registerRecord();
     }
     if (!mAnimating) {
         updateMoviePart();
