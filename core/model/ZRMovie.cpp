@@ -15,6 +15,7 @@
 #include "core/packets/ZRPacketRecvBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRRichTextInterface.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "widgets/util/UtilFunctions.h"
@@ -311,6 +312,10 @@ void ZRMovie::didAddComment() {
     notifyDelegates();
 }
 
+void ZRMovie::forgetRegisteredRecords() {
+    ZRRecordRegistry<ZRMovie>::shared().clear();
+}
+
 void ZRMovie::registerRecord() {
     if (mMovieId == 0) return;
     auto me = std::dynamic_pointer_cast<ZRMovie>(self());
@@ -337,7 +342,15 @@ void ZRMovie::registerRecord() {
                 movie->mPraisers = source->mPraisers;
                 movie->mPraiseSent = source->mPraiseSent;
                 movie->mPraiseStamp = source->mPraiseStamp;
-                if (heightChanges) movie->recomputeHeight();
+                if (heightChanges) {
+                    movie->mHeight = 0;
+                    movie->height();
+                    // Told on the next turn: a list may be laying out the row that registered the record.
+                    std::weak_ptr<ZRMovie> weak = movie;
+                    pf::DispatchQueue::main()->async([weak] {
+                        if (auto changed = weak.lock()) changed->notifyDelegatesForChangeHeight();
+                    });
+                }
                 note(movie.get());
             }
     if (ZRMovie* source = newest(&ZRMovie::mCommentStamp))

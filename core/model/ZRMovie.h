@@ -73,6 +73,8 @@ public:
     void didAddComment();
     // The other live records of the same video.
     std::vector<std::shared_ptr<ZRMovie>> otherRecords() const;
+    // Forgets every registered video (at sign-out: the own praises belong to the account that gave them).
+    static void forgetRegisteredRecords();
 
     std::uint32_t movieId() const { return mMovieId; }
     void setMovieId(std::uint32_t v) { mMovieId = v; }

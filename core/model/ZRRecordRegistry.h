@@ -47,6 +47,13 @@ public:
         return found;
     }
 
+    // Forgets every record (a sign-out: the next account's records share nothing with the last one's).
+    void clear() {
+        std::lock_guard<std::mutex> hold(mLock);
+        mById.clear();
+        mAddsSinceSweep = 0;
+    }
+
     static std::uint64_t nextStamp() { return ++sStamp; }
 
 private:

@@ -394,6 +394,10 @@ std::vector<std::shared_ptr<ZRUser>> ZRUser::otherRecords() const {
     return UserRegistry::shared().recordsWithId(mUserId, this, [](const ZRUser& user) { return user.mUserId; });
 }
 
+void ZRUser::forgetRegisteredRecords() {
+    UserRegistry::shared().clear();
+}
+
 void ZRUser::registerRecord() {
     if (mUserId == 0) return;
     auto me = std::dynamic_pointer_cast<ZRUser>(self());

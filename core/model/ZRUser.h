@@ -57,6 +57,8 @@ public:
     void shareRelation();
     // The other live records of the same user.
     std::vector<std::shared_ptr<ZRUser>> otherRecords() const;
+    // Forgets every registered user (at sign-out: relations and counts belong to the account that saw them).
+    static void forgetRegisteredRecords();
 
     // --- Distances as the rows show them (main thread). One's own items lie at the device's position: distance 0,
     // shown as the nearest distance, "0.01km". Without a device position no distance is known: "UNKNOWN" (a

@@ -487,6 +487,9 @@ TEST_F(RecordRequestsTest, EveryRecordOfAVideoAgreesOnItsPraiseAndCommentCounts)
     EXPECT_EQ(row->praiseCount(), 3u);
     EXPECT_EQ(row->commentCount(), 3u);
     EXPECT_EQ(row->praisers().size(), 1u);
+    EXPECT_FLOAT_EQ(row->height(), page->height());
+    EXPECT_EQ(observer->heights, 0); // told on the next turn: the row may be laying out
+    settle();
     EXPECT_EQ(observer->heights, 1); // the row now has a praiser strip
 
     row->sendPraise();
@@ -555,4 +558,21 @@ TEST_F(RecordRequestsTest, OwnItemsLieAtTheDevicesPositionAndWithoutAPositionNoD
         EXPECT_EQ(peerMessage->distanceForDisplay(), c.peerMessage);
         EXPECT_EQ(other->lbsInfoForDisplay(), c.position ? "0.85km  " + other->dateForDisplay() : unknown);
     }
+}
+
+TEST_F(RecordRequestsTest, AfterASignOutTheNextAccountsRecordsShareNothingWithTheLastOnes) {
+    auto followed = userRecord(R"({"userId":44,"relation":1,"fans":3})");
+    followed->registerRecord();
+    auto praised = movie(R"({"videoId":61,"flower_total":2,"flower_state":1})");
+    praised->registerRecord();
+    scope.client->signOut();
+    settle();
+    auto user = userRecord(R"({"userId":44})");
+    user->registerRecord();
+    EXPECT_EQ(user->relation(), 0u);
+    EXPECT_EQ(user->fansCount(), 0u);
+    auto video = movie(R"({"videoId":61})");
+    video->registerRecord();
+    EXPECT_FALSE(video->praiseSent());
+    EXPECT_EQ(video->praiseCount(), 0u);
 }
