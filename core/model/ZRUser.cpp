@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 using namespace ZRRecordValues;
 
@@ -214,9 +215,12 @@ void ZRUser::loadData() {
     auto stored =
         path.empty() ? nullptr : pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(path));
     const auto storedName = stored ? text(stored->objectForKey("petName")) : std::nullopt;
-    if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty())
+    if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty()) {
+        // What the cache file says is older than anything a reply or an action told another record of the user.
+        const auto stamps = std::tuple{mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp};
         updateValuesFromDictionary(stored);
-    else
+        std::tie(mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp) = stamps;
+    } else
         requestUserInfo();
 }
 

@@ -355,11 +355,19 @@ TEST_F(RecordRequestsTest, PerUserCacheFiles) {
     ZRUser::initWithUserId(13)->saveData(); // no nick name: nothing
     EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/clients/7/users/13.plist"));
 
+    // A list's record of the user, from a reply that came before the file is read.
+    auto listed = ZRUser::initWithDictionary(parseDictionary(R"({"userId":12,"age":31,"relation":1})"));
     auto again = ZRUser::initWithUserId(12);
     again->loadData();
     EXPECT_EQ(again->nickName(), std::optional<std::string>("Twelve"));
     EXPECT_EQ(again->age(), 30u);
     EXPECT_TRUE(again->hasDistance()); // a stored distance always counts
+    // The file is older than what the reply told: the list's record keeps it and the cached one takes it.
+    listed->registerRecord();
+    again->registerRecord();
+    EXPECT_EQ(again->age(), 31u);
+    EXPECT_EQ(again->relation(), 1u);
+    EXPECT_EQ(listed->age(), 31u);
 
     // A corrupt file asks the server, whose answer is saved in its place.
     const std::string corrupt = home.caches() + "/clients/7/users/14.plist";
