@@ -12,6 +12,7 @@
 #include "core/model/KMRecordModel.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRModelRegistration.h"
+#include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSession.h"
@@ -189,6 +190,9 @@ ShellScreenFixture::ShellScreenFixture(AppData data)
     ZRShellServices::reset();
     TVStat::resetForTesting();
     ZRViewController::resetSharedActivityViewForTesting();
+    // Records an earlier test left alive share nothing with this test's.
+    ZRUser::forgetRegisteredRecords();
+    ZRMovie::forgetRegisteredRecords();
 
     // What the app's start-up sets.
     ZRSetUpGlobals();

@@ -119,13 +119,11 @@ void ZRMessage::recordDidUpdate(const std::shared_ptr<ZRRecord>& record) {
 }
 
 std::string ZRMessage::distanceForDisplay() const {
-    if (!mHasDistance) return pf::localizedString("UNKNOWN");
-    if (mDistance > 0.01f) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.02fkm", static_cast<double>(mDistance));
-        return text;
-    }
-    return "0.01km";
+    // The rows' rule: one's own messages were sent from the device's position, nothing is known without one.
+    if (!ZRUser::devicePositionKnown()) return ZRUser::distanceText(false, 0);
+    const std::uint32_t me = ZRChatMyUserId();
+    if (me != 0 && mSenderId == me) return ZRUser::distanceText(true, 0);
+    return ZRUser::distanceText(mHasDistance, mDistance);
 }
 
 std::string ZRMessage::dateForDisplay() {

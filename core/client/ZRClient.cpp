@@ -4,6 +4,8 @@
 #include "core/commands/ZRCommandCatalogue.h"
 #include "core/devicetoken/ZRDeviceTokenModel.h"
 #include "core/model/ZRModelRegistration.h"
+#include "core/model/ZRMovie.h"
+#include "core/model/ZRUser.h"
 
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClientHubAdapter.h"
@@ -322,5 +324,8 @@ void ZRClient::signOut() {
         if (auto authorization = sdk->getAuthorization()) authorization->clearAllAuthorizationInfo();
     if (auto transfers = ZRCoreServices::videoTransferManager()) transfers->cleanup();
     if (auto messages = ZRCoreServices::messageDatabase()) messages->closeDatabase();
+    // What the account saw of users and videos (follows, own praises) is not the next account's.
+    ZRUser::forgetRegisteredRecords();
+    ZRMovie::forgetRegisteredRecords();
     ZRCoreServices::network()->signOut();
 }

@@ -3,6 +3,8 @@
 #include "core/commands/ZRPacketQueryRecordsRecv.h"
 #include "core/commands/ZRPacketQueryRecordsSend.h"
 #include "core/commands/ZRPositionSource.h"
+#include "core/model/ZRMovie.h"
+#include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRResponseText.h"
 #include "core/services/ZRAlertInterface.h"
@@ -166,6 +168,16 @@ void KMRecordModel::handleQueryResponse(const std::shared_ptr<ZRPacketQueryRecor
     else
         mRecords.insert(mRecords.end(), records.begin(), records.end());
     mLastUpdateTime = wallClockSince1970();
+    // The page's users and videos meet the other records of the same user or video the app holds.
+    for (const auto& record : records) {
+        if (auto user = std::dynamic_pointer_cast<ZRUser>(record)) {
+            user->registerRecord();
+            for (const auto& video : user->aryVideos())
+                if (video) video->registerRecord();
+        } else if (auto movie = std::dynamic_pointer_cast<ZRMovie>(record)) {
+            movie->registerRecord();
+        }
+    }
 }
 
 void KMRecordModel::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,

@@ -9,11 +9,13 @@
 #include "core/model/KMPraiser.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRComment.h"
+#include "core/model/ZRRecordRegistry.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketRecvBase.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRRichTextInterface.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "widgets/util/UtilFunctions.h"
@@ -44,6 +46,8 @@ std::shared_ptr<ZRMovie> ZRMovie::initWithDictionary(const std::shared_ptr<pf::D
     m.mDislikeCount = u32(d->objectForKey("badreview_total"));
     m.mCommentCount = u32(d->objectForKey("reply_total"));
     m.mForwardCount = u32(d->objectForKey("forward_total"));
+    if (d->objectForKey("flower_total")) m.mPraiseStamp = ZRRecordRegistry<ZRMovie>::nextStamp();
+    if (d->objectForKey("reply_total")) m.mCommentStamp = ZRRecordRegistry<ZRMovie>::nextStamp();
     m.mSnapshotFrame = u32(d->objectForKey("frame"));
     m.mPraiseSent = boolean(d->objectForKey("flower_state"));
     m.mDislikeSent = boolean(d->objectForKey("badreview_state"));
@@ -109,6 +113,8 @@ void ZRMovie::updateValuesFromMovie(const std::shared_ptr<ZRMovie>& other) {
     mCommentTextHeights = other->mCommentTextHeights;
     mHeight = other->mHeight;
     mTitleHeight = other->mTitleHeight;
+    mPraiseStamp = other->mPraiseStamp;
+    mCommentStamp = other->mCommentStamp;
 }
 
 bool ZRMovie::isEqual(const pf::Object& other) const {
@@ -165,6 +171,7 @@ void ZRMovie::sendPraise() {
     if (mPraiseSent || mGivePraiseRequest || mCancelPraiseRequest) return;
     mPraiseSent = true;
     notifyDelegates();
+    sharePraiseSent();
     mGivePraiseRequest = ZRPacketGivePraiseSend::create();
     mGivePraiseRequest->setMovieId(static_cast<std::int32_t>(mMovieId));
     sendRequest(mGivePraiseRequest);
@@ -174,6 +181,7 @@ void ZRMovie::cancelPraise() {
     if (!mPraiseSent || mGivePraiseRequest || mCancelPraiseRequest) return;
     mPraiseSent = false;
     notifyDelegates();
+    sharePraiseSent();
     mCancelPraiseRequest = ZRPacketCancelPraiseSend::create();
     mCancelPraiseRequest->setVideoId(mMovieId);
     sendRequest(mCancelPraiseRequest);
@@ -218,27 +226,28 @@ void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& 
     if (packet && packet == mGivePraiseRequest) {
         mGivePraiseRequest.reset();
         if (status == 0) {
-            const bool wasEmpty = mPraisers.empty();
-            if (auto praiser = KMPraiser::initWithUser(ZRCoreServices::currentUser()))
-                mPraisers.insert(mPraisers.begin(), praiser);
-            ++mPraiseCount;
-            if (wasEmpty && !mPraisers.empty()) recomputeHeight();
+            applyPraise(+1);
+            for (const auto& other : otherRecords()) {
+                other->mPraiseSent = true;
+                other->applyPraise(+1);
+                other->notifyDelegates();
+            }
         } else if (status != kAlreadyDoneStatus) {
             mPraiseSent = false;
+            sharePraiseSent();
         }
     } else if (packet && packet == mCancelPraiseRequest) {
         mCancelPraiseRequest.reset();
         if (status == 0) {
-            const std::size_t before = mPraisers.size();
-            if (auto me = ZRCoreServices::currentUser()) {
-                auto it = std::find_if(mPraisers.begin(), mPraisers.end(),
-                                       [&](const auto& p) { return p && p->userId() == me->userId(); });
-                if (it != mPraisers.end()) mPraisers.erase(it);
+            applyPraise(-1);
+            for (const auto& other : otherRecords()) {
+                other->mPraiseSent = false;
+                other->applyPraise(-1);
+                other->notifyDelegates();
             }
-            if (mPraiseCount > 0) --mPraiseCount; // never below 0
-            if (before == 1) recomputeHeight();
         } else {
             mPraiseSent = true;
+            sharePraiseSent();
         }
     } else if (packet && packet == mGiveDislikeRequest) {
         mGiveDislikeRequest.reset();
@@ -258,4 +267,98 @@ void ZRMovie::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& 
             if (auto me = ZRCoreServices::currentUser()) me->decreaseActivityCount();
     }
     notifyDelegates();
+}
+
+// --- One state a video
+
+void ZRMovie::applyPraise(int delta) {
+    auto me = ZRCoreServices::currentUser();
+    const std::uint32_t myId = me ? me->userId() : 0;
+    auto mine = std::find_if(mPraisers.begin(), mPraisers.end(),
+                             [&](const auto& p) { return p && myId != 0 && p->userId() == myId; });
+    const std::size_t before = mPraisers.size();
+    if (delta > 0) {
+        // Once at the front, also when a reply already listed the signed-in user.
+        if (mine == mPraisers.end())
+            if (auto praiser = KMPraiser::initWithUser(me)) mPraisers.insert(mPraisers.begin(), praiser);
+        ++mPraiseCount;
+        if (before == 0 && !mPraisers.empty()) recomputeHeight();
+    } else {
+        if (mine != mPraisers.end()) mPraisers.erase(mine);
+        if (mPraiseCount > 0) --mPraiseCount; // never below 0
+        if (before == 1) recomputeHeight();
+    }
+}
+
+std::vector<std::shared_ptr<ZRMovie>> ZRMovie::otherRecords() const {
+    return ZRRecordRegistry<ZRMovie>::shared().recordsWithId(mMovieId, this,
+                                                             [](const ZRMovie& movie) { return movie.mMovieId; });
+}
+
+void ZRMovie::sharePraiseSent() {
+    for (const auto& other : otherRecords()) {
+        if (other->mPraiseSent == mPraiseSent) continue;
+        other->mPraiseSent = mPraiseSent;
+        other->notifyDelegates();
+    }
+}
+
+void ZRMovie::didAddComment() {
+    ++mCommentCount;
+    for (const auto& other : otherRecords()) {
+        ++other->mCommentCount;
+        other->notifyDelegates();
+    }
+    notifyDelegates();
+}
+
+void ZRMovie::forgetRegisteredRecords() {
+    ZRRecordRegistry<ZRMovie>::shared().clear();
+}
+
+void ZRMovie::registerRecord() {
+    if (mMovieId == 0) return;
+    auto me = std::dynamic_pointer_cast<ZRMovie>(self());
+    if (!me) return;
+    ZRRecordRegistry<ZRMovie>::shared().add(mMovieId, me);
+    auto all = otherRecords();
+    if (all.empty()) return;
+    all.push_back(me);
+    auto newest = [&all](std::uint64_t ZRMovie::*stamp) {
+        ZRMovie* best = nullptr;
+        for (const auto& movie : all)
+            if (movie.get()->*stamp != 0 && (!best || movie.get()->*stamp > best->*stamp)) best = movie.get();
+        return best;
+    };
+    std::vector<ZRMovie*> changed;
+    auto note = [&changed](ZRMovie* movie) {
+        if (std::find(changed.begin(), changed.end(), movie) == changed.end()) changed.push_back(movie);
+    };
+    if (ZRMovie* source = newest(&ZRMovie::mPraiseStamp))
+        for (const auto& movie : all)
+            if (movie.get() != source && movie->mPraiseStamp < source->mPraiseStamp) {
+                const bool heightChanges = movie->mPraisers.empty() != source->mPraisers.empty();
+                movie->mPraiseCount = source->mPraiseCount;
+                movie->mPraisers = source->mPraisers;
+                movie->mPraiseSent = source->mPraiseSent;
+                movie->mPraiseStamp = source->mPraiseStamp;
+                if (heightChanges) {
+                    movie->mHeight = 0;
+                    movie->height();
+                    // Told on the next turn: a list may be laying out the row that registered the record.
+                    std::weak_ptr<ZRMovie> weak = movie;
+                    pf::DispatchQueue::main()->async([weak] {
+                        if (auto changed = weak.lock()) changed->notifyDelegatesForChangeHeight();
+                    });
+                }
+                note(movie.get());
+            }
+    if (ZRMovie* source = newest(&ZRMovie::mCommentStamp))
+        for (const auto& movie : all)
+            if (movie.get() != source && movie->mCommentStamp < source->mCommentStamp) {
+                movie->mCommentCount = source->mCommentCount;
+                movie->mCommentStamp = source->mCommentStamp;
+                note(movie.get());
+            }
+    for (ZRMovie* movie : changed) movie->notifyDelegates();
 }

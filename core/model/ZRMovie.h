@@ -62,6 +62,20 @@ public:
     void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
                                   const std::shared_ptr<ZRPacketRecvBase>& response) override;
 
+    // --- One state a video (main thread)
+    // Registers the record under its video id and brings it and every other live record of the video to the newest
+    // counts any of them knows: the praise count with the praisers and the own praise, and the comment count, each
+    // from the newest reply that carried it (a record that never had it from a reply takes it from the others).
+    // A praise or withdrawal shows on every record of the video at once, and its count moves on each when it
+    // succeeded. Records that changed tell their observers.
+    void registerRecord();
+    // A comment on the video was accepted: its count grows by one on every record of the video.
+    void didAddComment();
+    // The other live records of the same video.
+    std::vector<std::shared_ptr<ZRMovie>> otherRecords() const;
+    // Forgets every registered video (at sign-out: the own praises belong to the account that gave them).
+    static void forgetRegisteredRecords();
+
     std::uint32_t movieId() const { return mMovieId; }
     void setMovieId(std::uint32_t v) { mMovieId = v; }
     std::uint32_t snapshotFrame() const { return mSnapshotFrame; }
@@ -104,6 +118,10 @@ private:
     ZRMovie() = default;
     void sendRequest(const std::shared_ptr<ZRPacketSendBase>& request);
     void recomputeHeight();
+    // The own praise flag on every other record of the video.
+    void sharePraiseSent();
+    // A praise (+1) or withdrawal (-1) the server accepted, on this record.
+    void applyPraise(int delta);
 
     std::uint32_t mMovieId = 0;
     std::optional<std::string> mVideoUrl;
@@ -128,6 +146,9 @@ private:
     std::vector<float> mCommentTextHeights;
     float mHeight = 0;
     float mTitleHeight = 0;
+    // How new the praise and comment counts are (0: never had from a reply; see ZRRecordRegistry).
+    std::uint64_t mPraiseStamp = 0;
+    std::uint64_t mCommentStamp = 0;
 
     std::shared_ptr<ZRPacketGivePraiseSend> mGivePraiseRequest;
     std::shared_ptr<ZRPacketCancelPraiseSend> mCancelPraiseRequest;

@@ -10,6 +10,7 @@
 #include "core/commands/ZRPositionSource.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRMovie.h"
+#include "core/model/ZRRecordRegistry.h"
 #include "core/model/ZRRecordValues.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/services/ZRCoreServices.h"
@@ -24,7 +25,9 @@
 #include "platform/foundation/String.h"
 #include "widgets/util/UtilFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 using namespace ZRRecordValues;
 
@@ -43,6 +46,8 @@ std::string format(const char* pattern, double value) {
 void setText(pf::MutableDictionary& d, const char* key, const std::optional<std::string>& value) {
     if (value) d.setObject(pf::String::create(*value), key);
 }
+
+using UserRegistry = ZRRecordRegistry<ZRUser>;
 
 } // namespace
 
@@ -133,6 +138,7 @@ void ZRUser::addFollowing() {
     if (mAddFollowingRequest || mUserId == 0 || mRelation != 0) return;
     mRelation = 1;
     notifyDelegates();
+    shareRelation();
     mAddFollowingRequest = ZRPacketAddFollowingSend::create();
     mAddFollowingRequest->setFollowingId(mUserId);
     sendRequest(mAddFollowingRequest);
@@ -142,6 +148,7 @@ void ZRUser::cancelFollowing() {
     if (mCancelFollowRequest || mUserId == 0 || mRelation == 0) return;
     mRelation = 0;
     notifyDelegates();
+    shareRelation();
     mCancelFollowRequest = ZRPacketCancelFollowSend::create();
     mCancelFollowRequest->setFollowingId(mUserId);
     sendRequest(mCancelFollowRequest);
@@ -156,6 +163,7 @@ void ZRUser::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& p
         if (auto reply = std::dynamic_pointer_cast<ZRPacketUserActivitiesRecv>(response))
             updateValuesFromDictionary(reply->userInfo());
         saveData();
+        registerRecord();
     } else if (packet && packet == mGiveCharmRequest) {
         mGiveCharmRequest.reset();
         if (status == 0) {
@@ -171,9 +179,13 @@ void ZRUser::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& p
     } else if (packet && packet == mAddFollowingRequest) {
         mAddFollowingRequest.reset();
         mRelation = status == 0 ? 1 : 0;
+        if (status == 0) moveFansCount(+1);
+        shareRelation();
     } else if (packet && packet == mCancelFollowRequest) {
         mCancelFollowRequest.reset();
         mRelation = status == 0 ? 0 : 1;
+        if (status == 0) moveFansCount(-1);
+        shareRelation();
     }
     notifyDelegates();
 }
@@ -203,9 +215,12 @@ void ZRUser::loadData() {
     auto stored =
         path.empty() ? nullptr : pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(path));
     const auto storedName = stored ? text(stored->objectForKey("petName")) : std::nullopt;
-    if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty())
+    if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty()) {
+        // What the cache file says is older than anything a reply or an action told another record of the user.
+        const auto stamps = std::tuple{mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp};
         updateValuesFromDictionary(stored);
-    else
+        std::tie(mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp) = stamps;
+    } else
         requestUserInfo();
 }
 
@@ -218,7 +233,10 @@ void ZRUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& d
         if (has("userId")) mUserId = u32(value("userId"));
         if (has("petName")) mNickName = text(value("petName"));
         if (has("sex")) mGender = static_cast<std::uint8_t>(u32(value("sex")));
-        if (has("age")) mAge = u32(value("age"));
+        if (has("age")) {
+            mAge = u32(value("age"));
+            mAgeStamp = UserRegistry::nextStamp();
+        }
         if (has("pic")) mAvatarURL = text(value("pic"));
         if (has("signature")) mSignature = text(value("signature"));
         if (has("backgroundUrl")) mThemeURL = text(value("backgroundUrl"));
@@ -232,15 +250,20 @@ void ZRUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& d
         if (has("fans")) mFansCount = u32(value("fans"));
         if (has("attentions")) mFollowCount = u32(value("attentions"));
         if (has("flowers")) mPraiseCount = u32(value("flowers"));
+        if (has("fans") || has("attentions") || has("flowers")) mCountsStamp = UserRegistry::nextStamp();
         if (has("isUpload")) mPublishedOnce = boolean(value("isUpload"));
         if (has("blackState")) mBlocked = boolean(value("blackState"));
-        if (has("relation")) mRelation = u32(value("relation"));
+        if (has("relation")) {
+            mRelation = u32(value("relation"));
+            mRelationStamp = UserRegistry::nextStamp();
+        }
         if (has("distance")) {
             const pf::Id v = value("distance");
             const auto s = text(v);
             if (pf::is<pf::Number>(v) || (s && !s->empty())) {
                 mDistance = static_cast<float>(pf::doubleValue(v));
                 mHasDistance = true;
+                mPlaceStamp = UserRegistry::nextStamp();
             }
         }
         if (has("loginDate"))
@@ -281,6 +304,10 @@ void ZRUser::updateValuesFromUser(const std::shared_ptr<ZRUser>& source) {
     mPraiseCount = source->mPraiseCount;
     mPublishedOnce = source->mPublishedOnce;
     mRelation = source->mRelation;
+    mRelationStamp = source->mRelationStamp;
+    mCountsStamp = source->mCountsStamp;
+    mAgeStamp = source->mAgeStamp;
+    mPlaceStamp = source->mPlaceStamp;
     mBlocked = source->mBlocked;
     mThemeURL = source->mThemeURL;
     mDistance = source->mDistance;
@@ -302,22 +329,10 @@ void ZRUser::prepareForDisplay() {
     mAvatarThumbnailURL.reset();
     if (mAvatarURL) mAvatarThumbnailURL = imageViewURL(*mAvatarURL, scaledSide(55));
     mAgeForDisplay = std::to_string(static_cast<unsigned long>(mAge == 0 ? 20 : mAge));
-    if (!mHasDistance)
-        mDistanceForDisplay = pf::localizedString("UNKNOWN");
-    else if (mDistance < 0.01f)
-        mDistanceForDisplay = "0.01km";
-    else if (mDistance < 10000.0f)
-        mDistanceForDisplay = format("%.2fkm", mDistance);
-    else
-        mDistanceForDisplay = format("%.1fkm", mDistance);
-    if (!mLoginDate || mLoginDate->empty()) {
+    if (!mLoginDate || mLoginDate->empty())
         mDateForDisplay.clear();
-        mLbsInfoForDisplay = mDistanceForDisplay;
-    } else {
+    else
         mDateForDisplay = relativeTimeStringFromDateText(*mLoginDate);
-        mLbsInfoForDisplay =
-            mHasDistance ? mDistanceForDisplay + "  " + mDateForDisplay : pf::localizedString("UNKNOWN");
-    }
     mSignatureForDisplay =
         (mSignature && !mSignature->empty()) ? *mSignature : pf::localizedString("DEFAULT_SIGNATURE");
     notifyDelegates();
@@ -370,4 +385,121 @@ void ZRUser::setAryVideos(const std::vector<std::shared_ptr<ZRMovie>>& videos) {
     mAryVideos.clear();
     for (const auto& video : videos)
         if (video) mAryVideos.push_back(video);
+}
+
+// --- One state a user
+
+bool ZRUser::isSignedInUser() const {
+    auto current = ZRCoreServices::currentUser();
+    return current && mUserId != 0 && current->userId() == mUserId;
+}
+
+std::vector<std::shared_ptr<ZRUser>> ZRUser::otherRecords() const {
+    return UserRegistry::shared().recordsWithId(mUserId, this, [](const ZRUser& user) { return user.mUserId; });
+}
+
+void ZRUser::forgetRegisteredRecords() {
+    UserRegistry::shared().clear();
+}
+
+void ZRUser::registerRecord() {
+    if (mUserId == 0) return;
+    auto me = std::dynamic_pointer_cast<ZRUser>(self());
+    if (!me) return;
+    UserRegistry::shared().add(mUserId, me);
+    auto all = otherRecords();
+    if (all.empty()) return;
+    all.push_back(me);
+    std::vector<ZRUser*> changed;
+    auto note = [&changed](ZRUser* user) {
+        if (std::find(changed.begin(), changed.end(), user) == changed.end()) changed.push_back(user);
+    };
+    // Each group of values goes with the newest stamp among the records.
+    auto newest = [&all](std::uint64_t ZRUser::*stamp) {
+        ZRUser* best = nullptr;
+        for (const auto& user : all)
+            if (user.get()->*stamp != 0 && (!best || user.get()->*stamp > best->*stamp)) best = user.get();
+        return best;
+    };
+    if (ZRUser* source = newest(&ZRUser::mRelationStamp))
+        for (const auto& user : all)
+            if (user.get() != source && user->mRelationStamp < source->mRelationStamp) {
+                user->mRelation = source->mRelation;
+                user->mRelationStamp = source->mRelationStamp;
+                note(user.get());
+            }
+    if (ZRUser* source = newest(&ZRUser::mCountsStamp))
+        for (const auto& user : all)
+            if (user.get() != source && user->mCountsStamp < source->mCountsStamp) {
+                user->mFansCount = source->mFansCount;
+                user->mFollowCount = source->mFollowCount;
+                user->mPraiseCount = source->mPraiseCount;
+                user->mCountsStamp = source->mCountsStamp;
+                note(user.get());
+            }
+    if (ZRUser* source = newest(&ZRUser::mAgeStamp))
+        for (const auto& user : all)
+            if (user.get() != source && user->mAgeStamp < source->mAgeStamp) {
+                user->mAge = source->mAge;
+                user->mAgeStamp = source->mAgeStamp;
+                note(user.get());
+            }
+    if (ZRUser* source = newest(&ZRUser::mPlaceStamp))
+        for (const auto& user : all)
+            if (user.get() != source && user->mPlaceStamp < source->mPlaceStamp) {
+                user->mDistance = source->mDistance;
+                user->mHasDistance = source->mHasDistance;
+                if (source->mLoginDate && !source->mLoginDate->empty()) user->mLoginDate = source->mLoginDate;
+                user->mPlaceStamp = source->mPlaceStamp;
+                note(user.get());
+            }
+    for (ZRUser* user : changed) user->prepareForDisplay();
+}
+
+void ZRUser::shareRelation() {
+    mRelationStamp = UserRegistry::nextStamp();
+    registerRecord();
+}
+
+void ZRUser::moveFansCount(int delta) {
+    auto move = [delta](std::uint32_t count) {
+        if (delta < 0) return count > 0 ? count - 1 : 0u;
+        return count + 1;
+    };
+    mFansCount = move(mFansCount);
+    for (const auto& user : otherRecords()) {
+        user->mFansCount = move(user->mFansCount);
+        user->prepareForDisplay();
+    }
+    if (auto current = ZRCoreServices::currentUser(); current && current.get() != this) {
+        current->mFollowCount = move(current->mFollowCount);
+        current->prepareForDisplay();
+    }
+    prepareForDisplay();
+}
+
+// --- Distances
+
+bool ZRUser::devicePositionKnown() {
+    auto source = ZRCoreServices::positionSource();
+    return !source || source->latestLocation().isValid();
+}
+
+std::string ZRUser::distanceText(bool hasDistance, float distance) {
+    if (!hasDistance) return pf::localizedString("UNKNOWN");
+    if (distance < 0.01f) return "0.01km";
+    if (distance < 10000.0f) return format("%.2fkm", distance);
+    return format("%.1fkm", distance);
+}
+
+std::string ZRUser::distanceForDisplay() const {
+    if (!devicePositionKnown()) return distanceText(false, 0);
+    if (isSignedInUser()) return distanceText(true, 0);
+    return distanceText(mHasDistance, mDistance);
+}
+
+std::string ZRUser::lbsInfoForDisplay() const {
+    if (!mLoginDate || mLoginDate->empty()) return distanceForDisplay();
+    const bool known = devicePositionKnown() && (mHasDistance || isSignedInUser());
+    return known ? distanceForDisplay() + "  " + mDateForDisplay : pf::localizedString("UNKNOWN");
 }

@@ -46,6 +46,28 @@ public:
     void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
                                   const std::shared_ptr<ZRPacketRecvBase>& response) override;
 
+    // --- One state a user (main thread)
+    // Registers the record under its user id and brings it and every other live record of the user to the newest
+    // state any of them knows: the follow relation, the counts and the age each go with the newest reply or action
+    // that set them, and the distance with the last login time (a record that never learnt a value takes it from
+    // the others). Records that changed tell their
+    // observers. Lists register the users of their pages, and cells and screens the users they show.
+    void registerRecord();
+    // The relation was just set (a screen's own answer): every record of the user takes it.
+    void shareRelation();
+    // The other live records of the same user.
+    std::vector<std::shared_ptr<ZRUser>> otherRecords() const;
+    // Forgets every registered user (at sign-out: relations and counts belong to the account that saw them).
+    static void forgetRegisteredRecords();
+
+    // --- Distances as the rows show them (main thread). One's own items lie at the device's position: distance 0,
+    // shown as the nearest distance, "0.01km". Without a device position no distance is known: "UNKNOWN" (a
+    // process without a position source shows the server's distances as they come).
+    static bool devicePositionKnown();
+    static std::string distanceText(bool hasDistance, float distance);
+    // Whether the record is the signed-in user's.
+    bool isSignedInUser() const;
+
     // --- The per-user cache in the signed-in user's users directory
     void loadData();
     void saveData();
@@ -111,10 +133,11 @@ public:
     void setLoginDate(std::optional<std::string> v) { mLoginDate = std::move(v); }
     const std::vector<std::shared_ptr<ZRMovie>>& aryVideos() const { return mAryVideos; }
     const std::string& ageForDisplay() const { return mAgeForDisplay; }
-    const std::string& distanceForDisplay() const { return mDistanceForDisplay; }
+    // Made when asked, by the rule of distanceText (own records and the device position).
+    std::string distanceForDisplay() const;
     const std::string& dateForDisplay() const { return mDateForDisplay; }
     const std::string& signatureForDisplay() const { return mSignatureForDisplay; }
-    const std::string& lbsInfoForDisplay() const { return mLbsInfoForDisplay; }
+    std::string lbsInfoForDisplay() const;
     std::uint32_t praiseId() const { return mPraiseId; }
     void setPraiseId(std::uint32_t v) { mPraiseId = v; }
     std::uint32_t praiseNum() const { return mPraiseNum; }
@@ -137,6 +160,9 @@ protected:
 
 private:
     void sendRequest(const std::shared_ptr<ZRPacketSendBase>& request);
+    // A follow or unfollow that succeeded: the user's fans count moves by the delta on every record of the user
+    // (never below 0), and the signed-in user's follow count with it, until the server's counts come.
+    void moveFansCount(int delta);
 
     std::uint32_t mUserId = 0;
     std::optional<std::string> mNickName;
@@ -165,10 +191,13 @@ private:
     std::optional<std::string> mLoginDate;
     std::vector<std::shared_ptr<ZRMovie>> mAryVideos;
     std::string mAgeForDisplay;
-    std::string mDistanceForDisplay;
     std::string mDateForDisplay;
     std::string mSignatureForDisplay;
-    std::string mLbsInfoForDisplay;
+    // How new the record's relation, counts, age and distance are (0: never learnt; see ZRRecordRegistry).
+    std::uint64_t mRelationStamp = 0;
+    std::uint64_t mCountsStamp = 0;
+    std::uint64_t mAgeStamp = 0;
+    std::uint64_t mPlaceStamp = 0;
     std::uint32_t mPraiseId = 0;
     std::uint32_t mPraiseNum = 0;
     std::optional<std::string> mUpdateTime;

@@ -24,7 +24,11 @@ std::shared_ptr<ZRPacketQueryRecordsSend> ZRUserCenterModel::queryPacket() {
 
 void ZRUserCenterModel::handleQueryResponse(const std::shared_ptr<ZRPacketQueryRecordsRecv>& response) {
     if (auto reply = std::dynamic_pointer_cast<ZRPacketUserActivitiesRecv>(response))
-        if (mUser && describesUser(reply->userInfo())) mUser->updateValuesFromDictionary(reply->userInfo());
+        if (mUser && describesUser(reply->userInfo())) {
+            mUser->updateValuesFromDictionary(reply->userInfo());
+            // The server's counts and relation of the user reach every record of the user.
+            mUser->registerRecord();
+        }
     KMRecordModel::handleQueryResponse(response);
 }
 

@@ -490,10 +490,10 @@ TEST(CommentList, AReplyIsSentWithItsMentionAndShownOnTopOnceAccepted) {
     EXPECT_FALSE(waiting());
     EXPECT_EQ(s.table().numberOfRowsInSection(1), 4);
     EXPECT_EQ(s.table().separatorStyle(), pf::UITableViewCellSeparatorStyleSingleLine);
-    // No page was asked for, and the count stays the server's.
+    // No page was asked for, and the video counts the accepted comment.
     EXPECT_EQ(fx.appServer.frames(kDetail).size(), 1u);
     EXPECT_TRUE(fx.appServer.frames(kComments).empty());
-    EXPECT_EQ(s.screen->movie()->commentCount(), 3u);
+    EXPECT_EQ(s.screen->movie()->commentCount(), 4u);
 
     // Every row, shown again one lower or with the new comment, fits its whole name.
     for (long row = 3; row >= 0; --row) {

@@ -17,14 +17,16 @@
 #include "app/testing/TestPosition.h"
 #include "core/client/ZRClient.h"
 #include "core/model/KMRecordModel.h"
+#include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "feed/lists/activity/ZRActivityCell.h"
+#include "feed/lists/transfer/VideoTransferCell.h"
+#include "feed/pages/comments/CommentListViewController.h"
 #include "feed/pages/home/KMFollowingViewController.h"
 #include "feed/pages/home/KMHomeViewController.h"
 #include "feed/pages/home/KMRecommendViewController.h"
 #include "feed/tests/FeedTestKit.h"
-#include "feed/lists/transfer/VideoTransferCell.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManager.h"
@@ -39,8 +41,11 @@
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/kit/UITableView.h"
+#include "social/usercenter/OtherUserCenterViewController.h"
+#include "social/usercenter/ZRUserCenterHeaderView.h"
 #include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -548,6 +553,158 @@ TEST_F(SeededHomePagesTest, TheSeededFeedsListTheirUsersWithTheirPictures) {
         << ", loaded " << recommended()->isViewLoaded() << ", loading " << recommended()->recordModel()->isLoading()
         << ", records " << recommended()->recordModel()->records().size();
     EXPECT_TRUE(fx.appServer.unseededFrames().empty());
+}
+
+// ---- one state of a user and of a video on every screen
+
+// A reply envelope with status 0 around the response's members.
+std::string okReply(const std::string& members) {
+    return R"({"response_header":{"status":0,"errorInfo":""},"response":{)" + members + "}}";
+}
+
+// The activity row of the list at the row, scrolled into view.
+ZRActivityCell* rowAt(pf::UITableView& table, long row) {
+    table.scrollToRowAtIndexPath({0, row}, pf::UITableViewScrollPositionTop, false);
+    table.layoutIfNeeded();
+    return dynamic_cast<ZRActivityCell*>(table.cellForRowAtIndexPath({0, row}));
+}
+
+// What the row says of following its user: "follow" (the button), "followed" (the label) or "none".
+std::string followShown(const ZRActivityCell& cell) {
+    if (cell.followButton() && cell.followButton()->superview()) {
+        return "follow";
+    }
+    if (cell.followedLabel() && cell.followedLabel()->superview()) {
+        return "followed";
+    }
+    return "none";
+}
+
+TEST_F(SeededHomePagesTest, AFollowInAUsersCentreShowsOnTheUsersRowWhenTheFeedAppearsAgain) {
+    constexpr std::uint32_t kIvy = 29;
+    setUpUser();
+    showHome();
+    turnTo(1);
+    auto* table = recommended()->tableView();
+    ASSERT_TRUE(waitForRows(table, 0, 9));
+    const auto& records = recommended()->recordModel()->records();
+    long ivyRow = -1;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto user = std::dynamic_pointer_cast<ZRUser>(records[i]);
+        if (user && user->userId() == kIvy) {
+            ivyRow = static_cast<long>(i);
+        }
+    }
+    ASSERT_GE(ivyRow, 0);
+    auto* row = rowAt(*table, ivyRow);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(followShown(*row), "follow");
+
+    // Her centre: the profile's counts, then a follow that moves her fans by one.
+    fx.appServer.setReply(ZRCommand::UserActivities,
+                          okReply(R"("userInfo":{"userId":29,"petName":"Ivy","sex":2,"age":24,"attentions":8,)"
+                                  R"("fans":17,"flowers":41},"pageInfo":{"currentPage":1,"totalPage":1,)"
+                                  R"("totalCount":0},"videoList":[])"));
+    fx.appServer.setReply(ZRCommand::AddFollowing, okReply(R"("friendId":29,"relation":1)"));
+    fx.appServer.setReply(ZRCommand::CancelFollow, okReply(R"("friendId":29,"relation":0)"));
+    auto openCentre = [&] {
+        auto centre = OtherUserCenterViewController::create(ZRUser::initWithUserId(kIvy));
+        fx.navigation->pushViewController(centre, true);
+        EXPECT_TRUE(fx.waitForServers([&] { return centre->user()->isValid() && centre->headerView(); }));
+        fx.settle();
+        return centre;
+    };
+    auto counts = [](OtherUserCenterViewController& centre) {
+        auto* header = centre.headerView();
+        return header->followingsLabel()->text() + "|" + header->followersLabel()->text() + "|" +
+               header->likesLabel()->text();
+    };
+    auto countsText = [](unsigned follows, unsigned fans, unsigned likes) {
+        return pf::localizedString("CONCERN") + "\n" + std::to_string(follows) + "|" + pf::localizedString("FANS") +
+               "\n" + std::to_string(fans) + "|" + pf::localizedString("PRAISE") + "\n" + std::to_string(likes);
+    };
+    auto centre = openCentre();
+    EXPECT_EQ(counts(*centre), countsText(8, 17, 41));
+    EXPECT_EQ(centre->headerView()->ageLabel()->text(), "24");
+    centre->onFollow();
+    ASSERT_TRUE(fx.waitForServers([&] { return centre->user()->fansCount() == 18; }));
+    fx.settle();
+    EXPECT_EQ(counts(*centre), countsText(8, 18, 41));
+    fx.driver.screenshot("shared_state_centre_followed", 2);
+    fx.navigation->popViewControllerAnimated(true);
+    fx.settle();
+    row = rowAt(*table, ivyRow);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(followShown(*row), "followed");
+    fx.driver.screenshot("shared_state_row_followed", 2);
+
+    // And the reverse, the server now counting the follow.
+    fx.appServer.setReply(ZRCommand::UserActivities,
+                          okReply(R"("userInfo":{"userId":29,"petName":"Ivy","sex":2,"age":24,"attentions":8,)"
+                                  R"("fans":18,"flowers":41},"pageInfo":{"currentPage":1,"totalPage":1,)"
+                                  R"("totalCount":0},"videoList":[])"));
+    centre = openCentre();
+    EXPECT_EQ(counts(*centre), countsText(8, 18, 41));
+    EXPECT_EQ(centre->user()->relation(), 1u);
+    centre->onFollow();
+    ASSERT_TRUE(fx.waitForServers([&] { return centre->user()->fansCount() == 17; }));
+    fx.settle();
+    EXPECT_EQ(counts(*centre), countsText(8, 17, 41));
+    fx.navigation->popViewControllerAnimated(true);
+    fx.settle();
+    row = rowAt(*table, ivyRow);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(followShown(*row), "follow");
+}
+
+TEST_F(SeededHomePagesTest, ALikeAndACommentOnAVideoPageShowOnTheVideosRowWithTheServersCounts) {
+    setUpUser();
+    showHome();
+    turnTo(1);
+    auto* table = recommended()->tableView();
+    ASSERT_TRUE(waitForRows(table, 0, 9));
+    auto* row = rowAt(*table, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->movie(), nullptr);
+    const std::uint32_t videoId = row->movie()->movieId();
+    fx.appServer.setReply(ZRCommand::GivePraise, okReply(R"("videoId":)" + std::to_string(videoId)));
+    fx.appServer.setReply(ZRCommand::SubmitComment, okReply(R"("videoId":)" + std::to_string(videoId)));
+
+    // The video's page: its detail carries the server's counts, which the row takes.
+    auto page = CommentListViewController::createWithUserMovie(row->user(), row->movie());
+    fx.navigation->pushViewController(page, true);
+    ASSERT_TRUE(fx.waitForServers([&] {
+        auto* cell = dynamic_cast<ZRActivityCell*>(page->tableView()->cellForRowAtIndexPath({0, 0}));
+        return cell && cell->movie() && cell->movie()->commentCount() > 0 &&
+               page->tableView()->numberOfRowsInSection(1) > 0;
+    }));
+    fx.settle();
+    auto pageCell = [&] { return dynamic_cast<ZRActivityCell*>(page->tableView()->cellForRowAtIndexPath({0, 0})); };
+    const std::uint32_t comments = pageCell()->movie()->commentCount();
+    const std::uint32_t likes = pageCell()->movie()->praiseCount();
+    ASSERT_GT(likes, 0u);
+    auto likesText = [](std::uint32_t n) { return std::to_string(n) + " " + pf::localizedString("PRAISE"); };
+    EXPECT_EQ(pageCell()->replyButton()->currentTitle(), std::to_string(comments));
+
+    pageCell()->onSendPraise();
+    ASSERT_TRUE(fx.waitForServers([&] { return pageCell()->movie()->praiseCount() == likes + 1; }));
+    fx.settle();
+    EXPECT_EQ(pageCell()->showPraisesButton()->currentTitle(), likesText(likes + 1));
+
+    page->inputBoxDidFinishText("One more for the road");
+    ASSERT_TRUE(fx.waitForServers([&] { return pageCell()->movie()->commentCount() == comments + 1; }));
+    fx.settle();
+    EXPECT_EQ(pageCell()->replyButton()->currentTitle(), std::to_string(comments + 1));
+    fx.driver.screenshot("shared_state_video_page", 2);
+
+    fx.navigation->popViewControllerAnimated(true);
+    fx.settle();
+    row = rowAt(*table, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->showPraisesButton()->currentTitle(), likesText(likes + 1));
+    EXPECT_EQ(row->replyButton()->currentTitle(), std::to_string(comments + 1));
+    EXPECT_EQ(row->praiseButton()->currentTitle(), " " + pf::localizedString("PRAISED"));
+    fx.driver.screenshot("shared_state_row_after_page", 2);
 }
 
 } // namespace

@@ -141,6 +141,8 @@ bool UserProfileViewController::initWithUser(const std::shared_ptr<ZRUser>& user
         return false;
     }
     mUser = ZRUser::initWithUser(user);
+    // The card starts from what the app knows of the user.
+    mUser->registerRecord();
     if (mUser->userId() == 0) {
         const std::string nickName = mUser->nickName().value_or(std::string());
         if (nickName.empty()) {
@@ -550,6 +552,8 @@ void UserProfileViewController::onAddFollowOK(const pf::Notification& notificati
     }
     if (auto reply = relationReply(notification, *mUser)) {
         mUser->setRelation(reply->relation());
+        // Every record of the user shows the answer.
+        mUser->shareRelation();
         updateBtnConcernState();
     }
 }
@@ -560,6 +564,8 @@ void UserProfileViewController::onCancelFollowOK(const pf::Notification& notific
     }
     if (auto reply = relationReply(notification, *mUser)) {
         mUser->setRelation(reply->relation());
+        // Every record of the user shows the answer.
+        mUser->shareRelation();
         updateBtnConcernState();
         KXToastView::sharedInstance()->showTitleWithTimeLen(pf::localizedString("CANCELFOLLOWSUCCESS"), kToastSeconds);
     }

@@ -54,6 +54,8 @@ bool BaseUserCenterViewController::setUpWithModel(const std::shared_ptr<ZRUserCe
     mUser = model->user();
     mUser->attachDelegate(me());
     mUserCenterModel->attachDelegate(me());
+    // What the app already knows of the user (relation, counts, age) shows before the profile comes.
+    mUser->registerRecord();
     if (mUserCenterModel->hasData()) {
         return true;
     }

@@ -438,6 +438,7 @@ void OtherUserCenterViewController::blackListDidChange(bool black) {
     if (black) {
         setFollowEnabled(false);
         mUser->setRelation(0);
+        mUser->shareRelation();
     } else {
         setFollowEnabled(mUser->isValid());
     }

@@ -116,6 +116,10 @@ void KMUserListCell::setUser(const std::shared_ptr<ZRUser>& user) {
             mUser->attachDelegate(self);
         }
     }
+    if (mUser) {
+        // The row shows the state of every record of its user.
+        mUser->registerRecord();
+    }
     fillContent();
     updateFollowingState();
 }

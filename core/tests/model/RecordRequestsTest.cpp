@@ -1,3 +1,4 @@
+#include "core/chat/ZRMessage.h"
 #include "core/client/ZRMessageDatabaseInterface.h"
 #include "core/client/ZRVideoTransferManagerInterface.h"
 #include "core/model/KMPraiser.h"
@@ -7,6 +8,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
 
 namespace {
@@ -109,15 +111,19 @@ std::shared_ptr<ZRMovie> movie(const std::string& json) {
 } // namespace
 
 TEST_F(RecordRequestsTest, OptimisticRequestsAndTheirUndo) {
-    auto plain = [] { return movie(R"({"videoId":5})"); };
+    // Each case acts on a video or user of its own: records of one id share their state, and the timed-out cases
+    // are pending together.
+    static int lastId = 100;
+    auto plain = [] { return movie(R"({"videoId":)" + std::to_string(++lastId) + "}"); };
     auto praisedByMe = [] {
-        return movie(R"({"videoId":5,"flower_state":1,"flower_total":0,"flowerList":[{"userId":7}]})");
+        return movie(R"({"videoId":)" + std::to_string(++lastId) +
+                     R"(,"flower_state":1,"flower_total":0,"flowerList":[{"userId":7}]})");
     };
     auto user = [](int relation, int charm) {
         return [=] {
-            return pf::Id(
-                ZRUser::initWithDictionary(parseDictionary(R"({"userId":9,"relation":)" + std::to_string(relation) +
-                                                           R"(,"charmValue":)" + std::to_string(charm) + "}")));
+            return pf::Id(ZRUser::initWithDictionary(
+                parseDictionary(R"({"userId":)" + std::to_string(++lastId) + R"(,"relation":)" +
+                                std::to_string(relation) + R"(,"charmValue":)" + std::to_string(charm) + "}")));
         };
     };
     auto mv = [](auto fn) { return [fn](const pf::Id& r) { fn(*pf::as<ZRMovie>(r)); }; };
@@ -349,11 +355,19 @@ TEST_F(RecordRequestsTest, PerUserCacheFiles) {
     ZRUser::initWithUserId(13)->saveData(); // no nick name: nothing
     EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/clients/7/users/13.plist"));
 
+    // A list's record of the user, from a reply that came before the file is read.
+    auto listed = ZRUser::initWithDictionary(parseDictionary(R"({"userId":12,"age":31,"relation":1})"));
     auto again = ZRUser::initWithUserId(12);
     again->loadData();
     EXPECT_EQ(again->nickName(), std::optional<std::string>("Twelve"));
     EXPECT_EQ(again->age(), 30u);
     EXPECT_TRUE(again->hasDistance()); // a stored distance always counts
+    // The file is older than what the reply told: the list's record keeps it and the cached one takes it.
+    listed->registerRecord();
+    again->registerRecord();
+    EXPECT_EQ(again->age(), 31u);
+    EXPECT_EQ(again->relation(), 1u);
+    EXPECT_EQ(listed->age(), 31u);
 
     // A corrupt file asks the server, whose answer is saved in its place.
     const std::string corrupt = home.caches() + "/clients/7/users/14.plist";
@@ -378,4 +392,195 @@ TEST_F(RecordRequestsTest, PerUserCacheFiles) {
     EXPECT_EQ(server.frames(6).size(), 2u);
     EXPECT_EQ(unknown->userId(), 15u);
     EXPECT_FALSE(pf::FileUtil::exists(home.caches() + "/clients/7/users/15.plist"));
+}
+
+namespace {
+
+struct UpdateCount : ZRRecordDelegate {
+    int updates = 0;
+    void recordDidUpdate(const std::shared_ptr<ZRRecord>&) override { ++updates; }
+};
+
+std::shared_ptr<ZRUser> userRecord(const std::string& json) {
+    return ZRUser::initWithDictionary(parseDictionary(json));
+}
+
+} // namespace
+
+TEST_F(RecordRequestsTest, EveryRecordOfAUserShowsAFollowAtOnceAndItsFansCountOnceItSucceeded) {
+    // The centre's record and a feed row's record of the same user; the row's list said nothing of the relation.
+    auto centre = userRecord(R"({"userId":40,"relation":0,"fans":5,"attentions":2})");
+    auto row = userRecord(R"({"userId":40,"petName":"Ivy"})");
+    auto stale = userRecord(R"({"userId":40,"relation":0})"); // decoded before the follow, shown after it
+    auto observer = std::make_shared<UpdateCount>();
+    row->attachDelegate(observer);
+    centre->registerRecord();
+    row->registerRecord();
+    EXPECT_EQ(row->fansCount(), 5u);
+    const std::uint32_t myFollows = me->followCount();
+
+    centre->addFollowing();
+    EXPECT_EQ(row->relation(), 1u); // before the request is answered
+    EXPECT_GT(observer->updates, 0);
+    settle();
+    for (const auto& user : {centre, row}) {
+        EXPECT_EQ(user->relation(), 1u);
+        EXPECT_EQ(user->fansCount(), 6u);
+    }
+    EXPECT_EQ(me->followCount(), myFollows + 1);
+    stale->registerRecord();
+    EXPECT_EQ(stale->relation(), 1u);
+    EXPECT_EQ(stale->fansCount(), 6u);
+
+    // A refused unfollow shows at once everywhere and is taken back everywhere; the count stays.
+    replyStatus = 500;
+    row->cancelFollowing();
+    EXPECT_EQ(centre->relation(), 0u);
+    settle();
+    for (const auto& user : {centre, row, stale}) {
+        EXPECT_EQ(user->relation(), 1u);
+        EXPECT_EQ(user->fansCount(), 6u);
+    }
+    replyStatus = 0;
+    row->cancelFollowing();
+    settle();
+    for (const auto& user : {centre, row, stale}) {
+        EXPECT_EQ(user->relation(), 0u);
+        EXPECT_EQ(user->fansCount(), 5u);
+    }
+    EXPECT_EQ(me->followCount(), myFollows);
+
+    // A later reply that carries the relation is the server's word for every record.
+    auto fresh = userRecord(R"({"userId":40,"relation":1,"fans":9})");
+    fresh->registerRecord();
+    for (const auto& user : {centre, row, stale}) {
+        EXPECT_EQ(user->relation(), 1u);
+        EXPECT_EQ(user->fansCount(), 9u);
+    }
+    // Another user's records are left alone.
+    auto other = userRecord(R"({"userId":41,"relation":0})");
+    other->registerRecord();
+    EXPECT_EQ(other->relation(), 0u);
+}
+
+TEST_F(RecordRequestsTest, ACentreMadeFromAnIdShowsWhatTheListsKnowUntilTheProfileComes) {
+    position->latest = ZRCoordinate{30, 120};
+    auto listed = userRecord(R"({"userId":42,"petName":"Bo","age":27,"relation":1,"distance":2.4})");
+    listed->registerRecord();
+    auto centre = ZRUser::initWithUserId(42);
+    centre->registerRecord();
+    EXPECT_EQ(centre->ageForDisplay(), "27");
+    EXPECT_EQ(centre->relation(), 1u);
+    EXPECT_EQ(centre->distanceForDisplay(), "2.40km");
+    // The profile's counts reach the list's record too.
+    replyBody = R"({"userInfo":{"userId":42,"petName":"Bo","fans":12,"attentions":3,"flowers":40}})";
+    centre->requestUserInfo();
+    settle();
+    for (const auto& user : {centre, listed}) {
+        EXPECT_EQ(user->fansCount(), 12u);
+        EXPECT_EQ(user->followCount(), 3u);
+        EXPECT_EQ(user->praiseCount(), 40u);
+        EXPECT_EQ(user->ageForDisplay(), "27");
+    }
+}
+
+TEST_F(RecordRequestsTest, EveryRecordOfAVideoAgreesOnItsPraiseAndCommentCounts) {
+    // A row's record from a list without counts, and the video page's from the detail, which has them.
+    auto row = movie(R"({"videoId":60,"title":"t"})");
+    auto page = movie(R"({"videoId":60,"title":"t","flower_total":3,"reply_total":3,"flowerList":[{"userId":3}]})");
+    auto observer = std::make_shared<HeightLog>();
+    row->attachDelegate(observer);
+    row->registerRecord();
+    page->registerRecord();
+    EXPECT_EQ(row->praiseCount(), 3u);
+    EXPECT_EQ(row->commentCount(), 3u);
+    EXPECT_EQ(row->praisers().size(), 1u);
+    EXPECT_FLOAT_EQ(row->height(), page->height());
+    EXPECT_EQ(observer->heights, 0); // told on the next turn: the row may be laying out
+    settle();
+    EXPECT_EQ(observer->heights, 1); // the row now has a praiser strip
+
+    row->sendPraise();
+    EXPECT_TRUE(page->praiseSent());
+    settle();
+    for (const auto& video : {row, page}) {
+        EXPECT_TRUE(video->praiseSent());
+        EXPECT_EQ(video->praiseCount(), 4u);
+        ASSERT_EQ(video->praisers().size(), 2u);
+        EXPECT_EQ(video->praisers()[0]->userId(), 7u);
+    }
+    page->didAddComment();
+    EXPECT_EQ(row->commentCount(), 4u);
+    EXPECT_EQ(page->commentCount(), 4u);
+
+    // A refused withdrawal is taken back on both.
+    replyStatus = 500;
+    page->cancelPraise();
+    EXPECT_FALSE(row->praiseSent());
+    settle();
+    for (const auto& video : {row, page}) {
+        EXPECT_TRUE(video->praiseSent());
+        EXPECT_EQ(video->praiseCount(), 4u);
+    }
+    replyStatus = 0;
+    page->cancelPraise();
+    settle();
+    for (const auto& video : {row, page}) {
+        EXPECT_FALSE(video->praiseSent());
+        EXPECT_EQ(video->praiseCount(), 3u);
+        EXPECT_EQ(video->praisers().size(), 1u);
+    }
+}
+
+TEST_F(RecordRequestsTest, OwnItemsLieAtTheDevicesPositionAndWithoutAPositionNoDistanceIsShown) {
+    const std::string unknown = pf::localizedString("UNKNOWN");
+    auto other = userRecord(R"({"userId":43,"distance":0.85,"loginDate":"2013-12-31 23:40:00"})");
+    auto own = userRecord(R"({"userId":7})");
+    auto ownWithDistance = userRecord(R"({"userId":7,"distance":3.2})");
+    auto ownMessage = ZRMessage::create();
+    ownMessage->setSenderId(7);
+    ownMessage->setReceiverId(43);
+    ownMessage->setDistance(0.85f); // the chat gives every message the partner's distance
+    ownMessage->setHasDistance(true);
+    auto peerMessage = ZRMessage::create();
+    peerMessage->setSenderId(43);
+    peerMessage->setReceiverId(7);
+    peerMessage->setDistance(0.85f);
+    peerMessage->setHasDistance(true);
+
+    struct Case {
+        bool position;
+        std::string other, own, ownMessage, peerMessage;
+    };
+    const Case cases[] = {
+        {true, "0.85km", "0.01km", "0.01km", "0.85km"},
+        {false, unknown, unknown, unknown, unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position ? "with a position" : "without a position");
+        position->latest = c.position ? ZRCoordinate{30, 120} : ZRCoordinate::invalid();
+        EXPECT_EQ(other->distanceForDisplay(), c.other);
+        EXPECT_EQ(own->distanceForDisplay(), c.own);
+        EXPECT_EQ(ownWithDistance->distanceForDisplay(), c.own);
+        EXPECT_EQ(ownMessage->distanceForDisplay(), c.ownMessage);
+        EXPECT_EQ(peerMessage->distanceForDisplay(), c.peerMessage);
+        EXPECT_EQ(other->lbsInfoForDisplay(), c.position ? "0.85km  " + other->dateForDisplay() : unknown);
+    }
+}
+
+TEST_F(RecordRequestsTest, AfterASignOutTheNextAccountsRecordsShareNothingWithTheLastOnes) {
+    auto followed = userRecord(R"({"userId":44,"relation":1,"fans":3})");
+    followed->registerRecord();
+    auto praised = movie(R"({"videoId":61,"flower_total":2,"flower_state":1})");
+    praised->registerRecord();
+    scope.client->signOut();
+    settle();
+    auto user = userRecord(R"({"userId":44})");
+    user->registerRecord();
+    EXPECT_EQ(user->relation(), 0u);
+    EXPECT_EQ(user->fansCount(), 0u);
+    auto video = movie(R"({"videoId":61})");
+    video->registerRecord();
+    EXPECT_FALSE(video->praiseSent());
+    EXPECT_EQ(video->praiseCount(), 0u);
 }

@@ -245,6 +245,10 @@ void ZRActivityCell::setUser(const std::shared_ptr<ZRUser>& user) {
             mUser->attachDelegate(self);
         }
     }
+    if (mUser) {
+        // The row shows the state of every record of its user (a follow made elsewhere shows here).
+        mUser->registerRecord();
+    }
     updateUserPart();
 }
 
@@ -260,6 +264,9 @@ void ZRActivityCell::setMovie(const std::shared_ptr<ZRMovie>& movie) {
         if (mMovie) {
             mMovie->attachDelegate(self);
         }
+    }
+    if (mMovie) {
+        mMovie->registerRecord();
     }
     if (!mAnimating) {
         updateMoviePart();

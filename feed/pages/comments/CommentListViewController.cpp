@@ -114,6 +114,7 @@ void CommentListViewController::attachToMovie(const std::shared_ptr<ZRMovie>& mo
     mMovie = movie;
     if (mMovie) {
         mMovie->attachDelegate(std::static_pointer_cast<CommentListViewController>(selfRef()));
+        mMovie->registerRecord();
     }
 }
 
@@ -482,6 +483,10 @@ void CommentListViewController::onSubmitCommentOK(const pf::Id&) {
     if (mSuspendingComment) {
         mAryComments.insert(mAryComments.begin(), mSuspendingComment);
         mSuspendingComment.reset();
+    }
+    if (mMovie) {
+        // The video's count on this page and on every row of the video.
+        mMovie->didAddComment();
     }
     useSeparators();
     if (auto table = tableView()) {
