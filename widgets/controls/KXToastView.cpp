@@ -20,6 +20,7 @@ constexpr int32_t kDefaultStay = 2;
 constexpr pf::CGFloat kTextWidth = 280;
 constexpr pf::CGFloat kTextHeight = 60;
 constexpr pf::CGFloat kTextHeightWhenNarrower = 120;
+constexpr pf::CGFloat kTextInset = 20;
 constexpr double kFadeInDuration = 0.3;
 constexpr double kFadeOutDuration = 0.5;
 
@@ -117,12 +118,14 @@ void KXToastView::layoutToast() {
     const pf::CGFloat screenWidth = pf::UIScreen::mainScreen().bounds().size.width;
     const pf::CGFloat textWidth = std::max<pf::CGFloat>(0, std::min<pf::CGFloat>(kTextWidth, screenWidth - 100));
     const pf::CGFloat textHeight = textWidth < kTextWidth ? kTextHeightWhenNarrower : kTextHeight;
-    const pf::CGSize text = AppUtils::caculateStringSize(mTitleText, pf::UIFont::systemFontOfSize(17),
+    // Measured in the label's own (bold) font, so the box holds the lines the label draws; the label keeps 20 points
+    // from the box's sides, so no line touches the box's edge.
+    const pf::CGSize text = AppUtils::caculateStringSize(mTitleText, mTextLabel->font(),
                                                          pf::CGSizeMake(textWidth, textHeight));
     if (!mImage) {
         mImageRect = pf::CGRectZero;
         mSize = pf::CGSizeMake(text.width + 80, text.height + 80);
-        mTextLabel->setFrame(pf::CGRectMake(0, 40, mSize.width, text.height));
+        mTextLabel->setFrame(pf::CGRectMake(kTextInset, 40, mSize.width - 2 * kTextInset, text.height));
     } else {
         const pf::CGSize picture = mImage->size();
         if (picture.width > text.width) {
@@ -132,7 +135,7 @@ void KXToastView::layoutToast() {
             mSize = pf::CGSizeMake(text.width + 80, picture.height + 120);
             mImageRect = pf::CGRectMake((mSize.width - picture.width) / 2, 40, picture.width, picture.height);
         }
-        mTextLabel->setFrame(pf::CGRectMake(0, picture.height + 45, mSize.width, 40));
+        mTextLabel->setFrame(pf::CGRectMake(kTextInset, picture.height + 45, mSize.width - 2 * kTextInset, 40));
     }
     mTextLabel->setText(mTitleText.value_or(""));
 }

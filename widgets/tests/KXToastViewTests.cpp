@@ -41,7 +41,7 @@ std::shared_ptr<const pf::UIImage> picture(pf::CGFloat width, pf::CGFloat height
 // side) wider than the screen, so the text wraps within 220 (the box 10 points inside each edge) and may take up to
 // 120 points of height.
 pf::CGSize measured(const std::optional<std::string>& text) {
-    return AppUtils::caculateStringSize(text, pf::UIFont::systemFontOfSize(17), CGSizeMake(220, 120));
+    return AppUtils::caculateStringSize(text, pf::UIFont::boldSystemFontOfSize(17), CGSizeMake(220, 120));
 }
 
 TEST(KXToastViewTest, ThereIsOnlyEverOneToast) {
@@ -226,21 +226,28 @@ TEST(KXToastViewTest, ThreeLayoutsCentredInTheWindow) {
         pf::CGRect image = pf::CGRectZero, label;
         if (!c.image) {
             box = CGSizeMake(text.width + 80, text.height + 80);
-            label = CGRectMake(0, 40, box.width, text.height);
+            label = CGRectMake(20, 40, box.width - 40, text.height);
         } else if (c.image->size().width > text.width) {
             box = CGSizeMake(c.image->size().width + 80, c.image->size().height + 120);
             image = CGRectMake(40, 40, c.image->size().width, c.image->size().height);
-            label = CGRectMake(0, c.image->size().height + 45, box.width, 40);
+            label = CGRectMake(20, c.image->size().height + 45, box.width - 40, 40);
         } else {
             box = CGSizeMake(text.width + 80, c.image->size().height + 120);
             image = CGRectMake((box.width - 20) / 2, 40, 20, 20);
-            label = CGRectMake(0, 65, box.width, 40);
+            label = CGRectMake(20, 65, box.width - 40, 40);
         }
         EXPECT_EQ(s.toast->size(), box);
         EXPECT_EQ(s.toast->imageRect(), image);
         EXPECT_EQ(s.toast->textLabel()->frame(), label);
         EXPECT_EQ(s.toast->frame(), CGRectMake((320 - box.width) / 2, (568 - box.height) / 2, box.width, box.height));
         EXPECT_EQ(s.toast->textLabel()->text(), c.text.value_or(""));
+        // The label draws the lines the box was measured for, 20 points from its sides.
+        if (c.text && !c.image) {
+            const pf::CGSize drawn = pf::UIStringDrawing::sizeWithFont(*c.text, s.toast->textLabel()->font(),
+                                                                       CGSizeMake(label.size.width, 1000));
+            EXPECT_LE(drawn.width, label.size.width);
+            EXPECT_LE(drawn.height, label.size.height);
+        }
         // A text of any length stays on the screen: it takes more lines instead.
         EXPECT_GE(s.toast->frame().origin.x, 10);
         EXPECT_LE(pf::CGRectGetMaxX(s.toast->frame()), 310);
