@@ -178,10 +178,12 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_2.png"), pf::UIControlStateHighlighted);
     mFollowButton->addTarget(weak, action(&ZRActivityCell::onFollow), pf::UIControlEventTouchUpInside);
 
-    mFollowedLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(255, 9, 65, 30));
+    // Ends where the follow button's title and the distance end, 9 points from the row's edge ("Followed" is wider
+    // than the button's 65 points less its inset).
+    mFollowedLabel = pf::UIView::create<pf::UILabel>(pf::CGRectMake(236, 9, 75, 30));
     mFollowedLabel->setBackgroundColor(gColorClear);
     mFollowedLabel->setTextColor(gColorTextLightGray);
-    mFollowedLabel->setTextAlignment(pf::UITextAlignmentCenter);
+    mFollowedLabel->setTextAlignment(pf::UITextAlignmentRight);
     mFollowedLabel->setFont(gFont14);
     mFollowedLabel->setText(pf::localizedString("FOLLOWED"));
 
