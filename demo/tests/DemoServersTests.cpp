@@ -2,14 +2,10 @@
 // unrouted request is recorded.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/InfoKey.h"
@@ -17,30 +13,8 @@
 
 namespace {
 
-// One request on a fresh loopback connection; answers the whole reply (the server closes after it).
-std::string exchange(int port, const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_TRUE(pf::FileUtil::writeAll(fd, request));
-    // Nothing more to send: the server closes the connection once it has answered.
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        reply.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return reply;
-}
-
-std::string body(const std::string& reply) {
-    auto end = reply.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : reply.substr(end + 4);
-}
+using demotest::body;
+using demotest::exchange;
 
 TEST(DemoServers, HostKeysAreTheOnesNamingAHostOrAURL) {
     for (const char* key : {"ZRServerHost", "ZRServerPort", "ZRCloudUploadURL", "NimbraDomain", "KMAppStoreHost",

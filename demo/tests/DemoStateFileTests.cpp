@@ -5,10 +5,7 @@
 // state.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -37,27 +35,8 @@ std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>
     return reply ? reply->dictionaryForKey("response") : nullptr;
 }
 
-// One HTTP request on a fresh loopback connection; the whole reply.
-std::string roundTrip(int port, const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_TRUE(pf::FileUtil::writeAll(fd, request));
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        reply.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return reply;
-}
-
 std::string get(int port, const std::string& path) {
-    const std::string reply = roundTrip(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string reply = demotest::exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     if (reply.rfind("HTTP/1.1 200", 0) != 0) {
         return {};
     }
@@ -72,7 +51,7 @@ std::string upload(int port, const std::string& key, const std::string& bytes) {
                              "\r\n--" + boundary +
                              "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" + bytes +
                              "\r\n--" + boundary + "--\r\n";
-    return roundTrip(port, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+    return demotest::exchange(port, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
                           "multipart/form-data; boundary=" +
                               boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }

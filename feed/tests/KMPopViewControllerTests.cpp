@@ -331,17 +331,30 @@ TEST(KMNearbyActivitiesViewController, AFirstPageNobodyAnswersSaysSoAtTheTimeOut
 // The server goes away under a list with rows: a pull asks again, the spinner holds until the session gives the
 // request up, and then the list keeps its rows and says why nothing came (a toast), whether the connection was closed
 // or the server took the request and never answered it.
+// The nearby list on the demo seed at its position, its first page shown.
+struct NearbyListWithRows {
+    ShellScreenFixture fx{ShellScreenFixture::AppData::DemoSeed};
+    Position position;
+    std::shared_ptr<ZRActivityModel> model;
+    std::shared_ptr<KMNearbyActivitiesViewController> screen;
+
+    NearbyListWithRows() {
+        moretest::resetSharedListModels(fx);
+        model = modelOf(fx.client()->nearbyActivitiesModel());
+        screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen);
+    }
+};
+
 TEST(KMNearbyActivitiesViewController, ARefreshTheServerNeverAnswersKeepsTheRowsAndSaysSo) {
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "connection closed" : "no answer");
         KXToastView::resetSharedInstance();
-        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
-        Position position;
-        moretest::resetSharedListModels(fx);
-        auto model = modelOf(fx.client()->nearbyActivitiesModel());
-        auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
-        fx.show(screen);
-        waitForPage(fx, *screen);
+        NearbyListWithRows shown;
+        auto& fx = shown.fx;
+        auto& model = shown.model;
+        auto& screen = shown.screen;
         const auto rows = screen->dataSource();
         ASSERT_FALSE(rows.empty());
         fx.appServer.clearFrames(ZRCommand::NearbyActivities);
@@ -416,13 +429,10 @@ TEST(KMNearbyActivitiesViewController, ARefreshAnsweredWithBadValuesKeepsTheRows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
-        Position position;
-        moretest::resetSharedListModels(fx);
-        auto model = modelOf(fx.client()->nearbyActivitiesModel());
-        auto screen = pf::UIViewController::create<KMNearbyActivitiesViewController>();
-        fx.show(screen);
-        waitForPage(fx, *screen);
+        NearbyListWithRows shown;
+        auto& fx = shown.fx;
+        auto& model = shown.model;
+        auto& screen = shown.screen;
         const auto before = screen->dataSource();
         ASSERT_FALSE(before.empty());
 
