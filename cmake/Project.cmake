@@ -50,6 +50,17 @@ function(km_library name)
   km_precompile(${name})
 endfunction()
 
+# The LeakSanitizer settings of every test process CTest starts (scripts/test sets the same for what it runs itself).
+# intercept_tls_get_addr=0: clang-16's runtime finds the bounds of a thread-local block that a library loaded at run
+# time gets from the allocator by reading the 16 bytes before it as glibc's old block header whenever the block
+# starts 16 bytes into a page. There lies the allocator's own chunk header instead: its allocation stack number is
+# taken for the block's address, and the leak check at exit dies on it ("Tracer caught signal 11: addr=0x1300") after
+# every test has passed. Such blocks are GnuTLS's (FFmpeg loads it), which its destructor allocates on the main thread
+# at exit, and LLVM's (Mesa loads it), on every thread that compiles shaders; where they land varies from run to run.
+# Without that tracking the blocks are still scanned: they are heap blocks that glibc's table in each thread's
+# descriptor points to, and the check scans the descriptor with the thread's static TLS.
+set(KM_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:intercept_tls_get_addr=0")
+
 # km_register_tests(<program> <label>)
 #   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
 #   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
@@ -58,7 +69,7 @@ endfunction()
 function(km_register_tests name label)
   cmake_parse_arguments(R "EACH_CASE" "COST" "" ${ARGN})
   set(env "MESA_SHADER_CACHE_DISABLE=true")
-  set(lsan "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+  set(lsan "LSAN_OPTIONS=set:${KM_LSAN_OPTIONS}")
   if(KM_TEST_EACH_CASE OR R_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       # One variable per property: a list value would be split into property names on the way to CTest.
