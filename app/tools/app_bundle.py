@@ -95,7 +95,10 @@ def media(tool, out):
         chain = "[%d:v]%s[%s]" % (index, filters, label) if filters else None
         outputs.append((chain, label if chain else "%d" % index, codec, path))
 
-    video = ["-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-g", str(RATE), "-an"]
+    # One encoder thread and bit-exact output: the movies (and the pictures tests take of them) are the same on a
+    # machine of any number of cores.
+    video = ["-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-g", str(RATE),
+             "-x264-params", "threads=1", "-fflags", "+bitexact", "-an"]
     clip = "s=%dx%d:r=%d:d=%d" % (SIZE, SIZE, RATE, SECONDS)
     black = "color=c=black:" + clip
     mv = os.path.join(out, "mv")
