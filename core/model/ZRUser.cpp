@@ -421,38 +421,29 @@ void ZRUser::registerRecord() {
             if (user.get()->*stamp != 0 && (!best || user.get()->*stamp > best->*stamp)) best = user.get();
         return best;
     };
-    if (ZRUser* source = newest(&ZRUser::mRelationStamp))
+    // Copies the group's values from the record with the newest stamp into every older one.
+    auto spread = [&](std::uint64_t ZRUser::*stamp, auto copy) {
+        ZRUser* source = newest(stamp);
+        if (!source) return;
         for (const auto& user : all)
-            if (user.get() != source && user->mRelationStamp < source->mRelationStamp) {
-                user->mRelation = source->mRelation;
-                user->mRelationStamp = source->mRelationStamp;
+            if (user.get() != source && user.get()->*stamp < source->*stamp) {
+                copy(*user, *source);
+                user.get()->*stamp = source->*stamp;
                 note(user.get());
             }
-    if (ZRUser* source = newest(&ZRUser::mCountsStamp))
-        for (const auto& user : all)
-            if (user.get() != source && user->mCountsStamp < source->mCountsStamp) {
-                user->mFansCount = source->mFansCount;
-                user->mFollowCount = source->mFollowCount;
-                user->mPraiseCount = source->mPraiseCount;
-                user->mCountsStamp = source->mCountsStamp;
-                note(user.get());
-            }
-    if (ZRUser* source = newest(&ZRUser::mAgeStamp))
-        for (const auto& user : all)
-            if (user.get() != source && user->mAgeStamp < source->mAgeStamp) {
-                user->mAge = source->mAge;
-                user->mAgeStamp = source->mAgeStamp;
-                note(user.get());
-            }
-    if (ZRUser* source = newest(&ZRUser::mPlaceStamp))
-        for (const auto& user : all)
-            if (user.get() != source && user->mPlaceStamp < source->mPlaceStamp) {
-                user->mDistance = source->mDistance;
-                user->mHasDistance = source->mHasDistance;
-                if (source->mLoginDate && !source->mLoginDate->empty()) user->mLoginDate = source->mLoginDate;
-                user->mPlaceStamp = source->mPlaceStamp;
-                note(user.get());
-            }
+    };
+    spread(&ZRUser::mRelationStamp, [](ZRUser& to, const ZRUser& from) { to.mRelation = from.mRelation; });
+    spread(&ZRUser::mCountsStamp, [](ZRUser& to, const ZRUser& from) {
+        to.mFansCount = from.mFansCount;
+        to.mFollowCount = from.mFollowCount;
+        to.mPraiseCount = from.mPraiseCount;
+    });
+    spread(&ZRUser::mAgeStamp, [](ZRUser& to, const ZRUser& from) { to.mAge = from.mAge; });
+    spread(&ZRUser::mPlaceStamp, [](ZRUser& to, const ZRUser& from) {
+        to.mDistance = from.mDistance;
+        to.mHasDistance = from.mHasDistance;
+        if (from.mLoginDate && !from.mLoginDate->empty()) to.mLoginDate = from.mLoginDate;
+    });
     for (ZRUser* user : changed) user->prepareForDisplay();
 }
 
