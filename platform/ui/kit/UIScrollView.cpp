@@ -310,6 +310,17 @@ void UIScrollView::handlePan(UIGestureRecognizer& g) {
     }
 }
 
+void UIScrollView::scrollByWheel(CGPoint distance) {
+    if (!mScrollEnabled || mDragging) {
+        return;
+    }
+    auto keep = shared_from_this(); // a delegate may let this view go
+    beginDrag();
+    CGPoint offset = contentOffset();
+    applyOffset(clampOffset(CGPointMake(offset.x + distance.x, offset.y + distance.y)));
+    endDrag(CGPointZero);
+}
+
 void UIScrollView::beginDrag() {
     if (mDecelerating || mAnimating) {
         stopGlide(); // a finger catches the moving content where it is

@@ -199,13 +199,36 @@ CGRect UITextField::lineRect(CGRect rect, CGFloat height) const {
 
 // ---- drawing
 
+CGRect UITextField::textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const {
+    // An empty text's line (where the caret stands) is one line of the font high.
+    CGFloat height =
+        shown.empty() ? std::ceil(font.lineHeight()) : UIStringDrawing::sizeWithFont(shown, font).height;
+    return lineRect(rect, height);
+}
+
 void UITextField::drawTextInRect(CGRect rect) {
     UIFont font = fontForDrawing();
     std::string shown = displayedText();
-    CGFloat height = UIStringDrawing::sizeWithFont(shown, font).height;
     auto c = UIGraphicsGetCurrentContext();
     CGContextSetFillColorWithColor(c, mTextColor);
-    UIStringDrawing::drawInContext(c, shown, lineRect(rect, height), font, UILineBreakModeClip, mAlignment, 1);
+    UIStringDrawing::drawInContext(c, shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment,
+                                   1);
+}
+
+void UITextField::drawSelectionInRect(CGRect rect) {
+    UIFont font = fontForDrawing();
+    std::string shown = displayedText();
+    Range selected = selectedRange();
+    if (isSecureTextEntry()) {
+        // One bullet a composed character: the range in characters.
+        std::size_t before = 0, inside = 0;
+        for (Range r : composedCharacterRanges(text())) {
+            before += r.end() <= selected.location ? 1 : 0;
+            inside += r.location >= selected.location && r.end() <= selected.end() ? 1 : 0;
+        }
+        selected = Range{before, inside};
+    }
+    drawTextSelection(shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1, selected);
 }
 
 void UITextField::drawPlaceholderInRect(CGRect rect) {
@@ -237,6 +260,9 @@ void UITextField::drawRect(CGRect) {
         CGContextSetStrokeColorWithColor(c, UIColor::colorWithWhite(0.8f, 1));
         CGContextStrokeRectWithWidth(c, CGRectInset(border, 0.5f, 0.5f), 1);
         break;
+    }
+    if (mEditing) {
+        drawSelectionInRect(editingRectForBounds(bounds()));
     }
     if (text().empty()) {
         if (!mPlaceholder.string.empty()) {
@@ -330,6 +356,10 @@ bool UITextField::shouldChangeText(Range range, const std::string& text) {
     auto keep = self();
     auto d = delegate();
     return !d || d->textFieldShouldChangeCharactersInRange(*this, range, text);
+}
+
+void UITextField::didChangeSelection() {
+    setNeedsDisplay();
 }
 
 void UITextField::didChangeText() {

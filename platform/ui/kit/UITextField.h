@@ -119,6 +119,8 @@ public:
     // ---- drawing
     virtual void drawTextInRect(CGRect rect);
     virtual void drawPlaceholderInRect(CGRect rect);
+    // While editing, before the text: the selected range in the selection's colour, or the caret (UITextInput).
+    virtual void drawSelectionInRect(CGRect rect);
     void drawRect(CGRect rect) override;
 
     // The clear button's action: asks textFieldShouldClear, then empties the text (EditingChanged and the change
@@ -140,9 +142,12 @@ protected:
     void didResignFirstResponder() override;
     bool shouldChangeText(Range range, const std::string& text) override;
     void didChangeText() override;
+    void didChangeSelection() override;
     void returnKeyPressed() override;
 
 private:
+    // The line the shown text lies in within the rectangle.
+    CGRect textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const;
     // Where one line of the given height lies in the rectangle by the vertical alignment.
     CGRect lineRect(CGRect rect, CGFloat height) const;
     CGFloat horizontalInset() const;
