@@ -105,8 +105,8 @@ CGSize drawInContext(const CGContextRef& c, std::string_view utf8, CGRect rect, 
     return laid.size;
 }
 
-std::vector<CGRect> rectsForRange(const CGContextRef& c, std::string_view utf8, CGRect rect, const UIFont& font, UILineBreakMode mode,
-                                  UITextAlignment alignment, int maxLines, Range range) {
+std::vector<CGRect> rectsForRange(const CGContextRef& c, std::string_view utf8, CGRect rect, const UIFont& font,
+                                  UILineBreakMode mode, UITextAlignment alignment, int maxLines, Range range) {
     std::vector<CGRect> out;
     rect = CGRectStandardize(rect);
     LaidOut laid;
@@ -132,8 +132,8 @@ std::vector<CGRect> rectsForRange(const CGContextRef& c, std::string_view utf8, 
         const double y = rect.origin.y + pointsFromTextUnits(extents.y - top);
         const double height = pointsFromTextUnits(extents.height);
         const int lineStart = pl->start_index;
-        const int lineEnd = i + 1 < lines ? pango_layout_get_line_readonly(laid.layout, i + 1)->start_index
-                                          : int(laid.text.size());
+        const int lineEnd =
+            i + 1 < lines ? pango_layout_get_line_readonly(laid.layout, i + 1)->start_index : int(laid.text.size());
         if (from == to) {
             // The caret: on the line it falls in (the last line for the text's end).
             if (from < lineStart || (from >= lineEnd && i + 1 < lines)) {

@@ -9,7 +9,6 @@
 #include "platform/ui/kit/UIMenuController.h"
 #include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITouch.h"
-#include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
@@ -187,9 +186,10 @@ bool drawsItsArea(UIView& view) {
 }
 
 // The wheel's scroll view in the view's subtree at the point (the view's space); `covered` is set once a view that
-// draws there was passed, which hides what lies behind it.
+// draws there was passed, which hides what lies behind it. A view in an animation still takes the wheel, as it
+// takes the moves of a drag begun before the animation: the wheel's notches are one continued drag.
 UIScrollView* wheelTargetIn(UIView& view, CGPoint point, bool vertical, bool& covered) {
-    if (!view.receivesTouches() || UIViewAnimation::ignoresTouches(view) || !view.pointInside(point, nullptr)) {
+    if (!view.receivesTouches() || !view.pointInside(point, nullptr)) {
         return nullptr;
     }
     auto subviews = view.subviews();

@@ -43,7 +43,7 @@ public:
     // way. The search looks through views that draw nothing there (a clear view laid over a list to catch taps) to
     // the views behind them, never through a view that draws (a background colour, a picture) nor into the views
     // of a window that takes no touches at the point; it passes over hidden, transparent and non-interactive
-    // views as a touch does.
+    // views as a touch does (a view in an animation still takes the wheel: the notches are one drag going on).
     static UIScrollView* wheelTarget(CGPoint screenPoint, bool vertical);
 };
 

@@ -201,8 +201,7 @@ CGRect UITextField::lineRect(CGRect rect, CGFloat height) const {
 
 CGRect UITextField::textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const {
     // An empty text's line (where the caret stands) is one line of the font high.
-    CGFloat height =
-        shown.empty() ? std::ceil(font.lineHeight()) : UIStringDrawing::sizeWithFont(shown, font).height;
+    CGFloat height = shown.empty() ? std::ceil(font.lineHeight()) : UIStringDrawing::sizeWithFont(shown, font).height;
     return lineRect(rect, height);
 }
 
@@ -211,8 +210,7 @@ void UITextField::drawTextInRect(CGRect rect) {
     std::string shown = displayedText();
     auto c = UIGraphicsGetCurrentContext();
     CGContextSetFillColorWithColor(c, mTextColor);
-    UIStringDrawing::drawInContext(c, shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment,
-                                   1);
+    UIStringDrawing::drawInContext(c, shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1);
 }
 
 void UITextField::drawSelectionInRect(CGRect rect) {

@@ -280,8 +280,10 @@ TEST(DesktopDisplay, DragAndWheelScrollATable) {
     EXPECT_FLOAT_EQ(table->contentOffset().y, 90);
     EXPECT_EQ(log->log,
               (std::vector<std::string>{"willBeginDragging", "scroll 90", "willEndDragging", "didEndDragging"}));
-    // Back up past the top: held at the top (no bounce).
+    // Back up past the top: the list gives 10 points past it and springs back, as under a finger.
     fx.wheel(300, 500, 5);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, -10);
+    fx.driver.settle(5);
     EXPECT_FLOAT_EQ(table->contentOffset().y, 0);
     // A wheel over no scroll view moves nothing.
     fx.wheel(300, 1100, -1);
@@ -873,6 +875,7 @@ TEST(DesktopDisplay, TheWheelScrollsTheListUnderAClearViewAsADragWould) {
     for (int i = 0; i < 30; ++i) {
         fx.wheel(300, 300, 1);
     }
+    fx.driver.settle(5);
     EXPECT_FLOAT_EQ(table->contentOffset().y, -216);
     // The clear view painted: the list behind it no longer scrolls.
     catcher->setBackgroundColor(UIColor::whiteColor());

@@ -1015,6 +1015,8 @@ TEST(Typing, ArrowsHomeAndEndMoveTheCaretAndShiftExtendsTheSelection) {
         std::vector<Key> keys;
         Range selected;
     };
+    const char* const kEmojiBetween = "a\xF0\x9F\x98\x80"
+                                      "b";
     const Key left{Move::Left, false}, right{Move::Right, false}, home{Move::Home, false}, end{Move::End, false};
     const Key shiftLeft{Move::Left, true}, shiftRight{Move::Right, true}, shiftHome{Move::Home, true},
         shiftEnd{Move::End, true};
@@ -1023,8 +1025,8 @@ TEST(Typing, ArrowsHomeAndEndMoveTheCaretAndShiftExtendsTheSelection) {
         {"Right after select all: the caret at the end", "13800000000", {0, 11}, {right}, {11, 0}},
         {"Left then Right with nothing selected", "abc", {2, 0}, {left, left, right}, {1, 0}},
         {"the ends hold the caret", "abc", {0, 0}, {left, end, right, right}, {3, 0}},
-        {"an emoji is one step", "a\xF0\x9F\x98\x80" "b", {1, 0}, {right}, {3, 0}},
-        {"an emoji is one step back", "a\xF0\x9F\x98\x80" "b", {3, 0}, {shiftLeft}, {1, 2}},
+        {"an emoji is one step", kEmojiBetween, {1, 0}, {right}, {3, 0}},
+        {"an emoji is one step back", kEmojiBetween, {3, 0}, {shiftLeft}, {1, 2}},
         {"Shift+Left shrinks select all from its end", "abcd", {0, 4}, {shiftLeft, shiftLeft}, {0, 2}},
         {"Shift+Left from a caret grows leftwards", "abcd", {3, 0}, {shiftLeft, shiftLeft}, {1, 2}},
         {"then Shift+Right shrinks it from the left", "abcd", {3, 0}, {shiftLeft, shiftLeft, shiftRight}, {2, 1}},
