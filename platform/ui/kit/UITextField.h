@@ -70,7 +70,8 @@ public:
 // The one line of text (or placeholder) lies in its rectangle by the vertical content alignment (centre by
 // default), by the text alignment across. With adjustsFontSizeToFitWidth a text wider than its rectangle is drawn
 // in a font shrunk point by point, no smaller than minimumFontSize (4 when that is 0). Secure entry draws a bullet
-// per composed character.
+// per composed character. While editing, the selected range is drawn behind its glyphs in the selection's colour,
+// or the caret where nothing is selected (drawSelectionInRect, in the editing rectangle).
 class UITextField : public UIControl, public UITextInput {
 public:
     bool initWithFrame(CGRect frame) override;

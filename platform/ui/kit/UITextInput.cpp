@@ -92,7 +92,7 @@ void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, U
         const CGRect& at = runs.front();
         const CGFloat lowest = rect.origin.x;
         const CGFloat highest = std::max(lowest, CGRectGetMaxX(rect) - kTextCaretWidth);
-        const CGFloat x = std::clamp(std::round(at.origin.x - kTextCaretWidth / 2), lowest, highest);
+        const CGFloat x = std::clamp(std::round(at.origin.x), lowest, highest);
         CGContextSetFillColorWithColor(c, textCaretColor());
         CGContextFillRect(c, CGRectMake(x, at.origin.y, kTextCaretWidth, at.size.height));
     }

@@ -30,7 +30,7 @@ UIColor textCaretColor();
 inline constexpr CGFloat kTextCaretWidth = 2;
 // Draws the selected range of the text as drawInContext lays it out in the rectangle with the same arguments: the
 // selection's colour behind each run of the range, or, when the range is empty, the caret (kTextCaretWidth wide,
-// its line's height, centred on the caret's place and kept inside the rectangle). Called before the text is drawn.
+// its line's height, from the caret's place on, kept inside the rectangle). Called before the text is drawn.
 void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
                        UITextAlignment alignment, int maxLines, Range selected);
 
