@@ -290,7 +290,9 @@ TEST_F(HomePagesTest, TheWheelFoldsTheBarAndUnfoldsItAtTheTopOfForYou) {
         }
         fx.settle();
         EXPECT_EQ(table->contentOffset().y, 0);
-        // One notch more at the top.
+        // Turned quickly, the notches toward the top came while the bar folded: the bar let them pass. One notch
+        // more at the top.
+        EXPECT_EQ(home->isExpanded(), pause > 0.2);
         fx.driver.wheel(over, 1);
         fx.settle();
         EXPECT_EQ(table->contentOffset().y, 0);
