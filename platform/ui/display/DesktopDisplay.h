@@ -27,8 +27,8 @@ class UIImage;
 // input (UTF-8, ill-formed sequences dropped) and input-method compositions go to the first responder that takes
 // text; Backspace, Return, Escape (resigns), Tab / Shift+Tab (the next / previous field of the window,
 // UIKeyViewLoop), Left / Right / Home / End (the caret; with Shift the selection, UITextInput::moveCaret), Ctrl+A
-// (selects the whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the desktop
-// clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
+// (selects the whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the
+// desktop clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
 // window takes the turned size). Other keys are ignored.
 //
 // Life cycle: minimized, the application resigns active and enters the background; restored, it comes back.

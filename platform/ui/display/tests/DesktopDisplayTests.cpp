@@ -222,6 +222,16 @@ std::shared_ptr<UITextField> field(DisplayFixture& fx) {
     return f;
 }
 
+// A table of the rows in the window, its scrolls told to the delegate (both kept by the caller).
+std::shared_ptr<UITableView> tableOfRows(DisplayFixture& fx, CGRect frame, const std::shared_ptr<Rows>& rows,
+                                         const std::shared_ptr<UITableViewDelegate>& delegate) {
+    auto table = UITableView::create(frame, UITableViewStylePlain);
+    table->setDataSource(rows);
+    table->setDelegate(delegate);
+    fx.window->addSubview(table);
+    return table;
+}
+
 TEST(DesktopDisplay, WindowIsTheScreenTimesTheScale) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
@@ -260,12 +270,9 @@ TEST(DesktopDisplay, ClickSendsTheButtonsActionOnce) {
 TEST(DesktopDisplay, DragAndWheelScrollATable) {
     DisplayFixture fx;
     ASSERT_TRUE(fx.display);
-    auto table = UITableView::create(CGRectMake(0, 20, 320, 400), UITableViewStylePlain);
     auto rows = std::make_shared<Rows>();
     auto log = std::make_shared<ScrollLog>();
-    table->setDataSource(rows);
-    table->setDelegate(log);
-    fx.window->addSubview(table);
+    auto table = tableOfRows(fx, CGRectMake(0, 20, 320, 400), rows, log);
     fx.pump();
     // 100 pixels up at scale 2: 50 points.
     fx.mouse(SDL_MOUSEBUTTONDOWN, 300, 600);
@@ -847,13 +854,10 @@ public:
 TEST(DesktopDisplay, TheWheelScrollsTheListUnderAClearViewAsADragWould) {
     DisplayFixture fx;
     ASSERT_TRUE(fx.display);
-    auto table = UITableView::create(CGRectMake(0, 20, 320, 300), UITableViewStylePlain);
     auto rows = std::make_shared<Rows>();
     auto watch = std::make_shared<DragWatch>();
-    table->setDataSource(rows);
-    table->setDelegate(watch);
+    auto table = tableOfRows(fx, CGRectMake(0, 20, 320, 300), rows, watch);
     table->setContentInset(UIEdgeInsetsMake(216, 0, 0, 0));
-    fx.window->addSubview(table);
     std::vector<std::string> trace;
     auto catcher = UIView::create<TraceView>(CGRectMake(0, 20, 320, 300));
     catcher->trace = &trace;

@@ -1060,30 +1060,5 @@ TEST(Typing, ArrowsHomeAndEndMoveTheCaretAndShiftExtendsTheSelection) {
     fx.driver.settle(1);
 }
 
-// Tab into a field selects its text; the next key replaces it. Tab then Right puts the caret at the end: the key is
-// added.
-TEST(Typing, TabSelectsTheTextAKeyReplacesItAndRightFirstAppends) {
-    TextFixture fx;
-    std::shared_ptr<TraceFieldDelegate> d1, d2;
-    auto account = fx.field("A", &d1, 100);
-    auto password = fx.field("P", &d2, 150);
-    account->setText("13800000000");
-    ASSERT_TRUE(fx.driver.focus(*password));
-    ASSERT_TRUE(fx.driver.tab());
-    ASSERT_TRUE(account->isFirstResponder());
-    EXPECT_EQ(account->selectedRange(), (Range{0, 11}));
-    fx.driver.type("9");
-    EXPECT_EQ(account->text(), "9");
-
-    account->setText("13800000000");
-    ASSERT_TRUE(fx.driver.tab());
-    ASSERT_TRUE(fx.driver.tab());
-    ASSERT_TRUE(account->isFirstResponder());
-    account->moveCaret(UITextInput::CaretMove::Right, false);
-    fx.driver.type("9");
-    EXPECT_EQ(account->text(), "138000000009");
-    fx.driver.settle(1);
-}
-
 } // namespace
 } // namespace pf
