@@ -364,6 +364,106 @@ TEST(DemoStateFile, AChangeThatCannotBeWrittenIsRefusedAndTakenBack) {
     EXPECT_TRUE(again.state()->follows(kEli));
 }
 
+// The state's snapshot with the media server's address as the file writes it, to compare runs on other ports.
+std::string portless(const demo::DemoServers& servers) {
+    std::string text = servers.state()->snapshot();
+    const std::string url = servers.mediaURL();
+    for (auto at = text.find(url); at != std::string::npos; at = text.find(url, at)) {
+        text.replace(at, url.size(), "${MEDIA}");
+    }
+    return text;
+}
+
+// A petName nested `depth` deep in lists.
+std::string nestedName(std::size_t depth) {
+    return R"({"userId":7,"petName":)" + std::string(depth - 1, '[') + "\"x\"" + std::string(depth - 1, ']') + "}";
+}
+
+// Requests that would change the state, bad and good: a bad one is refused with its reason and changes nothing;
+// after every one, the file the server saved loads back equal to the state in memory, nothing left out.
+TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+    struct Case {
+        std::uint32_t command;
+        std::string body;
+        const char* refusal; // nullptr: taken
+    };
+    const std::string longText(4001, 'a');
+    const Case cases[] = {
+        {12, R"({"friendId":25})", nullptr},
+        {10, "{}", "The request names no video"},
+        {10, R"({"videoId":"511"})", "The request names no video"},
+        {10, R"({"videoId":0})", "The request names no video"},
+        {10, R"({"videoId":511.5})", "The request names no video"},
+        {10, R"({"videoId":99999})", "The video is gone"},
+        {10, R"({"videoId":511})", nullptr},
+        {14, R"({"friendId":0})", "The request names no user"},
+        {14, R"({"friendId":7})", "That is your own account"},
+        {14, R"({"friendId":29})", nullptr},
+        {70, R"({"receiverId":-5})", "The request names no user"},
+        {70, R"({"receiverId":424242})", "Nobody has the number 424242"},
+        {70, R"({"receiverId":26})", nullptr},
+        {25, R"({"videoId":1099511627776})", "The request names no video"},
+        {25, R"({"videoId":511})", "Only your own videos can be deleted"},
+        {25, R"({"videoId":703})", nullptr},
+        {9, R"({"content":"no video"})", "The request names no video"},
+        {9, R"({"videoId":505})", "A value is missing: content"},
+        {9, R"({"videoId":505,"content":")" + longText + "\"}", "This value is not allowed: content"},
+        {9, R"({"videoId":505,"content":"Lovely roofs \u00e9 ${MEDIA} \\ \"q\""})", nullptr},
+        {26, nestedName(510), "The request is nested too deep"},
+        {26, nestedName(511), "The request is nested too deep"},
+        {26, R"({"userId":7,"petName":["x"]})", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"age":1e300})", "This value is not allowed: age"},
+        {26, R"({"userId":7,"sex":"2"})", "This value is not allowed: sex"},
+        {26, R"({"userId":7,"petName":""})", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"age":31,"sex":2,"petName":"Kay","signature":"Hi","backgroundUrl":"x"})", nullptr},
+        {34, R"({"invisible":2,"video_invisible":0})", "This value is not allowed: invisible"},
+        {34, R"({"invisible":1,"video_invisible":0})", nullptr},
+        {81, R"({"msg_invisible":1})", nullptr},
+        {49, R"({"key":12345})", "The notice is gone"},
+        {49, R"({"key":801})", nullptr},
+        {66, R"({"url":5,"frame":0})", "This value is not allowed: url"},
+        {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})", nullptr},
+        {24, R"({"title":"No address","frame":0,"pic":"p"})", "A value is missing: url"},
+        {24, R"({"title":"T","url":"u","frame":-1,"pic":"p"})", "This value is not allowed: frame"},
+        {24, R"({"title":"Sea","url":"u","frame":3,"pic":"p"})", nullptr},
+        {25, R"({"videoId":601})", nullptr},
+        {88, R"({"videoId":511})", nullptr},
+        {13, R"({"friendId":25})", nullptr},
+        {29, R"({"friendId":29})", nullptr},
+        {71, R"({"receiverId":26})", nullptr},
+        {68, "{}", nullptr},
+        {12, "not json", "The request cannot be read"},
+        {12, "[25]", "The request cannot be read"},
+    };
+    std::uint32_t rid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.body.substr(0, 80));
+        const std::string before = servers.state()->snapshot();
+        auto reply = client.ask(c.command, ++rid, c.body);
+        ASSERT_NE(reply, nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(statusOf(reply), 1);
+            EXPECT_EQ(errorInfoOf(reply), c.refusal);
+            EXPECT_EQ(servers.state()->snapshot(), before) << "a refused request changes nothing";
+        } else {
+            EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        EXPECT_EQ(portless(again), portless(servers));
+    }
+    // What the good ones did is there.
+    EXPECT_FALSE(servers.state()->follows(kEli));
+    EXPECT_TRUE(servers.state()->likes(kSunrise) == false);
+    EXPECT_NE(portless(servers).find(R"("petName":"Kay")"), std::string::npos);
+    EXPECT_NE(portless(servers).find("Lovely roofs"), std::string::npos);
+}
+
 // A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
 TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
     pf::TempHome home;
