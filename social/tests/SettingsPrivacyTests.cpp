@@ -149,6 +149,10 @@ TEST_F(PrivacyTest, BackWithAChangedSwitchAsksWhetherToSave) {
     back();
     ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
     EXPECT_FALSE(popped());
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(settingstest::goldens(), "settings_privacy_leave", fx.driver.describe());
+    KM_EXPECT_GOLDEN(settingstest::goldens(), "settings_privacy_leave@2", pf::Renderer::render(2));
+    fx.driver.screenshot("settings_privacy_leave", 2);
     {
         auto alert = fx.driver.alert();
         EXPECT_EQ(alert.alert->title(), pf::localizedString("PRIVACY_SAVE_PROMPT"));
