@@ -432,7 +432,7 @@ TEST_F(CameraScreenTest, CloseWithNothingRecordedLeavesWithoutAsking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        open();
+        ASSERT_NO_FATAL_FAILURE(open());
         run(c.script);
         ASSERT_EQ(screen->numberOfSegments(), 0u);
         fx.driver.tap(*screen->closeButton());
