@@ -64,18 +64,24 @@ pf::CMTime ZREffectChain::frameTime() {
     return pf::CMTimeMake(33333333, 1000000000);
 }
 
+std::string ZREffectChain::resourcePath(int kind, int index, const pf::Bundle& bundle) {
+    static constexpr const char* kDirectories[] = {"mv/light", "mv/mask", "mv/word", "mv/filter"};
+    if (index <= 0 || kind < kLight || kind > kFilter) return {};
+    return bundle.pathForResource(std::to_string(index), kind == kFilter ? "png" : "mp4", kDirectories[kind]);
+}
+
 ZREffectPaths ZREffectChain::resourcePaths(const ZREffectChoice& choice, const pf::Bundle& bundle) {
     ZREffectPaths paths;
-    auto look = [&](int index, const char* type, const char* directory, std::string& path) {
+    auto look = [&](int kind, int index, std::string& path) {
         if (index == 0) return;
         ++paths.kinds;
-        path = bundle.pathForResource(std::to_string(index), type, directory);
+        path = resourcePath(kind, index, bundle);
     };
-    look(choice.light, "mp4", "mv/light", paths.light);
-    look(choice.mask, "mp4", "mv/mask", paths.mask);
+    look(kLight, choice.light, paths.light);
+    look(kMask, choice.mask, paths.mask);
     paths.maskUsed = choice.mask != 0;
-    look(choice.word, "mp4", "mv/word", paths.word);
-    look(choice.filter, "png", "mv/filter", paths.filter);
+    look(kWord, choice.word, paths.word);
+    look(kFilter, choice.filter, paths.filter);
     return paths;
 }
 

@@ -73,7 +73,12 @@ public:
     // One frame time, 33,333,333 ns.
     static pf::CMTime frameTime();
 
-    // The resources of a choice in the bundle: "n.mp4" in "mv/light", "mv/mask", "mv/word", "n.png" in "mv/filter".
+    // The kinds of effect, in the order of the effects screen's kinds.
+    enum Kind { kLight = 0, kMask = 1, kWord = 2, kFilter = 3 };
+    // The resource of effect `index` of a kind in the bundle: "n.mp4" in "mv/light", "mv/mask", "mv/word", "n.png" in
+    // "mv/filter"; empty for index 0 (none), an unknown kind, or a resource the bundle lacks.
+    static std::string resourcePath(int kind, int index, const pf::Bundle& bundle);
+    // The resources of a choice in the bundle.
     static ZREffectPaths resourcePaths(const ZREffectChoice& choice, const pf::Bundle& bundle);
     // The mode of a run: nullopt when not previewing and the mixed movie exists (the next step goes on at once).
     static std::optional<int> modeFor(bool preview, int currentMode, int kinds, bool capableDevice, bool mixedExists);

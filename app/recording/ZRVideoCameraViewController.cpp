@@ -663,6 +663,12 @@ void ZRVideoCameraViewController::videoCameraDidFailWithError(const std::shared_
 // ---- close
 
 void ZRVideoCameraViewController::onClose() {
+    // Nothing recorded (taps too short for a tick, or every segment deleted): nothing to discard, nothing to ask.
+    if (mNumberOfSegments == 0 && !mTimer) {
+        stopRecording();
+        quit();
+        return;
+    }
     auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("DISCARD_RECORD_TIP"), "", weakSelf(),
                                                   pf::localizedString("CANCEL"), {pf::localizedString("OK")});
     alert->show();

@@ -24,6 +24,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/MutableArray.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PropertyList.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 #include "widgets/image/UIImage+Resizing.h"
 #include "widgets/util/UtilFunctions.h"
@@ -405,7 +407,16 @@ bool ZRVideoFilterViewController::effectTypePickerViewShouldSelectFilterTypeAtIn
     return true;
 }
 
-void ZRVideoFilterViewController::effectPickerViewDidSelectEffectAtIndex(ZREffectPickerView&, unsigned index) {
+void ZRVideoFilterViewController::effectPickerViewDidSelectEffectAtIndex(ZREffectPickerView& picker, unsigned index) {
+    // An effect whose media the app lacks would change nothing: the strip goes back to the effect in use and says so.
+    if (index != 0 && ZREffectChain::resourcePath(mSelectedType, int(index), *pf::Bundle::main()).empty()) {
+        const auto titles = effectTitles(mSelectedType);
+        const std::string name = index < titles.size() ? titles[index] : std::to_string(index);
+        KXToastView::sharedInstance()->showTitle(
+            pf::stringWithFormat(pf::localizedString("EFFECT_MISSING").c_str(), name));
+        picker.setSelectedIndex(mSelectedEffects[size_t(mSelectedType)]);
+        return;
+    }
     mSelectedEffects[size_t(mSelectedType)] = index;
     if (mTypePickerView) {
         mTypePickerView->setChecked(index != 0);

@@ -30,7 +30,8 @@ class ZREffectChain;
 // draft. It shows the recorded movie in a square, lets the user choose one effect of each kind (light, mask, words,
 // colour filter) and a background music, previews the result live (ZREffectChain, on a GL context of its own) and
 // on "next" has it rendered into "mixed.mp4" of the camera's "tmp" directory, which the cover screen takes. A
-// render that finished is reused until an effect or the music changes.
+// render that finished is reused until an effect or the music changes. An effect whose media the bundle lacks is
+// not taken: a toast names it ("EFFECT_MISSING") and the strip goes back to the effect in use.
 //
 // "Save" keeps the unfiltered movie as a draft of the signed-in user: a copy N.mp4 and a 100 x 100 picture N.png in
 // the draft directory and an entry appended to its "draft.plist", written last. A save that cannot be completed

@@ -23,12 +23,16 @@ void backToPreviousPage(pf::UIViewController& controller) {
 
 void loadBackBarButtonItem(pf::UIViewController& controller) {
     std::weak_ptr<pf::UIViewController> weak = controller.selfRef();
-    auto item = barButtonItemWithImages("buttons/back.png", std::string("buttons/back_h.png"), weak,
-                                        [weak](pf::UIControl&, pf::UIEvent*) {
-                                            if (auto target = weak.lock()) {
-                                                backToPreviousPage(*target);
-                                            }
-                                        });
+    loadBackBarButtonItem(controller, [weak] {
+        if (auto target = weak.lock()) {
+            backToPreviousPage(*target);
+        }
+    });
+}
+
+void loadBackBarButtonItem(pf::UIViewController& controller, std::function<void()> action) {
+    auto item = barButtonItemWithImages("buttons/back.png", std::string("buttons/back_h.png"), controller.selfRef(),
+                                        [action = std::move(action)](pf::UIControl&, pf::UIEvent*) { action(); });
     controller.navigationItem().setLeftBarButtonItem(item);
 }
 

@@ -420,6 +420,33 @@ TEST_F(CameraScreenTest, CloseAsksFirstAndOkLeavesTheRoad) {
     EXPECT_FALSE(ChatVideoTransfer::shareTransfer()->isTransfer());
 }
 
+TEST_F(CameraScreenTest, CloseWithNothingRecordedLeavesWithoutAsking) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"no touch", ""},
+        {"rapid taps, each shorter than a tick", "D +0.03 U +0.02 D +0.04 U +0.02 D +0.01 U +0.5"},
+        {"the only segment deleted", "D +0.35 U +0.5 X +0.1 X +0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(open());
+        run(c.script);
+        ASSERT_EQ(screen->numberOfSegments(), 0u);
+        fx.driver.tap(*screen->closeButton());
+        fx.driver.drain();
+        EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr) << "nothing to discard";
+        fx.settle();
+        EXPECT_FALSE(road->presentingViewController());
+        EXPECT_EQ(delegate->cancels, 1);
+        road.reset();
+        delegate->cancels = 0;
+        fx.settle();
+    }
+}
+
 TEST_F(CameraScreenTest, AFailedJoinReportsItDismissesTheRoadThenSaysSo) {
     open();
     run("D +3.25 U +0.5");

@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +44,7 @@
 #include "platform/foundation/String.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIAlertView.h"
@@ -128,9 +131,11 @@ protected:
         EXPECT_TRUE(writeMovie(source, 30));
         draftDirectory = ZRCoreServices::currentUser()->draftDirectory();
         EXPECT_FALSE(draftDirectory.empty());
+        makeBundleWithStandInEffects();
         fx.show(StandInScreen::make("KMHomeViewController"));
     }
     ~ZRVideoFilterViewControllerTest() override {
+        KXToastView::resetSharedInstance();
         pf::UIAlertView::reset();
         if (road) {
             fx.navigation->dismissViewControllerAnimated(false);
@@ -142,6 +147,33 @@ protected:
         ChatVideoTransfer::shareTransfer()->setIsTransfer(false);
         ZRRecordingScreenFactory::setShared(nullptr);
         pf::MediaBackend::setShared(nullptr);
+        ::unsetenv("KM_RESOURCES_DIR");
+        pf::Bundle::resetMain();
+    }
+
+    // The app's resources with a stand-in for the media of every effect the screen lists (a codec-free movie, a
+    // picture) as the main bundle.
+    void makeBundleWithStandInEffects() {
+        namespace fs = std::filesystem;
+        bundleFolder = fx.home.tmp() + "/bundle";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(bundleFolder));
+        for (const auto& entry : fs::directory_iterator(pf::Bundle::main()->resourcePath()))
+            fs::create_symlink(fs::absolute(entry.path()), fs::path(bundleFolder) / entry.path().filename());
+        const std::string movie = fx.home.tmp() + "/effect.mp4";
+        ASSERT_TRUE(writeMovie(movie, 30, 200));
+        const std::string picture = pf::Bundle::main()->pathForResource("1", "png", "camera/effectPicker/filter");
+        ASSERT_FALSE(picture.empty());
+        const char* folders[] = {"light", "mask", "word", "filter"};
+        for (int kind = 0; kind < ZRVideoFilterViewController::kNumberOfTypes; ++kind) {
+            const bool still = kind == ZRVideoFilterViewController::kTypeFilter;
+            const std::string folder = bundleFolder + "/mv/" + folders[kind];
+            ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+            for (size_t n = 1; n < ZRVideoFilterViewController::effectTitles(kind).size(); ++n)
+                ASSERT_TRUE(pf::FileUtil::copy(still ? picture : movie,
+                                               folder + "/" + std::to_string(n) + (still ? ".png" : ".mp4")));
+        }
+        ::setenv("KM_RESOURCES_DIR", bundleFolder.c_str(), 1);
+        pf::Bundle::resetMain();
     }
 
     // A road whose camera step pushed the effects screen of the movie.
@@ -215,6 +247,7 @@ protected:
     }
 
     ShellScreenFixture fx;
+    std::string bundleFolder;
     std::string cameraDirectory;
     std::string source;
     std::string draftDirectory;
@@ -626,17 +659,21 @@ TEST_F(ZRVideoFilterViewControllerTest, GoingAwayDeletesTheSourceOnlyBelowTheCam
     }
 }
 
-// A movie that does not open and effects whose media are missing (this bundle has none) show and render nothing,
-// and "next" brings the play button back without going on.
+// A movie that does not open and effects whose media are missing show and render nothing (the missing effects are
+// not taken), and "next" brings the play button back without going on.
 TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowhere) {
     const std::string broken = cameraDirectory + "/clips/broken.mp4";
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(broken, "no movie at all"));
+    ASSERT_TRUE(pf::FileUtil::remove(bundleFolder + "/mv/light/1.mp4"));
+    ASSERT_TRUE(pf::FileUtil::remove(bundleFolder + "/mv/filter/2.png"));
     openAfterCamera(broken);
     EXPECT_FALSE(screen->snapshotView()->image());
     tapEffect(1);
     tapKind(ZRVideoFilterViewController::kTypeFilter);
     tapEffect(2);
     fx.settle(1);
+    EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeLight), 0u);
+    EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeFilter), 0u);
     fx.driver.tap(*screen->nextButton());
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 5, 30));
     fx.settle(1);
@@ -649,6 +686,45 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     fx.driver.advance(0.2);
     EXPECT_TRUE(screen->playButton()->isHidden());
     EXPECT_TRUE(screen->chain()->preview());
+}
+
+// An effect whose media the app lacks is not taken: a toast names it, and the strip, the kind's mark, the chain and
+// the finished render stay with the effect in use. Each kind's last effect is the missing one.
+TEST_F(ZRVideoFilterViewControllerTest, AnEffectWithoutItsMediaSaysSoAndKeepsTheOneInUse) {
+    const char* folders[] = {"light", "mask", "word", "filter"};
+    for (int kind = 0; kind < ZRVideoFilterViewController::kNumberOfTypes; ++kind) {
+        const unsigned last = unsigned(ZRVideoFilterViewController::effectTitles(kind).size() - 1);
+        ASSERT_TRUE(pf::FileUtil::remove(bundleFolder + "/mv/" + folders[kind] + "/" + std::to_string(last) +
+                                         (kind == ZRVideoFilterViewController::kTypeFilter ? ".png" : ".mp4")));
+    }
+    openAfterCamera(source);
+    for (int kind = 0; kind < ZRVideoFilterViewController::kNumberOfTypes; ++kind) {
+        SCOPED_TRACE(folders[kind]);
+        const auto titles = ZRVideoFilterViewController::effectTitles(kind);
+        const unsigned last = unsigned(titles.size() - 1);
+        tapKind(unsigned(kind));
+        tapEffect(1);
+        fx.settle(1);
+        const int builds = screen->chain()->buildCount();
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(screen->mixedMoviePath(), "a render"));
+        KXToastView::resetSharedInstance();
+        auto* strip = screen->effectPickerView();
+        const pf::CGFloat end = pf::CGRectGetMaxX(strip->selectionRect(last)) + ZREffectPickerView::kLeadingMargin;
+        strip->setContentOffset(pf::CGPointMake(std::max<pf::CGFloat>(0, end - strip->bounds().size.width), 0));
+        tapEffect(last);
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+                  "The effect " + titles[last] + " could not be found in the app.");
+        EXPECT_NE(fx.driver.describe().find(titles[last] + " could not be found"), std::string::npos);
+        EXPECT_EQ(screen->selectedEffect(kind), 1u);
+        EXPECT_EQ(strip->selectedIndex(), 1u);
+        EXPECT_TRUE(screen->typePickerView()->isChecked(unsigned(kind)));
+        EXPECT_TRUE(pf::FileUtil::exists(screen->mixedMoviePath()));
+        fx.driver.screenshot(std::string("missing-") + folders[kind]);
+        fx.settle(1);
+        EXPECT_EQ(screen->chain()->buildCount(), builds);
+    }
+    const ZREffectChoice choice = screen->chain()->choice();
+    EXPECT_EQ(choice.light + choice.mask + choice.word + choice.filter, 4);
 }
 
 } // namespace

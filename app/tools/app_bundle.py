@@ -8,7 +8,7 @@ The effect media, all 480 x 480:
   mv/light/1..3.mp4               light movies (laid on by addition)
   mv/word/1..2.mp4, 1-f.mp4       word movies; the first with its matte
   mv/mask/1..2.mp4, 1-f.mp4       mask movies; the first with its matte
-  mv/filter/1..3.png              colour-filter pictures, half transparent
+  mv/filter/1..8.png              colour-filter pictures (grades), at most half opaque
   mv/ending.rpx                   the ending: 30 raw frames, 4 bytes a pixel in the order R, G, B, A
   musics/1..9.mp3                 tones, one pitch each
 """
@@ -36,12 +36,23 @@ LIGHTS = {
                          (0.5, 110, "60+100*sin(PI*T/3)", "420-80*T/3")]),
 }
 
-# Filters: colour grades laid over the movie by the cover blend, half transparent (straight alpha in the file; the
-# platform premultiplies pictures as it reads them). Each: the tint at the top and at the bottom, R, G, B, A.
+# Filters: colour grades laid over the movie by the cover blend, at most half opaque so the movie shows through
+# (straight alpha in the file; the platform premultiplies pictures as it reads them). Each: the tint where the grade
+# starts and where it ends, R, G, B, A, and how far along the grade a pixel lies (an expression of X, Y, W and H from
+# 0 to 1). One for every filter the effects screen lists after "Original".
+DOWN = "Y/H"                                                    # top to bottom
+FROM_SUN = "min(1,hypot(X-0.85*W,Y-0.1*H)/(1.1*W))"             # out from a sun at the top right
+TO_EDGES = "min(1,hypot(X-W/2,Y-H/2)/(0.72*W))"                 # out from the middle to the corners
+TO_BARS = "pow(abs(2*Y/H-1),2)"                                 # out from the middle row to the top and the bottom
 FILTERS = {
-    1: ((255, 205, 130, 0.34), (255, 160, 100, 0.22)),   # a warm glow from above
-    2: ((150, 210, 110, 0.30), (30, 120, 70, 0.42)),    # forest green, deeper below
-    3: ((255, 170, 205, 0.38), (205, 185, 255, 0.30)),  # sweet pink to lavender
+    1: ((255, 205, 130, 0.34), (255, 160, 100, 0.22), DOWN),      # glow: warm light from above
+    2: ((150, 210, 110, 0.30), (30, 120, 70, 0.42), DOWN),       # forest: green, deeper below
+    3: ((255, 170, 205, 0.38), (205, 185, 255, 0.30), DOWN),     # sweet: pink to lavender
+    4: ((70, 120, 235, 0.40), (25, 55, 150, 0.46), DOWN),        # blues: a deep blue, darker below
+    5: ((255, 230, 80, 0.46), (255, 175, 30, 0.26), FROM_SUN),   # sunny: golden light from the sun's corner
+    6: ((90, 65, 35, 0.32), (6, 8, 14, 0.50), TO_EDGES),         # cinema: dimmed and warm, dark corners
+    7: ((170, 225, 175, 0.36), (60, 160, 120, 0.42), TO_BARS),   # jade: pale celadon, deeper at the top and bottom
+    8: ((200, 235, 255, 0.42), (130, 195, 255, 0.36), DOWN),     # cool: icy light blue
 }
 
 
@@ -131,8 +142,8 @@ def media(tool, out):
          + ",split[w2a][w2b];[w2a]gblur=sigma=9[w2g];[w2g][w2b]blend=all_mode=addition",
          os.path.join(mv, "word", "2.mp4"), video)
 
-    for n, (top, bottom) in sorted(FILTERS.items()):
-        channel = lambda i, scale: "'%g*(%g+(%g)*Y/H)'" % (scale, top[i], bottom[i] - top[i])
+    for n, (start, end, along) in sorted(FILTERS.items()):
+        channel = lambda i, scale: "'%g*(%g+(%g)*(%s))'" % (scale, start[i], end[i] - start[i], along)
         make("color=c=black:s=%dx%d:d=1,format=rgba" % (SIZE, SIZE),
              "geq=r=%s:g=%s:b=%s:a=%s" % (channel(0, 1), channel(1, 1), channel(2, 1), channel(3, 255)),
              os.path.join(mv, "filter", "%d.png" % n), ["-frames:v", "1", "-update", "1"])

@@ -48,6 +48,7 @@ std::shared_ptr<ZRMovie> ZRMovie::initWithDictionary(const std::shared_ptr<pf::D
     m.mForwardCount = u32(d->objectForKey("forward_total"));
     if (d->objectForKey("flower_total")) m.mPraiseStamp = ZRRecordRegistry<ZRMovie>::nextStamp();
     if (d->objectForKey("reply_total")) m.mCommentStamp = ZRRecordRegistry<ZRMovie>::nextStamp();
+    if (d->objectForKey("flowerList")) m.mPraisersStamp = ZRRecordRegistry<ZRMovie>::nextStamp();
     m.mSnapshotFrame = u32(d->objectForKey("frame"));
     m.mPraiseSent = boolean(d->objectForKey("flower_state"));
     m.mDislikeSent = boolean(d->objectForKey("badreview_state"));
@@ -115,6 +116,7 @@ void ZRMovie::updateValuesFromMovie(const std::shared_ptr<ZRMovie>& other) {
     mTitleHeight = other->mTitleHeight;
     mPraiseStamp = other->mPraiseStamp;
     mCommentStamp = other->mCommentStamp;
+    mPraisersStamp = other->mPraisersStamp;
 }
 
 bool ZRMovie::isEqual(const pf::Object& other) const {
@@ -334,31 +336,34 @@ void ZRMovie::registerRecord() {
     auto note = [&changed](ZRMovie* movie) {
         if (std::find(changed.begin(), changed.end(), movie) == changed.end()) changed.push_back(movie);
     };
-    if (ZRMovie* source = newest(&ZRMovie::mPraiseStamp))
+    // Copies the group's values from the record with the newest stamp into every older one.
+    auto spread = [&](std::uint64_t ZRMovie::*stamp, auto copy) {
+        ZRMovie* source = newest(stamp);
+        if (!source) return;
         for (const auto& movie : all)
-            if (movie.get() != source && movie->mPraiseStamp < source->mPraiseStamp) {
-                const bool heightChanges = movie->mPraisers.empty() != source->mPraisers.empty();
-                movie->mPraiseCount = source->mPraiseCount;
-                movie->mPraisers = source->mPraisers;
-                movie->mPraiseSent = source->mPraiseSent;
-                movie->mPraiseStamp = source->mPraiseStamp;
-                if (heightChanges) {
-                    movie->mHeight = 0;
-                    movie->height();
-                    // Told on the next turn: a list may be laying out the row that registered the record.
-                    std::weak_ptr<ZRMovie> weak = movie;
-                    pf::DispatchQueue::main()->async([weak] {
-                        if (auto changed = weak.lock()) changed->notifyDelegatesForChangeHeight();
-                    });
-                }
+            if (movie.get() != source && movie.get()->*stamp < source->*stamp) {
+                copy(*movie, *source);
+                movie.get()->*stamp = source->*stamp;
                 note(movie.get());
             }
-    if (ZRMovie* source = newest(&ZRMovie::mCommentStamp))
-        for (const auto& movie : all)
-            if (movie.get() != source && movie->mCommentStamp < source->mCommentStamp) {
-                movie->mCommentCount = source->mCommentCount;
-                movie->mCommentStamp = source->mCommentStamp;
-                note(movie.get());
-            }
+    };
+    spread(&ZRMovie::mPraiseStamp, [](ZRMovie& to, const ZRMovie& from) {
+        to.mPraiseCount = from.mPraiseCount;
+        to.mPraiseSent = from.mPraiseSent;
+    });
+    spread(&ZRMovie::mPraisersStamp, [](ZRMovie& to, const ZRMovie& from) {
+        const bool heightChanges = to.mPraisers.empty() != from.mPraisers.empty();
+        to.mPraisers = from.mPraisers;
+        if (heightChanges) {
+            to.mHeight = 0;
+            to.height();
+            // Told on the next turn: a list may be laying out the row that registered the record.
+            std::weak_ptr<ZRMovie> weak = std::dynamic_pointer_cast<ZRMovie>(to.self());
+            pf::DispatchQueue::main()->async([weak] {
+                if (auto grown = weak.lock()) grown->notifyDelegatesForChangeHeight();
+            });
+        }
+    });
+    spread(&ZRMovie::mCommentStamp, [](ZRMovie& to, const ZRMovie& from) { to.mCommentCount = from.mCommentCount; });
     for (ZRMovie* movie : changed) movie->notifyDelegates();
 }

@@ -64,7 +64,7 @@ public:
 
     // --- One state a video (main thread)
     // Registers the record under its video id and brings it and every other live record of the video to the newest
-    // counts any of them knows: the praise count with the praisers and the own praise, and the comment count, each
+    // counts any of them knows: the praise count with the own praise, the praisers, and the comment count, each
     // from the newest reply that carried it (a record that never had it from a reply takes it from the others).
     // A praise or withdrawal shows on every record of the video at once, and its count moves on each when it
     // succeeded. Records that changed tell their observers.
@@ -149,6 +149,8 @@ private:
     // How new the praise and comment counts are (0: never had from a reply; see ZRRecordRegistry).
     std::uint64_t mPraiseStamp = 0;
     std::uint64_t mCommentStamp = 0;
+    // How new the praisers are: a reply that gives the counts without the list of praisers knows nothing of them.
+    std::uint64_t mPraisersStamp = 0;
 
     std::shared_ptr<ZRPacketGivePraiseSend> mGivePraiseRequest;
     std::shared_ptr<ZRPacketCancelPraiseSend> mCancelPraiseRequest;

@@ -6,6 +6,7 @@
 #include "app/shell/UIViewController+ZR.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
+#include "core/packets/ZRResponseText.h"
 #include "platform/base/Timer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -107,6 +108,8 @@ void FeedbackViewController::viewDidLoad() {
     mTextField->setAutocapitalizationType(pf::UITextAutocapitalizationTypeNone);
     mTextField->setAutocorrectionType(pf::UITextAutocorrectionTypeNo);
     mTextField->setReturnKeyType(pf::UIReturnKeyDone);
+    // The palette's placeholder grey is barely seen on the row's tint.
+    mTextField->setPlaceholderColor(gColorTextGray);
     mTextField->setPlaceholder(pf::localizedString("FEEDBACK_CONTACT_PLACE_HOLDER"));
     mTextField->setDelegate(std::static_pointer_cast<pf::UITextFieldDelegate>(self));
 
@@ -209,6 +212,9 @@ void FeedbackViewController::onSave() {
                                });
         }
         KXAPI::submitUserFeedbackWithContent(text, contact);
+    } else if (!mSending) {
+        // Nothing goes without both texts: say which one is missing.
+        stopWaitingWithTitle(pf::localizedString(text.empty() ? "FEEDBACK_TEXT_NEEDED" : "FEEDBACK_CONTACT_NEEDED"));
     }
     onBackgroundTap();
 }
@@ -226,12 +232,12 @@ void FeedbackViewController::onUserFeedbackOK(const pf::Notification&) {
     if (auto* navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }
-    stopWaiting();
+    stopWaitingWithTitle(pf::localizedString("FEEDBACK_SENT"));
 }
 
-void FeedbackViewController::onUserFeedbackFailed(const pf::Notification&) {
+void FeedbackViewController::onUserFeedbackFailed(const pf::Notification& notification) {
     stopSending();
-    stopWaiting();
+    stopWaitingWithTitle(ZRFailureText(notification.object()));
 }
 
 // ---- table

@@ -18,9 +18,9 @@ class Timer;
 } // namespace pf
 
 // The feedback form: a text of at most 200 characters on one paragraph and a contact of at most 24, sent together
-// with "SEND" (command 30). "SEND" is enabled while the text is not empty; without a contact nothing is sent. A
-// successful send pops the screen; a failed one keeps both texts for another try. The reply observers are present
-// only while a send is out.
+// with "SEND" (command 30). "SEND" is enabled while the text is not empty; without a contact nothing is sent and the
+// indicator says the contact is missing. A successful send pops the screen and thanks the person; a failed one says
+// why and keeps both texts for another try. The reply observers are present only while a send is out.
 class FeedbackViewController : public ZRViewController,
                                public pf::UITableViewDataSource,
                                public pf::UITableViewDelegate,

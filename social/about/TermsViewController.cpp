@@ -35,9 +35,14 @@ bool TermsViewController::init() {
     return true;
 }
 
+// The page less 5 points on each side: with the text view's own 5 the text keeps the app's margin of 10.
+pf::CGRect TermsViewController::textFrame() const {
+    return pf::CGRectInset(bounds(), 5, 0);
+}
+
 void TermsViewController::viewDidLoad() {
     ZRViewController::viewDidLoad();
-    mTextView = pf::UIView::create<pf::UITextView>(bounds());
+    mTextView = pf::UIView::create<pf::UITextView>(textFrame());
     mTextView->setBackgroundColor(gColorBackground);
     mTextView->setTextColor(gColorTextLightGray);
     mTextView->setFont(gFont14);
@@ -48,7 +53,7 @@ void TermsViewController::viewDidLoad() {
 
 void TermsViewController::layoutSubviews() {
     if (mTextView) {
-        mTextView->setFrame(bounds());
+        mTextView->setFrame(textFrame());
     }
 }
 

@@ -30,5 +30,7 @@ public:
     const char* className() const override { return "TermsViewController"; }
 
 private:
+    pf::CGRect textFrame() const;
+
     std::shared_ptr<pf::UITextView> mTextView;
 };

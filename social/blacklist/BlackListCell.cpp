@@ -12,11 +12,12 @@
 
 namespace {
 
-constexpr pf::CGRect kAvatarFrame{{5, 5}, {50, 50}};
-constexpr pf::CGRect kNameFrame{{60, 5}, {240, 16}};
-constexpr pf::CGRect kGenderFrame{{60, 26}, {13, 13}};
-constexpr pf::CGRect kAgeFrame{{78, 25}, {80, 16}};
-constexpr pf::CGRect kSignatureFrame{{60, 42}, {240, 14}};
+// The avatar keeps the lists' margin of 10 points from the row's edge; the texts follow 5 points after it.
+constexpr pf::CGRect kAvatarFrame{{10, 5}, {50, 50}};
+constexpr pf::CGRect kNameFrame{{65, 5}, {240, 16}};
+constexpr pf::CGRect kGenderFrame{{65, 26}, {13, 13}};
+constexpr pf::CGRect kAgeFrame{{83, 25}, {80, 16}};
+constexpr pf::CGRect kSignatureFrame{{65, 42}, {240, 14}};
 
 } // namespace
 
@@ -60,7 +61,8 @@ bool BlackListCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     contentView()->addSubview(mGenderView);
 
     mAgeLabel = pf::UIView::create<pf::UILabel>(kAgeFrame);
-    mAgeLabel->setBackgroundColor(gColorBackground);
+    // Clear: a box of the page's colour behind the age showed on the row's tint.
+    mAgeLabel->setBackgroundColor(gColorClear);
     mAgeLabel->setTextColor(gColorTextLightGray);
     mAgeLabel->setTextAlignment(pf::UITextAlignmentLeft);
     mAgeLabel->setFont(pf::UIFont::systemFontOfSize(12));

@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "social/blacklist/ZRBlackListView.h"
+#include "widgets/controls/KMEmptyTipView.h"
 
 ZRBlackListViewController::~ZRBlackListViewController() {
     ZRBlackListViewController::releaseUI();
@@ -59,6 +60,11 @@ void ZRBlackListViewController::loadView() {
             return;
         }
         mContentView->setHidesRefreshingState(true);
+        // An empty black list says so (people, not videos: no film above the text).
+        auto tip = KMEmptyTipView::create();
+        tip->setImage(nullptr);
+        tip->setText(pf::localizedString("BLACK_LIST_EMPTY_TIP"));
+        mContentView->setPlaceholderView(tip);
         mContentView->setRecordModel(mModel);
     }
     mWrapperView->addSubview(mContentView);

@@ -21,6 +21,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -270,8 +271,9 @@ UserSettingsViewController::tableViewCellForRowAtIndexPath(pf::UITableView& tabl
         if (cell->respondsToSetSeparatorInset()) {
             cell->setSeparatorInset(pf::UIEdgeInsetsMake(0, 8, 0, 0));
         }
-        auto label = pf::UIView::create<pf::UILabel>(row == kPhotoRow ? pf::CGRectMake(5, 30, 40, 20)
-                                                                      : pf::CGRectMake(5, 22, 40, 20));
+        // 10 points from the row's edge, the app's margin.
+        auto label = pf::UIView::create<pf::UILabel>(row == kPhotoRow ? pf::CGRectMake(10, 30, 40, 20)
+                                                                      : pf::CGRectMake(10, 22, 40, 20));
         label->setBackgroundColor(gColorClear);
         label->setTextAlignment(pf::UITextAlignmentRight);
         label->setTextColor(gColorWhite);
@@ -318,7 +320,20 @@ bool UserSettingsViewController::textFieldShouldChangeCharactersInRange(pf::UITe
     } else if (&field == mAgeTextField.get()) {
         limit = kAgeMaxLength;
     }
-    return pf::utf16Length(field.text()) - std::min(range.length, pf::utf16Length(field.text())) + added <= limit;
+    const std::size_t current = pf::utf16Length(field.text());
+    const std::size_t kept = current - std::min(range.length, current);
+    if (kept + added <= limit) {
+        return true;
+    }
+    // Over the limit: what fits goes in (as one change, asked again), and the person is told why the rest did not.
+    KXToastView::sharedInstance()->showTitle(
+        pf::stringWithFormat(pf::localizedString("TEXT_LENGTH_LIMIT").c_str(), static_cast<int>(limit)));
+    const std::string fitting = pf::utf16Prefix(replacement, limit > kept ? limit - kept : 0);
+    if (!fitting.empty() && !field.markedTextRange()) {
+        field.setSelectedRange(range);
+        field.paste(fitting);
+    }
+    return false;
 }
 
 bool UserSettingsViewController::textFieldShouldReturn(pf::UITextField& field) {

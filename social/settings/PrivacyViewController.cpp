@@ -11,6 +11,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UILabel.h"
@@ -48,8 +49,12 @@ bool PrivacyViewController::init() {
     }
     setTitle(pf::localizedString("PRIVACY_SETTINGS"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
     std::weak_ptr<PrivacyViewController> weak = std::static_pointer_cast<PrivacyViewController>(selfRef());
+    UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onBack();
+        }
+    });
     mSaveItem = AppUtils::createDefaultBarButtonItemWithTitle(pf::localizedString("SAVE"), weak,
                                                               [weak](pf::UIControl&, pf::UIEvent*) {
                                                                   if (auto screen = weak.lock()) {
@@ -208,6 +213,26 @@ void PrivacyViewController::onSave() {
         mBlockRequest->setBlock(mUploadingBlockState);
         mBlockRequest->setDelegate(delegate);
         center->sendPacket(mBlockRequest);
+    }
+}
+
+void PrivacyViewController::onBack() {
+    // A save under way pops the screen by itself once it is answered.
+    if (isWaiting() || !differsFromStoredState()) {
+        UIViewController_ZR::backToPreviousPage(*this);
+        return;
+    }
+    pf::UIAlertView::createWithTitle(pf::localizedString("PRIVACY_SAVE_PROMPT"), "",
+                                     std::static_pointer_cast<PrivacyViewController>(selfRef()),
+                                     pf::localizedString("DONT_SAVE"), {pf::localizedString("SAVE")})
+        ->show();
+}
+
+void PrivacyViewController::alertViewClickedButtonAtIndex(pf::UIAlertView&, long index) {
+    if (index == 1) {
+        onSave();
+    } else {
+        UIViewController_ZR::backToPreviousPage(*this);
     }
 }
 

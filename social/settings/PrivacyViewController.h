@@ -7,6 +7,7 @@
 
 #include "app/shell/ZRViewController.h"
 #include "core/packets/ZRPacketSendDelegate.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UITableView.h"
 
 class ZRClientUser;
@@ -23,10 +24,12 @@ class UISwitch;
 // in the nearby lists (command 34). A switch is on while its stored flag is 0; "SAVE" is enabled while a switch
 // differs from the stored state and sends what changed. Once every answer is in, a request that succeeded gives the
 // user its values and the client stores the user; when all succeeded the screen pops, otherwise it stays with
-// "SAVE" enabled and shows the server's message. Main thread.
+// "SAVE" enabled and shows the server's message. Back with a switch changed and not saved asks whether to save
+// ("SAVE" saves as the button does, "DONT_SAVE" leaves). Main thread.
 class PrivacyViewController : public ZRViewController,
                               public pf::UITableViewDataSource,
                               public pf::UITableViewDelegate,
+                              public pf::UIAlertViewDelegate,
                               public ZRPacketSendDelegate {
 public:
     static constexpr pf::CGFloat kRowHeight = 44;
@@ -43,6 +46,9 @@ public:
 
     void onValueChanged(pf::UIControl& control);
     void onSave();
+    // The back button: leaves, or first asks whether to save a change.
+    void onBack();
+    void alertViewClickedButtonAtIndex(pf::UIAlertView& alert, long index) override;
     void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
                                   const std::shared_ptr<ZRPacketRecvBase>& response) override;
 

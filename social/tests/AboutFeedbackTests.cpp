@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/packets/ZRCommand.h"
 #include "platform/foundation/Bundle.h"
@@ -98,6 +99,8 @@ TEST_F(FeedbackTest, ComposedTextBeyond200IsCutAHundredthOfASecondLater) {
 TEST_F(FeedbackTest, TheContactTakes24Characters) {
     fx.driver.focus(contact());
     EXPECT_EQ(contact().placeholder(), pf::localizedString("FEEDBACK_CONTACT_PLACE_HOLDER"));
+    ASSERT_TRUE(contact().attributedPlaceholder());
+    EXPECT_EQ(contact().attributedPlaceholder()->foregroundColor, gColorTextGray) << "seen on the row's tint";
     fx.driver.type(std::string(23, '1'));
     fx.driver.paste("23");
     EXPECT_EQ(contact().text(), std::string(23, '1')) << "a paste past 24 is refused whole";
@@ -113,11 +116,15 @@ TEST_F(FeedbackTest, TheContactTakes24Characters) {
 }
 
 TEST_F(FeedbackTest, NothingIsSentWithoutBothTextsAndBothGoAsTyped) {
+    // What is missing is said, never nothing.
     struct Case {
         const char* text;
         const char* contact;
+        const char* said;
     };
-    const Case cases[] = {{"", ""}, {"", "me@example.test"}, {"Too slow", ""}};
+    const Case cases[] = {{"", "", "FEEDBACK_TEXT_NEEDED"},
+                          {"", "me@example.test", "FEEDBACK_TEXT_NEEDED"},
+                          {"Too slow", "", "FEEDBACK_CONTACT_NEEDED"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.contact);
         text().setText(c.text);
@@ -125,10 +132,12 @@ TEST_F(FeedbackTest, NothingIsSentWithoutBothTextsAndBothGoAsTyped) {
         fx.driver.focus(text());
         feedback->onSave();
         fx.driver.drain();
-        EXPECT_FALSE(waiting());
+        EXPECT_EQ(waitingText(), pf::localizedString(c.said));
         EXPECT_FALSE(feedback->isSending());
         EXPECT_FALSE(text().isFirstResponder()) << "the keyboard goes in every case";
         EXPECT_EQ(text().text(), c.text);
+        fx.settle(3);
+        EXPECT_FALSE(waiting());
     }
     EXPECT_EQ(frameCount(ZRCommand::UserFeedback), 0u);
 
@@ -163,7 +172,7 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheTextsAndASuccessfulOnePopsOnce) {
     fx.driver.type("13900000000");
     tapSend();
     ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
-    EXPECT_EQ(finalMessages[0], "") << "no message";
+    EXPECT_EQ(finalMessages[0], "refused") << "the server's word";
     EXPECT_FALSE(feedback->isSending());
     EXPECT_EQ(fx.navigation->topViewController(), feedback.get());
     EXPECT_EQ(text().text(), "It crashed");
@@ -173,6 +182,7 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheTextsAndASuccessfulOnePopsOnce) {
 
     tapSend();
     ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 2; }));
+    EXPECT_EQ(finalMessages[1], pf::localizedString("FEEDBACK_SENT")) << "a send is confirmed";
     fx.settle(3);
     EXPECT_FALSE(waiting());
     ASSERT_EQ(fx.navigation->viewControllers().size(), 2u) << "one pop";

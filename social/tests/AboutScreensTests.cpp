@@ -279,6 +279,8 @@ TEST_F(AboutTest, TheTermsShowTheBundlesTextReadOnly) {
     EXPECT_FALSE(terms->textView()->isEditable());
     EXPECT_EQ(terms->textView()->text().rfind("Kemmo terms of use", 0), 0u);
     EXPECT_FALSE(fx.driver.focus(*terms->textView())) << "not editable";
+    // With the text view's own 5 points the text starts 10 from the screen's edge, the app's margin.
+    EXPECT_EQ(terms->textView()->convertRectToView(terms->textView()->bounds(), nullptr).origin.x, 5);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "terms", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "terms@2", pf::Renderer::render(2));
     fx.driver.screenshot("terms", 2);

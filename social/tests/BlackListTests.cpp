@@ -349,6 +349,21 @@ TEST(BlackListScreen, GoldenSwipedToRelieve) {
     fx.driver.screenshot("blacklist_relieve", 2);
 }
 
+TEST(BlackListScreen, AnEmptyListSaysSoInWords) {
+    ShellScreenFixture fx;
+    fx.appServer.setReply(kPageCommand, pageReply({}));
+    auto screen = pf::UIViewController::create<ZRBlackListViewController>();
+    fx.show(screen);
+    ASSERT_TRUE(fx.waitForServers([&] { return !fx.appServer.frames(kPageCommand).empty(); }));
+    ASSERT_TRUE(fx.waitForServers([&] { return !screen->model()->isLoading(); }));
+    fx.settle(1);
+    auto* tip = fx.driver.findText(pf::localizedString("BLACK_LIST_EMPTY_TIP"));
+    ASSERT_NE(tip, nullptr) << "not a blank page";
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "blacklist_empty", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "blacklist_empty@2", pf::Renderer::render(2));
+    fx.driver.screenshot("blacklist_empty", 2);
+}
+
 // ---- the cell
 
 TEST(BlackListCell, ShowsTheUserAndTheDefaultSignatureForAnEmptyOne) {
@@ -380,6 +395,9 @@ TEST(BlackListCell, ShowsTheUserAndTheDefaultSignatureForAnEmptyOne) {
         EXPECT_EQ(cell->detailTextLabel()->text(), c.detail);
         EXPECT_EQ(cell->ageLabel()->text(), "30");
         EXPECT_EQ(cell->genderView()->image(), pf::UIImage::imageNamed(c.genderIcon));
+        cell->layoutIfNeeded();
+        EXPECT_GE(cell->imageView()->frame().origin.x, 10) << "the avatar keeps off the row's edge";
+        EXPECT_EQ(cell->ageLabel()->backgroundColor(), pf::UIColor::clearColor()) << "no box behind the age";
         // The same user again leaves the row as it is.
         cell->detailTextLabel()->setText("changed");
         cell->setUser(user);

@@ -519,6 +519,17 @@ TEST(OtherCentreTests, BadRepliesAndAUserWithoutVideos) {
     EXPECT_TRUE(empty->user()->aryVideos().empty());
     EXPECT_EQ(empty->tipView()->tipLabel()->text(), pf::localizedString("USER_ACTIVITY_EMPTY_TIP"));
     EXPECT_TRUE(empty->messageButton()->isEnabled());
+    // The words are in sight, above the bottom bar, not only a film icon.
+    fx.settle(1);
+    auto* tip = empty->tipView()->tipLabel();
+    const pf::CGRect words = tip->convertRectToView(tip->bounds(), nullptr);
+    const pf::CGRect bar = empty->fakeToolbar()->convertRectToView(empty->fakeToolbar()->bounds(), nullptr);
+    EXPECT_LE(words.origin.y + words.size.height, bar.origin.y);
+    EXPECT_TRUE(empty->tipView()->iconView()->isHidden());
+    ASSERT_TRUE(waitForPictures(fx, *empty));
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_no_videos", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "other_centre_no_videos@2", pf::Renderer::render(2));
+    fx.driver.screenshot("other_centre_no_videos", 2);
 
     // Follow answers of wrong types are no answers.
     fx.appServer.setReply(ZRCommand::AddFollowing, reply(0, R"("friendId":21,"relation":1)"));

@@ -20,6 +20,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/base/UINotifications.h"
@@ -191,7 +192,9 @@ TEST_F(ProfileEditingTest, TheRowsShowTheUserAndTheGolden) {
     EXPECT_EQ(screen->genderChooserView()->selectedIndex(), 1u) << "gender 2 is the girl";
     EXPECT_EQ(screen->ageTextField()->keyboardType(), pf::UIKeyboardTypeNumberPad);
     for (const char* key : {"PHOTO", "NICKNAME", "AGE", "SIGNATURE"}) {
-        EXPECT_NE(fx.driver.findText(pf::localizedString(key)), nullptr) << key;
+        auto* label = fx.driver.findText(pf::localizedString(key));
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_GE(label->convertRectToView(label->bounds(), nullptr).origin.x, 10) << key << ": the app's margin";
     }
     EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(0, 0)).size.height,
               80);
@@ -199,7 +202,7 @@ TEST_F(ProfileEditingTest, TheRowsShowTheUserAndTheGolden) {
     expectGoldens("profile_editing");
 }
 
-TEST_F(ProfileEditingTest, LengthLimitsRefuseGrowthButAllowDeletions) {
+TEST_F(ProfileEditingTest, LengthLimitsTakeWhatFitsSayWhyAndAllowDeletions) {
     open();
     struct Case {
         const char* what;
@@ -207,17 +210,26 @@ TEST_F(ProfileEditingTest, LengthLimitsRefuseGrowthButAllowDeletions) {
         std::string start;
         std::function<void(pf::UIDriver&)> act;
         std::string expected;
+        int told = 0; // the limit the toast names; 0 for no toast
     };
     const std::string forty = repeat("s", 40);
     const std::vector<Case> cases = {
         {"a 21st character of the nick name", &UserSettingsViewController::nameTextField, repeat("n", 20),
-         [](pf::UIDriver& d) { d.type("x"); }, repeat("n", 20)},
+         [](pf::UIDriver& d) { d.type("x"); }, repeat("n", 20), 20},
         {"a nick name of 20 CJK characters", &UserSettingsViewController::nameTextField, repeat("名", 19),
          [](pf::UIDriver& d) { d.type("字"); }, repeat("名", 19) + "字"},
         {"a 4th digit of the age", &UserSettingsViewController::ageTextField, "123",
-         [](pf::UIDriver& d) { d.type("4"); }, "123"},
-        {"a 50-character paste into the signature", &UserSettingsViewController::signatureTextField, "",
-         [](pf::UIDriver& d) { d.paste(repeat("p", 50)); }, ""},
+         [](pf::UIDriver& d) { d.type("4"); }, "123", 3},
+        {"a 50-character paste into the signature takes the 40 that fit",
+         &UserSettingsViewController::signatureTextField, "", [](pf::UIDriver& d) { d.paste(repeat("p", 50)); },
+         repeat("p", 40), 40},
+        {"a 10,000-character paste into the nick name takes the 20 that fit",
+         &UserSettingsViewController::nameTextField, "", [](pf::UIDriver& d) { d.paste(repeat("Ab", 5000)); },
+         repeat("Ab", 10), 20},
+        {"a paste after a kept text fills the rest", &UserSettingsViewController::nameTextField, repeat("n", 18),
+         [](pf::UIDriver& d) { d.paste("xyz"); }, repeat("n", 18) + "xy", 20},
+        {"a paste of digits into the age", &UserSettingsViewController::ageTextField, "",
+         [](pf::UIDriver& d) { d.paste("12345"); }, "123", 3},
         {"a 40-character paste into the signature", &UserSettingsViewController::signatureTextField, "",
          [forty](pf::UIDriver& d) { d.paste(forty); }, forty},
         {"deleting from a 40-character signature", &UserSettingsViewController::signatureTextField, forty,
@@ -230,8 +242,13 @@ TEST_F(ProfileEditingTest, LengthLimitsRefuseGrowthButAllowDeletions) {
         KMTextField* field = (screen.get()->*c.field)();
         field->setText(c.start);
         ASSERT_TRUE(fx.driver.focus(*field));
+        KXToastView::resetSharedInstance();
         c.act(fx.driver);
         EXPECT_EQ(field->text(), c.expected);
+        // What is left out is said, never nothing; a change that fits says nothing.
+        const std::string said = KXToastView::sharedInstance()->titleText().value_or("");
+        EXPECT_EQ(said, c.told ? pf::stringWithFormat(pf::localizedString("TEXT_LENGTH_LIMIT").c_str(), c.told)
+                               : std::string());
     }
 }
 
@@ -375,6 +392,18 @@ TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal
     fx.settle(1);
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
     EXPECT_EQ(uploads(), 0u);
+}
+
+TEST_F(ProfileEditingTest, ANameTypedWithEmojiAndArabicAndSavedFromTheBarSaysWhyItIsRefused) {
+    open();
+    ASSERT_TRUE(fx.driver.focus(*screen->nameTextField()));
+    screen->nameTextField()->selectAll();
+    fx.driver.type("Nora\xf0\x9f\x98\x80\xd9\x86\xd9\x88\xd8\xb1\xd8\xa7"); // Nora, a smile, Arabic "Nora"
+    fx.driver.tap(*fx.driver.findText(pf::localizedString("SAVE")));
+    fx.driver.drain();
+    EXPECT_EQ(indicatorTitle(), pf::localizedString("NICK_NAME_FORMAT_PROMPT")) << "a refused save says why";
+    fx.settle(3);
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 
 TEST_F(ProfileEditingTest, AStoredAgeOfZeroShowsZeroAndAsksForAValidAge) {

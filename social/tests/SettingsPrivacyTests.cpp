@@ -130,6 +130,48 @@ TEST_F(PrivacyTest, TheVideoSwitchAloneSendsBothFieldsAndNoStrangerRequest) {
     EXPECT_EQ(storedFlags(), (Flags{false, 1, 1})) << "the hidden user stays hidden";
 }
 
+TEST_F(PrivacyTest, BackWithAChangedSwitchAsksWhetherToSave) {
+    fx.appServer.setReply(ZRCommand::SetPrivacy, reply(0));
+    auto back = [&] {
+        fx.driver.tap(*privacy->navigationItem().leftBarButtonItem()->customView());
+        fx.driver.drain();
+    };
+    // Nothing changed: back leaves at once.
+    open({false, 0, 0});
+    back();
+    fx.settle();
+    EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
+    EXPECT_TRUE(popped());
+
+    // Changed and not saved: asked; "Don't save" leaves and keeps the stored flags.
+    open({false, 0, 0});
+    toggle(privacy->privacySwitch());
+    back();
+    ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+    EXPECT_FALSE(popped());
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(settingstest::goldens(), "settings_privacy_leave", fx.driver.describe());
+    KM_EXPECT_GOLDEN(settingstest::goldens(), "settings_privacy_leave@2", pf::Renderer::render(2));
+    fx.driver.screenshot("settings_privacy_leave", 2);
+    {
+        auto alert = fx.driver.alert();
+        EXPECT_EQ(alert.alert->title(), pf::localizedString("PRIVACY_SAVE_PROMPT"));
+        alert.tap(pf::localizedString("DONT_SAVE"));
+    }
+    fx.settle();
+    EXPECT_TRUE(popped());
+    EXPECT_EQ(storedFlags(), (Flags{false, 0, 0}));
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::SetPrivacy).empty());
+
+    // "Save" saves as the button does, and the screen goes once the answer is in.
+    open({false, 0, 0});
+    toggle(privacy->privacySwitch());
+    back();
+    fx.driver.alert().tap(pf::localizedString("SAVE"));
+    ASSERT_TRUE(fx.waitForServers([&] { return popped(); }));
+    EXPECT_EQ(storedFlags(), (Flags{false, 1, 0}));
+}
+
 TEST_F(PrivacyTest, TheStrangerSwitchSends81AndThePopWaitsForBothAnswers) {
     fx.appServer.setReply(ZRCommand::SetPrivacy, reply(0));
     open({false, 0, 0});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRViewController.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
@@ -31,8 +32,8 @@
 #include "social/users/KMSearchViewController.h"
 #include "social/users/KMUserListCell.h"
 #include "social/users/KMUserListViewController.h"
-#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/InsetsTextField.h"
+#include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMTextField.h"
 #include "widgets/controls/KXToastView.h"
@@ -313,6 +314,20 @@ TEST(KMSearchViewController, AnEmptySearchOnlyFocusesAndBlanksAreSearchedAsTyped
     EXPECT_EQ(textIn(fx.appServer.frames(ZRCommand::UsersByNickName)[0], "petName"), "  ");
     // Leaving the search screen took the keyboard from the field.
     EXPECT_FALSE(search->textField()->isFirstResponder());
+}
+
+TEST(KMSearchViewController, TheFieldTakesTheFocusOnOpeningAndTypedTextStandsApartFromThePlaceholder) {
+    ShellScreenFixture fx;
+    auto search = pf::UIViewController::create<KMSearchViewController>();
+    fx.show(search);
+    fx.settle();
+    ASSERT_TRUE(search->textField()->isFirstResponder()) << "typing goes into the field at once";
+    fx.driver.type("Ann");
+    EXPECT_EQ(search->textField()->text(), "Ann");
+    // Dark text on the white field, the placeholder a light grey.
+    EXPECT_EQ(search->textField()->textColor(), gColorBlack);
+    ASSERT_TRUE(search->textField()->attributedPlaceholder());
+    EXPECT_EQ(search->textField()->attributedPlaceholder()->foregroundColor, gColorTextLightGray);
 }
 
 // ---- the number search
@@ -741,6 +756,7 @@ TEST(UserListGoldens, ASearchWithoutResultSaysSoUnderItsCutTitle) {
     auto* tip = dynamic_cast<KMEmptyTipView*>(list->tableView()->tableFooterView().get());
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->tipLabel()->text(), pf::localizedString("NO_USERS_FOUND"));
+    EXPECT_TRUE(tip->iconView()->isHidden()) << "people, not videos: no film";
     EXPECT_EQ(list->title(), text);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "user_search_empty", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "user_search_empty@2", pf::Renderer::render(2));

@@ -124,6 +124,9 @@ void BaseUserCenterViewController::loadView() {
                                              mThemeHeight, self, mUser)
                           : nullptr;
         mTipView = KMEmptyTipView::create();
+        // Under the tall header only the top of the placeholder is in sight (the other centre's bottom bar covers
+        // the rest): the words take the film's place.
+        mTipView->setImage(nullptr);
         if (mUserCenterView) {
             mUserCenterView->setPlaceholderView(mTipView);
             mUserCenterView->setHidesRefreshingState(true);

@@ -60,7 +60,9 @@ void KMSearchViewController::loadView() {
 
     mTextField = pf::UIView::create<KMTextField>(pf::CGRectMake(10, 16, 240, 32));
     mTextField->setBackgroundColor(gColorTint);
-    mTextField->setTextColor(gColorTextLightGray);
+    // The rounded field is white: the typed text is dark and the placeholder the light grey, set apart from it.
+    mTextField->setTextColor(gColorBlack);
+    mTextField->setPlaceholderColor(gColorTextLightGray);
     mTextField->setBorderStyle(pf::UITextBorderStyleRoundedRect);
     mTextField->setContentVerticalAlignment(pf::UIControlContentVerticalAlignmentCenter);
     mTextField->setFont(gFont16);
@@ -118,6 +120,14 @@ void KMSearchViewController::viewWillAppear(bool animated) {
         if (auto selected = mTableView->indexPathForSelectedRow()) {
             mTableView->deselectRowAtIndexPath(*selected, true);
         }
+    }
+}
+
+void KMSearchViewController::viewDidAppear(bool animated) {
+    ZRViewController::viewDidAppear(animated);
+    // Opened to find someone: what the person types goes into the search field.
+    if (mTextField) {
+        mTextField->becomeFirstResponder();
     }
 }
 

@@ -29,6 +29,7 @@ public:
     void loadView() override;
     void releaseUI() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // The search button and the keyboard's return key.

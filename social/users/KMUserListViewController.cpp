@@ -51,6 +51,8 @@ bool KMUserListViewController::initWithSearchingName(const std::string& name) {
     setTitle(name);
     // A search that finds nobody says so rather than showing an empty page.
     if (auto tip = KMEmptyTipView::create()) {
+        // People, not videos: no film above the text.
+        tip->setImage(nullptr);
         tip->setText(pf::localizedString("NO_USERS_FOUND"));
         setPlaceholderView(tip);
     }

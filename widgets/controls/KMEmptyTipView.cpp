@@ -17,10 +17,9 @@ bool KMEmptyTipView::initWithFrame(pf::CGRect) {
     setClipsToBounds(true);
     setAutoresizesSubviews(false);
 
-    auto icon = pf::UIImageView::createWithImage(pf::UIImage::imageNamed("general_empty_icon_1.png"));
-    icon->setCenter(pf::CGPointMake(width / 2, 45));
-    icon->setContentMode(pf::UIViewContentModeCenter);
-    addSubview(icon);
+    mIconView = pf::UIImageView::createWithImage(pf::UIImage::imageNamed("general_empty_icon_1.png"));
+    mIconView->setContentMode(pf::UIViewContentModeCenter);
+    addSubview(mIconView);
 
     // 36 points hold two lines of the 14-point font the tip was drawn for; a taller font gets the room of its two.
     const pf::UIFont font = pf::UIFont::systemFontOfSize(14);
@@ -32,7 +31,26 @@ bool KMEmptyTipView::initWithFrame(pf::CGRect) {
     mTipLabel->setNumberOfLines(2);
     mTipLabel->setTextAlignment(pf::UITextAlignmentCenter);
     addSubview(mTipLabel);
+    layOut();
     return true;
+}
+
+void KMEmptyTipView::setImage(const std::shared_ptr<const pf::UIImage>& image) {
+    mIconView->setImage(image);
+    if (image) {
+        mIconView->setFrame(pf::CGRectMake(0, 0, image->size().width, image->size().height));
+    }
+    mIconView->setHidden(!image);
+    layOut();
+}
+
+void KMEmptyTipView::layOut() {
+    const pf::CGFloat width = bounds().size.width;
+    mIconView->setCenter(pf::CGPointMake(width / 2, 45));
+    pf::CGRect label = mTipLabel->frame();
+    // Without an icon the text lies where the icon was.
+    label.origin.y = mIconView->isHidden() ? 45 - label.size.height / 2 : 90;
+    mTipLabel->setFrame(label);
 }
 
 void KMEmptyTipView::setText(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/ui/base/UIStringDrawing.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
@@ -50,6 +51,31 @@ TEST(KMEmptyTipViewTest, IconAndTwoLineTipAcrossTheScreen) {
     EXPECT_LE(shown.size.height, 2 * line) << "cut after the second";
     tip->setText("");
     EXPECT_EQ(label->text(), "");
+}
+
+TEST(KMEmptyTipViewTest, AListOfOtherThingsShowsItsOwnIconOrNoneAndTheTextTakesItsPlace) {
+    WidgetScreen s;
+    auto tip = KMEmptyTipView::create();
+    tip->setText("Nobody here");
+    auto* icon = tip->iconView();
+    ASSERT_NE(icon, nullptr);
+    const pf::CGRect textBelowIcon = tip->tipLabel()->frame();
+
+    auto own = pf::UIImage::imageNamed("find_icon_tjren_1.png");
+    ASSERT_NE(own, nullptr);
+    tip->setImage(own);
+    EXPECT_EQ(icon->image(), own);
+    EXPECT_FALSE(icon->isHidden());
+    EXPECT_EQ(icon->center(), pf::CGPointMake(160, 45));
+    EXPECT_EQ(icon->frame().size, own->size());
+    EXPECT_EQ(tip->tipLabel()->frame(), textBelowIcon);
+
+    tip->setImage(nullptr);
+    EXPECT_TRUE(icon->isHidden());
+    const pf::CGRect text = tip->tipLabel()->frame();
+    EXPECT_FLOAT_EQ(text.origin.y + text.size.height / 2, 45) << "the text where the icon was";
+    EXPECT_EQ(text.origin.x, textBelowIcon.origin.x);
+    EXPECT_EQ(text.size, textBelowIcon.size);
 }
 
 TEST(KMEmptyTipViewTest, AsWideAsAnyScreen) {

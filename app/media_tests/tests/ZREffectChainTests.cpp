@@ -14,6 +14,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
+#include "app/recording/ZRVideoFilterViewController.h"
 #include "media/gl/GLXImageContext.h"
 #include "media/gl/GLXImageCoverBlendFilter.h"
 #include "media/gl/GLXImageMaskFilter.h"
@@ -171,13 +172,17 @@ TEST_F(EffectChainTest, ResourcesOfAChoice) {
     for (int n = 1; n <= 9; ++n) EXPECT_FALSE(bundle->pathForResource(std::to_string(n), "mp3", "musics").empty()) << n;
 }
 
-// Each filter of the bundle is a colour grade: a picture whose every pixel is partly transparent, laid on grey movie
-// frames by the cover blend, keeps at least half of the movie (two greys stay apart), tints it (the grey turns a
-// colour) with a tint of its own, and gives the blend formula's colour of the premultiplied picture.
+// Each filter the effects screen lists has a colour grade in the bundle: a picture whose every pixel is partly
+// transparent, laid on grey movie frames by the cover blend, keeps at least half of the movie (two greys stay apart),
+// tints it (the grey turns a colour) with a tint of its own, and gives the blend formula's colour of the
+// premultiplied picture.
 TEST_F(EffectChainTest, EachFilterTintsTheMovieAndLeavesItVisible) {
-    constexpr int kFilters = 3;
+    // Every entry after "Original".
+    const int kFilters =
+        int(ZRVideoFilterViewController::effectTitles(ZRVideoFilterViewController::kTypeFilter).size()) - 1;
+    ASSERT_GE(kFilters, 1);
     const uint8_t greys[] = {64, 128, 192};
-    std::array<std::array<double, 3>, kFilters> tints{};
+    std::vector<std::array<double, 3>> tints(static_cast<size_t>(kFilters));
     for (int n = 1; n <= kFilters; ++n) {
         SCOPED_TRACE(n);
         const std::string path = bundle->pathForResource(std::to_string(n), "png", "mv/filter");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/recording/ZREffectChain.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
@@ -20,9 +23,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/gl/CAEAGLLayer.h"
+#include "platform/ui/graphics/CGImage.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "widgets/controls/KXToastView.h"
 
 using apptest::ShellScreenFixture;
 using apptest::StandInScreen;
@@ -73,11 +78,24 @@ protected:
         pf::Bundle::resetMain();
     }
 
+    // Taps the effect's thumbnail in the strip, scrolled first when it lies beyond the strip's right edge.
     void tapEffect(unsigned index) {
         auto* strip = screen->effectPickerView();
         const auto rect = strip->selectionRect(index);
-        fx.driver.tap(strip->convertPointToView(pf::CGPointMake(pf::CGRectGetMidX(rect), pf::CGRectGetMidY(rect)),
-                                                nullptr));
+        const pf::CGFloat width = strip->bounds().size.width;
+        if (pf::CGRectGetMaxX(rect) - strip->contentOffset().x > width) {
+            strip->setContentOffset(
+                pf::CGPointMake(pf::CGRectGetMaxX(rect) + ZREffectPickerView::kLeadingMargin - width, 0));
+        }
+        const pf::CGPoint offset = strip->contentOffset();
+        fx.driver.tap(strip->convertPointToView(
+            pf::CGPointMake(pf::CGRectGetMidX(rect) - offset.x, pf::CGRectGetMidY(rect) - offset.y), nullptr));
+    }
+    void tapKind(unsigned type) {
+        auto* picker = screen->typePickerView();
+        const auto rect = picker->selectionRect(type);
+        fx.driver.tap(picker->convertPointToView(
+            pf::CGPointMake(pf::CGRectGetMidX(rect), pf::CGRectGetMidY(rect)), nullptr));
     }
     // Runs (virtual time moving up to `seconds`) until the condition holds; the GL thread works in real time.
     bool until(const std::function<bool()>& condition, double seconds = 30) {
@@ -154,6 +172,59 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
     ASSERT_TRUE(until([&] { return layer.presentCount() >= 10; }, 2));
     EXPECT_TRUE(screen->typePickerView()->isChecked(0));
     fx.expectGoldens("EffectsScreenLight");
+}
+
+// Every filter the strip lists gives the preview a picture of its own: walking the strip's own entries (not the
+// bundle's files), each entry's picture a few frames after its graph is built differs from every other entry's,
+// "Original" among them, and no entry is refused for missing media.
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedFilterGivesThePreviewAPictureOfItsOwn) {
+    auto& layer = static_cast<pf::CAEAGLLayer&>(*screen->playerView()->layer());
+    ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !screen->playerView()->isHidden(); }, 1));
+    tapKind(ZRVideoFilterViewController::kTypeFilter);
+    auto* strip = screen->effectPickerView();
+    const auto titles = ZRVideoFilterViewController::effectTitles(ZRVideoFilterViewController::kTypeFilter);
+    ASSERT_EQ(strip->numberOfItems(), titles.size());
+    ASSERT_GE(titles.size(), 2u);
+    KXToastView::resetSharedInstance();
+    // The picture as colours on a grid over the square, leaving out the rows of the recording's frame code.
+    using Picture = std::vector<std::array<int, 3>>;
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < strip->numberOfItems(); ++i) {
+        SCOPED_TRACE(titles[i]);
+        if (i > 0) {
+            tapEffect(i);
+            ASSERT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeFilter), i);
+            ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == int(i) + 1; }, 1));
+        }
+        screen->context()->runSynchronously([] {}); // built: every later frame is of this entry's graph
+        const uint64_t from = layer.presentCount();
+        ASSERT_TRUE(until([&] { return layer.presentCount() >= from + 5; }, 2));
+        auto frame = layer.presentedFrame();
+        ASSERT_TRUE(frame);
+        Picture picture;
+        const int w = int(frame->width()), h = int(frame->height());
+        for (int gy = 0; gy < 10; ++gy) {
+            const int y = h * (2 * gy + 1) / 20;
+            if (std::abs(y - h / 2) < h / 20) continue;
+            for (int gx = 0; gx < 10; ++gx) {
+                const uint32_t p = frame->pixel(w * (2 * gx + 1) / 20, y);
+                picture.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
+            }
+        }
+        pictures.push_back(std::move(picture));
+        fx.driver.screenshot("filter-" + std::to_string(i));
+    }
+    EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown) << "an entry was refused";
+    // Mean difference per grid point, over the three channels.
+    auto apart = [](const Picture& a, const Picture& b) {
+        double sum = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            for (int c = 0; c < 3; ++c) sum += std::abs(a[k][size_t(c)] - b[k][size_t(c)]);
+        return sum / double(a.size());
+    };
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_GE(apart(pictures[i], pictures[j]), 20) << titles[i] << " and " << titles[j] << " look alike";
 }
 
 } // namespace

@@ -532,6 +532,30 @@ TEST_F(RecordRequestsTest, EveryRecordOfAVideoAgreesOnItsPraiseAndCommentCounts)
     }
 }
 
+TEST_F(RecordRequestsTest, ARecordWithTheCountsButNoPraisersLeavesEveryRecordItsPraisers) {
+    // A feed row with its praisers, then a newer record of the same video from a list that gives only the counts.
+    auto row = movie(R"({"videoId":61,"title":"t","flower_total":2,"flowerList":[{"userId":3},{"userId":4}]})");
+    row->registerRecord();
+    auto counted = movie(R"({"videoId":61,"title":"t","flower_total":5,"reply_total":1})");
+    counted->registerRecord();
+    settle();
+    for (const auto& video : {row, counted}) {
+        EXPECT_EQ(video->praiseCount(), 5u) << "the newest count";
+        ASSERT_EQ(video->praisers().size(), 2u) << "the only praisers anyone knows";
+        EXPECT_EQ(video->praisers()[1]->userId(), 4u);
+    }
+    EXPECT_FLOAT_EQ(counted->height(), row->height());
+
+    // A newer list of praisers reaches the older records.
+    auto page = movie(R"({"videoId":61,"title":"t","flowerList":[{"userId":9}]})");
+    page->registerRecord();
+    for (const auto& video : {row, counted, page}) {
+        ASSERT_EQ(video->praisers().size(), 1u);
+        EXPECT_EQ(video->praisers()[0]->userId(), 9u);
+        EXPECT_EQ(video->praiseCount(), 5u);
+    }
+}
+
 TEST_F(RecordRequestsTest, OwnItemsLieAtTheDevicesPositionAndWithoutAPositionNoDistanceIsShown) {
     const std::string unknown = pf::localizedString("UNKNOWN");
     auto other = userRecord(R"({"userId":43,"distance":0.85,"loginDate":"2013-12-31 23:40:00"})");
