@@ -213,20 +213,37 @@ void UITextField::drawTextInRect(CGRect rect) {
     UIStringDrawing::drawInContext(c, shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1);
 }
 
+Range UITextField::displayedRange(Range range) const {
+    if (!isSecureTextEntry()) {
+        return range;
+    }
+    // One bullet a composed character: the range in characters.
+    std::size_t before = 0, inside = 0;
+    for (Range r : composedCharacterRanges(text())) {
+        before += r.end() <= range.location ? 1 : 0;
+        inside += r.location >= range.location && r.end() <= range.end() ? 1 : 0;
+    }
+    return Range{before, inside};
+}
+
 void UITextField::drawSelectionInRect(CGRect rect) {
     UIFont font = fontForDrawing();
     std::string shown = displayedText();
-    Range selected = selectedRange();
-    if (isSecureTextEntry()) {
-        // One bullet a composed character: the range in characters.
-        std::size_t before = 0, inside = 0;
-        for (Range r : composedCharacterRanges(text())) {
-            before += r.end() <= selected.location ? 1 : 0;
-            inside += r.location >= selected.location && r.end() <= selected.end() ? 1 : 0;
-        }
-        selected = Range{before, inside};
+    drawTextSelection(shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1,
+                      displayedRange(selectedRange()));
+}
+
+CGFloat UITextField::caretScroll(CGRect rect) const {
+    if (!mEditing || mAlignment != UITextAlignmentLeft || text().empty()) {
+        return 0;
     }
-    drawTextSelection(shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1, selected);
+    UIFont font = fontForDrawing();
+    std::string shown = displayedText();
+    const Range caret = displayedRange(Range{caretIndex(), 0});
+    const auto at =
+        UIStringDrawing::rectsForRange(UIGraphicsGetCurrentContext(), shown, textLineRect(rect, shown, font), font,
+                                       UILineBreakModeClip, UITextAlignmentLeft, 1, Range{caret.location, 0});
+    return at.empty() ? 0 : std::max<CGFloat>(0, at.front().origin.x - (CGRectGetMaxX(rect) - kTextCaretWidth));
 }
 
 void UITextField::drawPlaceholderInRect(CGRect rect) {
@@ -259,15 +276,28 @@ void UITextField::drawRect(CGRect) {
         CGContextStrokeRectWithWidth(c, CGRectInset(border, 0.5f, 0.5f), 1);
         break;
     }
+    // While editing, a text wider than its rectangle moves left as far as the caret needs to show.
+    const CGRect editing = editingRectForBounds(bounds());
+    const CGFloat scroll = caretScroll(editing);
+    CGRect shifted = editing;
+    shifted.origin.x -= scroll;
+    shifted.size.width += scroll;
+    if (scroll > 0) {
+        CGContextSaveGState(c);
+        CGContextClipToRect(c, editing);
+    }
     if (mEditing) {
-        drawSelectionInRect(editingRectForBounds(bounds()));
+        drawSelectionInRect(shifted);
     }
     if (text().empty()) {
         if (!mPlaceholder.string.empty()) {
             drawPlaceholderInRect(placeholderRectForBounds(bounds()));
         }
     } else {
-        drawTextInRect(mEditing ? editingRectForBounds(bounds()) : textRectForBounds(bounds()));
+        drawTextInRect(mEditing ? shifted : textRectForBounds(bounds()));
+    }
+    if (scroll > 0) {
+        CGContextRestoreGState(c);
     }
     if (isClearButtonVisible()) {
         // A grey disc with a white cross.

@@ -71,7 +71,8 @@ public:
 // default), by the text alignment across. With adjustsFontSizeToFitWidth a text wider than its rectangle is drawn
 // in a font shrunk point by point, no smaller than minimumFontSize (4 when that is 0). Secure entry draws a bullet
 // per composed character. While editing, the selected range is drawn behind its glyphs in the selection's colour,
-// or the caret where nothing is selected (drawSelectionInRect, in the editing rectangle).
+// or the caret where nothing is selected (drawSelectionInRect, in the editing rectangle); a left-aligned text too
+// wide for its rectangle then moves left as far as the caret (the selection's moving end) needs to show.
 class UITextField : public UIControl, public UITextInput {
 public:
     bool initWithFrame(CGRect frame) override;
@@ -149,6 +150,10 @@ protected:
 private:
     // The line the shown text lies in within the rectangle.
     CGRect textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const;
+    // A range of the text as a range of the shown text (bullets of a secure entry).
+    Range displayedRange(Range range) const;
+    // How far the line moves left so that the caret shows within the rectangle (a left-aligned text while editing).
+    CGFloat caretScroll(CGRect rect) const;
     // Where one line of the given height lies in the rectangle by the vertical alignment.
     CGRect lineRect(CGRect rect, CGFloat height) const;
     CGFloat horizontalInset() const;

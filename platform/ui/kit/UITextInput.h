@@ -111,6 +111,8 @@ public:
 
     // ---- state
     Range selectedRange() const { return mSelected; }
+    // The selection's moving end: the caret when nothing is selected.
+    std::size_t caretIndex() const { return mMovingAtStart ? mSelected.location : mSelected.end(); }
     // The text of a range (UTF-16 units, clamped to the text), as a copy command takes it.
     std::string textInRange(Range range) const;
     // Clamped to the text and widened to whole surrogate pairs; reports the selection change.

@@ -19,6 +19,7 @@
 #include "platform/ui/kit/UITextField.h"
 #include "platform/ui/kit/UITextView.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "platform/ui/testing/UIDriver.h"
 
 namespace pf {
@@ -1057,6 +1058,47 @@ TEST(Typing, ArrowsHomeAndEndMoveTheCaretAndShiftExtendsTheSelection) {
     fx.driver.markText("ni");
     view->moveCaret(Move::Home, false);
     EXPECT_EQ(view->selectedRange(), (Range{4, 0}));
+    fx.driver.settle(1);
+}
+
+// A text wider than its field: while editing, the line moves left so that the caret at its end shows; Home brings the
+// caret and the text's start back.
+TEST(TextField, ALongTextMovesLeftToShowItsCaret) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    f->setFrame(CGRectMake(10, 100, 120, 31));
+    ASSERT_TRUE(fx.driver.focus(*f));
+    fx.driver.type("13800000000 13800000000 13800000000");
+    // The caret's columns (where the field's picture has the caret's blue), and the picture.
+    std::shared_ptr<const UIImage> picture;
+    auto caretColumns = [&] {
+        fx.driver.drain();
+        picture = Renderer::render(*f, 1);
+        std::vector<int> columns;
+        for (int x = 0; x < 120; ++x) {
+            if (pixelNear(pixelAt(*picture, CGFloat(x), 15), 0, 122, 255, 6)) {
+                columns.push_back(x);
+            }
+        }
+        return columns;
+    };
+    auto atEnd = caretColumns();
+    auto endPicture = picture;
+    ASSERT_FALSE(atEnd.empty()) << "no caret";
+    EXPECT_GE(atEnd.front(), 110);
+    f->moveCaret(UITextInput::CaretMove::Home, false);
+    auto atStart = caretColumns();
+    ASSERT_FALSE(atStart.empty()) << "no caret";
+    EXPECT_LE(atStart.back(), 2);
+    // The text moved: its start shows only with the caret there.
+    int moved = 0;
+    for (int x = 4; x < 100; ++x) {
+        for (int y = 5; y < 26; ++y) {
+            moved += pixelAt(*picture, CGFloat(x), CGFloat(y)) != pixelAt(*endPicture, CGFloat(x), CGFloat(y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(moved, 50) << "the text did not move";
     fx.driver.settle(1);
 }
 
