@@ -252,10 +252,37 @@ NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& 
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
     PF_CHECK_SEQUENCE(mThreadChecker);
+    answerLocally(packet, false);
+}
+
+void NFSession::handleNotConnectedPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
+    if (packet) answerLocally(packet, true);
+}
+
+void NFSession::answerLocally(const std::shared_ptr<ZRPacketSendBase>& packet, bool notConnected) {
     auto reply =
         ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
-    if (reply) reply->setOutPacket(packet);
+    if (reply) {
+        reply->setOutPacket(packet);
+        reply->setNotConnected(notConnected);
+    }
     handleInPacket(reply, packet);
+}
+
+void NFSession::failWaitingPackets() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
+    auto keep = shared();
+    // Answering one may sign the session out (a temporary session's check), which empties the lists: both are taken
+    // first, and each request is answered once.
+    auto unsent = std::move(mUnsentPackets);
+    auto routing = std::move(mRoutingPackets);
+    mUnsentPackets.clear();
+    mRoutingPackets.clear();
+    for (const auto& packet : unsent)
+        handleNotConnectedPacket(packet);
+    for (const auto& packet : routing)
+        handleNotConnectedPacket(packet);
 }
 
 void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {
