@@ -18,6 +18,7 @@
 #include "platform/base/Timer.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 
 namespace {
@@ -328,8 +329,10 @@ void NFNetworkCenter::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>&
 void NFNetworkCenter::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
     PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket) return;
-    pf::DispatchQueue::main()->async([] {
+    const bool wasOpen = mSession && mSession->streamSocket() == socket;
+    pf::DispatchQueue::main()->async([wasOpen] {
         if (auto hub = ZRCoreServices::clientHub()) hub->setCurrentUserUnauthorized();
+        if (wasOpen) pf::NotificationCenter::defaultCenter().postNotification(kConnectionLostNotification);
     });
     mStreamSocket.reset();
     // A lost connection, or one that could not be made (refused): nothing the session waits for can be answered
