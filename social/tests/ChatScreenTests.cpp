@@ -776,20 +776,20 @@ TEST_F(ChatScreenRules, TheFailedMarkOffersTheResendAndSendsTheMessageAgain) {
 // as before (its receipt may still come).
 TEST_F(ChatScreenRules, AMessageSentWithoutAConnectionFailsAtOnceAndItsMarkSaysWhy) {
     enum class Server { Gone, ClosesAfterTheSend, Silent };
-    for (const Server server : {Server::Gone, Server::ClosesAfterTheSend, Server::Silent}) {
+    // The connection stays gone after the second case.
+    for (const Server server : {Server::Silent, Server::ClosesAfterTheSend, Server::Gone}) {
         SCOPED_TRACE(server == Server::Gone ? "gone" : server == Server::Silent ? "silent" : "closes after the send");
         KXToastView::resetSharedInstance();
         fx.appServer.clearFrames(ZRCommand::Message);
-        auto chat = open(kAnn);
+        // A chat of its own each (a second text waits for the peer's answer).
+        auto chat = open(server == Server::Gone ? kAnn : server == Server::Silent ? kBo : kBo + 1);
         ASSERT_TRUE(chat);
         if (server == Server::Gone) {
-            fx.appServer.setRefuseConnections(true);
-            fx.appServer.closeConnections();
-            ASSERT_TRUE(fx.waitForServers([&] { return !fx.signedIn(); }));
+            ASSERT_FALSE(fx.signedIn());
         }
         send(*chat, server == Server::Gone ? "hello?" : "anyone?");
         const auto message = std::dynamic_pointer_cast<ZRMessage>(chat->rows().back());
-        ASSERT_NE(message, nullptr);
+        ASSERT_NE(message, nullptr) << ::testing::PrintToString(rowTexts(*chat));
         if (server != Server::Gone) {
             ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
             fx.settle(0.5);
@@ -830,12 +830,9 @@ TEST_F(ChatScreenRules, AMessageSentWithoutAConnectionFailsAtOnceAndItsMarkSaysW
             fx.driver.screenshot("chat_message_not_sent", 2);
         }
         pf::UIMenuController::sharedMenuController().setMenuVisible(false);
-        // The server back, the next attempt signs in again.
-        fx.appServer.setRefuseConnections(false);
-        fx.driver.advance(35);
-        ASSERT_TRUE(fx.waitForServers([&] { return fx.signedIn(); }));
         fx.settle(1);
     }
+    fx.appServer.setRefuseConnections(false);
 }
 
 // ---- goldens
