@@ -187,15 +187,7 @@ void NFSession::signOut() {
     mSigningOut = true;
     mType = kTypeNone;
     mState = kStateSignedOut;
-    // Every waiting request is answered once, unsent ones first.
-    auto unsent = std::move(mUnsentPackets);
-    auto routing = std::move(mRoutingPackets);
-    mUnsentPackets.clear();
-    mRoutingPackets.clear();
-    for (const auto& packet : unsent)
-        handleTimeoutPacket(packet);
-    for (const auto& packet : routing)
-        handleTimeoutPacket(packet);
+    answerAllWaiting(false);
     if (mStreamSocket && mStreamSocket->isWritable()) mStreamSocket->writePacket(ZRPacketLogoutSend::create());
     mUnsentPackets.clear();
     mRoutingPackets.clear();
@@ -273,16 +265,20 @@ void NFSession::answerLocally(const std::shared_ptr<ZRPacketSendBase>& packet, b
 void NFSession::failWaitingPackets() {
     PF_CHECK_SEQUENCE(mThreadChecker);
     auto keep = shared();
-    // Answering one may sign the session out (a temporary session's check), which empties the lists: both are taken
-    // first, and each request is answered once.
+    answerAllWaiting(true);
+}
+
+void NFSession::answerAllWaiting(bool notConnected) {
+    // Every waiting request is answered once, unsent ones first. Answering one may sign the session out (a temporary
+    // session's check), which empties the lists: both are taken first.
     auto unsent = std::move(mUnsentPackets);
     auto routing = std::move(mRoutingPackets);
     mUnsentPackets.clear();
     mRoutingPackets.clear();
     for (const auto& packet : unsent)
-        handleNotConnectedPacket(packet);
+        answerLocally(packet, notConnected);
     for (const auto& packet : routing)
-        handleNotConnectedPacket(packet);
+        answerLocally(packet, notConnected);
 }
 
 void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {

@@ -105,6 +105,7 @@ private:
     void decodeFrame(NFReadCache& cache);
     void postSignOut(std::uint32_t status);
     void answerLocally(const std::shared_ptr<ZRPacketSendBase>& packet, bool notConnected);
+    void answerAllWaiting(bool notConnected);
 
     std::shared_ptr<pf::Dictionary> mAuthorizationInfo;
     std::string mClientID;
