@@ -704,6 +704,8 @@ TEST(OwnCentre, OpenedAgainWithoutAConnectionItSaysWhatItShowsMayBeOld) {
     c.fx.settle(0.5);
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("NOT_CONNECTED_SHOWN_BEFORE"));
     auto* table = c.screen->userCenterView()->tableView();
+    ASSERT_TRUE(c.fx.waitForServers([&] { return picturesLoaded(*table); }, 1));
+    c.expectGoldens("own_centre_shown_before");
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"12", "34", "56"}));
     const auto firstRowTime = [&] {
