@@ -293,6 +293,24 @@ std::size_t listed(const std::shared_ptr<pf::Dictionary>& reply) {
 
 } // namespace
 
+// A connection made again (the server restarted) signs in automatically (command 31): the account is answered as at
+// its sign-in, with what the person changed; another account is refused.
+TEST_F(DemoStateTest, TheAutomaticSignInOfANewConnectionIsAnswered) {
+    const std::string account = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
+    ASSERT_NE(ask(26, R"({"userId":7,"petName":"Harbour Demo","sex":1})"), nullptr);
+    auto again = ask(31, account);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(statusOf(again), 0);
+    auto user = userInfoOf(again);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->longLongForKey("userId"), 7);
+    EXPECT_EQ(pf::stringValue(user->objectForKey("petName")), "Harbour Demo");
+    auto other = ask(31, R"({"userName":"13900000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(statusOf(other), 0);
+    EXPECT_TRUE(servers.unseeded().empty()) << ::testing::PrintToString(servers.unseeded());
+}
+
 // A user's profile (command 5) and centre (command 6) carry its counts: its fans and whom it follows as its lists
 // have them, the likes of its videos; a follow and a like move them.
 TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike) {

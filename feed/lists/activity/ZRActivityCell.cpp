@@ -22,6 +22,8 @@
 #include "feed/lists/share/ZRVideoShare.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/base/UIStringDrawing.h"
@@ -75,6 +77,9 @@ std::shared_ptr<pf::UIButton> makeBarButton(const std::string& title, const char
 ZRActivityCell::ZRActivityCell() = default;
 
 ZRActivityCell::~ZRActivityCell() {
+    if (mClockTimer) {
+        mClockTimer->invalidate();
+    }
     // The records and the notification centre hold this cell weakly: its entries lapse with it.
     pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
 }
@@ -351,6 +356,34 @@ void ZRActivityCell::updateUserPart() {
     } else {
         mFollowedLabel->removeFromSuperview();
         contentView()->addSubview(mFollowButton);
+    }
+}
+
+void ZRActivityCell::didMoveToWindow() {
+    ZRTableViewCell::didMoveToWindow();
+    if (!window()) {
+        if (mClockTimer) {
+            mClockTimer->invalidate();
+            mClockTimer.reset();
+        }
+        return;
+    }
+    refreshRelativeTime();
+    if (mClockTimer) {
+        return;
+    }
+    std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
+    mClockTimer = pf::Timer::createWithInterval(kRelativeTimeRefresh, true, [weak](pf::Timer&) {
+        if (auto cell = weak.lock()) {
+            cell->refreshRelativeTime();
+        }
+    });
+    pf::RunLoop::main()->addTimer(mClockTimer, pf::kRunLoopCommonModes);
+}
+
+void ZRActivityCell::refreshRelativeTime() {
+    if (mMovie) {
+        mTimeLabel->setText(textOf(mMovie->localizedDate()));
     }
 }
 
