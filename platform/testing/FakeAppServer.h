@@ -81,6 +81,22 @@ public:
     void setHoldReplies(bool hold);
     void releaseHeldReplies();
 
+    // --- Serving as a small real server does, for a program that runs it for long (the demo's): from the call on,
+    // no frame is kept (frames() and unseededFrames() stay empty) and a frame nothing answers is logged in one line,
+    // cut and escaped; replies go out without blocking, each connection with a queue of its own; a connection is
+    // closed, with a log line, when a frame's header claims more than `frameLength` bytes or when the replies it
+    // has not read pass `unsentBytes`. Every other connection keeps its answers. `log` is called on the server's
+    // thread, without its lock.
+    struct Bounds {
+        std::size_t frameLength = 256 * 1024;
+        std::size_t unsentBytes = 4 * 1024 * 1024;
+    };
+    using LogLine = std::function<void(const std::string& line)>;
+    void serveBounded(Bounds bounds, LogLine log);
+    // The bytes as one line of a log: control characters, backslashes and bytes past ASCII written as \xNN, cut after
+    // `limit` bytes of the input with "..." and the whole length.
+    static std::string printable(const std::string& bytes, std::size_t limit = 200);
+
     // --- Pushes and raw bytes, to the newest open connection; false when there is none.
     bool push(std::uint32_t command, std::uint32_t rid, const std::string& body);
     bool sendRaw(const std::string& bytes);
@@ -116,6 +132,7 @@ private:
         int fd = -1;
         int index = 0;
         std::string input;
+        std::string output; // replies not yet sent (bounded serving)
     };
     struct SeedPush {
         std::uint32_t command = 0;
@@ -141,6 +158,11 @@ private:
     void wake();
     void handleReadable(int fd);
     void sendAll(int fd, const std::string& bytes);
+    // Bounded serving: queues the bytes for the connection and sends what it can; closes it past the bound.
+    void queueLocked(int fd, const std::string& bytes);
+    void flushLocked(int fd);
+    // Hands the lines noted under the lock to the log (called without the lock).
+    void logPending();
     void closeConnectionLocked(int fd);
     // The first seed rule that takes the frame, or null (called under the lock).
     std::shared_ptr<const SeedRule> seedRuleFor(const Frame& frame) const;
@@ -167,6 +189,9 @@ private:
     std::vector<Frame> mFrames;
     std::vector<std::shared_ptr<const SeedRule>> mSeed;
     std::vector<Frame> mUnseeded;
+    std::optional<Bounds> mBounds;
+    LogLine mLog;
+    std::vector<std::string> mPendingLines;
 };
 
 } // namespace pf
