@@ -218,6 +218,7 @@ void FakeAppServer::wake() {
 void FakeAppServer::serve() {
     while (true) {
         std::vector<pollfd> fds;
+        std::vector<int> backlog;
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopping) return;
@@ -225,10 +226,12 @@ void FakeAppServer::serve() {
             if (mListener) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder) {
                 const bool unsent = !mConnections.at(fd).output.empty();
-                fds.push_back({fd, static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0});
+                const bool waiting = mBacklog.count(fd) != 0; // has frames to take before it is read again
+                fds.push_back({fd, static_cast<short>((waiting ? 0 : POLLIN) | (unsent ? POLLOUT : 0)), 0});
             }
+            backlog.assign(mBacklog.begin(), mBacklog.end());
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+        if (::poll(fds.data(), fds.size(), backlog.empty() ? -1 : 0) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             if (p.revents & POLLOUT) {
@@ -260,28 +263,40 @@ void FakeAppServer::serve() {
             lock.unlock();
             handleReadable(p.fd);
         }
+        for (int fd : backlog)
+            handleReadable(fd, false);
         logPending();
     }
 }
 
-void FakeAppServer::handleReadable(int fd) {
+void FakeAppServer::handleReadable(int fd, bool read) {
     char buffer[65536];
     std::unique_lock<std::mutex> lock(mMutex);
     auto found = mConnections.find(fd);
     if (found == mConnections.end()) return;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        closeConnectionLocked(fd);
-        mChanged.notify_all();
-        return;
+    mBacklog.erase(fd);
+    if (read) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+            closeConnectionLocked(fd);
+            mChanged.notify_all();
+            return;
+        }
+        found->second.input.append(buffer, static_cast<std::size_t>(n));
     }
-    found->second.input.append(buffer, static_cast<std::size_t>(n));
-    while (true) {
+    // Bounded serving takes a few frames of a connection in each turn of the loop, so that one that sends many
+    // waits for its own replies, not the others; it is read again once what it sent is answered.
+    constexpr int kFramesPerTurn = 16;
+    for (int taken = 0;; ++taken) {
         auto it = mConnections.find(fd);
         if (it == mConnections.end()) return;
         Connection& connection = it->second;
         if (connection.input.size() < 12) return;
+        if (mBounds && taken == kFramesPerTurn) {
+            mBacklog.insert(fd);
+            return;
+        }
         const std::uint32_t length = readLe32(connection.input, 0);
         if (length < 12 || (mBounds && length > mBounds->frameLength)) {
             // The client broke the framing (nothing after this can be read) or claims more than is taken.
@@ -470,6 +485,7 @@ void FakeAppServer::closeConnectionLocked(int fd) {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     mConnections.erase(it);
+    mBacklog.erase(fd);
     std::erase(mOrder, fd);
     std::erase_if(mHeld, [fd](const Held& held) { return held.fd == fd; });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,7 +157,8 @@ private:
     void reservePort();
     void serve();
     void wake();
-    void handleReadable(int fd);
+    // Reads what the connection sent (unless `read` is false) and answers the frames it holds.
+    void handleReadable(int fd, bool read = true);
     void sendAll(int fd, const std::string& bytes);
     // Bounded serving: queues the bytes for the connection and sends what it can; closes it past the bound.
     void queueLocked(int fd, const std::string& bytes);
@@ -192,6 +194,7 @@ private:
     std::optional<Bounds> mBounds;
     LogLine mLog;
     std::vector<std::string> mPendingLines;
+    std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
 };
 
 } // namespace pf
