@@ -39,6 +39,8 @@ public:
     void send(std::uint32_t command, std::uint32_t rid, const std::string& body) {
         EXPECT_TRUE(FileUtil::writeAll(mFd.get(), FakeAppServer::frame(command, rid, body)));
     }
+    // Bytes as they are, in one write: several frames at once, or a crafted header.
+    void sendRaw(const std::string& bytes) { EXPECT_TRUE(FileUtil::writeAll(mFd.get(), bytes)); }
 
     // The next frame's command, request id and body; command 0 when none came within the safety limit.
     struct Reply {
