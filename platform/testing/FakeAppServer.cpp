@@ -285,9 +285,9 @@ void FakeAppServer::handleReadable(int fd, bool read) {
         }
         found->second.input.append(buffer, static_cast<std::size_t>(n));
     }
-    // Bounded serving takes a few frames of a connection in each turn of the loop, so that one that sends many
-    // waits for its own replies, not the others; it is read again once what it sent is answered.
-    constexpr int kFramesPerTurn = 16;
+    // Bounded serving takes one frame of a connection in each turn of the loop, so that one that sends many waits
+    // for its own replies, not the others; it is read again once what it sent is answered.
+    constexpr int kFramesPerTurn = 1;
     for (int taken = 0;; ++taken) {
         auto it = mConnections.find(fd);
         if (it == mConnections.end()) return;
