@@ -10,11 +10,10 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
+#include "platform/testing/LoopbackConnection.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -48,18 +47,6 @@ demo::DemoServers& servers() {
         return made;
     }();
     return *s;
-}
-
-pf::UniqueFd connectTo(std::uint16_t port) {
-    pf::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        fd.reset();
-    }
-    return fd;
 }
 
 // Writes what the server takes; false once it has closed the connection.
@@ -131,7 +118,7 @@ constexpr int kAsks = 200;
 void ReplyAlone(benchmark::State& state) {
     const std::uint16_t port = servers().appServer.port();
     for (auto _ : state) {
-        pf::UniqueFd client = connectTo(port);
+        pf::UniqueFd client = pf::connectLoopback(port);
         std::vector<double> times;
         for (int i = 0; i < kAsks; ++i) {
             times.push_back(ask(client.get()));
@@ -152,7 +139,7 @@ void ReplyBesideSilentReaders(benchmark::State& state) {
         std::atomic<int> closed{0};
         std::thread silent([&] {
             while (!stop) {
-                pf::UniqueFd reader = connectTo(port);
+                pf::UniqueFd reader = pf::connectLoopback(port);
                 if (!sendAll(reader.get(), flood)) {
                     ++closed;
                     continue;
@@ -165,7 +152,7 @@ void ReplyBesideSilentReaders(benchmark::State& state) {
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        pf::UniqueFd client = connectTo(port);
+        pf::UniqueFd client = pf::connectLoopback(port);
         std::vector<double> times;
         for (int i = 0; i < kAsks; ++i) {
             times.push_back(ask(client.get()));
@@ -185,7 +172,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
         gFigures.rssBeforeMiB = residentMiB();
         const std::string huge = pf::FakeAppServer::frame(999, 1, std::string((1 << 20) - 12, 'h'));
         for (int i = 0; i < 300; ++i) {
-            pf::UniqueFd client = connectTo(port);
+            pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), huge);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -193,7 +180,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
         const int linesBefore = gLines;
         const std::string largest = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'b'));
         for (int i = 0; i < 300; ++i) {
-            pf::UniqueFd client = connectTo(port);
+            pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), largest);
         }
         while (gLines < linesBefore + 300) {

@@ -22,6 +22,7 @@
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/LoopbackConnection.h"
 
 extern char** environ;
 
@@ -147,20 +148,15 @@ struct DemoServerProcess : Folder {
         });
         return port;
     }
+    // A server without a state, its log in `log`: its app server's port (0 when it did not start).
+    std::uint16_t startPlain(const std::string& log) {
+        start(dir + "/info", log, false);
+        return appPort(dir + "/info");
+    }
     bool logHas(const std::string& log, const std::string& text) {
         return waitFor([&] { return read(log).find(text) != std::string::npos; });
     }
 };
-
-pf::UniqueFd connectTo(std::uint16_t port) {
-    pf::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
-}
 
 // Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
 bool endsConnection(int fd) {
@@ -203,10 +199,9 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
 // client's connection once its unread replies pass the bound, saying so in its log.
 TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     const std::string log = dir + "/server.log";
-    start(dir + "/info", log, false);
-    const std::uint16_t port = appPort(dir + "/info");
+    const std::uint16_t port = startPlain(log);
     ASSERT_NE(port, 0);
-    pf::UniqueFd silent = connectTo(port);
+    pf::UniqueFd silent = pf::connectLoopback(port);
     timeval limit{20, 0}; // a server that stops reading must not hold the test
     ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
@@ -235,11 +230,10 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
 // its control characters escaped; the server answers on.
 TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEscaped) {
     const std::string log = dir + "/server.log";
-    start(dir + "/info", log, false);
-    const std::uint16_t port = appPort(dir + "/info");
+    const std::uint16_t port = startPlain(log);
     ASSERT_NE(port, 0);
 
-    pf::UniqueFd huge = connectTo(port);
+    pf::UniqueFd huge = pf::connectLoopback(port);
     std::string header = pf::FakeAppServer::frame(999, 1);
     header[3] = static_cast<char>(0x80); // the length 2^31 + 12
     ASSERT_TRUE(pf::FileUtil::writeAll(huge.get(), header + std::string(65536, 'x')));
