@@ -134,7 +134,38 @@ TEST_F(DemoStateTest, AFollowIsAFollowOnEveryListThatNamesTheUser) {
     EXPECT_EQ(relationsOf(ask(87, R"({"themeId":301,"currentPage":1})"), kEli), std::vector<int>{0});
     EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), followed - 1);
     // A user the seed follows (in the followed feed) shows followed on a list whose rule said otherwise.
-    EXPECT_EQ(relationsOf(ask(91, R"({"currentPage":1})"), kAnn), std::vector<int>{1});
+    EXPECT_EQ(relationsOf(ask(74, R"({"currentPage":1,"pageSize":21,"sex":0})"), kAnn), std::vector<int>{1});
+}
+
+// Recommended users are people the account does not follow; once it follows everyone, the ones it follows.
+TEST_F(DemoStateTest, RecommendedUsersAreTheOnesTheAccountDoesNotFollow) {
+    auto listed = [&] {
+        std::vector<std::pair<std::uint32_t, int>> users;
+        auto list = responseOf(ask(91, R"({"currentPage":1,"pageSize":20})"))->arrayForKey("userList");
+        for (const pf::Id& item : *list) {
+            auto user = pf::as<pf::Dictionary>(item);
+            users.emplace_back(static_cast<std::uint32_t>(user->longLongForKey("userId")), user->intForKey("relation"));
+        }
+        return users;
+    };
+    auto first = listed();
+    ASSERT_FALSE(first.empty());
+    for (const auto& [id, relation] : first) {
+        EXPECT_FALSE(servers.state()->follows(id)) << id;
+        EXPECT_EQ(relation, 0) << id;
+        EXPECT_NE(id, 7u);
+    }
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":30})")), 0); // blocked: never recommended
+    for (const auto& [id, relation] : first) {
+        ASSERT_EQ(statusOf(ask(12, "{\"friendId\":" + std::to_string(id) + "}")), 0);
+    }
+    auto followedAll = listed();
+    ASSERT_FALSE(followedAll.empty());
+    for (const auto& [id, relation] : followedAll) {
+        EXPECT_TRUE(servers.state()->follows(id)) << id;
+        EXPECT_EQ(relation, 1) << id;
+        EXPECT_NE(id, 30u);
+    }
 }
 
 TEST_F(DemoStateTest, ALikeAndACommentShowOnEveryScreenOfTheVideo) {
