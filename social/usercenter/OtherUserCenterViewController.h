@@ -102,8 +102,11 @@ private:
     void stopObserving(const char* ok, const char* failed);
     // The follow button takes touches or not; its catcher passes them on or swallows them.
     void setFollowEnabled(bool enabled);
-    // The follow button after the sheet put the user on the black list or took the user off.
-    void blackListDidChange(bool black);
+    // Whether the follow button takes touches: for a valid user that is followed (an unfollow is always possible)
+    // or may be followed (not on the black list).
+    bool followButtonUsable() const;
+    // The follow button after the user went onto the black list or off it.
+    void blackListDidChange();
     std::shared_ptr<ZRDetectingViewDelegate> asCatcherDelegate() const;
 
     std::shared_ptr<pf::UIBarButtonItem> mRightItem;
