@@ -124,15 +124,15 @@ int main(int argc, char** argv) {
                  unsigned(servers.appServer.port()), servers.mediaURL().c_str(), infoFile.c_str());
     std::fflush(stderr);
 
-    // What became of the state file: one line when it was set aside or cannot be written.
-    std::string noted;
+    // What became of the state file: a line when it was set aside, for each entry left out of it, and when writes
+    // fail and work again.
+    std::size_t noted = 0;
     auto logState = [&] {
-        const std::string note = servers.stateNote();
-        if (note != noted) {
-            noted = note;
-            std::fprintf(stderr, "demo_server: %s\n", note.c_str());
-            std::fflush(stderr);
+        const auto lines = servers.stateLog();
+        for (; noted < lines.size(); ++noted) {
+            std::fprintf(stderr, "demo_server: %s\n", lines[noted].c_str());
         }
+        std::fflush(stderr);
     };
     logState();
     std::size_t frames = 0, requests = 0;

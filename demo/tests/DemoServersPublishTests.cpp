@@ -97,13 +97,16 @@ TEST(DemoServersPublish, APublishedVideoHeadsTheFollowedFeedNewestFirst) {
     EXPECT_EQ(servers.publishedVideoIds(), (std::vector<std::uint32_t>{601, 602}));
     EXPECT_EQ(servers.unseeded(), std::vector<std::string>{});
 
-    // What neither the rules nor the publish answer stays unseeded, unanswered: a publish body that is no JSON
-    // object, another command. The sign-in still answers after them on the same connection.
-    client.send(kPublish, 6, "not json");
+    // A publish body that is no JSON object is refused with a reason; what neither the rules nor the state answer
+    // stays unseeded, unanswered. The sign-in still answers after them on the same connection.
+    auto refused = client.ask(kPublish, 6, "not json");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->dictionaryForKey("response_header")->intForKey("status"), 1);
+    EXPECT_EQ(refused->dictionaryForKey("response_header")->textForKey("errorInfo"), "The request cannot be read");
     client.send(99, 7, "{}");
     auto signIn = client.ask(kSignIn, 8, "{}");
     ASSERT_NE(signIn, nullptr);
-    EXPECT_EQ(servers.unseeded(), (std::vector<std::string>{"command 24 not json", "command 99 {}"}));
+    EXPECT_EQ(servers.unseeded(), (std::vector<std::string>{"command 99 {}"}));
     EXPECT_EQ(servers.publishedVideoIds().size(), 2u);
 }
 
@@ -113,7 +116,7 @@ TEST(DemoServersPublish, WithoutAFeedInTheSeedAPublishIsStillAnswered) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(seed, R"({"rules": []})"));
     demo::DemoServers servers(seed, home.file("media"));
     FrameClient client(servers.appServer.port());
-    auto published = client.ask(kPublish, 1, R"({"title":"T"})");
+    auto published = client.ask(kPublish, 1, R"({"title":"T","url":"u","frame":0,"pic":"p"})");
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->dictionaryForKey("response")->longLongForKey("videoId"), 601);
     client.send(kFollowedActivities, 2, "{}");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 namespace {
 
+using demo::DemoState;
 using pf::FrameClient;
 
 constexpr std::uint32_t kEli = 25;
@@ -33,6 +35,33 @@ constexpr const char* kSignIn = R"({"userName":"13800000000","pwd":"E10ADC3949BA
 
 std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
     return reply ? reply->dictionaryForKey("response") : nullptr;
+}
+
+int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
+    return header ? header->intForKey("status") : -1;
+}
+
+std::string errorInfoOf(const std::shared_ptr<pf::Dictionary>& reply) {
+    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
+    return header ? header->textForKey("errorInfo") : std::string();
+}
+
+// The follow relations the reply gives the user, one per place it names the user.
+std::vector<int> relationsOf(const std::shared_ptr<pf::Dictionary>& reply, std::uint32_t userId) {
+    std::vector<int> relations;
+    std::function<void(const pf::Id&)> walk = [&](const pf::Id& v) {
+        if (auto array = pf::as<pf::Array>(v)) {
+            for (const pf::Id& item : *array) walk(item);
+        } else if (auto d = pf::as<pf::Dictionary>(v)) {
+            if (d->objectForKey("petName") && d->longLongForKey("userId") == userId) {
+                relations.push_back(d->intForKey("relation"));
+            }
+            for (const auto& [key, child] : d->keyObjectPairs()) walk(child);
+        }
+    };
+    walk(reply);
+    return relations;
 }
 
 std::string get(int port, const std::string& path) {
@@ -99,7 +128,7 @@ TEST(DemoStateFile, WhatAPersonDidIsThereAfterARestartAndTheDatesKeepTheirShift)
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         ASSERT_EQ(servers.loadError(), "");
-        EXPECT_EQ(servers.stateNote(), "");
+        EXPECT_TRUE(servers.stateLog().empty());
         shift = servers.seedShift();
         FrameClient client(servers.appServer.port());
         newestBefore = newestDate(client.ask(60, 1, R"({"videoId":511})"));
@@ -117,7 +146,7 @@ TEST(DemoStateFile, WhatAPersonDidIsThereAfterARestartAndTheDatesKeepTheirShift)
     pf::FakeClock::install(demo::DemoServers::kSeedTime + 5 * 86400 + 3600);
     demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     ASSERT_EQ(again.loadError(), "");
-    EXPECT_EQ(again.stateNote(), "");
+    EXPECT_TRUE(again.stateLog().empty());
     EXPECT_EQ(again.seedShift(), shift);
     EXPECT_TRUE(again.state()->follows(kEli));
     EXPECT_TRUE(again.state()->likes(kSunrise));
@@ -140,18 +169,21 @@ TEST(DemoStateFile, WhatAPersonDidIsThereAfterARestartAndTheDatesKeepTheirShift)
               602);
 }
 
-TEST(DemoStateFile, AFileThatCannotBeReadIsSetAsideWithOneLineAndTheSeedIsUsed) {
+// A whole state file that follows Eli, as a run writes it.
+std::string wholeStateFollowingEli(const std::string& path) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    if (!responseOf(client.ask(12, 1, R"({"friendId":25})"))) {
+        return {};
+    }
+    return pf::FileUtil::readFile(path).value_or("");
+}
+
+TEST(DemoStateFile, AFileThatCannotBeParsedIsSetAsideWithOneLineAndTheSeedIsUsed) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    // A whole state that follows Eli, as a former run wrote it.
-    std::string whole;
-    {
-        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        FrameClient client(servers.appServer.port());
-        ASSERT_NE(responseOf(client.ask(12, 1, R"({"friendId":25})")), nullptr);
-        whole = pf::FileUtil::readFile(path).value_or("");
-        ASSERT_NE(whole.find("\"followed\""), std::string::npos);
-    }
+    const std::string whole = wholeStateFollowingEli(path);
+    ASSERT_NE(whole.find("\"followed\""), std::string::npos);
     struct Case {
         const char* name;
         std::string contents;
@@ -161,31 +193,275 @@ TEST(DemoStateFile, AFileThatCannotBeReadIsSetAsideWithOneLineAndTheSeedIsUsed) 
         {"cut off before its last brace", whole.substr(0, whole.rfind('}'))},
         {"empty", ""},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
-        {"another shape", R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1}})"},
-        {"a bad id", R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":["x"],"liked":[],)"
-                     R"("blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[],)"
-                     R"("account":{},"profileVideo":{},"published":[]}})"},
-        {"a date shift beyond reason", R"({"format":1,"seedShift":1e300,"uploads":[],"state":{}})"},
-        {"an upload outside its folder", R"({"format":1,"seedShift":0,"uploads":[{"path":"/a","file":"../x"}],)"
-                                         R"("state":{}})"},
+        {"a list", "[1,2,3]"},
+        {"a later format", R"({"format":2,"seedShift":0,"uploads":[],"state":{"format":1}})"},
+        {"no state", R"({"format":1,"seedShift":0,"uploads":[],"state":[]})"},
+        {"a state of a later format", R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":2}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.contents));
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         ASSERT_EQ(servers.loadError(), "");
-        const std::string note = servers.stateNote();
-        EXPECT_NE(note.find(path), std::string::npos) << note;
-        EXPECT_NE(note.find(demo::DemoServers::setAsidePath(path)), std::string::npos) << note;
-        EXPECT_EQ(note.find('\n'), std::string::npos) << "one line";
-        EXPECT_EQ(pf::FileUtil::readFile(demo::DemoServers::setAsidePath(path)), c.contents);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(path), std::string::npos) << log[0];
+        ASSERT_NE(servers.setAsidePath(), "");
+        EXPECT_NE(log[0].find(servers.setAsidePath()), std::string::npos) << log[0];
+        EXPECT_EQ(pf::FileUtil::readFile(servers.setAsidePath()), c.contents);
         // The seed's state, written anew: the next start reads it without a word.
         EXPECT_FALSE(servers.state()->follows(kEli));
         FrameClient client(servers.appServer.port());
         EXPECT_NE(client.ask(1, 1, kSignIn), nullptr);
         demo::DemoServers next(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_EQ(next.stateNote(), "");
+        EXPECT_TRUE(next.stateLog().empty());
     }
+}
+
+// In a file that parses, each entry that breaks the state's rules is left out with a line of its own; everything
+// else is kept.
+TEST(DemoStateFile, BadEntriesInAFileThatParsesAreLeftOutOneLineEachAndTheRestIsKept) {
+    RestoreClock restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime + 86400);
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string bad = R"({"format":1,"seedShift":1e300,"uploads":[{"path":"/a","file":"../x"},)"
+                            R"({"path":"/b","file":"upload-0.mp4"}],"state":{"format":1,)"
+                            R"("followed":[25,0,"x",-5,4294967296,29],"liked":{"511":1},"blocked":[22],)"
+                            R"("charmed":[],"deletedVideos":[],"deletedNotices":[801],)"
+                            R"("comments":[{"comments":[{"content":"lost"}]},)"
+                            R"({"videoId":505,"comments":[{"content":"Lovely roofs"},7]}],)"
+                            R"("account":{"petName":[[["deep"]]],"signature":"Hello","age":"old"},)"
+                            R"("profileVideo":{"url":"${MEDIA}/p.mp4","frame":2},)"
+                            R"("published":[{"videoId":601,"title":"Sea","url":"u"},{"title":"no id"},)"
+                            R"({"videoId":603,"title":"Hills","url":"v","frame":-1}]}})";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, bad));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_EQ(servers.loadError(), "");
+    EXPECT_EQ(servers.setAsidePath(), "") << "nothing set aside";
+    EXPECT_EQ(servers.seedShift(), 86400) << "the first start's shift in place of one out of range";
+    const DemoState& state = *servers.state();
+    EXPECT_TRUE(state.follows(kEli));
+    EXPECT_TRUE(state.follows(29));
+    EXPECT_TRUE(state.blocks(22));
+    EXPECT_FALSE(state.likes(kSunrise));
+    EXPECT_EQ(servers.publishedVideoIds(), (std::vector<std::uint32_t>{601, 603}));
+    const std::string kept = state.snapshot();
+    for (const char* part : {R"("Lovely roofs")", R"("signature":"Hello")", R"("deletedNotices":[801])",
+                             R"("frame":2)", R"("title":"Hills")"}) {
+        EXPECT_NE(kept.find(part), std::string::npos) << part << " in " << kept;
+    }
+    for (const char* part : {"lost", "deep", "old", R"("frame":-1)"}) {
+        EXPECT_EQ(kept.find(part), std::string::npos) << part << " in " << kept;
+    }
+    // One line each: the shift, two uploads (one outside its folder, one without its file), four ids, the likes,
+    // a comment entry, a comment, two account values, a published video, a published video's frame.
+    const auto log = servers.stateLog();
+    EXPECT_EQ(log.size(), 14u);
+    for (const std::string& line : log) {
+        EXPECT_NE(line.find(path), std::string::npos) << line;
+        EXPECT_NE(line.find("left out"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+    std::string all;
+    for (const std::string& line : log) {
+        all += line + "\n";
+    }
+    for (const char* entry : {"4294967296", "\"x\"", "-5", "../x", "upload-0.mp4", "\"lost\"", "\"no id\"", "1e+300",
+                              "\"old\""}) {
+        EXPECT_NE(all.find(entry), std::string::npos) << entry << " in\n" << all;
+    }
+}
+
+// Every copy set aside keeps its own name: two unreadable starts in one second leave two copies.
+TEST(DemoStateFile, EachFileSetAsideKeepsItsOwnTimeStampedName) {
+    RestoreClock restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime + 0.25);
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    std::vector<std::string> asides;
+    for (const char* contents : {"the first unreadable state", "the second", "the third"}) {
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, contents));
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        asides.push_back(servers.setAsidePath());
+        ASSERT_EQ(servers.stateLog().size(), 1u);
+        EXPECT_NE(servers.stateLog()[0].find(asides.back()), std::string::npos);
+    }
+    EXPECT_EQ(asides[0], path + ".unreadable-20140101T000000Z");
+    EXPECT_EQ(asides[1], path + ".unreadable-20140101T000000Z-2");
+    EXPECT_EQ(asides[2], path + ".unreadable-20140101T000000Z-3");
+    EXPECT_EQ(pf::FileUtil::readFile(asides[0]), "the first unreadable state");
+    EXPECT_EQ(pf::FileUtil::readFile(asides[1]), "the second");
+    EXPECT_EQ(pf::FileUtil::readFile(asides[2]), "the third");
+}
+
+// A file larger than a state can grow (a whole state padded past the bound) is set aside unread; so is a path that
+// is not a regular file (a pipe would block the read for ever).
+TEST(DemoStateFile, AFileTooLargeOrNotARegularFileIsSetAsideUnread) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string whole = wholeStateFollowingEli(path);
+    ASSERT_FALSE(whole.empty());
+    std::string large = whole;
+    large.insert(0, demo::DemoServers::kMaxStateFileBytes + 1 - whole.size(), ' ');
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_FALSE(servers.state()->follows(kEli));
+        ASSERT_EQ(servers.stateLog().size(), 1u);
+        EXPECT_NE(servers.stateLog()[0].find("16777217 bytes"), std::string::npos) << servers.stateLog()[0];
+        EXPECT_NE(servers.stateLog()[0].find(servers.setAsidePath()), std::string::npos);
+        EXPECT_EQ(pf::FileUtil::readFile(servers.setAsidePath()).value_or("").size(), large.size());
+    }
+    ASSERT_TRUE(pf::FileUtil::remove(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_EQ(servers.stateLog().size(), 1u);
+    EXPECT_NE(servers.stateLog()[0].find("not a regular file"), std::string::npos) << servers.stateLog()[0];
+    EXPECT_NE(servers.setAsidePath(), "");
+}
+
+// A change the server cannot write (its folder gone, a file in its place) is refused and taken back; the log says
+// once that writes fail and once that they work again, and the next change is kept.
+TEST(DemoStateFile, AChangeThatCannotBeWrittenIsRefusedAndTakenBack) {
+    pf::TempHome home;
+    const std::string folder = home.file("state");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+    const std::string path = folder + "/demo_state.json";
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        FrameClient client(servers.appServer.port());
+        ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":25})")), 0);
+        // The folder moved away and a regular file in its place: no file can be made there, even by root.
+        ASSERT_TRUE(pf::FileUtil::move(folder, folder + ".away"));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "not a folder"));
+        for (const auto& [command, body] : {std::pair<std::uint32_t, const char*>{10, R"({"videoId":511})"},
+                                            {12, R"({"friendId":29})"}, {13, R"({"friendId":25})"}}) {
+            SCOPED_TRACE(body);
+            auto reply = client.ask(command, 2, body);
+            EXPECT_EQ(statusOf(reply), 1);
+            EXPECT_NE(errorInfoOf(reply).find("could not be saved"), std::string::npos) << errorInfoOf(reply);
+        }
+        EXPECT_FALSE(servers.state()->likes(kSunrise));
+        EXPECT_FALSE(servers.state()->follows(29));
+        EXPECT_TRUE(servers.state()->follows(kEli));
+        // The lists show the state as it was.
+        EXPECT_EQ(relationsOf(client.ask(19, 3, R"({"userId":7,"currentPage":1})"), kEli), std::vector<int>{1});
+        ASSERT_EQ(servers.stateLog().size(), 1u);
+        EXPECT_NE(servers.stateLog()[0].find("cannot be written"), std::string::npos) << servers.stateLog()[0];
+        // The folder back: the next change is kept, and the log says so once.
+        ASSERT_TRUE(pf::FileUtil::remove(folder));
+        ASSERT_TRUE(pf::FileUtil::move(folder + ".away", folder));
+        EXPECT_EQ(statusOf(client.ask(10, 4, R"({"videoId":511})")), 0);
+        EXPECT_EQ(statusOf(client.ask(12, 5, R"({"friendId":29})")), 0);
+        ASSERT_EQ(servers.stateLog().size(), 2u);
+        EXPECT_NE(servers.stateLog()[1].find("written again"), std::string::npos) << servers.stateLog()[1];
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty());
+    EXPECT_TRUE(again.state()->likes(kSunrise));
+    EXPECT_TRUE(again.state()->follows(29));
+    EXPECT_TRUE(again.state()->follows(kEli));
+}
+
+// The state's snapshot with the media server's address as the file writes it, to compare runs on other ports.
+std::string portless(const demo::DemoServers& servers) {
+    std::string text = servers.state()->snapshot();
+    const std::string url = servers.mediaURL();
+    for (auto at = text.find(url); at != std::string::npos; at = text.find(url, at)) {
+        text.replace(at, url.size(), "${MEDIA}");
+    }
+    return text;
+}
+
+// A petName nested `depth` deep in lists.
+std::string nestedName(std::size_t depth) {
+    return R"({"userId":7,"petName":)" + std::string(depth - 1, '[') + "\"x\"" + std::string(depth - 1, ']') + "}";
+}
+
+// Requests that would change the state, bad and good: a bad one is refused with its reason and changes nothing;
+// after every one, the file the server saved loads back equal to the state in memory, nothing left out.
+TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_EQ(servers.loadError(), "");
+    FrameClient client(servers.appServer.port());
+    struct Case {
+        std::uint32_t command;
+        std::string body;
+        const char* refusal; // nullptr: taken
+    };
+    const std::string longText(4001, 'a');
+    const Case cases[] = {
+        {12, R"({"friendId":25})", nullptr},
+        {10, "{}", "The request names no video"},
+        {10, R"({"videoId":"511"})", "The request names no video"},
+        {10, R"({"videoId":0})", "The request names no video"},
+        {10, R"({"videoId":511.5})", "The request names no video"},
+        {10, R"({"videoId":99999})", "The video is gone"},
+        {10, R"({"videoId":511})", nullptr},
+        {14, R"({"friendId":0})", "The request names no user"},
+        {14, R"({"friendId":7})", "That is your own account"},
+        {14, R"({"friendId":29})", nullptr},
+        {70, R"({"receiverId":-5})", "The request names no user"},
+        {70, R"({"receiverId":424242})", "Nobody has the number 424242"},
+        {70, R"({"receiverId":26})", nullptr},
+        {25, R"({"videoId":1099511627776})", "The request names no video"},
+        {25, R"({"videoId":511})", "Only your own videos can be deleted"},
+        {25, R"({"videoId":703})", nullptr},
+        {9, R"({"content":"no video"})", "The request names no video"},
+        {9, R"({"videoId":505})", "A value is missing: content"},
+        {9, R"({"videoId":505,"content":")" + longText + "\"}", "This value is not allowed: content"},
+        {9, R"({"videoId":505,"content":"Lovely roofs \u00e9 ${MEDIA} \\ \"q\""})", nullptr},
+        {26, nestedName(510), "The request is nested too deep"},
+        {26, nestedName(511), "The request is nested too deep"},
+        {26, R"({"userId":7,"petName":["x"]})", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"age":1e300})", "This value is not allowed: age"},
+        {26, R"({"userId":7,"sex":"2"})", "This value is not allowed: sex"},
+        {26, R"({"userId":7,"petName":""})", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"age":31,"sex":2,"petName":"Kay","signature":"Hi","backgroundUrl":"x"})", nullptr},
+        {34, R"({"invisible":2,"video_invisible":0})", "This value is not allowed: invisible"},
+        {34, R"({"invisible":1,"video_invisible":0})", nullptr},
+        {81, R"({"msg_invisible":1})", nullptr},
+        {49, R"({"key":12345})", "The notice is gone"},
+        {49, R"({"key":801})", nullptr},
+        {66, R"({"url":5,"frame":0})", "This value is not allowed: url"},
+        {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})", nullptr},
+        {24, R"({"title":"No address","frame":0,"pic":"p"})", "A value is missing: url"},
+        {24, R"({"title":"T","url":"u","frame":-1,"pic":"p"})", "This value is not allowed: frame"},
+        {24, R"({"title":"Sea","url":"u","frame":3,"pic":"p"})", nullptr},
+        {25, R"({"videoId":601})", nullptr},
+        {88, R"({"videoId":511})", nullptr},
+        {13, R"({"friendId":25})", nullptr},
+        {29, R"({"friendId":29})", nullptr},
+        {71, R"({"receiverId":26})", nullptr},
+        {68, "{}", nullptr},
+        {12, "not json", "The request cannot be read"},
+        {12, "[25]", "The request cannot be read"},
+    };
+    std::uint32_t rid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.body.substr(0, 80));
+        const std::string before = servers.state()->snapshot();
+        auto reply = client.ask(c.command, ++rid, c.body);
+        ASSERT_NE(reply, nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(statusOf(reply), 1);
+            EXPECT_EQ(errorInfoOf(reply), c.refusal);
+            EXPECT_EQ(servers.state()->snapshot(), before) << "a refused request changes nothing";
+        } else {
+            EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        EXPECT_EQ(portless(again), portless(servers));
+    }
+    // What the good ones did is there.
+    EXPECT_FALSE(servers.state()->follows(kEli));
+    EXPECT_TRUE(servers.state()->likes(kSunrise) == false);
+    EXPECT_NE(portless(servers).find(R"("petName":"Kay")"), std::string::npos);
+    EXPECT_NE(portless(servers).find("Lovely roofs"), std::string::npos);
 }
 
 // A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
@@ -223,8 +499,8 @@ TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
         EXPECT_TRUE(WIFSIGNALED(status));
 
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_EQ(servers.stateNote(), "");
-        EXPECT_FALSE(pf::FileUtil::exists(demo::DemoServers::setAsidePath(path)));
+        EXPECT_TRUE(servers.stateLog().empty());
+        EXPECT_EQ(servers.setAsidePath(), "");
         EXPECT_EQ(servers.state()->follows(kEli), round % 2 == 1);
     }
 }
