@@ -218,7 +218,7 @@ void OtherUserCenterViewController::recordDidUpdate(const std::shared_ptr<ZRReco
 }
 
 bool OtherUserCenterViewController::followButtonUsable() const {
-    return mUser && mUser->isValid() && (mUser->relation() != 0 || mUser->canFollow());
+    return mUser && mUser->isValid() && (mUser->relation() != 0 || !mUser->isblack());
 }
 
 void OtherUserCenterViewController::updateFollowButtonState() {
@@ -342,7 +342,7 @@ void OtherUserCenterViewController::onSendMessage() {
 
 void OtherUserCenterViewController::onFollow() {
     // Nobody on the black list is followed; a follow is always undone.
-    if (!mUser || (mUser->relation() == 0 && !mUser->canFollow())) {
+    if (!mUser || (mUser->relation() == 0 && mUser->isblack())) {
         return;
     }
     startWaiting();
