@@ -380,6 +380,42 @@ TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike)
     EXPECT_EQ(profile(kAnn).likes, annLikes + 1);
 }
 
+// The black list and a follow agree: black-listing a followed user ends the follow (her fans and the account's
+// follows count one less), a follow of a black-listed user is refused with a reason, and off the list she can be
+// followed again.
+TEST_F(DemoStateTest, TheBlackListEndsAFollowAndRefusesANewOne) {
+    constexpr std::uint32_t kIvy = 29;
+    auto profile = [&](std::uint32_t id) { return countsOf(userInfoOf(ask(5, R"({"userId":)" + std::to_string(id) + "}"))); };
+    const Counts before = profile(kIvy);
+    const int following = responseOf(ask(18, "{}"))->intForKey("attentions");
+
+    EXPECT_EQ(statusOf(ask(12, R"({"friendId":29})")), 0);
+    EXPECT_EQ(profile(kIvy).fans, before.fans + 1);
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":29})")), 0);
+    EXPECT_TRUE(servers.state()->blocks(kIvy));
+    EXPECT_FALSE(servers.state()->follows(kIvy));
+    EXPECT_EQ(profile(kIvy).fans, before.fans);
+    EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), following);
+    EXPECT_EQ(relationsOf(ask(5, R"({"userId":29})"), kIvy), std::vector<int>{0});
+
+    auto refused = ask(12, R"({"friendId":29})");
+    EXPECT_NE(statusOf(refused), 0);
+    EXPECT_NE(refused->dictionaryForKey("response_header")->textForKey("errorInfo"), "");
+    EXPECT_EQ(responseOf(refused)->intForKey("friendId"), 29);
+    EXPECT_EQ(responseOf(refused)->intForKey("relation"), 0);
+    EXPECT_FALSE(servers.state()->follows(kIvy));
+    EXPECT_EQ(profile(kIvy).fans, before.fans);
+    EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), following);
+    // A follow the seed's rules answer (Bo's) is refused the same way.
+    ask(14, R"({"friendId":22})");
+    EXPECT_NE(statusOf(ask(12, R"({"friendId":22})")), 0);
+    EXPECT_FALSE(servers.state()->follows(22));
+
+    EXPECT_EQ(statusOf(ask(29, R"({"friendId":29})")), 0);
+    EXPECT_EQ(statusOf(ask(12, R"({"friendId":29})")), 0);
+    EXPECT_TRUE(servers.state()->follows(kIvy));
+}
+
 // Every reply that names a user gives it the same age and sex (Bo is not 20 in his centre and 27 on a list).
 TEST_F(DemoStateTest, OneUserHasOneAgeAndSexInEveryReply) {
     const std::vector<std::pair<std::uint32_t, std::string>> replies = {

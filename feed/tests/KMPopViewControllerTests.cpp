@@ -212,6 +212,45 @@ TEST(KMPopViewController, AGenderAppliesToThePageShownAndTheStyleCarriesOver) {
     EXPECT_EQ(fx.appServer.frames(ZRCommand::WeekPopActivities).size(), 2u);
 }
 
+// Without a position the day's and the week's top videos list (their distances unknown), and the nearby page says
+// that location is off and asks for nothing, whether it is turned to by its title or by a drag.
+TEST(KMPopViewController, WithoutAPositionTheNearbyPageSaysLocationIsOff) {
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "dragged to" : "chosen");
+        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+        auto noPosition = ZRLocationManager::create();
+        ZRCoreServices::setPositionSource(noPosition);
+        moretest::resetSharedListModels(fx);
+        auto nearby = modelOf(fx.client()->nearbyPopActivitiesModel());
+        auto screen = pf::UIViewController::create<KMPopViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen->dayPopViewController());
+        EXPECT_FALSE(screen->dayPopViewController()->dataSource().empty());
+        if (drag) {
+            for (int page = 0; page < 2; ++page) {
+                fx.driver.drag(*screen->dayPopViewController()->view()).to(-100, 0).to(-200, 0).release();
+                fx.settle(1);
+            }
+        } else {
+            screen->setSelectedIndex(1, false);
+            fx.settle(1);
+            screen->setSelectedIndex(2, false);
+            fx.settle(1);
+        }
+        auto* page = screen->nearbyPopViewController();
+        ASSERT_EQ(screen->selectedViewController().get(), page);
+        EXPECT_FALSE(screen->weekPopViewController()->dataSource().empty());
+        EXPECT_TRUE(nearby->isWithoutPosition());
+        EXPECT_FALSE(nearby->isLoading());
+        EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyPopActivities).empty()) << "nothing is near no position";
+        expectEmptyTip(*page, page->locationOffView(), "ENABLE_LOCATION_TIP");
+        if (!drag) {
+            moretest::expectScreen(fx, "popular_nearby_location_off");
+        }
+        ZRCoreServices::setPositionSource(nullptr);
+    }
+}
+
 // ---- nearby videos
 
 TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverTheSharedModelHolds) {

@@ -272,6 +272,38 @@ TEST(ZRActivityCell, FollowSwapsToTheFollowedLabelAtOnceAndSendsTheRequest) {
     }
 }
 
+// Nobody on the black list is followed from a row: when another screen's record of the author goes onto the black
+// list, the row's follow button shows at once that it takes no touch, and a tap sends nothing; off the list it
+// follows again.
+TEST(ZRActivityCell, NobodyOnTheBlackListIsFollowedFromARow) {
+    CellScene scene;
+    auto user = feedtest::makeUser(userWith(VideoSpec{}));
+    scene.show(user);
+    ASSERT_TRUE(scene.cell->followButton()->isEnabled());
+
+    auto centreRecord = ZRUser::initWithUserId(user->userId());
+    centreRecord->setBlackListed(true);
+    EXPECT_TRUE(user->isblack());
+    EXPECT_EQ(scene.cell->followButton()->superview(), scene.cell->contentView());
+    EXPECT_FALSE(scene.cell->followButton()->isEnabled());
+    scene.fx.driver.tap(*scene.cell->followButton());
+    scene.cell->onFollow();
+    scene.fx.settle(1);
+    EXPECT_EQ(user->relation(), 0u);
+    EXPECT_TRUE(scene.fx.appServer.frames(ZRCommand::AddFollowing).empty());
+    // A row shown later for the same author knows it too.
+    auto later = feedtest::makeUser(userWith(VideoSpec{}));
+    scene.show(later);
+    EXPECT_FALSE(scene.cell->followButton()->isEnabled());
+
+    centreRecord->setBlackListed(false);
+    ASSERT_TRUE(scene.cell->followButton()->isEnabled());
+    scene.fx.driver.tap(*scene.cell->followButton());
+    EXPECT_EQ(scene.cell->followedLabel()->superview(), scene.cell->contentView());
+    ASSERT_TRUE(
+        scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
+}
+
 // ---- praise
 
 TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {

@@ -181,6 +181,9 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowButton->setTitle(" " + pf::localizedString("FOLLOW"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_1.png"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_2.png"), pf::UIControlStateHighlighted);
+    // Nobody on the black list is followed: the button shows it takes no touch.
+    mFollowButton->setTitleColor(gColorTextGray, pf::UIControlStateDisabled);
+    mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_3.png"), pf::UIControlStateDisabled);
     mFollowButton->addTarget(weak, action(&ZRActivityCell::onFollow), pf::UIControlEventTouchUpInside);
 
     // Ends where the follow button's title and the distance end, 9 points from the row's edge ("Followed" is wider
@@ -355,6 +358,7 @@ void ZRActivityCell::updateUserPart() {
         contentView()->addSubview(mFollowedLabel);
     } else {
         mFollowedLabel->removeFromSuperview();
+        mFollowButton->setEnabled(mUser->canFollow());
         contentView()->addSubview(mFollowButton);
     }
 }
@@ -510,7 +514,7 @@ void ZRActivityCell::onUserCenter() {
 }
 
 void ZRActivityCell::onFollow() {
-    if (mUser) {
+    if (mUser && mUser->canFollow()) {
         observeTakenBack();
         mUser->addFollowing();
     }
