@@ -183,21 +183,20 @@ def media(tool, out):
         drawtext(bold, "word1-title", "WEEKEND", 80, "(w-text_w)/2", "min(36,-100+200*t)"),
         drawtext(regular, "word1-line", "little things, big smiles", 30, "(w-text_w)/2", "404",
                  alpha="min(1,max(0,(t-0.6)/0.6))")]), os.path.join(mv, "word", "1-f.mp4"), video)
-    make(black, "format=gbrp," + drawtext(bold, "word2", "Good times", 64, "(w-text_w)/2", "(h-text_h)/2+140",
-                                          "0xffd2ee", "min(1,t/0.8)")
-         + ",split[w2a][w2b];[w2a]gblur=sigma=9[w2g];[w2g][w2b]blend=all_mode=addition",
-         os.path.join(mv, "word", "2.mp4"), video)
-    # Laid on by addition like the second, each with a glow: a yellow cheer bouncing at the top (3), a cyan call
-    # sliding in from the left with a sideways blur behind it (5), sky-blue words rising from the bottom (7).
-    def glowing(n, words, size, colour, x, y, blur="sigma=9"):
+
+    def glowing(n, words, size, colour, x, y, alpha="1", blur="sigma=9"):
+        """Word movie n, laid on by addition: bold words with a glow (their blur added to them)."""
         name = "w%d" % n
-        make(black, "format=gbrp," + drawtext(bold, "word%d" % n, words, size, x, y, colour)
+        make(black, "format=gbrp," + drawtext(bold, "word%d" % n, words, size, x, y, colour, alpha)
              + ",split[%sa][%sb];[%sa]gblur=%s[%sg];[%sg][%sb]blend=all_mode=addition"
              % (name, name, name, blur, name, name, name), os.path.join(mv, "word", "%d.mp4" % n), video)
 
+    glowing(2, "Good times", 64, "0xffd2ee", "(w-text_w)/2", "(h-text_h)/2+140", "min(1,t/0.8)")
+    # Laid on by addition like the second: a yellow cheer bouncing at the top (3), a cyan call sliding in from the
+    # left with a sideways blur behind it (5), sky-blue words rising from the bottom (7).
     glowing(3, "Hooray!", 88, "0xffe14a", "(w-text_w)/2", "30+70*abs(sin(1.3*PI*t))")
     glowing(5, "GO GO GO", 84, "0x5ee6ff", "min((w-text_w)/2,-text_w+1500*t)+5*sin(40*t)", "290",
-            "sigma=18:sigmaV=1")
+            blur="sigma=18:sigmaV=1")
     glowing(7, "Fly high", 76, "0x8fd3ff", "(w-text_w)/2", "400-100*t")
     # The fourth and the sixth cut out by their mattes: big letters in a rainbow sweeping sideways (4), a line in
     # the regular face between two thin rules, gold turning to rose, fading in at the bottom left (6).
