@@ -8,7 +8,9 @@ typedef struct _FcConfig FcConfig;
 namespace pf {
 
 // The private font configuration text is laid out with: only the faces platform/ui/fonts/fonts.list names (Noto Sans
-// regular and bold, Noto Sans CJK SC regular and bold, Noto Color Emoji for emoji), never the machine's own fonts.
+// regular and bold, Noto Sans CJK SC regular and bold, Noto Color Emoji for emoji, then a Noto Sans face in regular
+// and bold for each further script people type, Hebrew and Arabic among them), never the machine's own fonts. The
+// further faces are fallbacks: a character takes one only when none of the first faces has it.
 class FontConfiguration {
 public:
     struct Face {

@@ -300,8 +300,8 @@ TextBox PangoTextMeasurer::layoutInContext(const CGContextRef& c, std::string_vi
     return out;
 }
 
-std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, const UIFont& font) {
-    std::vector<std::string> out;
+std::vector<PangoTextMeasurer::Run> PangoTextMeasurer::runs(std::string_view utf8, const UIFont& font) {
+    std::vector<Run> out;
     PangoContext* context = PangoText::threadContext();
     if (!context) {
         return out;
@@ -312,14 +312,37 @@ std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, 
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-        if (run) {
-            PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
-            out.emplace_back(pango_font_description_get_family(desc));
-            pango_font_description_free(desc);
+        if (!run) {
+            continue;
         }
+        Run r;
+        PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+        r.family = pango_font_description_get_family(desc);
+        pango_font_description_free(desc);
+        r.start = std::size_t(run->item->offset);
+        r.end = r.start + std::size_t(run->item->length);
+        r.rightToLeft = run->item->analysis.level % 2 == 1;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        int32_t x = logical.x;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+            r.glyphs.push_back({r.start + std::size_t(run->glyphs->log_clusters[i]), x + g.geometry.x_offset,
+                                (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0});
+            x += g.geometry.width;
+        }
+        out.push_back(std::move(r));
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     g_object_unref(layout);
+    return out;
+}
+
+std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, const UIFont& font) {
+    std::vector<std::string> out;
+    for (Run& run : runs(utf8, font)) {
+        out.push_back(std::move(run.family));
+    }
     return out;
 }
 
