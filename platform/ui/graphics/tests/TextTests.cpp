@@ -58,10 +58,10 @@ TEST(PinnedFonts, FilesAreTheOnesThePinnedSizesCameFrom) {
 
 TEST_F(PangoText, FontMapKnowsOnlyThePinnedFaces) {
     const std::vector<std::string> scripts = {
-        "Noto Sans Hebrew",   "Noto Sans Arabic",  "Noto Sans Devanagari", "Noto Sans Bengali", "Noto Sans Thai",
-        "Noto Sans Georgian", "Noto Sans Armenian", "Noto Sans Ethiopic",  "Noto Sans Khmer",   "Noto Sans Tamil",
-        "Noto Sans Telugu",   "Noto Sans Kannada", "Noto Sans Malayalam",  "Noto Sans Gujarati", "Noto Sans Gurmukhi",
-        "Noto Sans Sinhala",  "Noto Sans Lao",     "Noto Sans Myanmar",    "Noto Sans Oriya"};
+        "Noto Sans Hebrew",   "Noto Sans Arabic",   "Noto Sans Devanagari", "Noto Sans Bengali",  "Noto Sans Thai",
+        "Noto Sans Georgian", "Noto Sans Armenian", "Noto Sans Ethiopic",   "Noto Sans Khmer",    "Noto Sans Tamil",
+        "Noto Sans Telugu",   "Noto Sans Kannada",  "Noto Sans Malayalam",  "Noto Sans Gujarati", "Noto Sans Gurmukhi",
+        "Noto Sans Sinhala",  "Noto Sans Lao",      "Noto Sans Myanmar",    "Noto Sans Oriya"};
     std::vector<std::string> families = {"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"};
     families.insert(families.end(), scripts.begin(), scripts.end());
     EXPECT_EQ(FontConfiguration::families(), families);
@@ -182,8 +182,8 @@ TEST_F(PangoText, MixedScriptsShareALineEachInItsDirection) {
         }
     }
     // The line runs left to right: "hello", then the right-to-left stretch with its first word (Hebrew) on its right.
-    EXPECT_EQ(families, (std::vector<std::string>{"Noto Sans", "Noto Sans Arabic", "Noto Sans Hebrew",
-                                                  "Noto Sans", "Noto Color Emoji"}));
+    EXPECT_EQ(families, (std::vector<std::string>{"Noto Sans", "Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans",
+                                                  "Noto Color Emoji"}));
     ASSERT_EQ(runs.size(), 5u);
     EXPECT_FALSE(runs[0].rightToLeft);
     EXPECT_TRUE(runs[1].rightToLeft);

@@ -248,6 +248,35 @@ TEST(Goldens, ChineseLinesWithEmoji) {
     KM_EXPECT_GOLDEN(kGoldens, "text-cjk-emoji@2", Renderer::render(*view, 2));
 }
 
+// What people write beside Latin: a comment of Latin, Hebrew, Arabic and an emoji; a right-to-left line in bold; the
+// scripts of South and South-East Asia, the Caucasus and Ethiopia; a right-to-left text wrapped and cut.
+TEST(Goldens, LabelsInEveryScript) {
+    UIDriver driver;
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    auto view = UIView::create(CGRectMake(0, 0, 300, 168));
+    view->setBackgroundColor(UIColor::whiteColor());
+    view->addSubview(label(CGRectMake(8, 6, 284, 22), "hello שלום עולם مرحبا بالعالم \U0001F600",
+                           UIFont::systemFontOfSize(16), UIColor::blackColor()));
+    view->addSubview(label(CGRectMake(8, 30, 284, 22), "שלום לכולם! أهلا وسهلا 2026", UIFont::boldSystemFontOfSize(16),
+                           UIColor::colorWithRed(0.15f, 0.63f, 0.9f, 1)));
+    view->addSubview(label(CGRectMake(8, 54, 284, 22), "नमस्ते হ্যালো வணக்கம் สวัสดี ສະບາຍດີ", UIFont::systemFontOfSize(14),
+                           UIColor::blackColor()));
+    view->addSubview(label(CGRectMake(8, 78, 284, 22), "გამარჯობა Բարեւ ሰላም សួស្តី မင်္ဂလာပါ", UIFont::systemFontOfSize(14),
+                           UIColor::colorWithRed(0.99f, 0.33f, 0.25f, 1)));
+    auto wrapped = label(CGRectMake(8, 104, 284, 60),
+                         "هذا تعليق طويل يلتف على سطر ثان ويقطع هناك، "
+                         "كما يكتبه الناس تحت الفيديو الذي أعجبهم كثيرا وشاركوه مع أصدقائهم",
+                         UIFont::systemFontOfSize(13), UIColor::darkGrayColor());
+    wrapped->setNumberOfLines(2);
+    wrapped->setLineBreakMode(UILineBreakModeTailTruncation);
+    view->addSubview(wrapped);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-scripts", driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "text-scripts@2", Renderer::render(*view, 2));
+}
+
 // Emoji typed into text fields, between words and at the start, in two sizes.
 TEST(Goldens, TextFieldsWithTypedEmoji) {
     UIDriver driver;
