@@ -258,6 +258,30 @@ TEST(RTRichTextLabelTest, ACommentListOfRichTextLabels) {
     EXPECT_EQ(rows->selected, (std::vector<long>{0, 3}));
 }
 
+// Comments in the scripts people write beside Latin: Hebrew and Arabic words read from the right, on the line's
+// baseline, beside Latin words, faces, mentions and emoji.
+TEST(RTRichTextLabelTest, CommentsInEveryScript) {
+    WidgetScreen s;
+    auto rows = std::make_shared<CommentRows>();
+    for (const char* text : {
+             "Dana  hello שלום עולם \U0001F600",
+             "Omar  مرحبا بالجميع [/01] @Amy شكرا",
+             "Ravi  नमस्ते दोस्तों, বন্ধুরা, நண்பர்களே \U0001F44D",
+             "Niko  გამარჯობა Բարեւ ሰላም สวัสดี សួស្តី",
+             "Yael  תגובה ארוכה שממשיכה לשורה שנייה ואז לשורה שלישית כדי להראות איך היא נשברת",
+         })
+        rows->texts.push_back(comment(text));
+    auto table = ZRTableView::create(CGRectMake(0, 20, 320, 548), pf::UITableViewStylePlain);
+    table->setBackgroundColor(gColorBackground);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    s.window->addSubview(table);
+    s.driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(widgetGoldens(), "rich-text-comments-scripts", s.driver.describe());
+    KM_EXPECT_GOLDEN(widgetGoldens(), "rich-text-comments-scripts@2", pf::Renderer::render(2));
+    s.driver.screenshot("rich-text-comments-scripts", 2);
+}
+
 // Counts every measuring call and answers as the fixed measurer does.
 class CountingMeasurer : public pf::FixedAdvanceMeasurer {
 public:
