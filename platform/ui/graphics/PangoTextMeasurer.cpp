@@ -27,6 +27,7 @@ void applyOptions(PangoContext* context) {
 struct ThreadState {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
+    bool withFallbacks = false;
     ThreadState() {
         FcConfig* config = FontConfiguration::config();
         if (!config) {
@@ -69,6 +70,19 @@ PangoEllipsizeMode ellipsizeOf(UILineBreakMode mode) {
 }
 
 } // namespace
+
+void prepareFor(std::string_view text) {
+    ThreadState& s = state();
+    if (s.withFallbacks || !s.map || !FontConfiguration::needsFallbacks(text)) {
+        return;
+    }
+    // The thread's contexts and layouts see the font map change and set their text again in the new faces; text in
+    // the first faces is set as before, since the fallbacks come after them.
+    if (FcConfig* all = FontConfiguration::configWithFallbacks()) {
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s.map), all);
+        s.withFallbacks = true;
+    }
+}
 
 PangoFontMap* threadFontMap() {
     return state().map;
@@ -134,6 +148,7 @@ const PangoFontDescription* fontDescription(const UIFont& font) {
 
 void configure(PangoLayout* layout, std::string_view text, const UIFont& font, int32_t wrapWidth, UILineBreakMode mode,
                int maxLines) {
+    prepareFor(text);
     pango_layout_set_font_description(layout, fontDescription(font));
     pango_layout_set_text(layout, text.data(), int(text.size()));
     PangoEllipsizeMode ellipsize = wrapWidth >= 0 ? ellipsizeOf(mode) : PANGO_ELLIPSIZE_NONE;

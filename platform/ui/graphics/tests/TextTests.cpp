@@ -56,19 +56,66 @@ TEST(PinnedFonts, FilesAreTheOnesThePinnedSizesCameFrom) {
     }
 }
 
-TEST_F(PangoText, FontMapKnowsOnlyThePinnedFaces) {
-    const std::vector<std::string> scripts = {
-        "Noto Sans Hebrew",   "Noto Sans Arabic",   "Noto Sans Devanagari", "Noto Sans Bengali",  "Noto Sans Thai",
-        "Noto Sans Georgian", "Noto Sans Armenian", "Noto Sans Ethiopic",   "Noto Sans Khmer",    "Noto Sans Tamil",
-        "Noto Sans Telugu",   "Noto Sans Kannada",  "Noto Sans Malayalam",  "Noto Sans Gujarati", "Noto Sans Gurmukhi",
-        "Noto Sans Sinhala",  "Noto Sans Lao",      "Noto Sans Myanmar",    "Noto Sans Oriya"};
-    std::vector<std::string> families = {"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"};
-    families.insert(families.end(), scripts.begin(), scripts.end());
-    EXPECT_EQ(FontConfiguration::families(), families);
-    // Pango adds its generic aliases, which resolve to the same faces.
+// The families Pango offers on a thread: the configuration's, and the generic aliases Pango adds, which resolve to
+// the same faces.
+std::vector<std::string> withAliases(std::vector<std::string> families) {
     families.insert(families.end(), {"Monospace", "Sans", "Serif", "System-ui"});
     std::sort(families.begin(), families.end());
-    EXPECT_EQ(measurer->fontMapFamilies(), families);
+    return families;
+}
+
+const std::vector<std::string> kFirstFamilies = {"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"};
+
+std::vector<std::string> allFamilies() {
+    std::vector<std::string> families = kFirstFamilies;
+    families.insert(families.end(),
+                    {"Noto Sans Hebrew", "Noto Sans Arabic", "Noto Sans Devanagari", "Noto Sans Bengali",
+                     "Noto Sans Thai", "Noto Sans Georgian", "Noto Sans Armenian", "Noto Sans Ethiopic",
+                     "Noto Sans Khmer", "Noto Sans Tamil", "Noto Sans Telugu", "Noto Sans Kannada",
+                     "Noto Sans Malayalam", "Noto Sans Gujarati", "Noto Sans Gurmukhi", "Noto Sans Sinhala",
+                     "Noto Sans Lao", "Noto Sans Myanmar", "Noto Sans Oriya"});
+    return families;
+}
+
+TEST_F(PangoText, FontMapKnowsOnlyThePinnedFaces) {
+    EXPECT_EQ(FontConfiguration::families(FontConfiguration::config()), kFirstFamilies);
+    EXPECT_EQ(FontConfiguration::families(FontConfiguration::configWithFallbacks()), allFamilies());
+    measurer->layout("שלום", UIFont::systemFontOfSize(14), -1, UILineBreakModeClip, 1);
+    EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+}
+
+// A thread sets text in the first faces alone until a text needs a fallback face; Latin, Chinese and emoji never do,
+// and measure the same before and after.
+TEST_F(PangoText, TheFallbackFacesAreReadWhenATextFirstNeedsThem) {
+    std::thread([&] {
+        const UIFont font = UIFont::systemFontOfSize(14);
+        const std::vector<std::string> first = {
+            "Hello, world", "Привет Γειά", "你好 こんにちは 안녕",
+            "\U0001F600\U0001F44D\U0001F3FD \u2764\uFE0F \U0001F468\u200D\U0001F469", "ae\u0301 \u2601"};
+        std::vector<TextBox> before;
+        for (const std::string& text : first) {
+            EXPECT_FALSE(FontConfiguration::needsFallbacks(text)) << text;
+            before.push_back(measurer->layoutUncached(text, font, -1, UILineBreakModeClip, 1));
+        }
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(kFirstFamilies));
+        EXPECT_TRUE(FontConfiguration::needsFallbacks("hello \u05E9"));
+        auto runs = measurer->runs("hello שלום", font);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].family, "Noto Sans Hebrew");
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(measurer->layoutUncached(first[i], font, -1, UILineBreakModeClip, 1), before[i]) << first[i];
+        }
+    }).join();
+    // Drawing such a text first on a thread sets it in the fallback face as well (boxes of codes would be wider).
+    std::thread([&] {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(200, 40), false, 2);
+        const CGSize drawn =
+            UIStringDrawing::drawInRect("שלום مرحبا", CGRectMake(0, 0, 200, 40), UIFont::systemFontOfSize(14));
+        UIGraphicsEndImageContext();
+        EXPECT_EQ(drawn, UIStringDrawing::sizeWithFont("שלום مرحبا", UIFont::systemFontOfSize(14)));
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+    }).join();
 }
 
 TEST_F(PangoText, PinnedSizes) {
