@@ -133,7 +133,10 @@ private:
     // right), in the same stretch of the line and with the same gaps. Each run's own characters are set by the text
     // drawing in their direction.
     void inReadingOrder() {
-        if (placed.size() < 2) return;
+        // Right-to-left writing and its marks all lie at U+0590 and above.
+        if (placed.size() < 2 ||
+            std::none_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x590; }))
+            return;
         // A face is a picture: its code counts as a neutral sign, as an emoji does, and not as the letters and
         // digits it is written with.
         std::u16string text(unitView);
