@@ -148,14 +148,15 @@ TEST_F(DemoStateTest, RecommendedUsersAreTheOnesTheAccountDoesNotFollow) {
         }
         return users;
     };
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":30})")), 0); // blocked: never recommended, and not followed
     auto first = listed();
     ASSERT_FALSE(first.empty());
     for (const auto& [id, relation] : first) {
         EXPECT_FALSE(servers.state()->follows(id)) << id;
         EXPECT_EQ(relation, 0) << id;
         EXPECT_NE(id, 7u);
+        EXPECT_NE(id, 30u);
     }
-    EXPECT_EQ(statusOf(ask(14, R"({"friendId":30})")), 0); // blocked: never recommended
     for (const auto& [id, relation] : first) {
         ASSERT_EQ(statusOf(ask(12, "{\"friendId\":" + std::to_string(id) + "}")), 0);
     }
