@@ -83,3 +83,10 @@ if(TARGET pf_ui_display)
   add_executable(bench_display display.cpp)
   target_link_libraries(bench_display PRIVATE pf_ui_display pf_ui PkgConfig::DEB_SDL2_BENCH Threads::Threads)
 endif()
+# The demo's app server as demo_server runs it: a reply's time alone and beside clients that read nothing, the
+# memory after 600 large frames and the processor time when idle.
+add_executable(bench_demo_server demo_server.cpp)
+target_link_libraries(bench_demo_server PRIVATE demo_fixture pf_testing benchmark::benchmark)
+target_compile_definitions(bench_demo_server PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
+                           KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media")
+add_dependencies(bench_demo_server demo_media)

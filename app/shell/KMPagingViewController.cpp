@@ -151,6 +151,7 @@ void KMPagingViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden(true, animated);
     }
     if (auto selected = mSelectedViewController.lock()) {
+        selected->view();
         selected->viewWillAppear(animated);
     }
 }
@@ -195,6 +196,9 @@ void KMPagingViewController::transitionToPage(unsigned index, bool animated) {
     if (oldPage) {
         oldPage->viewWillDisappear(animated);
     }
+    // A page turned to for the first time has its views before it hears it will appear, as a screen pushed has: what
+    // it shows on appearing (a list's state) goes into them.
+    newPage->view();
     newPage->viewWillAppear(animated);
     if (mPageViewController) {
         auto direction = index < oldIndex ? pf::UIPageViewControllerNavigationDirectionReverse

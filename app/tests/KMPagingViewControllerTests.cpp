@@ -33,6 +33,8 @@ class ListPage : public ZRViewController,
 public:
     Lines* log = nullptr;
     long rows = 30;
+    // How often the page heard it would appear before it had its table.
+    int withoutTable = 0;
 
     void setScrollViewDelegate(const std::shared_ptr<pf::UIScrollViewDelegate>& delegate) override {
         mScrollDelegate = delegate;
@@ -61,6 +63,7 @@ public:
     void viewWillAppear(bool a) override {
         ZRViewController::viewWillAppear(a);
         add("willAppear", a);
+        withoutTable += mTable == nullptr;
     }
     void viewDidAppear(bool a) override {
         ZRViewController::viewDidAppear(a);
@@ -403,6 +406,22 @@ TEST(KMPagingViewController, AppearanceCallsOfPushPopAndSwipes) {
         pageViews.push_back(name);
     }
     EXPECT_EQ(pageViews, (Lines{"ListPage", "Pager", "ListPage", "ZRViewController", "ListPage", "Pager", "ListPage"}));
+}
+
+// A page turned to for the first time, by its title or from the code, has its views when it hears it will appear.
+TEST(KMPagingViewController, APageHasItsViewsBeforeItAppears) {
+    Scene s;
+    s.push();
+    s.pager->setSelectedIndex(2, false);
+    s.driver.drain();
+    auto* strip = s.pager->pagePickerView();
+    const pf::CGRect f = strip->convertRectToView(strip->bounds(), nullptr);
+    s.driver.tap(pf::CGPointMake(f.origin.x + f.size.width / 3 * 1.5, CGRectGetMidY(f)));
+    s.driver.advance(1);
+    ASSERT_EQ(s.shownIndex(), 1u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.page(i).withoutTable, 0) << i;
+    }
 }
 
 // A screen pushed with the flag set keeps the system bar hidden once; the next disappearance shows it again.

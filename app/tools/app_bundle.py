@@ -5,9 +5,9 @@
     app_bundle.py join RESOURCES OUT   links every entry of RESOURCES into OUT (entries OUT has already are kept)
 
 The effect media, all 480 x 480:
-  mv/light/1..3.mp4               light movies (laid on by addition)
-  mv/word/1..2.mp4, 1-f.mp4       word movies; the first with its matte
-  mv/mask/1..2.mp4, 1-f.mp4       mask movies; the first with its matte
+  mv/light/1..7.mp4               light movies (laid on by addition)
+  mv/word/1..7.mp4, 1,4,6-f.mp4   word movies; the first, fourth and sixth with their mattes
+  mv/mask/1..5.mp4, 1,3,5-f.mp4   mask movies; the first, third and fifth with their mattes
   mv/filter/1..8.png              colour-filter pictures (grades), at most half opaque
   mv/ending.rpx                   the ending: 30 raw frames, 4 bytes a pixel in the order R, G, B, A
   musics/1..9.mp3                 tones, one pitch each
@@ -24,6 +24,8 @@ RATE = 30
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONTS_LIST = os.path.join(HERE, "..", "..", "platform", "ui", "fonts", "fonts.list")
 
+SUN_X, SUN_Y = "(430-40*T/3)", "(40+30*T/3)"  # the sun of light 6
+
 # Lights, laid on by addition: soft glows of their own hue drifting over black, so they brighten the movie where
 # they pass and leave it as it is elsewhere. Each glow: strength, radius, centre x and y (expressions of T).
 LIGHTS = {
@@ -34,6 +36,23 @@ LIGHTS = {
                           (0.45, 18, "250+40*sin(2*T)", "420-60*T")]),
     3: ((255, 90, 160), [(0.6, 190, "480-120*T/3", "40+60*T/3"),
                          (0.5, 110, "60+100*sin(PI*T/3)", "420-80*T/3")]),
+    # Two spotlights sweeping across each other, over a soft wash.
+    4: ((255, 225, 60), [(0.7, 85, "40+400*T/3", "130+25*sin(2*PI*T/3)"),
+                         (0.7, 85, "440-400*T/3", "350-25*sin(2*PI*T/3)"),
+                         (0.3, 190, "240", "240")]),
+    # An old film's light leak: a glow at the left edge that jumps brighter now and then, one at the top right
+    # flickering.
+    5: ((255, 245, 150), [("0.85+0.1*gt(sin(9*T),0.6)", 170, "-10", "240+60*sin(2*PI*T/3)"),
+                          ("0.55+0.2*sin(17*T+1)", 80, "400", "80+20*T")]),
+    # The sun in the top right corner and flare discs on the line from it through the middle.
+    6: ((235, 255, 120), [(0.85, 150, SUN_X, SUN_Y)]
+        + [(strength, radius, "240+%g*(240-%s)" % (k, SUN_X), "240+%g*(240-%s)" % (k, SUN_Y))
+           for strength, radius, k in ((0.35, 34, 0.35), (0.3, 55, 0.75), (0.45, 20, 1.05))]),
+    # Glints twinkling one after another over a faint haze.
+    7: ((190, 255, 80), [(0.3, 170, "200", "260")]
+        + [("0.95*pow(max(0,sin(2*PI*T/3+%g)),4)" % (0.9 * n), 20, str(x), str(y))
+           for n, (x, y) in enumerate(((70, 90), (180, 60), (330, 110), (420, 210), (110, 250), (260, 330),
+                                       (400, 380), (60, 410), (200, 440), (330, 250)))]),
 }
 
 # Filters: colour grades laid over the movie by the cover blend, at most half opaque so the movie shows through
@@ -71,7 +90,9 @@ def pinned_faces():
 
 
 def glow(strength, radius, x, y):
-    return "%g*exp(-(pow(X-(%s),2)+pow(Y-(%s),2))/%d)" % (strength, x, y, 2 * radius * radius)
+    """A round glow; its strength a number or an expression of T."""
+    strength = "(%s)" % strength if isinstance(strength, str) else "%g" % strength
+    return "%s*exp(-(pow(X-(%s),2)+pow(Y-(%s),2))/%d)" % (strength, x, y, 2 * radius * radius)
 
 
 def tinted(spots, colour):
@@ -127,6 +148,31 @@ def media(tool, out):
     vignette = "pow(min(1,max(0,(hypot(X-W/2,Y-H/2)/(W/2)-0.5)/0.9)),1.3)"
     make(black, "format=gbrp,geq=r='255-190*%s':g='255-180*%s':b='255-120*%s'" % (vignette, vignette, vignette),
          os.path.join(mv, "mask", "2.mp4"), video)
+    # The third: violet stripes drifting sideways, cut out by a matte to two bands at the left and right edges.
+    # (What moves here moves a whole number of pixels a frame, and the stripes' movie is black outside the bands:
+    # the encoder then keeps the movies small.)
+    band = "gt(abs(X-W/2)/(W/2),0.64)"
+    stripe = "(0.5+0.5*sin(2*PI*(X+30*T)/45))"
+    make(black, "format=gbrp,geq=r='%s*(120+100*%s)':g='%s*(60+90*%s)':b='%s*(190+60*%s)'"
+         % (band, stripe, band, stripe, band, stripe),
+         os.path.join(mv, "mask", "3.mp4"), video)
+    make(black, "format=gray,geq=lum='230*min(1,max(0,(abs(X-W/2)/(W/2)-0.66)/0.1))'",
+         os.path.join(mv, "mask", "3-f.mp4"), video)
+    # The fourth, laid on by multiplication: the shadows of blinds, soft plum bands.
+    slat = "pow(max(0,sin(2*PI*Y/45)),2)"
+    make(black, "format=gbrp,geq=r='255-100*%s':g='255-125*%s':b='255-55*%s'" % (slat, slat, slat),
+         os.path.join(mv, "mask", "4.mp4"), video)
+    # The fifth: confetti falling at the left and right edges over a soft border, in colours that change across
+    # the picture and fall with the confetti; the matte holds the discs whole and the border half.
+    discs = lambda spots: "+".join("min(1,max(0,12-hypot(X-%d,mod(Y-%d-60*T+20,520)-20)))" % spot for spot in spots)
+    confetti = "if(lt(X,100),%s,if(gt(X,380),%s,0))" % (
+        discs(((22, 40), (64, 150), (30, 260), (78, 330), (18, 430), (50, 500))),
+        discs(((458, 90), (414, 180), (450, 290), (402, 370), (462, 470), (430, 10))))
+    fall = "(Y-60*T)"
+    make(black, "format=gbrp,geq=r='175+80*sin(X/74+%s/58)':g='165+90*sin(X/46-%s/82+2)':b='175+80*sin(X/62+%s/38+4)'"
+         % (fall, fall, fall), os.path.join(mv, "mask", "5.mp4"), video)
+    make(black, "format=gray,geq=lum='255*min(1,%s+0.45*min(1,max(0,(%s-0.78)/0.2)))'" % (confetti, edge),
+         os.path.join(mv, "mask", "5-f.mp4"), video)
 
     # Words. The first, a magazine headline sliding in with a line below it, its letters coloured by the movie
     # (a warm gradient) where its matte (the words in white) lets them through. The second, laid on by addition:
@@ -137,10 +183,36 @@ def media(tool, out):
         drawtext(bold, "word1-title", "WEEKEND", 80, "(w-text_w)/2", "min(36,-100+200*t)"),
         drawtext(regular, "word1-line", "little things, big smiles", 30, "(w-text_w)/2", "404",
                  alpha="min(1,max(0,(t-0.6)/0.6))")]), os.path.join(mv, "word", "1-f.mp4"), video)
-    make(black, "format=gbrp," + drawtext(bold, "word2", "Good times", 64, "(w-text_w)/2", "(h-text_h)/2+140",
-                                          "0xffd2ee", "min(1,t/0.8)")
-         + ",split[w2a][w2b];[w2a]gblur=sigma=9[w2g];[w2g][w2b]blend=all_mode=addition",
-         os.path.join(mv, "word", "2.mp4"), video)
+
+    def glowing(n, words, size, colour, x, y, alpha="1", blur="sigma=9"):
+        """Word movie n, laid on by addition: bold words with a glow (their blur added to them)."""
+        name = "w%d" % n
+        make(black, "format=gbrp," + drawtext(bold, "word%d" % n, words, size, x, y, colour, alpha)
+             + ",split[%sa][%sb];[%sa]gblur=%s[%sg];[%sg][%sb]blend=all_mode=addition"
+             % (name, name, name, blur, name, name, name), os.path.join(mv, "word", "%d.mp4" % n), video)
+
+    glowing(2, "Good times", 64, "0xffd2ee", "(w-text_w)/2", "(h-text_h)/2+140", "min(1,t/0.8)")
+    # Laid on by addition like the second: a yellow cheer bouncing at the top (3), a cyan call sliding in from the
+    # left with a sideways blur behind it (5), sky-blue words rising from the bottom (7).
+    glowing(3, "Hooray!", 88, "0xffe14a", "(w-text_w)/2", "30+70*abs(sin(1.3*PI*t))")
+    glowing(5, "GO GO GO", 84, "0x5ee6ff", "min((w-text_w)/2,-text_w+1500*t)+5*sin(40*t)", "290",
+            blur="sigma=18:sigmaV=1")
+    glowing(7, "Fly high", 76, "0x8fd3ff", "(w-text_w)/2", "400-100*t")
+    # The fourth and the sixth cut out by their mattes: big letters in a rainbow sweeping sideways (4), a line in
+    # the regular face between two thin rules, gold turning to rose, fading in at the bottom left (6).
+    rainbow = "2*PI*(X-120*T)/360"
+    make(black, "format=gbrp,geq=r='128+127*sin(%s)':g='128+127*sin(%s+2*PI/3)':b='128+127*sin(%s+4*PI/3)'"
+         % (rainbow, rainbow, rainbow), os.path.join(mv, "word", "4.mp4"), video)
+    make(black, ",".join([
+        drawtext(bold, "word4-top", "SO MUCH", 92, "(w-text_w)/2", "250"),
+        drawtext(bold, "word4-bottom", "COLOUR", 92, "(w-text_w)/2", "352")]),
+        os.path.join(mv, "word", "4-f.mp4"), video)
+    make(black, "format=gbrp,geq=r='255':g='205-80*X/W':b='110+90*X/W'", os.path.join(mv, "word", "6.mp4"), video)
+    make(black, ",".join([
+        "drawbox=x=36:y=372:w=250:h=3:color=white:t=fill",
+        drawtext(regular, "word6", "the new look", 48, "36", "386"),
+        "drawbox=x=36:y=450:w=250:h=3:color=white:t=fill",
+        "fade=t=in:st=0:d=0.5"]), os.path.join(mv, "word", "6-f.mp4"), video)
 
     for n, (start, end, along) in sorted(FILTERS.items()):
         channel = lambda i, scale: "'%g*(%g+(%g)*(%s))'" % (scale, start[i], end[i] - start[i], along)

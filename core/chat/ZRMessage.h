@@ -116,6 +116,9 @@ public:
     void setDelegate(const std::shared_ptr<MsgInfoUploadDelegate>& d) { mDelegate = d; }
     bool receipted() const { return mReceipted; }
     void setReceipted(bool v) { mReceipted = v; }
+    // Why the message failed, in words, when this run saw it fail (the failed receipt's text); never stored.
+    const std::optional<std::string>& failureText() const { return mFailureText; }
+    void setFailureText(std::optional<std::string> v) { mFailureText = std::move(v); }
 
     const char* className() const override { return "ZRMessage"; }
 
@@ -136,6 +139,7 @@ private:
     std::int32_t mState = 0;
     std::uint32_t mTimeInterval = 0;
     std::optional<std::string> mTimeLine;
+    std::optional<std::string> mFailureText;
     float mDistance = 0;
     bool mHasDistance = false;
     std::uint32_t mFrame = 0;

@@ -7,6 +7,8 @@
 #include "core/chat/ZRMessage.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/network/NFNetworkCenter.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
@@ -73,6 +75,8 @@ void ZRMessageManager::observe() {
                                                 bind(&ZRMessageManager::onMessageReceiptFailed)));
     mTokens.push_back(center.addObserverForName(ZRPacketRecvMsgRecv::kGetMsgOK, nullptr, nullptr,
                                                 bind(&ZRMessageManager::onReceivedMsgsOK)));
+    mTokens.push_back(center.addObserverForName(kConnectionLostNotification, nullptr, nullptr,
+                                                bind(&ZRMessageManager::onConnectionLost)));
 }
 
 void ZRMessageManager::reloadData() {
@@ -315,11 +319,31 @@ void ZRMessageManager::onMessageReceiptOK(const pf::Notification& notification) 
     if (auto d = delegate()) d->messageReceipt(true);
 }
 
-void ZRMessageManager::onMessageReceiptFailed(const pf::Notification& /*notification*/) {
+void ZRMessageManager::onConnectionLost(const pf::Notification& /*notification*/) {
+    const std::uint32_t me = ZRChatMyUserId();
+    bool failed = false;
+    for (std::size_t i = mMessageArray.size(); i-- > 0;) {
+        auto m = asMessage(mMessageArray[i]);
+        if (!m || m->senderId() != me || m->state() != ZRMessage::kStateSending) continue;
+        const bool left = m->msgType() != ZRMessage::kTypeVideo || m->content().value_or("").rfind("http", 0) == 0;
+        if (!left) continue;
+        m->setState(ZRMessage::kStateFailed);
+        m->setFailureText(pf::localizedString("NOT_CONNECTED"));
+        MessagesMgr::sharedInstance()->commitMessage(m);
+        failed = true;
+    }
+    if (failed)
+        if (auto d = delegate()) d->messageReceipt(false);
+}
+
+void ZRMessageManager::onMessageReceiptFailed(const pf::Notification& notification) {
+    // The failed mark says why when it is tapped: no connection, no answer, or the server's text.
+    const std::string why = ZRFailureText(notification.object());
     for (std::size_t i = mMessageArray.size(); i-- > 0;) {
         auto m = asMessage(mMessageArray[i]);
         if (m && m->state() == ZRMessage::kStateSending) {
             m->setState(ZRMessage::kStateFailed);
+            m->setFailureText(why);
             MessagesMgr::sharedInstance()->commitMessage(m);
         }
     }

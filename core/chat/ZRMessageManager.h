@@ -48,6 +48,9 @@ public:
     void onReceivedMsgsOK(const pf::Notification& notification);
     void onMessageReceiptOK(const pf::Notification& notification);
     void onMessageReceiptFailed(const pf::Notification& notification);
+    // The connection closed: the open conversation's messages whose request has left (texts, uploaded videos) get
+    // no receipt any more and fail now, saying so; a video still uploading goes on.
+    void onConnectionLost(const pf::Notification& notification);
 
     const std::vector<pf::Id>& messageArray() const { return mMessageArray; }
     void setMessageArray(std::vector<pf::Id> items) { mMessageArray = std::move(items); }

@@ -179,6 +179,10 @@ void ZRMovie::sendPraise() {
     sendRequest(mGivePraiseRequest);
 }
 
+std::string ZRMovie::localizedDate() const {
+    return mVideoTime ? relativeTimeStringFromDateText(*mVideoTime) : mLocalizedDate;
+}
+
 void ZRMovie::cancelPraise() {
     if (!mPraiseSent || mGivePraiseRequest || mCancelPraiseRequest) return;
     mPraiseSent = false;

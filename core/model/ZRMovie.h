@@ -89,7 +89,8 @@ public:
     void setVideoTitle(std::optional<std::string> v) { mVideoTitle = std::move(v); }
     const std::optional<std::string>& videoTime() const { return mVideoTime; }
     void setVideoTime(std::optional<std::string> v) { mVideoTime = std::move(v); }
-    const std::string& localizedDate() const { return mLocalizedDate; }
+    // The video's time relative to now ("4 min ago"), as of this call; the text set, for a video without a time.
+    std::string localizedDate() const;
     void setLocalizedDate(std::string v) { mLocalizedDate = std::move(v); }
     const std::vector<std::shared_ptr<KMPraiser>>& praisers() const { return mPraisers; }
     void setPraisers(std::vector<std::shared_ptr<KMPraiser>> v) { mPraisers = std::move(v); }

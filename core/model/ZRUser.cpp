@@ -135,7 +135,7 @@ void ZRUser::cancelCharm() {
 }
 
 void ZRUser::addFollowing() {
-    if (mAddFollowingRequest || mUserId == 0 || mRelation != 0) return;
+    if (mAddFollowingRequest || mUserId == 0 || !canFollow()) return;
     mRelation = 1;
     notifyDelegates();
     shareRelation();
@@ -217,9 +217,9 @@ void ZRUser::loadData() {
     const auto storedName = stored ? text(stored->objectForKey("petName")) : std::nullopt;
     if (stored && u32(stored->objectForKey("userId")) != 0 && storedName && !storedName->empty()) {
         // What the cache file says is older than anything a reply or an action told another record of the user.
-        const auto stamps = std::tuple{mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp};
+        const auto stamps = std::tuple{mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp, mBlackStamp};
         updateValuesFromDictionary(stored);
-        std::tie(mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp) = stamps;
+        std::tie(mRelationStamp, mCountsStamp, mAgeStamp, mPlaceStamp, mBlackStamp) = stamps;
     } else
         requestUserInfo();
 }
@@ -281,7 +281,10 @@ void ZRUser::updateValuesFromDictionary(const std::shared_ptr<pf::Dictionary>& d
         if (has("frame")) mSnapshotFrame = u32(value("frame"));
         if (has("charmValue")) mCharm = u32(value("charmValue"));
         if (has("charmState")) mCharmState = u32(value("charmState"));
-        if (has("isblack")) mIsblack = boolean(value("isblack"));
+        if (has("isblack")) {
+            mIsblack = boolean(value("isblack"));
+            mBlackStamp = UserRegistry::nextStamp();
+        }
         if (has("flowerId")) mPraiseId = u32(value("flowerId"));
         if (has("flowerNum")) mPraiseNum = u32(value("flowerNum"));
         if (has("update_time")) mUpdateTime = text(value("update_time"));
@@ -439,6 +442,7 @@ void ZRUser::registerRecord() {
         to.mPraiseCount = from.mPraiseCount;
     });
     spread(&ZRUser::mAgeStamp, [](ZRUser& to, const ZRUser& from) { to.mAge = from.mAge; });
+    spread(&ZRUser::mBlackStamp, [](ZRUser& to, const ZRUser& from) { to.mIsblack = from.mIsblack; });
     spread(&ZRUser::mPlaceStamp, [](ZRUser& to, const ZRUser& from) {
         to.mDistance = from.mDistance;
         to.mHasDistance = from.mHasDistance;
@@ -450,6 +454,27 @@ void ZRUser::registerRecord() {
 void ZRUser::shareRelation() {
     mRelationStamp = UserRegistry::nextStamp();
     registerRecord();
+}
+
+void ZRUser::setBlackListed(bool black) {
+    auto keepAlive = self();
+    registerRecord();
+    const bool endsFollow = black && mRelation != 0;
+    const std::uint64_t stamp = UserRegistry::nextStamp();
+    auto others = otherRecords();
+    std::vector<ZRUser*> all{this};
+    for (const auto& user : others) all.push_back(user.get());
+    for (ZRUser* user : all) {
+        user->mIsblack = black;
+        user->mBlocked = black;
+        user->mBlackStamp = stamp;
+    }
+    if (endsFollow) {
+        mRelation = 0;
+        moveFansCount(-1);
+        shareRelation();
+    }
+    for (ZRUser* user : all) user->prepareForDisplay();
 }
 
 void ZRUser::moveFansCount(int delta) {

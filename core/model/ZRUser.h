@@ -39,7 +39,7 @@ public:
     void requestUserInfo();
     void sendCharm();
     void cancelCharm();
-    // Only when not followed: followed at once, undone when the server refuses.
+    // Only when not followed and not on the black list: followed at once, undone when the server refuses.
     void addFollowing();
     // Only when followed: unfollowed at once, undone when the server refuses.
     void cancelFollowing();
@@ -55,6 +55,12 @@ public:
     void registerRecord();
     // The relation was just set (a screen's own answer): every record of the user takes it.
     void shareRelation();
+    // The signed-in user put the user on the black list or took it off (the server agreed): every record of the
+    // user takes the state. Putting a followed user on the black list ends the follow: the relation becomes 0 and
+    // the counts move as for an unfollow. Records that changed tell their observers.
+    void setBlackListed(bool black);
+    // Whether the signed-in user may follow the user now: not followed, and not on the black list.
+    bool canFollow() const { return mRelation == 0 && !mIsblack; }
     // The other live records of the same user.
     std::vector<std::shared_ptr<ZRUser>> otherRecords() const;
     // Forgets every registered user (at sign-out: relations and counts belong to the account that saw them).
@@ -198,6 +204,7 @@ private:
     std::uint64_t mCountsStamp = 0;
     std::uint64_t mAgeStamp = 0;
     std::uint64_t mPlaceStamp = 0;
+    std::uint64_t mBlackStamp = 0;
     std::uint32_t mPraiseId = 0;
     std::uint32_t mPraiseNum = 0;
     std::optional<std::string> mUpdateTime;

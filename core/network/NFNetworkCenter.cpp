@@ -18,6 +18,7 @@
 #include "platform/base/Timer.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 
 namespace {
@@ -304,7 +305,12 @@ void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& pack
     // A session that signed itself out waits only for the tick that drops it: requests meanwhile are answered
     // as if there were no session, instead of waiting in a queue that is about to be dropped.
     if (mSession && mSession->state() != NFSession::kStateSignedOut) {
-        mSession->sendPacket(packet);
+        // With no connection, not even one being made, the request is answered at once: it would only wait for its
+        // time-out, and the person who started it is told now that the app is not connected.
+        if (mStreamSocket)
+            mSession->sendPacket(packet);
+        else
+            mSession->handleNotConnectedPacket(packet);
         return;
     }
     if (auto reply =
@@ -323,11 +329,18 @@ void NFNetworkCenter::streamSocketDidOpen(const std::shared_ptr<NFStreamSocket>&
 void NFNetworkCenter::streamSocketDidClose(const std::shared_ptr<NFStreamSocket>& socket) {
     PF_CHECK_SEQUENCE(mNetworkThreadChecker);
     if (socket != mStreamSocket) return;
-    pf::DispatchQueue::main()->async([] {
+    const bool wasOpen = mSession && mSession->streamSocket() == socket;
+    pf::DispatchQueue::main()->async([wasOpen] {
         if (auto hub = ZRCoreServices::clientHub()) hub->setCurrentUserUnauthorized();
+        if (wasOpen) pf::NotificationCenter::defaultCenter().postNotification(kConnectionLostNotification);
     });
-    if (mSession) mSession->streamSocketDidClose(socket);
     mStreamSocket.reset();
+    // A lost connection, or one that could not be made (refused): nothing the session waits for can be answered
+    // any more, so it is answered now, not at its time-out.
+    if (auto session = mSession) {
+        session->streamSocketDidClose(socket);
+        session->failWaitingPackets();
+    }
 }
 
 void NFNetworkCenter::streamSocketDidReadCache(const std::shared_ptr<NFStreamSocket>& socket, NFReadCache& cache) {

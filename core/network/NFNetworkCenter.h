@@ -21,6 +21,10 @@ class NFSession;
 class NFStreamSocket;
 class ZRPacketSendBase;
 
+// Posted (no object) from the main queue when an open connection to the app server closed: what left on it and
+// waits for an answer that is no reply of its own (a chat message's receipt) will get none.
+inline constexpr const char kConnectionLostNotification[] = "NFConnectionLost";
+
 // The one entry point of the app-server connection: a process-wide singleton owning the network thread
 // "com.kemmo.network" and, on it, the reachability monitor, the current socket and the current session. Every public
 // call hands its work to the network thread without waiting, in call order; a 5-second tick on that thread drives

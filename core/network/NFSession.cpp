@@ -187,15 +187,7 @@ void NFSession::signOut() {
     mSigningOut = true;
     mType = kTypeNone;
     mState = kStateSignedOut;
-    // Every waiting request is answered once, unsent ones first.
-    auto unsent = std::move(mUnsentPackets);
-    auto routing = std::move(mRoutingPackets);
-    mUnsentPackets.clear();
-    mRoutingPackets.clear();
-    for (const auto& packet : unsent)
-        handleTimeoutPacket(packet);
-    for (const auto& packet : routing)
-        handleTimeoutPacket(packet);
+    answerAllWaiting(false);
     if (mStreamSocket && mStreamSocket->isWritable()) mStreamSocket->writePacket(ZRPacketLogoutSend::create());
     mUnsentPackets.clear();
     mRoutingPackets.clear();
@@ -252,10 +244,41 @@ NFWriteResult NFSession::doWritePacket(const std::shared_ptr<ZRPacketSendBase>& 
 
 void NFSession::handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
     PF_CHECK_SEQUENCE(mThreadChecker);
+    answerLocally(packet, false);
+}
+
+void NFSession::handleNotConnectedPacket(const std::shared_ptr<ZRPacketSendBase>& packet) {
+    PF_CHECK_SEQUENCE(mThreadChecker);
+    if (packet) answerLocally(packet, true);
+}
+
+void NFSession::answerLocally(const std::shared_ptr<ZRPacketSendBase>& packet, bool notConnected) {
     auto reply =
         ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet);
-    if (reply) reply->setOutPacket(packet);
+    if (reply) {
+        reply->setOutPacket(packet);
+        reply->setNotConnected(notConnected);
+    }
     handleInPacket(reply, packet);
+}
+
+void NFSession::failWaitingPackets() {
+    PF_CHECK_SEQUENCE(mThreadChecker);
+    auto keep = shared();
+    answerAllWaiting(true);
+}
+
+void NFSession::answerAllWaiting(bool notConnected) {
+    // Every waiting request is answered once, unsent ones first. Answering one may sign the session out (a temporary
+    // session's check), which empties the lists: both are taken first.
+    auto unsent = std::move(mUnsentPackets);
+    auto routing = std::move(mRoutingPackets);
+    mUnsentPackets.clear();
+    mRoutingPackets.clear();
+    for (const auto& packet : unsent)
+        answerLocally(packet, notConnected);
+    for (const auto& packet : routing)
+        answerLocally(packet, notConnected);
 }
 
 void NFSession::checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets) {

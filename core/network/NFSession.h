@@ -55,6 +55,12 @@ public:
     // 0 refused or the socket is busy, 2 taken.
     NFWriteResult doWritePacket(const std::shared_ptr<ZRPacketSendBase>& packet);
     void handleTimeoutPacket(const std::shared_ptr<ZRPacketSendBase>& packet);
+    // Answers a request at once with a local status-302 reply marked as not connected: there is no connection to
+    // write it to.
+    void handleNotConnectedPacket(const std::shared_ptr<ZRPacketSendBase>& packet);
+    // The connection closed, or an attempt to make one failed: every waiting request, unsent ones first, is
+    // answered at once as not connected rather than at its time-out (no reply can come for them any more).
+    void failWaitingPackets();
     void checkTimeoutForPackets(std::deque<std::shared_ptr<ZRPacketSendBase>>& packets);
     // The per-tick work; answers the state.
     int checkRoutine();
@@ -98,6 +104,8 @@ private:
     std::shared_ptr<NFSession> shared() { return std::static_pointer_cast<NFSession>(self()); }
     void decodeFrame(NFReadCache& cache);
     void postSignOut(std::uint32_t status);
+    void answerLocally(const std::shared_ptr<ZRPacketSendBase>& packet, bool notConnected);
+    void answerAllWaiting(bool notConnected);
 
     std::shared_ptr<pf::Dictionary> mAuthorizationInfo;
     std::string mClientID;

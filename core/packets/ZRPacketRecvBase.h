@@ -50,6 +50,10 @@ public:
     void setOutPacket(std::shared_ptr<ZRPacketSendBase> packet) { mOutPacket = std::move(packet); }
     // The envelope's "response" object; null when absent or not an object.
     const std::shared_ptr<pf::Dictionary>& responseDictionary() const { return mResponse; }
+    // A reply made here because the request could not reach the server: the connection was lost while it waited,
+    // or there was none when it was sent (not a server that took it and kept silent).
+    bool isNotConnected() const { return mNotConnected; }
+    void setNotConnected(bool notConnected) { mNotConnected = notConnected; }
 
     const char* className() const override;
 
@@ -61,4 +65,5 @@ private:
     pf::Id mResponseInfo;
     std::shared_ptr<ZRPacketSendBase> mOutPacket;
     std::shared_ptr<pf::Dictionary> mResponse;
+    bool mNotConnected = false;
 };

@@ -486,3 +486,93 @@ TEST_F(NetworkCenterTest, AServerNameThatNeverResolvesHoldsNeitherTheTickNorTheR
     ASSERT_TRUE(driver.runMainUntil([&] { return names->lookups().size() == 2; }, 300));
     EXPECT_EQ(server.acceptedCount(), 0);
 }
+
+namespace {
+
+enum class LostServer { Closes, Refuses, Silent };
+
+class NetworkCenterLostServerTest : public NetworkCenterTest, public ::testing::WithParamInterface<LostServer> {};
+
+std::string lostServerName(const ::testing::TestParamInfo<LostServer>& info) {
+    switch (info.param) {
+    case LostServer::Closes:
+        return "Closes";
+    case LostServer::Refuses:
+        return "Refuses";
+    case LostServer::Silent:
+        return "Silent";
+    }
+    return "Unknown";
+}
+
+} // namespace
+
+// The server goes away under a signed-in session with a request waiting for its reply. When it closes the connection
+// (and when it also refuses new ones) the waiting request, and every request sent while there is no connection, is
+// answered at once as not connected; a reconnect the server refuses is known at once too. A server that stays
+// connected and keeps silent is given the time-out (25 to 30 seconds).
+TEST_P(NetworkCenterLostServerTest, AWaitingRequestIsAnsweredAtOnceOrAtTheTimeOut) {
+    const LostServer lost = GetParam();
+    signIn();
+    server.setHoldReplies(true);
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.frames(kTestCommand).size() == 1; }));
+    driver.waitUntilIdle();
+    const auto answered = [&](std::size_t count) { return [this, count] { return packetDelegate->count() >= count; }; };
+    const auto lastReply = [&] { return packetDelegate->all().back().reply; };
+    const double sent = driver.now();
+    if (lost == LostServer::Silent) {
+        driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+        driver.drainMain();
+        EXPECT_EQ(packetDelegate->count(), 0u);
+        ASSERT_TRUE(driver.runMainUntil(answered(1), 2 * ZRPacketSendBase::kTickStep));
+        EXPECT_GT(driver.now() - sent, ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+        EXPECT_LE(driver.now() - sent, ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
+        EXPECT_EQ(lastReply()->status(), 302u);
+        EXPECT_FALSE(lastReply()->isNotConnected());
+        EXPECT_EQ(server.openConnectionCount(), 1);
+        return;
+    }
+    if (lost == LostServer::Refuses) server.setRefuseConnections(true);
+    server.closeConnections();
+    // Virtual time stands: the answer comes from the closed connection alone.
+    ASSERT_TRUE(driver.runMainUntil(answered(1), 0));
+    EXPECT_EQ(driver.now(), sent);
+    EXPECT_EQ(lastReply()->status(), 302u);
+    EXPECT_TRUE(lastReply()->isNotConnected());
+    ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kTestFailed") == 1; }));
+    EXPECT_TRUE(pf::as<ZRPacketRecvBase>(recorder->last("kTestFailed")->object)->isNotConnected());
+    ASSERT_TRUE(driver.runMainUntil([&] { return services->hub->unauthorized == 1; }));
+
+    // A request sent while there is no connection.
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil(answered(2), 0));
+    EXPECT_TRUE(lastReply()->isNotConnected());
+    EXPECT_TRUE(server.frames(kTestCommand).size() == 1);
+
+    // The seventh tick without a connection tries again.
+    server.setHoldReplies(false);
+    server.releaseHeldReplies();
+    server.setReply(kTestCommand, envelope(0));
+    driver.advance(35);
+    if (lost == LostServer::Closes) {
+        ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginOK") == 2; }));
+        driver.waitUntilIdle();
+        center->sendPacket(request());
+        ASSERT_TRUE(driver.runMainUntil(answered(3), 0));
+        EXPECT_EQ(lastReply()->status(), 0u);
+        return;
+    }
+    // A refused attempt: a request sent with it is answered at once.
+    center->sendPacket(request());
+    ASSERT_TRUE(driver.runMainUntil(answered(3), 0));
+    EXPECT_TRUE(lastReply()->isNotConnected());
+    driver.waitUntilIdle();
+    EXPECT_FALSE(hasSocket());
+    EXPECT_EQ(server.acceptedCount(), 1);
+    server.setRefuseConnections(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NetworkCenterLostServerTest,
+                         ::testing::Values(LostServer::Closes, LostServer::Refuses, LostServer::Silent),
+                         lostServerName);

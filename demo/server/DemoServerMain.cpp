@@ -3,11 +3,19 @@
 // given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device
 // position (unless the environment gives one), and answers until SIGTERM or SIGINT, logging each frame or request
 // nothing answered on one line of the standard error. With --ports it takes the ports that file names when they are
-// free (the addresses an app stored in a former run stay valid) and writes the ports it took there.
-//   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>]
+// free (the addresses an app stored in a former run stay valid) and writes the ports it took there. With --state
+// it keeps what people change in that file, and only one demo_server at a time runs on a state: the first holds a
+// lock on "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says
+// who holds it and exits with status 3. It serves as a small real server does: no frame or request is kept, frames
+// and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped.
+//   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>]
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,21 +50,35 @@ demo::DemoServers::Ports readPorts(const std::string& file) {
     return ports;
 }
 
-// Logs the entries of the list past those logged before.
-void logNew(const std::vector<std::string>& entries, std::size_t& logged, const char* what) {
-    for (; logged < entries.size(); ++logged) {
-        std::string line = entries[logged];
-        for (char& c : line) {
-            if (c == '\n' || c == '\r') {
-                c = ' ';
-            }
-        }
-        if (line.size() > 300) {
-            line = line.substr(0, 300) + "...";
-        }
-        std::fprintf(stderr, "demo_server: unanswered %s: %s\n", what, line.c_str());
-    }
+void logLine(const std::string& line) {
+    std::fprintf(stderr, "demo_server: %s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// Takes the state's lock, or says who holds it: the descriptor that holds it (kept open for the whole run), or -1.
+int lockState(const std::string& stateFile) {
+    const std::string path = stateFile + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logLine("cannot open the lock " + path + ": " + std::strerror(errno));
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        char pid[32] = {};
+        [[maybe_unused]] ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        const std::string holder = pid[0] ? std::string(" (process ") + std::strtok(pid, "\n") + ")" : "";
+        logLine(held ? "the state " + stateFile + " is in use by another demo_server" + holder +
+                           ": the app is already running on it (one server per state)"
+                     : "cannot lock " + path + ": " + std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        // The pid only names the holder in a refusal; the lock holds without it.
+    }
+    return fd;
 }
 
 } // namespace
@@ -90,7 +112,12 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+    // One server per state: a second one would keep a copy of its own, and the last to write would win.
+    if (!stateFile.empty() && lockState(stateFile) < 0) {
+        return 3;
+    }
     demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile);
+    servers.serveBounded(logLine);
     if (!servers.loadError().empty()) {
         std::fprintf(stderr, "demo_server: the seed %s did not load: %s\n", seed.c_str(), servers.loadError().c_str());
         return 1;
@@ -135,13 +162,10 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     };
     logState();
-    std::size_t frames = 0, requests = 0;
     timespec tick{0, 200 * 1000 * 1000};
     for (;;) {
         int sig = sigtimedwait(&stop, nullptr, &tick);
         logState();
-        logNew(servers.unseeded(), frames, "frame");
-        logNew(servers.unrouted(), requests, "request");
         if (sig == SIGTERM || sig == SIGINT) {
             break;
         }

@@ -504,3 +504,34 @@ TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
         EXPECT_EQ(servers.state()->follows(kEli), round % 2 == 1);
     }
 }
+
+// The media server serves regular files inside its folders only: a symbolic link in the uploads folder or the media
+// folder that points outside it is not followed.
+TEST(DemoStateFile, ALinkOutOfItsFolderIsNotServed) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(home.file("secret"), "a file outside the folders"));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        ASSERT_NE(upload(servers.mediaServer.port(), "up/a.mp4", "first").find("200"), std::string::npos);
+        ASSERT_NE(upload(servers.mediaServer.port(), "up/b.mp4", "second").find("200"), std::string::npos);
+    }
+    const std::string uploads = demo::DemoServers::stateFolder(path);
+    ASSERT_TRUE(pf::FileUtil::remove(uploads + "/upload-0.mp4"));
+    ASSERT_EQ(::symlink(home.file("secret").c_str(), (uploads + "/upload-0.mp4").c_str()), 0);
+
+    const std::string media = home.file("media");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(media + "/v"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(media + "/v/own.mp4", "a seed clip"));
+    ASSERT_EQ(::symlink(home.file("secret").c_str(), (media + "/v/out.mp4").c_str()), 0);
+    ASSERT_EQ(::symlink((media + "/v/own.mp4").c_str(), (media + "/v/alias.mp4").c_str()), 0);
+
+    demo::DemoServers again(KM_DEMO_SEED, media, {}, path);
+    const int port = again.mediaServer.port();
+    EXPECT_EQ(get(port, "/up/a.mp4"), "");
+    EXPECT_EQ(get(port, "/up/b.mp4"), "second");
+    EXPECT_EQ(get(port, "/v/own.mp4"), "a seed clip");
+    EXPECT_EQ(get(port, "/v/alias.mp4"), "a seed clip"); // a link that stays inside is followed
+    EXPECT_EQ(get(port, "/v/out.mp4"), "");
+    EXPECT_EQ(get(port, "/v"), ""); // a folder is no file
+}

@@ -134,7 +134,39 @@ TEST_F(DemoStateTest, AFollowIsAFollowOnEveryListThatNamesTheUser) {
     EXPECT_EQ(relationsOf(ask(87, R"({"themeId":301,"currentPage":1})"), kEli), std::vector<int>{0});
     EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), followed - 1);
     // A user the seed follows (in the followed feed) shows followed on a list whose rule said otherwise.
-    EXPECT_EQ(relationsOf(ask(91, R"({"currentPage":1})"), kAnn), std::vector<int>{1});
+    EXPECT_EQ(relationsOf(ask(74, R"({"currentPage":1,"pageSize":21,"sex":0})"), kAnn), std::vector<int>{1});
+}
+
+// Recommended users are people the account does not follow; once it follows everyone, the ones it follows.
+TEST_F(DemoStateTest, RecommendedUsersAreTheOnesTheAccountDoesNotFollow) {
+    auto listed = [&] {
+        std::vector<std::pair<std::uint32_t, int>> users;
+        auto list = responseOf(ask(91, R"({"currentPage":1,"pageSize":20})"))->arrayForKey("userList");
+        for (const pf::Id& item : *list) {
+            auto user = pf::as<pf::Dictionary>(item);
+            users.emplace_back(static_cast<std::uint32_t>(user->longLongForKey("userId")), user->intForKey("relation"));
+        }
+        return users;
+    };
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":30})")), 0); // blocked: never recommended, and not followed
+    auto first = listed();
+    ASSERT_FALSE(first.empty());
+    for (const auto& [id, relation] : first) {
+        EXPECT_FALSE(servers.state()->follows(id)) << id;
+        EXPECT_EQ(relation, 0) << id;
+        EXPECT_NE(id, 7u);
+        EXPECT_NE(id, 30u);
+    }
+    for (const auto& [id, relation] : first) {
+        ASSERT_EQ(statusOf(ask(12, "{\"friendId\":" + std::to_string(id) + "}")), 0);
+    }
+    auto followedAll = listed();
+    ASSERT_FALSE(followedAll.empty());
+    for (const auto& [id, relation] : followedAll) {
+        EXPECT_TRUE(servers.state()->follows(id)) << id;
+        EXPECT_EQ(relation, 1) << id;
+        EXPECT_NE(id, 30u);
+    }
 }
 
 TEST_F(DemoStateTest, ALikeAndACommentShowOnEveryScreenOfTheVideo) {
@@ -293,6 +325,24 @@ std::size_t listed(const std::shared_ptr<pf::Dictionary>& reply) {
 
 } // namespace
 
+// A connection made again (the server restarted) signs in automatically (command 31): the account is answered as at
+// its sign-in, with what the person changed; another account is refused.
+TEST_F(DemoStateTest, TheAutomaticSignInOfANewConnectionIsAnswered) {
+    const std::string account = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
+    ASSERT_NE(ask(26, R"({"userId":7,"petName":"Harbour Demo","sex":1})"), nullptr);
+    auto again = ask(31, account);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(statusOf(again), 0);
+    auto user = userInfoOf(again);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->longLongForKey("userId"), 7);
+    EXPECT_EQ(pf::stringValue(user->objectForKey("petName")), "Harbour Demo");
+    auto other = ask(31, R"({"userName":"13900000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})");
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(statusOf(other), 0);
+    EXPECT_TRUE(servers.unseeded().empty()) << ::testing::PrintToString(servers.unseeded());
+}
+
 // A user's profile (command 5) and centre (command 6) carry its counts: its fans and whom it follows as its lists
 // have them, the likes of its videos; a follow and a like move them.
 TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike) {
@@ -329,6 +379,42 @@ TEST_F(DemoStateTest, AProfileCarriesTheUsersCountsAndTheyFollowAFollowAndALike)
     ask(10, R"({"videoId":511})");
     EXPECT_EQ(centre(kAnn).likes, annLikes + 1);
     EXPECT_EQ(profile(kAnn).likes, annLikes + 1);
+}
+
+// The black list and a follow agree: black-listing a followed user ends the follow (her fans and the account's
+// follows count one less), a follow of a black-listed user is refused with a reason, and off the list she can be
+// followed again.
+TEST_F(DemoStateTest, TheBlackListEndsAFollowAndRefusesANewOne) {
+    constexpr std::uint32_t kIvy = 29;
+    auto profile = [&](std::uint32_t id) { return countsOf(userInfoOf(ask(5, R"({"userId":)" + std::to_string(id) + "}"))); };
+    const Counts before = profile(kIvy);
+    const int following = responseOf(ask(18, "{}"))->intForKey("attentions");
+
+    EXPECT_EQ(statusOf(ask(12, R"({"friendId":29})")), 0);
+    EXPECT_EQ(profile(kIvy).fans, before.fans + 1);
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":29})")), 0);
+    EXPECT_TRUE(servers.state()->blocks(kIvy));
+    EXPECT_FALSE(servers.state()->follows(kIvy));
+    EXPECT_EQ(profile(kIvy).fans, before.fans);
+    EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), following);
+    EXPECT_EQ(relationsOf(ask(5, R"({"userId":29})"), kIvy), std::vector<int>{0});
+
+    auto refused = ask(12, R"({"friendId":29})");
+    EXPECT_NE(statusOf(refused), 0);
+    EXPECT_NE(refused->dictionaryForKey("response_header")->textForKey("errorInfo"), "");
+    EXPECT_EQ(responseOf(refused)->intForKey("friendId"), 29);
+    EXPECT_EQ(responseOf(refused)->intForKey("relation"), 0);
+    EXPECT_FALSE(servers.state()->follows(kIvy));
+    EXPECT_EQ(profile(kIvy).fans, before.fans);
+    EXPECT_EQ(responseOf(ask(18, "{}"))->intForKey("attentions"), following);
+    // A follow the seed's rules answer (Bo's) is refused the same way.
+    ask(14, R"({"friendId":22})");
+    EXPECT_NE(statusOf(ask(12, R"({"friendId":22})")), 0);
+    EXPECT_FALSE(servers.state()->follows(22));
+
+    EXPECT_EQ(statusOf(ask(29, R"({"friendId":29})")), 0);
+    EXPECT_EQ(statusOf(ask(12, R"({"friendId":29})")), 0);
+    EXPECT_TRUE(servers.state()->follows(kIvy));
 }
 
 // Every reply that names a user gives it the same age and sex (Bo is not 20 in his centre and 27 on a list).

@@ -58,6 +58,7 @@ struct VideoSpec {
     std::string url = "http://127.0.0.1:9/v/5.mp4";
     std::string picture;        // "videoPic"
     std::string praiserPicture; // each praiser's "pic"
+    double age = 7200;          // seconds before now ("update_time")
 };
 
 inline std::string videoJson(const VideoSpec& v) {
@@ -72,7 +73,7 @@ inline std::string videoJson(const VideoSpec& v) {
         return out;
     };
     return R"({"videoId":)" + std::to_string(v.id) + R"(,"url":")" + v.url + R"(","videoPic":")" + v.picture +
-           R"(","title":")" + escape(v.title) + R"(","update_time":")" + dateTextBeforeNow(7200) +
+           R"(","title":")" + escape(v.title) + R"(","update_time":")" + dateTextBeforeNow(v.age) +
            R"(","flower_total":)" + std::to_string(v.praiseTotal) + R"(,"reply_total":)" +
            std::to_string(v.replyTotal) + R"(,"flower_state":)" + (v.praised ? "1" : "0") + R"(,"flowerList":)" +
            praiserList(v.praisers, v.praiserPicture) + "}";

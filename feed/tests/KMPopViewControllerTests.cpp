@@ -21,6 +21,8 @@
 #include "feed/pages/more/KMPopViewController.h"
 #include "feed/tests/FeedListTestKit.h"
 #include "feed/tests/MoreTestKit.h"
+#include "platform/base/Clock.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
@@ -210,6 +212,45 @@ TEST(KMPopViewController, AGenderAppliesToThePageShownAndTheStyleCarriesOver) {
     EXPECT_EQ(fx.appServer.frames(ZRCommand::WeekPopActivities).size(), 2u);
 }
 
+// Without a position the day's and the week's top videos list (their distances unknown), and the nearby page says
+// that location is off and asks for nothing, whether it is turned to by its title or by a drag.
+TEST(KMPopViewController, WithoutAPositionTheNearbyPageSaysLocationIsOff) {
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "dragged to" : "chosen");
+        ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+        auto noPosition = ZRLocationManager::create();
+        ZRCoreServices::setPositionSource(noPosition);
+        moretest::resetSharedListModels(fx);
+        auto nearby = modelOf(fx.client()->nearbyPopActivitiesModel());
+        auto screen = pf::UIViewController::create<KMPopViewController>();
+        fx.show(screen);
+        waitForPage(fx, *screen->dayPopViewController());
+        EXPECT_FALSE(screen->dayPopViewController()->dataSource().empty());
+        if (drag) {
+            for (int page = 0; page < 2; ++page) {
+                fx.driver.drag(*screen->dayPopViewController()->view()).to(-100, 0).to(-200, 0).release();
+                fx.settle(1);
+            }
+        } else {
+            screen->setSelectedIndex(1, false);
+            fx.settle(1);
+            screen->setSelectedIndex(2, false);
+            fx.settle(1);
+        }
+        auto* page = screen->nearbyPopViewController();
+        ASSERT_EQ(screen->selectedViewController().get(), page);
+        EXPECT_FALSE(screen->weekPopViewController()->dataSource().empty());
+        EXPECT_TRUE(nearby->isWithoutPosition());
+        EXPECT_FALSE(nearby->isLoading());
+        EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyPopActivities).empty()) << "nothing is near no position";
+        expectEmptyTip(*page, page->locationOffView(), "ENABLE_LOCATION_TIP");
+        if (!drag) {
+            moretest::expectScreen(fx, "popular_nearby_location_off");
+        }
+        ZRCoreServices::setPositionSource(nullptr);
+    }
+}
+
 // ---- nearby videos
 
 TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverTheSharedModelHolds) {
@@ -328,9 +369,10 @@ TEST(KMNearbyActivitiesViewController, AFirstPageNobodyAnswersSaysSoAtTheTimeOut
     EXPECT_NE(screen->tableView()->tableFooterView(), screen->failureView());
 }
 
-// The server goes away under a list with rows: a pull asks again, the spinner holds until the session gives the
-// request up, and then the list keeps its rows and says why nothing came (a toast), whether the connection was closed
-// or the server took the request and never answered it.
+// The server goes away under a list with rows: a pull asks again and the list keeps its rows and says why nothing
+// came (a toast). With the connection closed (before the pull, or while the page was asked for) it says at once that
+// the app is not connected; a server that took the request and never answered holds the spinner until the session
+// gives the request up.
 // The nearby list on the demo seed at its position, its first page shown.
 struct NearbyListWithRows {
     ShellScreenFixture fx{ShellScreenFixture::AppData::DemoSeed};
@@ -348,8 +390,10 @@ struct NearbyListWithRows {
 };
 
 TEST(KMNearbyActivitiesViewController, ARefreshTheServerNeverAnswersKeepsTheRowsAndSaysSo) {
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed ? "connection closed" : "no answer");
+    enum class Server { Closed, ClosesWhileWaiting, Silent };
+    for (const Server server : {Server::Closed, Server::ClosesWhileWaiting, Server::Silent}) {
+        const bool closed = server == Server::Closed;
+        SCOPED_TRACE(closed ? "connection closed" : server == Server::Silent ? "no answer" : "closed while waiting");
         KXToastView::resetSharedInstance();
         NearbyListWithRows shown;
         auto& fx = shown.fx;
@@ -366,32 +410,46 @@ TEST(KMNearbyActivitiesViewController, ARefreshTheServerNeverAnswersKeepsTheRows
         } else {
             fx.appServer.setHoldReplies(true);
         }
+        const double pulled = pf::Clock::currentTime();
         fx.driver.drag(*screen->tableView()).to(0, 40).to(0, 80).to(0, 120).release();
         fx.driver.drain();
-        ASSERT_TRUE(model->isLoading());
-        EXPECT_EQ(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+        if (!closed) {
+            ASSERT_TRUE(model->isLoading());
+            EXPECT_EQ(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
+        }
         if (!closed) {
             ASSERT_TRUE(fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::NearbyActivities).size() == 1; }));
         }
-        fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
-        fx.settle(0.1);
-        EXPECT_TRUE(model->isLoading()) << "the session waits 25 to 30 seconds";
-        EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
-        ASSERT_TRUE(fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+        if (server == Server::Silent) {
+            fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
+            fx.settle(0.1);
+            EXPECT_TRUE(model->isLoading()) << "the session waits 25 to 30 seconds";
+            EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+            ASSERT_TRUE(fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+        } else {
+            if (server == Server::ClosesWhileWaiting) {
+                fx.appServer.closeConnections();
+            }
+            // The closed connection alone ends the wait: the pull's own frames, no time-out.
+            ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !model->isLoading(); }, 0));
+            EXPECT_LT(pf::Clock::currentTime() - pulled, 1);
+        }
         fx.settle(0.5);
         EXPECT_NE(screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
-        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("REQUEST_NOT_ANSWERED"));
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+                  pf::localizedString(server == Server::Silent ? "REQUEST_NOT_ANSWERED" : "NOT_CONNECTED"));
         EXPECT_EQ(KXToastView::sharedInstance()->superview() != nullptr, true);
         // The rows stay; the empty list's message is not shown over them.
         EXPECT_EQ(screen->dataSource(), rows);
         EXPECT_NE(screen->tableView()->tableFooterView(), screen->failureView());
-        if (!closed) {
+        if (server == Server::Silent) {
             moretest::expectScreen(fx, "nearby_refresh_unanswered");
         }
         // Said once: the toast goes and does not come back by itself.
         fx.settle(5);
         EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
         fx.appServer.setHoldReplies(false);
+        fx.appServer.releaseHeldReplies();
         fx.appServer.setRefuseConnections(false);
     }
 }

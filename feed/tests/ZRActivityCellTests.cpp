@@ -8,6 +8,8 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/testing/TestPosition.h"
+#include "platform/base/Clock.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "core/client/ZRClient.h"
 #include "core/model/KMRecordModel.h"
 #include "core/packets/ZRCommand.h"
@@ -270,6 +272,38 @@ TEST(ZRActivityCell, FollowSwapsToTheFollowedLabelAtOnceAndSendsTheRequest) {
     }
 }
 
+// Nobody on the black list is followed from a row: when another screen's record of the author goes onto the black
+// list, the row's follow button shows at once that it takes no touch, and a tap sends nothing; off the list it
+// follows again.
+TEST(ZRActivityCell, NobodyOnTheBlackListIsFollowedFromARow) {
+    CellScene scene;
+    auto user = feedtest::makeUser(userWith(VideoSpec{}));
+    scene.show(user);
+    ASSERT_TRUE(scene.cell->followButton()->isEnabled());
+
+    auto centreRecord = ZRUser::initWithUserId(user->userId());
+    centreRecord->setBlackListed(true);
+    EXPECT_TRUE(user->isblack());
+    EXPECT_EQ(scene.cell->followButton()->superview(), scene.cell->contentView());
+    EXPECT_FALSE(scene.cell->followButton()->isEnabled());
+    scene.fx.driver.tap(*scene.cell->followButton());
+    scene.cell->onFollow();
+    scene.fx.settle(1);
+    EXPECT_EQ(user->relation(), 0u);
+    EXPECT_TRUE(scene.fx.appServer.frames(ZRCommand::AddFollowing).empty());
+    // A row shown later for the same author knows it too.
+    auto later = feedtest::makeUser(userWith(VideoSpec{}));
+    scene.show(later);
+    EXPECT_FALSE(scene.cell->followButton()->isEnabled());
+
+    centreRecord->setBlackListed(false);
+    ASSERT_TRUE(scene.cell->followButton()->isEnabled());
+    scene.fx.driver.tap(*scene.cell->followButton());
+    EXPECT_EQ(scene.cell->followedLabel()->superview(), scene.cell->contentView());
+    ASSERT_TRUE(
+        scene.fx.waitForServers([&] { return scene.fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
+}
+
 // ---- praise
 
 TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {
@@ -342,12 +376,13 @@ TEST(ZRActivityCell, PraiseSendsTheRequestAndZoomsTheIconForPointThreeSeconds) {
 }
 
 // A like, a take-back of a like or a follow is shown at once, before its request leaves. When the request fails the
-// record puts the state back, and the cell on screen says what was put back and why: nothing came by the session's
-// time-out (the server took the request and kept silent, or the connection was closed), or the server refused it
-// (its text). "Already praised" keeps the like and says nothing.
+// record puts the state back, and the cell on screen says what was put back and why: with no connection (closed and
+// refused before the tap, or closed while the request waited for its answer) at once, that the app is not connected;
+// with a connected server that took the request and kept silent, at the session's time-out, that nothing came; or
+// the server's refusal (its text). "Already praised" keeps the like and says nothing.
 TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
     enum class Action { Praise, CancelPraise, Follow };
-    enum class Server { Silent, Closed, Refuses, AlreadyPraised };
+    enum class Server { Silent, Closed, ClosesWhileWaiting, Refuses, AlreadyPraised };
     struct Case {
         const char* name;
         Action action;
@@ -356,13 +391,18 @@ TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
         std::string why;
     };
     const std::string unanswered = pf::localizedString("REQUEST_NOT_ANSWERED");
+    const std::string notConnected = pf::localizedString("NOT_CONNECTED");
     const Case cases[] = {
         {"like, silent server", Action::Praise, Server::Silent, "PRAISE_TAKEN_BACK", unanswered},
-        {"like, connection closed", Action::Praise, Server::Closed, "PRAISE_TAKEN_BACK", unanswered},
+        {"like, connection closed", Action::Praise, Server::Closed, "PRAISE_TAKEN_BACK", notConnected},
+        {"like, closed while waiting", Action::Praise, Server::ClosesWhileWaiting, "PRAISE_TAKEN_BACK", notConnected},
         {"like, refused", Action::Praise, Server::Refuses, "PRAISE_TAKEN_BACK", "Video is gone"},
         {"like, already praised", Action::Praise, Server::AlreadyPraised, nullptr, ""},
-        {"take back, connection closed", Action::CancelPraise, Server::Closed, "CANCEL_PRAISE_TAKEN_BACK", unanswered},
+        {"take back, connection closed", Action::CancelPraise, Server::Closed, "CANCEL_PRAISE_TAKEN_BACK",
+         notConnected},
         {"follow, silent server", Action::Follow, Server::Silent, "FOLLOW_TAKEN_BACK", unanswered},
+        {"follow, closed while waiting", Action::Follow, Server::ClosesWhileWaiting, "FOLLOW_TAKEN_BACK",
+         notConnected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +418,7 @@ TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
                                                                          : ZRCommand::AddFollowing;
         switch (c.server) {
         case Server::Silent:
+        case Server::ClosesWhileWaiting:
             scene.fx.appServer.setHoldReplies(true);
             break;
         case Server::Closed:
@@ -398,14 +439,26 @@ TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
             return c.action == Action::Follow ? user->relation() != 0 : movie->praiseSent();
         };
         const bool before = shown();
+        const double tapped = pf::Clock::currentTime();
         scene.fx.driver.tap(c.action == Action::Follow ? *scene.cell->followButton() : *scene.cell->praiseButton());
-        EXPECT_NE(shown(), before) << "shown at once";
-        if (c.server == Server::Silent || c.server == Server::Closed) {
+        if (c.server != Server::Closed) {
+            // (With no connection it may be taken back within the tap's own pass.)
+            EXPECT_NE(shown(), before) << "shown at once";
+        }
+        if (c.server == Server::Silent) {
             // Nothing is said before the session gives the request up, 25 to 30 seconds after it was sent.
             scene.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit - ZRPacketSendBase::kTickStep);
             scene.fx.settle(0.1);
             EXPECT_NE(shown(), before);
             EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown);
+        } else if (c.server == Server::Closed || c.server == Server::ClosesWhileWaiting) {
+            if (c.server == Server::ClosesWhileWaiting) {
+                ASSERT_TRUE(scene.fx.appServer.waitFor([&] { return scene.fx.appServer.frames(command).size() == 1; }));
+                scene.fx.appServer.closeConnections();
+            }
+            // Without a connection the answer comes at once, with no time-out.
+            ASSERT_TRUE(scene.fx.driver.loop().runMainUntil([&] { return shown() == before; }, 0));
+            EXPECT_LT(pf::Clock::currentTime() - tapped, 1);
         } else {
             // The answer comes once the state was seen.
             ASSERT_TRUE(scene.fx.appServer.waitFor([&] { return scene.fx.appServer.frames(command).size() == 1; }));
@@ -433,8 +486,36 @@ TEST(ZRActivityCell, AChangeTakenBackAfterItsRequestFailedSaysWhy) {
             scene.fx.driver.screenshot("activity_cell_like_taken_back", 2);
         }
         scene.fx.appServer.setHoldReplies(false);
+        scene.fx.appServer.releaseHeldReplies();
         scene.fx.appServer.setRefuseConnections(false);
     }
+}
+
+// A row's relative time keeps up with the clock while it is on screen: "4 min ago" reads "10 min ago" six minutes
+// later, and counts hours once the hour is full.
+TEST(ZRActivityCell, TheRelativeTimeKeepsRunningWhileOnScreen) {
+    CellScene scene;
+    VideoSpec video;
+    video.age = 4 * 60;
+    auto user = feedtest::makeUser(userWith(video));
+    scene.show(user);
+    const auto shownTime = [&] {
+        auto text = scene.cell->timeLabel()->text();
+        return text ? *text : std::string();
+    };
+    const std::string minutes = pf::localizedString("MINUTES_AGO");
+    EXPECT_EQ(shownTime(), "4" + minutes);
+    scene.fx.driver.advance(6 * 60);
+    EXPECT_EQ(shownTime(), "10" + minutes);
+    scene.fx.driver.advance(50 * 60);
+    EXPECT_EQ(shownTime(), "1" + pf::localizedString("HOURS_AGO"));
+    // Off screen nothing runs; back on screen the row shows the time at once.
+    auto parent = scene.cell->superview();
+    scene.cell->removeFromSuperview();
+    scene.fx.driver.advance(60 * 60);
+    EXPECT_EQ(shownTime(), "1" + pf::localizedString("HOURS_AGO"));
+    parent->addSubview(scene.cell);
+    EXPECT_EQ(shownTime(), "2" + pf::localizedString("HOURS_AGO"));
 }
 
 // A cell of a screen further down the stack says nothing: the screen on top speaks for the record.

@@ -56,10 +56,11 @@ def star(cx, cy, r0, r1, rotation=-math.pi / 2):
 # --- Activity cell: the follow, comment, praise and more buttons (icons 10 to 14 points beside a 14-point title
 # in a 65 x 30 button) and the buttons' background.
 
-# Follow: a plus, accent red (darker when pressed).
+# Follow: a plus, accent red (darker when pressed), dark grey while following is not possible.
 plus = union(seg(5, 1.5, 5, 8.5, 1.8), seg(1.5, 5, 8.5, 5, 1.8))
 draw('list_icon_add_1', 10, 10, [(plus, ACCENT)])
 draw('list_icon_add_2', 10, 10, [(plus, PRESSED)])
+draw('list_icon_add_3', 10, 10, [(plus, grey(102))])
 
 # Comment: a speech bubble outline with a tail at the bottom left.
 bubble = union(minus(rrect(1, 1.5, 13, 10.5, 3), rrect(2.5, 3, 11.5, 9, 1.6)),

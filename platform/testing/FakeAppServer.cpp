@@ -218,17 +218,27 @@ void FakeAppServer::wake() {
 void FakeAppServer::serve() {
     while (true) {
         std::vector<pollfd> fds;
+        std::vector<int> backlog;
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopping) return;
             fds.push_back({mWakeFd.get(), POLLIN, 0});
             if (mListener) fds.push_back({mListener.get(), POLLIN, 0});
-            for (int fd : mOrder)
-                fds.push_back({fd, POLLIN, 0});
+            for (int fd : mOrder) {
+                const bool unsent = !mConnections.at(fd).output.empty();
+                const bool waiting = mBacklog.count(fd) != 0; // has frames to take before it is read again
+                fds.push_back({fd, static_cast<short>((waiting ? 0 : POLLIN) | (unsent ? POLLOUT : 0)), 0});
+            }
+            backlog.assign(mBacklog.begin(), mBacklog.end());
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+        if (::poll(fds.data(), fds.size(), backlog.empty() ? -1 : 0) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
+            if (p.revents & POLLOUT) {
+                std::lock_guard<std::mutex> guard(mMutex);
+                if (mConnections.count(p.fd)) flushLocked(p.fd);
+                if (p.revents == POLLOUT) continue;
+            }
             if (p.fd == mWakeFd.get()) {
                 std::uint64_t value;
                 [[maybe_unused]] ssize_t n = ::read(mWakeFd.get(), &value, sizeof value);
@@ -244,7 +254,7 @@ void FakeAppServer::serve() {
                 } else {
                     const int one = 1;
                     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    mConnections[client] = Connection{client, mAccepted, {}};
+                    mConnections[client] = Connection{client, mAccepted, {}, {}};
                     mOrder.push_back(client);
                 }
                 mChanged.notify_all();
@@ -253,30 +263,47 @@ void FakeAppServer::serve() {
             lock.unlock();
             handleReadable(p.fd);
         }
+        for (int fd : backlog)
+            handleReadable(fd, false);
+        logPending();
     }
 }
 
-void FakeAppServer::handleReadable(int fd) {
+void FakeAppServer::handleReadable(int fd, bool read) {
     char buffer[65536];
     std::unique_lock<std::mutex> lock(mMutex);
     auto found = mConnections.find(fd);
     if (found == mConnections.end()) return;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        closeConnectionLocked(fd);
-        mChanged.notify_all();
-        return;
+    mBacklog.erase(fd);
+    if (read) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+            closeConnectionLocked(fd);
+            mChanged.notify_all();
+            return;
+        }
+        found->second.input.append(buffer, static_cast<std::size_t>(n));
     }
-    found->second.input.append(buffer, static_cast<std::size_t>(n));
-    while (true) {
+    // Bounded serving takes one frame of a connection in each turn of the loop, so that one that sends many waits
+    // for its own replies, not the others; it is read again once what it sent is answered.
+    constexpr int kFramesPerTurn = 1;
+    for (int taken = 0;; ++taken) {
         auto it = mConnections.find(fd);
         if (it == mConnections.end()) return;
         Connection& connection = it->second;
         if (connection.input.size() < 12) return;
+        if (mBounds && taken == kFramesPerTurn) {
+            mBacklog.insert(fd);
+            return;
+        }
         const std::uint32_t length = readLe32(connection.input, 0);
-        if (length < 12) {
-            // The client broke the framing: nothing after this can be read.
+        if (length < 12 || (mBounds && length > mBounds->frameLength)) {
+            // The client broke the framing (nothing after this can be read) or claims more than is taken.
+            if (mBounds)
+                mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: a frame of " +
+                                        std::to_string(length) + " bytes (frames are 12 to " +
+                                        std::to_string(mBounds->frameLength) + ")");
             closeConnectionLocked(fd);
             mChanged.notify_all();
             return;
@@ -293,7 +320,7 @@ void FakeAppServer::handleReadable(int fd) {
         // The frame is recorded once its reply is sent or held: a test that has seen the frame can release what
         // it holds without missing that reply.
         auto record = [&] {
-            mFrames.push_back(frame);
+            if (!mBounds) mFrames.push_back(frame);
             mChanged.notify_all();
         };
 
@@ -328,7 +355,11 @@ void FakeAppServer::handleReadable(int fd) {
             }
         }
         if (!reply && !rule) {
-            mUnseeded.push_back(frame);
+            if (mBounds)
+                mPendingLines.push_back("unanswered frame: command " + std::to_string(frame.command) + ", " +
+                                        std::to_string(frame.length) + " bytes: " + printable(frame.body));
+            else
+                mUnseeded.push_back(frame);
             record();
             continue;
         }
@@ -344,10 +375,91 @@ void FakeAppServer::handleReadable(int fd) {
         }
         if (mHold)
             mHeld.push_back({fd, bytes});
+        else if (mBounds)
+            queueLocked(fd, bytes);
         else
             sendAll(fd, bytes);
         record();
     }
+}
+
+void FakeAppServer::queueLocked(int fd, const std::string& bytes) {
+    auto found = mConnections.find(fd);
+    if (found == mConnections.end()) return;
+    found->second.output += bytes;
+    flushLocked(fd);
+    found = mConnections.find(fd);
+    if (found == mConnections.end()) return;
+    const std::size_t unsent = found->second.output.size();
+    if (unsent > mBounds->unsentBytes) {
+        mPendingLines.push_back("connection " + std::to_string(found->second.index) + " closed: it left " +
+                                std::to_string(unsent) + " bytes of replies unread (the bound is " +
+                                std::to_string(mBounds->unsentBytes) + ")");
+        closeConnectionLocked(fd);
+        mChanged.notify_all();
+    }
+    if (unsent > 0) wake(); // the loop waits for the socket to take more, or logs the closing
+
+}
+
+void FakeAppServer::flushLocked(int fd) {
+    Connection& connection = mConnections.at(fd);
+    std::size_t sent = 0;
+    while (sent < connection.output.size()) {
+        const ssize_t n = ::send(fd, connection.output.data() + sent, connection.output.size() - sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            break;
+        } else {
+            // The peer is gone: its replies with it (its reading side ends the connection).
+            connection.output.clear();
+            sent = 0;
+            break;
+        }
+    }
+    connection.output.erase(0, sent);
+    if (connection.output.empty()) connection.output.shrink_to_fit();
+}
+
+void FakeAppServer::logPending() {
+    std::vector<std::string> lines;
+    LogLine log;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        lines.swap(mPendingLines);
+        log = mLog;
+    }
+    for (const std::string& line : lines)
+        if (log) log(line);
+}
+
+void FakeAppServer::serveBounded(Bounds bounds, LogLine log) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mBounds = bounds;
+    mLog = std::move(log);
+    mFrames.clear();
+    mUnseeded.clear();
+}
+
+std::string FakeAppServer::printable(const std::string& bytes, std::size_t limit) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (bytes.size() > limit) out += "... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
 }
 
 void FakeAppServer::sendAll(int fd, const std::string& bytes) {
@@ -373,6 +485,7 @@ void FakeAppServer::closeConnectionLocked(int fd) {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     mConnections.erase(it);
+    mBacklog.erase(fd);
     std::erase(mOrder, fd);
     std::erase_if(mHeld, [fd](const Held& held) { return held.fd == fd; });
 }
@@ -487,9 +600,14 @@ void FakeAppServer::setHoldReplies(bool hold) {
 
 void FakeAppServer::releaseHeldReplies() {
     std::lock_guard<std::mutex> guard(mMutex);
-    for (const Held& held : mHeld)
-        sendAll(held.fd, held.bytes);
-    mHeld.clear();
+    std::vector<Held> pending;
+    pending.swap(mHeld);
+    for (const Held& held : pending) {
+        if (mBounds)
+            queueLocked(held.fd, held.bytes);
+        else
+            sendAll(held.fd, held.bytes);
+    }
 }
 
 bool FakeAppServer::push(std::uint32_t command, std::uint32_t rid, const std::string& body) {
@@ -499,7 +617,10 @@ bool FakeAppServer::push(std::uint32_t command, std::uint32_t rid, const std::st
 bool FakeAppServer::sendRaw(const std::string& bytes) {
     std::lock_guard<std::mutex> guard(mMutex);
     if (mOrder.empty()) return false;
-    sendAll(mOrder.back(), bytes);
+    if (mBounds)
+        queueLocked(mOrder.back(), bytes);
+    else
+        sendAll(mOrder.back(), bytes);
     return true;
 }
 
@@ -554,6 +675,7 @@ std::size_t FakeAppServer::unacknowledgedBytes() const {
     for (int fd : mOrder) {
         int queued = 0;
         if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) total += static_cast<std::size_t>(queued);
+        total += mConnections.at(fd).output.size();
     }
     return total;
 }

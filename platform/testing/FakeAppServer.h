@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,22 @@ public:
     void setHoldReplies(bool hold);
     void releaseHeldReplies();
 
+    // --- Serving as a small real server does, for a program that runs it for long (the demo's): from the call on,
+    // no frame is kept (frames() and unseededFrames() stay empty) and a frame nothing answers is logged in one line,
+    // cut and escaped; replies go out without blocking, each connection with a queue of its own; a connection is
+    // closed, with a log line, when a frame's header claims more than `frameLength` bytes or when the replies it
+    // has not read pass `unsentBytes`. Every other connection keeps its answers. `log` is called on the server's
+    // thread, without its lock.
+    struct Bounds {
+        std::size_t frameLength = 256 * 1024;
+        std::size_t unsentBytes = 4 * 1024 * 1024;
+    };
+    using LogLine = std::function<void(const std::string& line)>;
+    void serveBounded(Bounds bounds, LogLine log);
+    // The bytes as one line of a log: control characters, backslashes and bytes past ASCII written as \xNN, cut after
+    // `limit` bytes of the input with "..." and the whole length.
+    static std::string printable(const std::string& bytes, std::size_t limit = 200);
+
     // --- Pushes and raw bytes, to the newest open connection; false when there is none.
     bool push(std::uint32_t command, std::uint32_t rid, const std::string& body);
     bool sendRaw(const std::string& bytes);
@@ -116,6 +133,7 @@ private:
         int fd = -1;
         int index = 0;
         std::string input;
+        std::string output; // replies not yet sent (bounded serving)
     };
     struct SeedPush {
         std::uint32_t command = 0;
@@ -139,8 +157,14 @@ private:
     void reservePort();
     void serve();
     void wake();
-    void handleReadable(int fd);
+    // Reads what the connection sent (unless `read` is false) and answers the frames it holds.
+    void handleReadable(int fd, bool read = true);
     void sendAll(int fd, const std::string& bytes);
+    // Bounded serving: queues the bytes for the connection and sends what it can; closes it past the bound.
+    void queueLocked(int fd, const std::string& bytes);
+    void flushLocked(int fd);
+    // Hands the lines noted under the lock to the log (called without the lock).
+    void logPending();
     void closeConnectionLocked(int fd);
     // The first seed rule that takes the frame, or null (called under the lock).
     std::shared_ptr<const SeedRule> seedRuleFor(const Frame& frame) const;
@@ -167,6 +191,10 @@ private:
     std::vector<Frame> mFrames;
     std::vector<std::shared_ptr<const SeedRule>> mSeed;
     std::vector<Frame> mUnseeded;
+    std::optional<Bounds> mBounds;
+    LogLine mLog;
+    std::vector<std::string> mPendingLines;
+    std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
 };
 
 } // namespace pf

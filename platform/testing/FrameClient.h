@@ -16,6 +16,7 @@
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
+#include "platform/testing/LoopbackConnection.h"
 
 namespace pf {
 
@@ -23,12 +24,8 @@ namespace pf {
 // integers (whole length, command, request id), then the JSON body.
 class FrameClient {
 public:
-    explicit FrameClient(std::uint16_t port) : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        mConnected = ::connect(mFd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    explicit FrameClient(std::uint16_t port) : mFd(connectLoopback(port)) {
+        mConnected = static_cast<bool>(mFd);
         EXPECT_TRUE(mConnected) << "no app server on port " << port;
         // A safety limit for a reply that never comes, not a timing assumption.
         timeval limit{10, 0};
@@ -39,6 +36,8 @@ public:
     void send(std::uint32_t command, std::uint32_t rid, const std::string& body) {
         EXPECT_TRUE(FileUtil::writeAll(mFd.get(), FakeAppServer::frame(command, rid, body)));
     }
+    // Bytes as they are, in one write: several frames at once, or a crafted header.
+    void sendRaw(const std::string& bytes) { EXPECT_TRUE(FileUtil::writeAll(mFd.get(), bytes)); }
 
     // The next frame's command, request id and body; command 0 when none came within the safety limit.
     struct Reply {

@@ -187,6 +187,13 @@ void BlackListViewController::onCancelBlackListOK() {
     if (mRelievingUserId) {
         // A page reply may have moved or replaced the rows since the swipe: the user leaves by id.
         const std::uint32_t userId = *mRelievingUserId;
+        for (const auto& user : mAryBlackList) {
+            if (user && user->userId() == userId) {
+                // Every screen that shows the user may follow it again.
+                user->setBlackListed(false);
+                break;
+            }
+        }
         std::erase_if(mAryBlackList,
                       [userId](const std::shared_ptr<ZRUser>& user) { return user && user->userId() == userId; });
         if (mTableView) {

@@ -130,8 +130,8 @@ void ZRBlackListSheet::changed(bool black, const pf::Notification& reply) {
         screen->stopWaiting();
         return;
     }
-    user->setBlocked(black);
-    user->setIsblack(black);
+    // Every record of the user takes the state (and a follow ends with the black list).
+    user->setBlackListed(black);
     screen->stopWaitingWithTitle(ZRResponseText(reply.object()));
     if (mDidChange) {
         mDidChange(black);

@@ -111,6 +111,10 @@ void ZRBlackListView::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSen
 }
 
 void ZRBlackListView::onCancelBlackListOK() {
+    if (mRelievingUser) {
+        // Every screen that shows the user may follow it again.
+        mRelievingUser->setBlackListed(false);
+    }
     // The records may have been replaced by a refresh since the swipe: the user leaves by id.
     if (mRelievingUser && mRecordModel) {
         std::vector<pf::Id> relieved;

@@ -11,6 +11,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Format.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIViewController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/views/MMRadialProgressView.h"
 
 namespace {
@@ -355,6 +357,14 @@ void ChatMessageCell::onContentPressed() {
 }
 
 void ChatMessageCell::onMessageFailedButtonPressed() {
+    // The mark says why the message was not sent (when this run saw it fail), and offers to send it again.
+    if (mMessage) {
+        const std::string text =
+            mMessage->failureText()
+                ? pf::stringWithFormat(pf::localizedString("MESSAGE_NOT_SENT").c_str(), *mMessage->failureText())
+                : pf::localizedString("MESSAGE_WAS_NOT_SENT");
+        KXToastView::sharedInstance()->showTitle(text);
+    }
     showMenu({{pf::localizedString("RESEND"), kResendAction}}, mFailedView->frame());
 }
 

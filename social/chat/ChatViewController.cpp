@@ -712,7 +712,10 @@ void ChatViewController::getuserBlackState(const pf::Notification& notification)
     if (named && *named != mUser->userId()) {
         return;
     }
-    mUser->setIsblack(pf::boolValue(notification.object()));
+    const bool black = pf::boolValue(notification.object());
+    if (mUser->isblack() != black) {
+        mUser->setBlackListed(black);
+    }
 }
 
 // ---- observations

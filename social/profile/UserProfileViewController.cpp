@@ -532,10 +532,12 @@ void UserProfileViewController::updateBtnConcernState() {
         mBtnConcern->setTitleColor(gColorWhite, pf::UIControlStateNormal);
         mBtnConcern->setTitle(pf::localizedString("CONCERN"), pf::UIControlStateNormal);
     }
+    // Nobody on the black list is followed; a follow is always undone.
+    mBtnConcern->setEnabled(mUser->userId() != 0 && (mUser->relation() == 1 || !mUser->isblack()));
 }
 
 void UserProfileViewController::onConcern() {
-    if (!mUser || mUser->userId() == 0) {
+    if (!mUser || mUser->userId() == 0 || (mUser->relation() != 1 && mUser->isblack())) {
         return;
     }
     // The replies change the relation.

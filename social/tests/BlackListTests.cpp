@@ -252,6 +252,9 @@ TEST(BlackListScreen, ConfirmingRelieveSendsCommand29AndTheReplyDecidesTheRow) {
         ShellScreenFixture fx;
         ListScreen s(fx);
         s.showAndLoad(blockedUsers(100, 3));
+        // The user's centre, open below, knows her on the black list.
+        auto centreRecord = ZRUser::initWithUserId(101);
+        centreRecord->setBlackListed(true);
         fx.appServer.setReply(kRelieveCommand, replyBody(c.status));
         fx.appServer.setHoldReplies(true);
 
@@ -267,6 +270,9 @@ TEST(BlackListScreen, ConfirmingRelieveSendsCommand29AndTheReplyDecidesTheRow) {
         fx.settle(2);
         EXPECT_FALSE(waiting());
         EXPECT_EQ(rowNames(s.table()), c.rowsAfter);
+        // Relieved, she may be followed from every screen again.
+        EXPECT_EQ(centreRecord->isblack(), c.status != 0);
+        EXPECT_EQ(centreRecord->canFollow(), c.status == 0);
         // No page was asked for again.
         EXPECT_EQ(fx.appServer.frames(kPageCommand).size(), 1u);
     }

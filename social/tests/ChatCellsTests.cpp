@@ -26,6 +26,7 @@
 #include "platform/ui/testing/PixelProbe.h"
 #include "social/chat/ChatRefreshHeaderView.h"
 #include "social/tests/ChatCellTestKit.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/views/MMRadialProgressView.h"
 
 namespace {
@@ -417,10 +418,14 @@ TEST_F(ChatCells, TheLongPressMenuFollowsTheStateAndCopyReachesThePasteboard) {
         pf::UIMenuController::sharedMenuController().setMenuVisible(false);
     }
 
-    // The failed icon offers the resend only.
+    // The failed icon offers the resend only, and says the message was not sent (why is not known for a message
+    // that failed before this run); the toast then goes by itself.
     fx.driver.tap(*host->cellAt(3)->failedView());
     EXPECT_EQ(menuItems(), std::vector<std::string>{resend});
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("MESSAGE_WAS_NOT_SENT"));
     pf::UIMenuController::sharedMenuController().setMenuVisible(false);
+    fx.settle(5);
+    EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
 
     longPress(*host->cellAt(0)->contentBubble());
     fx.driver.menu().tap(copy);

@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "core/commands/ZRCommandNotifications.h"
+#include "core/packets/ZRPacketSendBase.h"
+#include "platform/base/Clock.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/NotificationRecorder.h"
+#include "widgets/controls/KXToastView.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -802,6 +807,71 @@ TEST_F(ChatScreenRules, TheFailedMarkOffersTheResendAndSendsTheMessageAgain) {
         EXPECT_EQ(pf::intValue(bodies(ZRCommand::Message).at(0)->objectForKey("msgId")), static_cast<int>(msgId));
         EXPECT_TRUE(failed->failedView()->isHidden());
     }
+}
+
+// A text sent while the connection is gone (closed, and refused when tried again) fails at once, and so does one
+// whose request left before the connection closed (no receipt can come for it any more); its red mark, tapped, says
+// why beside the resend. One sent to a connected server that keeps silent stays sending past the session's time-out,
+// as before (its receipt may still come).
+TEST_F(ChatScreenRules, AMessageSentWithoutAConnectionFailsAtOnceAndItsMarkSaysWhy) {
+    enum class Server { Gone, ClosesAfterTheSend, Silent };
+    // The connection stays gone after the second case.
+    for (const Server server : {Server::Silent, Server::ClosesAfterTheSend, Server::Gone}) {
+        SCOPED_TRACE(server == Server::Gone ? "gone" : server == Server::Silent ? "silent" : "closes after the send");
+        KXToastView::resetSharedInstance();
+        fx.appServer.clearFrames(ZRCommand::Message);
+        // A chat of its own each (a second text waits for the peer's answer).
+        auto chat = open(server == Server::Gone ? kAnn : server == Server::Silent ? kBo : kBo + 1);
+        ASSERT_TRUE(chat);
+        if (server == Server::Gone) {
+            ASSERT_FALSE(fx.signedIn());
+        }
+        send(*chat, server == Server::Gone ? "hello?" : "anyone?");
+        const auto message = std::dynamic_pointer_cast<ZRMessage>(chat->rows().back());
+        ASSERT_NE(message, nullptr) << ::testing::PrintToString(rowTexts(*chat));
+        if (server != Server::Gone) {
+            ASSERT_TRUE(waitForFrames(ZRCommand::Message, 1));
+            fx.settle(0.5);
+            EXPECT_EQ(message->state(), ZRMessage::kStateSending);
+        }
+        if (server == Server::Silent) {
+            fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + 2 * ZRPacketSendBase::kTickStep);
+            fx.settle(0.5);
+            EXPECT_EQ(message->state(), ZRMessage::kStateSending);
+            continue;
+        }
+        if (server == Server::ClosesAfterTheSend) {
+            fx.appServer.setRefuseConnections(true);
+            fx.appServer.closeConnections();
+        }
+        const double lost = pf::Clock::currentTime();
+        ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return message->state() == ZRMessage::kStateFailed; }, 0));
+        EXPECT_EQ(pf::Clock::currentTime(), lost) << "failed at once";
+        fx.settle(0.5);
+        ChatMessageCell* failed = nullptr;
+        for (auto* cell : fx.driver.findAll([](const pf::UIView& v) { return dynamic_cast<const ChatMessageCell*>(&v); })) {
+            auto* shown = static_cast<ChatMessageCell*>(cell);
+            if (shown->message() == message) {
+                failed = shown;
+            }
+        }
+        ASSERT_NE(failed, nullptr);
+        ASSERT_FALSE(failed->failedView()->isHidden());
+        fx.driver.tap(*failed->failedView());
+        const std::string why = pf::localizedString("NOT_CONNECTED");
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+                  pf::stringWithFormat(pf::localizedString("MESSAGE_NOT_SENT").c_str(), why));
+        EXPECT_EQ(fx.driver.menu().items(), std::vector<std::string>{pf::localizedString("RESEND")});
+        if (server == Server::Gone) {
+            fx.driver.drain();
+            KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_message_not_sent", fx.driver.describe());
+            KM_EXPECT_GOLDEN(goldens(), "chat_message_not_sent@2", pf::Renderer::render(2));
+            fx.driver.screenshot("chat_message_not_sent", 2);
+        }
+        pf::UIMenuController::sharedMenuController().setMenuVisible(false);
+        fx.settle(1);
+    }
+    fx.appServer.setRefuseConnections(false);
 }
 
 // ---- goldens

@@ -34,11 +34,13 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "platform/ui/testing/Golden.h"
+#include "feed/lists/activity/ZRActivityCell.h"
 #include "social/chat/ChatViewController.h"
 #include "social/tests/UserCentreTestKit.h"
 #include "social/usercenter/OtherUserCenterViewController.h"
 #include "social/usercenter/ZROtherUserCenterHeaderView.h"
 #include "widgets/controls/KMEmptyTipView.h"
+#include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRToolbarButton.h"
 #include "widgets/views/ZRDetectingView.h"
 
@@ -477,6 +479,113 @@ TEST(OtherCentreTests, ABlockInAChatReachesTheLiveCentreAfterItsOwnRequests) {
     EXPECT_FALSE(centre->user()->isblack());
     EXPECT_TRUE(centre->followButton()->isEnabled());
     EXPECT_TRUE(centre->followDetectingView()->delegate());
+}
+
+namespace {
+
+// The first row of the centre's video list once the rows came.
+ZRActivityCell* firstRow(ShellScreenFixture& fx, Centre& centre) {
+    auto* table = centre.userCenterView()->tableView();
+    EXPECT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) > 0; }));
+    fx.settle();
+    return dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath(pf::NSIndexPath{0, 0}));
+}
+
+// A tap on the bottom bar's follow button, through its catcher, and the catcher's delay.
+void tapFollow(ShellScreenFixture& fx, Centre& centre) {
+    const auto point = centreOf(*centre.followDetectingView());
+    fx.driver.tap(point);
+    fx.driver.advance(Centre::kTouchUpInsideDelay + 0.01);
+}
+
+} // namespace
+
+// Black-listing a followed user ends the follow (her fans count one less); then neither her video's row nor the
+// bottom bar follows her: both show a follow button that takes no touch, and nothing is sent.
+TEST(OtherCentreTests, BlackListingAFollowedUserEndsTheFollowAndNoButtonFollowsHerAgain) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    apptest::Position position;
+    fx.appServer.setReply(ZRCommand::AddToBlackList, reply(0, "", ""));
+    fx.appServer.setReply(ZRCommand::AddFollowing, reply(0, R"("friendId":21,"relation":1)"));
+    auto centre = openAnn(fx, 1, 2);
+    auto* row = firstRow(fx, *centre);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->followedLabel()->superview());
+    const std::uint32_t fans = centre->user()->fansCount();
+    const auto current = ZRCoreServices::currentUser();
+    current->setFollowCount(7);
+    const std::uint32_t following = current->followCount();
+
+    centre->onBlockUser();
+    fx.settle();
+    EXPECT_EQ(sheetFirstTitle(fx), pf::localizedString("ADD_TO_BLACK_LIST"));
+    fx.driver.sheet().tap(0);
+    ASSERT_TRUE(fx.waitForServers([&] { return centre->user()->isblack(); }));
+    fx.settle(5);
+    EXPECT_EQ(centre->user()->relation(), 0u);
+    EXPECT_EQ(centre->user()->fansCount(), fans - 1);
+    EXPECT_EQ(current->followCount(), following - 1);
+    EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("ADDCONCERN"));
+    EXPECT_FALSE(centre->followButton()->isEnabled());
+
+    // The row's follow button is back, and takes no touch.
+    row = firstRow(fx, *centre);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->followButton()->superview());
+    EXPECT_FALSE(row->followedLabel()->superview());
+    EXPECT_FALSE(row->followButton()->isEnabled());
+    fx.driver.tap(*row->followButton());
+    row->onFollow();
+    tapFollow(fx, *centre);
+    centre->onFollow();
+    fx.settle(2);
+    EXPECT_FALSE(waiting());
+    EXPECT_TRUE(bodies(fx, ZRCommand::AddFollowing).empty());
+    EXPECT_EQ(centre->user()->relation(), 0u);
+    EXPECT_EQ(centre->user()->fansCount(), fans - 1);
+    EXPECT_FALSE(centre->followButton()->isEnabled());
+
+    // Off the black list she can be followed again, from the row too.
+    fx.appServer.setReply(ZRCommand::CancelBlackList, reply(0, "", ""));
+    centre->doRemoveFromBlackList();
+    ASSERT_TRUE(fx.waitForServers([&] { return !centre->user()->isblack(); }));
+    fx.settle(5);
+    EXPECT_TRUE(centre->followButton()->isEnabled());
+    row = firstRow(fx, *centre);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->followButton()->isEnabled());
+    fx.driver.tap(*row->followButton());
+    ASSERT_TRUE(fx.waitForServers([&] { return bodies(fx, ZRCommand::AddFollowing).size() == 1; }));
+    fx.settle(2);
+    EXPECT_EQ(centre->user()->relation(), 1u);
+}
+
+// A user the server reports followed and on the black list (a state made before the two agreed) can be unfollowed
+// from her centre: the bottom bar's button stays usable for "Unfollow", and after it she cannot be followed.
+TEST(OtherCentreTests, AFollowedUserOnTheBlackListIsUnfollowedFromHerCentre) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    apptest::Position position;
+    UserFields both = ann(fx, 1);
+    both.isblack = true;
+    fx.appServer.setReply(ZRCommand::UserActivities, userActivitiesReply(both, 2, mediaBase(fx)));
+    fx.appServer.setReply(ZRCommand::CancelFollow, reply(0, R"("friendId":21,"relation":0)"));
+    auto centre = openCentre(fx, ZRUser::initWithUserId(kAnn));
+    fx.settle(2);
+    ASSERT_TRUE(centre->user()->isblack());
+    EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("CANCELCONCERN"));
+    EXPECT_TRUE(centre->followButton()->isEnabled());
+    EXPECT_TRUE(centre->followDetectingView()->delegate());
+
+    tapFollow(fx, *centre);
+    ASSERT_TRUE(fx.waitForServers([&] { return waitingText() == pf::localizedString("CANCELFOLLOWSUCCESS"); }));
+    fx.settle(5);
+    EXPECT_EQ(bodies(fx, ZRCommand::CancelFollow).size(), 1u);
+    EXPECT_EQ(centre->user()->relation(), 0u);
+    EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("ADDCONCERN"));
+    EXPECT_FALSE(centre->followButton()->isEnabled());
+    tapFollow(fx, *centre);
+    fx.settle(2);
+    EXPECT_TRUE(bodies(fx, ZRCommand::AddFollowing).empty());
 }
 
 TEST(OtherCentreTests, ThePlaceTextAtTheRightOfTheTheme) {

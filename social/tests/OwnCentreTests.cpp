@@ -22,8 +22,12 @@
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/transfer/CirroSimpleUploader.h"
+#include "platform/base/Clock.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Notification.h"
@@ -46,6 +50,7 @@
 #include "social/users/KMUserListViewController.h"
 #include "widgets/controls/KMEmptyTipView.h"
 #include "widgets/controls/KXToastView.h"
+#include "widgets/controls/ZRLiteLabel.h"
 #include "widgets/controls/KMTextField.h"
 #include "widgets/controls/ZRSegmentedControl.h"
 #include "widgets/controls/ZRTableView.h"
@@ -643,8 +648,8 @@ TEST(OwnCentre, OpenedWithTheServerGoneItSaysSoAndShowsNoEmptyAccount) {
     }
 }
 
-// Once the centre has shown the account, a refresh the server never answers keeps the rows and the counts and says
-// why in a toast.
+// Once the centre has shown the account, a refresh with the connection gone keeps the rows and the counts and says
+// at once, in a toast, that the app is not connected.
 TEST(OwnCentre, ARefreshWithTheServerGoneKeepsWhatItShowed) {
     KXToastView::resetSharedInstance();
     OwnCentre c;
@@ -656,14 +661,73 @@ TEST(OwnCentre, ARefreshWithTheServerGoneKeepsWhatItShowed) {
     c.fx.appServer.closeConnections();
     ASSERT_TRUE(c.fx.waitForServers([&] { return !c.fx.signedIn(); }));
     auto* table = c.screen->userCenterView()->tableView();
+    const double pulled = pf::Clock::currentTime();
     c.fx.driver.drag(*table).to(0, 40).to(0, 80).to(0, 120).to(0, 160).release();
     c.fx.driver.drain();
-    ASSERT_TRUE(model->isLoading());
-    c.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
-    ASSERT_TRUE(c.fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
+    ASSERT_TRUE(c.fx.driver.loop().runMainUntil([&] { return !model->isLoading(); }, 0));
+    EXPECT_LT(pf::Clock::currentTime() - pulled, 1) << "answered at once";
     c.fx.settle(0.5);
-    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("REQUEST_NOT_ANSWERED"));
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("NOT_CONNECTED"));
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(counts(*c.screen), shownCounts);
     c.fx.appServer.setRefuseConnections(false);
+}
+
+// The centre opened again with the connection gone shows what it had, says so once, and asks again once signed in;
+// the relative times of its rows keep running meanwhile ("4 min ago" reads "10 min ago" six minutes later).
+TEST(OwnCentre, OpenedAgainWithoutAConnectionItSaysWhatItShowsMayBeOld) {
+    KXToastView::resetSharedInstance();
+    OwnCentre c;
+    // The videos were published four minutes ago.
+    std::string page = userActivitiesReply(c.demo(), 3, c.media());
+    pf::DateFormatter formatter;
+    formatter.setDateFormat("yyyy-MM-dd HH:mm:ss");
+    const std::string published =
+        formatter.stringFromDate(pf::Date::dateWithTimeIntervalSince1970(pf::Date::date()->timeIntervalSince1970() - 240));
+    for (std::size_t at = page.find("\"dateTime\""); at != std::string::npos; at = page.find("\"dateTime\"", at + 1)) {
+        page.replace(at, std::string("\"dateTime\"").size(), "\"update_time\"");
+        page.replace(page.find('"', at + 14) + 1, 19, published);
+    }
+    c.fx.appServer.setReply(ZRCommand::UserActivities, page);
+    auto model = std::dynamic_pointer_cast<ZRUserCenterModel>(c.fx.client()->currentUserCenterModel());
+    ASSERT_NE(model, nullptr);
+    model->loadFirstPage();
+    ASSERT_TRUE(c.fx.waitForServers([&] { return model->hasData() && !model->isLoading(); }));
+
+    c.fx.appServer.setRefuseConnections(true);
+    c.fx.appServer.closeConnections();
+    ASSERT_TRUE(c.fx.waitForServers([&] { return !c.fx.signedIn(); }));
+    c.fx.appServer.clearFrames(ZRCommand::UserActivities);
+    c.screen = MyUserCenterViewController::create();
+    ASSERT_NE(c.screen, nullptr);
+    pushOverRoot(c.fx, c.screen);
+    c.fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("NOT_CONNECTED_SHOWN_BEFORE"));
+    auto* table = c.screen->userCenterView()->tableView();
+    ASSERT_TRUE(c.fx.waitForServers([&] { return picturesLoaded(*table); }, 1));
+    c.expectGoldens("own_centre_shown_before");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"12", "34", "56"}));
+    const auto firstRowTime = [&] {
+        for (auto* view : c.fx.driver.findAll([](const pf::UIView& v) { return dynamic_cast<const ZRActivityCell*>(&v); })) {
+            auto text = static_cast<ZRActivityCell*>(view)->timeLabel()->text();
+            return text ? *text : std::string();
+        }
+        return std::string();
+    };
+    const std::string minutes = pf::localizedString("MINUTES_AGO");
+    EXPECT_EQ(firstRowTime(), "4" + minutes);
+    c.fx.driver.advance(6 * 60);
+    EXPECT_EQ(firstRowTime(), "10" + minutes);
+    // Said once: the toast goes and does not come back by itself.
+    EXPECT_EQ(KXToastView::sharedInstance()->superview(), nullptr);
+    EXPECT_EQ(frameCount(c.fx, ZRCommand::UserActivities), 0u);
+
+    // Signed in again (the automatic sign-in of the next connection), the centre asks for its first page.
+    c.fx.appServer.setReply(ZRCommand::AutoLogin, R"({"response_header":{"status":0,"errorInfo":""},)"
+                                                  R"("response":{"userInfo":{"userId":7,"petName":"Demo"}}})");
+    c.fx.appServer.setRefuseConnections(false);
+    c.fx.driver.advance(35);
+    ASSERT_TRUE(c.fx.waitForServers([&] { return c.fx.signedIn(); }));
+    ASSERT_TRUE(c.fx.waitForServers([&] { return frameCount(c.fx, ZRCommand::UserActivities) >= 1; }));
 }

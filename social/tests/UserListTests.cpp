@@ -197,6 +197,45 @@ TEST(KMUserListCell, AFollowedUserShowsFollowedAndFollowTurnsTheRowBeforeTheRepl
               pf::stringWithFormat(pf::localizedString("FOLLOW_TAKEN_BACK").c_str(), "no"));
 }
 
+// A user on the black list (as the list's reply says, or as another screen made her) is not followed from a row:
+// the button shows it takes no touch and sends nothing; off the list it follows again.
+TEST(KMUserListCell, NobodyOnTheBlackListIsFollowedFromARow) {
+    ShellScreenFixture fx;
+    Position position;
+    const std::string annOnTheList =
+        R"({"userId":21,"petName":"Ann","sex":2,"age":21,"relation":0,"isblack":1,"distance":1.5})";
+    fx.appServer.setReply(ZRCommand::RecommendedUsers,
+                          usersReply({annOnTheList, userJson(22, "Bo", 1, 0), userJson(23, "Cy", 1, 0)}));
+    auto list = KMUserListViewController::createWithType(1, 0);
+    fx.show(list);
+    auto* table = list->tableView();
+    ASSERT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) == 3; }, 30));
+    fx.settle();
+    auto* ann = cellAt(*table, 0);
+    auto* bo = cellAt(*table, 1);
+    ASSERT_EQ(ann->accessoryView().get(), ann->followButton());
+    EXPECT_FALSE(ann->followButton()->isEnabled());
+    EXPECT_TRUE(bo->followButton()->isEnabled());
+    fx.driver.tap(*ann->followButton());
+    ann->onFollow();
+
+    // Bo's centre puts him on the black list: his row shows it at once.
+    auto boElsewhere = ZRUser::initWithUserId(22);
+    boElsewhere->setBlackListed(true);
+    EXPECT_FALSE(bo->followButton()->isEnabled());
+    bo->onFollow();
+    fx.settle(1);
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::AddFollowing).empty());
+    EXPECT_EQ(ann->accessoryView().get(), ann->followButton());
+
+    boElsewhere->setBlackListed(false);
+    ASSERT_TRUE(bo->followButton()->isEnabled());
+    fx.driver.tap(*bo->followButton());
+    EXPECT_EQ(bo->accessoryView().get(), bo->followedLabel());
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
+    EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::AddFollowing)[0], "friendId"), 22);
+}
+
 // ---- the user lists
 
 struct ListCase {

@@ -2,6 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
@@ -56,14 +57,18 @@ bool BaseUserCenterViewController::setUpWithModel(const std::shared_ptr<ZRUserCe
     mUserCenterModel->attachDelegate(me());
     // What the app already knows of the user (relation, counts, age) shows before the profile comes.
     mUser->registerRecord();
-    if (mUserCenterModel->hasData()) {
+    auto current = ZRCoreServices::currentUser();
+    const bool authorized = current && current->isAuthorized();
+    if (mUserCenterModel->hasData() && authorized) {
         return true;
     }
-    auto current = ZRCoreServices::currentUser();
-    if (current && current->isAuthorized()) {
+    if (authorized) {
         mUserCenterModel->loadFirstPage();
         return true;
     }
+    // What the model had shows while it cannot be asked again: the screen says so once it is on show, and asks
+    // again once signed in.
+    mShowsWhatItHad = mUserCenterModel->hasData();
     std::weak_ptr<BaseUserCenterViewController> weak = me();
     std::weak_ptr<const void> observer = selfRef();
     mObservingAuthorization = true;
@@ -150,6 +155,10 @@ void BaseUserCenterViewController::viewDidAppear(bool animated) {
     if (mUserCenterView) {
         mUserCenterView->setHidesRefreshingState(false);
     }
+    if (mShowsWhatItHad && mObservingAuthorization) {
+        ZRSayListFailure(*this, pf::localizedString("NOT_CONNECTED_SHOWN_BEFORE"));
+    }
+    mShowsWhatItHad = false;
 }
 
 void BaseUserCenterViewController::segmentedControlDidSelectIndex(ZRSegmentedControl&, unsigned index) {

@@ -19,10 +19,11 @@ class ZRUserCenterModel;
 // The user shown is the signed-in user's own record whenever the given user has the signed-in id, so changes of the
 // own profile show at once. The screen observes the user record (recordDidUpdate, for subclasses) from its
 // initializer to its end. The first page is asked for at once when signed in, else once on "kHostUserAuthorized";
-// a model that already has records loads nothing. A subclass sets its header and list makers (mHeaderViewClass,
-// mUserCenterViewClass) after the base initializer and before the view loads, and the placeholder's text in its
-// loadView. The views are made on the first loadView; a later one (after releaseUI) makes them again on the same
-// model and user.
+// a model that already has records loads nothing while signed in. Opened with the model's records while not signed
+// in, the centre says once that what it shows may be out of date ("NOT_CONNECTED_SHOWN_BEFORE"). A subclass sets its
+// header and list makers (mHeaderViewClass, mUserCenterViewClass) after the base initializer and before the view
+// loads, and the placeholder's text in its loadView. The views are made on the first loadView; a later one (after
+// releaseUI) makes them again on the same model and user.
 //
 // A centre that could not load its user says so and shows no zeros as the account's state: while it waits for the
 // authorization its empty list says that the app is not connected ("NOT_CONNECTED"), an empty list whose page failed
@@ -114,5 +115,7 @@ private:
     // The header's unknown counts and the empty list's text from the authorization and the model's state.
     void showLoadState();
     bool mObservingAuthorization = false;
+    // Made with the model's rows while not signed in: said once, when first on show.
+    bool mShowsWhatItHad = false;
     std::shared_ptr<KMEmptyTipView> mNotConnectedView;
 };

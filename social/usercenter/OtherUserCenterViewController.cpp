@@ -94,9 +94,9 @@ bool OtherUserCenterViewController::initWithModel(const std::shared_ptr<ZRUserCe
 void OtherUserCenterViewController::setUpOther() {
     if (mUser) {
         std::weak_ptr<OtherUserCenterViewController> screen = screenRef();
-        mBlackListSheet = ZRBlackListSheet::create(screenRef(), mUser, [screen](bool black) {
+        mBlackListSheet = ZRBlackListSheet::create(screenRef(), mUser, [screen](bool) {
             if (auto me = screen.lock()) {
-                me->blackListDidChange(black);
+                me->blackListDidChange();
             }
         });
     }
@@ -212,13 +212,13 @@ void OtherUserCenterViewController::recordDidUpdate(const std::shared_ptr<ZRReco
         return;
     }
     mMessageButton->setEnabled(valid);
-    mFollowButton->setEnabled(valid);
     auto delegate = valid ? asCatcherDelegate() : nullptr;
     mMessageDetectingView->setDelegate(delegate);
-    mFollowDetectingView->setDelegate(delegate);
-    if (mUser->isblack()) {
-        setFollowEnabled(false);
-    }
+    setFollowEnabled(followButtonUsable());
+}
+
+bool OtherUserCenterViewController::followButtonUsable() const {
+    return mUser && mUser->isValid() && (mUser->relation() != 0 || !mUser->isblack());
 }
 
 void OtherUserCenterViewController::updateFollowButtonState() {
@@ -341,7 +341,8 @@ void OtherUserCenterViewController::onSendMessage() {
 }
 
 void OtherUserCenterViewController::onFollow() {
-    if (!mUser) {
+    // Nobody on the black list is followed; a follow is always undone.
+    if (!mUser || (mUser->relation() == 0 && mUser->isblack())) {
         return;
     }
     startWaiting();
@@ -431,18 +432,10 @@ void OtherUserCenterViewController::onCancelFollowFail(const pf::Notification& n
     stopWaitingWithTitle(ZRFailureText(notification.object()));
 }
 
-void OtherUserCenterViewController::blackListDidChange(bool black) {
-    if (!mUser) {
-        return;
-    }
-    if (black) {
-        setFollowEnabled(false);
-        mUser->setRelation(0);
-        mUser->shareRelation();
-    } else {
-        setFollowEnabled(mUser->isValid());
-    }
+void OtherUserCenterViewController::blackListDidChange() {
+    // The record took the state (and ended a follow) on every screen: the bar shows it.
     updateFollowButtonState();
+    setFollowEnabled(followButtonUsable());
 }
 
 void OtherUserCenterViewController::getBlackState(const pf::Notification& notification) {
@@ -454,10 +447,9 @@ void OtherUserCenterViewController::getBlackState(const pf::Notification& notifi
     if (named && *named != mUser->userId()) {
         return;
     }
-    mUser->setIsblack(pf::boolValue(notification.object()));
-    if (mUser->isblack()) {
-        blackListDidChange(true);
-    } else {
-        setFollowEnabled(mUser->isValid());
+    const bool black = pf::boolValue(notification.object());
+    if (mUser->isblack() != black) {
+        mUser->setBlackListed(black);
     }
+    blackListDidChange();
 }

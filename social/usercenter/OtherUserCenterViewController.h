@@ -24,7 +24,9 @@ class UIButton;
 // transparent catchers: a touch coming down highlights the button, and however it ends the button's action runs
 // (0.05 s after an end inside, 0.1 s after one outside). The message button returns to an ordinary chat with the user
 // lower on the navigation stack, else opens one. Follow, black-list and report requests show the waiting indicator
-// until their answer; each observes its own two reply names from just before the request to its answer.
+// until their answer; each observes its own two reply names from just before the request to its answer. Putting the
+// user on the black list ends a follow; while the user is on it the follow button takes no touch, unless the user is
+// still followed (a state the server reports): an unfollow is always possible.
 //
 // "userIsblack" (posted by this screen and the chat, the object the new state, the peer's id under "userId") is
 // heard for the screen's whole life and applied when it names this user (or no one). Main thread only.
@@ -102,8 +104,11 @@ private:
     void stopObserving(const char* ok, const char* failed);
     // The follow button takes touches or not; its catcher passes them on or swallows them.
     void setFollowEnabled(bool enabled);
-    // The follow button after the sheet put the user on the black list or took the user off.
-    void blackListDidChange(bool black);
+    // Whether the follow button takes touches: for a valid user that is followed (an unfollow is always possible)
+    // or may be followed (not on the black list).
+    bool followButtonUsable() const;
+    // The follow button after the user went onto the black list or off it.
+    void blackListDidChange();
     std::shared_ptr<ZRDetectingViewDelegate> asCatcherDelegate() const;
 
     std::shared_ptr<pf::UIBarButtonItem> mRightItem;

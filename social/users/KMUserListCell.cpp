@@ -82,6 +82,8 @@ bool KMUserListCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowButton->titleLabel()->setFont(gFont14);
     mFollowButton->setTitle(pf::localizedString("FOLLOW"), pf::UIControlStateNormal);
     mFollowButton->setTitleColor(gColorAccent, pf::UIControlStateNormal);
+    // Nobody on the black list is followed: the button shows it takes no touch.
+    mFollowButton->setTitleColor(gColorTextGray, pf::UIControlStateDisabled);
     mFollowButton->addTarget(
         weak,
         [weak](pf::UIControl&, pf::UIEvent*) {
@@ -158,12 +160,13 @@ void KMUserListCell::updateFollowingState() {
     if (mUser && mUser->relation() != 0) {
         setAccessoryView(mFollowedLabel);
     } else {
+        mFollowButton->setEnabled(!mUser || mUser->canFollow());
         setAccessoryView(mFollowButton);
     }
 }
 
 void KMUserListCell::onFollow() {
-    if (mUser) {
+    if (mUser && mUser->canFollow()) {
         if (!mObservesFollowFailures) {
             // From the first follow on: a follow put back says why.
             mObservesFollowFailures = true;

@@ -222,6 +222,21 @@ std::shared_ptr<UIRichText> comment(const std::string& text, pf::CGFloat width =
     return rich;
 }
 
+// The rows in a table below the status bar, compared with the goldens of that name.
+std::shared_ptr<ZRTableView> showComments(WidgetScreen& s, const std::shared_ptr<CommentRows>& rows,
+                                          const std::string& name) {
+    auto table = ZRTableView::create(CGRectMake(0, 20, 320, 548), pf::UITableViewStylePlain);
+    table->setBackgroundColor(gColorBackground);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    s.window->addSubview(table);
+    s.driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(widgetGoldens(), name, s.driver.describe());
+    KM_EXPECT_GOLDEN(widgetGoldens(), name + "@2", pf::Renderer::render(2));
+    s.driver.screenshot(name, 2);
+    return table;
+}
+
 TEST(RTRichTextLabelTest, ACommentListOfRichTextLabels) {
     WidgetScreen s;
     auto rows = std::make_shared<CommentRows>();
@@ -236,15 +251,7 @@ TEST(RTRichTextLabelTest, ACommentListOfRichTextLabels) {
              "Max  a longer comment that wraps onto a second line and then onto a third one to show the wrapping",
          })
         rows->texts.push_back(comment(text));
-    auto table = ZRTableView::create(CGRectMake(0, 20, 320, 548), pf::UITableViewStylePlain);
-    table->setBackgroundColor(gColorBackground);
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    s.window->addSubview(table);
-    s.driver.drain();
-    KM_EXPECT_TEXT_GOLDEN(widgetGoldens(), "rich-text-comments", s.driver.describe());
-    KM_EXPECT_GOLDEN(widgetGoldens(), "rich-text-comments@2", pf::Renderer::render(2));
-    s.driver.screenshot("rich-text-comments", 2);
+    auto table = showComments(s, rows, "rich-text-comments");
 
     // A tap on a link tells the delegate and selects the row; a tap beside the links only selects.
     const auto& mention = rows->texts[0]->linkFrames().at(1); // "Amy" is the prefix link, "@bob" the second
@@ -256,6 +263,22 @@ TEST(RTRichTextLabelTest, ACommentListOfRichTextLabels) {
     s.driver.tap(CGPointMake(250, 20 + row3.origin.y + 10));
     EXPECT_EQ(log->links.size(), 1u);
     EXPECT_EQ(rows->selected, (std::vector<long>{0, 3}));
+}
+
+// Comments in the scripts people write beside Latin: Hebrew and Arabic words read from the right, on the line's
+// baseline, beside Latin words, faces, mentions and emoji.
+TEST(RTRichTextLabelTest, CommentsInEveryScript) {
+    WidgetScreen s;
+    auto rows = std::make_shared<CommentRows>();
+    for (const char* text : {
+             "Dana  hello שלום עולם \U0001F600",
+             "Omar  مرحبا بالجميع [/01] @Amy شكرا",
+             "Ravi  नमस्ते दोस्तों, বন্ধুরা, நண்பர்களே \U0001F44D",
+             "Niko  გამარჯობა Բարեւ ሰላም สวัสดี សួស្តី",
+             "Yael  תגובה ארוכה שממשיכה לשורה שנייה ואז לשורה שלישית כדי להראות איך היא נשברת",
+         })
+        rows->texts.push_back(comment(text));
+    showComments(s, rows, "rich-text-comments-scripts");
 }
 
 // Counts every measuring call and answers as the fixed measurer does.

@@ -403,6 +403,59 @@ TEST_F(UIRichTextTest, TheSameRelationsUnderPango) {
     }
 }
 
+// Right-to-left words (Hebrew, Arabic) are read from the right: on each line their runs stand in that order, in the
+// line's stretch and with its gaps; a face or a mention among them goes with them. Under the fixed measurer every
+// letter is 7 points wide and a space 7.
+TEST_F(UIRichTextTest, RightToLeftWordsStandInTheOrderTheyAreRead) {
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> runs; // left to right, line by line
+    } cases[] = {
+        {"hello שלום עולם", 300, {"T (0,1,35,18) hello", "T (42,1,28,18) עולם", "T (77,1,28,18) שלום"}},
+        {"שלום עולם hello", 300, {"T (0,1,35,18) hello", "T (42,1,28,18) עולם", "T (77,1,28,18) שלום"}},
+        {"hello مرحبا بكم [/01] @דני",
+         300,
+         {"T (0,1,35,18) hello", "L (42,1,28,18) @דני", "F (77,1,22,18) [/01]", "T (106,1,21,18) بكم",
+          "T (134,1,35,18) مرحبا"}},
+        // Each line in its own order: the words that went on to the next line are not pulled back.
+        {"אחת שתיים שלוש ארבע",
+         80,
+         {"T (0,1,35,18) שתיים", "T (42,1,21,18) אחת", "T (0,20,28,18) ארבע", "T (35,20,28,18) שלוש"}},
+        {"left to right only",
+         300,
+         {"T (0,1,28,18) left", "T (35,1,14,18) to", "T (56,1,35,18) right", "T (98,1,28,18) only"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(describeRuns(*laidOut(c.text, c.width)), c.runs);
+    }
+}
+
+// Each run is drawn from the top of its own box. The faces of some scripts reach far higher than the Latin one: a
+// word in one stands on the line's baseline (the deepest of the Latin, Chinese and emoji faces' baselines), not
+// below its neighbours; Latin, Chinese and emoji runs stay where they always were.
+TEST_F(UIRichTextTest, WordsInTallerFacesStandOnTheLineBaseline) {
+    auto pango = pf::PangoTextMeasurer::create();
+    ASSERT_NE(pango, nullptr);
+    pf::TextMeasurer::setShared(pango);
+    const pf::UIFont font = pf::UIFont::systemFontOfSize(14);
+    auto baselineOf = [&](const std::string& text) {
+        return pf::pointsFromTextUnits(pango->layout(text, font, -1, pf::UILineBreakModeClip, 1).lines.at(0).baseline);
+    };
+    const double deepest = std::max({baselineOf("i"), baselineOf("中"), baselineOf("\U0001F600")});
+    for (const char* text :
+         {"hello مرحبا بكم", "hello မင်္ဂလာပါ", "hello வணக்கம்", "hello שלום", "hello 中文 \U0001F600"}) {
+        SCOPED_TRACE(text);
+        auto r = laidOut(text, 300);
+        for (const PlacedRun& run : runsOf(*r)) {
+            const double baseline = run.frame.origin.y + baselineOf(run.token);
+            EXPECT_LE(baseline, 1 + deepest + 1e-3) << run.token;
+            if (run.token == "hello") EXPECT_DOUBLE_EQ(run.frame.origin.y, 1);
+        }
+    }
+}
+
 std::shared_ptr<pf::Dictionary> json(const std::string& text) {
     return pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(text));
 }

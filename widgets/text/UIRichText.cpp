@@ -1,6 +1,7 @@
 #include "widgets/text/UIRichText.h"
 
 #include <unicode/regex.h>
+#include <unicode/ubidi.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/base/TextMeasurer.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -108,11 +110,81 @@ public:
             if (end >= n) break;
             start = end + 1;
         }
+        inReadingOrder();
     }
 
     pf::CGFloat lastBottom = 0;
 
 private:
+    // A run placed on a line (the line's top), with the code points it shows.
+    struct Placed {
+        RTNode* node;
+        std::size_t from, to;
+        bool face;
+        pf::CGFloat line;
+    };
+
+    void place(RTNode* node, std::size_t from, std::size_t to, bool face = false) {
+        placed.push_back({node, from, to, face, y});
+    }
+
+    // Runs are placed left to right in the order of the text; where the text holds right-to-left writing (Hebrew,
+    // Arabic), each line's runs are put in the order they are read (the words of a right-to-left stretch from the
+    // right), in the same stretch of the line and with the same gaps. Each run's own characters are set by the text
+    // drawing in their direction.
+    void inReadingOrder() {
+        // Right-to-left writing and its marks all lie at U+0590 and above.
+        if (placed.size() < 2 ||
+            std::none_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x590; }))
+            return;
+        // A face is a picture: its code counts as a neutral sign, as an emoji does, and not as the letters and
+        // digits it is written with.
+        std::u16string text(unitView);
+        for (const Placed& p : placed)
+            if (p.face) std::fill(text.begin() + unitAt[p.from], text.begin() + unitAt[p.to], u'\uFFFC');
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_openSized(units.length(), 0, &status);
+        if (U_SUCCESS(status)) ubidi_setPara(bidi, text.data(), units.length(), UBIDI_DEFAULT_LTR, nullptr, &status);
+        if (U_SUCCESS(status) && ubidi_getDirection(bidi) != UBIDI_LTR) {
+            std::size_t first = 0;
+            for (std::size_t i = 1; i <= placed.size(); ++i) {
+                if (i == placed.size() || placed[i].line != placed[first].line) {
+                    reorderLine(bidi, first, i);
+                    first = i;
+                }
+            }
+        }
+        ubidi_close(bidi);
+    }
+
+    void reorderLine(UBiDi* bidi, std::size_t first, std::size_t end) {
+        const std::size_t count = end - first;
+        if (count < 2) return;
+        // A run's level is the highest of its characters' (a word and the comma after it read as one).
+        std::vector<UBiDiLevel> levels(count, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            for (uint32_t u = unitAt[placed[first + i].from]; u < unitAt[placed[first + i].to]; ++u)
+                levels[i] = std::max(levels[i], ubidi_getLevelAt(bidi, static_cast<int32_t>(u)));
+        std::vector<int32_t> visual(count);
+        ubidi_reorderVisual(levels.data(), static_cast<int32_t>(count), visual.data());
+        std::vector<pf::CGFloat> gapAfter(count, 0);
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const pf::CGRect a = placed[first + i].node->frame(), b = placed[first + i + 1].node->frame();
+            gapAfter[i] = b.origin.x - (a.origin.x + a.size.width);
+        }
+        pf::CGFloat pen = placed[first].node->frame().origin.x;
+        for (std::size_t j = 0; j < count; ++j) {
+            RTNode* node = placed[first + static_cast<std::size_t>(visual[j])].node;
+            pf::CGRect frame = node->frame();
+            frame.origin.x = pen;
+            node->setFrame(frame);
+            pen += frame.size.width;
+            // Between two runs read one after the other, the gap the text had between them; between the ends of two
+            // stretches, the gap where the text turns from one to the other.
+            if (j + 1 < count) pen += gapAfter[static_cast<std::size_t>(std::min(visual[j], visual[j + 1]))];
+        }
+    }
+
     void newLine() {
         x = 0;
         y += L;
@@ -207,8 +279,34 @@ private:
         const pf::CGRect frame = pf::CGRectMake(x, y, width, U.height);
         r._imageNodes.push_back(
             std::make_shared<RTImageNode>(frame, std::string(piece(from, to)), faceImage(faceValue)));
+        place(r._imageNodes.back().get(), from, to, true);
         lastBottom = y + U.height;
         x += width;
+    }
+
+    // How far a run is raised so that it stands on the line's baseline. Each run is drawn from the top of its own
+    // box, whose baseline lies as deep as the ascent of its faces: for Latin, Chinese and emoji that is where the
+    // line has always had them, but the faces of some scripts (Arabic, Myanmar, Tamil) reach much higher, and a
+    // word in one would sink below its neighbours. Such a run (taller than any of those faces sets a line) is
+    // raised to the deepest of their baselines.
+    pf::CGFloat raise(std::size_t from, std::size_t to, pf::CGSize m) {
+        if (m.height <= U.height) return 0;
+        if (!firstFaces) {
+            firstFaces = FirstFaces{0, 0};
+            for (const char* sample : {"i", "\u4E2D", "\U0001F600"}) {
+                const pf::TextBox box =
+                    pf::TextMeasurer::shared().layout(sample, r._font, -1, pf::UILineBreakModeClip, 1);
+                if (box.lines.empty()) continue;
+                firstFaces->height =
+                    std::max(firstFaces->height, pf::CGFloat(pf::wholePointsFromTextUnits(box.height)));
+                firstFaces->baseline = std::max(firstFaces->baseline, box.lines[0].baseline);
+            }
+        }
+        if (m.height <= firstFaces->height) return 0;
+        const pf::TextBox box =
+            pf::TextMeasurer::shared().layout(piece(from, to), r._font, -1, pf::UILineBreakModeClip, 1);
+        if (box.lines.empty() || box.lines[0].baseline <= firstFaces->baseline) return 0;
+        return pf::CGFloat(pf::pointsFromTextUnits(box.lines[0].baseline - firstFaces->baseline));
     }
 
     // Whole points left on the line.
@@ -267,15 +365,18 @@ private:
                 k = 1;
                 m = measure(piece(s, s + 1));
             }
-            const pf::CGRect frame = pf::CGRectMake(x, y, m.width, m.height);
+            const pf::CGFloat raised = raise(s, s + k, m);
+            const pf::CGRect frame = pf::CGRectMake(x, y - raised, m.width, m.height);
             if (link) {
                 r._linkNodes.push_back(
                     std::make_shared<RTLinkNode>(frame, std::string(piece(s, s + k)), r._font, *link));
+                place(r._linkNodes.back().get(), s, s + k);
             } else {
                 r._textNodes.push_back(std::make_shared<RTTextNode>(frame, std::string(piece(s, s + k)), r._font));
+                place(r._textNodes.back().get(), s, s + k);
             }
             // A run lower than the unit (a character drawn from a fallback font) still ends at its line's bottom.
-            lastBottom = y + std::max(m.height, U.height);
+            lastBottom = y + std::max(m.height - raised, U.height);
             s += k;
             x += m.width;
             if (x + U.width > W) newLine();
@@ -292,6 +393,13 @@ private:
     std::u16string_view unitView;
     std::unique_ptr<icu::RegexMatcher> links;
     std::unique_ptr<icu::RegexMatcher> ideographs;
+    std::vector<Placed> placed;
+    // The tallest line and the deepest baseline of the faces of Latin, Chinese and emoji, found when first needed.
+    struct FirstFaces {
+        pf::CGFloat height;
+        int32_t baseline;
+    };
+    std::optional<FirstFaces> firstFaces;
     pf::CGFloat W = 0, S = 0, L = 0, x = 0, y = 0;
     pf::CGSize U;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/recording/ZREffectChain.h"
@@ -101,6 +102,7 @@ protected:
     bool until(const std::function<bool()>& condition, double seconds = 30) {
         return fx.driver.loop().runMainUntil(condition, seconds, 120);
     }
+    void expectEveryEntryGivesAPictureOfItsOwn(unsigned type, unsigned frames, bool whole);
 
     ShellScreenFixture fx;
     std::string source;
@@ -174,57 +176,91 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
     fx.expectGoldens("EffectsScreenLight");
 }
 
-// Every filter the strip lists gives the preview a picture of its own: walking the strip's own entries (not the
-// bundle's files), each entry's picture a few frames after its graph is built differs from every other entry's,
-// "Original" among them, and no entry is refused for missing media.
-TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedFilterGivesThePreviewAPictureOfItsOwn) {
+// Every effect of a kind that the strip lists gives the preview a picture of its own: walking the strip's own entries
+// (not the bundle's files), each entry's picture `frames` frames after its graph is built differs from every other
+// entry's, "none" among them, and no entry is refused for missing media. Pictures differ over the whole square
+// (`whole`, a grade: by 20 levels a point on average, over the three channels) or at least in a part of it (an
+// overlay: 1% of the points, each by 60 levels or more).
+void ZRVideoFilterViewControllerMediaTest::expectEveryEntryGivesAPictureOfItsOwn(unsigned type, unsigned frames,
+                                                                               bool whole) {
     auto& layer = static_cast<pf::CAEAGLLayer&>(*screen->playerView()->layer());
     ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !screen->playerView()->isHidden(); }, 1));
-    tapKind(ZRVideoFilterViewController::kTypeFilter);
+    tapKind(type);
     auto* strip = screen->effectPickerView();
-    const auto titles = ZRVideoFilterViewController::effectTitles(ZRVideoFilterViewController::kTypeFilter);
+    const auto titles = ZRVideoFilterViewController::effectTitles(int(type));
     ASSERT_EQ(strip->numberOfItems(), titles.size());
     ASSERT_GE(titles.size(), 2u);
     KXToastView::resetSharedInstance();
-    // The picture as colours on a grid over the square, leaving out the rows of the recording's frame code.
+    // The picture as colours on a grid over the square, leaving out the rows of the recording's frame code; fine
+    // enough to meet the strokes of words.
     using Picture = std::vector<std::array<int, 3>>;
     std::vector<Picture> pictures;
+    constexpr int kGrid = 120;
     for (unsigned i = 0; i < strip->numberOfItems(); ++i) {
         SCOPED_TRACE(titles[i]);
         if (i > 0) {
             tapEffect(i);
-            ASSERT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeFilter), i);
+            ASSERT_EQ(screen->selectedEffect(int(type)), i);
             ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == int(i) + 1; }, 1));
         }
         screen->context()->runSynchronously([] {}); // built: every later frame is of this entry's graph
         const uint64_t from = layer.presentCount();
-        ASSERT_TRUE(until([&] { return layer.presentCount() >= from + 5; }, 2));
+        ASSERT_TRUE(until([&] { return layer.presentCount() >= from + frames; }, 2 + frames / 30.0));
         auto frame = layer.presentedFrame();
         ASSERT_TRUE(frame);
         Picture picture;
         const int w = int(frame->width()), h = int(frame->height());
-        for (int gy = 0; gy < 10; ++gy) {
-            const int y = h * (2 * gy + 1) / 20;
+        for (int gy = 0; gy < kGrid; ++gy) {
+            const int y = h * (2 * gy + 1) / (2 * kGrid);
             if (std::abs(y - h / 2) < h / 20) continue;
-            for (int gx = 0; gx < 10; ++gx) {
-                const uint32_t p = frame->pixel(w * (2 * gx + 1) / 20, y);
+            for (int gx = 0; gx < kGrid; ++gx) {
+                const uint32_t p = frame->pixel(w * (2 * gx + 1) / (2 * kGrid), y);
                 picture.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
             }
         }
         pictures.push_back(std::move(picture));
-        fx.driver.screenshot("filter-" + std::to_string(i));
+        fx.driver.screenshot("effect-" + std::to_string(type) + "-" + std::to_string(i));
     }
     EXPECT_EQ(KXToastView::sharedInstance()->state(), KXToastView::kNeverShown) << "an entry was refused";
-    // Mean difference per grid point, over the three channels.
+    // The mean difference per grid point and the share of the points that differ by 60 or more, over the three
+    // channels.
     auto apart = [](const Picture& a, const Picture& b) {
         double sum = 0;
-        for (size_t k = 0; k < a.size(); ++k)
-            for (int c = 0; c < 3; ++c) sum += std::abs(a[k][size_t(c)] - b[k][size_t(c)]);
-        return sum / double(a.size());
+        size_t changed = 0;
+        for (size_t k = 0; k < a.size(); ++k) {
+            int point = 0;
+            for (size_t c = 0; c < 3; ++c) point += std::abs(a[k][c] - b[k][c]);
+            sum += point;
+            changed += point >= 60;
+        }
+        return std::pair{sum / double(a.size()), double(changed) / double(a.size())};
     };
     for (size_t i = 0; i < pictures.size(); ++i)
-        for (size_t j = i + 1; j < pictures.size(); ++j)
-            EXPECT_GE(apart(pictures[i], pictures[j]), 20) << titles[i] << " and " << titles[j] << " look alike";
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            const auto [mean, share] = apart(pictures[i], pictures[j]);
+            if (whole)
+                EXPECT_GE(mean, 20) << titles[i] << " and " << titles[j] << " look alike";
+            else
+                EXPECT_GE(share, 0.01) << titles[i] << " and " << titles[j] << " look alike";
+        }
+}
+
+// A grade shows from the first frame.
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedFilterGivesThePreviewAPictureOfItsOwn) {
+    expectEveryEntryGivesAPictureOfItsOwn(ZRVideoFilterViewController::kTypeFilter, 5, true);
+}
+
+// Lights, masks and words, looked at once the words have come in (about 1.3 s into the movie).
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedLightGivesThePreviewAPictureOfItsOwn) {
+    expectEveryEntryGivesAPictureOfItsOwn(ZRVideoFilterViewController::kTypeLight, 40, false);
+}
+
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedMaskGivesThePreviewAPictureOfItsOwn) {
+    expectEveryEntryGivesAPictureOfItsOwn(ZRVideoFilterViewController::kTypeMask, 40, false);
+}
+
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedWordGivesThePreviewAPictureOfItsOwn) {
+    expectEveryEntryGivesAPictureOfItsOwn(ZRVideoFilterViewController::kTypeWord, 40, false);
 }
 
 } // namespace

@@ -463,6 +463,56 @@ TEST_F(RecordRequestsTest, EveryRecordOfAUserShowsAFollowAtOnceAndItsFansCountOn
     EXPECT_EQ(other->relation(), 0u);
 }
 
+// The black list and a follow agree on every record of the user: putting a followed user on the black list ends
+// the follow (the counts move as for an unfollow), nobody on the black list is followed, and a record decoded
+// later learns the black list from the others.
+TEST_F(RecordRequestsTest, TheBlackListEndsAFollowAndRefusesANewOneOnEveryRecord) {
+    auto centre = userRecord(R"({"userId":43,"petName":"Ivy","relation":1,"fans":5})");
+    auto row = userRecord(R"({"userId":43,"petName":"Ivy","relation":1})");
+    auto observer = std::make_shared<UpdateCount>();
+    row->attachDelegate(observer);
+    centre->registerRecord();
+    row->registerRecord();
+    me->setFollowCount(3);
+    const std::uint32_t myFollows = me->followCount();
+
+    centre->setBlackListed(true);
+    EXPECT_GT(observer->updates, 0);
+    for (const auto& user : {centre, row}) {
+        EXPECT_TRUE(user->isblack());
+        EXPECT_TRUE(user->isBlocked());
+        EXPECT_EQ(user->relation(), 0u);
+        EXPECT_EQ(user->fansCount(), 4u);
+        EXPECT_FALSE(user->canFollow());
+    }
+    EXPECT_EQ(me->followCount(), myFollows - 1);
+    auto later = userRecord(R"({"userId":43,"petName":"Ivy"})");
+    later->registerRecord();
+    EXPECT_TRUE(later->isblack());
+
+    // No follow goes out for any record of her.
+    row->addFollowing();
+    later->addFollowing();
+    settle();
+    EXPECT_EQ(row->relation(), 0u);
+    EXPECT_TRUE(server.frames(12).empty());
+
+    // Off the list: followed again, from any record.
+    centre->setBlackListed(false);
+    EXPECT_FALSE(later->isblack());
+    EXPECT_TRUE(row->canFollow());
+    row->addFollowing();
+    settle();
+    EXPECT_EQ(server.frames(12).size(), 1u);
+    EXPECT_EQ(centre->relation(), 1u);
+    // Black-listing a user one does not follow moves no count.
+    auto other = userRecord(R"({"userId":44,"petName":"Jo","relation":0,"fans":3})");
+    const std::uint32_t follows = me->followCount();
+    other->setBlackListed(true);
+    EXPECT_EQ(other->fansCount(), 3u);
+    EXPECT_EQ(me->followCount(), follows);
+}
+
 TEST_F(RecordRequestsTest, ACentreMadeFromAnIdShowsWhatTheListsKnowUntilTheProfileComes) {
     position->latest = ZRCoordinate{30, 120};
     auto listed = userRecord(R"({"userId":42,"petName":"Bo","age":27,"relation":1,"distance":2.4})");

@@ -22,6 +22,8 @@
 #include "feed/lists/share/ZRVideoShare.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "media/playback/ZRPlayerView.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/base/UIStringDrawing.h"
@@ -75,6 +77,9 @@ std::shared_ptr<pf::UIButton> makeBarButton(const std::string& title, const char
 ZRActivityCell::ZRActivityCell() = default;
 
 ZRActivityCell::~ZRActivityCell() {
+    if (mClockTimer) {
+        mClockTimer->invalidate();
+    }
     // The records and the notification centre hold this cell weakly: its entries lapse with it.
     pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
 }
@@ -176,6 +181,9 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowButton->setTitle(" " + pf::localizedString("FOLLOW"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_1.png"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_2.png"), pf::UIControlStateHighlighted);
+    // Nobody on the black list is followed: the button shows it takes no touch.
+    mFollowButton->setTitleColor(gColorTextGray, pf::UIControlStateDisabled);
+    mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_3.png"), pf::UIControlStateDisabled);
     mFollowButton->addTarget(weak, action(&ZRActivityCell::onFollow), pf::UIControlEventTouchUpInside);
 
     // Ends where the follow button's title and the distance end, 9 points from the row's edge ("Followed" is wider
@@ -350,7 +358,36 @@ void ZRActivityCell::updateUserPart() {
         contentView()->addSubview(mFollowedLabel);
     } else {
         mFollowedLabel->removeFromSuperview();
+        mFollowButton->setEnabled(mUser->canFollow());
         contentView()->addSubview(mFollowButton);
+    }
+}
+
+void ZRActivityCell::didMoveToWindow() {
+    ZRTableViewCell::didMoveToWindow();
+    if (!window()) {
+        if (mClockTimer) {
+            mClockTimer->invalidate();
+            mClockTimer.reset();
+        }
+        return;
+    }
+    refreshRelativeTime();
+    if (mClockTimer) {
+        return;
+    }
+    std::weak_ptr<ZRActivityCell> weak = std::static_pointer_cast<ZRActivityCell>(shared_from_this());
+    mClockTimer = pf::Timer::createWithInterval(kRelativeTimeRefresh, true, [weak](pf::Timer&) {
+        if (auto cell = weak.lock()) {
+            cell->refreshRelativeTime();
+        }
+    });
+    pf::RunLoop::main()->addTimer(mClockTimer, pf::kRunLoopCommonModes);
+}
+
+void ZRActivityCell::refreshRelativeTime() {
+    if (mMovie) {
+        mTimeLabel->setText(textOf(mMovie->localizedDate()));
     }
 }
 
@@ -477,7 +514,7 @@ void ZRActivityCell::onUserCenter() {
 }
 
 void ZRActivityCell::onFollow() {
-    if (mUser) {
+    if (mUser && mUser->canFollow()) {
         observeTakenBack();
         mUser->addFollowing();
     }

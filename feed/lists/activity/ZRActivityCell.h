@@ -14,6 +14,7 @@
 
 namespace pf {
 class Notification;
+class Timer;
 class UIButton;
 class UIGestureRecognizer;
 class UIImageView;
@@ -113,6 +114,12 @@ public:
 
     bool isAnimating() const { return mAnimating; }
 
+    // While the row is in a window its relative time ("4 min ago") is shown again every minute, so it keeps up with
+    // the clock; out of a window nothing runs.
+    static constexpr double kRelativeTimeRefresh = 60;
+    void didMoveToWindow() override;
+    void refreshRelativeTime();
+
     // ---- the views, read-only
     pf::UIView* separatorView() const { return mSeparatorView.get(); }
     pf::UIImageView* avatarView() const { return mAvatarView.get(); }
@@ -174,4 +181,6 @@ private:
     // Observed from the cell's first like or follow on.
     void observeTakenBack();
     void onTakenBack(const pf::Notification& notification);
+
+    std::shared_ptr<pf::Timer> mClockTimer;
 };

@@ -16,6 +16,8 @@ PangoFontMap* threadFontMap();
 PangoContext* threadContext();
 // A new context on the thread's font map with the pinned options; the caller unrefs it.
 PangoContext* newContext();
+// Makes the thread's font map hold the fallback faces from now on when the text needs one of them.
+void prepareFor(std::string_view text);
 
 // Whether Pango takes the text as it is (well-formed UTF-8 without NUL).
 bool isPangoText(std::string_view utf8);
@@ -25,6 +27,7 @@ std::string sanitized(std::string_view utf8);
 // The thread's description of the font (family list, weight, absolute size); owned by the thread.
 const PangoFontDescription* fontDescription(const UIFont& font);
 
+// Prepares the font map for the text (prepareFor) and sets the layout's text, font, wrapping and cut.
 void configure(PangoLayout* layout, std::string_view validUtf8, const UIFont& font, int32_t wrapWidth,
                UILineBreakMode mode, int maxLines);
 // The lines of a configured layout, cut to maxLines and to the wrap width.

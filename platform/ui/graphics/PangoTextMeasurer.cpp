@@ -27,6 +27,7 @@ void applyOptions(PangoContext* context) {
 struct ThreadState {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
+    bool withFallbacks = false;
     ThreadState() {
         FcConfig* config = FontConfiguration::config();
         if (!config) {
@@ -69,6 +70,19 @@ PangoEllipsizeMode ellipsizeOf(UILineBreakMode mode) {
 }
 
 } // namespace
+
+void prepareFor(std::string_view text) {
+    ThreadState& s = state();
+    if (s.withFallbacks || !s.map || !FontConfiguration::needsFallbacks(text)) {
+        return;
+    }
+    // The thread's contexts and layouts see the font map change and set their text again in the new faces; text in
+    // the first faces is set as before, since the fallbacks come after them.
+    if (FcConfig* all = FontConfiguration::configWithFallbacks()) {
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s.map), all);
+        s.withFallbacks = true;
+    }
+}
 
 PangoFontMap* threadFontMap() {
     return state().map;
@@ -134,6 +148,7 @@ const PangoFontDescription* fontDescription(const UIFont& font) {
 
 void configure(PangoLayout* layout, std::string_view text, const UIFont& font, int32_t wrapWidth, UILineBreakMode mode,
                int maxLines) {
+    prepareFor(text);
     pango_layout_set_font_description(layout, fontDescription(font));
     pango_layout_set_text(layout, text.data(), int(text.size()));
     PangoEllipsizeMode ellipsize = wrapWidth >= 0 ? ellipsizeOf(mode) : PANGO_ELLIPSIZE_NONE;
@@ -300,8 +315,8 @@ TextBox PangoTextMeasurer::layoutInContext(const CGContextRef& c, std::string_vi
     return out;
 }
 
-std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, const UIFont& font) {
-    std::vector<std::string> out;
+std::vector<PangoTextMeasurer::Run> PangoTextMeasurer::runs(std::string_view utf8, const UIFont& font) {
+    std::vector<Run> out;
     PangoContext* context = PangoText::threadContext();
     if (!context) {
         return out;
@@ -312,14 +327,37 @@ std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, 
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-        if (run) {
-            PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
-            out.emplace_back(pango_font_description_get_family(desc));
-            pango_font_description_free(desc);
+        if (!run) {
+            continue;
         }
+        Run r;
+        PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+        r.family = pango_font_description_get_family(desc);
+        pango_font_description_free(desc);
+        r.start = std::size_t(run->item->offset);
+        r.end = r.start + std::size_t(run->item->length);
+        r.rightToLeft = run->item->analysis.level % 2 == 1;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        int32_t x = logical.x;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+            r.glyphs.push_back({r.start + std::size_t(run->glyphs->log_clusters[i]), x + g.geometry.x_offset,
+                                (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0});
+            x += g.geometry.width;
+        }
+        out.push_back(std::move(r));
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     g_object_unref(layout);
+    return out;
+}
+
+std::vector<std::string> PangoTextMeasurer::familiesUsed(std::string_view utf8, const UIFont& font) {
+    std::vector<std::string> out;
+    for (Run& run : runs(utf8, font)) {
+        out.push_back(std::move(run.family));
+    }
     return out;
 }
 

@@ -31,6 +31,20 @@ public:
     // The layout as drawing into the context lays it out (under the context's transform).
     TextBox layoutInContext(const CGContextRef& context, std::string_view utf8, const UIFont& font, int32_t wrapWidth,
                             UILineBreakMode mode, int maxLines);
+    // A run of the text set on one unwrapped line: one face, one direction.
+    struct Run {
+        struct Glyph {
+            std::size_t byte = 0; // where in the text the character (or cluster) it draws starts
+            int32_t x = 0;        // where on the line it is drawn, in text units
+            bool unknown = false; // no face has the character: it is drawn as a box of its code
+        };
+        std::string family;
+        std::size_t start = 0, end = 0; // byte range in the text
+        bool rightToLeft = false;
+        std::vector<Glyph> glyphs; // left to right as drawn
+    };
+    // The runs of the text, left to right as drawn.
+    std::vector<Run> runs(std::string_view utf8, const UIFont& font);
     // The families of the faces the text is set in, run by run.
     std::vector<std::string> familiesUsed(std::string_view utf8, const UIFont& font);
     // The families the thread's font map offers.

@@ -50,19 +50,72 @@ std::string sha256File(const std::string& path) {
 
 TEST(PinnedFonts, FilesAreTheOnesThePinnedSizesCameFrom) {
     auto faces = FontConfiguration::pinnedFaces();
-    ASSERT_EQ(faces.size(), 5u);
+    ASSERT_EQ(faces.size(), 43u);
     for (const auto& face : faces) {
         EXPECT_EQ(sha256File(face.path), face.sha256) << face.path << " changed: the pinned text sizes no longer hold";
     }
 }
 
+// The families Pango offers on a thread: the configuration's, and the generic aliases Pango adds, which resolve to
+// the same faces.
+std::vector<std::string> withAliases(std::vector<std::string> families) {
+    families.insert(families.end(), {"Monospace", "Sans", "Serif", "System-ui"});
+    std::sort(families.begin(), families.end());
+    return families;
+}
+
+const std::vector<std::string> kFirstFamilies = {"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"};
+
+std::vector<std::string> allFamilies() {
+    std::vector<std::string> families = kFirstFamilies;
+    families.insert(families.end(),
+                    {"Noto Sans Hebrew", "Noto Sans Arabic", "Noto Sans Devanagari", "Noto Sans Bengali",
+                     "Noto Sans Thai", "Noto Sans Georgian", "Noto Sans Armenian", "Noto Sans Ethiopic",
+                     "Noto Sans Khmer", "Noto Sans Tamil", "Noto Sans Telugu", "Noto Sans Kannada",
+                     "Noto Sans Malayalam", "Noto Sans Gujarati", "Noto Sans Gurmukhi", "Noto Sans Sinhala",
+                     "Noto Sans Lao", "Noto Sans Myanmar", "Noto Sans Oriya"});
+    return families;
+}
+
 TEST_F(PangoText, FontMapKnowsOnlyThePinnedFaces) {
-    EXPECT_EQ(FontConfiguration::families(),
-              (std::vector<std::string>{"Noto Sans", "Noto Sans CJK SC", "Noto Color Emoji"}));
-    // Pango adds its generic aliases, which resolve to the same faces.
-    EXPECT_EQ(measurer->fontMapFamilies(),
-              (std::vector<std::string>{"Monospace", "Noto Color Emoji", "Noto Sans", "Noto Sans CJK SC", "Sans",
-                                        "Serif", "System-ui"}));
+    EXPECT_EQ(FontConfiguration::families(FontConfiguration::config()), kFirstFamilies);
+    EXPECT_EQ(FontConfiguration::families(FontConfiguration::configWithFallbacks()), allFamilies());
+    measurer->layout("שלום", UIFont::systemFontOfSize(14), -1, UILineBreakModeClip, 1);
+    EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+}
+
+// A thread sets text in the first faces alone until a text needs a fallback face; Latin, Chinese and emoji never do,
+// and measure the same before and after.
+TEST_F(PangoText, TheFallbackFacesAreReadWhenATextFirstNeedsThem) {
+    std::thread([&] {
+        const UIFont font = UIFont::systemFontOfSize(14);
+        const std::vector<std::string> first = {
+            "Hello, world", "Привет Γειά", "你好 こんにちは 안녕",
+            "\U0001F600\U0001F44D\U0001F3FD \u2764\uFE0F \U0001F468\u200D\U0001F469", "ae\u0301 \u2601"};
+        std::vector<TextBox> before;
+        for (const std::string& text : first) {
+            EXPECT_FALSE(FontConfiguration::needsFallbacks(text)) << text;
+            before.push_back(measurer->layoutUncached(text, font, -1, UILineBreakModeClip, 1));
+        }
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(kFirstFamilies));
+        EXPECT_TRUE(FontConfiguration::needsFallbacks("hello \u05E9"));
+        auto runs = measurer->runs("hello שלום", font);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].family, "Noto Sans Hebrew");
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(measurer->layoutUncached(first[i], font, -1, UILineBreakModeClip, 1), before[i]) << first[i];
+        }
+    }).join();
+    // Drawing such a text first on a thread sets it in the fallback face as well (boxes of codes would be wider).
+    std::thread([&] {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(200, 40), false, 2);
+        const CGSize drawn =
+            UIStringDrawing::drawInRect("שלום مرحبا", CGRectMake(0, 0, 200, 40), UIFont::systemFontOfSize(14));
+        UIGraphicsEndImageContext();
+        EXPECT_EQ(drawn, UIStringDrawing::sizeWithFont("שלום مرحبا", UIFont::systemFontOfSize(14)));
+        EXPECT_EQ(measurer->fontMapFamilies(), withAliases(allFamilies()));
+    }).join();
 }
 
 TEST_F(PangoText, PinnedSizes) {
@@ -106,6 +159,90 @@ TEST_F(PangoText, ChineseIsSetInTheSimplifiedChineseFace) {
     EXPECT_EQ(measurer->familiesUsed("中文", font), (std::vector<std::string>{"Noto Sans CJK SC"}));
     EXPECT_EQ(measurer->familiesUsed("Hi 中文", font), (std::vector<std::string>{"Noto Sans", "Noto Sans CJK SC"}));
     EXPECT_EQ(measurer->familiesUsed("Hi", UIFont::boldSystemFontOfSize(14)), (std::vector<std::string>{"Noto Sans"}));
+}
+
+// A line in each script people type, set in regular and in bold: every character has a face (no box of its code),
+// the script's own, and right-to-left scripts run right to left.
+TEST_F(PangoText, EveryScriptIsSetInAFaceThatHasIt) {
+    struct Case {
+        const char* text;
+        const char* family;
+        bool rightToLeft;
+    } cases[] = {
+        {"Hello, world", "Noto Sans", false},
+        {"Γειά σου κόσμε", "Noto Sans", false},
+        {"Привет, мир", "Noto Sans", false},
+        {"你好，世界", "Noto Sans CJK SC", false},
+        {"こんにちは", "Noto Sans CJK SC", false},
+        {"안녕하세요", "Noto Sans CJK SC", false},
+        {"שלום עולם", "Noto Sans Hebrew", true},
+        {"مرحبا بالعالم", "Noto Sans Arabic", true},
+        {"नमस्ते दुनिया", "Noto Sans Devanagari", false},
+        {"হ্যালো বিশ্ব", "Noto Sans Bengali", false},
+        {"ਸਤ ਸ੍ਰੀ ਅਕਾਲ", "Noto Sans Gurmukhi", false},
+        {"નમસ્તે દુનિયા", "Noto Sans Gujarati", false},
+        {"ନମସ୍କାର", "Noto Sans Oriya", false},
+        {"வணக்கம் உலகம்", "Noto Sans Tamil", false},
+        {"నమస్కారం", "Noto Sans Telugu", false},
+        {"ನಮಸ್ಕಾರ", "Noto Sans Kannada", false},
+        {"നമസ്കാരം", "Noto Sans Malayalam", false},
+        {"ආයුබෝවන්", "Noto Sans Sinhala", false},
+        {"สวัสดีชาวโลก", "Noto Sans Thai", false},
+        {"ສະບາຍດີ", "Noto Sans Lao", false},
+        {"សួស្តី", "Noto Sans Khmer", false},
+        {"မင်္ဂလာပါ", "Noto Sans Myanmar", false},
+        {"გამარჯობა", "Noto Sans Georgian", false},
+        {"Բարեւ աշխարհ", "Noto Sans Armenian", false},
+        {"ሰላም ለዓለም", "Noto Sans Ethiopic", false},
+    };
+    for (const Case& c : cases) {
+        for (const UIFont& font : {UIFont::systemFontOfSize(14), UIFont::boldSystemFontOfSize(14)}) {
+            SCOPED_TRACE(std::string(c.text) + (font.bold ? " in bold" : ""));
+            auto runs = measurer->runs(c.text, font);
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].family, c.family);
+            EXPECT_EQ(runs[0].rightToLeft, c.rightToLeft);
+            ASSERT_FALSE(runs[0].glyphs.empty());
+            for (const auto& glyph : runs[0].glyphs) {
+                EXPECT_FALSE(glyph.unknown) << "box at byte " << glyph.byte;
+            }
+            // The first character is drawn at the left end of a left-to-right line, at the right end of the other.
+            const auto& leftmost = runs[0].glyphs.front();
+            const auto& rightmost = runs[0].glyphs.back();
+            EXPECT_EQ(c.rightToLeft ? rightmost.byte : leftmost.byte, 0u);
+            EXPECT_LT(leftmost.x, rightmost.x);
+        }
+    }
+}
+
+// A comment as people write them: Latin, Hebrew and Arabic (each in its direction) and an emoji on one line.
+TEST_F(PangoText, MixedScriptsShareALineEachInItsDirection) {
+    const std::string hebrew = "שלום", arabic = "مرحبا";
+    const std::string text = "hello " + hebrew + " " + arabic + " \U0001F600";
+    UIFont font = UIFont::systemFontOfSize(14);
+    auto runs = measurer->runs(text, font);
+    std::vector<std::string> families;
+    for (const auto& run : runs) {
+        families.push_back(run.family);
+        for (const auto& glyph : run.glyphs) {
+            EXPECT_FALSE(glyph.unknown) << run.family << " box at byte " << glyph.byte;
+        }
+    }
+    // The line runs left to right: "hello", then the right-to-left stretch with its first word (Hebrew) on its right.
+    EXPECT_EQ(families, (std::vector<std::string>{"Noto Sans", "Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans",
+                                                  "Noto Color Emoji"}));
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_FALSE(runs[0].rightToLeft);
+    EXPECT_TRUE(runs[1].rightToLeft);
+    EXPECT_TRUE(runs[2].rightToLeft);
+    // The line is as wide as its parts: nothing of the text is set twice or dropped.
+    TextBox whole = measurer->layout(text, font, -1, UILineBreakModeWordWrap, 0);
+    EXPECT_GT(whole.width, measurer->layout("hello  \U0001F600", font, -1, UILineBreakModeWordWrap, 0).width +
+                               measurer->layout(hebrew, font, -1, UILineBreakModeWordWrap, 0).width);
+    // Arabic letters are joined: a letter between two others takes its narrower joining form.
+    int32_t one = measurer->layout("ب", font, -1, UILineBreakModeWordWrap, 0).width;
+    int32_t four = measurer->layout("بببب", font, -1, UILineBreakModeWordWrap, 0).width;
+    EXPECT_LT(four, 4 * one);
 }
 
 TEST_F(PangoText, CachedAndUncachedAnswersAgreeOverTheWrapCases) {

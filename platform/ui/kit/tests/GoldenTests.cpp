@@ -37,6 +37,24 @@ std::shared_ptr<UILabel> label(CGRect frame, const std::string& text, UIFont fon
     return l;
 }
 
+// A label of two lines at most, the second cut at its end.
+std::shared_ptr<UILabel> twoLineLabel(CGRect frame, const std::string& text, UIFont font, UIColor color) {
+    auto l = label(frame, text, font, color);
+    l->setNumberOfLines(2);
+    l->setLineBreakMode(UILineBreakModeTailTruncation);
+    return l;
+}
+
+// Shows the view in the window and compares its description and its picture at scale 2 with the goldens.
+void expectViewGoldens(UIDriver& driver, UIWindow& window, const std::shared_ptr<UIView>& view,
+                       const std::string& name) {
+    window.addSubview(view);
+    window.makeKeyAndVisible();
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, name, driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, name + "@2", Renderer::render(*view, 2));
+}
+
 std::shared_ptr<const UIImage> disc() {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 40), false, 2);
     auto c = UIGraphicsGetCurrentContext();
@@ -235,18 +253,33 @@ TEST(Goldens, ChineseLinesWithEmoji) {
                            UIFont::boldSystemFontOfSize(18), UIColor::blackColor()));
     view->addSubview(label(CGRectMake(8, 34, 284, 20), "周末愉快\u2600\uFE0F 点赞\U0001F44D\U0001F3FD 关注我",
                            UIFont::systemFontOfSize(14), UIColor::colorWithRed(0.15f, 0.63f, 0.9f, 1)));
-    auto wrapped = label(CGRectMake(8, 58, 284, 40),
-                         "评论区见\U0001F602\U0001F602 这首歌叫什么名字？\U0001F3B5 求链接\U0001F64F "
-                         "谢谢大家的支持\u2764\uFE0F 明天同一时间再见\U0001F44B 不见不散",
-                         UIFont::systemFontOfSize(13), UIColor::darkGrayColor());
-    wrapped->setNumberOfLines(2);
-    wrapped->setLineBreakMode(UILineBreakModeTailTruncation);
-    view->addSubview(wrapped);
-    window->addSubview(view);
-    window->makeKeyAndVisible();
-    driver.drain();
-    KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-cjk-emoji", driver.describe());
-    KM_EXPECT_GOLDEN(kGoldens, "text-cjk-emoji@2", Renderer::render(*view, 2));
+    view->addSubview(twoLineLabel(CGRectMake(8, 58, 284, 40),
+                                  "评论区见\U0001F602\U0001F602 这首歌叫什么名字？\U0001F3B5 求链接\U0001F64F "
+                                  "谢谢大家的支持\u2764\uFE0F 明天同一时间再见\U0001F44B 不见不散",
+                                  UIFont::systemFontOfSize(13), UIColor::darkGrayColor()));
+    expectViewGoldens(driver, *window, view, "text-cjk-emoji");
+}
+
+// What people write beside Latin: a comment of Latin, Hebrew, Arabic and an emoji; a right-to-left line in bold; the
+// scripts of South and South-East Asia, the Caucasus and Ethiopia; a right-to-left text wrapped and cut.
+TEST(Goldens, LabelsInEveryScript) {
+    UIDriver driver;
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    auto view = UIView::create(CGRectMake(0, 0, 300, 168));
+    view->setBackgroundColor(UIColor::whiteColor());
+    view->addSubview(label(CGRectMake(8, 6, 284, 22), "hello שלום עולם مرحبا بالعالم \U0001F600",
+                           UIFont::systemFontOfSize(16), UIColor::blackColor()));
+    view->addSubview(label(CGRectMake(8, 30, 284, 22), "שלום לכולם! أهلا وسهلا 2026", UIFont::boldSystemFontOfSize(16),
+                           UIColor::colorWithRed(0.15f, 0.63f, 0.9f, 1)));
+    view->addSubview(label(CGRectMake(8, 54, 284, 22), "नमस्ते হ্যালো வணக்கம் สวัสดี ສະບາຍດີ", UIFont::systemFontOfSize(14),
+                           UIColor::blackColor()));
+    view->addSubview(label(CGRectMake(8, 78, 284, 22), "გამარჯობა Բարեւ ሰላም សួស្តី မင်္ဂလာပါ", UIFont::systemFontOfSize(14),
+                           UIColor::colorWithRed(0.99f, 0.33f, 0.25f, 1)));
+    view->addSubview(twoLineLabel(CGRectMake(8, 104, 284, 60),
+                                  "هذا تعليق طويل يلتف على سطر ثان ويقطع هناك، "
+                                  "كما يكتبه الناس تحت الفيديو الذي أعجبهم كثيرا وشاركوه مع أصدقائهم",
+                                  UIFont::systemFontOfSize(13), UIColor::darkGrayColor()));
+    expectViewGoldens(driver, *window, view, "text-scripts");
 }
 
 // Emoji typed into text fields, between words and at the start, in two sizes.

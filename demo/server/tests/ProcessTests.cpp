@@ -1,0 +1,313 @@
+// demo_server and scripts/run as processes, as an operator and a hostile client on loopback meet them: one server
+// and one launch per state, a client that reads nothing or claims a huge frame costs only its own connection, what
+// a client sends reaches the log escaped, and a server that does not start is named with its log.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/UniqueFd.h"
+#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/FrameClient.h"
+#include "platform/testing/LoopbackConnection.h"
+
+extern char** environ;
+
+namespace {
+
+std::string read(const std::string& path) {
+    return pf::FileUtil::readFile(path).value_or("");
+}
+
+// Waits in real time for an outside process (a safety limit, not a timing assumption).
+bool waitFor(const std::function<bool()>& condition, double seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The process, its standard output and error going to `output`, the environment with `extraEnv` added.
+pid_t spawn(const std::vector<std::string>& args, const std::string& output,
+            const std::vector<std::string>& extraEnv = {}) {
+    // A name given in extraEnv replaces the environment's (a program may read either of two entries).
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnv) {
+            replaced = replaced || nameOf(extra) == nameOf(entry);
+        }
+        if (!replaced) {
+            env.push_back(entry);
+        }
+    }
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    for (const auto& e : env) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status (128 + the signal for one that ended it), or -1 while it still runs after `seconds`.
+int waitExit(pid_t pid, double seconds) {
+    int result = -1;
+    waitFor(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) != pid) {
+                return false;
+            }
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        seconds);
+    return result;
+}
+
+struct Folder : ::testing::Test {
+    std::string dir;
+    std::vector<pid_t> started;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/km_demo_process_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        for (pid_t pid : started) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == 0) { // still running (a reaped one is no longer ours)
+                ::kill(pid, SIGKILL);
+                waitExit(pid, 10);
+            }
+        }
+        if (!HasFailure()) {
+            pf::FileUtil::remove(dir);
+        }
+    }
+};
+
+// demo_server on a state, its Info keys in `info` and its log in `log`.
+struct DemoServerProcess : Folder {
+    pid_t start(const std::string& info, const std::string& log, bool withState = true) {
+        std::vector<std::string> args{KM_DEMO_SERVER_PATH, info};
+        if (withState) {
+            args.insert(args.end(), {"--state", dir + "/demo_state.json"});
+        }
+        const pid_t pid = spawn(args, log);
+        if (pid > 0) {
+            started.push_back(pid);
+        }
+        return pid;
+    }
+    // The app server's port the Info keys name once written; 0 when none came.
+    std::uint16_t appPort(const std::string& info) {
+        std::uint16_t port = 0;
+        waitFor([&] {
+            const std::string keys = read(info);
+            const auto at = keys.find("KM_INFO_ZRServerPort=");
+            if (at == std::string::npos || keys.back() != '\n') {
+                return false;
+            }
+            port = static_cast<std::uint16_t>(std::atoi(keys.c_str() + at + 21));
+            return true;
+        });
+        return port;
+    }
+    // A server without a state, its log in `log`: its app server's port (0 when it did not start).
+    std::uint16_t startPlain(const std::string& log) {
+        start(dir + "/info", log, false);
+        return appPort(dir + "/info");
+    }
+    bool logHas(const std::string& log, const std::string& text) {
+        return waitFor([&] { return read(log).find(text) != std::string::npos; });
+    }
+};
+
+// Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
+bool endsConnection(int fd) {
+    timeval limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            return true;
+        }
+        if (n < 0) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds) {
+    const pid_t first = start(dir + "/first.info", dir + "/first.log");
+    ASSERT_NE(appPort(dir + "/first.info"), 0);
+
+    const pid_t second = start(dir + "/second.info", dir + "/second.log");
+    EXPECT_EQ(waitExit(second, 30), 3);
+    EXPECT_NE(read(dir + "/second.log").find("is in use by another demo_server (process " + std::to_string(first) +
+                                             "): the app is already running on it"),
+              std::string::npos)
+        << read(dir + "/second.log");
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/second.info"));
+
+    // A kill -9 lets go of the lock with the process.
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(waitExit(first, 30), 128 + SIGKILL);
+    start(dir + "/third.info", dir + "/third.log");
+    EXPECT_NE(appPort(dir + "/third.info"), 0) << read(dir + "/third.log");
+}
+
+// A client that sends frame after frame and reads nothing: the server keeps answering the others, then closes that
+// client's connection once its unread replies pass the bound, saying so in its log.
+TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
+    const std::string log = dir + "/server.log";
+    const std::uint16_t port = startPlain(log);
+    ASSERT_NE(port, 0);
+    pf::UniqueFd silent = pf::connectLoopback(port);
+    timeval limit{20, 0}; // a server that stops reading must not hold the test
+    ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
+    std::string flood;
+    for (int i = 0; i < 4000; ++i) {
+        flood += nearby;
+    }
+    for (std::size_t sent = 0; sent < flood.size();) {
+        const ssize_t n = ::send(silent.get(), flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break; // closed by the server already
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+
+    pf::FrameClient other(port);
+    auto reply = other.ask(91, 7, R"({"currentPage":1,"pageSize":20})");
+    ASSERT_NE(reply, nullptr) << "no reply while a silent reader was connected";
+    EXPECT_NE(reply->dictionaryForKey("response"), nullptr);
+    EXPECT_TRUE(logHas(log, "bytes of replies unread (the bound is 4194304)")) << read(log);
+    EXPECT_TRUE(endsConnection(silent.get()));
+    EXPECT_NE(other.ask(91, 8, R"({"currentPage":1,"pageSize":20})"), nullptr);
+}
+
+// A header claiming 2^31 bytes closes its connection at once; a frame nothing answers is logged in one line, cut,
+// its control characters escaped; the server answers on.
+TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEscaped) {
+    const std::string log = dir + "/server.log";
+    const std::uint16_t port = startPlain(log);
+    ASSERT_NE(port, 0);
+
+    pf::UniqueFd huge = pf::connectLoopback(port);
+    std::string header = pf::FakeAppServer::frame(999, 1);
+    header[3] = static_cast<char>(0x80); // the length 2^31 + 12
+    ASSERT_TRUE(pf::FileUtil::writeAll(huge.get(), header + std::string(65536, 'x')));
+    EXPECT_TRUE(endsConnection(huge.get()));
+    EXPECT_TRUE(logHas(log, "closed: a frame of 2147483660 bytes (frames are 12 to 262144)")) << read(log);
+
+    pf::FrameClient client(port);
+    client.send(998, 2, "\x1b[2J\r\nforged line\x07" + std::string(5000, 'y'));
+    EXPECT_NE(client.ask(91, 3, R"({"currentPage":1,"pageSize":20})"), nullptr);
+    ASSERT_TRUE(logHas(log, "unanswered frame: command 998, 5030 bytes: \\x1b[2J\\x0d\\x0aforged line\\x07yyy"))
+        << read(log);
+    const std::string text = read(log);
+    for (const char c : text) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "a raw control character in the log";
+    }
+    const auto line = text.find("unanswered frame: command 998");
+    EXPECT_LT(text.find('\n', line) - line, 400u);
+}
+
+// scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
+// and the app are small scripts), so that only its own steps run.
+struct ScriptsRun : Folder {
+    std::string root, build, output;
+    void SetUp() override {
+        Folder::SetUp();
+        root = dir + "/tree";
+        build = root + "/build/run";
+        output = dir + "/run.out";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(root + "/scripts"));
+        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/demo/server"));
+        ASSERT_TRUE(pf::FileUtil::createDirectories(dir + "/bin"));
+        ASSERT_TRUE(pf::FileUtil::copy(KM_SOURCE_DIR "/scripts/run", root + "/scripts/run"));
+        script(root + "/scripts/install-deps", "touch '" + dir + "/installed'");
+        script(dir + "/bin/cmake", "exit 0");
+    }
+    void script(const std::string& path, const std::string& body) {
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, "#!/usr/bin/env bash\n" + body + "\n", 0755));
+    }
+    // scripts/run in window mode; its exit status.
+    int run(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv{root + "/scripts/run"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const char* path = std::getenv("PATH");
+        const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        return pid > 0 ? waitExit(pid, 120) : -1;
+    }
+};
+
+TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsAndChangesNothing) {
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.json", "{}"));
+    // The first launch, as a lock holder.
+    pf::UniqueFd lock(::open((build + "/run.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_NE(run({"--fresh"}), 0);
+    EXPECT_NE(read(output).find("the app is already running from " + build), std::string::npos) << read(output);
+    EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json"));
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+}
+
+// A server that starts but never writes its Info keys: the script names the wait and what the log said last.
+TEST_F(ScriptsRun, AServerThatDoesNotStartIsNamedWithItsLog) {
+    script(build + "/demo/server/demo_server",
+           "echo 'demo_server: reading the state file (100 MB)' >&2\nexec sleep 600");
+    EXPECT_NE(run(), 0);
+    const std::string said = read(output);
+    EXPECT_NE(said.find("demo_server: reading the state file (100 MB)"), std::string::npos) << said;
+    EXPECT_NE(said.find("demo_server wrote no Info keys within 30 s"), std::string::npos) << said;
+}
+
+TEST_F(ScriptsRun, AServerThatEndsAtStartIsNamedWithItsStatusAndLog) {
+    script(build + "/demo/server/demo_server", "echo 'demo_server: the seed did not load' >&2\nexit 4");
+    EXPECT_NE(run(), 0);
+    const std::string said = read(output);
+    EXPECT_NE(said.find("demo_server: the seed did not load"), std::string::npos) << said;
+    EXPECT_NE(said.find("demo_server ended at start with status 4"), std::string::npos) << said;
+}
