@@ -265,6 +265,42 @@ TEST_F(HomePagesTest, TheGridStyleCarriesFromTheFollowedToTheRecommendedFeed) {
     EXPECT_EQ(leftItem(), home->gridButton());
 }
 
+// The pointer's wheel over "For you" folds the bar as a drag up the list does, and a turn toward the top of the list
+// unfolds it, also at the top, where the list gives a little and springs back as under a finger: whether the wheel
+// turns notch by notch, or quickly down and back, its notches arriving while the bar still folds.
+TEST_F(HomePagesTest, TheWheelFoldsTheBarAndUnfoldsItAtTheTopOfForYou) {
+    setUpUser();
+    showHome();
+    turnTo(1);
+    auto* table = recommended()->tableView();
+    ASSERT_TRUE(waitForRows(table, 0, 7));
+    const pf::CGPoint over = pf::CGPointMake(160, 300);
+    for (const double pause : {0.5, 0.01}) {
+        SCOPED_TRACE("notches " + std::to_string(pause) + " s apart");
+        ASSERT_TRUE(home->isExpanded());
+        for (int notch = 0; notch < 3; ++notch) {
+            EXPECT_EQ(fx.driver.wheel(over, -1), table);
+            fx.driver.advance(pause);
+        }
+        EXPECT_FALSE(home->isExpanded()) << "the bar stays unfolded";
+        EXPECT_EQ(table->contentOffset().y, 120);
+        for (int notch = 0; notch < 5; ++notch) {
+            EXPECT_EQ(fx.driver.wheel(over, 1), table);
+            fx.driver.advance(pause);
+        }
+        fx.settle();
+        EXPECT_EQ(table->contentOffset().y, 0);
+        // Turned quickly, the notches toward the top came while the bar folded: the bar let them pass. One notch
+        // more at the top.
+        EXPECT_EQ(home->isExpanded(), pause > 0.2);
+        fx.driver.wheel(over, 1);
+        fx.settle();
+        EXPECT_EQ(table->contentOffset().y, 0);
+        EXPECT_TRUE(home->isExpanded()) << "the bar stays folded at the top of the list";
+        EXPECT_TRUE(home->customizedNavigationBar()->isExpanded());
+    }
+}
+
 TEST_F(HomePagesTest, TheFollowedFeedIsTheTransferManagersDelegateAtOnceAndOnceAUserIsSetUp) {
     // Before a user is set up there is no manager and no upload row.
     auto early = pf::UIViewController::create<KMFollowingViewController>();

@@ -30,8 +30,8 @@ void ChatRefreshHeaderView::scrollViewDidScroll() {
         return;
     }
     auto scrollView = mScrollView.lock();
-    if (scrollView && scrollView->isDragging() && scrollView->contentOffset().y < -kTriggerDistance &&
-        !mCannotRefresh) {
+    if (scrollView && scrollView->isDragging() &&
+        scrollView->contentOffset().y < -scrollView->contentInset().top - kTriggerDistance && !mCannotRefresh) {
         setRefreshing(true);
     }
 }
@@ -41,18 +41,26 @@ void ChatRefreshHeaderView::applyPulledInset() {
     if (!scrollView) {
         return;
     }
+    std::weak_ptr<ChatRefreshHeaderView> weakSelf = std::static_pointer_cast<ChatRefreshHeaderView>(self());
     std::weak_ptr<pf::UIScrollView> weak = scrollView;
-    pf::UIView::animateWithDuration(kInsetAnimationDuration, [weak] {
-        if (auto view = weak.lock()) {
-            const pf::CGFloat offsetY = view->contentOffset().y;
+    pf::UIView::animateWithDuration(kInsetAnimationDuration, [weak, weakSelf] {
+        auto view = weak.lock();
+        auto header = weakSelf.lock();
+        if (view && header) {
+            const pf::CGFloat pulled = -view->contentOffset().y - header->mBaseInset;
             pf::UIEdgeInsets inset = view->contentInset();
-            inset.top = std::min(offsetY < 0 ? -offsetY : 0, kMaxInset);
+            inset.top = header->mBaseInset + std::clamp<pf::CGFloat>(pulled, 0, kMaxInset);
+            header->mInsetWithRoom = inset.top;
             view->setContentInset(inset);
         }
     });
 }
 
 void ChatRefreshHeaderView::setRefreshing(bool refreshing) {
+    if (refreshing && !mRefreshing) {
+        auto scrollView = mScrollView.lock();
+        mBaseInset = scrollView ? scrollView->contentInset().top : 0;
+    }
     mRefreshing = refreshing;
     if (refreshing) {
         mActivityIndicatorView->startAnimating();
@@ -69,15 +77,21 @@ void ChatRefreshHeaderView::setRefreshing(bool refreshing) {
 
 void ChatRefreshHeaderView::stopRefresh() {
     // The spinner stops first: its inset rule would keep the pulled distance, and the list is to come back to its
-    // top without the header's room.
+    // top without the header's room (an inset someone else set since, as the keyboard's, stays).
     setRefreshing(false);
     if (auto scrollView = mScrollView.lock()) {
         std::weak_ptr<pf::UIScrollView> weak = scrollView;
-        pf::UIView::animateWithDuration(kInsetAnimationDuration, [weak] {
+        const pf::CGFloat base = mBaseInset;
+        const pf::CGFloat withRoom = mInsetWithRoom;
+        pf::UIView::animateWithDuration(kInsetAnimationDuration, [weak, base, withRoom] {
             if (auto view = weak.lock()) {
-                view->setContentInset(pf::UIEdgeInsetsZero);
-                if (!view->isDragging() && view->contentOffset().y < 0) {
-                    view->setContentOffset(pf::CGPointMake(view->contentOffset().x, 0));
+                pf::UIEdgeInsets inset = view->contentInset();
+                if (inset.top == withRoom) {
+                    inset.top = base;
+                    view->setContentInset(inset);
+                }
+                if (!view->isDragging() && view->contentOffset().y < -inset.top) {
+                    view->setContentOffset(pf::CGPointMake(view->contentOffset().x, -inset.top));
                 }
             }
         });
@@ -95,12 +109,14 @@ void ChatRefreshHeaderView::beginRefresh() {
         return;
     }
     std::weak_ptr<pf::UIScrollView> weak = scrollView;
-    pf::UIView::animateWithDuration(kBeginAnimationDuration, [weak] {
+    mInsetWithRoom = mBaseInset + kMaxInset;
+    const pf::CGFloat top = mInsetWithRoom;
+    pf::UIView::animateWithDuration(kBeginAnimationDuration, [weak, top] {
         if (auto view = weak.lock()) {
             pf::UIEdgeInsets inset = view->contentInset();
-            inset.top = kMaxInset;
+            inset.top = top;
             view->setContentInset(inset);
-            view->setContentOffset(pf::CGPointMake(view->contentOffset().x, -kMaxInset));
+            view->setContentOffset(pf::CGPointMake(view->contentOffset().x, -top));
         }
     });
 }

@@ -17,8 +17,10 @@ public:
 };
 
 // The header above a chat list (placed at y -65, 65 high, inside the scroll view it watches) that asks its delegate
-// for older messages once the list is dragged down by more than 65 points, while the finger is still down, and then
-// spins until stopRefresh. The owner passes its scroll view's scrolls on through scrollViewDidScroll. Main thread.
+// for older messages once the list is dragged down by more than 65 points past its top, while the finger is still
+// down, and then spins until stopRefresh. The list's top is where its top inset puts it (the keyboard's room while
+// the keyboard is up): the header's own room is added to that inset while it spins and taken away after. The owner
+// passes its scroll view's scrolls on through scrollViewDidScroll. Main thread.
 class ChatRefreshHeaderView : public pf::UIView {
 public:
     static constexpr pf::CGFloat kTriggerDistance = 65;
@@ -50,7 +52,7 @@ public:
     const char* className() const override { return "ChatRefreshHeaderView"; }
 
 private:
-    // The top inset for the pulled distance: what is pulled, at most kMaxInset.
+    // The top inset for the pulled distance: the list's own inset, and what is pulled past it, at most kMaxInset.
     void applyPulledInset();
 
     std::weak_ptr<ChatRefreshHeaderDelegate> mDelegate;
@@ -58,4 +60,7 @@ private:
     std::shared_ptr<pf::UIActivityIndicatorView> mActivityIndicatorView;
     bool mRefreshing = false;
     bool mCannotRefresh = false;
+    // The list's top inset before the header added its room, and the inset with the room.
+    pf::CGFloat mBaseInset = 0;
+    pf::CGFloat mInsetWithRoom = 0;
 };

@@ -824,6 +824,30 @@ TEST_F(ChatCells, TheHeaderAsksForOlderMessagesOncePulledPast65PointsWhileDraggi
     }
     fx.settle(2);
     EXPECT_EQ(refreshes(), 3);
+
+    // With the keyboard's room above the list (its top inset), the list's top is at rest: a wheel or a drag that
+    // reaches it asks for nothing; 66 points past it asks, the header's room goes on top of the keyboard's and
+    // leaves it when the header stops.
+    header.setCannotRefresh(false);
+    table.setContentInset(pf::UIEdgeInsetsMake(216, 0, 0, 0));
+    table.setContentOffset(pf::CGPointMake(0, 0));
+    for (int notch = 0; notch < 10; ++notch) {
+        fx.driver.wheel(pf::CGPointMake(160, 300), 1);
+    }
+    fx.settle(2);
+    EXPECT_FLOAT_EQ(table.contentOffset().y, -216);
+    EXPECT_EQ(refreshes(), 3);
+    {
+        auto drag = fx.driver.drag(table);
+        drag.to(0, 40).to(0, 66);
+        EXPECT_EQ(refreshes(), 4);
+        EXPECT_FLOAT_EQ(table.contentInset().top, 216 + 60);
+        drag.release();
+    }
+    header.stopRefresh();
+    fx.settle(2);
+    EXPECT_FLOAT_EQ(table.contentInset().top, 216);
+    EXPECT_FLOAT_EQ(table.contentOffset().y, -216);
 }
 
 // ---- goldens

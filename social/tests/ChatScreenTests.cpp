@@ -371,6 +371,45 @@ TEST_F(ChatScreenPages, TheListScrollsToItsEndAndAboveTheKeyboard) {
     EXPECT_EQ(table->contentOffset().y, last.origin.y + last.size.height - table->frame().size.height);
 }
 
+// The pointer's wheel over the chat scrolls its list as a drag would, with the keyboard up (a clear view over the
+// list ends the editing at a touch) as with it down; the keyboard stays up. Thirty notches toward the top reach
+// the oldest rows shown, thirty back the newest.
+TEST_F(ChatScreenPages, TheWheelScrollsTheChatWithTheKeyboardUpAndDown) {
+    storeMany(kAnn, 13);
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    auto table = chat->tableView();
+    const pf::CGFloat newest = table->contentOffset().y;
+    for (const bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "keyboard up" : "keyboard down");
+        if (keyboard) {
+            chat->beginEditingWithPlaceHolder("");
+        }
+        fx.settle(1);
+        ASSERT_EQ(chat->keyboardHeight(), keyboard ? 216 : 0);
+        const pf::CGFloat bottom = table->contentOffset().y;
+        ASSERT_EQ(bottom, keyboard ? newest : table->maximumContentOffset().y);
+        // Over the middle of the rows that show between the title and the bar.
+        const pf::CGPoint over = pf::CGPointMake(160, keyboard ? 200 : 300);
+        for (int notch = 0; notch < 30; ++notch) {
+            fx.driver.wheel(over, 1);
+        }
+        fx.settle(1);
+        EXPECT_EQ(table->contentInset().top, keyboard ? 216 : 0);
+        EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y);
+        EXPECT_EQ(chat->keyboardHeight(), keyboard ? 216 : 0) << "the keyboard went down";
+        for (int notch = 0; notch < 30; ++notch) {
+            fx.driver.wheel(over, -1);
+        }
+        fx.settle(1);
+        EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+        EXPECT_EQ(table->contentOffset().y, bottom);
+        if (keyboard) {
+            chat->endEditing();
+        }
+    }
+}
+
 TEST_F(ChatScreenPages, AShortChatUnderTheKeyboardStopsAtTheKeyboardsHeight) {
     store(kAnn, false, 1, "hi", "2013-07-15 12:00:00");
     auto chat = open(kAnn);

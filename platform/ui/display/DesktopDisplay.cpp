@@ -48,7 +48,6 @@ namespace pf {
 namespace {
 
 constexpr const char* kPlainTextType = "public.utf8-plain-text";
-constexpr double kWheelPoints = 40;
 // Pointer coordinates further out than this (a captured drag far off the window) are held at it.
 constexpr double kFarOut = 100000;
 
@@ -136,22 +135,6 @@ double angleFor(UIInterfaceOrientation o) {
     default:
         return 0;
     }
-}
-
-// The scroll view the wheel moves: the innermost one under the point that can move along the axis.
-UIScrollView* wheelTarget(UIView* hit, bool vertical) {
-    for (UIView* v = hit; v; v = v->superview()) {
-        auto* scroll = dynamic_cast<UIScrollView*>(v);
-        if (!scroll || !scroll->isScrollEnabled()) {
-            continue;
-        }
-        CGPoint lo = scroll->minimumContentOffset();
-        CGPoint hi = scroll->maximumContentOffset();
-        if (vertical ? hi.y > lo.y : hi.x > lo.x) {
-            return scroll;
-        }
-    }
-    return nullptr;
 }
 
 // The X window of the open display, and the last one another client destroyed under us: errors about either are
@@ -781,35 +764,7 @@ void DesktopDisplay::handleEvent(const void* raw) {
             return;
         }
         // Where the pointer was when the wheel turned (window pixels).
-        int mx = e.wheel.mouseX, my = e.wheel.mouseY;
-        bool vertical = dy != 0;
-        UIScrollView* scroll = wheelTarget(TouchDelivery::hitTest(screenPointForWindowPoint(mx, my)), vertical);
-        if (!scroll) {
-            return;
-        }
-        auto keep = scroll->self();
-        // As a short drag: the delegate hears the drag begin, the scroll and the drag end, without deceleration;
-        // the offset stays within the content (no bounce).
-        CGPoint lo = scroll->minimumContentOffset();
-        CGPoint hi = scroll->maximumContentOffset();
-        CGPoint offset = scroll->contentOffset();
-        CGFloat notches = static_cast<CGFloat>(std::clamp(vertical ? dy : dx, -100, 100));
-        CGPoint target = offset;
-        if (vertical) {
-            target.y = std::clamp<CGFloat>(offset.y - notches * kWheelPoints, lo.y, std::max(lo.y, hi.y));
-        } else {
-            target.x = std::clamp<CGFloat>(offset.x - notches * kWheelPoints, lo.x, std::max(lo.x, hi.x));
-        }
-        auto delegate = scroll->delegate();
-        if (delegate) {
-            delegate->scrollViewWillBeginDragging(*scroll);
-        }
-        scroll->setContentOffset(target);
-        if (delegate) {
-            CGPoint rest = target;
-            delegate->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*scroll, CGPointZero, &rest);
-            delegate->scrollViewDidEndDraggingWillDecelerate(*scroll, false);
-        }
+        TouchDelivery::wheel(screenPointForWindowPoint(e.wheel.mouseX, e.wheel.mouseY), dx, dy);
         return;
     }
     case SDL_TEXTINPUT: {
@@ -944,9 +899,24 @@ void DesktopDisplay::handleEvent(const void* raw) {
                 }
             }
             return;
+        case SDLK_HOME:
+        case SDLK_END:
+            if (input && !ctrl) {
+                input->moveCaret(e.key.keysym.sym == SDLK_HOME ? UITextInput::CaretMove::Home
+                                                               : UITextInput::CaretMove::End,
+                                 (e.key.keysym.mod & KMOD_SHIFT) != 0);
+            }
+            return;
         case SDLK_LEFT:
         case SDLK_RIGHT:
-            if (ctrl) {
+            if (!ctrl) {
+                // The caret, or with Shift the selection's moving end.
+                if (input) {
+                    input->moveCaret(e.key.keysym.sym == SDLK_LEFT ? UITextInput::CaretMove::Left
+                                                                   : UITextInput::CaretMove::Right,
+                                     (e.key.keysym.mod & KMOD_SHIFT) != 0);
+                }
+            } else {
                 // The device turns a quarter, counter-clockwise (left) or clockwise (right).
                 static const UIDeviceOrientation ring[] = {
                     UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,

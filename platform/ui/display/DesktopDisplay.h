@@ -23,11 +23,12 @@ class UIImage;
 //
 // Input: the left button is a finger (points divided by the window scale, mapped back through the fit of the
 // picture when the window was resized by someone else); the window losing the focus cancels the touch; a wheel
-// notch scrolls the scroll view under the pointer by 40 points as a short drag would. Text input (UTF-8, ill-formed
-// sequences dropped) and input-method compositions go to the first responder that takes text; Backspace, Return,
-// Escape (resigns), Tab / Shift+Tab (the next / previous field of the window, UIKeyViewLoop), Ctrl+A (selects the
-// whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the desktop
-// clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
+// notch scrolls the scroll view under the pointer by 40 points as a short drag would (TouchDelivery::wheel). Text
+// input (UTF-8, ill-formed sequences dropped) and input-method compositions go to the first responder that takes
+// text; Backspace, Return, Escape (resigns), Tab / Shift+Tab (the next / previous field of the window,
+// UIKeyViewLoop), Left / Right / Home / End (the caret; with Shift the selection, UITextInput::moveCaret), Ctrl+A
+// (selects the whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the
+// desktop clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
 // window takes the turned size). Other keys are ignored.
 //
 // Life cycle: minimized, the application resigns active and enters the background; restored, it comes back.

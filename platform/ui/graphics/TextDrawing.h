@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include "platform/foundation/Range.h"
 
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/CGContext.h"
@@ -22,5 +25,12 @@ CGSize drawInRect(std::string_view text, CGRect rect, const UIFont& font,
 // The same into any context.
 CGSize drawInContext(const CGContextRef& context, std::string_view text, CGRect rect, const UIFont& font,
                      UILineBreakMode lineBreakMode, UITextAlignment alignment, int maxLines = 0);
+
+// Where a range of the text (UTF-16 units, clamped to the text) lies as drawInContext draws it with the same
+// arguments (the context's transform may change the layout): one rectangle per visual run of the range on each line
+// drawn, each as high as its line. An empty range is the caret's place: one rectangle 0 wide, at the line's start on an
+// empty text. Nothing without fonts.
+std::vector<CGRect> rectsForRange(const CGContextRef& context, std::string_view text, CGRect rect, const UIFont& font,
+                                  UILineBreakMode lineBreakMode, UITextAlignment alignment, int maxLines, Range range);
 
 } // namespace pf::UIStringDrawing

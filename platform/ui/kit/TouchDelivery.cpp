@@ -7,6 +7,7 @@
 #include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UIGestureRecognizer.h"
 #include "platform/ui/kit/UIMenuController.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIWindow.h"
 
@@ -165,6 +166,81 @@ UIView* TouchDelivery::hitTest(CGPoint screenPoint) {
         }
     }
     return nullptr;
+}
+
+namespace {
+
+bool canMoveAlong(const UIScrollView& scroll, bool vertical) {
+    if (!scroll.isScrollEnabled()) {
+        return false;
+    }
+    CGPoint lo = scroll.minimumContentOffset();
+    CGPoint hi = scroll.maximumContentOffset();
+    return vertical ? hi.y > lo.y : hi.x > lo.x;
+}
+
+// Whether the view paints its area: a background colour that shows, or a picture.
+bool drawsItsArea(UIView& view) {
+    auto background = view.backgroundColor();
+    return (background && (background->a > 0 || background->patternImage)) || view.layer()->contents();
+}
+
+// The wheel's scroll view in the view's subtree at the point (the view's space); `covered` is set once a view that
+// draws there was passed, which hides what lies behind it. A view in an animation still takes the wheel, as it
+// takes the moves of a drag begun before the animation: the wheel's notches are one continued drag.
+UIScrollView* wheelTargetIn(UIView& view, CGPoint point, bool vertical, bool& covered) {
+    if (!view.receivesTouches() || !view.pointInside(point, nullptr)) {
+        return nullptr;
+    }
+    auto subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend() && !covered; ++it) {
+        CGPoint p = CGPointApplyAffineTransform(point, CGAffineTransformInvert((*it)->transformToSuperview()));
+        if (UIScrollView* found = wheelTargetIn(**it, p, vertical, covered)) {
+            return found;
+        }
+    }
+    // The view holding what covered the point still counts: a list behind its own rows.
+    if (auto* scroll = dynamic_cast<UIScrollView*>(&view); scroll && canMoveAlong(*scroll, vertical)) {
+        return scroll;
+    }
+    covered = covered || drawsItsArea(view);
+    return nullptr;
+}
+
+} // namespace
+
+UIScrollView* TouchDelivery::wheelTarget(CGPoint screenPoint, bool vertical) {
+    auto windows = UIApplication::sharedApplication().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto& w = *it;
+        CGPoint p = CGPointApplyAffineTransform(screenPoint, CGAffineTransformInvert(w->transformToScreen()));
+        if (!w->hitTest(p, nullptr)) {
+            continue;
+        }
+        bool covered = false;
+        if (UIScrollView* found = wheelTargetIn(*w, p, vertical, covered)) {
+            return found;
+        }
+        if (covered) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+UIScrollView* TouchDelivery::wheel(CGPoint screenPoint, int notchesX, int notchesY) {
+    if (notchesX == 0 && notchesY == 0) {
+        return nullptr;
+    }
+    const bool vertical = notchesY != 0;
+    UIScrollView* scroll = wheelTarget(screenPoint, vertical);
+    if (!scroll) {
+        return nullptr;
+    }
+    const CGFloat notches = static_cast<CGFloat>(std::clamp(vertical ? notchesY : notchesX, -100, 100));
+    const CGFloat points = -notches * kWheelNotchPoints;
+    scroll->scrollByWheel(vertical ? CGPointMake(0, points) : CGPointMake(points, 0));
+    return scroll;
 }
 
 UIView* TouchDelivery::touchDown(CGPoint screenPoint, double timestamp) {

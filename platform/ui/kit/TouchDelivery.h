@@ -7,6 +7,7 @@
 namespace pf {
 
 class UIGestureRecognizer;
+class UIScrollView;
 class UITouch;
 class UIView;
 
@@ -32,6 +33,20 @@ public:
     // The view under a screen point, as a touch-down would find it.
     static UIView* hitTest(CGPoint screenPoint);
     static void reset();
+
+    // The pointer's wheel turned over a screen point by whole notches (positive: toward the top or the left of the
+    // content, as the wheel turned away from the person), along one axis (the vertical when both are given). The
+    // scroll view under the point that can move along that axis scrolls by kWheelNotchPoints a notch, as a short
+    // drag there would (UIScrollView::scrollByWheel). Answers the scroll view moved, or null.
+    static UIScrollView* wheel(CGPoint screenPoint, int notchesX, int notchesY);
+    // The scroll view a wheel over the point moves along the axis: the innermost one under it that can move that
+    // way. The search looks through views that draw nothing there (a clear view laid over a list to catch taps) to
+    // the views behind them, never through a view that draws (a background colour, a picture) nor into the views
+    // of a window that takes no touches at the point; it passes over hidden, transparent and non-interactive
+    // views as a touch does (a view in an animation still takes the wheel: the notches are one drag going on).
+    static UIScrollView* wheelTarget(CGPoint screenPoint, bool vertical);
 };
+
+inline constexpr CGFloat kWheelNotchPoints = 40;
 
 } // namespace pf

@@ -14,6 +14,8 @@ namespace {
 constexpr double kTick = 1.0 / 60.0;
 constexpr double kSnapDuration = 0.3; // bounce back, paging snap, animated scroll
 constexpr double kLongestDeceleration = 3.0;
+// How far the wheel pulls the content past an edge (it springs back).
+constexpr CGFloat kWheelStretch = 10;
 
 int ticksFor(double seconds) {
     return std::max(1, int(std::ceil(seconds / kTick - 1e-6)));
@@ -308,6 +310,31 @@ void UIScrollView::handlePan(UIGestureRecognizer& g) {
     default:
         break;
     }
+}
+
+void UIScrollView::scrollByWheel(CGPoint distance) {
+    if (!mScrollEnabled || mDragging) {
+        return;
+    }
+    auto keep = shared_from_this(); // a delegate may let this view go
+    beginDrag();
+    const CGPoint offset = contentOffset();
+    const CGPoint lo = minimumContentOffset();
+    const CGPoint hi = maximumContentOffset();
+    // Within the content; beyond an edge the content gives a little, as under a finger, and springs back.
+    auto along = [this](CGFloat at, CGFloat by, CGFloat low, CGFloat high, bool can) {
+        if (!can || by == 0) {
+            return at;
+        }
+        const CGFloat to = at + by;
+        const CGFloat give = mBounces ? kWheelStretch : 0;
+        return to < low    ? std::min(at, std::max(to, low - give))
+               : to > high ? std::max(at, std::min(to, high + give))
+                           : to;
+    };
+    applyOffset(CGPointMake(along(offset.x, distance.x, lo.x, hi.x, canScrollHorizontally()),
+                            along(offset.y, distance.y, lo.y, hi.y, canScrollVertically())));
+    endDrag(CGPointZero);
 }
 
 void UIScrollView::beginDrag() {

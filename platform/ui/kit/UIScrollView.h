@@ -104,6 +104,13 @@ public:
     virtual void setContentInset(UIEdgeInsets inset);
     UIEdgeInsets scrollIndicatorInsets() const { return mScrollIndicatorInsets; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { mScrollIndicatorInsets = insets; }
+    // The pointer's wheel: the content moves by the distance as a short drag that ends at rest would move it
+    // (willBeginDragging, isDragging and isTracking during it, didScroll, willEndDragging with no velocity,
+    // didEndDragging; a paging view then settles on its nearest page). It stays within the content, but at an edge
+    // the content of a view that bounces gives up to 10 points past it and springs back (willBeginDecelerating, the
+    // glide, didEndDecelerating), as a finger pulling there would. A moving content stops where it is first, as
+    // under a finger. A disabled scroll view, or one being dragged, does not move.
+    void scrollByWheel(CGPoint distance);
     // Scrolls the least amount that shows the rectangle (in content space).
     void scrollRectToVisible(CGRect rect, bool animated);
     // Lowest and highest offsets at rest with the current size, bounds and insets.

@@ -199,13 +199,51 @@ CGRect UITextField::lineRect(CGRect rect, CGFloat height) const {
 
 // ---- drawing
 
+CGRect UITextField::textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const {
+    // An empty text's line (where the caret stands) is one line of the font high.
+    CGFloat height = shown.empty() ? std::ceil(font.lineHeight()) : UIStringDrawing::sizeWithFont(shown, font).height;
+    return lineRect(rect, height);
+}
+
 void UITextField::drawTextInRect(CGRect rect) {
     UIFont font = fontForDrawing();
     std::string shown = displayedText();
-    CGFloat height = UIStringDrawing::sizeWithFont(shown, font).height;
     auto c = UIGraphicsGetCurrentContext();
     CGContextSetFillColorWithColor(c, mTextColor);
-    UIStringDrawing::drawInContext(c, shown, lineRect(rect, height), font, UILineBreakModeClip, mAlignment, 1);
+    UIStringDrawing::drawInContext(c, shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1);
+}
+
+Range UITextField::displayedRange(Range range) const {
+    if (!isSecureTextEntry()) {
+        return range;
+    }
+    // One bullet a composed character: the range in characters.
+    std::size_t before = 0, inside = 0;
+    for (Range r : composedCharacterRanges(text())) {
+        before += r.end() <= range.location ? 1 : 0;
+        inside += r.location >= range.location && r.end() <= range.end() ? 1 : 0;
+    }
+    return Range{before, inside};
+}
+
+void UITextField::drawSelectionInRect(CGRect rect) {
+    UIFont font = fontForDrawing();
+    std::string shown = displayedText();
+    drawTextSelection(shown, textLineRect(rect, shown, font), font, UILineBreakModeClip, mAlignment, 1,
+                      displayedRange(selectedRange()));
+}
+
+CGFloat UITextField::caretScroll(CGRect rect) const {
+    if (!mEditing || mAlignment != UITextAlignmentLeft || text().empty()) {
+        return 0;
+    }
+    UIFont font = fontForDrawing();
+    std::string shown = displayedText();
+    const Range caret = displayedRange(Range{caretIndex(), 0});
+    const auto at =
+        UIStringDrawing::rectsForRange(UIGraphicsGetCurrentContext(), shown, textLineRect(rect, shown, font), font,
+                                       UILineBreakModeClip, UITextAlignmentLeft, 1, Range{caret.location, 0});
+    return at.empty() ? 0 : std::max<CGFloat>(0, at.front().origin.x - (CGRectGetMaxX(rect) - kTextCaretWidth));
 }
 
 void UITextField::drawPlaceholderInRect(CGRect rect) {
@@ -238,12 +276,28 @@ void UITextField::drawRect(CGRect) {
         CGContextStrokeRectWithWidth(c, CGRectInset(border, 0.5f, 0.5f), 1);
         break;
     }
+    // While editing, a text wider than its rectangle moves left as far as the caret needs to show.
+    const CGRect editing = editingRectForBounds(bounds());
+    const CGFloat scroll = caretScroll(editing);
+    CGRect shifted = editing;
+    shifted.origin.x -= scroll;
+    shifted.size.width += scroll;
+    if (scroll > 0) {
+        CGContextSaveGState(c);
+        CGContextClipToRect(c, editing);
+    }
+    if (mEditing) {
+        drawSelectionInRect(shifted);
+    }
     if (text().empty()) {
         if (!mPlaceholder.string.empty()) {
             drawPlaceholderInRect(placeholderRectForBounds(bounds()));
         }
     } else {
-        drawTextInRect(mEditing ? editingRectForBounds(bounds()) : textRectForBounds(bounds()));
+        drawTextInRect(mEditing ? shifted : textRectForBounds(bounds()));
+    }
+    if (scroll > 0) {
+        CGContextRestoreGState(c);
     }
     if (isClearButtonVisible()) {
         // A grey disc with a white cross.
@@ -330,6 +384,10 @@ bool UITextField::shouldChangeText(Range range, const std::string& text) {
     auto keep = self();
     auto d = delegate();
     return !d || d->textFieldShouldChangeCharactersInRange(*this, range, text);
+}
+
+void UITextField::didChangeSelection() {
+    setNeedsDisplay();
 }
 
 void UITextField::didChangeText() {

@@ -70,7 +70,9 @@ public:
 // The one line of text (or placeholder) lies in its rectangle by the vertical content alignment (centre by
 // default), by the text alignment across. With adjustsFontSizeToFitWidth a text wider than its rectangle is drawn
 // in a font shrunk point by point, no smaller than minimumFontSize (4 when that is 0). Secure entry draws a bullet
-// per composed character.
+// per composed character. While editing, the selected range is drawn behind its glyphs in the selection's colour,
+// or the caret where nothing is selected (drawSelectionInRect, in the editing rectangle); a left-aligned text too
+// wide for its rectangle then moves left as far as the caret (the selection's moving end) needs to show.
 class UITextField : public UIControl, public UITextInput {
 public:
     bool initWithFrame(CGRect frame) override;
@@ -119,6 +121,8 @@ public:
     // ---- drawing
     virtual void drawTextInRect(CGRect rect);
     virtual void drawPlaceholderInRect(CGRect rect);
+    // While editing, before the text: the selected range in the selection's colour, or the caret (UITextInput).
+    virtual void drawSelectionInRect(CGRect rect);
     void drawRect(CGRect rect) override;
 
     // The clear button's action: asks textFieldShouldClear, then empties the text (EditingChanged and the change
@@ -140,9 +144,16 @@ protected:
     void didResignFirstResponder() override;
     bool shouldChangeText(Range range, const std::string& text) override;
     void didChangeText() override;
+    void didChangeSelection() override;
     void returnKeyPressed() override;
 
 private:
+    // The line the shown text lies in within the rectangle.
+    CGRect textLineRect(CGRect rect, const std::string& shown, const UIFont& font) const;
+    // A range of the text as a range of the shown text (bullets of a secure entry).
+    Range displayedRange(Range range) const;
+    // How far the line moves left so that the caret shows within the rectangle (a left-aligned text while editing).
+    CGFloat caretScroll(CGRect rect) const;
     // Where one line of the given height lies in the rectangle by the vertical alignment.
     CGRect lineRect(CGRect rect, CGFloat height) const;
     CGFloat horizontalInset() const;

@@ -3,9 +3,12 @@
 #include <unicode/ubrk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/graphics/TextDrawing.h"
+#include "platform/ui/graphics/UIGraphics.h"
 
 namespace pf {
 
@@ -62,6 +65,40 @@ Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16) {
     return found;
 }
 
+// ---- selection and caret
+
+UIColor textSelectionColor() {
+    return UIColor::colorWithRed(0.0f, 0.48f, 1.0f, 0.25f);
+}
+
+UIColor textCaretColor() {
+    return UIColor::colorWithRed(0.0f, 0.48f, 1.0f, 1.0f);
+}
+
+void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
+                       UITextAlignment alignment, int maxLines, Range selected) {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c) {
+        return;
+    }
+    const auto runs = UIStringDrawing::rectsForRange(c, text, rect, font, mode, alignment, maxLines, selected);
+    CGContextSaveGState(c);
+    if (selected.length > 0) {
+        CGContextSetFillColorWithColor(c, textSelectionColor());
+        for (const CGRect& run : runs) {
+            CGContextFillRect(c, run);
+        }
+    } else if (!runs.empty()) {
+        const CGRect& at = runs.front();
+        const CGFloat lowest = rect.origin.x;
+        const CGFloat highest = std::max(lowest, CGRectGetMaxX(rect) - kTextCaretWidth);
+        const CGFloat x = std::clamp(std::round(at.origin.x), lowest, highest);
+        CGContextSetFillColorWithColor(c, textCaretColor());
+        CGContextFillRect(c, CGRectMake(x, at.origin.y, kTextCaretWidth, at.size.height));
+    }
+    CGContextRestoreGState(c);
+}
+
 // ---- editing
 
 UITextInput::~UITextInput() = default;
@@ -70,6 +107,7 @@ void UITextInput::storeText(std::string text) {
     mText = std::move(text);
     mMarked.reset();
     mSelected = {utf16Length(mText), 0};
+    mMovingAtStart = false;
 }
 
 void UITextInput::replace(Range range, const std::string& text) {
@@ -87,6 +125,7 @@ bool UITextInput::change(Range range, const std::string& text, bool ask) {
     replace(range, text);
     mMarked.reset();
     mSelected = {range.location + utf16Length(text), 0};
+    mMovingAtStart = false;
     didChangeSelection();
     didChangeText();
     return true;
@@ -119,6 +158,7 @@ void UITextInput::deleteBackward() {
         replace(remove, "");
         marked.length -= last.length;
         mSelected = {marked.end(), 0};
+        mMovingAtStart = false;
         if (marked.length == 0) {
             mMarked.reset();
         } else {
@@ -171,6 +211,7 @@ void UITextInput::setMarkedText(const std::string& text, Range selectedRange) {
     std::size_t caret = std::min(selectedRange.location, length);
     std::size_t selected = std::min(selectedRange.length, length - caret);
     mSelected = {range.location + caret, selected};
+    mMovingAtStart = false;
     didChangeSelection();
     didChangeText();
 }
@@ -200,11 +241,64 @@ std::string UITextInput::cut() {
 
 void UITextInput::setSelectedRange(Range range) {
     Range clamped = utf16ComposedRange(mText, range);
+    mMovingAtStart = false;
     if (clamped == mSelected) {
         return;
     }
     mSelected = clamped;
     didChangeSelection();
+}
+
+void UITextInput::select(std::size_t anchor, std::size_t moving) {
+    Range range = anchor <= moving ? Range{anchor, moving - anchor} : Range{moving, anchor - moving};
+    setSelectedRange(range);
+    mMovingAtStart = moving < anchor;
+}
+
+void UITextInput::moveCaret(CaretMove move, bool extend) {
+    if (mMarked) {
+        return;
+    }
+    const std::size_t length = utf16Length(mText);
+    const std::size_t start = mSelected.location;
+    const std::size_t end = mSelected.end();
+    const std::size_t moving = mMovingAtStart ? start : end;
+    const std::size_t anchor = mMovingAtStart ? end : start;
+    // The composed characters on either side of the moving end, and the paragraph's ends.
+    const std::size_t before = composedCharacterRangeBefore(mText, moving).location;
+    std::size_t after = length;
+    for (Range r : composedCharacterRanges(mText)) {
+        if (r.end() > moving) {
+            after = r.end();
+            break;
+        }
+    }
+    auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; };
+    std::u16string text16 = utf8ToUtf16(mText);
+    std::size_t lineStart = std::min(moving, text16.size());
+    while (lineStart > 0 && !isBreak(text16[lineStart - 1])) {
+        --lineStart;
+    }
+    std::size_t lineEnd = std::min(moving, text16.size());
+    while (lineEnd < text16.size() && !isBreak(text16[lineEnd])) {
+        ++lineEnd;
+    }
+    std::size_t to = moving;
+    switch (move) {
+    case CaretMove::Left:
+        to = !extend && mSelected.length > 0 ? start : before;
+        break;
+    case CaretMove::Right:
+        to = !extend && mSelected.length > 0 ? end : after;
+        break;
+    case CaretMove::Home:
+        to = lineStart;
+        break;
+    case CaretMove::End:
+        to = lineEnd;
+        break;
+    }
+    select(extend ? anchor : to, to);
 }
 
 } // namespace pf

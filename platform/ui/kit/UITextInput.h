@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "platform/foundation/Range.h"
+#include "platform/ui/base/CGGeometry.h"
+#include "platform/ui/base/UIColor.h"
+#include "platform/ui/base/UIFont.h"
+#include "platform/ui/base/UIText.h"
 
 namespace pf {
 
@@ -17,6 +21,18 @@ std::vector<Range> composedCharacterRanges(std::string_view utf8);
 std::vector<std::string> composedCharacters(std::string_view utf8);
 // The composed character that ends at or spans the UTF-16 index from the left (empty at 0).
 Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16);
+
+// ---- what a text input being edited draws under its text
+
+// The selection's colour (a light, translucent blue behind the glyphs) and the caret's (the same blue, opaque).
+UIColor textSelectionColor();
+UIColor textCaretColor();
+inline constexpr CGFloat kTextCaretWidth = 2;
+// Draws the selected range of the text as drawInContext lays it out in the rectangle with the same arguments: the
+// selection's colour behind each run of the range, or, when the range is empty, the caret (kTextCaretWidth wide,
+// its line's height, from the caret's place on, kept inside the rectangle). Called before the text is drawn.
+void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
+                       UITextAlignment alignment, int maxLines, Range selected);
 
 // ---- text input traits (kept; the keyboard is simulated)
 
@@ -95,6 +111,8 @@ public:
 
     // ---- state
     Range selectedRange() const { return mSelected; }
+    // The selection's moving end: the caret when nothing is selected.
+    std::size_t caretIndex() const { return mMovingAtStart ? mSelected.location : mSelected.end(); }
     // The text of a range (UTF-16 units, clamped to the text), as a copy command takes it.
     std::string textInRange(Range range) const;
     // Clamped to the text and widened to whole surrogate pairs; reports the selection change.
@@ -104,6 +122,13 @@ public:
     // secure entry, from an empty selection, or when the change is refused (answers empty then).
     void selectAll();
     std::string cut();
+    // The desktop's arrow keys, Home and End. Without `extend` the caret moves and the selection collapses: Left and
+    // Right to the selection's start and end (or one composed character back and on when nothing is selected), Home
+    // and End to the start and end of the line (the paragraph, between hard line breaks). With `extend` (Shift) the
+    // selection's moving end goes there and the other end stays: the caret's side of a collapsed selection moves,
+    // and after select all, the end. An input method's composition keeps these keys (nothing moves).
+    enum class CaretMove { Left, Right, Home, End };
+    void moveCaret(CaretMove move, bool extend);
 
     // ---- traits
     UIKeyboardType keyboardType() const { return mKeyboardType; }
@@ -141,8 +166,13 @@ protected:
 private:
     void replace(Range range, const std::string& text);
 
+    // Where a selection starts and moves (in UTF-16 units): the moving end is the one a Shift key moves.
+    void select(std::size_t anchor, std::size_t moving);
+
     std::string mText;
     Range mSelected;
+    // The selection's moving end is its start (a selection extended backwards); otherwise it is its end.
+    bool mMovingAtStart = false;
     std::optional<Range> mMarked;
     UIKeyboardType mKeyboardType = UIKeyboardTypeDefault;
     UIReturnKeyType mReturnKeyType = UIReturnKeyDefault;

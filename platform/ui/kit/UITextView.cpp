@@ -94,13 +94,19 @@ void UITextView::layoutSubviews() {
 }
 
 void UITextView::drawRect(CGRect) {
-    if (text().empty()) {
+    if (text().empty() && !mEditing) {
         UIView::drawRect(bounds());
+        return;
+    }
+    CGRect rect = CGRectMake(kLinePadding, kTopInset, bounds().size.width - 2 * kLinePadding, textHeight());
+    if (mEditing) {
+        drawTextSelection(text(), rect, mFont, UILineBreakModeWordWrap, mAlignment, 0, selectedRange());
+    }
+    if (text().empty()) {
         return;
     }
     auto c = UIGraphicsGetCurrentContext();
     CGContextSetFillColorWithColor(c, mTextColor);
-    CGRect rect = CGRectMake(kLinePadding, kTopInset, bounds().size.width - 2 * kLinePadding, textHeight());
     UIStringDrawing::drawInContext(c, text(), rect, mFont, UILineBreakModeWordWrap, mAlignment, 0);
 }
 
@@ -134,6 +140,7 @@ bool UITextView::resignFirstResponder() {
 void UITextView::didBecomeFirstResponder() {
     auto keep = self();
     mEditing = true;
+    setNeedsDisplay();
     if (auto d = delegate()) {
         d->textViewDidBeginEditing(*this);
     }
@@ -144,6 +151,7 @@ void UITextView::didResignFirstResponder() {
     auto keep = self();
     mEditing = false;
     unmarkText();
+    setNeedsDisplay();
     if (auto d = delegate()) {
         d->textViewDidEndEditing(*this);
     }
@@ -158,6 +166,7 @@ bool UITextView::shouldChangeText(Range range, const std::string& text) {
 
 void UITextView::didChangeSelection() {
     auto keep = self();
+    setNeedsDisplay();
     if (auto d = delegate()) {
         d->textViewDidChangeSelection(*this);
     }

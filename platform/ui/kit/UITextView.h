@@ -38,7 +38,8 @@ public:
 // Layout: the text wraps by words in the width − 10 (5 points each side), 8 points below the top; the content size
 // is (width, text height + 16), the text height being one line of the font for an empty text. It is set through
 // the virtual setContentSize after every change of the text, the font or the width. A change that leaves the
-// caret at the end of a text taller than the view scrolls to the bottom.
+// caret at the end of a text taller than the view scrolls to the bottom. While editing, the selected range is drawn
+// behind its glyphs in the selection's colour, line by line, or the caret where nothing is selected.
 class UITextView : public UIScrollView, public UITextInput {
 public:
     bool initWithFrame(CGRect frame) override;

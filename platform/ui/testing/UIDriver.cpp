@@ -148,6 +148,12 @@ UIView* UIDriver::tap(CGPoint point) {
     return hit;
 }
 
+UIScrollView* UIDriver::wheel(CGPoint point, int notches, bool across) {
+    UIScrollView* moved = TouchDelivery::wheel(point, across ? notches : 0, across ? 0 : notches);
+    drain();
+    return moved;
+}
+
 void UIDriver::rotate(UIDeviceOrientation orientation) {
     drain();
     UIDevice::currentDevice().setOrientation(orientation);

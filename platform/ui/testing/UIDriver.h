@@ -62,6 +62,11 @@ public:
     void touchMove(CGPoint point);
     void touchUp(CGPoint point);
 
+    // The pointer's wheel over a screen point turned by notches (positive: away from the person, the content moves
+    // down; `across`: the horizontal wheel), as the desktop window delivers it (TouchDelivery::wheel); then the loop
+    // drains. Answers the scroll view moved (null: none).
+    UIScrollView* wheel(CGPoint point, int notches, bool across = false);
+
     // Turns the device: its orientation changes (with its notification while generating them) and the windows'
     // controllers follow where they agree; runs through the 0.4 s rotation.
     void rotate(UIDeviceOrientation orientation);

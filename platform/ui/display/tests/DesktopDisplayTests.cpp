@@ -222,6 +222,16 @@ std::shared_ptr<UITextField> field(DisplayFixture& fx) {
     return f;
 }
 
+// A table of the rows in the window, its scrolls told to the delegate (both kept by the caller).
+std::shared_ptr<UITableView> tableOfRows(DisplayFixture& fx, CGRect frame, const std::shared_ptr<Rows>& rows,
+                                         const std::shared_ptr<UITableViewDelegate>& delegate) {
+    auto table = UITableView::create(frame, UITableViewStylePlain);
+    table->setDataSource(rows);
+    table->setDelegate(delegate);
+    fx.window->addSubview(table);
+    return table;
+}
+
 TEST(DesktopDisplay, WindowIsTheScreenTimesTheScale) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
@@ -260,12 +270,9 @@ TEST(DesktopDisplay, ClickSendsTheButtonsActionOnce) {
 TEST(DesktopDisplay, DragAndWheelScrollATable) {
     DisplayFixture fx;
     ASSERT_TRUE(fx.display);
-    auto table = UITableView::create(CGRectMake(0, 20, 320, 400), UITableViewStylePlain);
     auto rows = std::make_shared<Rows>();
     auto log = std::make_shared<ScrollLog>();
-    table->setDataSource(rows);
-    table->setDelegate(log);
-    fx.window->addSubview(table);
+    auto table = tableOfRows(fx, CGRectMake(0, 20, 320, 400), rows, log);
     fx.pump();
     // 100 pixels up at scale 2: 50 points.
     fx.mouse(SDL_MOUSEBUTTONDOWN, 300, 600);
@@ -280,8 +287,10 @@ TEST(DesktopDisplay, DragAndWheelScrollATable) {
     EXPECT_FLOAT_EQ(table->contentOffset().y, 90);
     EXPECT_EQ(log->log,
               (std::vector<std::string>{"willBeginDragging", "scroll 90", "willEndDragging", "didEndDragging"}));
-    // Back up past the top: held at the top (no bounce).
+    // Back up past the top: the list gives 10 points past it and springs back, as under a finger.
     fx.wheel(300, 500, 5);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, -10);
+    fx.driver.settle(5);
     EXPECT_FLOAT_EQ(table->contentOffset().y, 0);
     // A wheel over no scroll view moves nothing.
     fx.wheel(300, 1100, -1);
@@ -825,6 +834,122 @@ TEST(DesktopDisplay, TabMovesBetweenFieldsAndCtrlASelectsAllForCutAndPaste) {
     fx.key(SDLK_a, KMOD_LCTRL);
     fx.key(SDLK_x, KMOD_LCTRL);
     EXPECT_EQ(password->text(), "123456");
+}
+
+// What a delegate that acts on drags only sees: whether the list is dragged when it scrolls.
+class DragWatch : public UITableViewDelegate {
+public:
+    std::vector<std::string> log;
+    void scrollViewWillBeginDragging(UIScrollView&) override { log.push_back("willBeginDragging"); }
+    void scrollViewDidScroll(UIScrollView& s) override {
+        log.push_back(std::string(s.isDragging() ? "dragged" : "moved") + " to " +
+                      std::to_string(static_cast<int>(s.contentOffset().y)));
+    }
+    void scrollViewDidEndDraggingWillDecelerate(UIScrollView&, bool) override { log.push_back("didEndDragging"); }
+};
+
+// A chat with the keyboard up: a clear view over the list catches taps to end editing. The wheel over it scrolls the
+// list behind it, as a drag of the list would (the delegate sees a drag), and the keyboard stays. A view that draws
+// (a background colour) over the list hides it from the wheel.
+TEST(DesktopDisplay, TheWheelScrollsTheListUnderAClearViewAsADragWould) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto rows = std::make_shared<Rows>();
+    auto watch = std::make_shared<DragWatch>();
+    auto table = tableOfRows(fx, CGRectMake(0, 20, 320, 300), rows, watch);
+    table->setContentInset(UIEdgeInsetsMake(216, 0, 0, 0));
+    std::vector<std::string> trace;
+    auto catcher = UIView::create<TraceView>(CGRectMake(0, 20, 320, 300));
+    catcher->trace = &trace;
+    catcher->setBackgroundColor(UIColor::clearColor());
+    fx.window->addSubview(catcher);
+    auto f = UIView::create<UITextField>(CGRectMake(10, 320, 300, 31));
+    fx.window->addSubview(f);
+    f->becomeFirstResponder();
+    fx.pump();
+    table->setContentOffset(CGPointMake(0, 400));
+    watch->log.clear();
+    // Three notches away from the person: 120 points toward the list's top (window pixels at scale 2).
+    fx.wheel(300, 300, 3);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, 280);
+    EXPECT_EQ(watch->log, (std::vector<std::string>{"willBeginDragging", "dragged to 280", "didEndDragging"}));
+    EXPECT_TRUE(trace.empty()) << "the clear view was touched";
+    EXPECT_TRUE(f->isFirstResponder());
+    // Thirty notches: down to the top of the inset, and no further.
+    for (int i = 0; i < 30; ++i) {
+        fx.wheel(300, 300, 1);
+    }
+    fx.driver.settle(5);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, -216);
+    // The clear view painted: the list behind it no longer scrolls.
+    catcher->setBackgroundColor(UIColor::whiteColor());
+    fx.pump();
+    fx.wheel(300, 300, -1);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, -216);
+}
+
+// Tab into a field selects its number, drawn behind the digits; a typed key replaces it. Tab then Right leaves the
+// caret at the end: the key is added. Shift with the arrows, Home and End selects; the arrows alone collapse.
+TEST(DesktopDisplay, TabSelectsVisiblyAndTheArrowsHomeAndEndMoveOrExtendTheSelection) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto account = UIView::create<UITextField>(CGRectMake(10, 100, 300, 31));
+    auto password = UIView::create<UITextField>(CGRectMake(10, 150, 300, 31));
+    fx.window->addSubview(account);
+    fx.window->addSubview(password);
+    account->setText("13800000000");
+    password->becomeFirstResponder();
+    fx.pump();
+    // The field's blue pixels in the window's picture (scale 2): none without a focus, a caret's worth (2 x 20
+    // points) with the caret, the text's whole width selected.
+    auto bluePixels = [&] {
+        fx.pump();
+        std::vector<std::uint32_t> pixels;
+        int w = 0, h = 0;
+        int blue = 0;
+        if (fx.display->readPixels(pixels, w, h)) {
+            for (int y = 200; y < 262 && y < h; ++y) {
+                for (int x = 20; x < 620 && x < w; ++x) {
+                    std::uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
+                    blue += int(p & 0xFF) > int((p >> 16) & 0xFF) + 40 ? 1 : 0;
+                }
+            }
+        }
+        return blue;
+    };
+    EXPECT_EQ(bluePixels(), 0);
+    fx.key(SDLK_TAB);
+    ASSERT_TRUE(account->isFirstResponder());
+    EXPECT_EQ(account->selectedRange(), (Range{0, 11}));
+    EXPECT_GT(bluePixels(), 2000) << "the selection is not drawn";
+    fx.text("9");
+    EXPECT_EQ(account->text(), "9");
+
+    account->setText("13800000000");
+    fx.key(SDLK_TAB);
+    fx.key(SDLK_TAB);
+    ASSERT_TRUE(account->isFirstResponder());
+    fx.key(SDLK_RIGHT);
+    fx.text("9");
+    EXPECT_EQ(account->text(), "138000000009");
+    const int caret = bluePixels();
+    EXPECT_GT(caret, 40) << "the caret is not drawn";
+    EXPECT_LT(caret, 400);
+
+    struct Step {
+        SDL_Keycode key;
+        Uint16 mod;
+        Range selected;
+    };
+    const Step steps[] = {
+        {SDLK_LEFT, KMOD_LSHIFT, {11, 1}}, {SDLK_HOME, KMOD_RSHIFT, {0, 12}}, {SDLK_RIGHT, KMOD_NONE, {12, 0}},
+        {SDLK_HOME, KMOD_NONE, {0, 0}},    {SDLK_RIGHT, KMOD_LSHIFT, {0, 1}}, {SDLK_END, KMOD_LSHIFT, {0, 12}},
+        {SDLK_LEFT, KMOD_NONE, {0, 0}},    {SDLK_END, KMOD_NONE, {12, 0}},
+    };
+    for (const Step& step : steps) {
+        fx.key(step.key, step.mod);
+        EXPECT_EQ(account->selectedRange(), step.selected) << SDL_GetKeyName(step.key) << " " << step.mod;
+    }
 }
 
 // DISPLAY naming an X server that is not there (and no Wayland display, nor its runtime folder): the same one line

@@ -18,6 +18,7 @@
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UISwitch.h"
 #include "platform/ui/kit/UITextField.h"
+#include "platform/ui/kit/UITextView.h"
 #include "platform/ui/kit/UIWindow.h"
 #include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -307,6 +308,49 @@ TEST(Goldens, TextFieldsWithTypedEmoji) {
     EXPECT_EQ(fields[0]->text(), "Tonight \U0001F389\U0001F525 see you there \U0001F44D");
     KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-field-emoji", driver.describe());
     KM_EXPECT_GOLDEN(kGoldens, "text-field-emoji@2", Renderer::render(*view, 2));
+}
+
+// A form as a person sees it while editing: Tab into the account field selects its number, drawn in the selection's
+// colour behind the digits; Right leaves the caret at its end; in a text view, Shift+Home from the second line's end
+// selects that line while the first stays plain.
+TEST(Goldens, TheSelectionAndTheCaretOfAFieldAndATextView) {
+    UIDriver driver;
+    auto window = UIWindow::create<UIWindow>(UIScreen::mainScreen().bounds());
+    auto view = UIView::create(CGRectMake(0, 0, 320, 170));
+    view->setBackgroundColor(UIColor::colorWithWhite(0.94f, 1));
+    auto account = UIView::create<UITextField>(CGRectMake(10, 10, 300, 31));
+    auto password = UIView::create<UITextField>(CGRectMake(10, 50, 300, 31));
+    for (const auto& field : {account, password}) {
+        field->setBorderStyle(UITextBorderStyleRoundedRect);
+        view->addSubview(field);
+    }
+    password->setSecureTextEntry(true);
+    password->setPlaceholder("Password");
+    auto notes = UIView::create<UITextView>(CGRectMake(10, 90, 300, 70));
+    notes->setFont(UIFont::systemFontOfSize(15));
+    view->addSubview(notes);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    account->setText("13800000000");
+    ASSERT_TRUE(driver.focus(*password));
+    ASSERT_TRUE(driver.tab(true));
+    ASSERT_TRUE(account->isFirstResponder());
+    driver.drain();
+    KM_EXPECT_TEXT_GOLDEN(kGoldens, "text-field-selection", driver.describe());
+    KM_EXPECT_GOLDEN(kGoldens, "text-field-selection@2", Renderer::render(*view, 2));
+
+    account->moveCaret(UITextInput::CaretMove::Right, false);
+    driver.drain();
+    KM_EXPECT_GOLDEN(kGoldens, "text-field-caret@2", Renderer::render(*account, 2));
+
+    ASSERT_TRUE(driver.focus(*notes));
+    driver.type("See you at the sea\nat dawn, by the pier");
+    notes->moveCaret(UITextInput::CaretMove::Home, true);
+    driver.drain();
+    EXPECT_EQ(notes->selectedRange(), (Range{19, 20}));
+    KM_EXPECT_GOLDEN(kGoldens, "text-view-selection@2", Renderer::render(*notes, 2));
+    notes->resignFirstResponder();
+    driver.settle(1);
 }
 
 TEST(Goldens, AMismatchWritesGoldenPictureAndDifferenceSideBySide) {

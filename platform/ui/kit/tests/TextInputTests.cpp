@@ -19,6 +19,7 @@
 #include "platform/ui/kit/UITextField.h"
 #include "platform/ui/kit/UITextView.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "platform/ui/testing/PixelProbe.h"
 #include "platform/ui/testing/UIDriver.h"
 
 namespace pf {
@@ -996,6 +997,108 @@ TEST(Typing, SelectAllThenCutAndPasteReplaceTheWholeText) {
     view->selectAll();
     EXPECT_EQ(view->cut(), "line 1\nline 2");
     EXPECT_EQ(view->text(), "");
+    fx.driver.settle(1);
+}
+
+// The desktop's arrows, Home and End from a selection, with and without Shift. Each case starts from the text and
+// selection given (the moving end at the selection's end, as select all leaves it) and answers the selection after
+// the keys. "😀" is one composed character of two UTF-16 units; the text view's paragraphs end at "\n".
+TEST(Typing, ArrowsHomeAndEndMoveTheCaretAndShiftExtendsTheSelection) {
+    using Move = UITextInput::CaretMove;
+    struct Key {
+        Move move;
+        bool shift;
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        Range from;
+        std::vector<Key> keys;
+        Range selected;
+    };
+    const char* const kEmojiBetween = "a\xF0\x9F\x98\x80"
+                                      "b";
+    const Key left{Move::Left, false}, right{Move::Right, false}, home{Move::Home, false}, end{Move::End, false};
+    const Key shiftLeft{Move::Left, true}, shiftRight{Move::Right, true}, shiftHome{Move::Home, true},
+        shiftEnd{Move::End, true};
+    const std::vector<Case> cases = {
+        {"Left and Right collapse a selection to its ends", "13800000000", {0, 11}, {left}, {0, 0}},
+        {"Right after select all: the caret at the end", "13800000000", {0, 11}, {right}, {11, 0}},
+        {"Left then Right with nothing selected", "abc", {2, 0}, {left, left, right}, {1, 0}},
+        {"the ends hold the caret", "abc", {0, 0}, {left, end, right, right}, {3, 0}},
+        {"an emoji is one step", kEmojiBetween, {1, 0}, {right}, {3, 0}},
+        {"an emoji is one step back", kEmojiBetween, {3, 0}, {shiftLeft}, {1, 2}},
+        {"Shift+Left shrinks select all from its end", "abcd", {0, 4}, {shiftLeft, shiftLeft}, {0, 2}},
+        {"Shift+Left from a caret grows leftwards", "abcd", {3, 0}, {shiftLeft, shiftLeft}, {1, 2}},
+        {"then Shift+Right shrinks it from the left", "abcd", {3, 0}, {shiftLeft, shiftLeft, shiftRight}, {2, 1}},
+        {"the moving end crosses the anchor", "abcd", {2, 0}, {shiftLeft, shiftRight, shiftRight}, {2, 1}},
+        {"Shift+Home and Shift+End from a caret", "abcd", {2, 0}, {shiftHome}, {0, 2}},
+        {"Shift+Home then Shift+End: the rest", "abcd", {1, 0}, {shiftHome, shiftEnd}, {1, 3}},
+        {"Home and End collapse to the ends", "abcd", {1, 2}, {end}, {4, 0}},
+        {"Home within the second paragraph", "line 1\nline 2", {10, 0}, {home}, {7, 0}},
+        {"Shift+End stops at the paragraph's end", "line 1\nline 2", {2, 0}, {shiftEnd}, {2, 4}},
+        {"Shift+Right over the line break", "line 1\nline 2", {5, 0}, {shiftRight, shiftRight}, {5, 2}},
+    };
+    TextFixture fx;
+    auto view = UIView::create<UITextView>(CGRectMake(10, 200, 300, 80));
+    fx.window->addSubview(view);
+    ASSERT_TRUE(fx.driver.focus(*view));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setText(c.text);
+        view->setSelectedRange(c.from);
+        for (const Key& key : c.keys) {
+            view->moveCaret(key.move, key.shift);
+        }
+        EXPECT_EQ(view->selectedRange(), c.selected)
+            << view->selectedRange().location << "," << view->selectedRange().length;
+    }
+    // An input method's composition keeps the keys.
+    view->setText("ab");
+    fx.driver.markText("ni");
+    view->moveCaret(Move::Home, false);
+    EXPECT_EQ(view->selectedRange(), (Range{4, 0}));
+    fx.driver.settle(1);
+}
+
+// A text wider than its field: while editing, the line moves left so that the caret at its end shows; Home brings the
+// caret and the text's start back.
+TEST(TextField, ALongTextMovesLeftToShowItsCaret) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d;
+    auto f = fx.field("F", &d);
+    f->setFrame(CGRectMake(10, 100, 120, 31));
+    ASSERT_TRUE(fx.driver.focus(*f));
+    fx.driver.type("13800000000 13800000000 13800000000");
+    // The caret's columns (where the field's picture has the caret's blue), and the picture.
+    std::shared_ptr<const UIImage> picture;
+    auto caretColumns = [&] {
+        fx.driver.drain();
+        picture = Renderer::render(*f, 1);
+        std::vector<int> columns;
+        for (int x = 0; x < 120; ++x) {
+            if (pixelNear(pixelAt(*picture, CGFloat(x), 15), 0, 122, 255, 6)) {
+                columns.push_back(x);
+            }
+        }
+        return columns;
+    };
+    auto atEnd = caretColumns();
+    auto endPicture = picture;
+    ASSERT_FALSE(atEnd.empty()) << "no caret";
+    EXPECT_GE(atEnd.front(), 110);
+    f->moveCaret(UITextInput::CaretMove::Home, false);
+    auto atStart = caretColumns();
+    ASSERT_FALSE(atStart.empty()) << "no caret";
+    EXPECT_LE(atStart.back(), 2);
+    // The text moved: its start shows only with the caret there.
+    int moved = 0;
+    for (int x = 4; x < 100; ++x) {
+        for (int y = 5; y < 26; ++y) {
+            moved += pixelAt(*picture, CGFloat(x), CGFloat(y)) != pixelAt(*endPicture, CGFloat(x), CGFloat(y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(moved, 50) << "the text did not move";
     fx.driver.settle(1);
 }
 
