@@ -748,8 +748,9 @@ TEST(CommentList, WithNoConnectionALikeAndAPageOfCommentsSayWhy) {
     KXToastView::resetSharedInstance();
     const std::string notConnected = pf::localizedString("NOT_CONNECTED");
 
-    // Opened with no connection: the video's row from the list, no comments, and the toast says why.
-    fx.show(s.screen);
+    // Opened from a list with no connection: the video's row from the list, no comments, and the toast says why.
+    fx.show(apptest::StandInScreen::make("List"));
+    fx.navigation->pushViewController(s.screen, true);
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return s.idle(); }, 0));
     fx.settle(0.5);
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), std::optional<std::string>(notConnected));
