@@ -25,16 +25,19 @@
 #include "feed/tests/FeedTestKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
+#include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/KMLoadMoreButton.h"
 #include "widgets/controls/KMRefreshControl.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/text/ZRInputBox.h"
@@ -731,6 +734,52 @@ TEST(CommentCell, ShowsTheCommentAndItsTapsOpenTheUsersCentres) {
         // A tap on the row's author opens no reply.
         EXPECT_FALSE(s.screen->repliedNickName());
     }
+}
+
+// With the connection lost, a like on the video's row and a page of comments are answered at once: the like is put
+// back and the toast says so and why, as on the lists; a failed page says why and keeps what was shown.
+TEST(CommentList, WithNoConnectionALikeAndAPageOfCommentsSayWhy) {
+    ShellScreenFixture fx;
+    Screen s(fx);
+    s.makeForUser();
+    fx.appServer.setRefuseConnections(true);
+    fx.appServer.closeConnections();
+    ASSERT_TRUE(fx.waitForServers([&] { return !fx.signedIn(); }));
+    KXToastView::resetSharedInstance();
+    const std::string notConnected = pf::localizedString("NOT_CONNECTED");
+
+    // Opened from a list with no connection: the video's row from the list, no comments, and the toast says why.
+    fx.show(apptest::StandInScreen::make("List"));
+    fx.navigation->pushViewController(s.screen, true);
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return s.idle(); }, 0));
+    fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), std::optional<std::string>(notConnected));
+    EXPECT_GT(s.table().rectForRowAtIndexPath(pf::NSIndexPath{0, 0}).size.height, 400);
+    EXPECT_TRUE(s.screen->aryComments().empty());
+    fx.settle(5);
+    KXToastView::resetSharedInstance();
+
+    auto* row = dynamic_cast<ZRActivityCell*>(s.table().cellForRowAtIndexPath(pf::NSIndexPath{0, 0}));
+    ASSERT_TRUE(row);
+    fx.driver.tap(*row->praiseButton());
+    const auto& movie = s.screen->movie();
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !movie->praiseSent(); }, 0));
+    fx.settle(0.5);
+    const std::string format = pf::localizedString("PRAISE_TAKEN_BACK");
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::stringWithFormat(format.c_str(), notConnected));
+    EXPECT_NE(KXToastView::sharedInstance()->superview(), nullptr);
+    row = dynamic_cast<ZRActivityCell*>(s.table().cellForRowAtIndexPath(pf::NSIndexPath{0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->praiseButton()->titleForState(pf::UIControlStateNormal), " " + pf::localizedString("PRAISE"));
+
+    fx.settle(5);
+    KXToastView::resetSharedInstance();
+    s.screen->clickForMoreButtonPressed();
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !s.screen->isRequesting(); }, 0));
+    fx.settle(0.5);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), std::optional<std::string>(notConnected));
+    EXPECT_TRUE(s.screen->aryComments().empty());
+    fx.appServer.setRefuseConnections(false);
 }
 
 // ---- bad input

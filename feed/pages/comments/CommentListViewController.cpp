@@ -360,6 +360,18 @@ void CommentListViewController::recordModelDidUpdateRecords(const std::shared_pt
 }
 
 void CommentListViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>&) {
+    // The video's row shows the change itself. The rows are made again only when its height changed: a reload takes
+    // the row off screen until the next layout, and a row off screen says nothing (a like taken back at once, with
+    // no connection, would go unexplained).
+    auto table = tableView();
+    if (table && mMovie && table->numberOfRowsInSection(kVideoSection) == 1 &&
+        table->rectForRowAtIndexPath(pf::NSIndexPath{kVideoSection, 0}).size.height != mMovie->height()) {
+        table->reloadData();
+    }
+    updateLoadMoreButton();
+}
+
+void CommentListViewController::recordDidChangeHeight(const std::shared_ptr<ZRRecord>&) {
     if (auto table = tableView()) {
         table->reloadData();
     }

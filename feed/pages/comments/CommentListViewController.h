@@ -95,6 +95,7 @@ public:
     void recordModelDidUpdateStates(const std::shared_ptr<KMRecordModel>& model) override;
     void recordModelDidUpdateRecords(const std::shared_ptr<KMRecordModel>& model) override;
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
+    void recordDidChangeHeight(const std::shared_ptr<ZRRecord>& record) override;
 
     // ---- the input box
     void inputBoxWillDrawBack() override;
