@@ -316,6 +316,8 @@ void NFNetworkCenter::doSendPacket(const std::shared_ptr<ZRPacketSendBase>& pack
     if (auto reply =
             ZRPacketRegistry::replyWithStatusCode(packet->commandId(), ZRPacketRecvBase::kLocalFailureStatus, packet)) {
         reply->setOutPacket(packet);
+        // Without a session nothing connects: the person is told the app is not connected, as with no socket.
+        reply->setNotConnected(true);
         reply->postNotification();
     }
 }

@@ -128,6 +128,7 @@ TEST_F(NetworkCenterTest, WithoutASessionARequestIsOnlyAnnounced) {
     auto reply = pf::as<ZRPacketRecvBase>(recorder->last("kTestFailed")->object);
     EXPECT_EQ(reply->status(), 302u);
     EXPECT_EQ(reply->outPacket(), packet);
+    EXPECT_TRUE(reply->isNotConnected());
     EXPECT_EQ(packetDelegate->count(), 0u);
     EXPECT_EQ(recorder->count("kLoginFailed"), 0u);
     // Without a session nothing ever connects.
