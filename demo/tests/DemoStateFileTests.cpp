@@ -393,6 +393,13 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         const char* refusal; // nullptr: taken
     };
     const std::string longText(4001, 'a');
+    // Escapes: "\udc00" a lone surrogate (no character), "\ud83d\ude00" a pair (one character, four bytes).
+    auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string lone = "\\udc00", pair = "\\ud83d\\ude00";
     const Case cases[] = {
         {12, R"({"friendId":25})", nullptr},
         {10, "{}", "The request names no video"},
@@ -420,6 +427,19 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         {26, R"({"userId":7,"age":1e300})", "This value is not allowed: age"},
         {26, R"({"userId":7,"sex":"2"})", "This value is not allowed: sex"},
         {26, R"({"userId":7,"petName":""})", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"petName":")" + repeated(lone, 66) + "ab\"}",
+         "This text holds a lone surrogate, which is no character: petName"},
+        {26, R"({"userId":7,"signature":")" + repeated(lone, 1333) + "\"}",
+         "This text holds a lone surrogate, which is no character: signature"},
+        {26, R"({"userId":7,"signature":"a\ud800b"})", "The request cannot be read"},
+        {9, R"({"videoId":505,"content":")" + repeated(lone, 1333) + "\"}",
+         "This text holds a lone surrogate, which is no character: content"},
+        {24, R"({"title":"x\udfff","url":"u","frame":3,"pic":"p"})",
+         "This text holds a lone surrogate, which is no character: title"},
+        {26, R"({"userId":7,"petName":")" + repeated(pair, 51) + "\"}", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"petName":")" + repeated(pair, 50) + "\"}", nullptr},
+        {26, R"({"userId":7,"signature":"\u0000\u001f\u2028\"\\\/\ud83d\ude00"})", nullptr},
+        {9, R"({"videoId":505,"content":"\u00e9\t\n)" + repeated(pair, 999) + "\"}", nullptr},
         {26, R"({"userId":7,"age":31,"sex":2,"petName":"Kay","signature":"Hi","backgroundUrl":"x"})", nullptr},
         {34, R"({"invisible":2,"video_invisible":0})", "This value is not allowed: invisible"},
         {34, R"({"invisible":1,"video_invisible":0})", nullptr},
