@@ -7,15 +7,21 @@
 // it keeps what people change in that file, and only one demo_server at a time runs on a state: the first holds a
 // lock on "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says
 // who holds it and exits with status 3. It serves as a small real server does: no frame or request is kept, frames
-// and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped.
-//   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>]
+// and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped. With --log
+// its log goes to that file (made anew; the standard error goes there too), bounded in size and in lines of one
+// kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines left
+// out of the log is due.
+//   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>] [--log <file>]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +29,8 @@
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/fixture/ServerLog.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
 
 extern char** environ;
@@ -31,7 +39,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] "
-                         "[--state <file>]\n");
+                         "[--state <file>] [--log <file>]\n");
     return 2;
 }
 
@@ -50,7 +58,14 @@ demo::DemoServers::Ports readPorts(const std::string& file) {
     return ports;
 }
 
+// The log once it is open; the standard error before.
+demo::ServerLog* gLog = nullptr;
+
 void logLine(const std::string& line) {
+    if (gLog) {
+        gLog->write(line);
+        return;
+    }
     std::fprintf(stderr, "demo_server: %s\n", line.c_str());
     std::fflush(stderr);
 }
@@ -89,12 +104,15 @@ int main(int argc, char** argv) {
     std::string media = KM_DEMO_MEDIA_DIR;
     std::string portsFile;
     std::string stateFile;
+    std::string logFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--seed" || arg == "--media" || arg == "--ports" || arg == "--state") && i + 1 < argc) {
+        if ((arg == "--seed" || arg == "--media" || arg == "--ports" || arg == "--state" || arg == "--log") &&
+            i + 1 < argc) {
             (arg == "--seed"    ? seed
              : arg == "--media" ? media
              : arg == "--ports" ? portsFile
+             : arg == "--log"   ? logFile
                                 : stateFile) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && infoFile.empty()) {
             infoFile = arg;
@@ -105,21 +123,37 @@ int main(int argc, char** argv) {
     if (infoFile.empty()) {
         return usage();
     }
-    // SIGTERM and SIGINT are taken by sigtimedwait below; every thread the servers start inherits the mask.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // SIGTERM and SIGINT (stop) and SIGUSR1 (the log has a count due) are taken by the wait below; every thread the
+    // servers start inherits the mask.
+    sigset_t waits;
+    sigemptyset(&waits);
+    sigaddset(&waits, SIGTERM);
+    sigaddset(&waits, SIGINT);
+    sigaddset(&waits, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &waits, nullptr);
 
-    // One server per state: a second one would keep a copy of its own, and the last to write would win.
+    // One server per state: a second one would keep a copy of its own, and the last to write would win. (Its log is
+    // opened after the lock, so that a second one leaves the first's log alone.)
     if (!stateFile.empty() && lockState(stateFile) < 0) {
         return 3;
     }
+    demo::ServerLog log(logFile, demo::ServerLog::Limits(), true);
+    if (!log.error().empty()) {
+        std::fprintf(stderr, "demo_server: %s; logging to the standard error\n", log.error().c_str());
+    }
+    gLog = &log;
+    const pthread_t mainThread = pthread_self();
+    log.onPending([mainThread] { pthread_kill(mainThread, SIGUSR1); });
+
     demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile);
+    // What became of the state file at start: a line when it was set aside, for each entry left out of it; later
+    // lines (writes failing and working again) come through serveBounded's log.
+    for (const auto& line : servers.stateLog()) {
+        logLine(line);
+    }
     servers.serveBounded(logLine);
     if (!servers.loadError().empty()) {
-        std::fprintf(stderr, "demo_server: the seed %s did not load: %s\n", seed.c_str(), servers.loadError().c_str());
+        logLine("the seed " + seed + " did not load: " + servers.loadError());
         return 1;
     }
     if (!portsFile.empty()) {
@@ -127,7 +161,7 @@ int main(int argc, char** argv) {
         const std::string line = std::to_string(ports.app) + " " + std::to_string(ports.media) + " " +
                                  std::to_string(ports.sdk) + " " + std::to_string(ports.sdkTLS) + "\n";
         if (!pf::FileUtil::writeFileAtomically(portsFile, line)) {
-            std::fprintf(stderr, "demo_server: cannot write %s\n", portsFile.c_str());
+            logLine("cannot write " + portsFile);
         }
     }
     // The demo's device position, unless the environment gives one (or asks for none with an empty value).
@@ -144,32 +178,27 @@ int main(int argc, char** argv) {
         }
     }
     if (!pf::FileUtil::writeFileAtomically(infoFile, lines)) {
-        std::fprintf(stderr, "demo_server: cannot write %s\n", infoFile.c_str());
+        logLine("cannot write " + infoFile);
         return 1;
     }
-    std::fprintf(stderr, "demo_server: app server on 127.0.0.1:%u, media on %s; Info keys in %s\n",
-                 unsigned(servers.appServer.port()), servers.mediaURL().c_str(), infoFile.c_str());
-    std::fflush(stderr);
+    logLine("app server on 127.0.0.1:" + std::to_string(servers.appServer.port()) + ", media on " +
+            servers.mediaURL() + "; Info keys in " + infoFile);
 
-    // What became of the state file: a line when it was set aside, for each entry left out of it, and when writes
-    // fail and work again.
-    std::size_t noted = 0;
-    auto logState = [&] {
-        const auto lines = servers.stateLog();
-        for (; noted < lines.size(); ++noted) {
-            std::fprintf(stderr, "demo_server: %s\n", lines[noted].c_str());
-        }
-        std::fflush(stderr);
-    };
-    logState();
-    timespec tick{0, 200 * 1000 * 1000};
+    // Asleep until a signal: a stop, or a count of left-out log lines that came due (its time is waited for).
     for (;;) {
-        int sig = sigtimedwait(&stop, nullptr, &tick);
-        logState();
+        int sig = 0;
+        if (auto due = log.nextDue()) {
+            const double wait = std::max(0.0, *due - pf::Clock::monotonicTime());
+            timespec until{static_cast<time_t>(wait), static_cast<long>((wait - std::floor(wait)) * 1e9)};
+            sig = sigtimedwait(&waits, nullptr, &until);
+        } else {
+            sig = sigwaitinfo(&waits, nullptr);
+        }
+        log.writeDue();
         if (sig == SIGTERM || sig == SIGINT) {
             break;
         }
     }
-    std::fprintf(stderr, "demo_server: stopped\n");
+    logLine("stopped");
     return 0;
 }

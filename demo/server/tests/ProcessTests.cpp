@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -123,10 +124,15 @@ struct Folder : ::testing::Test {
 
 // demo_server on a state, its Info keys in `info` and its log in `log`.
 struct DemoServerProcess : Folder {
-    pid_t start(const std::string& info, const std::string& log, bool withState = true) {
+    // With `logFile`, the server writes its own log there (--log) and `log` gets what goes to its standard output.
+    pid_t start(const std::string& info, const std::string& log, bool withState = true,
+                const std::string& logFile = {}) {
         std::vector<std::string> args{KM_DEMO_SERVER_PATH, info};
         if (withState) {
             args.insert(args.end(), {"--state", dir + "/demo_state.json"});
+        }
+        if (!logFile.empty()) {
+            args.insert(args.end(), {"--log", logFile});
         }
         const pid_t pid = spawn(args, log);
         if (pid > 0) {
@@ -253,6 +259,60 @@ TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEsca
     EXPECT_LT(text.find('\n', line) - line, 400u);
 }
 
+// How many times the process's threads went to sleep and were woken so far (the kernel's count of their voluntary
+// context switches).
+long wakeups(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::string status = read(task.path().string() + "/status");
+        const auto at = status.find("\nvoluntary_ctxt_switches:");
+        if (at != std::string::npos) {
+            total += std::atol(status.c_str() + at + 26);
+        }
+    }
+    return total;
+}
+
+// An idle server sleeps: no thread of it wakes while nothing happens.
+TEST_F(DemoServerProcess, AnIdleServerDoesNotWake) {
+    const pid_t pid = start(dir + "/info", dir + "/server.log");
+    ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/server.log");
+    ASSERT_NE(pf::FrameClient(appPort(dir + "/info")).ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr);
+    const long before = wakeups(pid);
+    ASSERT_GT(before, 0);
+    // Two seconds of real time pass: the behaviour under test is what the idle server does meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LE(wakeups(pid) - before, 2) << "an idle server woke on a timer";
+}
+
+// A client sending frame after frame that nothing answers: the log keeps the first few of them and then says how
+// many more came, in one line, when the server stops.
+TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
+    const std::string log = dir + "/demo_server.log";
+    const pid_t pid = start(dir + "/info", dir + "/out.log", false, log);
+    const std::uint16_t port = appPort(dir + "/info");
+    ASSERT_NE(port, 0) << read(dir + "/out.log");
+    pf::FrameClient client(port);
+    for (std::uint32_t rid = 1; rid <= 3000; ++rid) {
+        client.send(900 + rid % 50, rid, "");
+    }
+    ASSERT_NE(client.ask(91, 9999, R"({"currentPage":1,"pageSize":20})"), nullptr);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 30), 0);
+    const std::string text = read(log);
+    std::size_t frames = 0;
+    for (auto at = text.find("unanswered frame: command"); at != std::string::npos;
+         at = text.find("unanswered frame: command", at + 1)) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5u) << text.substr(0, 2000);
+    EXPECT_NE(text.find("demo_server: unanswered frame: ... and 2995 more like it"), std::string::npos)
+        << text.substr(0, 2000);
+    EXPECT_LT(text.size(), 4000u);
+    EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
+}
+
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
 // and the app are small scripts), so that only its own steps run.
 struct ScriptsRun : Folder {
@@ -310,4 +370,80 @@ TEST_F(ScriptsRun, AServerThatEndsAtStartIsNamedWithItsStatusAndLog) {
     const std::string said = read(output);
     EXPECT_NE(said.find("demo_server: the seed did not load"), std::string::npos) << said;
     EXPECT_NE(said.find("demo_server ended at start with status 4"), std::string::npos) << said;
+}
+
+// scripts/run with a demo_server that writes its Info keys and then runs until stopped (or does what `then` says),
+// and an app that does what `app` says.
+struct ScriptsRunWithApp : ScriptsRun {
+    void SetUp() override {
+        ScriptsRun::SetUp();
+        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/app/main"));
+    }
+    void stubs(const std::string& app, const std::string& then = "exec sleep 600") {
+        script(build + "/demo/server/demo_server",
+               "echo KM_INFO_ZRServerPort=1 > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n" + then);
+        script(build + "/app/main/app", app);
+    }
+    // A stub's wait for a condition (a safety limit only a fault reaches).
+    static std::string waitUntil(const std::string& condition) {
+        return "for _ in $(seq 600); do " + condition + " && break; sleep 0.05; done\n";
+    }
+};
+
+// An app that ends by a signal or with a failure is said in words, without the shell's own notice.
+TEST_F(ScriptsRunWithApp, AnAppThatEndsBadlyIsSaidInWords) {
+    const struct {
+        const char* app;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"kill -9 $$", 128 + SIGKILL, "scripts/run: the app ended (killed by signal 9, SIGKILL)"},
+        {"kill -SEGV $$", 128 + SIGSEGV, "scripts/run: the app ended (killed by signal 11, SIGSEGV)"},
+        {"exit 3", 3, "scripts/run: the app ended (status 3)"},
+        {"exit 0", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        stubs(c.app);
+        EXPECT_EQ(run(), c.status);
+        const std::string said = read(output);
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("the app ended"), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find("Killed"), std::string::npos) << said;
+        EXPECT_EQ(said.find("line "), std::string::npos) << said;
+    }
+}
+
+// demo_server ending while the app runs is said at once, naming its log; the app runs on.
+TEST_F(ScriptsRunWithApp, AServerThatEndsWhileTheAppRunsIsSaidAtOnce) {
+    stubs("touch '" + dir + "/app-started'\n" +
+              waitUntil("grep -q 'demo_server ended while the app runs' '" + output + "'") +
+              "grep -q 'demo_server ended while the app runs' '" + output + "' && touch '" + dir + "/app-saw-it'",
+          waitUntil("[ -e '" + dir + "/app-started' ]") + "exit 5");
+    EXPECT_EQ(run(), 0);
+    const std::string said = read(output);
+    EXPECT_TRUE(pf::FileUtil::exists(dir + "/app-saw-it")) << "not said while the app ran: " << said;
+    EXPECT_NE(said.find("demo_server ended while the app runs (status 5)"), std::string::npos) << said;
+    EXPECT_NE(said.find("see " + build + "/demo_server.log"), std::string::npos) << said;
+}
+
+// --fresh starts afresh but keeps the state files set aside as unreadable, saying so.
+TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
+    stubs("exit 0");
+    const std::string state = build + "/demo_state.json";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, "{}"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z", "the only copy"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z-2", "another"));
+    ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/home/Library"));
+    EXPECT_EQ(run({"--fresh"}), 0);
+    EXPECT_FALSE(pf::FileUtil::exists(state));
+    EXPECT_FALSE(pf::FileUtil::exists(build + "/home/Library"));
+    EXPECT_EQ(read(state + ".unreadable-20261215T014614Z"), "the only copy");
+    EXPECT_EQ(read(state + ".unreadable-20261215T014614Z-2"), "another");
+    EXPECT_NE(read(output).find("--fresh keeps the 2 state file(s) set aside as unreadable"), std::string::npos)
+        << read(output);
 }

@@ -1,0 +1,100 @@
+// demo_server's log, on a real file in a temporary folder and the virtual clock: lines of one kind are limited per
+// minute and the rest counted in one line when the minute ends; the file stays under its bound, the older half going.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/fixture/ServerLog.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+struct RestoreClock {
+    ~RestoreClock() { pf::Clock::setShared(nullptr); }
+};
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string text = pf::FileUtil::readFile(path).value_or("");
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        EXPECT_NE(end, std::string::npos) << "a line cut off at the file's end";
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::size_t countWith(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t count = 0;
+    for (const auto& line : lines) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ServerLog, LinesOfOneKindAreLimitedPerMinuteAndTheRestCountedWhenItEnds) {
+    RestoreClock restore;
+    auto clock = pf::FakeClock::install();
+    pf::TempHome home;
+    const std::string path = home.file("demo_server.log");
+    demo::ServerLog log(path);
+    ASSERT_TRUE(log.isOpen()) << log.error();
+    int wakes = 0;
+    log.onPending([&] { ++wakes; });
+    const double start = pf::Clock::monotonicTime();
+
+    EXPECT_FALSE(log.nextDue().has_value()) << "nothing pending, nothing to wake for";
+    for (int i = 0; i < 8; ++i) {
+        log.write("unanswered frame: command " + std::to_string(990 + i) + ", 12 bytes: ");
+    }
+    log.write("connection 7 closed: 4194400 bytes of replies unread (the bound is 4194304)");
+    EXPECT_EQ(countWith(linesOf(path), "unanswered frame: command"), 5u);
+    EXPECT_EQ(countWith(linesOf(path), "connection 7 closed"), 1u);
+    EXPECT_EQ(wakes, 1) << "one wake when a count becomes pending";
+    ASSERT_TRUE(log.nextDue().has_value());
+    EXPECT_DOUBLE_EQ(*log.nextDue(), start + 60);
+
+    clock->advance(59);
+    log.writeDue();
+    EXPECT_EQ(countWith(linesOf(path), "more like it"), 0u);
+    clock->advance(1);
+    log.writeDue();
+    auto lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.back().rfind("demo_server: unanswered frame: ... and 3 more like it", 0), 0u) << lines.back();
+    EXPECT_FALSE(log.nextDue().has_value());
+
+    // A new minute: the kind is written again.
+    log.write("unanswered frame: command 5, 12 bytes: ");
+    EXPECT_EQ(linesOf(path).back(), "demo_server: unanswered frame: command 5, 12 bytes: ");
+}
+
+TEST(ServerLog, TheFileStaysUnderItsBoundTheOlderHalfGoingAtAWholeLine) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_server.log");
+    demo::ServerLogLimits limits;
+    limits.perKind = 1000000;
+    limits.maxBytes = 2000;
+    {
+        demo::ServerLog log(path, limits);
+        for (int i = 0; i < 500; ++i) {
+            log.write("request " + std::to_string(i) + " unanswered " + std::string(i % 37, 'x'));
+            ASSERT_LE(pf::FileUtil::readFile(path).value_or("").size(), limits.maxBytes) << i;
+        }
+        EXPECT_GT(log.bytesRemoved(), 10000u);
+    }
+    const auto lines = linesOf(path);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[0].rfind("demo_server: the log passed 2000 bytes: its older ", 0), 0u) << lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("demo_server: request ", 0), 0u) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), "demo_server: request 499 unanswered " + std::string(499 % 37, 'x'));
+    EXPECT_GT(lines.size(), 20u) << "the newer half is kept, not emptied";
+}
