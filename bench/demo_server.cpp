@@ -4,11 +4,15 @@
 // - the process's memory (resident set, /proc/self/statm) before and after 300 frames of 1 MB (each past the frame
 //   bound, so each closes its connection at its header) and 300 frames of the bound's size for a command nothing
 //   answers (logged, not kept), their connections closed;
-// - the processor time the idle server takes in the second that follows.
+// - the processor time the idle server takes in the second that follows;
+// - the time of a change (a follow, then its cancel, each written to the state file before its reply) on a state
+//   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it).
 // The figures are printed after the table.
+#include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
+#include "platform/testing/TempHome.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/LoopbackConnection.h"
 
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +44,8 @@ struct Figures {
 } gFigures;
 
 std::atomic<int> gLines{0};
+// A change's time by the state file's size in MB: median and worst, in milliseconds.
+std::map<int, std::pair<double, double>> gChangeMs;
 
 demo::DemoServers& servers() {
     static demo::DemoServers* s = [] {
@@ -74,8 +81,7 @@ bool readFully(int fd, std::string& into, std::size_t count) {
 }
 
 // One request and its reply on the connection: the time it took, in milliseconds.
-double ask(int fd) {
-    static const std::string request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})");
+double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})")) {
     const auto start = Clock::now();
     std::string reply;
     if (!sendAll(fd, request) || !readFully(fd, reply, 12)) {
@@ -194,8 +200,53 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
     }
 }
 
+// A state file of about `megabytes` MB (just under the bound for 16): comments on one video.
+std::string stateOf(int megabytes) {
+    const std::size_t target = std::min<std::size_t>(std::size_t(megabytes) << 20,
+                                                     demo::DemoServers::kMaxStateFileBytes - (64u << 10));
+    const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
+    std::string comments;
+    while (comments.size() + comment.size() + 400 < target) {
+        comments += (comments.empty() ? "" : ",") + comment;
+    }
+    demo::DemoServers::StateFile file;
+    file.shift = 0;
+    file.snapshot = R"({"format":1,"followed":[],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
+                    R"("deletedNotices":[],"comments":[{"videoId":505,"comments":[)" +
+                    comments + R"(]}],"account":{},"profileVideo":{},"published":[]})";
+    return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+}
+
+void ChangeOnALargeState(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(megabytes)), "the state file");
+    demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    benchRequire(changed.stateLog().empty(), "the state file loads whole");
+    changed.serveBounded([](const std::string&) {});
+    pf::UniqueFd client = pf::connectLoopback(changed.appServer.port());
+    const std::string follow = pf::FakeAppServer::frame(12, 1, R"({"friendId":25})");
+    const std::string cancel = pf::FakeAppServer::frame(13, 2, R"({"friendId":25})");
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(ask(client.get(), times.size() % 2 ? cancel : follow));
+    }
+    benchRequire(pf::FileUtil::readFile(path).value_or("").size() > (std::size_t(megabytes) << 20) * 9 / 10,
+                 "the state file kept its size");
+    gChangeMs[megabytes] = medianAndWorst(times);
+}
+
 } // namespace
 
+BENCHMARK(ChangeOnALargeState)
+    ->Name("demo_server/change_on_a_state_of_MB")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ReplyAlone)->Name("demo_server/reply_alone")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReplyBesideSilentReaders)
     ->Name("demo_server/reply_beside_silent_readers")
@@ -223,5 +274,9 @@ int main(int argc, char** argv) {
                 "%zu bytes (the bound), their connections closed\n",
                 f.rssBeforeMiB, f.rssAfterHugeMiB, f.rssAfterBoundMiB, demo::DemoServers::kBounds.frameLength);
     std::printf("Processor time of the idle server in the next second: %.2f%% of a core\n", f.idleCpuPercent);
+    for (const auto& [megabytes, ms] : gChangeMs) {
+        std::printf("A change on a state file of %d MB, written before its reply: median %.1f ms, worst %.1f ms\n",
+                    megabytes, ms.first, ms.second);
+    }
     return 0;
 }
