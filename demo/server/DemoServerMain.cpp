@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     // What became of the state file at start: a line when it was set aside, for each entry left out of it; later
     // lines (writes failing and working again) come through serveBounded's log.
     for (const auto& line : servers.stateLog()) {
-        logLine(line);
+        log.write(line, true);
     }
     servers.serveBounded(logLine);
     if (!servers.loadError().empty()) {

@@ -54,8 +54,12 @@ TEST(ServerLog, LinesOfOneKindAreLimitedPerMinuteAndTheRestCountedWhenItEnds) {
         log.write("unanswered frame: command " + std::to_string(990 + i) + ", 12 bytes: ");
     }
     log.write("connection 7 closed: 4194400 bytes of replies unread (the bound is 4194304)");
+    for (int i = 0; i < 7; ++i) {
+        log.write("the state file /s.json: a comment left out: " + std::to_string(i), true);
+    }
     EXPECT_EQ(countWith(linesOf(path), "unanswered frame: command"), 5u);
     EXPECT_EQ(countWith(linesOf(path), "connection 7 closed"), 1u);
+    EXPECT_EQ(countWith(linesOf(path), "a comment left out"), 7u) << "lines written always are not limited";
     EXPECT_EQ(wakes, 1) << "one wake when a count becomes pending";
     ASSERT_TRUE(log.nextDue().has_value());
     EXPECT_DOUBLE_EQ(*log.nextDue(), start + 60);
@@ -66,7 +70,7 @@ TEST(ServerLog, LinesOfOneKindAreLimitedPerMinuteAndTheRestCountedWhenItEnds) {
     clock->advance(1);
     log.writeDue();
     auto lines = linesOf(path);
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines.back().rfind("demo_server: unanswered frame: ... and 3 more like it", 0), 0u) << lines.back();
     EXPECT_FALSE(log.nextDue().has_value());
 
