@@ -280,9 +280,13 @@ TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOn
     servers.reset();
     // As a former run wrote it: one upload, no number for the next name.
     std::string text = pf::FileUtil::readFile(state).value_or("");
-    const std::string fresh = R"("uploads":[],"nextUpload":0,)";
-    ASSERT_NE(text.find(fresh), std::string::npos) << text;
-    text.replace(text.find(fresh), fresh.size(), R"("uploads":[{"path":"/up/A.mp4","file":"upload-3.mp4"}],)");
+    const std::string next = R"("nextUpload":0,)";
+    if (text.find(next) != std::string::npos) {
+        text.erase(text.find(next), next.size());
+    }
+    const std::string none = R"("uploads":[])";
+    ASSERT_NE(text.find(none), std::string::npos) << text;
+    text.replace(text.find(none), none.size(), R"("uploads":[{"path":"/up/A.mp4","file":"upload-3.mp4"}])");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, text));
     ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-3.mp4", "kept"));
