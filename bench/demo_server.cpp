@@ -7,6 +7,14 @@
 // - the processor time the idle server takes in the second that follows;
 // - the time of a change (a follow, then its cancel, each written to the state file before its reply) on a state
 //   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it).
+// and its media server (libmicrohttpd):
+// - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
+//   threads against their start;
+// - under a soft limit of 1,024 descriptors, 1,000 connections held at once to the media server and 1,000 to the
+//   app server (from a child process: its descriptors are its own): the peak of the server's descriptors and its
+//   processor time meanwhile; once they go, a picture and an app request answered, descriptors and threads back;
+// - a 300 MB upload refused (413 from its head, and a chunked one cut at the bound) while pictures are served;
+// - the resident memory after 50 uploads of the largest size the app sends.
 // The figures are printed after the table.
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
@@ -15,12 +23,17 @@
 #include "platform/testing/TempHome.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/LoopbackConnection.h"
+#include "platform/testing/ProcessResources.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +54,19 @@ struct Figures {
     double aloneMedianMs = 0, aloneWorstMs = 0, floodMedianMs = 0, floodWorstMs = 0;
     int silentReadersClosed = 0;
     double rssBeforeMiB = 0, rssAfterHugeMiB = 0, rssAfterBoundMiB = 0, idleCpuPercent = 0;
+    // The media server.
+    int shortFailed = 0, shortFdsBefore = 0, shortFdsAfter = 0, shortThreadsBefore = 0, shortThreadsAfter = 0;
+    double shortSeconds = 0;
+    int heldMedia = 0, heldApp = 0, heldPeakFds = 0, heldFdsBefore = 0, heldFdsAfter = 0, heldThreadsBefore = 0,
+        heldThreadsAfter = 0, heldPictureStatus = 0;
+    double heldCpuPercent = 0, heldPictureMs = 0, heldAppMs = 0, heldBackSeconds = 0;
+    int hugeStatus = 0, chunkedStatus = 0, picturesDuringUpload = 0, slowPictures = 0;
+    double hugeRefusedMs = 0, chunkedSentMiB = 0, pictureMedianMs = 0, pictureWorstMs = 0;
+    double uploadRssBeforeMiB = 0, uploadRssAfterMiB = 0, uploadSeconds = 0;
+    int uploadsAnswered = 0;
 } gFigures;
+
+constexpr const char* kPicture = "/a/avatar21.jpg";
 
 std::atomic<int> gLines{0};
 // A change's time by the state file's size in MB: median and worst, in milliseconds.
@@ -237,6 +262,237 @@ void ChangeOnALargeState(benchmark::State& state) {
     gChangeMs[megabytes] = medianAndWorst(times);
 }
 
+// ---- the media server
+
+// The status of an HTTP reply read to its end (the server closes after it); 0 for none.
+int statusOfReply(int fd, std::string* body = nullptr) {
+    std::string reply;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (body) {
+        const auto end = reply.find("\r\n\r\n");
+        *body = end == std::string::npos ? std::string() : reply.substr(end + 4);
+    }
+    return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+// One picture on a connection of its own: its status, and the time it took in *ms.
+int picture(std::uint16_t port, double* ms = nullptr) {
+    const auto start = Clock::now();
+    pf::UniqueFd client = pf::connectLoopback(port);
+    timeval limit{30, 0};
+    ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const int status = sendAll(client.get(), std::string("GET ") + kPicture +
+                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                           ? statusOfReply(client.get())
+                           : 0;
+    if (ms) {
+        *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    return status;
+}
+
+// Waits until the process is back to the descriptors and threads given (or a minute passed); the seconds it took.
+double backTo(int descriptors, int threads) {
+    const auto start = Clock::now();
+    while ((pf::openDescriptorCount() > descriptors || pf::threadCount() > threads) &&
+           Clock::now() - start < std::chrono::minutes(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void MediaShortConnections(benchmark::State& state) {
+    const auto port = static_cast<std::uint16_t>(servers().mediaServer.port());
+    picture(port); // the first one opens what stays open
+    for (auto _ : state) {
+        Figures& f = gFigures;
+        f.shortFdsBefore = pf::openDescriptorCount();
+        f.shortThreadsBefore = pf::threadCount();
+        const auto start = Clock::now();
+        for (int i = 0; i < 100000; ++i) {
+            f.shortFailed += picture(port) == 200 ? 0 : 1;
+        }
+        f.shortSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        backTo(f.shortFdsBefore, f.shortThreadsBefore);
+        f.shortFdsAfter = pf::openDescriptorCount();
+        f.shortThreadsAfter = pf::threadCount();
+    }
+}
+
+// In a child process: `count` connections to each port, each sending `request` once it is connected; one byte on
+// `ready` once they are all made, then held until a byte comes on `release`. The child's descriptors are its own.
+pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int count, int ready, int release,
+                      const std::string& mediaRequest, const std::string& appRequest) {
+    std::vector<int> fds(static_cast<std::size_t>(2 * count), -1); // made before the fork: the child only calls
+    std::vector<pollfd> watched(fds.size());                      // the system
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(i % 2 ? appPort : mediaPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fds[i], reinterpret_cast<sockaddr*>(&address), sizeof address);
+        watched[i] = {fds[i], POLLOUT, 0};
+    }
+    // Each sends its request once connected (ten seconds at most: a connection the server's queue dropped stays
+    // unsent, held all the same).
+    std::size_t pending = fds.size();
+    for (int round = 0; round < 100 && pending > 0; ++round) {
+        ::poll(watched.data(), watched.size(), 100);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (watched[i].fd >= 0 && (watched[i].revents & POLLOUT)) {
+                const std::string& request = i % 2 ? appRequest : mediaRequest;
+                [[maybe_unused]] ssize_t n = ::send(fds[i], request.data(), request.size(), MSG_NOSIGNAL);
+                watched[i].fd = -1;
+                --pending;
+            }
+        }
+    }
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(ready, &byte, 1);
+    n = ::read(release, &byte, 1);
+    for (int fd : fds) {
+        ::close(fd);
+    }
+    ::_exit(0);
+}
+
+void HeldUnderTheDescriptorLimit(benchmark::State& state) {
+    const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::uint16_t appPort = servers().appServer.port();
+    constexpr int kHeld = 1000;
+    for (auto _ : state) {
+        Figures& f = gFigures;
+        f.heldFdsBefore = pf::openDescriptorCount();
+        f.heldThreadsBefore = pf::threadCount();
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        rlimit own{};
+        ::getrlimit(RLIMIT_NOFILE, &own);
+        rlimit lowered = own;
+        lowered.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        const pid_t child = holdConnections(
+            mediaPort, appPort, kHeld, ready[1], release[0],
+            std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})"));
+        char byte = 0;
+        [[maybe_unused]] ssize_t n = ::read(ready[0], &byte, 1);
+        // Held: the server's descriptors and processor time for two seconds.
+        const double cpu = cpuSeconds();
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::seconds(2)) {
+            f.heldPeakFds = std::max(f.heldPeakFds, pf::openDescriptorCount());
+            f.heldMedia = std::max(f.heldMedia, servers().mediaServer.openConnectionCount());
+            f.heldApp = std::max(f.heldApp, servers().appServer.openConnectionCount());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        f.heldCpuPercent = (cpuSeconds() - cpu) / 2 * 100;
+        n = ::write(release[1], &byte, 1);
+        ::waitpid(child, nullptr, 0);
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+            ::close(fd);
+        }
+        // Gone: a picture and an app request, then the descriptors and threads.
+        f.heldPictureStatus = picture(mediaPort, &f.heldPictureMs);
+        {
+            pf::UniqueFd client = pf::connectLoopback(appPort);
+            f.heldAppMs = ask(client.get());
+        }
+        f.heldBackSeconds = backTo(f.heldFdsBefore, f.heldThreadsBefore);
+        f.heldFdsAfter = pf::openDescriptorCount();
+        f.heldThreadsAfter = pf::threadCount();
+        ::setrlimit(RLIMIT_NOFILE, &own);
+    }
+}
+
+void HugeUploadBesidePictures(benchmark::State& state) {
+    const auto port = static_cast<std::uint16_t>(servers().mediaServer.port());
+    constexpr std::uint64_t kHuge = 300ull * 1000 * 1000;
+    for (auto _ : state) {
+        Figures& f = gFigures;
+        {
+            const auto start = Clock::now();
+            pf::UniqueFd client = pf::connectLoopback(port);
+            sendAll(client.get(), "PUT /up/huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                      std::to_string(kHuge) + "\r\n\r\n");
+            f.hugeStatus = statusOfReply(client.get());
+            f.hugeRefusedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        // A chunked one sends on until the server cuts it; pictures are asked for meanwhile.
+        std::atomic<bool> sending{true};
+        std::thread uploader([&] {
+            pf::UniqueFd client = pf::connectLoopback(port);
+            sendAll(client.get(), "PUT /up/huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+            const std::string chunk = "100000\r\n" + std::string(0x100000, 'h') + "\r\n";
+            std::uint64_t sent = 0;
+            while (sent < kHuge && sendAll(client.get(), chunk)) {
+                sent += 0x100000;
+            }
+            if (sent < kHuge) {
+                f.chunkedStatus = 0; // cut off
+            } else {
+                sendAll(client.get(), "0\r\n\r\n");
+                f.chunkedStatus = statusOfReply(client.get());
+            }
+            f.chunkedSentMiB = double(sent) / (1 << 20);
+            sending = false;
+        });
+        std::vector<double> times;
+        while (sending) {
+            double ms = 0;
+            if (picture(port, &ms) == 200) {
+                times.push_back(ms);
+            }
+        }
+        uploader.join();
+        f.picturesDuringUpload = static_cast<int>(times.size());
+        f.slowPictures = static_cast<int>(std::count_if(times.begin(), times.end(), [](double t) { return t > 50; }));
+        if (!times.empty()) {
+            std::tie(f.pictureMedianMs, f.pictureWorstMs) = medianAndWorst(times);
+        }
+    }
+}
+
+// The largest upload the app sends: a picture of 2048 x 2048 as JPEG (under its 3 bytes a pixel), as the cloud
+// store's form.
+constexpr std::size_t kLargestAppUpload = 2048 * 2048 * 3;
+
+void MemoryAfterLargestUploads(benchmark::State& state) {
+    const auto port = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::string form = "--XB\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\nk-bench.jpg\r\n"
+                             "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" +
+                             std::string(kLargestAppUpload, 'j') + "\r\n--XB--\r\n";
+    const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                                "boundary=XB\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(form.size()) + "\r\n\r\n" + form;
+    for (auto _ : state) {
+        Figures& f = gFigures;
+        f.uploadRssBeforeMiB = residentMiB();
+        const auto start = Clock::now();
+        for (int i = 0; i < 50; ++i) {
+            pf::UniqueFd client = pf::connectLoopback(port);
+            f.uploadsAnswered += sendAll(client.get(), request) && statusOfReply(client.get()) == 200 ? 1 : 0;
+        }
+        f.uploadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        f.uploadRssAfterMiB = residentMiB();
+    }
+}
+
 } // namespace
 
 BENCHMARK(ChangeOnALargeState)
@@ -255,6 +511,27 @@ BENCHMARK(ReplyBesideSilentReaders)
     ->UseRealTime();
 BENCHMARK(MemoryAfterLargeFrames)
     ->Name("demo_server/memory_after_600_large_frames")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(MediaShortConnections)
+    ->Name("demo_server/media_100000_short_connections")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(HeldUnderTheDescriptorLimit)
+    ->Name("demo_server/1000_held_each_under_1024_descriptors")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(HugeUploadBesidePictures)
+    ->Name("demo_server/300MB_upload_beside_pictures")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(MemoryAfterLargestUploads)
+    ->Name("demo_server/memory_after_50_largest_uploads")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -278,5 +555,22 @@ int main(int argc, char** argv) {
         std::printf("A change on a state file of %d MB, written before its reply: median %.1f ms, worst %.1f ms\n",
                     megabytes, ms.first, ms.second);
     }
+    std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
+                "threads %d -> %d\n",
+                f.shortSeconds, f.shortFailed, f.shortFdsBefore, f.shortFdsAfter, f.shortThreadsBefore,
+                f.shortThreadsAfter);
+    std::printf("1,000 held to each server under a soft limit of 1,024 descriptors: at most %d media and %d app "
+                "connections open, %d descriptors, %.1f%% of a core meanwhile; then a picture %d in %.1f ms, an app "
+                "request in %.1f ms; descriptors %d -> %d, threads %d -> %d (back after %.2f s)\n",
+                f.heldMedia, f.heldApp, f.heldPeakFds, f.heldCpuPercent, f.heldPictureStatus, f.heldPictureMs,
+                f.heldAppMs, f.heldFdsBefore, f.heldFdsAfter, f.heldThreadsBefore, f.heldThreadsAfter,
+                f.heldBackSeconds);
+    std::printf("A 300 MB upload: %d after %.1f ms; sent chunked: %s after %.0f MiB; meanwhile %d pictures, median "
+                "%.2f ms, worst %.2f ms, %d over 50 ms\n",
+                f.hugeStatus, f.hugeRefusedMs, f.chunkedStatus ? "answered" : "cut off", f.chunkedSentMiB,
+                f.picturesDuringUpload, f.pictureMedianMs, f.pictureWorstMs, f.slowPictures);
+    std::printf("Resident memory: %.1f MiB before, %.1f MiB after 50 uploads of %zu bytes (%d answered 200, %.1f s)\n",
+                f.uploadRssBeforeMiB, f.uploadRssAfterMiB, kLargestAppUpload, f.uploadsAnswered, f.uploadSeconds);
+    delete &servers(); // its uploads' folder goes with it
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
     }
     if (infoFile.empty()) {
         return usage();
+    }
+    // A server for many clients: every descriptor the system allows it, not a shell's default of 1,024.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
     // SIGTERM and SIGINT (stop) and SIGUSR1 (the log has a count due) are taken by the wait below; every thread the
     // servers start inherits the mask.

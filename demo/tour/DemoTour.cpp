@@ -174,8 +174,8 @@ protected:
             frames += " " + std::to_string(frame.command) + (frame.body.empty() ? "" : ":" + frame.body);
         }
         std::string media;
-        for (const auto& request : servers->mediaServer.requests()) {
-            media += " " + request.method + " " + request.path;
+        for (const auto& request : servers->mediaRequests()) {
+            media += " " + request;
         }
         ADD_FAILURE() << "step " << current << ": " << what << " (frames:" << frames << "; media:" << media << ")";
         return false;

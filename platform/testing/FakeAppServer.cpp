@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -219,11 +220,18 @@ void FakeAppServer::serve() {
     while (true) {
         std::vector<pollfd> fds;
         std::vector<int> backlog;
+        long long pausedFor = -1;
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopping) return;
             fds.push_back({mWakeFd.get(), POLLIN, 0});
-            if (mListener) fds.push_back({mListener.get(), POLLIN, 0});
+            // While accepting fails for want of descriptors the listener waits: its connections stay queued.
+            pausedFor = mAcceptPausedUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 *mAcceptPausedUntil - std::chrono::steady_clock::now())
+                                                 .count()
+                                           : -1;
+            if (pausedFor <= 0) mAcceptPausedUntil.reset();
+            if (mListener && pausedFor <= 0) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder) {
                 const bool unsent = !mConnections.at(fd).output.empty();
                 const bool waiting = mBacklog.count(fd) != 0; // has frames to take before it is read again
@@ -231,7 +239,8 @@ void FakeAppServer::serve() {
             }
             backlog.assign(mBacklog.begin(), mBacklog.end());
         }
-        if (::poll(fds.data(), fds.size(), backlog.empty() ? -1 : 0) < 0 && errno != EINTR) return;
+        const int timeout = !backlog.empty() ? 0 : pausedFor > 0 ? static_cast<int>(pausedFor + 1) : -1;
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             if (p.revents & POLLOUT) {
@@ -247,7 +256,14 @@ void FakeAppServer::serve() {
             std::unique_lock<std::mutex> lock(mMutex);
             if (p.fd == mListener.get()) {
                 const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (client < 0) continue;
+                if (client < 0) {
+                    acceptFailedLocked(errno);
+                    continue;
+                }
+                if (mAcceptFailing) {
+                    mAcceptFailing = false;
+                    if (mBounds) mPendingLines.push_back("accepting connections works again");
+                }
                 ++mAccepted;
                 if (mCloseOnAccept) {
                     ::close(client);
@@ -267,6 +283,17 @@ void FakeAppServer::serve() {
             handleReadable(fd, false);
         logPending();
     }
+}
+
+void FakeAppServer::acceptFailedLocked(int error) {
+    // Out of descriptors or memory: the connection stays queued, and the listener is left alone for a while so
+    // that the loop does not spin on it (other errors concern the one connection that is gone).
+    if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) return;
+    mAcceptPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+    if (!mAcceptFailing && mBounds)
+        mPendingLines.push_back(std::string("accepting connections fails (") + std::strerror(error) +
+                                "): new connections wait until descriptors are free");
+    mAcceptFailing = true;
 }
 
 void FakeAppServer::handleReadable(int fd, bool read) {

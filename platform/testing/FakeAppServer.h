@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UniqueFd.h"
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -86,8 +87,9 @@ public:
     // no frame is kept (frames() and unseededFrames() stay empty) and a frame nothing answers is logged in one line,
     // cut and escaped; replies go out without blocking, each connection with a queue of its own; a connection is
     // closed, with a log line, when a frame's header claims more than `frameLength` bytes or when the replies it
-    // has not read pass `unsentBytes`. Every other connection keeps its answers. `log` is called on the server's
-    // thread, without its lock.
+    // has not read pass `unsentBytes`. Every other connection keeps its answers. When accepting fails for want of
+    // descriptors, new connections wait queued while the listener rests (a line says so once, another when accepting
+    // works again). `log` is called on the server's thread, without its lock.
     struct Bounds {
         std::size_t frameLength = 256 * 1024;
         std::size_t unsentBytes = 4 * 1024 * 1024;
@@ -166,6 +168,10 @@ private:
     // Hands the lines noted under the lock to the log (called without the lock).
     void logPending();
     void closeConnectionLocked(int fd);
+    // An accept that failed: out of descriptors, the listener rests for kAcceptPause (logged once until accepting
+    // works again).
+    void acceptFailedLocked(int error);
+    static constexpr std::chrono::milliseconds kAcceptPause{100};
     // The first seed rule that takes the frame, or null (called under the lock).
     std::shared_ptr<const SeedRule> seedRuleFor(const Frame& frame) const;
 
@@ -195,6 +201,8 @@ private:
     LogLine mLog;
     std::vector<std::string> mPendingLines;
     std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
+    std::optional<std::chrono::steady_clock::time_point> mAcceptPausedUntil; // real time: descriptors are real
+    bool mAcceptFailing = false;
 };
 
 } // namespace pf

@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -199,6 +202,26 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
     EXPECT_EQ(waitExit(first, 30), 128 + SIGKILL);
     start(dir + "/third.info", dir + "/third.log");
     EXPECT_NE(appPort(dir + "/third.info"), 0) << read(dir + "/third.log");
+}
+
+// Started with a shell's soft limit on descriptors, the server raises it to the hard one.
+TEST_F(DemoServerProcess, RaisesItsSoftLimitOnDescriptorsToTheHardOne) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit own = limit;
+    limit.rlim_cur = std::min<rlim_t>(256, limit.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const pid_t pid = start(dir + "/info", dir + "/server.log", false); // inherits the lowered limit
+    ::setrlimit(RLIMIT_NOFILE, &own);
+    ASSERT_NE(appPort(dir + "/info"), 0);
+    // "Max open files  <soft>  <hard>  files" in /proc/<pid>/limits.
+    const std::string limits = read("/proc/" + std::to_string(pid) + "/limits");
+    const auto at = limits.find("Max open files");
+    ASSERT_NE(at, std::string::npos) << limits;
+    unsigned long long soft = 0, hard = 0;
+    ASSERT_EQ(std::sscanf(limits.c_str() + at + 14, "%llu %llu", &soft, &hard), 2) << limits;
+    EXPECT_EQ(soft, static_cast<unsigned long long>(limit.rlim_max));
+    EXPECT_EQ(hard, static_cast<unsigned long long>(limit.rlim_max));
 }
 
 // A client that sends frame after frame and reads nothing: the server keeps answering the others, then closes that

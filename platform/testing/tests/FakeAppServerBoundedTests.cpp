@@ -5,13 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/ProcessResources.h"
 
 namespace {
 
@@ -25,6 +34,12 @@ struct BoundedServing : ::testing::Test {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
         });
+    }
+    int linesWith(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
     }
     bool logged(const std::string& text) {
         return server.waitFor([&] {
@@ -79,6 +94,39 @@ TEST_F(BoundedServing, AConnectionPastABoundIsClosedAndTheOthersAreAnswered) {
     EXPECT_EQ(huge.next(), "");
     EXPECT_NE(other.ask(5, 7, "{}"), nullptr);
     EXPECT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 1; }));
+}
+
+} // namespace
+
+namespace {
+
+// Without a descriptor to accept with, the server leaves its listener alone for a while instead of spinning on it,
+// says so once, and answers the connection that waited as soon as descriptors are free.
+TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaitingClientIsAnswered) {
+    server.setReply(5, R"({"ok":1})");
+    pf::UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); // made while there are descriptors
+    ASSERT_TRUE(client);
+    pf::DescriptorsUsedUp usedUp;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::FakeAppServer::frame(5, 1, "{}")));
+    ASSERT_TRUE(logged("accepting connections fails (Too many open files)"));
+    // Real time passing is the behaviour under test here: a loop spinning on the listener would take a core.
+    const double before = pf::processorSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(pf::processorSeconds() - before, 0.2);
+    EXPECT_EQ(linesWith("accepting connections fails"), 1);
+
+    usedUp.release();
+    timeval limit{30, 0}; // a safety limit only
+    ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char header[12];
+    EXPECT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
+    EXPECT_EQ(header[4], 5);
+    EXPECT_TRUE(logged("accepting connections works again"));
 }
 
 } // namespace

@@ -1,0 +1,307 @@
+// The demo's media server holds as a small real server does: connections end when their client asks or idles and
+// give back their descriptors and threads, those past the bound wait, running out of descriptors costs no spinning
+// and no false "not found"; uploads are bounded, streamed to files of their own under the upload path, and named
+// once.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/fixture/DemoHttpServer.h"
+#include "demo/fixture/DemoServers.h"
+#include "demo/tests/LoopbackHttp.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/testing/ProcessResources.h"
+#include "platform/testing/TempHome.h"
+
+namespace {
+
+using demotest::HttpClient;
+
+const std::string kPicture = "/a/avatar21.jpg";
+
+// Waits for the condition, polling; false when the safety limit (far past any working server's time) passes.
+bool waitUntil(const std::function<bool()>& condition, double seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string pictureBytes() {
+    return pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + kPicture).value_or("");
+}
+
+// The servers serving as demo_server runs them, their log kept.
+struct MediaServer : ::testing::Test {
+    pf::TempHome home;
+    std::unique_ptr<demo::DemoServers> servers;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    void SetUp() override { launch(); }
+    void launch(const std::string& statePath = {}) {
+        servers.reset();
+        servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, statePath);
+        ASSERT_EQ(servers->loadError(), "");
+        servers->serveBounded([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
+        });
+    }
+    int port() const { return servers->mediaServer.port(); }
+    int linesWith(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    std::string log() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        return all;
+    }
+    // A PUT of the bytes; the reply's status.
+    int put(const std::string& path, const std::string& bytes) {
+        HttpClient client(port());
+        client.send("PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(bytes.size()) +
+                    "\r\n\r\n" + bytes);
+        return client.read().status;
+    }
+    // The cloud store's form upload of the bytes under the key; the reply's status.
+    int postForm(const std::string& key, const std::string& bytes) {
+        const std::string form = "--XB\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\n" + key +
+                                 "\r\n--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" +
+                                 bytes + "\r\n--XB--\r\n";
+        HttpClient client(port());
+        client.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XB\r\n"
+                    "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+        return client.read().status;
+    }
+    std::string get(const std::string& path) {
+        HttpClient client(port());
+        const auto reply = client.get(path);
+        return reply.status == 200 ? reply.body : "(" + std::to_string(reply.status) + ")";
+    }
+};
+
+TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAndThreads) {
+    const int descriptors = pf::openDescriptorCount();
+    const int threads = pf::threadCount();
+    const std::string picture = pictureBytes();
+    ASSERT_FALSE(picture.empty());
+    {
+        std::vector<std::unique_ptr<HttpClient>> clients;
+        for (int i = 0; i < 100; ++i) {
+            clients.push_back(std::make_unique<HttpClient>(port()));
+            EXPECT_EQ(clients.back()->get(kPicture).body, picture);
+        }
+        // Asking to close, the client gets the end of the connection after its answer.
+        HttpClient closing(port());
+        EXPECT_EQ(closing.get(kPicture, "Connection: close\r\n").status, 200);
+        EXPECT_TRUE(closing.ended());
+    }
+    EXPECT_TRUE(waitUntil([&] { return pf::openDescriptorCount() == descriptors && pf::threadCount() == threads; }))
+        << pf::openDescriptorCount() << " descriptors (" << descriptors << " before), " << pf::threadCount()
+        << " threads (" << threads << " before)";
+    EXPECT_EQ(servers->mediaServer.openConnectionCount(), 0);
+}
+
+// Without a descriptor to spare the server waits (no spinning, a line or two said once) and answers once descriptors
+// are free; a picture it cannot open meanwhile is no missing one: 503, not 404 and "unanswered".
+TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpenIsNoMissingOne) {
+    HttpClient served(port());
+    ASSERT_EQ(served.get(kPicture).status, 200);
+    HttpClient waiting(port(), false);
+    const std::string request = "GET " + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Checked once descriptors are back (a failure's report needs some).
+    HttpClient::Reply busy, again;
+    bool connected = false;
+    double spent = 0;
+    {
+        pf::DescriptorsUsedUp usedUp;
+        busy = served.get(kPicture);
+        again = served.get(kPicture);
+        connected = waiting.connect() && waiting.send(request);
+        // Real time passing is the behaviour under test here: a loop spinning on the listener would take a core.
+        const double before = pf::processorSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        spent = pf::processorSeconds() - before;
+    }
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(busy.head.find("Retry-After: 1"), std::string::npos) << busy.head;
+    EXPECT_EQ(again.status, 503);
+    ASSERT_TRUE(connected);
+    EXPECT_LT(spent, 0.2);
+    EXPECT_EQ(waiting.read().body, pictureBytes());
+    EXPECT_EQ(served.get(kPicture).status, 200);
+    EXPECT_EQ(linesWith("cannot open " + kPicture), 1) << log();
+    EXPECT_EQ(linesWith("unanswered request"), 0) << log();
+    EXPECT_LE(linesWith("accept"), 2) << log();
+}
+
+// Past its bound a new connection waits until one closes; an idle one is closed after the idle time.
+TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
+    demo::DemoHttpServer server({0, 2, 1, 1});
+    ASSERT_TRUE(server.start(
+        [](const demo::DemoHttpServer::Head&) {
+            return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
+        },
+        nullptr));
+    HttpClient first(server.port());
+    HttpClient second(server.port());
+    ASSERT_EQ(first.get("/").body, "hi");
+    ASSERT_EQ(second.get("/").body, "hi");
+    HttpClient third(server.port());
+    ASSERT_TRUE(third.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // Real time passing is the behaviour under test: the third connection waits while two are open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char byte;
+    EXPECT_LT(::recv(third.fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK), 0);
+    EXPECT_EQ(server.openConnectionCount(), 2);
+    // The idle two are closed after a second; the third is answered.
+    EXPECT_TRUE(first.ended());
+    EXPECT_TRUE(second.ended());
+    EXPECT_EQ(third.read().body, "hi");
+}
+
+// ---- uploads
+
+TEST_F(MediaServer, UploadsGoUnderTheUploadPathOnlyAndNeverReplaceASeedMediumOrAPage) {
+    const struct {
+        const char* what;
+        std::function<int(MediaServer&)> upload;
+        int status;
+    } cases[] = {
+        {"a PUT over a seed picture", [](MediaServer& m) { return m.put(kPicture, "x"); }, 403},
+        {"a PUT over a page", [](MediaServer& m) { return m.put("/playVideo.html", "x"); }, 403},
+        {"a PUT beside the upload path", [](MediaServer& m) { return m.put("/upload.mp4", "x"); }, 403},
+        {"a PUT with a hidden name", [](MediaServer& m) { return m.put("/up/.x.mp4", "x"); }, 403},
+        {"a form over a seed picture", [](MediaServer& m) { return m.postForm("a/avatar21.jpg", "x"); }, 403},
+        {"a form over a page", [](MediaServer& m) { return m.postForm("playVideo.html", "x"); }, 403},
+        {"a PUT under the upload path", [](MediaServer& m) { return m.put("/up/x.mp4", "put"); }, 200},
+        {"a form under a plain name", [](MediaServer& m) { return m.postForm("k-ZnJhbWU9MA.jpg", "form"); }, 200},
+        {"a form under the upload path", [](MediaServer& m) { return m.postForm("up/y.png", "up"); }, 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.upload(*this), c.status) << c.what;
+    }
+    EXPECT_EQ(get(kPicture), pictureBytes());
+    EXPECT_NE(get("/playVideo.html").find("<html>"), std::string::npos);
+    EXPECT_EQ(get("/up/x.mp4"), "put");
+    EXPECT_EQ(get("/k-ZnJhbWU9MA.jpg"), "form");
+    EXPECT_EQ(get("/up/y.png"), "up");
+    EXPECT_EQ(linesWith("refused: uploads go under /up/"), 6) << log();
+}
+
+TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherRequest) {
+    // Refused from its head, before any of its body.
+    HttpClient huge(port());
+    huge.send("PUT /up/huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 300000000\r\n\r\n");
+    EXPECT_EQ(huge.read().status, 413);
+    // A chunked body is cut off where it passes the bound.
+    HttpClient chunked(port());
+    chunked.send("PUT /up/chunked.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const std::string chunk = "100000\r\n" + std::string(0x100000, 'c') + "\r\n";
+    bool cut = false;
+    for (std::uint64_t sent = 0; sent <= demo::DemoServers::kMaxUploadBytes + 0x100000 && !cut; sent += 0x100000) {
+        cut = ::send(chunked.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0;
+    }
+    chunked.send("0\r\n\r\n");
+    EXPECT_NE(chunked.read().status, 200);
+    EXPECT_EQ(servers->uploaded("/up/chunked.mp4"), "");
+
+    // Half of an upload sent: a picture is answered meanwhile; the whole upload is served again from its file.
+    const std::string video(8 << 20, 'v');
+    HttpClient uploading(port());
+    uploading.send("PUT /up/video.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(video.size()) +
+                   "\r\n\r\n" + video.substr(0, video.size() / 2));
+    EXPECT_EQ(get(kPicture), pictureBytes());
+    uploading.send(video.substr(video.size() / 2));
+    EXPECT_EQ(uploading.read().status, 200);
+    EXPECT_EQ(get("/up/video.mp4"), video);
+    EXPECT_EQ(pf::FileUtil::readFile(servers->uploadFolder() + "/upload-0.mp4"), video);
+    EXPECT_EQ(linesWith("the upload to /up/huge.mp4 refused: 300000000 bytes"), 1) << log();
+    EXPECT_EQ(linesWith("the upload to /up/chunked.mp4 refused: its body passed"), 1) << log();
+}
+
+// An upload that cannot be kept leaves no name behind; a relaunch finds every upload in a file of its own.
+TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
+    const std::string state = home.file("demo_state.json");
+    launch(state);
+    const std::string folder = demo::DemoServers::stateFolder(state);
+    ASSERT_EQ(put("/up/A.mp4", "a"), 200);
+    // The folder cannot be written: a file stands in its place.
+    std::filesystem::rename(folder, folder + ".away");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "in the way"));
+    EXPECT_EQ(put("/up/C.mp4", "c"), 500);
+    EXPECT_EQ(linesWith("the upload to /up/C.mp4 failed"), 1) << log();
+    ASSERT_TRUE(pf::FileUtil::remove(folder));
+    std::filesystem::rename(folder + ".away", folder);
+    ASSERT_EQ(put("/up/B.mp4", "b"), 200);
+    EXPECT_EQ(servers->uploadedPaths(), (std::vector<std::string>{"/up/A.mp4", "/up/B.mp4"}));
+
+    launch(state);
+    for (const auto& line : servers->stateLog()) {
+        ADD_FAILURE() << line;
+    }
+    ASSERT_EQ(put("/up/D.mp4", "d"), 200);
+    ASSERT_EQ(put("/up/A.mp4", "a again"), 200); // a new file, the former one gone
+    EXPECT_EQ(get("/up/A.mp4"), "a again");
+    EXPECT_EQ(get("/up/B.mp4"), "b");
+    EXPECT_EQ(get("/up/D.mp4"), "d");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"upload-1.mp4", "upload-2.mp4", "upload-3.mp4"}));
+}
+
+// A state file of a former run (no number for the next name) loads; the next name lies past every name in it and in
+// the folder, and a file nobody names (an upload cut off by a kill) is removed with a line.
+TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOne) {
+    const std::string state = home.file("demo_state.json");
+    const std::string folder = demo::DemoServers::stateFolder(state);
+    launch(state);
+    servers.reset();
+    // As a former run wrote it: one upload, no number for the next name.
+    std::string text = pf::FileUtil::readFile(state).value_or("");
+    const std::string next = R"("nextUpload":0,)";
+    if (text.find(next) != std::string::npos) {
+        text.erase(text.find(next), next.size());
+    }
+    const std::string none = R"("uploads":[])";
+    ASSERT_NE(text.find(none), std::string::npos) << text;
+    text.replace(text.find(none), none.size(), R"("uploads":[{"path":"/up/A.mp4","file":"upload-3.mp4"}])");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, text));
+    ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-3.mp4", "kept"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-7.jpg", "cut off"));
+    launch(state);
+    const auto stateLog = servers->stateLog();
+    ASSERT_EQ(stateLog.size(), 1u) << ::testing::PrintToString(stateLog);
+    EXPECT_NE(stateLog[0].find("the file upload-7.jpg in " + folder + " is named by no upload: removed"),
+              std::string::npos)
+        << stateLog[0];
+    EXPECT_FALSE(pf::FileUtil::exists(folder + "/upload-7.jpg"));
+    EXPECT_EQ(get("/up/A.mp4"), "kept");
+    ASSERT_EQ(put("/up/N.mp4", "new"), 200);
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-8.mp4"), "new");
+    EXPECT_NE(pf::FileUtil::readFile(state).value_or("").find(R"("nextUpload":9)"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The process's open descriptors, threads and processor time, and a way to use its descriptors up, for tests of
+// servers that must give back what they take and keep going when the system says no.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+// The entries of a folder of /proc/self ("fd", "task"); -1 when it cannot be read.
+inline int procEntryCount(const char* folder) {
+    DIR* dir = ::opendir((std::string("/proc/self/") + folder).c_str());
+    if (!dir) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+// Open descriptors, not counting the one that reads them.
+inline int openDescriptorCount() { return procEntryCount("fd") - 1; }
+inline int threadCount() { return procEntryCount("task"); }
+
+// Processor time the process took so far (user and system), in seconds.
+inline double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// While it lives, the process has no descriptor to spare: the soft limit is lowered to a little past the highest one
+// open and every free one below it is taken. release() (or the end) gives them back and restores the limit.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &mLimit);
+        int highest = 0;
+        if (DIR* dir = ::opendir("/proc/self/fd")) {
+            while (const dirent* entry = ::readdir(dir)) {
+                highest = std::max(highest, std::atoi(entry->d_name));
+            }
+            ::closedir(dir);
+        }
+        rlimit lowered = mLimit;
+        lowered.rlim_cur = static_cast<rlim_t>(highest + 32);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            mTaken.push_back(fd);
+        }
+    }
+    ~DescriptorsUsedUp() { release(); }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+    void release() {
+        for (int fd : mTaken) ::close(fd);
+        mTaken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &mLimit);
+    }
+
+private:
+    rlimit mLimit{};
+    std::vector<int> mTaken;
+};
+
+} // namespace pf
