@@ -62,11 +62,12 @@ inline void closeLoopbackCentre(pf::RunLoopDriver& driver, std::shared_ptr<NFNet
 // reply come back and be handled, including the requests those replies lead to; virtual time stands. A fence, not a
 // pause: a heartbeat (which no reply answers) goes out behind the requests on the same connection; once the server
 // has it, it has taken and answered every frame before it, and once the client has taken in every byte the server
-// wrote, the process going idle handles the replies. Repeated until a round brings no new frame. The heartbeats
-// are then forgotten by the server. False when the server did not get them within a minute of real time (a fault).
+// wrote, the process going idle handles the replies. Repeated until a round brings no new frame. The server
+// forgets every heartbeat it received. False when the server did not get them within a minute of real time (a fault).
 inline bool settleAppServer(pf::RunLoopDriver& driver, NFNetworkCenter& center, pf::FakeAppServer& server) {
     for (;;) {
         driver.waitUntilIdle();
+        server.clearFrames(ZRCommand::Heartbeat);
         const std::size_t before = server.frameCount();
         center.sendPacket(ZRPacketHeartbeatSend::create());
         const bool fenced = driver.runMainUntil([&] { return !server.frames(ZRCommand::Heartbeat).empty(); }, 0, 60) &&
