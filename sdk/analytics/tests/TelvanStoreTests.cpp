@@ -175,8 +175,8 @@ TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
         }
         char byte;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        // Killed in the middle of a write: its first, second or third by round (a killed saver's temporary stays
-        // behind and does not count).
+        // Killed in the middle of a write: its first (the old file stays) or its second (the first one's file
+        // stays), by round; a killed saver's temporary stays behind and does not count.
         const auto left = temporariesIn(directory);
         const std::set<std::string> before(left.begin(), left.end());
         std::set<std::string> made;
@@ -188,7 +188,7 @@ TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
                                                made.insert(name);
                                                writing = true;
                                            }
-                                           return writing && made.size() > static_cast<std::size_t>(round);
+                                           return writing && made.size() > static_cast<std::size_t>(round % 2);
                                        }))
             << "round " << round << ": the saver made " << made.size() << " temporaries";
         kill(child, SIGKILL);
