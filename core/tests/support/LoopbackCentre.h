@@ -63,10 +63,16 @@ inline void closeLoopbackCentre(pf::RunLoopDriver& driver, std::shared_ptr<NFNet
 // pause: a heartbeat (which no reply answers) goes out behind the requests on the same connection; once the server
 // has it, it has taken and answered every frame before it, and once the client has taken in every byte the server
 // wrote, the process going idle handles the replies. Repeated until a round brings no new frame. The server
-// forgets every heartbeat it received. False when the server did not get them within a minute of real time (a fault).
+// forgets every heartbeat it received. A centre that is not signed in sends no heartbeat: then only the process
+// going idle is waited for. False when the server did not get a heartbeat within a minute of real time (a fault).
 inline bool settleAppServer(pf::RunLoopDriver& driver, NFNetworkCenter& center, pf::FakeAppServer& server) {
     for (;;) {
         driver.waitUntilIdle();
+        bool signedIn = false;
+        center.performAndWait([&](NFNetworkCenter& c) {
+            signedIn = c.session() && c.session()->state() == NFSession::kStateSignedIn && c.streamSocket();
+        });
+        if (!signedIn) return true;
         server.clearFrames(ZRCommand::Heartbeat);
         const std::size_t before = server.frameCount();
         center.sendPacket(ZRPacketHeartbeatSend::create());

@@ -654,7 +654,11 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
         ASSERT_NE(xwindow, 0u);
         std::string w = std::to_string(xwindow);
         bool ended = false;
-        fx.display->onEnd = [&](int status, const std::string&) { ended = status == 0; };
+        // The end stops the run, as it ends the program's: its handling comes after the pass's checks.
+        fx.display->onEnd = [&](int status, const std::string&) {
+            ended = status == 0;
+            RunLoop::main()->stop();
+        };
         auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
         button->setFrame(CGRectMake(20, 20, 100, 40));
         fx.window->addSubview(button);
