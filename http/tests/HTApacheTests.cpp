@@ -5,14 +5,13 @@
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/HTTPAuthentication.h"
+#include "platform/testing/RealTimeWait.h"
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using pf::FakeHttpServer;
@@ -71,9 +70,7 @@ public:
         std::string cmd = std::string(kApache) + " -f " + mDir + "/httpd.conf -k start";
         started = std::system(cmd.c_str()) == 0;
         // A readiness check of an outside process, not a wait for time to pass.
-        for (int i = 0; started && i < 500 && !accepts(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        started = started && accepts(port);
+        started = started && pf::waitInRealTime([&] { return accepts(port); });
     }
     ~Apache() {
         auto pid = pf::FileUtil::readFile(mDir + "/httpd.pid");
@@ -81,8 +78,7 @@ public:
             pid_t p = static_cast<pid_t>(std::atoi(pid->c_str()));
             if (p > 0) {
                 ::kill(p, SIGTERM);
-                for (int i = 0; i < 500 && ::kill(p, 0) == 0; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                pf::waitInRealTime([&] { return ::kill(p, 0) != 0; });
             }
         }
         pf::FileUtil::remove(mDir);

@@ -182,7 +182,7 @@ protected:
     }
     // Plays of video records the app server has seen, once what was sent has arrived and been answered.
     std::size_t playsSeen() {
-        ui.loop().runMainUntil([] { return false; }, 0, 0.2);
+        EXPECT_TRUE(settleAppServer(ui.loop(), *center, app)) << "the app server never got the fence";
         ui.drain();
         return app.frames(ZRCommand::IncreaseVideoPlayTimes).size();
     }

@@ -37,8 +37,10 @@ TEST(TransferCrashChild, DISABLED_PublishesThenWaitsToBeKilled) {
     const bool queued = ZRVideoTransferManager::sharedManager()->uploadVideoAtPath(movie, "Crash", 0, {});
     std::printf("%s\n", queued ? "queued" : "refused");
     std::fflush(stdout);
-    // Serves the upload until the parent ends the process; the limit only keeps a lost child from staying.
-    driver.runMainUntil([] { return false; }, 0, 120);
+    // Serves the upload until the parent ends the process; a child whose parent went first ends with it, and the
+    // limit only keeps a child of a parent that hangs from staying for ever.
+    const pid_t parent = ::getppid();
+    driver.runMainUntil([parent] { return ::getppid() != parent; }, 0, 600);
     ADD_FAILURE() << "the child was not killed";
 }
 

@@ -28,7 +28,7 @@ public:
         mConnected = static_cast<bool>(mFd);
         EXPECT_TRUE(mConnected) << "no app server on port " << port;
         // A safety limit for a reply that never comes, not a timing assumption.
-        timeval limit{10, 0};
+        timeval limit{60, 0};
         ::setsockopt(mFd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     bool connected() const { return mConnected; }

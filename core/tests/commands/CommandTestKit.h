@@ -107,6 +107,8 @@ protected:
         ASSERT_TRUE(driver.runMainUntil([&] { return recorder->count("kLoginOK") == 1; }));
         driver.waitUntilIdle();
     }
+    // Lets what the centre sent reach the server and what the server answered be handled (settleAppServer).
+    void settle() { ASSERT_TRUE(settleAppServer(driver, *center, server)) << "the app server never got the fence"; }
     // The bodies the server received for a command, parsed.
     std::vector<std::shared_ptr<pf::Dictionary>> bodies(std::uint32_t command) {
         std::vector<std::shared_ptr<pf::Dictionary>> result;

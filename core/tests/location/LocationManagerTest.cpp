@@ -57,8 +57,7 @@ protected:
         ConnectedCentreTest::TearDown();
     }
     std::size_t reports() {
-        driver.waitUntilIdle();
-        driver.runMainUntil([] { return false; }, 0, 0.1);
+        settle();
         return server.frames(15).size();
     }
     // A manager whose last fix is `age` seconds old, resting (its start-up update answered).

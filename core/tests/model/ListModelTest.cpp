@@ -41,12 +41,6 @@ protected:
         signIn();
         server.clearFrames();
     }
-    // Lets every frame reach the server and every reply come back.
-    void settle() {
-        driver.waitUntilIdle();
-        driver.runMainUntil([] { return false; }, 0, 0.2);
-        driver.waitUntilIdle();
-    }
     int pageAsked(std::size_t frame, std::uint32_t command) {
         return bodies(command).at(frame)->intForKey("currentPage");
     }

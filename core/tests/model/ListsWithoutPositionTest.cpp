@@ -75,11 +75,6 @@ protected:
         pf::TestLocationProvider::uninstall();
         ConnectedCentreTest::TearDown();
     }
-    void settle() {
-        driver.waitUntilIdle();
-        driver.runMainUntil([] { return false; }, 0, 0.2);
-        driver.waitUntilIdle();
-    }
     // Asks for the first page and lets the position request end: at once when refused, after its 10 seconds
     // when no fix comes.
     void loadWithoutPosition(KMRecordModel& model) {

@@ -65,11 +65,6 @@ protected:
             return envelope(static_cast<int>(replyStatus), replyBody);
         });
     }
-    void settle() {
-        driver.waitUntilIdle();
-        driver.runMainUntil([] { return false; }, 0, 0.2);
-        driver.waitUntilIdle();
-    }
 
     Log log;
     ModelScope scope;

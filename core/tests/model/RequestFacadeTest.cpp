@@ -22,8 +22,7 @@ protected:
     }
     // The one frame the server received after `before` frames; its command and body.
     std::vector<pf::FakeAppServer::Frame> framesAfter(std::size_t before) {
-        driver.waitUntilIdle();
-        driver.runMainUntil([] { return false; }, 0, 0.1);
+        settle();
         auto all = server.frames();
         return std::vector<pf::FakeAppServer::Frame>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }

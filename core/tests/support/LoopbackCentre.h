@@ -3,10 +3,13 @@
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFNetworkEnvironment.h"
 #include "core/network/NFSession.h"
+#include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketHeartbeatSend.h"
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
+#include "platform/testing/FakeAppServer.h"
 #include "platform/testing/RunLoopDriver.h"
 
 #include <cstdint>
@@ -53,4 +56,31 @@ inline void closeLoopbackCentre(pf::RunLoopDriver& driver, std::shared_ptr<NFNet
     driver.drainMain();
     ZRCoreServices::setNetworkEnvironment(nullptr);
     pf::ReachabilitySource::setShared(nullptr);
+}
+
+// Lets every request the signed-in centre has sent reach the server and, unless the server holds its replies, every
+// reply come back and be handled, including the requests those replies lead to; virtual time stands. A fence, not a
+// pause: a heartbeat (which no reply answers) goes out behind the requests on the same connection; once the server
+// has it, it has taken and answered every frame before it, and once the client has taken in every byte the server
+// wrote, the process going idle handles the replies. Repeated until a round brings no new frame. The server
+// forgets every heartbeat it received. A centre that is not signed in sends no heartbeat: then only the process
+// going idle is waited for. False when the server did not get a heartbeat within a minute of real time (a fault).
+inline bool settleAppServer(pf::RunLoopDriver& driver, NFNetworkCenter& center, pf::FakeAppServer& server) {
+    for (;;) {
+        driver.waitUntilIdle();
+        bool signedIn = false;
+        center.performAndWait([&](NFNetworkCenter& c) {
+            signedIn = c.session() && c.session()->state() == NFSession::kStateSignedIn && c.streamSocket();
+        });
+        if (!signedIn) return true;
+        server.clearFrames(ZRCommand::Heartbeat);
+        const std::size_t before = server.frameCount();
+        center.sendPacket(ZRPacketHeartbeatSend::create());
+        const bool fenced = driver.runMainUntil([&] { return !server.frames(ZRCommand::Heartbeat).empty(); }, 0, 60) &&
+                            driver.runMainUntil([&] { return server.unacknowledgedBytes() == 0; }, 0, 60);
+        server.clearFrames(ZRCommand::Heartbeat);
+        if (!fenced) return false;
+        driver.waitUntilIdle();
+        if (server.frameCount() == before) return true;
+    }
 }

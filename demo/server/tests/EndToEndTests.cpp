@@ -60,6 +60,11 @@ bool sh(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }
 
+// Real time a process may take for what a test waits for (a start, an exit): a safety limit that only a fault
+// reaches, not a timing assumption.
+constexpr double kSafetyLimit = 120;
+
+// The step of a wait that looks again and again, never a wait of its own.
 void pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -192,7 +197,9 @@ struct EndToEnd : ::testing::Test {
         ASSERT_TRUE(pf::FileUtil::createDirectories(frames));
         server = spawn({KM_DEMO_SERVER_PATH, info}, {});
         ASSERT_GT(server, 0);
-        for (int i = 0; i < 600 && slurp(info).empty(); ++i) {
+        // The Info keys, once written whole.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
+        while (std::chrono::steady_clock::now() < end && (slurp(info).empty() || slurp(info).back() != '\n')) {
             pause(0.05);
         }
         std::istringstream lines(slurp(info));
@@ -206,11 +213,11 @@ struct EndToEnd : ::testing::Test {
     void TearDown() override {
         if (running > 0) {
             ::kill(running, SIGKILL);
-            waitExit(running, 10);
+            waitExit(running, kSafetyLimit);
         }
         if (server > 0) {
             ::kill(server, SIGTERM);
-            EXPECT_EQ(waitExit(server, 20), 0);
+            EXPECT_EQ(waitExit(server, kSafetyLimit), 0);
         }
         if (!failed && !HasFailure()) {
             sh("rm -rf '" + dir + "'");
@@ -337,7 +344,7 @@ struct EndToEnd : ::testing::Test {
     }
     void close(const std::string& window, pid_t app) {
         ASSERT_TRUE(askToClose(window));
-        EXPECT_EQ(waitExit(app, 30), 0);
+        EXPECT_EQ(waitExit(app, kSafetyLimit), 0);
         running = -1;
     }
 };

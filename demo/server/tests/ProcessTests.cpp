@@ -36,8 +36,12 @@ std::string read(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
 }
 
-// Waits in real time for an outside process (a safety limit, not a timing assumption).
-bool waitFor(const std::function<bool()>& condition, double seconds = 30) {
+// Real time an outside process may take for what a test waits for: a safety limit that only a fault reaches, not a
+// timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
+constexpr int kSafetyLimit = 120;
+
+// Waits in real time for an outside process, looking again every 20 ms.
+bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end) {
@@ -116,7 +120,7 @@ struct Folder : ::testing::Test {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == 0) { // still running (a reaped one is no longer ours)
                 ::kill(pid, SIGKILL);
-                waitExit(pid, 10);
+                waitExit(pid, kSafetyLimit);
             }
         }
         if (!HasFailure()) {
@@ -169,7 +173,7 @@ struct DemoServerProcess : Folder {
 
 // Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
 bool endsConnection(int fd) {
-    timeval limit{20, 0};
+    timeval limit{kSafetyLimit, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char buffer[65536];
     for (;;) {
@@ -190,7 +194,7 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
     ASSERT_NE(appPort(dir + "/first.info"), 0);
 
     const pid_t second = start(dir + "/second.info", dir + "/second.log");
-    EXPECT_EQ(waitExit(second, 30), 3);
+    EXPECT_EQ(waitExit(second, kSafetyLimit), 3);
     EXPECT_NE(read(dir + "/second.log").find("is in use by another demo_server (process " + std::to_string(first) +
                                              "): the app is already running on it"),
               std::string::npos)
@@ -199,7 +203,7 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
 
     // A kill -9 lets go of the lock with the process.
     ::kill(first, SIGKILL);
-    EXPECT_EQ(waitExit(first, 30), 128 + SIGKILL);
+    EXPECT_EQ(waitExit(first, kSafetyLimit), 128 + SIGKILL);
     start(dir + "/third.info", dir + "/third.log");
     EXPECT_NE(appPort(dir + "/third.info"), 0) << read(dir + "/third.log");
 }
@@ -231,7 +235,7 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     const std::uint16_t port = startPlain(log);
     ASSERT_NE(port, 0);
     pf::UniqueFd silent = pf::connectLoopback(port);
-    timeval limit{20, 0}; // a server that stops reading must not hold the test
+    timeval limit{kSafetyLimit, 0}; // a server that stops reading must not hold the test
     ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;

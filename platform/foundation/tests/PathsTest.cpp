@@ -2,6 +2,7 @@
 #include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -239,8 +240,7 @@ TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
         for (;;)
             (void)FileUtil::writeFileAtomically(target, big, 0600); // killed mid-write by the parent
     }
-    for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
-        ::usleep(100);
+    EXPECT_TRUE(waitForEntries(dir, [&] { return !temporariesIn(dir).empty(); })) << "the writer made no temporary";
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -280,8 +280,7 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
         ASSERT_TRUE(whole(bytes));
         seen.insert(bytes->front());
     }
-    for (int i = 0; i < 20000 && temporariesIn(dir).empty(); ++i)
-        ::usleep(100);
+    EXPECT_TRUE(waitForEntries(dir, [&] { return !temporariesIn(dir).empty(); })) << "the writer made no temporary";
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -318,8 +317,7 @@ TEST(PathsTest, AWriterOfNewFilesKilledLeavesWholeFilesOnly) {
         return files;
     };
     // Killed as soon as a third file is there: the writer is then at the fourth, most likely in the middle of it.
-    for (int i = 0; i < 200000 && count() < 3; ++i)
-        ::usleep(10);
+    EXPECT_TRUE(waitForEntries(dir, [&] { return count() >= 3; })) << "the writer made fewer than 3 files";
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

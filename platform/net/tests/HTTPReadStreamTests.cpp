@@ -194,8 +194,12 @@ TEST_F(HTTPReadStreamTest, UnschedulingPausesEvents) {
     server.route("/p", FakeHttpServer::Response::text(200, "paused"));
     auto x = start("GET", server.url("/p"));
     x->stream->removeFromRunLoop();
-    ASSERT_TRUE(server.waitForRequests(0));
-    driver.runMainUntil([&] { return false; }, 0, 0.2);
+    // A fence, not a pause: once the server holds the connection (and has answered the request, should open() have
+    // written it), a scheduled stream would have events to hear; an unscheduled one hears none.
+    const bool sent = x->stream->requestBytesWritten() > 0;
+    ASSERT_TRUE(driver.runMainUntil(
+        [&] { return server.connectionCount() == 1 && (!sent || server.answeredCount() == 1); }, 0, 60));
+    driver.waitUntilIdle();
     EXPECT_FALSE(x->done());
     x->stream->scheduleInRunLoop(pf::RunLoop::current(), pf::kDefaultRunLoopMode);
     ASSERT_TRUE(finish(x));

@@ -2,12 +2,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string_view>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testing/RealTimeWait.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
 using namespace telvan_test;
@@ -143,6 +148,18 @@ TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
         many.push_back(record(std::to_string(i).c_str()));
     const pf::Id old = pf::dict({{"body", pf::dict({{"launch", pf::arr({record("old")})}})}});
     writeCache(old);
+    const std::string directory = pf::FileUtil::directoryOf(path());
+    // The saver's temporaries in the cache's directory (".<name>.tmp-<suffix>").
+    auto temporariesIn = [](const std::string& dir) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* entry = readdir(d))
+                if (std::string_view(entry->d_name).find(".tmp-") != std::string_view::npos)
+                    names.push_back(entry->d_name);
+            closedir(d);
+        }
+        return names;
+    };
     for (int round = 0; round < 3; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -158,7 +175,22 @@ TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
         }
         char byte;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        usleep(2000 + round * 3000);
+        // Killed in the middle of a write: its first (the old file stays) or its second (the first one's file
+        // stays), by round; a killed saver's temporary stays behind and does not count.
+        const auto left = temporariesIn(directory);
+        const std::set<std::string> before(left.begin(), left.end());
+        std::set<std::string> made;
+        EXPECT_TRUE(pf::waitForEntries(directory,
+                                       [&] {
+                                           bool writing = false;
+                                           for (const auto& name : temporariesIn(directory)) {
+                                               if (before.count(name)) continue;
+                                               made.insert(name);
+                                               writing = true;
+                                           }
+                                           return writing && made.size() > static_cast<std::size_t>(round % 2);
+                                       }))
+            << "round " << round << ": the saver made " << made.size() << " temporaries";
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         close(ready[0]);

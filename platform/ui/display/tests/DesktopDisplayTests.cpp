@@ -9,7 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/display/DesktopDisplay.h"
@@ -45,9 +49,15 @@ namespace testing_x {
 unsigned long xWindowOf(std::uint32_t sdlWindowId);
 bool sendCloseRequest(unsigned long window);
 bool destroyWindow(unsigned long window);
+bool waitForInput(std::uint32_t sdlWindowId, double seconds);
 } // namespace testing_x
 
 namespace {
+
+// The program's run loop has launched the app and gone to sleep with nothing to do.
+bool launchedAndAsleep(const std::atomic<bool>& launched) {
+    return launched.load() && RunLoop::main()->isIdle();
+}
 
 class Rows : public UITableViewDataSource {
 public:
@@ -210,7 +220,12 @@ struct ProgramRun {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        return DesktopDisplay::runApplication(int(args.size()), argv.data(), app);
+        // The test driver's idle watch (which wakes the main loop whenever a loop goes to sleep) is off meanwhile:
+        // the program has none, and its loop sleeps when it has nothing to do.
+        RunLoop::setIdleWatcher(nullptr);
+        const int status = DesktopDisplay::runApplication(int(args.size()), argv.data(), app);
+        RunLoop::setIdleWatcher(RunLoop::main());
+        return status;
     }
 };
 
@@ -401,6 +416,7 @@ TEST(DesktopDisplay, IdleAppPresentsNothingAndSleeps) {
     ASSERT_TRUE(fx.display);
     fx.pump();
     auto frames = fx.display->framesPresented();
+    // Two seconds of idleness are what is measured: this pause is the behaviour under test.
     std::thread stopper([] {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         RunLoop::main()->stop();
@@ -538,12 +554,9 @@ TEST(DesktopDisplay, AResizeNobodyAskedForFitsThePictureAndMapsThePointer) {
 
 TEST(DesktopDisplay, ClosingEndsTheRunWithWillTerminateAndStatusZero) {
     ProgramRun program;
-    // The close comes from another thread, which the sleeping loop hears.
+    // The close comes from another thread once the loop sleeps, and the sleeping loop hears it.
     std::thread closer([&] {
-        while (!program.launched.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(waitInRealTime([&] { return launchedAndAsleep(program.launched); })) << "the program never slept";
         SDL_Event e{};
         e.type = SDL_QUIT;
         SDL_PushEvent(&e);
@@ -575,12 +588,14 @@ TEST(DesktopDisplay, NoDisplayEndsWithStatusTwoAndOneLine) {
     EXPECT_TRUE(program.trace.empty()); // not launched: nothing ran, nothing was written
 }
 
-// A layer that, drawn in a frame, runs a step once and then takes its time: what the step sends reaches the process
-// while that frame is rendered and presented.
+// A layer that, drawn in a frame, runs a step once and then takes its time: the frame lasts until what the step sent
+// has reached the process, so that it comes while that frame is rendered and presented.
 class SlowLayer : public CALayer {
 public:
     static std::shared_ptr<SlowLayer> create() { return std::shared_ptr<SlowLayer>(new SlowLayer()); }
     std::function<void()> during;
+    std::uint32_t windowID = 0;
+    bool arrived = false;
     void drawInContext(const CGContextRef&) override {
         if (!during) {
             return;
@@ -588,7 +603,7 @@ public:
         auto step = std::move(during);
         during = nullptr;
         step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        arrived = testing_x::waitForInput(windowID, kRealTimeSafetyLimit);
     }
 };
 
@@ -606,18 +621,21 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
             loop->stop();
         }
     });
-    std::atomic<bool> finished{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
     std::thread watchdog([&] {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!finished.load() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!finished.load()) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return finished; })) {
             loop->stop();
         }
     });
     loop->runMode(kDefaultRunLoopMode, kDistantFuture, false);
-    finished.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    changed.notify_all();
     watchdog.join();
     loop->removeBeforeWaitingObserver(token);
     RunLoop::setIdleWatcher(loop);
@@ -636,7 +654,11 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
         ASSERT_NE(xwindow, 0u);
         std::string w = std::to_string(xwindow);
         bool ended = false;
-        fx.display->onEnd = [&](int status, const std::string&) { ended = status == 0; };
+        // The end stops the run, as it ends the program's: its handling comes after the pass's checks.
+        fx.display->onEnd = [&](int status, const std::string&) {
+            ended = status == 0;
+            RunLoop::main()->stop();
+        };
         auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
         button->setFrame(CGRectMake(20, 20, 100, 40));
         fx.window->addSubview(button);
@@ -649,13 +671,14 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
         ASSERT_TRUE(run("xdotool mousemove --window " + w + " 140 80"));
         if (kind == Release) {
             ASSERT_TRUE(run("xdotool mousedown 1"));
-            ASSERT_TRUE(runUntil([&] { return button->isHighlighted(); }, 5));
+            ASSERT_TRUE(runUntil([&] { return button->isHighlighted(); }, kRealTimeSafetyLimit));
         } else if (kind == Key) {
             f->becomeFirstResponder();
             fx.pump();
             ASSERT_TRUE(f->isFirstResponder());
         }
         auto slow = SlowLayer::create();
+        slow->windowID = fx.display->windowID();
         slow->setFrame(CGRectMake(0, 300, 50, 50));
         slow->during = [&] {
             if (kind == Release) {
@@ -672,9 +695,10 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
             return kind == Release ? actions == 1 : kind == Key ? !f->isFirstResponder() : ended;
         };
         // One run, as the program's: the slow frame, then the event it brought, with no other event to wake the loop.
-        EXPECT_TRUE(runUntil([&] { return !slow->during && handled(); }, 4))
+        EXPECT_TRUE(runUntil([&] { return !slow->during && handled(); }, kRealTimeSafetyLimit))
             << "the event sent during the frame was not handled after it";
         EXPECT_FALSE(slow->during) << "the slow frame was not drawn";
+        EXPECT_TRUE(slow->arrived) << "the event never reached the process";
         fx.display->onEnd = nullptr;
     }
 }
@@ -735,14 +759,18 @@ TEST(DesktopDisplay, AWindowDestroyedByAnotherClientEndsTheRunAsACloseDoes) {
     ProgramRun program;
     std::atomic<unsigned long> xwindow{0};
     std::atomic<bool> returned{false};
+    // The window goes once the loop sleeps (or not at all, should the run have ended without it).
     std::thread destroyer([&] {
-        while (!returned.load() && (!program.launched.load() || xwindow.load() == 0)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        waitInRealTime([&] { return returned.load() || (xwindow.load() != 0 && launchedAndAsleep(program.launched)); });
         if (returned.load()) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (xwindow.load() == 0) { // no window came: the run is ended otherwise, and the test fails on the id
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            return;
+        }
         testing_x::destroyWindow(xwindow.load());
     });
     // The window's X id, once it is open.

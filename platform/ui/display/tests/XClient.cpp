@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace pf::testing_x {
@@ -47,6 +49,33 @@ bool destroyWindow(unsigned long window) {
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+// Waits until X input for the window's connection has reached the process (an event Xlib holds, or bytes on its
+// socket), for at most `seconds`: what another client sent is then the process's to handle.
+bool waitForInput(std::uint32_t sdlWindowId, double seconds) {
+    SDL_Window* window = SDL_GetWindowFromID(sdlWindowId);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (XEventsQueued(display, QueuedAlready) > 0) {
+            return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) > 0) {
+            return true;
+        }
+    }
 }
 
 } // namespace pf::testing_x
