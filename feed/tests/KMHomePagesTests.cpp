@@ -567,8 +567,10 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
                            table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, 0}))
                      : nullptr;
     };
-    auto toldAgain = [&] {
+    // Retry on the row, with a fresh toast: true once the toast says why.
+    auto retryIsToldWhy = [&] {
         KXToastView::resetSharedInstance();
+        fx.driver.tap(*row()->retryButton());
         return fx.waitForServers([&] { return KXToastView::sharedInstance()->titleText() == told; });
     };
 
@@ -589,8 +591,7 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     fx.driver.screenshot("home_following_upload_failed", 2);
 
     // A retry that fails says so again.
-    fx.driver.tap(*row()->retryButton());
-    ASSERT_TRUE(toldAgain());
+    ASSERT_TRUE(retryIsToldWhy());
     fx.settle(3);
     EXPECT_EQ(row()->reasonLabel()->text(), notConnected);
 
@@ -604,8 +605,7 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     EXPECT_EQ(row()->transferItem(), restored[0]);
     EXPECT_EQ(row()->reasonLabel()->text(), notConnected);
     EXPECT_FALSE(row()->reasonLabel()->isHidden());
-    fx.driver.tap(*row()->retryButton());
-    ASSERT_TRUE(toldAgain());
+    ASSERT_TRUE(retryIsToldWhy());
 
     // Connected again.
     offline.reset();
