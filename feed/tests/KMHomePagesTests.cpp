@@ -552,10 +552,11 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
                           R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":4321}})");
     setUpUser();
     showHome();
-    std::optional<pf::InfoKey> offline;
+    // The upload endpoint set anew (a dropped Info key would leave none): a port nothing listens on.
+    std::optional<pf::InfoKey> endpoint;
     {
         pf::FakeHttpServer gone;
-        offline.emplace("ZRCloudUploadURL", gone.url("/"));
+        endpoint.emplace("ZRCloudUploadURL", gone.url("/"));
         gone.stop();
     }
     const std::string notConnected = pf::localizedString("NOT_CONNECTED");
@@ -608,7 +609,7 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     ASSERT_TRUE(retryIsToldWhy());
 
     // Connected again.
-    offline.reset();
+    endpoint.emplace("ZRCloudUploadURL", storage.url("/"));
     fx.settle(3);
     fx.driver.tap(*row()->retryButton());
     ASSERT_TRUE(fx.waitForServers([&] { return restored[0]->isFinished(); }));

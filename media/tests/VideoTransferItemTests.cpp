@@ -299,12 +299,14 @@ TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
         {"record refused", Fault::RecordRefused, "Title taken", Item::kStateRecordFailed},
     };
     app.setReply(ZRCommand::MovieState, serverReply(0, ""));
+    // The upload endpoint: the storage service, or a port nothing listens on. (An Info key set anew replaces the
+    // one before; dropped, it leaves none.)
+    std::optional<pf::InfoKey> endpoint;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<pf::InfoKey> gone;
         if (c.fault == Fault::StorageGone) {
             pf::FakeHttpServer closed;
-            gone.emplace("ZRCloudUploadURL", closed.url("/"));
+            endpoint.emplace("ZRCloudUploadURL", closed.url("/"));
             closed.stop();
         }
         if (c.fault == Fault::StorageRefuses) bucket.failKeysEndingWith(".mp4");
@@ -327,7 +329,7 @@ TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
         EXPECT_EQ(restored->failureText(), c.why);
 
         // The retry, with the fault gone, drops it; the published item stores none.
-        gone.reset();
+        endpoint.emplace("ZRCloudUploadURL", storage.url("/"));
         bucket.clearFailures();
         app.setReply(ZRCommand::UploadVideo, serverReply(0, "", R"({"videoId":5})"));
         EXPECT_TRUE(item->startUploading());
