@@ -648,6 +648,10 @@ TEST_F(HomePagesTest, ThePublishedUploadsBarGoesWhenItsVideoIsDeleted) {
     fx.settle();
     ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 2);
 
+    // The video's own row, scrolled up until its foot (with the More button) shows.
+    table->scrollToRowAtIndexPath({KMFollowingViewController::kFeedSection, 0}, pf::UITableViewScrollPositionBottom,
+                                 false);
+    table->layoutIfNeeded();
     auto* own = dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath({KMFollowingViewController::kFeedSection, 0}));
     ASSERT_NE(own, nullptr);
     ASSERT_EQ(own->movie()->movieId(), published->movieId());

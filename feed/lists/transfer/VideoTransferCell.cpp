@@ -243,7 +243,7 @@ void VideoTransferCell::layoutSubviews() {
     if (mReasonLabel->isHidden()) {
         textLabel()->setFrame(pf::CGRectMake(54, 0, textWidth, h));
     } else {
-        textLabel()->setFrame(pf::CGRectMake(54, 4, textWidth, 20));
-        mReasonLabel->setFrame(pf::CGRectMake(54, 24, textWidth, h - 24 - 2));
+        textLabel()->setFrame(pf::CGRectMake(54, 2, textWidth, 20));
+        mReasonLabel->setFrame(pf::CGRectMake(54, 22, textWidth, h - 22));
     }
 }
