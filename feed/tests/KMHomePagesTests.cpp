@@ -552,6 +552,11 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
                           R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":4321}})");
     setUpUser();
     showHome();
+    // The empty feed has come (the list's time of update is that of the start).
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return !fx.appServer.frames(ZRCommand::FollowedActivities).empty() && !following()->recordModel()->isLoading();
+    }));
+    fx.settle();
     // The upload endpoint set anew (a dropped Info key would leave none): a port nothing listens on.
     std::optional<pf::InfoKey> endpoint;
     {
