@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
 #include "feed/lists/activity/ZRActivityCell.h"
+#include "feed/lists/share/ZRSocialShareMenu.h"
 #include "feed/lists/transfer/VideoTransferCell.h"
 #include "feed/pages/comments/CommentListViewController.h"
 #include "feed/pages/home/KMFollowingViewController.h"
@@ -33,9 +35,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/InfoKey.h"
 #include "platform/ui/kit/Renderer.h"
@@ -46,6 +50,7 @@
 #include "platform/ui/kit/UITableView.h"
 #include "social/usercenter/OtherUserCenterViewController.h"
 #include "social/usercenter/ZRUserCenterHeaderView.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -536,6 +541,140 @@ TEST_F(HomePagesTest, RepliesOfWrongShapesBreakNothingAndLoseNoUpload) {
         EXPECT_EQ(rows, static_cast<long>(page->recordModel()->records().size()));
         EXPECT_EQ(page->tableView()->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
     }
+}
+
+// The storage service cannot be reached (nothing listens on its port): a publish says why at once, in a toast,
+// and its row keeps the reason beside "Upload failed", through a relaunch; each retry that fails says it again.
+// Connected again, a retry publishes the video under the title it was given.
+TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRetry) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
+    fx.appServer.setReply(ZRCommand::UploadVideo,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":4321}})");
+    setUpUser();
+    showHome();
+    // The empty feed has come (the list's time of update is that of the start).
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return !fx.appServer.frames(ZRCommand::FollowedActivities).empty() && !following()->recordModel()->isLoading();
+    }));
+    fx.settle();
+    // The upload endpoint set anew (a dropped Info key would leave none): a port nothing listens on.
+    std::optional<pf::InfoKey> endpoint;
+    {
+        pf::FakeHttpServer gone;
+        endpoint.emplace("ZRCloudUploadURL", gone.url("/"));
+        gone.stop();
+    }
+    const std::string notConnected = pf::localizedString("NOT_CONNECTED");
+    const std::string told =
+        pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(), notConnected);
+    auto row = [&] {
+        auto* table = following()->tableView();
+        return table ? dynamic_cast<VideoTransferCell*>(
+                           table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, 0}))
+                     : nullptr;
+    };
+    // Retry on the row, with a fresh toast: true once the toast says why.
+    auto retryIsToldWhy = [&] {
+        KXToastView::resetSharedInstance();
+        fx.driver.tap(*row()->retryButton());
+        return fx.waitForServers([&] { return KXToastView::sharedInstance()->titleText() == told; });
+    };
+
+    // Publishing: the item is queued and its uploads start, as the publish screen has the manager do.
+    KXToastView::resetSharedInstance();
+    auto item = queueUpload("Morning sea");
+    item->startUploadingFile();
+    ASSERT_TRUE(fx.waitForServers([&] { return item->isFailed(); }));
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), told);
+    fx.settle(3);
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->textLabel()->text(), pf::localizedString("TRANSFERING_FAILED"));
+    EXPECT_FALSE(row()->reasonLabel()->isHidden());
+    EXPECT_EQ(row()->reasonLabel()->text(), notConnected);
+    EXPECT_EQ(item->failureText(), notConnected);
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_following_upload_failed", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "home_following_upload_failed@2", pf::Renderer::render(2));
+    fx.driver.screenshot("home_following_upload_failed", 2);
+
+    // A retry that fails says so again.
+    ASSERT_TRUE(retryIsToldWhy());
+    fx.settle(3);
+    EXPECT_EQ(row()->reasonLabel()->text(), notConnected);
+
+    // A relaunch: the queue is read back, the row with its reason.
+    ZRVideoTransferManager::cleanup();
+    setUpUser();
+    fx.settle();
+    auto restored = ZRVideoTransferManager::sharedManager()->transferItems();
+    ASSERT_EQ(restored.size(), 1u);
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->transferItem(), restored[0]);
+    EXPECT_EQ(row()->reasonLabel()->text(), notConnected);
+    EXPECT_FALSE(row()->reasonLabel()->isHidden());
+    ASSERT_TRUE(retryIsToldWhy());
+
+    // Connected again.
+    endpoint.emplace("ZRCloudUploadURL", storage.url("/"));
+    fx.settle(3);
+    fx.driver.tap(*row()->retryButton());
+    ASSERT_TRUE(fx.waitForServers([&] { return restored[0]->isFinished(); }));
+    ASSERT_EQ(fx.appServer.frames(ZRCommand::UploadVideo).size(), 1u);
+    auto body = bodyOf(fx.appServer.frames(ZRCommand::UploadVideo)[0]);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->stringForKey("title"), nullptr);
+    EXPECT_EQ(body->stringForKey("title")->utf8(), "Morning sea");
+    fx.settle();
+    EXPECT_TRUE(row()->reasonLabel()->isHidden());
+    EXPECT_EQ(row()->accessoryView().get(), row()->finishActionView());
+}
+
+// The bar of a published upload goes with its video: deleted from the video's own row (More, Delete, OK), the
+// video leaves the feed and the bar the list.
+TEST_F(HomePagesTest, ThePublishedUploadsBarGoesWhenItsVideoIsDeleted) {
+    const int me = static_cast<int>(ShellScreenFixture::kSignedInUserId);
+    const std::string videoId = std::to_string(500 + me);
+    fx.appServer.setReply(ZRCommand::FollowedActivities,
+                          feedReply({activity(me, "Nick", "Morning sea"), activity(21, "Ann", "Sea at dawn")}));
+    fx.appServer.setReply(ZRCommand::UploadVideo,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" + videoId + "}}");
+    fx.appServer.setReply(ZRCommand::DeleteVideo,
+                          R"({"response_header":{"status":0,"errorInfo":""},"response":{"videoId":)" + videoId + "}}");
+    setUpUser();
+    showHome();
+    auto* table = following()->tableView();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 2));
+    // Another upload still on its way stays.
+    auto other = queueUpload("Evening tide");
+    auto published = queueUpload("Morning sea");
+    published->uploadSucceededHash(published->fileName(), "{}");
+    published->uploadSucceededHash(published->snapshotName(), "{}");
+    ASSERT_TRUE(fx.waitForServers([&] { return published->isFinished(); }));
+    ASSERT_EQ(published->movieId(), static_cast<std::uint32_t>(500 + me));
+    fx.settle();
+    ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 2);
+
+    // The video's own row, scrolled up until its foot (with the More button) shows.
+    table->scrollToRowAtIndexPath({KMFollowingViewController::kFeedSection, 0}, pf::UITableViewScrollPositionBottom,
+                                 false);
+    table->layoutIfNeeded();
+    auto* own = dynamic_cast<ZRActivityCell*>(table->cellForRowAtIndexPath({KMFollowingViewController::kFeedSection, 0}));
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->movie()->movieId(), published->movieId());
+    fx.driver.tap(*own->otherButton());
+    fx.settle(1);
+    auto menu = ZRSocialShareMenu::currentMenu();
+    ASSERT_NE(menu, nullptr);
+    fx.driver.tap(*menu->accessoryButton());
+    auto alert = fx.driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert.alert->title(), pf::localizedString("DELETE_MOVIE_PROMPT"));
+    alert.tap(pf::localizedString("OK"));
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 1));
+    fx.settle();
+    EXPECT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 1);
+    EXPECT_EQ(ZRVideoTransferManager::sharedManager()->transferItems(),
+              std::vector<std::shared_ptr<ZRVideoTransferItem>>{other});
+    ZRViewController::resetSharedActivityViewForTesting();
 }
 
 class SeededHomePagesTest : public HomePagesTest {

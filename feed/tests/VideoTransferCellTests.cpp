@@ -306,11 +306,12 @@ TEST_F(UploadRowTest, TheFinishedUploadIsSharedToTheTimelineAndAResultClosesTheR
         const char* name;
         std::function<void()> script;
         bool closes;
+        const char* alertKey; // the failure's alert; null: none
     };
     const std::vector<Case> cases = {
-        {"cancelled", [&] { share->answerWithCancel(); }, false},
-        {"failed", [&] { share->answerWithFailure(-1, "share failed"); }, false},
-        {"shared", [&] { share->answerWithResult(); }, true},
+        {"cancelled", [&] { share->answerWithCancel(); }, false, nullptr},
+        {"failed", [&] { share->answerWithFailure(-1, "share failed"); }, false, "SHARE_NO_NETWORK"},
+        {"shared", [&] { share->answerWithResult(); }, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +333,50 @@ TEST_F(UploadRowTest, TheFinishedUploadIsSharedToTheTimelineAndAResultClosesTheR
         ASSERT_NE(shared.content.thumbnail, nullptr);
         EXPECT_EQ(shared.content.thumbnail->size(), pf::CGSizeMake(80, 80));
         EXPECT_EQ(rows(), c.closes ? 0 : 1);
+        if (c.alertKey) {
+            auto alert = fx.driver.alert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert.alert->title(), pf::localizedString(c.alertKey));
+            alert.tap(pf::localizedString("OK"));
+            fx.settle();
+        }
         EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
+    }
+}
+
+// The bar of a published upload shows two icons, the timeline's and a share mark, both on the one timeline share:
+// a touch on either shares as the share sheet's timeline target does and gets the sheet's answers, in an alert; the
+// row stays until the platform has the video.
+TEST_F(UploadRowTest, EachIconOfTheShareBarAnswersAsTheShareSheetDoes) {
+    auto item = queue("Sea at dawn");
+    open();
+    finish(*item);
+    fx.settle();
+    struct Icon {
+        const char* name;
+        pf::CGPoint centre; // in the bar
+    };
+    const Icon icons[] = {{"timeline icon", pf::CGPointMake(52, 20)}, {"share mark", pf::CGPointMake(88, 20)}};
+    const std::pair<int, const char*> answers[] = {
+        {1003, "SHARE_WEIXIN_NOT_INSTALLED"}, {1004, "SHARE_WEIXIN_TOO_OLD"}, {102, "SHARE_SIGN_IN_FIRST"}};
+    for (const auto& icon : icons) {
+        for (const auto& [code, key] : answers) {
+            SCOPED_TRACE(std::string(icon.name) + " " + key);
+            share->shares.clear();
+            share->answerWithFailure(code, "share failed");
+            auto* bar = screen->cellAt(0)->shareButton();
+            EXPECT_EQ(fx.driver.tap(bar->convertPointToView(icon.centre, nullptr)), bar);
+            fx.settle();
+            ASSERT_EQ(share->shares.size(), 1u);
+            EXPECT_EQ(share->shares[0].platform, "weixin_timeline");
+            auto alert = fx.driver.alert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert.alert->title(), pf::localizedString(key));
+            EXPECT_EQ(alert.alert->title(), ZRVideoShare::failureMessage(code));
+            alert.tap(pf::localizedString("OK"));
+            fx.settle();
+            EXPECT_EQ(rows(), 1);
+        }
     }
 }
 

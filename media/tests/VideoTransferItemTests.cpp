@@ -1,9 +1,13 @@
+#include <optional>
+
 #include "media/tests/TransferServerKit.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "core/client/ZRListModelFactoryInterface.h"
 #include "core/client/ZRListModelInterface.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/String.h"
 
 using namespace transfertest;
 
@@ -241,12 +245,14 @@ TEST_F(VideoItemTest, AnEmptyReplyOfTheStorageServiceStillCompletesTheFiles) {
     EXPECT_EQ(log->count("A uploaded"), 1u);
 }
 
+// The item keeps why the server refused (its text, else that it did not work); the queue's owner tells the person,
+// not the item.
 TEST_F(VideoItemTest, ARefusedRecordFailsTheItemAndReportsTheMovieState) {
     struct Case {
         const char* info;
-        std::vector<std::string> alerts;
+        std::string why;
     };
-    const Case cases[] = {{"Title taken", {"Title taken"}}, {"", {}}};
+    const Case cases[] = {{"Title taken", "Title taken"}, {"", pf::localizedString("REQUEST_FAILED")}};
     // The server answers the movie state (one such request waits at a time).
     app.setReply(ZRCommand::MovieState, serverReply(0, ""));
     for (const auto& c : cases) {
@@ -259,7 +265,8 @@ TEST_F(VideoItemTest, ARefusedRecordFailsTheItemAndReportsTheMovieState) {
         item->setSnapshot(flatPicture(32, 32), 1);
         ASSERT_TRUE(item->startUploadingFile());
         ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateRecordFailed; })) << c.info;
-        EXPECT_EQ(services->alert->titles, c.alerts) << c.info;
+        EXPECT_EQ(item->failureText(), c.why) << c.info;
+        EXPECT_TRUE(services->alert->titles.empty()) << c.info;
         EXPECT_EQ(log->count("A failed"), 1u);
         ASSERT_TRUE(runUntil([&] { return app.frames(ZRCommand::MovieState).size() == 1; }));
         EXPECT_TRUE(pf::isEqual(bodies(ZRCommand::MovieState)[0], jsonDictionary(R"({"type":3})")));
@@ -272,6 +279,65 @@ TEST_F(VideoItemTest, ARefusedRecordFailsTheItemAndReportsTheMovieState) {
         ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateFinished; })) << c.info;
         EXPECT_EQ(bodies(ZRCommand::UploadVideo).size(), 2u);
         client = signedInClient(); // a fresh count for the next case
+    }
+}
+
+// Why an item failed, as the person reads it: no connection to the storage service, the service's own text, the
+// server's refusal. The reason is stored with the failed item and read back; a retry drops it, and a published
+// item has none.
+TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
+    enum class Fault { StorageGone, StorageRefuses, RecordRefused };
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string why;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"storage unreachable", Fault::StorageGone, pf::localizedString("NOT_CONNECTED"), Item::kStateUploadFailed},
+        {"storage refuses", Fault::StorageRefuses, "refused", Item::kStateUploadFailed},
+        {"record refused", Fault::RecordRefused, "Title taken", Item::kStateRecordFailed},
+    };
+    app.setReply(ZRCommand::MovieState, serverReply(0, ""));
+    // The upload endpoint: the storage service, or a port nothing listens on. (An Info key set anew replaces the
+    // one before; dropped, it leaves none.)
+    std::optional<pf::InfoKey> endpoint;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault == Fault::StorageGone) {
+            pf::FakeHttpServer closed;
+            endpoint.emplace("ZRCloudUploadURL", closed.url("/"));
+            closed.stop();
+        }
+        if (c.fault == Fault::StorageRefuses) bucket.failKeysEndingWith(".mp4");
+        app.setReply(ZRCommand::UploadVideo, c.fault == Fault::RecordRefused ? serverReply(17, "Title taken")
+                                                                             : serverReply(0, "", R"({"videoId":5})"));
+        auto item = newItem(4000);
+        ASSERT_TRUE(item);
+        item->setSnapshot(flatPicture(32, 32), 1);
+        item->startUploadingFile();
+        ASSERT_TRUE(runUntil([&] { return item->state() == c.state; }));
+        EXPECT_EQ(item->failureText(), c.why);
+        EXPECT_EQ(log->count("A failed"), 1u);
+
+        // Stored and read back with the failed item.
+        auto stored = item->dictionary();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->stringForKey(Item::kFailureTextKey)->utf8(), c.why);
+        auto restored = Item::initWithDictionary(stored);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->failureText(), c.why);
+
+        // The retry, with the fault gone, drops it; the published item stores none.
+        endpoint.emplace("ZRCloudUploadURL", storage.url("/"));
+        bucket.clearFailures();
+        app.setReply(ZRCommand::UploadVideo, serverReply(0, "", R"({"videoId":5})"));
+        EXPECT_TRUE(item->startUploading());
+        ASSERT_TRUE(runUntil([&] { return item->isFinished(); }));
+        EXPECT_EQ(item->failureText(), std::nullopt);
+        EXPECT_EQ(item->dictionary()->objectForKey(Item::kFailureTextKey), nullptr);
+        log->events.clear();
+        client = signedInClient();
     }
 }
 

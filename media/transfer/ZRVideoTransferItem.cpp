@@ -8,16 +8,18 @@
 #include "core/client/ZRListModelInterface.h"
 #include "core/model/ZRClientUser.h"
 #include "core/network/NFNetworkCenter.h"
-#include "core/services/ZRAlertInterface.h"
+#include "core/packets/ZRResponseText.h"
 #include "core/services/ZRCoreServices.h"
 #include "media/transfer/CirroSimpleUploader.h"
 #include "media/transfer/ZRPlistReader.h"
 #include "media/transfer/ZRShareInterface.h"
 #include "media/transfer/ZRShareLink.h"
 #include "media/transfer/ZRTransferFiles.h"
+#include "http/HTRequestErrors.h"
 #include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Literals.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -44,6 +47,20 @@ std::int32_t ZRVideoTransferItem::persistedState(std::int32_t state) {
     if (state <= kStateUploadFailed) return kStateUploadFailed;
     if (state <= kStateRecordFailed) return kStateRecordFailed;
     return kStateFinished;
+}
+
+std::string ZRVideoTransferItem::failureTextForUploadError(const std::shared_ptr<pf::Error>& error) {
+    if (!error) return pf::localizedString("REQUEST_FAILED");
+    // The uploader gives a transport failure its transport code; the service's refusals carry their HTTP status.
+    if (error->domain() == CirroSimpleUploader::kErrorDomain) {
+        if (error->code() == HTConnectionFailureErrorType) return pf::localizedString("NOT_CONNECTED");
+        if (error->code() == HTRequestTimedOutErrorType) return pf::localizedString("REQUEST_NOT_ANSWERED");
+        const auto text = pf::as<pf::String>(error->userInfo()->objectForKey("error"));
+        if (text && !text->utf8().empty()) return text->utf8();
+        return pf::localizedString("REQUEST_FAILED");
+    }
+    // A file that cannot be read says which and why.
+    return error->localizedDescription();
 }
 
 std::string ZRVideoTransferItem::transferCacheDirectory() {
@@ -89,6 +106,7 @@ ZRVideoTransferItem::initWithDictionary(const std::shared_ptr<pf::Dictionary>& d
     auto videoUploaded = reader.flag(kVideoUploadedKey);
     auto snapshotUploaded = reader.flag(kSnapshotUploadedKey);
     auto createdTime = reader.real(kCreatedTimeKey);
+    auto failureText = reader.text(kFailureTextKey);
     if (!reader.valid() || !fileName || fileName->empty() || fileName->find('/') != std::string::npos ||
         (snapshotName && snapshotName->find('/') != std::string::npos))
         return nullptr;
@@ -106,6 +124,7 @@ ZRVideoTransferItem::initWithDictionary(const std::shared_ptr<pf::Dictionary>& d
     item->mVideoUploaded = videoUploaded.value_or(false);
     item->mSnapshotUploaded = snapshotUploaded.value_or(false);
     item->mCreatedTime = createdTime.value_or(0);
+    if (item->isFailed() && failureText && !failureText->empty()) item->mFailureText = failureText;
     const std::string directory = transferCacheDirectory();
     item->mSourcePath = directory + "/" + item->mVideoName;
     if (!item->mSnapshotName.empty()) item->mSnapshotPath = directory + "/" + item->mSnapshotName;
@@ -198,6 +217,7 @@ bool ZRVideoTransferItem::startUploadingFile() {
     }
     if (!moviePart) return false;
     mState = kStateUploading;
+    mFailureText.reset();
     failIfStalled();
     return true;
 }
@@ -205,7 +225,12 @@ bool ZRVideoTransferItem::startUploadingFile() {
 void ZRVideoTransferItem::failIfStalled() {
     if (mState != kStateUploading || mVideoUploader || mSnapshotUploader) return;
     if (mVideoUploaded && mSnapshotUploaded) return;
-    mState = kStateUploadFailed;
+    fail(kStateUploadFailed, pf::localizedString("REQUEST_FAILED"));
+}
+
+void ZRVideoTransferItem::fail(std::int32_t state, std::string why) {
+    mState = state;
+    mFailureText = std::move(why);
     tell(&ZRVideoTransferItemDelegate::transferItemDidFail);
 }
 
@@ -250,12 +275,11 @@ void ZRVideoTransferItem::uploadSucceededHash(const std::string& key, const std:
     failIfStalled();
 }
 
-void ZRVideoTransferItem::uploadFailedError(const std::string& /*key*/, const std::shared_ptr<pf::Error>& /*error*/) {
+void ZRVideoTransferItem::uploadFailedError(const std::string& /*key*/, const std::shared_ptr<pf::Error>& error) {
     auto self = shared_from_this();
     ++mFailures;
     stopUploads();
-    mState = kStateUploadFailed;
-    tell(&ZRVideoTransferItemDelegate::transferItemDidFail);
+    fail(kStateUploadFailed, failureTextForUploadError(error));
 }
 
 bool ZRVideoTransferItem::startUploadingRecord() {
@@ -308,6 +332,7 @@ std::shared_ptr<pf::Dictionary> ZRVideoTransferItem::dictionary() const {
     d->setObject(pf::boolean(mVideoUploaded), kVideoUploadedKey);
     d->setObject(pf::boolean(mSnapshotUploaded), kSnapshotUploadedKey);
     d->setObject(pf::num(mCreatedTime), kCreatedTimeKey);
+    if (isFailed() && mFailureText) d->setObject(pf::str(*mFailureText), kFailureTextKey);
     return d;
 }
 
@@ -322,15 +347,10 @@ void ZRVideoTransferItem::packetDidReceiveResponse(const std::shared_ptr<ZRPacke
 }
 
 void ZRVideoTransferItem::recordRefused(const std::shared_ptr<ZRPacketRecvBase>& response) {
-    const auto text = response ? pf::as<pf::String>(response->responseInfo()) : nullptr;
-    if (text && !text->utf8().empty()) {
-        if (auto alerts = ZRCoreServices::alertPresenter())
-            alerts->showAlert(text->utf8(), std::string(), pf::localizedString("OK"));
-    }
+    // The server's text, or why no answer came: the queue's owner tells the person, and the row keeps it.
     KXAPI::reportMovieState(kRefusedMovieState);
-    mState = kStateRecordFailed;
     mUpdatingRequest.reset();
-    tell(&ZRVideoTransferItemDelegate::transferItemDidFail);
+    fail(kStateRecordFailed, ZRFailureText(response));
 }
 
 void ZRVideoTransferItem::recordAccepted(const std::shared_ptr<ZRPacketRecvBase>& response) {
@@ -362,6 +382,7 @@ void ZRVideoTransferItem::recordAccepted(const std::shared_ptr<ZRPacketRecvBase>
                 mSnsTypes, content, [] {}, [](int, const std::string&) {}, [] {});
     }
     mState = kStateFinished;
+    mFailureText.reset();
     mUpdatingRequest.reset();
     tell(&ZRVideoTransferItemDelegate::transferItemDidFinishUploading);
 }

@@ -42,6 +42,8 @@ public:
     static constexpr const char* kVideoUploadedKey = "ZRVideoUploaded";
     static constexpr const char* kSnapshotUploadedKey = "ZRSnapshotUploaded";
     static constexpr const char* kCreatedTimeKey = "ZRCreatedTime";
+    // Why the item failed, kept with a failed item only.
+    static constexpr const char* kFailureTextKey = "ZRFailureText";
 
     // Movie state reported to the server when it refuses the record.
     static constexpr std::uint32_t kRefusedMovieState = 3;
@@ -59,6 +61,9 @@ public:
     static std::shared_ptr<ZRVideoTransferItem> initWithDictionary(const std::shared_ptr<pf::Dictionary>& dictionary);
     // The stored form of a state: 2 before the files are up, 4 before the record is made, else 5.
     static std::int32_t persistedState(std::int32_t state);
+    // What a failed file upload tells the person: no connection to the storage service ("NOT_CONNECTED"), no answer
+    // in time ("REQUEST_NOT_ANSWERED"), else the upload's own error text ("REQUEST_FAILED" when it has none).
+    static std::string failureTextForUploadError(const std::shared_ptr<pf::Error>& error);
     // "<Caches>/<signed-in user id>/VideoTransferingCache".
     static std::string transferCacheDirectory();
     ~ZRVideoTransferItem() override;
@@ -82,6 +87,10 @@ public:
 
     bool isFailed() const { return mState == kStateUploadFailed || mState == kStateRecordFailed; }
     bool isFinished() const { return mState == kStateFinished; }
+    // Why the last attempt failed, in the person's words: set when the item fails (a file upload, or the record:
+    // no connection, no answer, or the server's text), dropped when the failed step starts again; stored with the
+    // item while it is failed.
+    const std::optional<std::string>& failureText() const { return mFailureText; }
     void setSubmitFailed();
     void setFinished() { mState = kStateFinished; }
     // Asks the owner (an observer) to drop the item.
@@ -126,6 +135,8 @@ private:
     void failIfStalled();
     void recordAccepted(const std::shared_ptr<ZRPacketRecvBase>& response);
     void recordRefused(const std::shared_ptr<ZRPacketRecvBase>& response);
+    // State 2 or 4 with the reason; the observers hear transferItemDidFail.
+    void fail(std::int32_t state, std::string why);
 
     std::optional<std::string> mTitle;
     std::string mSourcePath;
@@ -135,6 +146,7 @@ private:
     std::string mSnapshotName;
     std::string mSnapshotPath;
     std::optional<std::string> mSnapshotUrl;
+    std::optional<std::string> mFailureText;
     std::uint32_t mMovieId = 0;
     std::int32_t mFrame = 0;
     mutable pf::UIImageRef mSnapshot;

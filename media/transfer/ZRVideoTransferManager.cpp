@@ -1,5 +1,7 @@
 #include "media/transfer/ZRVideoTransferManager.h"
 
+#include "core/commands/ZRCommandNotifications.h"
+#include "core/commands/ZRPacketDeleteVideoRecv.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManagerDelegate.h"
 #include "platform/av/core/AVAsset.h"
@@ -69,6 +71,10 @@ std::shared_ptr<ZRVideoTransferManager> ZRVideoTransferManager::initWithDirector
         pf::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, [weak](const pf::Notification&) {
             if (auto me = weak.lock()) me->saveData();
         });
+    manager->mDeleteObserver = pf::NotificationCenter::defaultCenter().addObserverForName(
+        ZRNotificationName::kDeleteMovieOK, nullptr, nullptr, [weak](const pf::Notification& notification) {
+            if (auto me = weak.lock()) me->removeItemsOfDeletedMovie(notification.object());
+        });
     return manager;
 }
 
@@ -76,7 +82,8 @@ ZRVideoTransferManager::ZRVideoTransferManager(const std::string& directory, std
     : mPath(pf::FileUtil::join(directory, kQueueFileName)), mUserId(userId) {}
 
 ZRVideoTransferManager::~ZRVideoTransferManager() {
-    if (mBackgroundObserver) pf::NotificationCenter::defaultCenter().removeObserver(mBackgroundObserver);
+    for (const auto& token : {mBackgroundObserver, mDeleteObserver})
+        if (token) pf::NotificationCenter::defaultCenter().removeObserver(token);
     // Not through shared_from_this(): the manager is going. Observers that went away leave the lists by themselves.
     for (const auto& item : mTransferItems)
         item->detachDelegate(nullptr);
@@ -187,8 +194,20 @@ void ZRVideoTransferManager::transferItemDidFinishUploading(const std::shared_pt
     if (auto d = delegate(); d && video) d->transferManagerDidFinishUploadItem(shared_from_this(), video);
 }
 
-void ZRVideoTransferManager::transferItemDidFail(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {
+void ZRVideoTransferManager::transferItemDidFail(const std::shared_ptr<ZRVideoTransferItemInterface>& item) {
     saveIfChanged();
+    auto video = std::dynamic_pointer_cast<ZRVideoTransferItem>(item);
+    if (auto d = delegate(); d && video && isQueued(video.get())) d->transferManagerDidFailItem(shared_from_this(), video);
+}
+
+void ZRVideoTransferManager::removeItemsOfDeletedMovie(const pf::Id& reply) {
+    auto deleted = pf::as<ZRPacketDeleteVideoRecv>(reply);
+    if (!deleted || deleted->movieId() <= 0) return;
+    const auto movieId = static_cast<std::uint32_t>(deleted->movieId());
+    // A copy: each removal changes the queue.
+    const auto items = mTransferItems;
+    for (const auto& item : items)
+        if (item->isFinished() && item->movieId() == movieId) removeItem(item);
 }
 
 void ZRVideoTransferManager::transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>& /*item*/) {

@@ -16,7 +16,8 @@ class ZRVideoTransferManagerDelegate;
 // movie, makes a public transfer item, queues it and starts its uploads; once an item's files are up the manager
 // sends its record. The queue is kept in "ZRTransferMovies.plist" in the user's directory, written atomically
 // whenever the queue or an item's stored state changes, when the app enters the background and at sign-out, and
-// read back when the user is set up again. Main thread only.
+// read back when the user is set up again. A published item goes from the queue once its video is deleted. Main
+// thread only.
 class ZRVideoTransferManager : public ZRVideoTransferItemDelegate,
                                public std::enable_shared_from_this<ZRVideoTransferManager> {
 public:
@@ -70,11 +71,14 @@ private:
     std::optional<std::string> queueBytes() const;
     // Writes the queue when what would be written differs from what was written last.
     void saveIfChanged();
+    // Drops the published items of the video the server deleted.
+    void removeItemsOfDeletedMovie(const pf::Id& reply);
 
     std::vector<std::shared_ptr<ZRVideoTransferItem>> mTransferItems;
     std::string mPath;
     std::uint32_t mUserId = 0;
     std::weak_ptr<ZRVideoTransferManagerDelegate> mDelegate;
     pf::ObserverToken mBackgroundObserver;
+    pf::ObserverToken mDeleteObserver;
     std::optional<std::string> mSavedBytes;
 };

@@ -13,6 +13,9 @@ public:
                                            const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
     virtual void transferManagerDidRemoveItem(const std::shared_ptr<ZRVideoTransferManager>& manager,
                                               const std::shared_ptr<ZRVideoTransferItem>& item) = 0;
+    // The item failed (a file upload or the record); its failureText says why.
+    virtual void transferManagerDidFailItem(const std::shared_ptr<ZRVideoTransferManager>& /*manager*/,
+                                            const std::shared_ptr<ZRVideoTransferItem>& /*item*/) {}
     // The server recorded the item's video.
     virtual void transferManagerDidFinishUploadItem(const std::shared_ptr<ZRVideoTransferManager>& manager,
                                                     const std::shared_ptr<ZRVideoTransferItem>& item) = 0;

@@ -614,15 +614,7 @@ void ZRActivityCell::socialShareMenuDidSelectIndex(ZRSocialShareMenu&, unsigned 
     }
     const auto content =
         ZRVideoShare::contentForMovieId(mMovie->movieId(), shareTitle, description, snapshot, mMovie->snapshotURL());
-    ZRVideoShare::shareWithPlatform(
-        target->platform, content, nullptr,
-        [](int code, const std::string&) {
-            if (auto alert = pf::UIAlertView::createWithTitle(ZRVideoShare::failureMessage(code), std::string(), {},
-                                                              pf::localizedString("OK"))) {
-                alert->show();
-            }
-        },
-        nullptr);
+    ZRVideoShare::shareTellingFailure(target->platform, content);
 }
 
 void ZRActivityCell::socialShareMenuDidClickAccessoryButton(ZRSocialShareMenu&) {

@@ -4,6 +4,7 @@
 
 #include "media/transfer/ZRShareLink.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "widgets/image/UIImage+Resizing.h"
 
 std::string ZRVideoShare::linkForMovieId(std::uint32_t movieId) {
@@ -81,4 +82,17 @@ bool ZRVideoShare::shareWithPlatform(const std::string& platform, const ZRShareC
     share->shareWithPlatform(platform, content, kPortraitOrientations, false, std::move(onCancel), std::move(onFailure),
                              std::move(onResult));
     return true;
+}
+
+bool ZRVideoShare::shareTellingFailure(const std::string& platform, const ZRShareContent& content,
+                                       ZRShareInterface::ResultListener onResult) {
+    return shareWithPlatform(
+        platform, content, nullptr,
+        [](int code, const std::string&) {
+            if (auto alert = pf::UIAlertView::createWithTitle(failureMessage(code), std::string(), {},
+                                                              pf::localizedString("OK"))) {
+                alert->show();
+            }
+        },
+        std::move(onResult));
 }

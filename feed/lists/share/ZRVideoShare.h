@@ -40,4 +40,9 @@ public:
                                   ZRShareInterface::CancelListener onCancel,
                                   ZRShareInterface::FailureListener onFailure,
                                   ZRShareInterface::ResultListener onResult);
+    // The share a person starts with a touch (a row's share sheet, the upload row's share bar): a failure is told in
+    // an alert with failureMessage's text and one button, OK; a cancel says nothing; a result is told to onResult
+    // (when given). False as shareWithPlatform.
+    static bool shareTellingFailure(const std::string& platform, const ZRShareContent& content,
+                                    ZRShareInterface::ResultListener onResult = nullptr);
 };

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr pf::CGFloat kButtonInset = 10;
+// The reason under the failure text: two lines of this size fit the row beneath it.
+constexpr pf::CGFloat kReasonFontSize = 11;
 
 std::shared_ptr<pf::UIButton> makeButton(pf::CGRect frame, const char* image, const char* highlightedImage, bool insets,
                                          bool glow) {
@@ -63,6 +65,14 @@ bool VideoTransferCell::initWithStyleReuseIdentifier(pf::UITableViewCellStyle st
     mProgressLabel->setTextAlignment(pf::UITextAlignmentRight);
     mProgressLabel->setFont(gFont14);
     contentView()->addSubview(mProgressLabel);
+
+    mReasonLabel = pf::UIView::create<pf::UILabel>();
+    mReasonLabel->setBackgroundColor(gColorClear);
+    mReasonLabel->setTextColor(gColorTextLightGray);
+    mReasonLabel->setFont(pf::UIFont::systemFontOfSize(kReasonFontSize));
+    mReasonLabel->setNumberOfLines(2);
+    mReasonLabel->setHidden(true);
+    contentView()->addSubview(mReasonLabel);
 
     auto action = [weakSelf](void (VideoTransferCell::*method)()) {
         return [weakSelf, method](pf::UIControl&, pf::UIEvent*) {
@@ -120,6 +130,9 @@ void VideoTransferCell::updateUI() {
     const auto& item = mTransferItem;
     const bool failed = item && item->isFailed();
     const bool finished = item && !failed && item->isFinished();
+    const std::string reason = failed ? item->failureText().value_or(std::string()) : std::string();
+    mReasonLabel->setText(reason);
+    mReasonLabel->setHidden(reason.empty());
     if (failed) {
         textLabel()->setText(pf::localizedString("TRANSFERING_FAILED"));
         setAccessoryView(mFailedActionView);
@@ -190,14 +203,12 @@ void VideoTransferCell::onShare() {
     const auto content =
         ZRVideoShare::contentForMovieId(item->movieId(), title, std::nullopt, item->snapshot(), item->snapshotUrl());
     std::weak_ptr<ZRVideoTransferItem> weakItem = item;
-    ZRVideoShare::shareWithPlatform(
-        kSharePlatform, content, [] {}, [](int, const std::string&) {},
-        [weakItem] {
-            // The finished row goes once the platform has the video.
-            if (auto shared = weakItem.lock()) {
-                shared->close();
-            }
-        });
+    ZRVideoShare::shareTellingFailure(kSharePlatform, content, [weakItem] {
+        // The finished row goes once the platform has the video.
+        if (auto shared = weakItem.lock()) {
+            shared->close();
+        }
+    });
 }
 
 void VideoTransferCell::transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>&) {
@@ -226,6 +237,13 @@ void VideoTransferCell::layoutSubviews() {
     mProgressView->setFrame(pf::CGRectMake(54, (h - 10) / 2, w - 104, 10));
     mProgressLabel->setFrame(pf::CGRectMake(w - 55, (h - 16) / 2, 45, 16));
     // The failure text starts where the bar does: the platform's own place for it follows the snapshot's pixel
-    // size, not the 44 points it is shown in, and would push the text under the buttons.
-    textLabel()->setFrame(pf::CGRectMake(54, 0, std::max<pf::CGFloat>(0, w - 54 - 5), h));
+    // size, not the 44 points it is shown in, and would push the text under the buttons. With a reason it moves up
+    // and the reason takes two lines beneath it.
+    const pf::CGFloat textWidth = std::max<pf::CGFloat>(0, w - 54 - 5);
+    if (mReasonLabel->isHidden()) {
+        textLabel()->setFrame(pf::CGRectMake(54, 0, textWidth, h));
+    } else {
+        textLabel()->setFrame(pf::CGRectMake(54, 2, textWidth, 20));
+        mReasonLabel->setFrame(pf::CGRectMake(54, 22, textWidth, h - 22));
+    }
 }

@@ -15,8 +15,8 @@ class ZRVideoTransferItem;
 
 // The row of one of the signed-in user's own uploads on top of the following feed (54 points high): the video's
 // snapshot with a play triangle over it and, by the item's state, a progress bar with the percentage (uploading),
-// the failure text with cancel and retry (failed), or share to the WeChat timeline and close (recorded by the
-// server). It observes its item from setTransferItem until another item is set or the cell goes. Main thread only.
+// the failure text with the item's reason beneath it and cancel and retry (failed), or share to the WeChat timeline
+// and close (recorded by the server). It observes its item from setTransferItem until another item is set or the cell goes. Main thread only.
 class VideoTransferCell : public ZRTableViewCell, public ZRVideoTransferItemDelegate, public pf::UIAlertViewDelegate {
 public:
     // Height of the row.
@@ -35,8 +35,8 @@ public:
     // The same item changes nothing; another one is observed in the old one's place and shown.
     void setTransferItem(std::shared_ptr<ZRVideoTransferItem> item);
 
-    // Shows the item's state: failed (text and cancel, retry), finished (share, close) or uploading (bar and
-    // percentage); the snapshot in each.
+    // Shows the item's state: failed (text, reason and cancel, retry), finished (share, close) or uploading (bar
+    // and percentage); the snapshot in each.
     void updateUI();
 
     // Asks first, then cancels the upload through the transfer manager.
@@ -45,7 +45,8 @@ public:
     void onRetry();
     // Closes the finished item: its owner drops it.
     void onClose();
-    // Shares the recorded video to the WeChat timeline; a result closes the item.
+    // Shares the recorded video to the WeChat timeline as a row's share sheet does, with the same answers; a
+    // result closes the item.
     void onShare();
 
     void transferItemDidUpdate(const std::shared_ptr<ZRVideoTransferItemInterface>& item) override;
@@ -57,6 +58,8 @@ public:
 
     KMProgressBar* progressView() const { return mProgressView.get(); }
     pf::UILabel* progressLabel() const { return mProgressLabel.get(); }
+    // Why the upload failed, under the failure text; hidden otherwise.
+    pf::UILabel* reasonLabel() const { return mReasonLabel.get(); }
     pf::UIImageView* triangleView() const { return mTriangleView.get(); }
     pf::UIView* failedActionView() const { return mFailedActionView.get(); }
     pf::UIView* finishActionView() const { return mFinishActionView.get(); }
@@ -74,6 +77,7 @@ private:
 
     std::shared_ptr<KMProgressBar> mProgressView;
     std::shared_ptr<pf::UILabel> mProgressLabel;
+    std::shared_ptr<pf::UILabel> mReasonLabel;
     std::shared_ptr<pf::UIImageView> mTriangleView;
     std::shared_ptr<pf::UIView> mFailedActionView;
     std::shared_ptr<pf::UIView> mFinishActionView;

@@ -8,12 +8,15 @@
 #include "feed/lists/activity/KMNoFollowingPanel.h"
 #include "feed/pages/home/KMHomeViewController.h"
 #include "feed/lists/transfer/VideoTransferCell.h"
+#include "media/transfer/ZRVideoTransferItem.h"
 #include "media/transfer/ZRVideoTransferManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/users/KMSearchViewController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 
 KMFollowingViewController::KMFollowingViewController() = default;
@@ -161,6 +164,15 @@ void KMFollowingViewController::transferManagerDidRemoveItem(const std::shared_p
 
 void KMFollowingViewController::transferManagerDidUpdateItems(const std::shared_ptr<ZRVideoTransferManager>&) {
     reloadTable();
+}
+
+void KMFollowingViewController::transferManagerDidFailItem(const std::shared_ptr<ZRVideoTransferManager>&,
+                                                           const std::shared_ptr<ZRVideoTransferItem>& item) {
+    // Whichever screen is up: a publish or a retry that fails is told at once; the row keeps the reason.
+    const std::string why = item ? item->failureText().value_or(std::string()) : std::string();
+    const std::string format = pf::localizedString("TRANSFER_FAILED_BECAUSE");
+    KXToastView::sharedInstance()->showTitle(why.empty() ? pf::localizedString("TRANSFERING_FAILED")
+                                                         : pf::stringWithFormat(format.c_str(), why));
 }
 
 void KMFollowingViewController::transferManagerDidFinishUploadItem(const std::shared_ptr<ZRVideoTransferManager>&,

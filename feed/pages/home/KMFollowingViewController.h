@@ -10,7 +10,8 @@ class ZRVideoTransferManager;
 // The followed users' videos (the client's following feed), with one's own uploads in progress on top: section 0
 // holds a 54-point upload row per item of the shared transfer manager's live queue, section 1 the feed rows of the
 // styled list. The page is the transfer manager's delegate from its creation and again each time a user is set
-// up; it reloads on every change of the queue and asks for page 1 again once an upload is recorded. A user who
+// up; it reloads on every change of the queue, says at once in a toast why an upload failed, and asks for page 1
+// again once an upload is recorded. A user who
 // follows nobody sees a placeholder, built once, that leads to the user search. Main thread only.
 class KMFollowingViewController : public KMStyledActivitiesViewController, public ZRVideoTransferManagerDelegate {
 public:
@@ -55,6 +56,8 @@ public:
     void transferManagerDidFinishUploadItem(const std::shared_ptr<ZRVideoTransferManager>& manager,
                                             const std::shared_ptr<ZRVideoTransferItem>& item) override;
     void transferManagerDidUpdateItems(const std::shared_ptr<ZRVideoTransferManager>& manager) override;
+    void transferManagerDidFailItem(const std::shared_ptr<ZRVideoTransferManager>& manager,
+                                    const std::shared_ptr<ZRVideoTransferItem>& item) override;
 
     const char* className() const override { return "KMFollowingViewController"; }
 
