@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -143,6 +144,13 @@ void DBMsgMgr::addTableMgr() {
     mTableList.push_back(FindLatesMsgTable::sharedInstance());
 }
 
+void DBMsgMgr::tablesDidOpen() {
+    for (const auto& table : mTableList) {
+        const std::string name = table->tableName();
+        if (tableExisted(name)) table->addMissingColumns(name);
+    }
+}
+
 bool DBMsgMgr::runInTransaction(const std::function<bool()>& fn) {
     auto accessor = dbAccessor();
     if (!accessor || accessor->executeSQL("BEGIN TRANSACTION;") != SQLITE_DONE) {
@@ -180,6 +188,8 @@ void MessageTable::initFields() {
     addField(kFieldTypeInteger, "find");
     addField(kFieldTypeInteger, "FirstChat");
     addField(kFieldTypeText, "SnapshotUrl");
+    // Why a failed message failed, in words; empty for the others and for rows stored before it was kept.
+    addField(kFieldTypeText, "FailureText");
 }
 
 void MessageTable::upgradeTable(int32_t version) {
@@ -200,13 +210,14 @@ DBParamList MessageTable::bindRecord(const pf::Id& record) {
     auto m = std::dynamic_pointer_cast<ZRMessage>(record);
     if (!m) return {};
     DBParamList params;
-    params.reserve(13);
+    params.reserve(14);
     bindCommon(params, *m);
     params.push_back(unsignedValue(static_cast<std::uint32_t>(m->state())));
     params.push_back(unsignedValue(m->frame()));
     params.push_back(unsignedValue(m->windowState()));
     params.push_back(unsignedValue(m->firstChat()));
     params.push_back(textValue(m->snapshotUrl()));
+    params.push_back(textValue(m->state() == ZRMessage::kStateFailed ? m->failureText() : std::nullopt));
     return params;
 }
 
@@ -218,6 +229,7 @@ pf::Id MessageTable::processRecord(sqlite3_stmt* stmt) {
     m->setWindowState(intColumn(stmt, 11));
     m->setFirstChat(intColumn(stmt, 12));
     m->setSnapshotUrl(textColumn(stmt, 13));
+    if (auto why = textColumn(stmt, 14); !why.empty()) m->setFailureText(std::move(why));
     return m;
 }
 

@@ -28,6 +28,8 @@ public:
 
     std::string databaseName() override { return "TobbetMsg.sqlite"; }
     void addTableMgr() override;
+    // Tables written before a column was added (each signed-in user's own, whatever the file's version) gain it.
+    void tablesDidOpen() override;
 
     // Runs fn inside one transaction; answers whether the transaction committed (false without a connection,
     // or when fn answers false: everything is rolled back then).

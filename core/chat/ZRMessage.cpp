@@ -11,6 +11,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Literals.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/TextMeasurer.h"
@@ -109,6 +110,11 @@ std::shared_ptr<ZRUser> ZRMessage::peerUser() {
             mPeerUser = ZRUser::initWithUserId(peer);
             if (auto me = selfAs<ZRRecordDelegate>()) mPeerUser->attachDelegate(me);
             mPeerUser->loadData();
+            // A peer never seen while connected has no record yet: the peer's own messages carry its avatar, which
+            // shows until the server's answer tells more.
+            const bool fromPeer = mSenderId == peer;
+            if (fromPeer && mAvatarUrl && !mAvatarUrl->empty() && mPeerUser->avatarURL().value_or("").empty())
+                mPeerUser->updateValuesFromDictionary(pf::dict({{"pic", pf::str(*mAvatarUrl)}}));
         }
     }
     return mPeerUser;

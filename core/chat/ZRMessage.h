@@ -116,7 +116,8 @@ public:
     void setDelegate(const std::shared_ptr<MsgInfoUploadDelegate>& d) { mDelegate = d; }
     bool receipted() const { return mReceipted; }
     void setReceipted(bool v) { mReceipted = v; }
-    // Why the message failed, in words, when this run saw it fail (the failed receipt's text); never stored.
+    // Why the message failed, in words (the failed receipt's text, or the lost connection); kept with a failed
+    // message in the chat store, so a later run still says it.
     const std::optional<std::string>& failureText() const { return mFailureText; }
     void setFailureText(std::optional<std::string> v) { mFailureText = std::move(v); }
 

@@ -1,8 +1,12 @@
 #include "core/db/BaseTable.h"
 
 #include "core/db/DBAccessor.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/String.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -156,6 +160,35 @@ void BaseTable::createTable(const std::string& name) {
         accessor->executeSQL(createSql(name));
     }
     createIndex();
+}
+
+void BaseTable::addMissingColumns(const std::string& name) {
+    auto accessor = dbAccessor();
+    if (!accessor) {
+        return;
+    }
+    // Column names compare without regard to case, as SQLite compares them.
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::vector<std::string> present;
+    for (const pf::Id& row :
+         accessor->selectBound("SELECT name FROM pragma_table_info(?);", {pf::String::create(name)}, nullptr)) {
+        if (auto column = pf::as<pf::Dictionary>(row)) {
+            present.push_back(lower(column->textForKey("name")));
+        }
+    }
+    if (present.empty()) {
+        return;
+    }
+    for (const TableField& field : mFields) {
+        if (std::find(present.begin(), present.end(), lower(field.name())) == present.end()) {
+            accessor->executeSQL("ALTER TABLE " + name + " ADD COLUMN " + field.name() + " " +
+                                 typeWord(field.type()) + ";");
+        }
+    }
 }
 
 void BaseTable::insertRecord(const pf::Id& record) {

@@ -65,6 +65,10 @@ public:
     void createTable(const std::string& name);
     // Brings the table up from an older schema version; nothing in the base.
     virtual void upgradeTable(int32_t version);
+    // Adds to the stored table under the name every column of the list it lacks (empty in the rows it holds), so
+    // a file written before a column was added keeps its rows and takes the new column's values from now on.
+    // Nothing when the table's columns cannot be read.
+    void addMissingColumns(const std::string& name);
     void clearTable();
     // Decodes the current row of a statement; none in the base.
     pf::Id processRecord(sqlite3_stmt* stmt) override;

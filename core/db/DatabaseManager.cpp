@@ -109,7 +109,10 @@ void DatabaseManager::initDatabase() {
     if (version == 0 || version == 1) {
         mDBAccessor->executeSQL("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
     }
+    tablesDidOpen();
 }
+
+void DatabaseManager::tablesDidOpen() {}
 
 bool DatabaseManager::closeDatabase() {
     if (mDatabase == nullptr) {

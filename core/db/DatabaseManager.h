@@ -35,6 +35,8 @@ public:
     bool closeDatabase();
     // Fills the table list; nothing in the base.
     virtual void addTableMgr();
+    // Called once the tables are created or upgraded and the version written; nothing in the base.
+    virtual void tablesDidOpen();
     void clearDatabase();
     bool tableExisted(const std::string& name);
 

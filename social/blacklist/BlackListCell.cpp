@@ -97,7 +97,12 @@ void BlackListCell::setUser(const std::shared_ptr<ZRUser>& user) {
     setNeedsLayout();
 }
 
-void BlackListCell::onAvatarTap() {}
+void BlackListCell::onAvatarTap() {
+    // As a touch on the row: the user's centre.
+    if (auto controller = mViewController.lock(); controller && mUser) {
+        controller->pushUserCenterWithUser(mUser);
+    }
+}
 
 void BlackListCell::layoutSubviews() {
     ZRTableViewCell::layoutSubviews();

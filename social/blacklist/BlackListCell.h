@@ -30,7 +30,7 @@ public:
     void setUser(const std::shared_ptr<ZRUser>& user);
     const std::shared_ptr<ZRUser>& user() const { return mUser; }
 
-    // The avatar's tap: nothing.
+    // The avatar's tap: the user's centre, as a touch on the row.
     void onAvatarTap();
 
     void layoutSubviews() override;

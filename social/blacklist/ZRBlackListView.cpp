@@ -28,6 +28,19 @@ void ZRBlackListView::configTableView(ZRTableView& tableView) {
     tableView.setBackgroundColor(gColorBackground);
     tableView.setSeparatorStyle(pf::UITableViewCellSeparatorStyleSingleLine);
     tableView.setSeparatorColor(gColorSeparator);
+    // A touched row opens that user's centre (the row shows it as touched until then).
+    tableView.setAllowsSelection(true);
+}
+
+void ZRBlackListView::tableViewDidSelectRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) {
+    table.deselectRowAtIndexPath(indexPath, false);
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= mDataSource.size()) {
+        return;
+    }
+    auto user = std::dynamic_pointer_cast<ZRUser>(mDataSource[static_cast<std::size_t>(indexPath.row)]);
+    if (auto controller = mViewController.lock(); controller && user) {
+        controller->pushUserCenterWithUser(user);
+    }
 }
 
 std::shared_ptr<pf::UITableViewCell> ZRBlackListView::tableViewCellForRowAtIndexPath(pf::UITableView& table,

@@ -9,8 +9,8 @@
 
 class ZRUser;
 
-// The black list as a paged list view: one BlackListCell per blocked user, 60 points high. A leftward swipe on a row
-// offers "RELIEVE"; confirming starts the screen's waiting indicator and takes that user off the black list
+// The black list as a paged list view: one BlackListCell per blocked user, 60 points high. A touch on a row (or its
+// avatar) opens that user's centre. A leftward swipe on a row offers "RELIEVE"; confirming starts the screen's waiting indicator and takes that user off the black list
 // (command 29). One relieve at a time: a confirm while one is out sends nothing (the indicator closes when the first
 // one ends). On success the user, found by identity, leaves the model's records (the list redraws, no page is
 // asked for again); on failure, or an answer that cannot be read, the row stays. Main thread only.
@@ -30,6 +30,8 @@ public:
                                                                         const pf::NSIndexPath& indexPath) override;
     std::optional<pf::CGFloat> tableViewHeightForRowAtIndexPath(pf::UITableView& table,
                                                                 const pf::NSIndexPath& indexPath) override;
+    // A touch on a row opens that user's centre, where her "more" menu also takes her off the black list.
+    void tableViewDidSelectRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) override;
     bool tableViewCanEditRowAtIndexPath(pf::UITableView& table, const pf::NSIndexPath& indexPath) override;
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(pf::UITableView& table, pf::UITableViewCellEditingStyle style,

@@ -10,6 +10,7 @@
 #include "core/chat/ChatTables.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "core/chat/ZRMessage.h"
+#include "core/client/ZRClient.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketAttentionRecv.h"
@@ -153,7 +154,7 @@ bool ChatViewController::initWithUser(const std::shared_ptr<ZRUser>& user, bool 
     mUser->attachDelegate(std::static_pointer_cast<ZRRecordDelegate>(self));
     mUser->requestUserInfo();
     mWindowState = windowState;
-    setTitle(mUser->nickName().value_or(std::string()));
+    updateTitle();
     setAutoHidesInputBox(false);
     if (auto signedIn = signedInUser()) {
         signedIn->setCurChatUserId(mUser->userId());
@@ -164,6 +165,7 @@ bool ChatViewController::initWithUser(const std::shared_ptr<ZRUser>& user, bool 
     mAlertStr = pf::localizedString("NETWORK_IS_UNUSED_PLEASE_CHECK");
 
     observe(kUserIsblackNotification, &ChatViewController::getuserBlackState);
+    observe(ZRClient::kHostUserAuthorizedNotification, &ChatViewController::onHostUserAuthorized);
     observe(ZRNotificationName::userAttentionStateOK, &ChatViewController::getUserAttentionStateOK);
     observe(ZRNotificationName::userAttentionStateFailed, &ChatViewController::getUserAttentionStateFailed);
     return true;
@@ -354,10 +356,32 @@ void ChatViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>& record
     if (!record || record.get() != static_cast<ZRRecord*>(mUser.get())) {
         return;
     }
-    setTitle(mUser->nickName().value_or(std::string()));
+    updateTitle();
     if (auto table = tableView()) {
         table->reloadData();
     }
+}
+
+void ChatViewController::updateTitle() {
+    const std::string name = mUser ? mUser->nickName().value_or(std::string()) : std::string();
+    if (!name.empty()) {
+        setTitle(name);
+        return;
+    }
+    // A peer the app has no record of, while the server cannot be asked: the title says why no name shows.
+    auto signedIn = signedInUser();
+    setTitle(signedIn && signedIn->isAuthorized() ? std::string() : pf::localizedString("NOT_CONNECTED_TITLE"));
+}
+
+void ChatViewController::onHostUserAuthorized(const pf::Notification&) {
+    if (!mUser) {
+        return;
+    }
+    // Connected again: a peer still without a name is asked for now.
+    if (mUser->nickName().value_or(std::string()).empty()) {
+        mUser->requestUserInfo();
+    }
+    updateTitle();
 }
 
 // ---- the table
@@ -406,6 +430,10 @@ std::shared_ptr<pf::UITableViewCell> ChatViewController::tableViewCellForRowAtIn
             }
         } else if (mUser) {
             avatar = mUser->avatarThumbnailURL().value_or(std::string());
+            // No record of the peer yet (never seen while connected): the avatar its message brought.
+            if (avatar.empty()) {
+                avatar = message->avatarUrl().value_or(std::string());
+            }
         }
         if (auto* view = cell->avatar()) {
             UIImageView_WebCache::setImageWithURLString(*view, avatar, gDefaultAvatarImage);

@@ -143,6 +143,9 @@ public:
     // ---- the "more" sheet and its requests
     void onOther();
     void getuserBlackState(const pf::Notification& notification);
+    // The peer's name; without one, words saying the app is not connected while it is not.
+    void updateTitle();
+    void onHostUserAuthorized(const pf::Notification& notification);
 
     const char* className() const override { return "ChatViewController"; }
 

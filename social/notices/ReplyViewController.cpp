@@ -184,17 +184,17 @@ void ReplyViewController::inputBoxDidFinishText(const std::string& text) {
     }
     // A text typed after the answer ended still goes to the video of the notice shown.
     const auto notice = mReplyingNotice ? mReplyingNotice : mAryNotices.front();
-    startWaiting();
+    // No waiting overlay: the screen leaves at once, and an overlay (which shows for a second at least) would only
+    // hold back the word of the answer, which a toast gives as soon as the answer comes.
     observeSubmission();
     announceOutcome();
     const std::string content =
         mRepliedNickName && !mRepliedNickName->empty() ? *mRepliedNickName + ": " + stripped : stripped;
     KXAPI::submitCommentWithVideoID(static_cast<std::int32_t>(notice->movieId()), content);
     endEditing();
-    // The overlay is the screen's: it ends before the screen leaves, so it never outlives it.
-    stopWaiting();
+    // Back to the screen the reply was opened from (the notice centre).
     if (auto navigation = navigationController()) {
-        navigation->popToRootViewControllerAnimated(true);
+        navigation->popViewControllerAnimated(true);
     }
 }
 
@@ -261,9 +261,6 @@ void ReplyViewController::stopObservingSubmission() {
 }
 
 void ReplyViewController::onCommentSubmitted(const pf::Id&) {
+    // The screen shows no overlay of its own: an indicator shown now is another screen's, left to it.
     stopObservingSubmission();
-    // The screen ended its overlay when it left; an indicator shown now is another screen's.
-    if (isVisible()) {
-        stopWaiting();
-    }
 }

@@ -14,8 +14,8 @@ class ZRNotice;
 // The answer to a comment notice (title "NOTICE_CENTER"): the notice as the one row of the list, the input box under
 // it with the keyboard up at once and the placeholder "REPLY @<sender>". The text sent (leading blanks, then carriage
 // returns, then line feeds taken off; nothing is sent when nothing is left) goes out as a comment on the notice's
-// video (command 9) reading "REPLY @<sender>: <text>"; the screen closes its waiting indicator and returns to the
-// root of its navigation stack at once. Selecting the row while answering only deselects it; once the keyboard is
+// video (command 9) reading "REPLY @<sender>: <text>"; the screen returns at once to the screen it was opened from
+// (the notice centre), and a toast says whether the reply went as soon as the answer comes. Selecting the row while answering only deselects it; once the keyboard is
 // down it starts a new answer. Main thread only.
 class ReplyViewController : public ZRInputBoxViewController,
                             public pf::UITableViewDataSource,
@@ -60,7 +60,7 @@ public:
     void inputBoxDidResize() override {}
     void inputBoxDidFinishText(const std::string& text) override;
 
-    // The answer to the comment, accepted or refused alike: stops listening and closes the waiting indicator.
+    // The answer to the comment, accepted or refused alike: stops listening.
     void onCommentSubmitted(const pf::Id& reply);
 
     // The text with its leading blanks, then carriage returns, then line feeds taken off (one pass each).

@@ -252,7 +252,11 @@ void SystemSettingViewController::webCacheManagerDidClearDisk(MCWebCacheManager&
 // ---- the store
 
 void SystemSettingViewController::openAppStore() {
-    pf::UIApplication::sharedApplication().openURL(appStoreURL());
+    if (pf::UIApplication::sharedApplication().openURL(appStoreURL())) {
+        return;
+    }
+    // No app on this device opens store pages (a desktop has no store app): the row says so rather than nothing.
+    alertWithTitle(pf::localizedString("APP_COMMENGT"), pf::localizedString("NO_APP_STORE"));
 }
 
 // ---- sign-out

@@ -681,4 +681,52 @@ TEST(BlackListBadInput, WronglyTypedRepliesLeaveTheScreensStanding) {
     }
 }
 
+// ---- touches
+
+// A touch on a row, or on its avatar, opens that user's centre (where her "more" menu also takes her off the list).
+TEST(BlackListTouch, ARowOrItsAvatarOpensTheUsersCentre) {
+    ShellScreenFixture fx;
+    ListScreen s(fx);
+    s.showAndLoad(blockedUsers(100, 2));
+    struct Case {
+        const char* name;
+        long row;
+        bool avatar;
+        const char* opened;
+    } cases[] = {{"the row", 0, false, "centre 100"}, {"the avatar", 1, true, "centre 101"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.screens->requests.clear();
+        s.table().layoutIfNeeded();
+        auto* cell = dynamic_cast<BlackListCell*>(s.table().cellForRowAtIndexPath({0, c.row}));
+        ASSERT_NE(cell, nullptr);
+        if (c.avatar) {
+            fx.driver.tap(*cell->imageView());
+        } else {
+            fx.driver.tap(cell->convertPointToView(pf::CGPointMake(200, 30), nullptr));
+        }
+        fx.settle(1);
+        EXPECT_EQ(fx.screens->requests, std::vector<std::string>{c.opened});
+        ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+        fx.navigation->popViewControllerAnimated(false);
+        fx.settle(1);
+        EXPECT_FALSE(s.table().indexPathForSelectedRow().has_value());
+    }
+}
+
+// Unblocking the last user in place leaves no blank page: the list's empty words show at once.
+TEST(BlackListTouch, UnblockingTheLastUserShowsTheEmptyWordsAtOnce) {
+    ShellScreenFixture fx;
+    ListScreen s(fx);
+    s.showAndLoad(blockedUsers(100, 1));
+    EXPECT_EQ(fx.driver.describe().find(pf::localizedString("BLACK_LIST_EMPTY_TIP")), std::string::npos);
+    fx.appServer.setReply(kRelieveCommand, replyBody(0));
+    EXPECT_EQ(relieveRow(fx, s.table(), 0), pf::localizedString("RELIEVE"));
+    ASSERT_TRUE(fx.waitForServers([&] { return s.screen->model()->records().empty(); }));
+    fx.settle(2);
+    EXPECT_TRUE(rowNames(s.table()).empty());
+    EXPECT_NE(fx.driver.findText(pf::localizedString("BLACK_LIST_EMPTY_TIP")), nullptr) << fx.driver.describe();
+    EXPECT_EQ(fx.appServer.frames(kPageCommand).size(), 1u) << "no page asked for again";
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
+#include "platform/base/Clock.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kit/Renderer.h"
@@ -131,11 +132,12 @@ TEST(ReplyScreen, LeadingBlanksThenReturnsThenLineFeedsAreStripped) {
     }
 }
 
-TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheRootWithoutItsOverlay) {
+TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheScreenBelowWithoutAnOverlay) {
     ShellScreenFixture fx;
     Reply s(fx);
     ASSERT_TRUE(s.screen);
-    fx.navigation->pushViewController(apptest::StandInScreen::make("Between"), false);
+    auto between = apptest::StandInScreen::make("Between");
+    fx.navigation->pushViewController(between, false);
     fx.settle(1);
     fx.navigation->pushViewController(ReplyViewController::create(s.record), false);
     fx.settle(1);
@@ -152,9 +154,9 @@ TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheRootWithoutItsO
     ASSERT_TRUE(waitForFrames(fx, kSubmit, 1));
     fx.settle(2);
     expectBodies(fx, kSubmit, {submitRequest(503, replyPrefix("Sender 3") + ": great shot")});
-    // Back at the root with the answer still out: the overlay went with the screen.
-    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
-    EXPECT_EQ(fx.navigation->topViewController(), s.root.get());
+    // Back at the screen it was opened from with the answer still out, and no overlay.
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(fx.navigation->topViewController(), between.get());
     EXPECT_FALSE(waiting());
     EXPECT_TRUE(weak.expired());
 
@@ -163,7 +165,7 @@ TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheRootWithoutItsO
     fx.appServer.releaseHeldReplies();
     fx.waitForServers([] { return false; }, 1);
     EXPECT_FALSE(waiting());
-    EXPECT_EQ(fx.navigation->topViewController(), s.root.get());
+    EXPECT_EQ(fx.navigation->topViewController(), between.get());
 }
 
 // The screen has gone back to the root when the answer comes: a toast over the root tells whether the reply went.
@@ -385,6 +387,38 @@ TEST(ReplyNoticeScreen, GoldenTheEarlierForm) {
     KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_reply_earlier", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "notice_reply_earlier@2", pf::Renderer::render(2));
     fx.driver.screenshot("notice_reply_earlier", 2);
+}
+
+// Me -> Notices -> a comment notice -> reply: the reply returns to the notice centre (not to Me), and its word comes
+// as soon as the server acknowledges it, not after a wait of its own.
+TEST(ReplyScreen, AReplyFromTheCentreReturnsToItAndIsConfirmedWhenAcknowledged) {
+    KXToastView::resetSharedInstance();
+    ShellScreenFixture fx;
+    fx.show(apptest::StandInScreen::make("KMMineViewController"));
+    fx.appServer.setReply(kNotices, noticesReply({notice(3)}));
+    auto centre = pf::UIViewController::create<NoticeViewController>();
+    fx.navigation->pushViewController(centre, false);
+    ASSERT_TRUE(fx.waitForServers([&] { return !centre->isRequesting(); }));
+    fx.settle(1);
+    centre->tableView()->layoutIfNeeded();
+    auto* cell = centre->tableView()->cellForRowAtIndexPath(pf::NSIndexPath{0, 0});
+    ASSERT_TRUE(cell);
+    fx.driver.tap(cell->convertPointToView(pf::CGPointMake(200, 70), nullptr));
+    fx.settle(1);
+    ASSERT_TRUE(dynamic_cast<ReplyViewController*>(fx.navigation->topViewController()));
+
+    // The server answers at once: the toast follows within the few passes the loopback takes.
+    fx.appServer.setReply(kSubmit, statusReply(0));
+    fx.driver.type("thanks!");
+    const double sent = pf::Clock::currentTime();
+    fx.driver.pressReturn();
+    ASSERT_TRUE(fx.waitForServers([] { return KXToastView::sharedInstance()->superview() != nullptr; }));
+    EXPECT_LT(pf::Clock::currentTime() - sent, 0.5) << "told when the answer came";
+    ASSERT_EQ(fx.appServer.frames(kSubmit).size(), 1u);
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), pf::localizedString("REPLY_SENT"));
+    EXPECT_EQ(fx.navigation->topViewController(), centre.get());
+    fx.settle(4);
+    KXToastView::resetSharedInstance();
 }
 
 } // namespace

@@ -191,4 +191,28 @@ TEST(SettingsList, SignOutAsksFirstAndOKLeadsToTheBootScreen) {
     fx.settle(5);
 }
 
+// Without an app that opens store pages (as on this desktop), the store row says in words that the app cannot be
+// rated here, rather than doing nothing.
+TEST(SettingsList, TheStoreRowWithoutAStoreAppSaysSo) {
+    ShellScreenFixture fx;
+    pf::OtherApps::unregisterApp("itms-apps");
+    ASSERT_FALSE(pf::UIApplication::sharedApplication().canOpenURL(SystemSettingViewController::appStoreURL()));
+    showSettings(fx);
+    fx.driver.tap(*cellShowing(fx.driver, L("APP_COMMENGT")));
+    fx.driver.drain();
+    EXPECT_EQ(fx.navigation->viewControllers().size(), 1u);
+    auto alert = fx.driver.alert();
+    ASSERT_TRUE(alert) << "nothing said";
+    EXPECT_EQ(alert.alert->title(), L("APP_COMMENGT"));
+    EXPECT_EQ(alert.alert->message(), L("NO_APP_STORE"));
+    EXPECT_EQ(alert.alert->buttonTitleAtIndex(0), L("OK"));
+    fx.settle(1);
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "settings_no_store", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "settings_no_store@2", pf::Renderer::render(2));
+    fx.driver.screenshot("settings_no_store", 2);
+    alert.tap(L("OK"));
+    fx.settle(1);
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+}
+
 } // namespace

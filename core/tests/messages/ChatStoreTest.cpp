@@ -34,7 +34,7 @@ TEST(ChatStore, TheFileHoldsTheThreeTablesOfTheSignedInUserInOrder) {
                     "SELECT group_concat(name || ':' || type || ':' || pk, ' ') FROM pragma_table_info('messages7');"),
               "ID:INTEGER:1 Sender:INTEGER:0 Receiver:INTEGER:0 MsgType:INTEGER:0 MsgId:INTEGER:0 "
               "FriendName:TEXT:0 Content:TEXT:0 CreateTime:TEXT:0 AvatarUrl:TEXT:0 Readed:INTEGER:0 frame:INTEGER:0 "
-              "find:INTEGER:0 FirstChat:INTEGER:0 SnapshotUrl:TEXT:0\n");
+              "find:INTEGER:0 FirstChat:INTEGER:0 SnapshotUrl:TEXT:0 FailureText:TEXT:0\n");
     EXPECT_EQ(shell(store.file(), "SELECT group_concat(name, ' ') FROM pragma_table_info('FindLatestMsgs7');"),
               "ID Sender Receiver MsgType MsgId FriendName Content CreateTime AvatarUrl UnreadCount TimeInteger "
               "Distance frame find FirstChat\n");
@@ -65,6 +65,69 @@ TEST(ChatStore, AVersionOneFileGainsTheSnapshotColumnAndOldRowsReadEmpty) {
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0]->snapshotUrl(), std::optional<std::string>(""));
         EXPECT_EQ(list[0]->content(), std::optional<std::string>("old"));
+    }
+}
+
+// Why a message failed is kept with it: a later run (the chat singletons made anew on the same file) still reads
+// it; a message that is not failed keeps none, and resending clears it.
+TEST(ChatStore, AFailedMessageKeepsItsReasonAcrossARelaunch) {
+    ChatStore store;
+    auto failed = message(kMe, kPeer, 1, "hello?", "2013-07-15 12:00:00", 0, ZRMessage::kStateFailed);
+    failed->setFailureText("Not connected to the server. Please try again later.");
+    auto delivered = message(kMe, kPeer, 2, "ok", "2013-07-15 12:00:05", 0, ZRMessage::kStateDelivered);
+    delivered->setFailureText("an old reason");
+    ASSERT_TRUE(MessageTable::sharedInstance()->commitMessage(failed));
+    ASSERT_TRUE(MessageTable::sharedInstance()->commitMessage(delivered));
+
+    ChatStore::resetAll();
+    store.signInAs(kMe);
+    auto list = conversation(kPeer);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->state(), ZRMessage::kStateFailed);
+    EXPECT_EQ(list[0]->failureText(),
+              std::optional<std::string>("Not connected to the server. Please try again later."));
+    EXPECT_EQ(list[1]->failureText(), std::nullopt);
+
+    list[0]->setState(ZRMessage::kStateSending);
+    MessageTable::sharedInstance()->commitMessage(list[0]);
+    EXPECT_EQ(shell(store.file(), "SELECT length(ifnull(FailureText, '')) FROM messages7 WHERE MsgId = 1;"), "0\n");
+    EXPECT_EQ(conversation(kPeer)[0]->failureText(), std::nullopt);
+}
+
+// A file of the current version whose message tables were written before the reason was kept (one per user who
+// signed in on it) gains the column when its user signs in, keeping every row; old failed rows read without a
+// reason, and new ones keep theirs.
+TEST(ChatStore, ATableWithoutTheReasonColumnGainsItAndKeepsItsRows) {
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        ChatStore store(false);
+        pf::FileUtil::createDirectories(store.home.library());
+        {
+            dbtest::Connection raw(store.file());
+            raw.exec("CREATE TABLE messages7 (ID INTEGER PRIMARY KEY UNIQUE DEFAULT 0, Sender INTEGER, "
+                     "Receiver INTEGER, MsgType INTEGER, MsgId INTEGER, FriendName TEXT, Content TEXT, "
+                     "CreateTime TEXT, AvatarUrl TEXT, Readed INTEGER, frame INTEGER, find INTEGER, FirstChat INTEGER" +
+                     std::string(version == 2 ? ", SnapshotUrl TEXT" : "") +
+                     ");"
+                     "INSERT INTO messages7 (Sender, Receiver, MsgType, MsgId, Content, CreateTime, Readed, find) "
+                     "VALUES (7, 42, 0, 5, 'old', '2013-07-15 12:30:45', 4, 0);"
+                     "PRAGMA user_version = " +
+                     std::to_string(version) + ";");
+        }
+        store.signInAs(kMe);
+        EXPECT_EQ(shell(store.file(), "SELECT group_concat(name, ' ') FROM pragma_table_info('messages7');"),
+                  "ID Sender Receiver MsgType MsgId FriendName Content CreateTime AvatarUrl Readed frame find "
+                  "FirstChat SnapshotUrl FailureText\n");
+        EXPECT_EQ(shell(store.file(), "PRAGMA user_version;"), "2\n");
+        auto failed = message(kMe, kPeer, 6, "new", "2013-07-15 12:31:00", 0, ZRMessage::kStateFailed);
+        failed->setFailureText("The server said no.");
+        EXPECT_TRUE(MessageTable::sharedInstance()->commitMessage(failed)) << "inserts work on the old table";
+        auto list = conversation(kPeer);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0]->content(), std::optional<std::string>("old"));
+        EXPECT_EQ(list[0]->state(), ZRMessage::kStateFailed);
+        EXPECT_EQ(list[0]->failureText(), std::nullopt);
+        EXPECT_EQ(list[1]->failureText(), std::optional<std::string>("The server said no."));
     }
 }
 

@@ -273,6 +273,10 @@ void KMWaterfallList::recordModelDidUpdateRecords(const std::shared_ptr<KMRecord
         refresh->updateLastUpdateTime();
     }
     reloadTableData();
+    // The last row taken out (not a page coming): the list's empty words show at once, not at its next load.
+    if (!model->hasData() && !model->isLoading()) {
+        reloadControlStates();
+    }
 }
 
 void KMWaterfallList::refreshControlDidBeginRefresh(KMRefreshControl&) {
