@@ -225,9 +225,9 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         return graph;
     }
     graph.writer->setCompletionHandler(std::move(completion));
-    graph.finalBlend->addTarget(graph.writer);
     // A pre-render shows what it makes: its first frame is in the view long before the movie is written.
     if (run.preview && view) graph.finalBlend->addTarget(view);
+    graph.finalBlend->addTarget(graph.writer);
     director.startProcessingWithWriter(graph.writer);
     graph.running = true;
     return graph;
