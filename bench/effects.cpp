@@ -131,32 +131,32 @@ void ChoiceToFirstFrame(benchmark::State& state, int kind, int besideKind, std::
 
 const char* kKindNames[] = {"light", "mask", "word", "filter"};
 
+// A row of the summary and its benchmark: the kind chosen alone (besideKind -1) or beside the first effect of another.
+void registerRow(int kind, int besideKind, int iterations) {
+    std::string row = std::string(kKindNames[kind]);
+    std::string name = "ZREffectChain/choice_to_first_frame/" + row;
+    if (besideKind < 0) {
+        row += " alone (live)";
+        name += "_live";
+    } else {
+        row += std::string(" beside a ") + kKindNames[besideKind] + " (rendered)";
+        name += std::string("_beside_") + kKindNames[besideKind] + "_render";
+    }
+    rowOrder().push_back(row);
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [kind, besideKind, row](benchmark::State& state) {
+                                     ChoiceToFirstFrame(state, kind, besideKind, row);
+                                 })
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 void registerRows() {
     const int order[] = {ZREffectChain::kFilter, ZREffectChain::kLight, ZREffectChain::kMask, ZREffectChain::kWord};
-    for (int kind : order) {
-        const std::string row = std::string(kKindNames[kind]) + " alone (live)";
-        rowOrder().push_back(row);
-        benchmark::RegisterBenchmark(("ZREffectChain/choice_to_first_frame/" + std::string(kKindNames[kind]) + "_live")
-                                         .c_str(),
-                                     [kind, row](benchmark::State& state) { ChoiceToFirstFrame(state, kind, -1, row); })
-            ->Iterations(14)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (int kind : order) {
-        const int beside = kind == ZREffectChain::kFilter ? ZREffectChain::kLight : ZREffectChain::kFilter;
-        const std::string row = std::string(kKindNames[kind]) + " beside a " + kKindNames[beside] + " (rendered)";
-        rowOrder().push_back(row);
-        benchmark::RegisterBenchmark(("ZREffectChain/choice_to_first_frame/" + std::string(kKindNames[kind]) +
-                                      "_beside_" + kKindNames[beside] + "_render")
-                                         .c_str(),
-                                     [kind, beside, row](benchmark::State& state) {
-                                         ChoiceToFirstFrame(state, kind, beside, row);
-                                     })
-            ->Iterations(7)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (int kind : order) registerRow(kind, -1, 14);
+    for (int kind : order)
+        registerRow(kind, kind == ZREffectChain::kFilter ? ZREffectChain::kLight : ZREffectChain::kFilter, 7);
 }
 
 } // namespace
