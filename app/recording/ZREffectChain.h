@@ -165,12 +165,13 @@ public:
     // replaced by the render and either the mixed movie played (mode 2) or the next step (mode 0). A failed render
     // or copy says so (loadDidFail).
     void renderDidFinish(bool ok);
+    // A render's outcome as the writer reports it, for the run it belongs to: dropped unless that is the latest run.
+    void runRenderDidFinish(std::uint64_t run, bool ok);
 
 private:
     void finish();
     // What the GL thread reports of a run, on the main thread; dropped for any run but the latest.
     void buildDidEnd(std::uint64_t run, bool running, int failedKind, const ZREffectChoice& choice);
-    void runRenderDidFinish(std::uint64_t run, bool ok);
     void firstFrameDidShow(std::uint64_t run);
 
     std::shared_ptr<GLXImageContext> mContext;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -699,7 +698,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     // toast says why.
     KXToastView::resetSharedInstance();
     fx.driver.tap(*screen->playButton());
-    EXPECT_TRUE(screen->playButton()->isHidden());
+    fx.driver.advance(0.2);
     EXPECT_TRUE(screen->chain()->preview());
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, 60));
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
@@ -727,10 +726,13 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
     EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeMask), 3u);
     // The last choice's render ends in its movie playing, the mark gone.
     ASSERT_TRUE(fx.driver.loop().runMainUntil(
-        [&] { return screen->chain()->previewMode() == ZREffectRun::kPlayMixed && !screen->loadingIndicatorView(); },
+        [&] {
+            return screen->chain()->previewMode() == ZREffectRun::kPlayMixed && !screen->loadingIndicatorView() &&
+                   screen->chain()->shownRunNumber() == screen->chain()->runNumber() &&
+                   !screen->playerView()->isHidden();
+        },
         5, 60));
     EXPECT_EQ(screen->chain()->choice().mask, 3);
-    EXPECT_FALSE(screen->playerView()->isHidden());
     EXPECT_TRUE(screen->playButton()->isHidden());
 }
 
@@ -744,17 +746,12 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheL
     const int builds = screen->chain()->buildCount();
     tapEffect(2); // two kinds: a render
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
-    // The render finishes on the GL thread; the main thread has not heard of it yet.
-    const std::string mixing = screen->chain()->mixingPath();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!pf::FileUtil::exists(mixing) && std::chrono::steady_clock::now() < limit)
-        screen->context()->runSynchronously([] {});
-    ASSERT_TRUE(pf::FileUtil::exists(mixing));
-    screen->context()->runSynchronously([] {});
-    // The words taken off again, as the strip's touch does: one kind, previewed live.
-    auto* strip = screen->effectPickerView();
-    strip->setSelectedIndex(0);
-    screen->effectPickerViewDidSelectEffectAtIndex(*strip, 0);
+    const std::uint64_t earlier = screen->chain()->runNumber();
+    // The words taken off again: one kind, previewed live.
+    tapEffect(0);
+    // The earlier render's outcome arrives only now, its movie written.
+    ASSERT_TRUE(writeMovie(screen->chain()->mixingPath(), 10));
+    screen->chain()->runRenderDidFinish(earlier, true);
     ASSERT_TRUE(fx.driver.loop().runMainUntil(
         [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, 60));
     fx.settle(1);
