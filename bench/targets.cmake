@@ -25,6 +25,12 @@ target_link_libraries(bench_receive PRIVATE core benchmark::benchmark)
 # Join, Import).
 add_executable(bench_media media.cpp)
 target_link_libraries(bench_media PRIVATE media app_shell pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+# The effects screen's choice to first frame for each kind of effect, live and through a render, over the app
+# bundle's effect media, against a target of 300 ms.
+add_executable(bench_effects effects.cpp)
+target_link_libraries(bench_effects PRIVATE media app_shell pf_av_ffmpeg pf_av_testing benchmark::benchmark)
+target_compile_definitions(bench_effects PRIVATE KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
+add_dependencies(bench_effects app_bundle)
 # A screen of views rendered to PNG beside raw Cairo and Pango.
 add_executable(bench_ui ui.cpp)
 target_link_libraries(bench_ui PRIVATE pf_ui PkgConfig::DEB_CAIRO PkgConfig::DEB_PANGO benchmark::benchmark)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,16 +54,25 @@ struct ZREffectRun {
     bool preview = false;
 };
 
-// What a build made: the last blend (feeding the view or the writer) and the writer of a render.
+// What a build made: the last blend (feeding the view or the writer) and the writer of a render, whether the
+// director runs, and the first effect kind whose media did not open (left out of the graph; -1: none).
 struct ZREffectGraph {
     std::shared_ptr<GLXImageNormalBlendFilter> finalBlend;
     std::shared_ptr<GLXImageMovieWriter> writer;
+    bool running = false;
+    int failedKind = -1;
 };
 
 // The effects step's processing: the graph from the recorded movie, the chosen light, word and mask movies, the
 // colour-filter picture, the ending series and the music, built on the GL thread and either played live into the
 // on-screen view or rendered into "mixing.mp4" (then copied to "mixed.mp4" for the next step). Devices without the
 // capable-device flag never mix two or more kinds live: they render once and play the mixed movie.
+//
+// Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
+// for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
+// dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
+// while the rest is written, with a loading mark over the picture alone: the kinds and the strip stay touchable. A
+// run that cannot show anything or leaves an effect out tells the screen (loadDidFail).
 //
 // The effects screen owns one and wires the callbacks; every call but build() is made on the main thread.
 class ZREffectChain : public std::enable_shared_from_this<ZREffectChain> {
@@ -86,7 +96,8 @@ public:
     // Builds the graph of the run on the GL thread and starts the director on it (mode 3 plays `mixedMovie` alone
     // into the view). `majorMovie` is reused, or made from the source path when null; `ending` is the ending series
     // (its targets are the caller's to clear between runs). A render's outcome goes to `completion` (on any thread),
-    // once, also when the writer cannot be made or the recording does not open (then nothing starts).
+    // once, also when the writer cannot be made or the recording does not open (then nothing starts). A pre-render
+    // also feeds the view, when there is one. Effect media that do not open are left out (failedKind).
     static ZREffectGraph build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
                                const std::shared_ptr<GLXImagePictureSeries>& ending,
                                const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
@@ -96,7 +107,13 @@ public:
     struct Callbacks {
         std::function<void(bool hidden)> setPlayButtonHidden;
         std::function<void()> showBusyCover;
+        // The loading mark of a pre-render: over the picture only, taking no touches.
+        std::function<void()> showLoading;
+        // Takes the busy cover and the loading mark away.
         std::function<void()> stopBusyAnimation;
+        // A run showed nothing or left an effect out: the kind and index of that effect, or -1 and 0 when the
+        // recording or the render itself failed.
+        std::function<void(int kind, int index)> loadDidFail;
         std::function<void()> showView;
         // The mixed movie's picture for the snapshot view, just before the next step.
         std::function<void(std::shared_ptr<const pf::UIImage>)> showSnapshot;
@@ -133,6 +150,9 @@ public:
     void tearDown();
 
     int previewMode() const { return mPreviewMode; }
+    // The number of the latest run started (0: none), and of the latest whose first frame the view has drawn.
+    std::uint64_t runNumber() const { return mRunNumber; }
+    std::uint64_t shownRunNumber() const { return mShownRunNumber; }
     bool maskUsed() const { return mMaskUsed; }
     std::string mixingPath() const;
     std::string mixedPath() const;
@@ -141,12 +161,18 @@ public:
     // The director (made on the first build); touch it on the GL thread only.
     const std::shared_ptr<GLXImageMovieDirector>& director() const { return mDirector; }
 
-    // A render's outcome, on the main thread: the finishing action, then on success "mixed.mp4" replaced by the
-    // render and either the mixed movie played (mode 2) or the next step (mode 0). A failed copy is a failed render.
+    // The current run's render outcome, on the main thread: the finishing action, then on success "mixed.mp4"
+    // replaced by the render and either the mixed movie played (mode 2) or the next step (mode 0). A failed render
+    // or copy says so (loadDidFail).
     void renderDidFinish(bool ok);
+    // A render's outcome as the writer reports it, for the run it belongs to: dropped unless that is the latest run.
+    void runRenderDidFinish(std::uint64_t run, bool ok);
 
 private:
     void finish();
+    // What the GL thread reports of a run, on the main thread; dropped for any run but the latest.
+    void buildDidEnd(std::uint64_t run, bool running, int failedKind, const ZREffectChoice& choice);
+    void firstFrameDidShow(std::uint64_t run);
 
     std::shared_ptr<GLXImageContext> mContext;
     std::string mSourcePath;
@@ -158,6 +184,14 @@ private:
     bool mPreview = false;
     int mPreviewMode = ZREffectRun::kFinal;
     bool mMaskUsed = false;
+    // The busy cover or the loading mark is up.
+    bool mBusy = false;
+    std::uint64_t mRunNumber = 0;
+    std::uint64_t mShownRunNumber = 0;
+    // The run whose finishing action ran last.
+    std::uint64_t mFinishedRunNumber = 0;
+    // "mixed.mp4" was written anew since the mixed movie was made.
+    bool mMixedChanged = false;
     std::atomic<int> mBuildCount{0};
     // GL-thread state.
     std::shared_ptr<GLXImageMovieDirector> mDirector;

@@ -140,8 +140,14 @@ bool ZRVideoFilterViewController::initWithPath(const std::string& moviePath) {
     callbacks.showBusyCover = [weak] {
         if (auto screen = weak.lock()) screen->showBusyCover();
     };
+    callbacks.showLoading = [weak] {
+        if (auto screen = weak.lock()) screen->showLoadingMark();
+    };
     callbacks.stopBusyAnimation = [weak] {
         if (auto screen = weak.lock()) screen->stopBusyAnimation();
+    };
+    callbacks.loadDidFail = [weak](int kind, int index) {
+        if (auto screen = weak.lock()) screen->sayLoadFailed(kind, index);
     };
     callbacks.showView = [weak] {
         auto screen = weak.lock();
@@ -332,6 +338,7 @@ void ZRVideoFilterViewController::releaseUI() {
     mEffectPickerView.reset();
     mBlockView.reset();
     mActivityIndicatorView.reset();
+    mLoadingIndicatorView.reset();
     ZRViewController::releaseUI();
 }
 
@@ -605,7 +612,38 @@ void ZRVideoFilterViewController::showBusyCover() {
     mActivityIndicatorView->startAnimating();
 }
 
+void ZRVideoFilterViewController::showLoadingMark() {
+    if (mLoadingIndicatorView || !mContentView || !mSnapshotView) {
+        return;
+    }
+    mLoadingIndicatorView = pf::UIActivityIndicatorView::create(pf::UIActivityIndicatorViewStyleWhiteLarge);
+    mLoadingIndicatorView->setCenter(
+        pf::CGPointMake(pf::CGRectGetMidX(mSnapshotView->frame()), pf::CGRectGetMidY(mSnapshotView->frame())));
+    // A mark, not a cover: touches go on to the kinds, the strip and the buttons.
+    mLoadingIndicatorView->setUserInteractionEnabled(false);
+    mContentView->addSubview(mLoadingIndicatorView);
+    mLoadingIndicatorView->startAnimating();
+}
+
+void ZRVideoFilterViewController::sayLoadFailed(int kind, int index) {
+    std::string text;
+    if (kind >= 0 && kind < kNumberOfTypes) {
+        const auto titles = effectTitles(kind);
+        const std::string name = index >= 0 && size_t(index) < titles.size() ? titles[size_t(index)]
+                                                                             : std::to_string(index);
+        text = pf::stringWithFormat(pf::localizedString("EFFECT_LOAD_FAILED").c_str(), name);
+    } else {
+        text = pf::localizedString("PREVIEW_FAILED");
+    }
+    KXToastView::sharedInstance()->showTitle(text);
+}
+
 void ZRVideoFilterViewController::stopBusyAnimation() {
+    if (mLoadingIndicatorView) {
+        mLoadingIndicatorView->stopAnimating();
+        mLoadingIndicatorView->removeFromSuperview();
+        mLoadingIndicatorView.reset();
+    }
     if (mActivityIndicatorView) {
         mActivityIndicatorView->stopAnimating();
         mActivityIndicatorView->removeFromSuperview();

@@ -31,7 +31,9 @@ class ZREffectChain;
 // colour filter) and a background music, previews the result live (ZREffectChain, on a GL context of its own) and
 // on "next" has it rendered into "mixed.mp4" of the camera's "tmp" directory, which the cover screen takes. A
 // render that finished is reused until an effect or the music changes. An effect whose media the bundle lacks is
-// not taken: a toast names it ("EFFECT_MISSING") and the strip goes back to the effect in use.
+// not taken: a toast names it ("EFFECT_MISSING") and the strip goes back to the effect in use. A choice ends in its
+// preview or in a toast: an effect whose media do not open ("EFFECT_LOAD_FAILED"), a preview or render that cannot be
+// made ("PREVIEW_FAILED"). While a preview loads, every control stays touchable; only "next"'s render covers them.
 //
 // "Save" keeps the unfiltered movie as a draft of the signed-in user: a copy N.mp4 and a 100 x 100 picture N.png in
 // the draft directory and an entry appended to its "draft.plist", written last. A save that cannot be completed
@@ -122,14 +124,20 @@ public:
     ZREffectTypePickerView* typePickerView() const { return mTypePickerView.get(); }
     ZREffectPickerView* effectPickerView() const { return mEffectPickerView.get(); }
     pf::UIView* blockView() const { return mBlockView.get(); }
+    pf::UIActivityIndicatorView* loadingIndicatorView() const { return mLoadingIndicatorView.get(); }
 
     bool prefersStatusBarHidden() const override { return true; }
     const char* className() const override { return "ZRVideoFilterViewController"; }
 
 private:
-    // The busy cover over the content while a render runs.
+    // The busy cover over the content while the render for the next step runs.
     void showBusyCover();
+    // The loading mark over the preview while a pre-render runs; it takes no touches.
+    void showLoadingMark();
+    // Both go.
     void stopBusyAnimation();
+    // A toast naming the effect that could not be shown (kind -1: the preview or the render as a whole).
+    void sayLoadFailed(int kind, int index);
     void removeMixedMovie();
     // A picture of the mixed movie when there is one, else of the source.
     void showSnapshot();
@@ -158,4 +166,5 @@ private:
     std::shared_ptr<ZREffectPickerView> mEffectPickerView;
     std::shared_ptr<pf::UIView> mBlockView;
     std::shared_ptr<pf::UIActivityIndicatorView> mActivityIndicatorView;
+    std::shared_ptr<pf::UIActivityIndicatorView> mLoadingIndicatorView;
 };

@@ -51,6 +51,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
+#include "platform/ui/kit/UIActivityIndicatorView.h"
 #include "platform/ui/kit/UINavigationController.h"
 
 using apptest::ShellScreenFixture;
@@ -100,6 +101,18 @@ std::vector<std::string> listing(const std::string& directory) {
 std::string bytesOf(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("<none>");
 }
+
+// The capable-device flag set for a test, and put back after it.
+class CapableDevice {
+public:
+    explicit CapableDevice(bool capable) : mSaved(gIsCapableDevice) { gIsCapableDevice = capable; }
+    ~CapableDevice() { gIsCapableDevice = mSaved; }
+    CapableDevice(const CapableDevice&) = delete;
+    CapableDevice& operator=(const CapableDevice&) = delete;
+
+private:
+    bool mSaved;
+};
 
 // The road's first screens: a stand-in camera and the real effects screen.
 class RoadScreens : public ZRRecordingScreenFactory {
@@ -681,11 +694,103 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     EXPECT_TRUE(screen->playerView()->isHidden());
     EXPECT_FALSE(pf::FileUtil::exists(screen->mixedMoviePath()));
     EXPECT_EQ(road->topViewController(), screen.get());
-    // The play button starts the preview again.
+    // The play button starts the preview again, which cannot show the movie either: the button comes back and a
+    // toast says why.
+    KXToastView::resetSharedInstance();
     fx.driver.tap(*screen->playButton());
     fx.driver.advance(0.2);
-    EXPECT_TRUE(screen->playButton()->isHidden());
     EXPECT_TRUE(screen->chain()->preview());
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, 60));
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
+    EXPECT_TRUE(screen->playerView()->isHidden());
+}
+
+// While a choice's preview loads (two kinds on a device without the capable flag: a render, then its movie plays), a
+// touch on a kind or in the strip is taken at once: the loading mark lies over the picture only.
+TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
+    const CapableDevice lesser(false);
+    openAfterCamera(source);
+    tapEffect(1);
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    const int builds = screen->chain()->buildCount();
+    tapEffect(2);
+    // The load has started (0.15 s after the choice, on virtual time).
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
+    EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
+    EXPECT_TRUE(screen->loadingIndicatorView());
+    EXPECT_FALSE(screen->blockView());
+    tapKind(ZRVideoFilterViewController::kTypeMask);
+    EXPECT_EQ(screen->selectedType(), ZRVideoFilterViewController::kTypeMask);
+    EXPECT_EQ(screen->effectPickerView()->numberOfItems(), 6u);
+    tapEffect(3);
+    EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeMask), 3u);
+    // The last choice's render ends in its movie playing, the mark gone.
+    ASSERT_TRUE(fx.driver.loop().runMainUntil(
+        [&] {
+            return screen->chain()->previewMode() == ZREffectRun::kPlayMixed && !screen->loadingIndicatorView() &&
+                   screen->chain()->shownRunNumber() == screen->chain()->runNumber() &&
+                   !screen->playerView()->isHidden();
+        },
+        5, 60));
+    EXPECT_EQ(screen->chain()->choice().mask, 3);
+    EXPECT_TRUE(screen->playButton()->isHidden());
+}
+
+// A render for an earlier choice that ends just as a newer choice is made (its outcome still on its way to the main
+// thread) changes nothing: the newer choice is what shows, and the screen stays.
+TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheLatestChoice) {
+    const CapableDevice lesser(false);
+    openAfterCamera(source);
+    tapEffect(1);
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    const int builds = screen->chain()->buildCount();
+    tapEffect(2); // two kinds: a render
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
+    const std::uint64_t earlier = screen->chain()->runNumber();
+    // The words taken off again: one kind, previewed live.
+    tapEffect(0);
+    // The earlier render's outcome arrives only now, its movie written.
+    ASSERT_TRUE(writeMovie(screen->chain()->mixingPath(), 10));
+    screen->chain()->runRenderDidFinish(earlier, true);
+    ASSERT_TRUE(fx.driver.loop().runMainUntil(
+        [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, 60));
+    fx.settle(1);
+    EXPECT_EQ(road->topViewController(), screen.get());
+    EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kLive);
+    EXPECT_EQ(screen->chain()->choice().word, 0);
+    EXPECT_FALSE(pf::FileUtil::exists(screen->mixedMoviePath()));
+    EXPECT_FALSE(screen->playerView()->isHidden());
+    EXPECT_TRUE(screen->playButton()->isHidden());
+    EXPECT_FALSE(screen->loadingIndicatorView());
+}
+
+// An effect whose file is there but does not open ends in a toast naming it, previewed live or through a render;
+// the rest of the choice still shows.
+TEST_F(ZRVideoFilterViewControllerTest, AnEffectThatDoesNotOpenSaysSo) {
+    struct Case {
+        const char* name;
+        bool withLight; // a second kind: a render on this device
+    };
+    const Case cases[] = {{"live", false}, {"rendered", true}};
+    const CapableDevice lesser(false);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(bundleFolder + "/mv/mask/2.mp4", "no movie at all"));
+    const std::string name = ZRVideoFilterViewController::effectTitles(ZRVideoFilterViewController::kTypeMask)[2];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeMovie(source, 30));
+        openAfterCamera(source);
+        if (c.withLight) tapEffect(1);
+        tapKind(ZRVideoFilterViewController::kTypeMask);
+        fx.settle(1);
+        KXToastView::resetSharedInstance();
+        tapEffect(2);
+        ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
+                                                  5, 60));
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The effect " + name + " could not be shown.");
+        EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeMask), 2u);
+        EXPECT_FALSE(screen->playerView()->isHidden());
+        closeRoad();
+    }
 }
 
 // An effect whose media the app lacks is not taken: a toast names it, and the strip, the kind's mark, the chain and

@@ -95,7 +95,11 @@ protected:
         ZREffectChain::Callbacks callbacks;
         callbacks.setPlayButtonHidden = [this](bool hidden) { events.push_back(hidden ? "hide play" : "show play"); };
         callbacks.showBusyCover = [this] { events.push_back("busy"); };
+        callbacks.showLoading = [this] { events.push_back("loading"); };
         callbacks.stopBusyAnimation = [this] { events.push_back("not busy"); };
+        callbacks.loadDidFail = [this](int kind, int index) {
+            events.push_back("failed " + std::to_string(kind) + " " + std::to_string(index));
+        };
         callbacks.showView = [this] { events.push_back("view"); };
         callbacks.showSnapshot = [this](std::shared_ptr<const pf::UIImage> image) {
             events.push_back(image ? "snapshot" : "no snapshot");
@@ -524,7 +528,7 @@ TEST_F(EffectChainTest, AFailedRenderLeavesNoMixedMovie) {
     chain->setChoice({.filter = 2});
     chain->startProcessing();
     ASSERT_TRUE(driver->runMainUntil([&] { return saw("not busy"); }, 30, 120));
-    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "show play", "not busy"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "show play", "not busy", "failed -1 0"}));
     EXPECT_FALSE(pf::FileUtil::exists(gone));
     chain->tearDown();
 
@@ -532,7 +536,7 @@ TEST_F(EffectChainTest, AFailedRenderLeavesNoMixedMovie) {
     chain = makeChain(work);
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(work + "/mixed.mp4", "an older render"));
     chain->renderDidFinish(true); // the writer said yes, but "mixing.mp4" is not there to copy
-    EXPECT_EQ(events, (std::vector<std::string>{"show play", "not busy"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"show play", "not busy", "failed -1 0"}));
     EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
 }
 
@@ -545,7 +549,8 @@ TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
     chain->startProcessing();
     ASSERT_TRUE(driver->runMainUntil([&] { return std::count(events.begin(), events.end(), "view") == 2; }, 30, 120));
     EXPECT_EQ(chain->buildCount(), 2);
-    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "busy", "view", "show play", "not busy", "hide play",
+    // The loading mark, not the busy cover: the screen stays touchable while the render runs.
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "loading", "view", "show play", "not busy", "hide play",
                                                 "view"}));
     EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
     EXPECT_TRUE(pf::FileUtil::isRegularFile(work + "/mixed.mp4"));
