@@ -12,6 +12,7 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/about/WebViewController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
 #include "widgets/util/UtilFunctions.h"
@@ -192,7 +193,9 @@ void AboutViewController::onCheckVersionOK(const pf::Notification& notification)
         stopWaiting();
         return;
     }
-    stopWaitingWithTitle(pf::localizedString("UP_TO_DATE"));
+    // The answer stays as long as the app's other short answers (the toast's time), not the indicator's second.
+    stopWaiting();
+    KXToastView::sharedInstance()->showTitle(pf::localizedString("UP_TO_DATE"));
 }
 
 void AboutViewController::onCheckVersionFailed(const pf::Notification&) {

@@ -109,6 +109,9 @@ TEST_F(AboutScreenTest, TheCheckComparesVersionsFieldByFieldAsTheApplicationDele
         EXPECT_EQ(finalMessages[0], c.upToDate ? pf::localizedString("UP_TO_DATE") : "");
         if (c.upToDate) {
             fx.driver.screenshot("up-to-date", 2);
+            // The answer stays as long as the app's other toasts: still there after a second and a half.
+            fx.driver.advance(1.5);
+            EXPECT_EQ(toastText(), pf::localizedString("UP_TO_DATE"));
         }
         EXPECT_FALSE(about->isChecking()) << "the observers leave with the reply";
         // One bare request.
