@@ -4,6 +4,7 @@
 #include "app/shell/UIViewController+ZR.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketCheckVersionRecv.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URL.h"
@@ -18,6 +19,9 @@
 #include "widgets/util/UtilFunctions.h"
 
 namespace {
+
+// A little more than the waiting indicator's fade-out.
+constexpr double kIndicatorFade = 0.3;
 
 enum Row : long { kVersionRow = 0, kCheckRow = 1, kWebSiteRow = 2, kRowCount = 3 };
 
@@ -193,9 +197,14 @@ void AboutViewController::onCheckVersionOK(const pf::Notification& notification)
         stopWaiting();
         return;
     }
-    // The answer stays as long as the app's other short answers (the toast's time), not the indicator's second.
+    // The answer is a toast of the app's usual time (not the indicator's last second), shown once the indicator and
+    // its window have gone (the toast lies in the front window shown): after the rest of its second and its fade.
     stopWaiting();
-    KXToastView::sharedInstance()->showTitle(pf::localizedString("UP_TO_DATE"));
+    auto indicator = sharedActivityView();
+    const double gone = indicator && indicator->superview() ? indicator->delayTimeInterval() + kIndicatorFade : 0;
+    pf::RunLoop::main()->performAfterDelay(
+        [] { KXToastView::sharedInstance()->showTitle(pf::localizedString("UP_TO_DATE")); }, gone,
+        {pf::kRunLoopCommonModes});
 }
 
 void AboutViewController::onCheckVersionFailed(const pf::Notification&) {
