@@ -53,8 +53,6 @@ std::shared_ptr<KMTextField> LoginViewController::makeSignInField(pf::CGRect fra
     field->setEnablesReturnKeyAutomatically(true);
     field->setContentHorizontalAlignment(pf::UIControlContentHorizontalAlignmentCenter);
     field->setClearButtonMode(pf::UITextFieldViewModeWhileEditing);
-    // The palette's placeholder grey is barely seen on the dark screen: the hint takes the grey of secondary text.
-    field->setPlaceholderColor(gColorTextGray);
     return field;
 }
 

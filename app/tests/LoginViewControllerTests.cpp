@@ -179,7 +179,7 @@ TEST_F(LoginTest, RegisterReplacesTheLoginScreenAndTheLinkOpensRecovery) {
     EXPECT_TRUE(std::dynamic_pointer_cast<RegisterViewController>(stack[1]));
 }
 
-TEST_F(LoginTest, TheFieldsHintsShowInTheGreyOfSecondaryTextOnTheDarkScreen) {
+TEST_F(LoginTest, TheFieldsHintsShowInTheLightGreyOfTheOtherPlaceholders) {
     auto registration = RegisterViewController::create();
     fx.navigation->pushViewController(registration, false);
     fx.settle(1);
@@ -188,7 +188,7 @@ TEST_F(LoginTest, TheFieldsHintsShowInTheGreyOfSecondaryTextOnTheDarkScreen) {
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(field->attributedPlaceholder());
         EXPECT_FALSE(field->attributedPlaceholder()->string.empty());
-        EXPECT_EQ(field->attributedPlaceholder()->foregroundColor, gColorTextGray) << field->placeholder();
+        EXPECT_EQ(field->attributedPlaceholder()->foregroundColor, gColorTextLightGray) << field->placeholder();
     }
 }
 

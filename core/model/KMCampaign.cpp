@@ -37,6 +37,7 @@ std::shared_ptr<KMCampaign> KMCampaign::initWithDictionary(const std::shared_ptr
     c.mBriefText = ZRCoreServices::makeRichText(c.mContent.value_or(""));
     c.mBriefText->setFont(ZRCoreServices::systemFont16());
     c.mBriefText->setContrainedWidth(270);
+    c.mBriefText->setMaximumLines(2);
     c.mBriefText->layoutIfNeeded();
     const float h = c.mBriefText->size().height;
     const float u = c.mBriefText->minCharSize().height + 1;

@@ -15,7 +15,8 @@ class ZRRichTextInterface;
 
 // One campaign theme of the campaign list: its picture, fetched through the web image cache when first asked for
 // (the default picture "huodong_bg_1.jpg" until then), and its description laid out twice: a brief text of one or
-// two lines (16-point, 270 wide) and the detail text (302 wide, laid out on first use).
+// two lines (16-point, 270 wide; a longer one ends its second line with "…") and the detail text (302 wide, laid
+// out on first use).
 class KMCampaign : public ZRRecord, public ZRWebImageDelegate {
 public:
     static constexpr const char* kDefaultPictureName = "huodong_bg_1.jpg";

@@ -15,18 +15,22 @@ public:
     void setContrainedWidth(float width) override;
     void setFont(const pf::UIFont& font) override;
     void setLinkPrefix(bool linkPrefix) override { mLinkPrefix = linkPrefix; }
+    // Kept; the stand-in measures the whole text.
+    void setMaximumLines(int lines) override { mMaximumLines = lines; }
     void layoutIfNeeded() override;
     pf::CGSize size() const override { return mSize; }
     pf::CGSize minCharSize() const override { return mMinCharSize; }
 
     const std::string& text() const { return mText; }
     bool linkPrefix() const { return mLinkPrefix; }
+    int maximumLines() const { return mMaximumLines; }
 
 private:
     std::string mText;
     pf::UIFont mFont = pf::UIFont::systemFontOfSize(14);
     int mWidth = 0;
     bool mLinkPrefix = false;
+    int mMaximumLines = 0;
     bool mNeedsLayout = true;
     pf::CGSize mSize;
     pf::CGSize mMinCharSize;

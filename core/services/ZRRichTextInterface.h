@@ -14,6 +14,9 @@ public:
     virtual void setFont(const pf::UIFont& font) = 0;
     // The first word (a commenter's name before the comment) is laid out as a link.
     virtual void setLinkPrefix(bool linkPrefix) = 0;
+    // At most this many lines (0: any number); a text cut short ends its last line with "…". A change marks the
+    // layout.
+    virtual void setMaximumLines(int lines) = 0;
     // Lays the text out when it is marked; afterwards size() and minCharSize() are valid.
     virtual void layoutIfNeeded() = 0;
     // The laid-out text in points; the height is 0 for an empty text.

@@ -4,6 +4,7 @@
 #include "app/shell/UIViewController+ZR.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRPacketCheckVersionRecv.h"
+#include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URL.h"
@@ -12,11 +13,15 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/about/WebViewController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
 #include "widgets/util/UtilFunctions.h"
 
 namespace {
+
+// A little more than the waiting indicator's fade-out.
+constexpr double kIndicatorFade = 0.3;
 
 enum Row : long { kVersionRow = 0, kCheckRow = 1, kWebSiteRow = 2, kRowCount = 3 };
 
@@ -192,7 +197,14 @@ void AboutViewController::onCheckVersionOK(const pf::Notification& notification)
         stopWaiting();
         return;
     }
-    stopWaitingWithTitle(pf::localizedString("UP_TO_DATE"));
+    // The answer is a toast of the app's usual time (not the indicator's last second), shown once the indicator and
+    // its window have gone (the toast lies in the front window shown): after the rest of its second and its fade.
+    stopWaiting();
+    auto indicator = sharedActivityView();
+    const double gone = indicator && indicator->superview() ? indicator->delayTimeInterval() + kIndicatorFade : 0;
+    pf::RunLoop::main()->performAfterDelay(
+        [] { KXToastView::sharedInstance()->showTitle(pf::localizedString("UP_TO_DATE")); }, gone,
+        {pf::kRunLoopCommonModes});
 }
 
 void AboutViewController::onCheckVersionFailed(const pf::Notification&) {

@@ -22,6 +22,7 @@
 #include "widgets/controls/KMTextField.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRTableViewCell.h"
+#include "widgets/text/UIPlaceHolderTextView.h"
 
 namespace {
 
@@ -88,7 +89,11 @@ void FeedbackViewController::viewDidLoad() {
     });
     mTableView->addGestureRecognizer(tap);
 
-    mTextView = pf::UIView::create<pf::UITextView>(pf::CGRectMake(5, 5, 290, 150));
+    // What to write shows while the text is empty, in the light grey of the contact field's placeholder.
+    auto textView = UIPlaceHolderTextView::create(pf::CGRectMake(5, 5, 290, 150));
+    textView->setPlaceholder(pf::localizedString("FEEDBACK_TEXT_PLACE_HOLDER"));
+    textView->setPlaceholderColor(gColorTextLightGray);
+    mTextView = textView;
     mTextView->setBackgroundColor(gColorClear);
     mTextView->setTextColor(gColorWhite);
     mTextView->setFont(gFont14);
@@ -108,8 +113,6 @@ void FeedbackViewController::viewDidLoad() {
     mTextField->setAutocapitalizationType(pf::UITextAutocapitalizationTypeNone);
     mTextField->setAutocorrectionType(pf::UITextAutocorrectionTypeNo);
     mTextField->setReturnKeyType(pf::UIReturnKeyDone);
-    // The palette's placeholder grey is barely seen on the row's tint.
-    mTextField->setPlaceholderColor(gColorTextGray);
     mTextField->setPlaceholder(pf::localizedString("FEEDBACK_CONTACT_PLACE_HOLDER"));
     mTextField->setDelegate(std::static_pointer_cast<pf::UITextFieldDelegate>(self));
 

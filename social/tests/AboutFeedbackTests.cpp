@@ -96,11 +96,25 @@ TEST_F(FeedbackTest, ComposedTextBeyond200IsCutAHundredthOfASecondLater) {
     EXPECT_EQ(text().text(), std::string(198, 'a') + "xy");
 }
 
+// The empty text says what to write, in the light grey of the contact's placeholder; the first key hides it.
+TEST_F(FeedbackTest, TheEmptyTextSaysWhatToWrite) {
+    fx.settle();
+    const std::string hint = pf::localizedString("FEEDBACK_TEXT_PLACE_HOLDER");
+    ASSERT_NE(hint, "FEEDBACK_TEXT_PLACE_HOLDER");
+    auto* label = dynamic_cast<pf::UILabel*>(fx.driver.findText(hint));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isDescendantOfView(&text()));
+    EXPECT_EQ(label->textColor(), gColorTextLightGray);
+    fx.driver.type("a");
+    fx.settle();
+    EXPECT_TRUE(fx.driver.findAll([&](const pf::UIView& v) { return pf::UIDriver::visibleText(v) == hint; }).empty());
+}
+
 TEST_F(FeedbackTest, TheContactTakes24Characters) {
     fx.driver.focus(contact());
     EXPECT_EQ(contact().placeholder(), pf::localizedString("FEEDBACK_CONTACT_PLACE_HOLDER"));
     ASSERT_TRUE(contact().attributedPlaceholder());
-    EXPECT_EQ(contact().attributedPlaceholder()->foregroundColor, gColorTextGray) << "seen on the row's tint";
+    EXPECT_EQ(contact().attributedPlaceholder()->foregroundColor, gColorTextLightGray) << "seen on the row's tint";
     fx.driver.type(std::string(23, '1'));
     fx.driver.paste("23");
     EXPECT_EQ(contact().text(), std::string(23, '1')) << "a paste past 24 is refused whole";

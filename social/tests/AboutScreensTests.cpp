@@ -106,9 +106,15 @@ TEST_F(AboutScreenTest, TheCheckComparesVersionsFieldByFieldAsTheApplicationDele
         fx.appServer.setHoldReplies(false);
         fx.appServer.releaseHeldReplies();
         ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
-        EXPECT_EQ(finalMessages[0], c.upToDate ? pf::localizedString("UP_TO_DATE") : "");
+        EXPECT_EQ(finalMessages[0], "") << "the indicator closes";
         if (c.upToDate) {
+            // The answer is a toast once the indicator has gone, as long as the app's other toasts: still there a
+            // second and a half later.
+            ASSERT_TRUE(fx.driver.waitFor([&] { return toastText() == pf::localizedString("UP_TO_DATE"); }, 2));
+            EXPECT_FALSE(waiting());
             fx.driver.screenshot("up-to-date", 2);
+            fx.driver.advance(1.5);
+            EXPECT_EQ(toastText(), pf::localizedString("UP_TO_DATE"));
         }
         EXPECT_FALSE(about->isChecking()) << "the observers leave with the reply";
         // One bare request.
@@ -140,9 +146,12 @@ TEST_F(AboutScreenTest, AFailedOrWronglyTypedCheckClosesTheIndicatorAndLaterRepl
         fx.appServer.setReply(ZRCommand::CheckVersion, c.body);
         fx.driver.tap(*row(*about, 1));
         ASSERT_TRUE(waitUntil([&] { return finalMessages.size() == 1; }));
-        EXPECT_EQ(finalMessages[0], c.message);
+        EXPECT_EQ(finalMessages[0], "") << "the indicator closes without a message of its own";
+        if (*c.message) {
+            EXPECT_TRUE(fx.driver.waitFor([&] { return toastText() == c.message; }, 2)) << "the toast tells";
+        }
         EXPECT_FALSE(about->isChecking());
-        fx.settle(3);
+        fx.settle(4);
         EXPECT_FALSE(waiting());
     }
     // A reply nobody asked for (the session's own check) now finds the screen idle.

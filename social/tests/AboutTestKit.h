@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/ui/kit/UILabel.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
 
 namespace abouttest {
@@ -63,11 +64,23 @@ protected:
         auto activity = ZRViewController::sharedActivityView();
         return activity && activity->superview();
     }
-    // From now on, the waiting indicator's text once the screens have heard each notification of these names.
+    // The toast's text while it shows; empty without one.
+    static std::string toastText() {
+        auto toast = KXToastView::sharedInstance();
+        if (!toast->superview() || toast->state() == KXToastView::kFadingOut || !toast->textLabel()) {
+            return {};
+        }
+        return toast->textLabel()->text();
+    }
+    // From now on, the message a person reads once the screens have heard each notification of these names: the
+    // waiting indicator's text, else the toast's.
     void recordFinalMessages(std::initializer_list<const char*> names) {
         for (const char* name : names) {
             pf::NotificationCenter::defaultCenter().addObserver(mToken, name, nullptr, [this](const pf::Notification&) {
-                pf::DispatchQueue::main()->async([this] { finalMessages.push_back(waitingText()); });
+                pf::DispatchQueue::main()->async([this] {
+                    const std::string waiting = waitingText();
+                    finalMessages.push_back(waiting.empty() ? toastText() : waiting);
+                });
             });
         }
     }

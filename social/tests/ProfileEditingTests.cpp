@@ -394,15 +394,28 @@ TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal
     EXPECT_EQ(uploads(), 0u);
 }
 
+// Names in letters the rule does not take (Hebrew, Arabic) are refused with a message that names the letters it
+// takes: Latin ones.
 TEST_F(ProfileEditingTest, ANameTypedWithEmojiAndArabicAndSavedFromTheBarSaysWhyItIsRefused) {
     open();
-    ASSERT_TRUE(fx.driver.focus(*screen->nameTextField()));
-    screen->nameTextField()->selectAll();
-    fx.driver.type("Nora\xf0\x9f\x98\x80\xd9\x86\xd9\x88\xd8\xb1\xd8\xa7"); // Nora, a smile, Arabic "Nora"
-    fx.driver.tap(*fx.driver.findText(pf::localizedString("SAVE")));
-    fx.driver.drain();
-    EXPECT_EQ(indicatorTitle(), pf::localizedString("NICK_NAME_FORMAT_PROMPT")) << "a refused save says why";
-    fx.settle(3);
+    // Nora, a smile, Arabic "Nora"; "Hi", Hebrew and Arabic "hello".
+    const char* names[] = {
+        "Nora\xf0\x9f\x98\x80\xd9\x86\xd9\x88\xd8\xb1\xd8\xa7",
+        "Hi_\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d_\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fx.driver.focus(*screen->nameTextField()));
+        screen->nameTextField()->selectAll();
+        fx.driver.type(name);
+        fx.driver.tap(*fx.driver.findText(pf::localizedString("SAVE")));
+        fx.driver.drain();
+        EXPECT_EQ(indicatorTitle(), pf::localizedString("NICK_NAME_FORMAT_PROMPT")) << "a refused save says why";
+        EXPECT_NE(indicatorTitle().find("only Latin letters (a\u2013z, A\u2013Z), digits, underscores"),
+                  std::string::npos)
+            << indicatorTitle();
+        fx.settle(3);
+    }
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 

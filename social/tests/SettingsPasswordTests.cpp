@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRNavigationController.h"
 #include "core/packets/ZRCommand.h"
 #include "core/settings/ZRUserDefaultsManager.h"
@@ -215,6 +216,50 @@ TEST_F(PasswordTest, TheReturnKeyChainAndTheTableFollowingTheKeyboard) {
     EXPECT_FALSE(screen->textField(1)->isFirstResponder());
     EXPECT_EQ(screen->tableView()->frame().size.height, page.size.height);
     EXPECT_EQ(texts(), (std::vector<std::string>{"abc", "", "secret"}));
+}
+
+// The three hints are drawn in the light grey of the app's other placeholders, readable on the dark rows.
+TEST_F(PasswordTest, TheHintsShowInTheLightGreyOfTheOtherPlaceholders) {
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(screen->textField(i)->attributedPlaceholder());
+        EXPECT_FALSE(screen->textField(i)->attributedPlaceholder()->string.empty());
+        EXPECT_EQ(screen->textField(i)->attributedPlaceholder()->foregroundColor, gColorTextLightGray);
+    }
+}
+
+// Save with two new passwords that differ: the alert holds the keyboard. Typing goes nowhere (the confirmation keeps
+// its six characters), Tab and Shift+Tab move no focus, a tap behind it reaches nothing; Return takes its OK, and the
+// confirmation has the focus again as it was and takes the keys that follow.
+TEST_F(PasswordTest, KeysUnderTheMismatchAlertGoNowhereAndTheConfirmationHasItsFocusBack) {
+    ZRUserDefaultsManager::sharedInstance()->setMyPassword(NSString_MD5::md5String("123456"));
+    fill("123456", "abcdef", "abcdeg");
+    auto* confirmation = screen->textField(2);
+    ASSERT_TRUE(confirmation->isFirstResponder());
+    const pf::Range selected = confirmation->selectedRange();
+    fx.driver.tap(*fx.driver.findText(pf::localizedString("SAVE")));
+    ASSERT_TRUE(pf::UIAlertView::frontAlert());
+    EXPECT_EQ(pf::UIAlertView::frontAlert()->message(), pf::localizedString("NEW_PASSWORD_NOT_MATCHED"));
+    fx.driver.type("zzz");
+    fx.driver.backspace();
+    EXPECT_FALSE(fx.driver.tab(true));
+    EXPECT_FALSE(fx.driver.tab());
+    const pf::CGRect old = screen->textField(0)->convertRectToView(screen->textField(0)->bounds(), nullptr);
+    fx.driver.tap(pf::CGPointMake(pf::CGRectGetMidX(old), pf::CGRectGetMidY(old)));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"123456", "abcdef", "abcdeg"}));
+    EXPECT_TRUE(confirmation->isFirstResponder());
+    ASSERT_TRUE(pf::UIAlertView::frontAlert()) << "the alert stays until a button is chosen";
+
+    fx.driver.pressReturn();
+    fx.settle();
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+    EXPECT_TRUE(confirmation->isFirstResponder());
+    EXPECT_EQ(confirmation->selectedRange(), selected);
+    EXPECT_FALSE(popped());
+    fx.driver.backspace();
+    fx.driver.type("f");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"123456", "abcdef", "abcdef"}));
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::ModifyPwd).empty());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 
-KMTextField::KMTextField() : mPlaceholderColor(gColorPlaceholder) {}
+KMTextField::KMTextField() : mPlaceholderColor(gColorTextLightGray) {}
 
 void KMTextField::setPlaceholder(const std::string& placeholder) {
     pf::AttributedString attributed;

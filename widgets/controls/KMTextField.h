@@ -5,8 +5,9 @@
 
 #include "platform/ui/kit/UITextField.h"
 
-// A text field whose placeholder is drawn in the palette's placeholder grey (53, 53, 53) rather than the platform's,
-// unless its owner gives another colour (that grey is barely seen on the dark sign-in screens).
+// A text field whose placeholder is drawn in the light grey of the app's other placeholders (178, 178, 178: the
+// search field's, the text views', the platform's), readable on the dark rows and screens, unless its owner gives
+// another colour.
 class KMTextField : public pf::UITextField {
 public:
     KMTextField();

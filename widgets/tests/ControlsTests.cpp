@@ -292,7 +292,7 @@ Pixel darkestPixel(const pf::UIImage& picture, CGRect area) {
     return darkest;
 }
 
-TEST_F(ControlsTest, KMTextFieldDrawsItsPlaceholderInThePaletteGrey) {
+TEST_F(ControlsTest, KMTextFieldDrawsItsPlaceholderInTheLightGreyOfThePlatformsPlaceholders) {
     auto window = showWindow();
     auto field = pf::UIView::create<KMTextField>(CGRectMake(10, 100, 300, 60));
     field->setFont(pf::UIFont::boldSystemFontOfSize(40));
@@ -304,14 +304,14 @@ TEST_F(ControlsTest, KMTextFieldDrawsItsPlaceholderInThePaletteGrey) {
     window->addSubview(plain);
     ASSERT_TRUE(field->attributedPlaceholder());
     EXPECT_EQ(field->attributedPlaceholder()->string, "Wallpaper");
-    EXPECT_EQ(field->attributedPlaceholder()->foregroundColor, gColorPlaceholder);
+    EXPECT_EQ(field->attributedPlaceholder()->foregroundColor, gColorTextLightGray);
     EXPECT_EQ(field->placeholder(), "Wallpaper");
     driver.drain();
     auto picture = pf::Renderer::render(2);
     Pixel ours = darkestPixel(*picture, CGRectMake(20, 200, 600, 120));
     Pixel platform = darkestPixel(*picture, CGRectMake(20, 400, 600, 120));
-    EXPECT_TRUE(near(ours, 53, 53, 53, 255, 4)) << toString(ours);
-    EXPECT_FALSE(near(platform, 53, 53, 53, 255, 20)) << toString(platform);
+    EXPECT_TRUE(near(ours, 178, 178, 178, 255, 4)) << toString(ours);
+    EXPECT_TRUE(near(platform, 178, 178, 178, 255, 4)) << toString(platform);
 
     // Empty keeps an empty grey placeholder; none clears it.
     field->setPlaceholder("");

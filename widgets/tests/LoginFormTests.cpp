@@ -143,7 +143,7 @@ TEST_F(LoginFormTest, ABasicChallengeOverHttpIsAnsweredThroughTheForm) {
     EXPECT_FALSE(controller->textFieldInRow(0, 1));
     EXPECT_EQ(user->placeholder(), "User");
     EXPECT_EQ(password->placeholder(), "Password");
-    EXPECT_EQ(user->attributedPlaceholder()->foregroundColor, gColorPlaceholder);
+    EXPECT_EQ(user->attributedPlaceholder()->foregroundColor, gColorTextLightGray);
     EXPECT_FALSE(user->isSecureTextEntry());
     EXPECT_TRUE(password->isSecureTextEntry());
     EXPECT_EQ(user->autocapitalizationType(), pf::UITextAutocapitalizationTypeNone);

@@ -518,4 +518,52 @@ TEST_F(UIRichTextTest, RecordsLayOutWithTheRegisteredRichText) {
     EXPECT_EQ(title->font(), pf::UIFont::systemFontOfSize(16));
 }
 
+// At most two lines: a text cut short ends its last line with "…" (7 points under the fixed measurer) right after
+// what fits before it; a run that would pass the width with it is shortened, a link staying a link; a text that
+// fits keeps every run. A campaign's brief is cut so.
+TEST_F(UIRichTextTest, ATextCutAtItsLastLineEndsWithAnEllipsis) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> runs;
+        float height;
+    } cases[] = {
+        {"two lines fit", "aaaaaa bbbbbbbb", {"T (0,1,42,18) aaaaaa", "T (0,20,56,18) bbbbbbbb"}, 38},
+        {"room left on the last line",
+         "aaaaaa bbbbbbbb cccccccccc dd",
+         {"T (0,1,42,18) aaaaaa", "T (0,20,56,18) bbbbbbbb", "T (56,20,7,18) \u2026"},
+         38},
+        {"the last run shortened",
+         "aaaaaa bbbbbbbbbbbbbb ccc",
+         {"T (0,1,42,18) aaaaaa", "T (0,20,91,18) bbbbbbbbbbbbb", "T (91,20,7,18) \u2026"},
+         38},
+        {"a link shortened stays a link",
+         "aaaaaa @bbbbbbbbbbbbb ccc",
+         {"T (0,1,42,18) aaaaaa", "L (0,20,91,18) @bbbbbbbbbbbb -> @bbbbbbbbbbbbb", "T (91,20,7,18) \u2026"},
+         38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = UIRichText::initWithText(c.text);
+        r->setMaximumLines(2);
+        r->setContrainedWidth(100);
+        r->layoutIfNeeded();
+        EXPECT_EQ(describeRuns(*r), c.runs);
+        EXPECT_FLOAT_EQ(r->size().height, c.height);
+        EXPECT_EQ(r->linkFrames().size(), r->linkNodes().size());
+    }
+
+    registerRichTextLayout();
+    const std::string line16 = "aaaaaaaaaa bbbbbbbbbb cccccccccc";
+    auto campaign =
+        KMCampaign::initWithDictionary(json(R"({"description":")" + line16 + " " + line16 + " " + line16 + R"("})"));
+    auto brief = std::dynamic_pointer_cast<UIRichText>(campaign->briefText());
+    ASSERT_TRUE(brief);
+    const auto runs = runsOf(*brief);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().token, "\u2026");
+    EXPECT_LE(pf::CGRectGetMaxX(runs.back().frame), 270);
+    EXPECT_LT(runs.back().frame.origin.y, campaign->briefHeight());
+}
+
 } // namespace

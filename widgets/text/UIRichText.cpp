@@ -110,6 +110,7 @@ public:
             if (end >= n) break;
             start = end + 1;
         }
+        truncate();
         inReadingOrder();
     }
 
@@ -188,6 +189,67 @@ private:
     void newLine() {
         x = 0;
         y += L;
+    }
+
+    // Past the maximum number of lines: the runs below the last line leave, and the last line makes room for "…"
+    // at its end (runs in text order, so that line's runs are the last ones placed).
+    void truncate() {
+        if (r._maximumLines <= 0) return;
+        const pf::CGFloat lastLine = 1 + pf::CGFloat(r._maximumLines - 1) * L;
+        auto below =
+            std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.line > lastLine + L / 2; });
+        if (below == placed.end()) return;
+        for (auto it = below; it != placed.end(); ++it)
+            drop(it->node);
+        placed.erase(below, placed.end());
+        const std::string ellipsis = "\u2026";
+        const pf::CGFloat E = measure(ellipsis).width;
+        while (!placed.empty() && placed.back().line == lastLine) {
+            Placed& p = placed.back();
+            const pf::CGRect f = p.node->frame();
+            if (f.origin.x + f.size.width + E <= W) break;
+            // The longest prefix of the run that leaves room for the ellipsis.
+            std::size_t fits = 0;
+            pf::CGSize fitSize{};
+            if (!p.face) {
+                std::size_t over = p.to - p.from;
+                while (over - fits > 1) {
+                    const std::size_t mid = fits + (over - fits) / 2;
+                    const pf::CGSize sz = measure(piece(p.from, p.from + mid));
+                    if (f.origin.x + sz.width + E > W) {
+                        over = mid;
+                    } else {
+                        fits = mid;
+                        fitSize = sz;
+                    }
+                }
+            }
+            if (fits == 0) {
+                drop(p.node);
+                placed.pop_back();
+                continue;
+            }
+            p.to = p.from + fits;
+            p.node->setToken(std::string(piece(p.from, p.to)));
+            p.node->setFrame(pf::CGRectMake(f.origin.x, f.origin.y, fitSize.width, f.size.height));
+            break;
+        }
+        const bool onLast = !placed.empty() && placed.back().line == lastLine;
+        const pf::CGFloat at = onLast ? pf::CGRectGetMaxX(placed.back().node->frame()) : 0;
+        const std::size_t end = placed.empty() ? 0 : placed.back().to;
+        r._textNodes.push_back(
+            std::make_shared<RTTextNode>(pf::CGRectMake(at, lastLine, E, U.height), ellipsis, r._font));
+        placed.push_back({r._textNodes.back().get(), end, end, false, lastLine});
+        lastBottom = lastLine + U.height;
+        for (const Placed& p : placed)
+            lastBottom = std::max(lastBottom, pf::CGRectGetMaxY(p.node->frame()));
+    }
+
+    // A run leaves the text.
+    void drop(RTNode* node) {
+        std::erase_if(r._textNodes, [&](const auto& n) { return n.get() == node; });
+        std::erase_if(r._linkNodes, [&](const auto& n) { return n.get() == node; });
+        std::erase_if(r._imageNodes, [&](const auto& n) { return n.get() == node; });
     }
 
     pf::CGSize measure(std::string_view s) const {
@@ -426,6 +488,13 @@ void UIRichText::setContrainedWidth(float width) {
     auto whole = [](float w) { return std::isfinite(w) && std::fabs(w) < 2e9f ? static_cast<long>(w) : 0L; };
     if (whole(width) == whole(_size.width)) return;
     _size.width = width;
+    _needsLayout = true;
+}
+
+void UIRichText::setMaximumLines(int lines) {
+    lines = std::max(lines, 0);
+    if (lines == _maximumLines) return;
+    _maximumLines = lines;
     _needsLayout = true;
 }
 

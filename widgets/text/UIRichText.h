@@ -40,6 +40,11 @@ public:
     // Does not mark the layout: set it before the first layout.
     void setLinkPrefix(bool linkPrefix) override { _linkPrefix = linkPrefix; }
     bool linkPrefix() const { return _linkPrefix; }
+    // Lines past the last one are left out, and the last one ends with "…" right after what fits before it: the
+    // runs that would reach past the width with it are shortened (a text or link run to its longest prefix that
+    // leaves room, whole code points) or left out (a face, a run with nothing left).
+    void setMaximumLines(int lines) override;
+    int maximumLines() const { return _maximumLines; }
     void layoutIfNeeded() override;
     // Lays the text out now, marked or not.
     void layoutFrames();
@@ -80,6 +85,7 @@ private:
     pf::CGSize _minCharSize;
     pf::CGSize _size;
     bool _linkPrefix = false;
+    int _maximumLines = 0;
     bool _needsLayout = false;
 };
 

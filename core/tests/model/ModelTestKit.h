@@ -65,9 +65,11 @@ struct GivenHeightRichText : ZRRichTextInterface {
     float width = 0;
     pf::UIFont font = pf::UIFont::systemFontOfSize(14);
     bool linkPrefix = false;
+    int maximumLines = 0;
     void setContrainedWidth(float w) override { width = w; }
     void setFont(const pf::UIFont& f) override { font = f; }
     void setLinkPrefix(bool l) override { linkPrefix = l; }
+    void setMaximumLines(int lines) override { maximumLines = lines; }
     void layoutIfNeeded() override {}
     pf::CGSize size() const override { return {width, height}; }
     pf::CGSize minCharSize() const override { return {4, lineHeight}; }

@@ -33,6 +33,7 @@
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIChoiceView.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIKeyViewLoop.h"
 #include "platform/ui/kit/UIResponder.h"
@@ -771,6 +772,9 @@ void DesktopDisplay::handleEvent(const void* raw) {
         if (!ours(e.text.windowID) && e.text.windowID != 0) {
             return;
         }
+        if (UIChoiceView::takeKey(UIChoiceView::Key::Other)) {
+            return; // an alert or a sheet holds the keyboard: nothing is typed behind it
+        }
         std::string text = wellFormedUtf8(e.text.text, boundedLength(e.text.text, sizeof e.text.text));
         for (const auto& key : composedCharacters(text)) {
             auto* input = firstTextInput();
@@ -783,6 +787,9 @@ void DesktopDisplay::handleEvent(const void* raw) {
     }
     case SDL_TEXTEDITING: {
         if (!ours(e.edit.windowID) && e.edit.windowID != 0) {
+            return;
+        }
+        if (UIChoiceView::takeKey(UIChoiceView::Key::Other)) {
             return;
         }
         auto* input = firstTextInput();
@@ -805,6 +812,13 @@ void DesktopDisplay::handleEvent(const void* raw) {
     }
     case SDL_KEYDOWN: {
         if (!ours(e.key.windowID) && e.key.windowID != 0) {
+            return;
+        }
+        // While an alert or a sheet shows, the keyboard is its own: Return, Escape, and nothing else.
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (UIChoiceView::takeKey(sym == SDLK_RETURN || sym == SDLK_KP_ENTER ? UIChoiceView::Key::Return
+                                  : sym == SDLK_ESCAPE                       ? UIChoiceView::Key::Escape
+                                                                             : UIChoiceView::Key::Other)) {
             return;
         }
         bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
 
@@ -27,6 +30,44 @@ long UIChoiceView::firstOtherButtonIndex() const {
         }
     }
     return -1;
+}
+
+long UIChoiceView::defaultButtonIndex() const {
+    long other = firstOtherButtonIndex();
+    if (other >= 0) {
+        return other;
+    }
+    return mCancelIndex >= 0 && mCancelIndex < numberOfButtons() ? mCancelIndex : -1;
+}
+
+std::shared_ptr<UIChoiceView> UIChoiceView::keyboardOwner() {
+    if (auto alert = UIAlertView::frontAlert()) {
+        return alert;
+    }
+    auto sheet = UIActionSheet::frontSheet();
+    UIWindow* window = sheet ? sheet->window() : nullptr;
+    if (window && !window->isHidden()) {
+        return sheet;
+    }
+    return nullptr;
+}
+
+bool UIChoiceView::takeKey(Key key) {
+    auto owner = keyboardOwner();
+    if (!owner) {
+        return false;
+    }
+    switch (key) {
+    case Key::Return:
+        owner->clickButtonAtIndex(owner->defaultButtonIndex());
+        break;
+    case Key::Escape:
+        owner->clickButtonAtIndex(owner->cancelButtonIndex());
+        break;
+    case Key::Other:
+        break;
+    }
+    return true;
 }
 
 void UIChoiceView::rebuildButtons() {

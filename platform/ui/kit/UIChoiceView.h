@@ -26,11 +26,23 @@ public:
     void setCancelButtonIndex(long index) { mCancelIndex = index; }
     // The first button that is neither the cancel nor the destructive button; -1 when none.
     long firstOtherButtonIndex() const;
+    // The button the Return key takes: the first other button, else the cancel button; -1 when neither exists.
+    long defaultButtonIndex() const;
 
     bool isVisible() const { return mVisible; }
     void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
     // A tap on the button: clicked, then the dismissal with its index.
     void clickButtonAtIndex(long index);
+
+    // The keyboard's owner while a choice shows: the alert in front, else the action sheet shown last while it lies
+    // in a shown window; null when neither shows.
+    static std::shared_ptr<UIChoiceView> keyboardOwner();
+    enum class Key { Return, Escape, Other };
+    // A key a person pressed (or text typed, Other) while a choice shows belongs to it: Return taps its default
+    // button, Escape its cancel button (nothing without one), any other key goes nowhere. The first responder
+    // behind it is left as it is (its text, selection and focus), so it has them again when the choice closes.
+    // Answers whether a choice took the key; false (nothing done) when none shows and the key goes on as usual.
+    static bool takeKey(Key key);
 
 protected:
     // The views of one kind that show, back to front, and how many of their dismissals are still to end.

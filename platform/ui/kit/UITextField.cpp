@@ -295,6 +295,12 @@ void UITextField::drawRect(CGRect) {
         }
     } else {
         drawTextInRect(mEditing ? shifted : textRectForBounds(bounds()));
+        if (mEditing) {
+            UIFont font = fontForDrawing();
+            std::string shown = displayedText();
+            drawSelectedText(shown, textLineRect(shifted, shown, font), font, UILineBreakModeClip, mAlignment, 1,
+                             displayedRange(selectedRange()));
+        }
     }
     if (scroll > 0) {
         CGContextRestoreGState(c);

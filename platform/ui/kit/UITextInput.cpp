@@ -68,7 +68,11 @@ Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16) {
 // ---- selection and caret
 
 UIColor textSelectionColor() {
-    return UIColor::colorWithRed(0.0f, 0.48f, 1.0f, 0.25f);
+    return UIColor::colorWithRed(0.75f, 0.87f, 1.0f, 1.0f);
+}
+
+UIColor selectedTextColor() {
+    return UIColor::colorWithWhite(0.05f, 1.0f);
 }
 
 UIColor textCaretColor() {
@@ -96,6 +100,27 @@ void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, U
         CGContextSetFillColorWithColor(c, textCaretColor());
         CGContextFillRect(c, CGRectMake(x, at.origin.y, kTextCaretWidth, at.size.height));
     }
+    CGContextRestoreGState(c);
+}
+
+void drawSelectedText(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
+                      UITextAlignment alignment, int maxLines, Range selected) {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c || selected.length == 0) {
+        return;
+    }
+    const auto runs = UIStringDrawing::rectsForRange(c, text, rect, font, mode, alignment, maxLines, selected);
+    if (runs.empty()) {
+        return;
+    }
+    CGContextSaveGState(c);
+    CGContextBeginPath(c);
+    for (const CGRect& run : runs) {
+        CGContextAddRect(c, run);
+    }
+    CGContextClip(c);
+    CGContextSetFillColorWithColor(c, selectedTextColor());
+    UIStringDrawing::drawInContext(c, text, rect, font, mode, alignment, maxLines);
     CGContextRestoreGState(c);
 }
 

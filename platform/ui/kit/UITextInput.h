@@ -24,8 +24,12 @@ Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16);
 
 // ---- what a text input being edited draws under its text
 
-// The selection's colour (a light, translucent blue behind the glyphs) and the caret's (the same blue, opaque).
+// The selection's colour: one opaque light blue behind the glyphs of every field and text view, whatever lies behind
+// them (a translucent one took the colour of a dark field and showed dark navy there). The selected glyphs are
+// drawn over it in the selected text's colour (near black), so they read on it whatever the text's own colour. The
+// caret's colour is a deeper blue, opaque.
 UIColor textSelectionColor();
+UIColor selectedTextColor();
 UIColor textCaretColor();
 inline constexpr CGFloat kTextCaretWidth = 2;
 // Draws the selected range of the text as drawInContext lays it out in the rectangle with the same arguments: the
@@ -33,6 +37,10 @@ inline constexpr CGFloat kTextCaretWidth = 2;
 // its line's height, from the caret's place on, kept inside the rectangle). Called before the text is drawn.
 void drawTextSelection(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
                        UITextAlignment alignment, int maxLines, Range selected);
+// Draws the text again, with the same arguments, inside the selected range's runs only, in the selected text's
+// colour. Called after the text is drawn; nothing for an empty range.
+void drawSelectedText(std::string_view text, CGRect rect, const UIFont& font, UILineBreakMode mode,
+                      UITextAlignment alignment, int maxLines, Range selected);
 
 // ---- text input traits (kept; the keyboard is simulated)
 

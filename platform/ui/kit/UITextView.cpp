@@ -108,6 +108,9 @@ void UITextView::drawRect(CGRect) {
     auto c = UIGraphicsGetCurrentContext();
     CGContextSetFillColorWithColor(c, mTextColor);
     UIStringDrawing::drawInContext(c, text(), rect, mFont, UILineBreakModeWordWrap, mAlignment, 0);
+    if (mEditing) {
+        drawSelectedText(text(), rect, mFont, UILineBreakModeWordWrap, mAlignment, 0, selectedRange());
+    }
 }
 
 // ---- editing

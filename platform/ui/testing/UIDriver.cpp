@@ -209,8 +209,25 @@ bool UIDriver::focus(UIView& view) {
     return took;
 }
 
+namespace {
+
+// While an alert or a sheet shows, a key goes to it as the desktop's keys do; answers whether it did (the loop
+// then drained).
+bool keyTakenByChoice(UIDriver& driver, UIChoiceView::Key key) {
+    if (!UIChoiceView::takeKey(key)) {
+        return false;
+    }
+    driver.drain();
+    return true;
+}
+
+} // namespace
+
 void UIDriver::type(const std::string& text) {
     for (const auto& key : composedCharacters(text)) {
+        if (keyTakenByChoice(*this, key == "\n" ? UIChoiceView::Key::Return : UIChoiceView::Key::Other)) {
+            continue;
+        }
         auto* input = textInput("type");
         if (!input) {
             return;
@@ -221,6 +238,9 @@ void UIDriver::type(const std::string& text) {
 }
 
 void UIDriver::paste(const std::string& text) {
+    if (keyTakenByChoice(*this, UIChoiceView::Key::Other)) {
+        return;
+    }
     if (auto* input = textInput("paste")) {
         input->paste(text);
         drain();
@@ -228,12 +248,18 @@ void UIDriver::paste(const std::string& text) {
 }
 
 bool UIDriver::tab(bool backwards) {
+    if (keyTakenByChoice(*this, UIChoiceView::Key::Other)) {
+        return false;
+    }
     bool moved = moveFocusToNextKeyView(backwards);
     drain();
     return moved;
 }
 
 void UIDriver::markText(const std::string& text) {
+    if (keyTakenByChoice(*this, UIChoiceView::Key::Other)) {
+        return;
+    }
     if (auto* input = textInput("markText")) {
         input->setMarkedText(text, Range{utf16Length(text), 0});
         drain();
@@ -241,6 +267,9 @@ void UIDriver::markText(const std::string& text) {
 }
 
 void UIDriver::backspace() {
+    if (keyTakenByChoice(*this, UIChoiceView::Key::Other)) {
+        return;
+    }
     if (auto* input = textInput("backspace")) {
         input->deleteBackward();
         drain();
@@ -248,6 +277,9 @@ void UIDriver::backspace() {
 }
 
 void UIDriver::pressReturn() {
+    if (keyTakenByChoice(*this, UIChoiceView::Key::Return)) {
+        return;
+    }
     if (auto* input = textInput("pressReturn")) {
         input->pressReturn();
         drain();

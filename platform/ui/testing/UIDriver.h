@@ -83,7 +83,9 @@ public:
     // The store's product page shown is closed by its Done. Answers false when none is shown.
     bool finishStoreView();
 
-    // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise)
+    // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise). While an
+    // alert or an action sheet shows, they go to it as the desktop's do (UIChoiceView::takeKey): a line break or
+    // pressReturn() takes its default button, the rest (Tab included) goes nowhere.
     // Makes the view first responder, as a tap on it would; answers whether it took the focus.
     bool focus(UIView& view);
     // Types the text one composed character at a time; a line break presses return.

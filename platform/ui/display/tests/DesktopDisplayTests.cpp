@@ -31,12 +31,14 @@
 #include "platform/ui/kit/CALayer.h"
 #include "platform/ui/kit/MainThreadCheck.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIActionSheet.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIDevice.h"
 #include "platform/ui/kit/UIPageViewController.h"
-#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UIScreen.h"
+#include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UITableView.h"
 #include "platform/ui/kit/UITableViewCell.h"
 #include "platform/ui/kit/UITextField.h"
@@ -1083,6 +1085,147 @@ TEST(DesktopDisplay, APagerOfListsTurnsOnASwipeAcrossAndScrollsOnADragAlong) {
     drag(300, 800, 310, 300, 0.01); // up the list: it scrolls, the page stays
     EXPECT_EQ(shown(), 0);
     EXPECT_GT(source->tables[0]->contentOffset().y, 100);
+}
+
+// What the person chose on an alert or a sheet.
+class ChoiceLog : public UIAlertViewDelegate, public UIActionSheetDelegate {
+public:
+    std::vector<long> clicked;
+    void alertViewClickedButtonAtIndex(UIAlertView&, long index) override { clicked.push_back(index); }
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, long index) override { clicked.push_back(index); }
+};
+
+// An alert over a form whose second field has the focus, part of its text selected. Every key but Return and Escape
+// goes nowhere: no text, composition, deletion, selection, focus move, clipboard edit or turn reaches the form, and
+// the pointer reaches only the alert. Return takes the alert's default button, Escape its cancel button; then the
+// field has the focus again, its text and selection as they were, and takes keys again. A sheet holds the keyboard
+// the same way.
+TEST(DesktopDisplay, AnAlertOrASheetHoldsTheKeyboardAndThePointerAndTheFieldBehindHasItsFocusBack) {
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto first = UIView::create<UITextField>(CGRectMake(10, 60, 300, 31));
+    auto confirm = UIView::create<UITextField>(CGRectMake(10, 110, 300, 31));
+    confirm->setSecureTextEntry(true);
+    auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    button->setFrame(CGRectMake(10, 450, 300, 44));
+    int behindTaps = 0;
+    button->addAction([&](UIControl&, UIEvent*) { ++behindTaps; }, UIControlEventTouchUpInside);
+    fx.window->addSubview(first);
+    fx.window->addSubview(confirm);
+    fx.window->addSubview(button);
+    confirm->becomeFirstResponder();
+    fx.pump();
+    fx.text("abcdeg");
+    confirm->setSelectedRange(Range{2, 3});
+    SDL_SetClipboardText("pasted");
+    auto log = std::make_shared<ChoiceLog>();
+    auto alert = UIAlertView::createWithTitle("Error", "The two new passwords differ.", log, std::string("OK"));
+    alert->show();
+    fx.pump();
+    const UIDeviceOrientation upright = UIDevice::currentDevice().orientation();
+    auto untouched = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(confirm->isFirstResponder());
+        EXPECT_EQ(confirm->text(), "abcdeg");
+        EXPECT_EQ(confirm->selectedRange(), (Range{2, 3}));
+        EXPECT_FALSE(confirm->markedTextRange());
+        EXPECT_EQ(first->text(), "");
+        EXPECT_EQ(UIDevice::currentDevice().orientation(), upright);
+        EXPECT_TRUE(log->clicked.empty());
+        EXPECT_TRUE(alert->isVisible());
+    };
+    fx.text("zzz");
+    untouched("typed text");
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = fx.display->windowID();
+    std::snprintf(edit.edit.text, sizeof edit.edit.text, "%s", "ni");
+    edit.edit.start = 2;
+    fx.push(edit);
+    untouched("a composition");
+    const struct {
+        SDL_Keycode key;
+        Uint16 mod;
+    } keys[] = {{SDLK_TAB, KMOD_LSHIFT},  {SDLK_TAB, KMOD_NONE},  {SDLK_BACKSPACE, KMOD_NONE},
+                {SDLK_LEFT, KMOD_LSHIFT}, {SDLK_HOME, KMOD_NONE}, {SDLK_a, KMOD_LCTRL},
+                {SDLK_x, KMOD_LCTRL},     {SDLK_v, KMOD_LCTRL},   {SDLK_LEFT, KMOD_LCTRL}};
+    for (const auto& k : keys) {
+        fx.key(k.key, k.mod);
+        untouched(SDL_GetKeyName(k.key));
+    }
+    // The pointer: the form and the button behind the alert take nothing; the alert's own button takes the click.
+    for (CGPoint at : {CGPointMake(160, 75), CGPointMake(160, 472)}) {
+        fx.mouse(SDL_MOUSEBUTTONDOWN, int(at.x * 2), int(at.y * 2));
+        fx.mouse(SDL_MOUSEBUTTONUP, int(at.x * 2), int(at.y * 2));
+        untouched("a click behind the alert");
+    }
+    EXPECT_EQ(behindTaps, 0);
+
+    // Return: the default (here the only) button; the alert leaves on the next pass and the field has its focus.
+    fx.key(SDLK_RETURN);
+    EXPECT_EQ(log->clicked, (std::vector<long>{0}));
+    fx.pump();
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(UIAlertView::frontAlert());
+    EXPECT_TRUE(confirm->isFirstResponder());
+    EXPECT_EQ(confirm->text(), "abcdeg");
+    EXPECT_EQ(confirm->selectedRange(), (Range{2, 3}));
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
+    fx.key(SDLK_END);
+    fx.text("h");
+    EXPECT_EQ(confirm->text(), "abcdegh");
+
+    // Two buttons: Escape takes the cancel button, Return the other one; a click on a button takes that one.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        long chosen;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { fx.key(SDLK_ESCAPE); }, 0},
+        {"Return", [&] { fx.key(SDLK_KP_ENTER); }, 1},
+        {"a click on Cancel",
+         [&] {
+             // The cancel button is the left half of the alert's row of buttons.
+             CGRect b = alert->convertRectToView(alert->bounds(), nullptr);
+             int x = int((b.origin.x + b.size.width / 4) * 2), y = int((CGRectGetMaxY(b) - 22) * 2);
+             fx.mouse(SDL_MOUSEBUTTONDOWN, x, y);
+             fx.mouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->clicked.clear();
+        alert = UIAlertView::createWithTitle("Leave?", "", log, std::string("Cancel"), {"Leave"});
+        alert->show();
+        fx.pump();
+        fx.text("q");
+        c.act();
+        EXPECT_EQ(log->clicked, (std::vector<long>{c.chosen}));
+        fx.pump();
+        EXPECT_FALSE(UIAlertView::frontAlert());
+        EXPECT_TRUE(confirm->isFirstResponder());
+        EXPECT_EQ(confirm->text(), "abcdegh");
+    }
+
+    // A sheet: typing goes nowhere, Escape takes its cancel button (the last), and the field is as it was.
+    log->clicked.clear();
+    auto sheet = UIActionSheet::createWithTitle("", log, std::string("Cancel"), std::nullopt, {"Take photo"});
+    sheet->showInView(fx.window);
+    fx.driver.settle(5);
+    fx.text("zz");
+    fx.key(SDLK_BACKSPACE);
+    fx.key(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_TRUE(log->clicked.empty());
+    EXPECT_EQ(confirm->text(), "abcdegh");
+    fx.key(SDLK_ESCAPE);
+    EXPECT_EQ(log->clicked, (std::vector<long>{1}));
+    fx.pump();
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_TRUE(confirm->isFirstResponder());
+    fx.text("i");
+    EXPECT_EQ(confirm->text(), "abcdeghi");
 }
 
 } // namespace

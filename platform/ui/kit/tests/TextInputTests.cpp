@@ -1102,5 +1102,55 @@ TEST(TextField, ALongTextMovesLeftToShowItsCaret) {
     fx.driver.settle(1);
 }
 
+// One selection colour everywhere: the same opaque light blue behind a selection in a dark field with white text and
+// in a white one with black text (a translucent blue showed dark navy on the dark field), the selected glyphs drawn
+// near black over it, so that they read on it in both.
+TEST(TextField, TheSelectionIsTheSameLightBlueOnADarkFieldAndOnAWhiteOne) {
+    TextFixture fx;
+    std::shared_ptr<TraceFieldDelegate> d1, d2;
+    auto dark = fx.field("dark", &d1, 100);
+    dark->setBackgroundColor(UIColor::colorWithWhite(42 / 255.f, 1));
+    dark->setTextColor(UIColor::whiteColor());
+    auto white = fx.field("white", &d2, 200);
+    white->setBackgroundColor(UIColor::whiteColor());
+    white->setTextColor(UIColor::blackColor());
+    const UIColor blue = textSelectionColor();
+    ASSERT_FLOAT_EQ(blue.a, 1);
+    const int br = int(blue.r * 255 + 0.5f), bg = int(blue.g * 255 + 0.5f), bb = int(blue.b * 255 + 0.5f);
+    EXPECT_GT(bb, br + 40) << "a light blue";
+    EXPECT_GT(br, 150) << "a light blue";
+    // Pixels of the field's picture in the selection's blue, and near black ones.
+    auto count = [&](UITextField& f, int& selection, int& nearBlack) {
+        fx.driver.drain();
+        auto picture = Renderer::render(f, 1);
+        selection = nearBlack = 0;
+        for (int y = 0; y < 31; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const std::uint32_t p = pixelAt(*picture, CGFloat(x), CGFloat(y));
+                selection += pixelNear(p, br, bg, bb, 3) ? 1 : 0;
+                nearBlack += int((p >> 16) & 0xFF) < 30 && int((p >> 8) & 0xFF) < 30 && int(p & 0xFF) < 30 ? 1 : 0;
+            }
+        }
+    };
+    for (auto* f : {dark.get(), white.get()}) {
+        SCOPED_TRACE(f == dark.get() ? "dark" : "white");
+        ASSERT_TRUE(fx.driver.focus(*f));
+        fx.driver.type("13800000000");
+        f->selectAll();
+        int selection = 0, nearBlack = 0;
+        count(*f, selection, nearBlack);
+        EXPECT_GT(selection, 300) << "the selection is not the light blue";
+        EXPECT_GT(nearBlack, 20) << "the selected glyphs are not drawn dark";
+        if (f == dark.get()) {
+            // Unselected, the dark field's glyphs are white again.
+            f->setSelectedRange(Range{11, 0});
+            count(*f, selection, nearBlack);
+            EXPECT_EQ(selection, 0);
+            EXPECT_EQ(nearBlack, 0);
+        }
+    }
+    fx.driver.settle(1);
+}
+
 } // namespace
 } // namespace pf
