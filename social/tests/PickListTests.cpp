@@ -297,7 +297,7 @@ TEST(ZRMyPersonalVideoListViewController, GoldenWithAChoice) {
     PickScene s(fx);
     s.present();
     ASSERT_TRUE(s.waitForPage(1));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     s.tapTile(1, 1);
     fx.settle(3);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "pick_list", fx.driver.describe());
@@ -474,7 +474,7 @@ TEST(ZRUserPraiseListViewController, AppearingWhileTheFirstPageIsOutShowsTheRefr
     EXPECT_TRUE(gone.expired());
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
 }
 
 TEST(ZRUserPraiseListViewController, TheCentreHeadersPraiseCountOpensItForItsUser) {

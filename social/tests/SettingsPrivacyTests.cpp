@@ -254,7 +254,7 @@ TEST_F(PrivacyTest, LeavingWhileARequestIsOutHearsNoAnswer) {
     privacy.reset();
     EXPECT_TRUE(gone.expired());
     ASSERT_TRUE(fx.appServer.push(ZRCommand::SetPrivacy, rid, reply(0)));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
     EXPECT_EQ(storedFlags(), (Flags{false, 0, 0})) << "no screen took the values";
 }
 

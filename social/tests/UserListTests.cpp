@@ -499,7 +499,7 @@ TEST(AddContactViewController, WronglyTypedRepliesDoNotCrash) {
         SCOPED_TRACE(reply);
         fx.appServer.queueReply(ZRCommand::FindUser, reply);
         s.find();
-        fx.waitForServers([&] { return ZRViewController::sharedActivityView() == nullptr; }, 2);
+        ASSERT_TRUE(fx.waitForAnswers());
         fx.settle(3);
     }
     EXPECT_TRUE(fx.screens->requests.empty());
