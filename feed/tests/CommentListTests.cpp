@@ -643,6 +643,7 @@ TEST(CommentList, MadeFromAVideoIdItWaitsForTheDetailAndAsksAgainAfterAFailure) 
     fx.navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(fx.waitForServers([&] { return screen->currentPage() == 1; }));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(kDetail).size(), 2u);
     ASSERT_TRUE(screen->user());
     EXPECT_EQ(screen->user()->userId(), static_cast<std::uint32_t>(kOwnerId));

@@ -147,6 +147,7 @@ TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUnt
     // Shown only: nothing stored or sent.
     fx.settle(1);
     EXPECT_EQ(storedCount(kAnn), 0u);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
     // The user's video of the pair is drawn in the grey bubble.
     auto table = chat->tableView();
@@ -237,6 +238,7 @@ TEST_F(ChatScreenRules, EmptyAndVeryLongTextsAndACorruptDatabase) {
     // The box sends no empty text.
     send(*chat, "");
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
     // A long text goes out whole and lays out.
     std::string longText;
@@ -579,6 +581,7 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
                                         pf::localizedString("CANCEL")}));
     sheet.tap(pf::localizedString("CANCEL"));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::AddToBlackList).empty());
 
     // A report and a black-list request under way together: each reply ends its own.

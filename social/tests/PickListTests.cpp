@@ -137,6 +137,7 @@ TEST(ZRMyPersonalVideoListViewController, PageOneAtCreationOnAuthorizationAndOnA
     s.screen->viewWillAppear(false);
     s.screen->viewDidAppear(false);
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(s.sent(), 3u);
 }
 
@@ -390,6 +391,7 @@ TEST(ZRUserPraiseListViewController, OneRequestAtATimeAndAFailedNextPageTakesThe
     s.screen->sendRequestForPage(7);
     ASSERT_TRUE(fx.waitForServers([&] { return s.sent() == 2; }));
     fx.settle(0.5);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(s.sent(), 2u);
     EXPECT_EQ(bodies(fx, kUserPraisers)[1]->longLongForKey("currentPage"), 2);
     fx.appServer.setHoldReplies(false);

@@ -390,6 +390,7 @@ TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal
         KXToastView::resetSharedInstance();
     }
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
     EXPECT_EQ(uploads(), 0u);
 }
@@ -403,6 +404,7 @@ TEST_F(ProfileEditingTest, ANameTypedWithEmojiAndArabicAndSavedFromTheBarSaysWhy
     fx.driver.drain();
     EXPECT_EQ(indicatorTitle(), pf::localizedString("NICK_NAME_FORMAT_PROMPT")) << "a refused save says why";
     fx.settle(3);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 
@@ -416,6 +418,7 @@ TEST_F(ProfileEditingTest, AStoredAgeOfZeroShowsZeroAndAsksForAValidAge) {
     EXPECT_EQ(indicatorTitle(), pf::localizedString("NEED_RIGHT_AGE"));
     EXPECT_EQ(screen->ageTextField()->text(), "");
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 
@@ -531,6 +534,7 @@ TEST_F(ProfileEditingTest, TheAvatarGoesUpBeforeTheRequestAndAFailedUploadIsRetr
     EXPECT_TRUE(screen->newPhotoPath());
     EXPECT_TRUE(pf::FileUtil::exists(UserSettingsViewController::photoPath()));
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 
     // The next save uploads it again, then sends its address.
@@ -578,6 +582,7 @@ TEST_F(ProfileEditingTest, APhotoUploadedBeforeARefusedFieldIsSentWithTheNextSav
     EXPECT_EQ(uploads(), 1u) << "the upload comes before the checks";
     EXPECT_FALSE(screen->newPhotoPath());
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 
     // The name back as it was: the uploaded photo still counts as a change and goes out without a new upload.
