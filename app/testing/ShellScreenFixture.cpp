@@ -240,6 +240,7 @@ ShellScreenFixture::ShellScreenFixture(AppData data)
         << " frames, " << appServer.frames(kSignInCommand).size() << " sign-ins";
 
     forgetSignInFeed();
+    mRequestsOutAtStart = requestsOut();
 
     window = pf::UIView::create<pf::UIWindow>(gScreenBounds);
     window->setBackgroundColor(gColorBackground);
@@ -338,17 +339,41 @@ bool ShellScreenFixture::waitForPictures(double realSeconds) {
     return true;
 }
 
+std::set<std::pair<std::uint32_t, std::uint32_t>> ShellScreenFixture::requestsOut() {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> out;
+    networkCenter->performAndWait([&out](NFNetworkCenter& center) {
+        if (const auto& session = center.session()) {
+            for (const auto* packets : {&session->routingPackets(), &session->unsentPackets()}) {
+                for (const auto& packet : *packets) {
+                    out.emplace(packet->commandId(), packet->rid());
+                }
+            }
+        }
+    });
+    return out;
+}
+
 bool ShellScreenFixture::waitForAnswers(double realSeconds) {
-    // The pass of the network thread that takes a request off the route hands its answer to the main thread.
+    // A request waits for its answer until the app server has taken its frame without answering it (nothing
+    // scripted for it) or it was out before the test began (the sign-in's feed, forgotten). The pass of the network
+    // thread that takes a request off the route hands its answer to the main thread.
     return waitForOutside(
         [this] {
-            bool none = true;
-            networkCenter->performAndWait([&none](NFNetworkCenter& center) {
-                if (const auto& session = center.session()) {
-                    none = session->routingPackets().empty() && session->unsentPackets().empty();
+            const auto unanswered = appServer.unseededFrames();
+            const auto frames = appServer.frames();
+            for (const auto& request : requestsOut()) {
+                if (mRequestsOutAtStart.count(request)) {
+                    continue;
                 }
-            });
-            return none;
+                const auto same = [&request](const pf::FakeAppServer::Frame& frame) {
+                    return frame.command == request.first && frame.rid == request.second;
+                };
+                const bool arrived = std::any_of(frames.begin(), frames.end(), same);
+                if (!arrived || std::none_of(unanswered.begin(), unanswered.end(), same)) {
+                    return false;
+                }
+            }
+            return true;
         },
         realSeconds);
 }

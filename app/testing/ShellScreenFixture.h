@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,8 +128,9 @@ public:
     // loopback), so no time-out can end a load meanwhile. False when pictures are still out after `realSeconds`.
     bool waitForPictures(double realSeconds = 60);
     // Waits until every request the app sent has been answered and the answer handled on the main thread; again
-    // while an answer handled sent another. Virtual time stands, so no request times out meanwhile: one the app
-    // server never answers makes this false after `realSeconds`.
+    // while an answer handled sent another. Requests the app server took without an answer (nothing scripted for
+    // them), and those out before the test began, are not waited for. Virtual time stands, so no request times out
+    // meanwhile. False when one is still out after `realSeconds`.
     bool waitForAnswers(double realSeconds = 60);
     // Proves that nothing more is on its way to the app server: virtual time moves `seconds` (each timer that
     // could send fires at its time), then a heartbeat goes out through the network centre and is waited for at the
@@ -185,6 +187,10 @@ private:
     // Runs the main loop, virtual time standing, until `done` holds after the main thread has run what other threads
     // handed it; false after `realSeconds`.
     bool waitForOutside(const std::function<bool()>& done, double realSeconds = 60);
+    // The (command, request id) of every request the network session has not yet had answered.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> requestsOut();
+
+    std::set<std::pair<std::uint32_t, std::uint32_t>> mRequestsOutAtStart;
 };
 
 } // namespace apptest

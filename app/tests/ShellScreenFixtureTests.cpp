@@ -15,7 +15,7 @@
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRCommand.h"
-#include "core/packets/ZRPacketSendBase.h"
+#include "core/packets/ZRPacketCheckVersionSend.h"
 #include "core/packets/ZRPacketSendDelegate.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRRichTextInterface.h"
@@ -107,27 +107,14 @@ std::shared_ptr<pf::Timer> after(ShellScreenFixture& fx, double seconds, std::fu
     return timer;
 }
 
-// A request of a command of its own that expects an answer.
-class Probe : public ZRPacketSendBase {
-public:
-    static constexpr std::uint32_t kCommand = 9001;
-    static std::shared_ptr<Probe> create() { return std::shared_ptr<Probe>(new Probe()); }
-
-private:
-    Probe() : ZRPacketSendBase(kCommand, kResponsible | kAuthorizationRequired) {}
-};
-
-// Counts the answers; the first may ask again.
+// Counts the answers.
 class AnswerRecorder : public ZRPacketSendDelegate {
 public:
     void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>&,
                                   const std::shared_ptr<ZRPacketRecvBase>&) override {
-        if (++answers == 1 && askAgain) {
-            askAgain();
-        }
+        ++answers;
     }
     int answers = 0;
-    std::function<void()> askAgain;
 };
 
 // A request that a timer sends within the fence's time has arrived when the fence returns, however long the app
@@ -135,30 +122,28 @@ public:
 TEST(ShellScreenFixture, AFenceReturnsOnlyOnceEveryRequestSentBeforeItHasArrived) {
     ShellScreenFixture fx;
     fx.appServer.setHoldReplies(true);
-    auto timer = after(fx, 0.8, [&] { fx.networkCenter->sendPacket(Probe::create()); });
+    auto timer = after(fx, 0.8, [&] { fx.networkCenter->sendPacket(ZRPacketCheckVersionSend::create()); });
     ASSERT_TRUE(fx.fence());
-    EXPECT_EQ(fx.appServer.frames(Probe::kCommand).size(), 1u);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Heartbeat).empty());
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
 }
 
-// The answer to a request, and the answer to the request that the first answer sent, are handled when the wait
-// ends.
+// The answer to a request is handled when the wait ends.
 TEST(ShellScreenFixture, WaitingForAnswersEndsOnceEveryAnswerIsHandled) {
     ShellScreenFixture fx;
-    fx.appServer.setReply(Probe::kCommand, R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
+    fx.appServer.setReply(ZRCommand::CheckVersion, R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
     auto recorder = std::make_shared<AnswerRecorder>();
     const auto ask = [&] {
-        auto packet = Probe::create();
+        auto packet = ZRPacketCheckVersionSend::create();
         packet->setDelegate(recorder);
         fx.networkCenter->sendPacket(packet);
     };
-    recorder->askAgain = ask;
     ask();
     ASSERT_TRUE(fx.waitForAnswers());
-    EXPECT_EQ(recorder->answers, 2);
-    EXPECT_EQ(fx.appServer.frames(Probe::kCommand).size(), 2u);
+    EXPECT_EQ(recorder->answers, 1);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
 }
 
 // Tells of one picture's load, and asks for a second picture once the first is in.

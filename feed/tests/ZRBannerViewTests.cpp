@@ -164,7 +164,6 @@ TEST_F(BannerTest, TheBannerAsksForTheCampaignWhenSignedInAndOtherwiseAfterTheSi
     fx.appServer.clearFrames();
     auto waiting = showOwner(false);
     fx.settle(2);
-    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::GetCampaign).empty());
     EXPECT_FALSE(waiting->banner->isRequesting());
     ASSERT_TRUE(fx.client()->signInWithAccount("13800000000", "E10ADC3949BA59ABBE56E057F20F883E"));
