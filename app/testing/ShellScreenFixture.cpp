@@ -16,6 +16,8 @@
 #include "core/model/ZRUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/network/NFSession.h"
+#include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketHeartbeatSend.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRWebImageCacheInterface.h"
 #include "media/cache/MCWebCacheManager.h"
@@ -41,6 +43,9 @@
 #include "sdk/analytics/telvan/TVStat.h"
 #include "sdk/analytics/telvan/TVStatInternal.h"
 #include "widgets/text/UIRichText.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace apptest {
 
@@ -235,6 +240,7 @@ ShellScreenFixture::ShellScreenFixture(AppData data)
         << " frames, " << appServer.frames(kSignInCommand).size() << " sign-ins";
 
     forgetSignInFeed();
+    mRequestsOutAtStart = requestsOut();
 
     window = pf::UIView::create<pf::UIWindow>(gScreenBounds);
     window->setBackgroundColor(gColorBackground);
@@ -296,6 +302,89 @@ bool ShellScreenFixture::waitForServers(const std::function<bool()>& predicate, 
     }
     driver.drain();
     return predicate();
+}
+
+bool ShellScreenFixture::waitForOutside(const std::function<bool()>& done, double realSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] {
+        return realSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (;;) {
+        if (!driver.loop().runMainUntil(done, 0, std::max(0.0, left()))) {
+            return false;
+        }
+        // What the other threads handed to the main thread meanwhile runs now; it may start more.
+        driver.drain();
+        if (done()) {
+            return true;
+        }
+    }
+}
+
+bool ShellScreenFixture::waitForPictures(double realSeconds) {
+    auto manager = imageCache ? imageCache->imageManager() : nullptr;
+    if (!manager) {
+        return true;
+    }
+    // A download stops counting once its answers are on their way to the main thread.
+    const auto picturesIn = [&manager] { return manager->waitingLoads() == 0 && manager->runningDownloads() == 0; };
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!waitForOutside(picturesIn, realSeconds - spent)) {
+            return false;
+        }
+        driver.settle(1);
+    } while (!picturesIn());
+    return true;
+}
+
+std::set<std::pair<std::uint32_t, std::uint32_t>> ShellScreenFixture::requestsOut() {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> out;
+    networkCenter->performAndWait([&out](NFNetworkCenter& center) {
+        if (const auto& session = center.session()) {
+            for (const auto* packets : {&session->routingPackets(), &session->unsentPackets()}) {
+                for (const auto& packet : *packets) {
+                    out.emplace(packet->commandId(), packet->rid());
+                }
+            }
+        }
+    });
+    return out;
+}
+
+bool ShellScreenFixture::waitForAnswers(double realSeconds) {
+    // A request waits for its answer until the app server has taken its frame without answering it (nothing
+    // scripted for it) or it was out before the test began (the sign-in's feed, forgotten). The pass of the network
+    // thread that takes a request off the route hands its answer to the main thread.
+    return waitForOutside(
+        [this] {
+            const auto unanswered = appServer.unseededFrames();
+            const auto frames = appServer.frames();
+            for (const auto& request : requestsOut()) {
+                if (mRequestsOutAtStart.count(request)) {
+                    continue;
+                }
+                const auto same = [&request](const pf::FakeAppServer::Frame& frame) {
+                    return frame.command == request.first && frame.rid == request.second;
+                };
+                const bool arrived = std::any_of(frames.begin(), frames.end(), same);
+                if (!arrived || std::none_of(unanswered.begin(), unanswered.end(), same)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        realSeconds);
+}
+
+bool ShellScreenFixture::fence(double seconds) {
+    driver.advance(seconds);
+    const std::size_t before = appServer.frames(ZRCommand::Heartbeat).size();
+    networkCenter->sendPacket(ZRPacketHeartbeatSend::create());
+    const bool arrived = waitForOutside([&] { return appServer.frames(ZRCommand::Heartbeat).size() > before; });
+    appServer.clearFrames(ZRCommand::Heartbeat);
+    return arrived;
 }
 
 void ShellScreenFixture::settle(double seconds) {

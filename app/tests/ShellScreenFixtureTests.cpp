@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRScreenFactory.h"
@@ -9,11 +13,18 @@
 #include "app/testing/ShellScreenFixture.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/network/NFNetworkCenter.h"
+#include "core/packets/ZRCommand.h"
+#include "core/packets/ZRPacketCheckVersionSend.h"
+#include "core/packets/ZRPacketSendDelegate.h"
 #include "core/services/ZRCoreServices.h"
 #include "core/services/ZRRichTextInterface.h"
 #include "core/services/ZRWebImageCacheInterface.h"
+#include "media/cache/MCWebCacheManager.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/graphics/UIGraphics.h"
@@ -86,6 +97,94 @@ TEST(ShellScreenFixture, ServesPicturesThroughTheImageCache) {
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return delegate->picture || !delegate->failure.empty(); }, 0));
     ASSERT_TRUE(delegate->picture) << delegate->failure;
     EXPECT_EQ(delegate->picture.size, pf::CGSizeMake(40, 30));
+}
+
+// Runs the action on the main thread once virtual time has moved `seconds` on.
+std::shared_ptr<pf::Timer> after(ShellScreenFixture& fx, double seconds, std::function<void()> action) {
+    auto timer = pf::Timer::create(fx.driver.now() + seconds, 0, false,
+                                   [action = std::move(action)](pf::Timer&) { action(); });
+    pf::RunLoop::main()->addTimer(timer, pf::kRunLoopCommonModes);
+    return timer;
+}
+
+// Counts the answers.
+class AnswerRecorder : public ZRPacketSendDelegate {
+public:
+    void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>&,
+                                  const std::shared_ptr<ZRPacketRecvBase>&) override {
+        ++answers;
+    }
+    int answers = 0;
+};
+
+// A request that a timer sends within the fence's time has arrived when the fence returns, however long the app
+// server takes to read it; the fence's own heartbeat is not left among the frames.
+TEST(ShellScreenFixture, AFenceReturnsOnlyOnceEveryRequestSentBeforeItHasArrived) {
+    ShellScreenFixture fx;
+    fx.appServer.setHoldReplies(true);
+    auto timer = after(fx, 0.8, [&] { fx.networkCenter->sendPacket(ZRPacketCheckVersionSend::create()); });
+    ASSERT_TRUE(fx.fence());
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::Heartbeat).empty());
+    fx.appServer.setHoldReplies(false);
+    fx.appServer.releaseHeldReplies();
+}
+
+// The answer to a request is handled when the wait ends.
+TEST(ShellScreenFixture, WaitingForAnswersEndsOnceEveryAnswerIsHandled) {
+    ShellScreenFixture fx;
+    fx.appServer.setReply(ZRCommand::CheckVersion, R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
+    auto recorder = std::make_shared<AnswerRecorder>();
+    const auto ask = [&] {
+        auto packet = ZRPacketCheckVersionSend::create();
+        packet->setDelegate(recorder);
+        fx.networkCenter->sendPacket(packet);
+    };
+    ask();
+    ASSERT_TRUE(fx.waitForAnswers());
+    EXPECT_EQ(recorder->answers, 1);
+    EXPECT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
+}
+
+// Tells of one picture's load, and asks for a second picture once the first is in.
+class ChainedPictures : public ZRWebImageDelegate, public std::enable_shared_from_this<ChainedPictures> {
+public:
+    void webImageManagerDidFinishWithImage(const ZRPicture& image) override {
+        pictures.push_back(image);
+        if (!next.empty()) {
+            ZRCoreServices::webImageCache()->loadImageWithURLString(std::exchange(next, std::string()),
+                                                                     weak_from_this());
+        }
+    }
+    void webImageManagerDidFailWithError(const std::string&) override { ++failures; }
+    std::vector<ZRPicture> pictures;
+    int failures = 0;
+    std::string next;
+};
+
+// The wait for pictures ends once every view that asked has its answer: also a picture asked for when another came
+// in, and a missing one.
+TEST(ShellScreenFixture, WaitingForPicturesEndsOnceEveryLoadIsAnswered) {
+    ShellScreenFixture fx;
+    const auto picture = [](pf::CGFloat width) {
+        pf::UIGraphicsBeginImageContextWithOptions(pf::CGSizeMake(width, 10), true, 1);
+        return pf::UIGraphicsEndImageContextTakingImage();
+    };
+    auto cache = ZRCoreServices::webImageCache();
+    ASSERT_TRUE(cache);
+    auto chained = std::make_shared<ChainedPictures>();
+    chained->next = fx.servePicture("/second.png", picture(30));
+    auto missing = std::make_shared<ChainedPictures>();
+    cache->loadImageWithURLString(fx.servePicture("/first.png", picture(20)), chained);
+    cache->loadImageWithURLString(fx.pictureServer.url("/missing.png"), missing);
+    ASSERT_TRUE(fx.waitForPictures());
+    ASSERT_EQ(chained->pictures.size(), 2u);
+    EXPECT_EQ(chained->pictures[0].size, pf::CGSizeMake(20, 10));
+    EXPECT_EQ(chained->pictures[1].size, pf::CGSizeMake(30, 10));
+    EXPECT_TRUE(missing->pictures.empty());
+    EXPECT_EQ(missing->failures, 1);
+    EXPECT_EQ(fx.imageCache->imageManager()->waitingLoads(), 0u);
+    EXPECT_EQ(fx.imageCache->imageManager()->runningDownloads(), 0u);
 }
 
 // With the demo seed the hub signs in as the seed's account, the seed answers every frame the sign-in brings, and the

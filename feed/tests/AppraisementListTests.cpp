@@ -321,7 +321,7 @@ TEST(AppraisementListPaging, PullingSixteenPointsPastTheEndAsksForTheNextPage) {
         table.setContentOffset(pf::CGPointMake(0, table.contentSize().height + c.pull - s.screen->pageHeight()));
         fx.waitForServers(
             [&] { return fx.appServer.frames(ZRCommand::PraiseStatistics).size() == c.requests && s.settled(); });
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         EXPECT_EQ(fx.appServer.frames(ZRCommand::PraiseStatistics).size(), c.requests);
         EXPECT_EQ(s.screen->users().size(), c.requests == 2 ? 24u : 20u);
     }
@@ -339,7 +339,7 @@ TEST(AppraisementListPaging, RefreshAndLoadMoreWaitForThePageOutAndARefreshStart
     EXPECT_EQ(s.screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
     s.screen->refreshControlDidBeginRefresh(*s.screen->refreshControl());
     s.screen->clickForMoreButtonPressed();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(fx.appServer.frames(ZRCommand::PraiseStatistics).size(), 1u);
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
@@ -355,7 +355,7 @@ TEST(AppraisementListPaging, RefreshAndLoadMoreWaitForThePageOutAndARefreshStart
     ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::PraiseStatistics).size() == 2; }));
     s.screen->refreshControlDidBeginRefresh(*s.screen->refreshControl());
     s.screen->clickForMoreButtonPressed();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(fx.appServer.frames(ZRCommand::PraiseStatistics).size(), 2u);
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
@@ -553,7 +553,7 @@ TEST(AppraisementList, TakesOnlyTheReplyToItsOwnRequestOut) {
         EXPECT_EQ(screen->currentPage(), 1u);
         fx.appServer.setHoldReplies(false);
         fx.appServer.releaseHeldReplies();
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.waitForAnswers());
         fx.settle(1);
         // The server's own answer to page 2 is taken only while that page is still out.
         EXPECT_EQ(screen->users().size(), c.taken ? 20u : 40u);
@@ -583,7 +583,7 @@ TEST(AppraisementListBadInput, WronglyTypedRepliesAndMissingListsLeaveAnEmptyLis
                               ? AppraisementListViewController::createWithUser(userWithPraises(88, 0))
                               : AppraisementListViewController::createWithMovie(movie(511), mode == Mode::Dislikers);
             fx.show(screen);
-            fx.waitForServers([&] { return !screen->isRequesting(); }, 20);
+            ASSERT_TRUE(fx.waitForServers([&] { return !screen->isRequesting(); }, 60));
             fx.settle(2);
             EXPECT_TRUE(screen->users().empty());
             EXPECT_EQ(footer(*screen), "none");

@@ -259,7 +259,7 @@ TEST(CommentList, TheFirstShowAsksForTheDetailAndTakesItOver) {
     // Shown again with a page held: nothing more is asked.
     s.screen->viewWillAppear(false);
     s.screen->viewDidAppear(false);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(fx.appServer.frames(kDetail).size(), 1u);
 }
 
@@ -362,7 +362,7 @@ TEST(CommentList, PullingPastTheEndAsksForTheNextPage) {
     fx.appServer.setReply(kComments, commentsReply(comments(10, 60)));
     auto& table = s.table();
     table.setContentOffset(pf::CGPointMake(0, table.contentSize().height + 16 - s.screen->bounds().size.height - 1));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_TRUE(fx.appServer.frames(kComments).empty());
     table.setContentOffset(pf::CGPointMake(0, table.contentSize().height + 16 - s.screen->bounds().size.height));
     ASSERT_TRUE(fx.waitForServers([&] { return s.screen->currentPage() == 2; }));
@@ -384,7 +384,8 @@ TEST(CommentList, PullToRefreshDropsAPageInFlightAndTakesTheDetailsFirstComments
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
     ASSERT_TRUE(fx.waitForServers([&] { return s.idle() && s.screen->currentPage() > 0; }));
-    fx.waitForServers([] { return false; }, 1);
+    // The dropped page's answer comes too, and changes nothing.
+    ASSERT_TRUE(fx.waitForAnswers());
 
     EXPECT_EQ(contentsOf(s.screen->aryComments()), contentsOf(kThree));
     EXPECT_EQ(s.screen->currentPage(), 1u);
@@ -542,7 +543,7 @@ TEST(CommentList, LeadingBlanksThenReturnsThenLineFeedsAreStripped) {
         if (!c.sent) {
             EXPECT_FALSE(waiting());
             EXPECT_FALSE(s.screen->suspendingComment());
-            fx.waitForServers([] { return false; }, 0.5);
+            ASSERT_TRUE(fx.fence(0.5));
             EXPECT_EQ(fx.appServer.frames(kSubmit).size(), sent);
             continue;
         }
@@ -642,6 +643,7 @@ TEST(CommentList, MadeFromAVideoIdItWaitsForTheDetailAndAsksAgainAfterAFailure) 
     fx.navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(fx.waitForServers([&] { return screen->currentPage() == 1; }));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(kDetail).size(), 2u);
     ASSERT_TRUE(screen->user());
     EXPECT_EQ(screen->user()->userId(), static_cast<std::uint32_t>(kOwnerId));
@@ -659,7 +661,7 @@ TEST(CommentList, AUserWithoutVideosHasNoDetailAndLoadMoreAsksForPageOne) {
     EXPECT_FALSE(s.screen->activityDetailModel());
     fx.appServer.setReply(kComments, commentsReply(kThree));
     fx.show(s.screen);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_TRUE(fx.appServer.frames(kDetail).empty());
     EXPECT_EQ(s.screen->movie(), s.movie);
     EXPECT_TRUE(s.screen->aryComments().empty());
@@ -834,12 +836,13 @@ TEST(CommentListGolden, TheSeededVideoWithItsCommentsAndAReplyOverTheKeyboard) {
     auto screen = CommentListViewController::createWithMovieId(501);
     fx.show(screen);
     ASSERT_TRUE(fx.waitForServers([&] { return screen->currentPage() == 1 && !screen->isRequesting(); }, 30));
-    // The pictures come in.
-    fx.waitForServers([] { return false; }, 2);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(4);
     ASSERT_EQ(screen->aryComments().size(), 3u);
     auto& table = *screen->tableView();
     table.setContentOffset(table.maximumContentOffset());
+    // The rows scrolled in ask for their pictures.
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "comment_list", fx.driver.describe());
     KM_EXPECT_GOLDEN(feedtest::goldens(), "comment_list@2", pf::Renderer::render(2));

@@ -23,6 +23,7 @@
 #include "feed/pages/campaign/KMCampaignViewController.h"
 #include "feed/tests/FeedListTestKit.h"
 #include "feed/tests/FeedTestKit.h"
+#include "media/cache/MCWebCacheManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
@@ -229,7 +230,11 @@ TEST_F(CampaignTest, APictureThatNeverLoadsKeepsThePlaceholderAndItsHeight) {
                          themeJson(2, "Missing", fx.pictureServer.url("/c/missing.png"), "b") + "," +
                          themeJson(3, "Garbage", fx.pictureServer.url("/c/garbage.png"), "c")));
     ASSERT_EQ(page->dataSource().size(), 3u);
-    fx.waitForServers([&] { return fx.pictureServer.requestCount() >= 3; }, 10);
+    // The missing and the garbage picture have been answered; only the stalled one is still out.
+    const auto images = fx.imageCache->imageManager();
+    ASSERT_TRUE(fx.waitForServers(
+        [&] { return images->waitingLoads() == 1 && images->runningDownloads() == 1; }, 60));
+    EXPECT_GE(fx.pictureServer.requestCount(), 3u);
     fx.settle(5);
     for (long row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);

@@ -209,6 +209,7 @@ TEST(KMPopViewController, AGenderAppliesToThePageShownAndTheStyleCarriesOver) {
     EXPECT_EQ(control->selectedGender(), 2);
     s.screen->activityControlDidChangeGender(*control, 2);
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::WeekPopActivities).size(), 2u);
 }
 
@@ -295,6 +296,7 @@ TEST(KMNearbyActivitiesViewController, StartsAtAllGendersAndListStyleWhateverThe
     // The same gender again asks for nothing.
     screen->activityControlDidChangeGender(*control, 0);
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::NearbyActivities).size(), 2u);
     ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->tableView()); }, 30));
     fx.settle(1);

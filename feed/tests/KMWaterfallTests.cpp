@@ -213,7 +213,11 @@ TEST(KMWaterfall, AScreenShownWithoutDataAsksForPageOneOnce) {
         const std::size_t before = s.paged.requests();
         s.screen->setRecordModel(s.model);
         fx.show(s.screen);
-        fx.waitForServers([&] { return s.paged.requests() > before && s.model->hasData(); }, 5);
+        if (hasData) {
+            ASSERT_TRUE(fx.fence());
+        } else {
+            ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() > before && s.model->hasData(); }, 60));
+        }
         fx.settle(1);
         EXPECT_EQ(s.paged.requests() - before, hasData ? 0u : 1u);
         EXPECT_EQ(s.screen->tableView()->numberOfRowsInSection(0), 21);
@@ -253,7 +257,11 @@ TEST(KMWaterfall, PullingPastTheEndAsksForTheNextPageOnce) {
         ASSERT_EQ(s.paged.requests(), 1u);
         fx.appServer.setHoldReplies(true);
         pullPastEnd(*table, height, c.pull);
-        fx.waitForServers([&] { return s.paged.requests() > 1; }, 2);
+        if (c.requests) {
+            ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() > 1; }, 60));
+        } else {
+            ASSERT_TRUE(fx.fence());
+        }
         EXPECT_EQ(s.paged.requests() - 1, c.requests);
         // Further scrolling while the page is out asks for nothing more.
         if (c.requests) {
@@ -261,7 +269,7 @@ TEST(KMWaterfall, PullingPastTheEndAsksForTheNextPageOnce) {
                 pullPastEnd(*table, height, more);
             }
         }
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         EXPECT_EQ(s.paged.requests() - 1, c.requests);
         if (c.requests) {
             EXPECT_EQ(s.paged.pages().back(), 2u);
@@ -282,7 +290,7 @@ TEST(KMWaterfall, AShortPageEndsPagingAndPageOneIsRefusedWhilePageTwoLoads) {
     pullPastEnd(*table, s.screen->pageHeight(), 30);
     ASSERT_TRUE(fx.waitForServers([&] { return s.paged.requests() == 2; }, 10));
     s.model->loadFirstPage();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(s.paged.pages(), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_TRUE(s.screen->loadMoreButton()->activityIndicatorView()->isAnimating());
     fx.appServer.setHoldReplies(false);
@@ -294,7 +302,7 @@ TEST(KMWaterfall, AShortPageEndsPagingAndPageOneIsRefusedWhilePageTwoLoads) {
 
     // At the end of the short page nothing more is asked for.
     pullPastEnd(*table, s.screen->pageHeight(), 40);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(s.paged.requests(), 2u);
 }
 

@@ -643,6 +643,7 @@ TEST(ZRNeighborViewController, TheFollowedListWithoutAViewTakesNoPanel) {
     EXPECT_EQ(page->followingActivityModel(), nullptr);
     pf::NotificationCenter::defaultCenter().postNotification(ZRClient::kHostUserAuthorizedNotification);
     fx.settle();
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::FollowedActivities).empty());
 }
 

@@ -290,6 +290,7 @@ TEST(ZRActivityCell, NobodyOnTheBlackListIsFollowedFromARow) {
     scene.cell->onFollow();
     scene.fx.settle(1);
     EXPECT_EQ(user->relation(), 0u);
+    ASSERT_TRUE(scene.fx.fence(0));
     EXPECT_TRUE(scene.fx.appServer.frames(ZRCommand::AddFollowing).empty());
     // A row shown later for the same author knows it too.
     auto later = feedtest::makeUser(userWith(VideoSpec{}));
@@ -726,6 +727,7 @@ TEST(ZRActivityCell, ConfirmingTheAccessoryReportsAnotherUsersVideoAndShowsTheRe
     scene.fx.driver.alert().tap(pf::localizedString("CANCEL"));
     scene.fx.settle(1);
     EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
+    ASSERT_TRUE(scene.fx.fence(0));
     EXPECT_TRUE(scene.fx.appServer.frames(ZRCommand::Report).empty());
 
     // Success and failure both show the reply's text as the indicator's last message.

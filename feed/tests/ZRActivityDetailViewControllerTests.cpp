@@ -55,6 +55,7 @@ TEST(ZRActivityDetailViewController, MadeForAVideoItAsksAtOnceAndTakesItsAuthors
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
     ASSERT_TRUE(fx.waitForServers([&] { return moretest::picturesLoaded(*list->tableView()); }, 30));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::ActivityDetail).size(), 1u);
     moretest::expectScreen(fx, "activity_detail");
 }

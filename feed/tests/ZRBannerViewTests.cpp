@@ -156,6 +156,7 @@ TEST_F(BannerTest, TheBannerAsksForTheCampaignWhenSignedInAndOtherwiseAfterTheSi
     pf::NotificationCenter::defaultCenter().postNotification("kLoginOK");
     pf::NotificationCenter::defaultCenter().postNotification("kThirdPartyLoginOK");
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::GetCampaign).size(), 1u);
 
     // Signed out, a new banner waits for the sign-in.
@@ -176,6 +177,7 @@ TEST_F(BannerTest, AFailedRequestLeavesTheBannerAsItWasAndIsNotRetried) {
     fx.appServer.setReply(ZRCommand::GetCampaign, R"({"response_header":{"status":5,"errorInfo":"busy"}})");
     auto owner = showOwner();
     fx.settle(5);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::GetCampaign).size(), 1u);
     EXPECT_EQ(owner->banner->campaignInfo(), nullptr);
     EXPECT_EQ(owner->banner->frame(), pf::CGRectMake(0, 64, 320, 0));

@@ -435,6 +435,7 @@ TEST(ZRVideoCardViewController, HistoryRecordPresentsThePickListWhoseChoiceIsSen
     // Until the pick list was shown, a choice means nothing here.
     TabbedCard::choose(movie(fx.pictureServer.url("/v/clip2.mp4"), 3));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UploadPersonalVideo).empty());
 
     fx.driver.tap(*t.screen->addButton());
@@ -453,6 +454,7 @@ TEST(ZRVideoCardViewController, HistoryRecordPresentsThePickListWhoseChoiceIsSen
         TabbedCard::choose(notMovie);
     }
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UploadPersonalVideo).empty());
     EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
     EXPECT_FALSE(hasVideo());
@@ -467,6 +469,7 @@ TEST(ZRVideoCardViewController, HistoryRecordPresentsThePickListWhoseChoiceIsSen
     EXPECT_TRUE(showsText(fx, "UPDATING"));
     TabbedCard::choose(movie(fx.pictureServer.url("/v/clip3.mp4"), 5));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     ASSERT_EQ(fx.appServer.frames(ZRCommand::UploadPersonalVideo).size(), 1u);
     auto body = t.lastBody(ZRCommand::UploadPersonalVideo);
     ASSERT_NE(body, nullptr);
@@ -556,6 +559,7 @@ TEST(ZRVideoCardViewController, DeletionAsksFirstAndKeepsTheCardWhenRefused) {
         EXPECT_EQ(alert.alert->buttonTitleAtIndex(1), pf::localizedString("OK"));
         alert.tap(pf::localizedString("CANCEL"));
         t.fx.settle(1);
+        ASSERT_TRUE(t.fx.fence(0));
         EXPECT_TRUE(t.fx.appServer.frames(ZRCommand::DeletePersonalVideo).empty());
 
         t.fx.driver.tap(*screen->deleteButton());
@@ -571,6 +575,7 @@ TEST(ZRVideoCardViewController, DeletionAsksFirstAndKeepsTheCardWhenRefused) {
             EXPECT_EQ(me()->snapshotFrame(), 0u);
         }
         t.fx.settle(3);
+        ASSERT_TRUE(t.fx.fence(0));
         EXPECT_EQ(t.fx.appServer.frames(ZRCommand::DeletePersonalVideo).size(), 1u);
     }
 }

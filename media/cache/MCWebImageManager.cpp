@@ -182,6 +182,11 @@ void MCWebImageManager::startDownloading() {
         }
         mBusyDownloaders.push_back(downloader);
     }
+    countRunningDownloads();
+}
+
+void MCWebImageManager::countRunningDownloads() {
+    mRunningDownloads.store(mDownloaderForURL.size(), std::memory_order_release);
 }
 
 std::vector<MCWebImageManager::RequestRef> MCWebImageManager::takeRequestsOf(const MCWebImageDownloader& downloader) {
@@ -202,6 +207,7 @@ void MCWebImageManager::retire(const std::shared_ptr<MCWebImageDownloader>& down
     if (auto mapped = mDownloaderForURL.find(URLString);
         mapped != mDownloaderForURL.end() && mapped->second == downloader)
         mDownloaderForURL.erase(mapped);
+    countRunningDownloads();
     startDownloading();
 }
 

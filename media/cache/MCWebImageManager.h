@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ public:
         cancelForDelegate(delegate);
     }
     void clearMemoryCache();
+    // Loads asked for and not yet answered (by a picture or a failure) nor dropped: a view that asked is still
+    // waiting for its picture while this is above 0.
+    std::size_t waitingLoads() const { return mLoadingRequests.size(); }
 
     // --- Write thread
     // Writes the entry's bytes (or its picture as JPEG at quality 1.0) to the key's file, atomically: a reader or a
@@ -88,6 +92,9 @@ public:
     const std::string& cacheDirectory() const { return mCacheDirectory; }
     const std::shared_ptr<pf::Thread>& webThread() const { return mWebThread; }
     const std::shared_ptr<pf::Thread>& backgroundThread() const { return mBackgroundThread; }
+    // URLs being downloaded (connected, receiving or decoding), also for loads dropped meanwhile. A download's
+    // answers are on their way to the main thread before it stops counting here.
+    std::size_t runningDownloads() const { return mRunningDownloads.load(std::memory_order_acquire); }
 
 private:
     using RequestRef = std::shared_ptr<MCWebImageRequest>;
@@ -100,6 +107,7 @@ private:
     void dropWaitingDownloadsOf(const MCWebImageManagerDelegate* delegate);
     std::vector<RequestRef> takeRequestsOf(const MCWebImageDownloader& downloader);
     void retire(const std::shared_ptr<MCWebImageDownloader>& downloader, const std::string& URLString);
+    void countRunningDownloads();
     void imageDownloaderDidFinishWithImage(MCWebImageDownloader&, const std::shared_ptr<const pf::UIImage>&) override;
     void imageDownloaderDidFailWithError(MCWebImageDownloader&, const std::shared_ptr<pf::Error>&) override;
     void imageDownloaderDidUpdateProgress(MCWebImageDownloader&, float) override;
@@ -119,4 +127,5 @@ private:
     std::vector<std::shared_ptr<MCWebImageDownloader>> mIdleDownloaders;                      // read
     std::unordered_map<std::string, std::shared_ptr<MCWebImageDownloader>> mDownloaderForURL; // read
     std::set<std::string> mFailedURLs;                                                        // read
+    std::atomic<std::size_t> mRunningDownloads{0}; // written on the read thread: mDownloaderForURL's size
 };

@@ -218,6 +218,46 @@ TEST_F(ImageCacheTest, ACancelledLoadStillFillsTheCache) {
     EXPECT_TRUE(manager->loadImageWithURLString(pictures.url("/1.png"), delegate(), 0));
 }
 
+// The counts say what is still out: a load waits until answered or dropped; a download runs until it has handed its
+// answers to the main thread, also when nobody waits for it any more.
+TEST_F(ImageCacheTest, TheCountsTellWhichLoadsWaitAndWhichDownloadsRun) {
+    makeManager();
+    pictures.servePicture("/1.png", 11);
+    pictures.serve("/bad.png", actionReply(FakeHttpServer::Action::Reset));
+    pictures.hold("/1.png");
+    pictures.hold("/bad.png");
+    EXPECT_EQ(manager->waitingLoads(), 0u);
+    EXPECT_EQ(manager->runningDownloads(), 0u);
+    auto kept = delegate(), dropped = delegate(), failing = delegate();
+    manager->loadImageWithURLString(pictures.url("/1.png"), kept, 0);
+    manager->loadImageWithURLString(pictures.url("/1.png"), dropped, 0);
+    manager->loadImageWithURLString(pictures.url("/bad.png"), failing, 0);
+    EXPECT_EQ(manager->waitingLoads(), 3u);
+    ASSERT_TRUE(pictures.waitForArrivals(2));
+    settle();
+    EXPECT_EQ(manager->runningDownloads(), 2u);
+    manager->cancelForDelegate(dropped);
+    EXPECT_EQ(manager->waitingLoads(), 2u);
+
+    pictures.release("/bad.png");
+    ASSERT_TRUE(runUntil([&] { return !failing->events.empty(); }));
+    EXPECT_EQ(manager->waitingLoads(), 1u);
+    settle();
+    EXPECT_EQ(manager->runningDownloads(), 1u);
+
+    // Nobody waits for the picture but its view: the download goes on until the answer is on its way.
+    manager->cancelForDelegate(kept);
+    EXPECT_EQ(manager->waitingLoads(), 0u);
+    settle();
+    EXPECT_EQ(manager->runningDownloads(), 1u);
+    pictures.releaseAll();
+    ASSERT_TRUE(runUntil([&] { return manager->runningDownloads() == 0; }));
+    settle();
+    EXPECT_EQ(manager->waitingLoads(), 0u);
+    EXPECT_TRUE(kept->events.empty());
+    EXPECT_TRUE(manager->loadImageWithURLString(pictures.url("/1.png"), delegate(), 0));
+}
+
 // A delegate (a view, mostly) that its caller let go while its load was under way goes with the load's last
 // holder: always on the main thread, whether the load was answered from the network or the disk, refused at once,
 // or cancelled while queued behind five downloads.

@@ -199,7 +199,7 @@ TEST(BlackListScreen, AsksForPageOneOnlyOnceTheUserIsAuthorized) {
         fx.show(screen);
         EXPECT_EQ(screen->title(), pf::localizedString("BLACK_LIST"));
         if (!c.authorized) {
-            fx.waitForServers([] { return false; }, 1);
+            ASSERT_TRUE(fx.fence());
             EXPECT_FALSE(screen->model()->isLoading());
             EXPECT_TRUE(fx.appServer.frames(kPageCommand).empty());
             user->setAuthorized();
@@ -208,7 +208,7 @@ TEST(BlackListScreen, AsksForPageOneOnlyOnceTheUserIsAuthorized) {
             pf::NotificationCenter::defaultCenter().postNotification(ZRClient::kHostUserAuthorizedNotification);
         }
         ASSERT_TRUE(fx.waitForServers([&] { return screen->model()->hasData(); }));
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         // The model's own page size.
         expectBodies(fx, kPageCommand, {pageRequest(1, 21)});
         EXPECT_EQ(rowNames(*screen->contentView()->tableView()),
@@ -291,7 +291,7 @@ TEST(BlackListScreen, ASecondConfirmWhileOneIsOutSendsNothing) {
     s.screen->contentView()->tableViewCommitEditingStyleForRowAtIndexPath(
         s.table(), pf::UITableViewCellEditingStyleDelete, {0, 2});
     EXPECT_TRUE(waiting());
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     expectBodies(fx, kRelieveCommand, {R"({"friendId":100})"});
 
     fx.appServer.setHoldReplies(false);
@@ -347,7 +347,7 @@ TEST(BlackListScreen, GoldenSwipedToRelieve) {
         {32, "Ingrid", 2, 22, std::string(""), fx.servePicture("/a/32.png", picture(0.6, 0.3, 0.4))},
         {33, "Tobias", 1, 0, std::nullopt, std::nullopt},
     });
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     ASSERT_TRUE(swipeRow(fx, s.table(), 0));
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "blacklist_relieve", fx.driver.describe());
@@ -517,7 +517,7 @@ TEST(BlackListPaging, PullingSixteenPointsPastTheEndAsksForTheNextPage) {
         auto& table = *s.screen->tableView();
         table.setContentOffset(pf::CGPointMake(0, table.contentSize().height + c.pull - s.screen->pageHeight()));
         fx.waitForServers([&] { return fx.appServer.frames(kPageCommand).size() == c.requests && s.settled(); });
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         EXPECT_EQ(fx.appServer.frames(kPageCommand).size(), c.requests);
         EXPECT_EQ(s.screen->aryBlackList().size(), c.requests == 2 ? 24u : 20u);
     }
@@ -534,7 +534,7 @@ TEST(BlackListPaging, ARefreshWhileAPageIsOutDoesNothing) {
     EXPECT_EQ(s.screen->refreshControl()->state(), KMRefreshControl::kStateRefreshing);
     s.screen->refreshControlDidBeginRefresh(*s.screen->refreshControl());
     s.screen->clickForMoreButtonPressed();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(fx.appServer.frames(kPageCommand).size(), 1u);
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
@@ -609,7 +609,7 @@ TEST(BlackListPaging, ASecondConfirmWhileOneIsOutSendsNothing) {
     ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(kRelieveCommand).size() == 1; }));
     s.screen->tableViewCommitEditingStyleForRowAtIndexPath(*s.screen->tableView(),
                                                            pf::UITableViewCellEditingStyleDelete, {0, 0});
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     expectBodies(fx, kRelieveCommand, {R"({"friendId":102})"});
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
@@ -658,7 +658,7 @@ TEST(BlackListBadInput, WronglyTypedRepliesLeaveTheScreensStanding) {
         ListScreen list(fx);
         list.screen = pf::UIViewController::create<ZRBlackListViewController>();
         fx.navigation->pushViewController(list.screen, false);
-        fx.waitForServers([] { return false; }, 2);
+        ASSERT_TRUE(fx.waitForAnswers());
         fx.settle(2);
         EXPECT_LE(rowNames(list.table()).size(), 1u);
         // It hears the list screen's page too.

@@ -893,7 +893,7 @@ TEST_F(ChatCells, GoldenVideos) {
     peers->setSnapshotUrl(fx.servePicture("/snap/peer.png", snapshotPicture(0.2, 0.4, 0.6)));
     auto failed = video(kMe, 2, fx.home.tmp() + "/rec.mp4", ZRMessage::kStateFailed);
     showHost({std::string("1 h ago"), peers, failed});
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_videos", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_cells_videos@2", pf::Renderer::render(2));
@@ -910,7 +910,7 @@ TEST_F(ChatCells, GoldenFirstChatPair) {
     showHost({peers, mine, pf::localizedString("WHEN_SEND_MSG_USER_RECEIVE_VIDEO"),
               pf::localizedString("HAVE_A_LOOK_SEND_VIDEO")},
              1);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_cells_first_chat", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_cells_first_chat@2", pf::Renderer::render(2));

@@ -147,6 +147,7 @@ TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUnt
     // Shown only: nothing stored or sent.
     fx.settle(1);
     EXPECT_EQ(storedCount(kAnn), 0u);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
     // The user's video of the pair is drawn in the grey bubble.
     auto table = chat->tableView();
@@ -171,7 +172,7 @@ TEST_F(ChatScreenRules, AFirstChatSendsTheUsersVideoBeforeTheTextAndStaysGreyUnt
 
     // A failed receipt leaves the pair grey; the first OK one ends it.
     ASSERT_TRUE(receipt(static_cast<std::uint32_t>(pf::intValue(sent[1]->objectForKey("msgId"))), 1));
-    fx.waitForServers([&] { return lastRow(*chat) == "me: nice video [4]"; });
+    ASSERT_TRUE(fx.waitForServers([&] { return lastRow(*chat) == "me: nice video [4]"; }));
     EXPECT_TRUE(chat->prepareToSend());
     ASSERT_TRUE(receipt(static_cast<std::uint32_t>(pf::intValue(sent[0]->objectForKey("msgId")))));
     ASSERT_TRUE(fx.waitForServers([&] { return !chat->prepareToSend(); }));
@@ -214,7 +215,13 @@ TEST_F(ChatScreenRules, PushesAndReceiptsMissingTheirKeysChangeNothing) {
     }
     ASSERT_TRUE(fx.appServer.push(ZRCommand::Message, 0, "not json at all"));
     ASSERT_TRUE(fx.appServer.push(ZRCommand::MessagePush, 0, "{\"response\":"));
-    fx.waitForServers([] { return false; }, 1);
+    // Pushes are handled in order: once a good one from another peer is stored, every push above has been handled.
+    ASSERT_TRUE(fx.appServer.push(
+        ZRCommand::MessagePush, 0,
+        reply(0, R"({"msgList":[{"senderId":)" + std::to_string(kBo) +
+                     R"(,"receiverId":7,"msgType":0,"msgId":5001,"content":"after them","sendTime":)" +
+                     R"("2013-07-15 12:30:45","windowState":0}]})")));
+    ASSERT_TRUE(fx.waitForServers([] { return storedCount(kBo) == 1; }, 60));
     fx.settle(1);
     // The stored messages are all still there; the own message waits for its own receipt.
     EXPECT_GE(storedCount(kAnn), 2u);
@@ -231,6 +238,7 @@ TEST_F(ChatScreenRules, EmptyAndVeryLongTextsAndACorruptDatabase) {
     // The box sends no empty text.
     send(*chat, "");
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
     // A long text goes out whole and lays out.
     std::string longText;
@@ -573,6 +581,7 @@ TEST_F(ChatScreenPeer, TheMoreSheetFollowsTheBlackListAndEachReplyEndsOnlyItsOwn
                                         pf::localizedString("CANCEL")}));
     sheet.tap(pf::localizedString("CANCEL"));
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::AddToBlackList).empty());
 
     // A report and a black-list request under way together: each reply ends its own.
@@ -899,7 +908,8 @@ TEST_F(ChatScreenGoldens, AChatWithTextsAVideoAnAlertAndAFailedText) {
     ASSERT_TRUE(chat);
     fx.show(chat);
     send(*chat, "see you");
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle();
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_screen", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_screen@2", pf::Renderer::render(2));
@@ -908,7 +918,8 @@ TEST_F(ChatScreenGoldens, AChatWithTextsAVideoAnAlertAndAFailedText) {
 TEST_F(ChatScreenGoldens, AFirstChat) {
     auto chat = open(kAnn, true, true, false, firstChatVideos());
     ASSERT_TRUE(chat);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle();
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_first", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_first@2", pf::Renderer::render(2));
@@ -926,7 +937,8 @@ TEST_F(ChatScreenGoldens, ALongPastedMessageEndsWholeAboveTheAnswer) {
     store(kAnn, true, 2, "All of it arrived", "2013-07-15 12:00:30", ZRMessage::kStateDelivered);
     auto chat = open(kAnn);
     ASSERT_TRUE(chat);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle();
     auto table = chat->tableView();
     EXPECT_EQ(table->contentOffset().y, table->contentSize().height - table->bounds().size.height);

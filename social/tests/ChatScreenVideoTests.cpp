@@ -163,6 +163,7 @@ TEST_F(ChatScreenVideo, TheAttentionReplyDecidesWhetherTheRoadOpensASecondLater)
         EXPECT_EQ(videoRows(*chat), 0u);
     }
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
 }
 

@@ -154,7 +154,7 @@ TEST(NoticeCentre, FirstAppearanceAsksForPageOneWhenSignedInAndClearsTheCountEac
         fx.show(s.screen);
         EXPECT_EQ(me()->noticeCount(), 0u);
         if (!c.signedIn) {
-            fx.waitForServers([] { return false; }, 1);
+            ASSERT_TRUE(fx.fence());
             EXPECT_TRUE(fx.appServer.frames(kNotices).empty());
             EXPECT_TRUE(s.screen->isRequesting());
             continue;
@@ -168,7 +168,7 @@ TEST(NoticeCentre, FirstAppearanceAsksForPageOneWhenSignedInAndClearsTheCountEac
         // Nothing else is asked before the first answer.
         s.screen->refreshControlDidBeginRefresh(*s.screen->refreshControl());
         s.screen->clickForMoreButtonPressed();
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         expectBodies(fx, kNotices, {pageRequest(1)});
         EXPECT_EQ(s.table().numberOfRowsInSection(0), 0);
 
@@ -192,7 +192,7 @@ TEST(NoticeCentre, FirstAppearanceAsksForPageOneWhenSignedInAndClearsTheCountEac
         fx.navigation->popViewControllerAnimated(false);
         fx.settle(1);
         EXPECT_EQ(me()->noticeCount(), 0u);
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         EXPECT_EQ(fx.appServer.frames(kNotices).size(), 1u);
     }
 }
@@ -210,7 +210,7 @@ TEST(NoticeCentre, AFullPageShowsTheFooterAndAPull16PointsPastTheEndAsksForTheNe
     auto& table = s.table();
     const pf::CGFloat end = table.contentSize().height - s.screen->pageHeight();
     table.setContentOffset(pf::CGPointMake(0, end + 15));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.fence());
     EXPECT_EQ(fx.appServer.frames(kNotices).size(), 1u);
     table.setContentOffset(pf::CGPointMake(0, end + 16));
     ASSERT_TRUE(fx.waitForServers([&] { return s.screen->currentPage() == 2; }));
@@ -563,7 +563,8 @@ TEST(NoticeCell, TheSnapshotShowsTheVideoOrItsPlaceholders) {
     missing.snapshot = fx.pictureServer.url("/s/missing.png");
     cell->setNotice(noticeRecord(missing));
     EXPECT_EQ(cell->snapshotView()->image(), NoticeCell::defaultVideoImage());
-    fx.waitForServers([] { return false; }, 1);
+    // The cache has answered (with the failure) once nothing is out.
+    ASSERT_TRUE(fx.waitForPictures());
     EXPECT_EQ(cell->snapshotView()->image(), NoticeCell::defaultVideoImage());
 
     Notice shown = notice(3, 2);
@@ -620,7 +621,7 @@ TEST(NoticeList, LoadsPageOneWhenSignedInOrOnceTheUserIsSetUp) {
         EXPECT_TRUE(s.screen->hidesBottomBarWhenPushed());
         fx.show(s.screen);
         if (!c.signedIn) {
-            fx.waitForServers([] { return false; }, 1);
+            ASSERT_TRUE(fx.fence());
             EXPECT_TRUE(fx.appServer.frames(kNotices).empty());
             me()->setAuthorized();
             pf::NotificationCenter::defaultCenter().postNotification(ZRClientUser::kHostUserDidSetupNotification);
@@ -640,7 +641,7 @@ TEST(NoticeList, LoadsPageOneWhenSignedInOrOnceTheUserIsSetUp) {
 
         // The user set up again while the model holds notices: nothing more is asked.
         pf::NotificationCenter::defaultCenter().postNotification(ZRClientUser::kHostUserDidSetupNotification);
-        fx.waitForServers([] { return false; }, 1);
+        ASSERT_TRUE(fx.fence());
         EXPECT_EQ(fx.appServer.frames(kNotices).size(), 1u);
 
         // Selecting a row opens nothing.
@@ -719,7 +720,7 @@ TEST(NoticeCentre, GoldenEveryNoticeType) {
         ++id;
     }
     s.load(list);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_centre", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "notice_centre@2", pf::Renderer::render(2));
@@ -766,7 +767,7 @@ TEST(NoticeList, GoldenTheSecondList) {
     list[2].snapshot = fx.servePicture("/s/3.png", picture(120, 0.3, 0.5, 0.3));
     list[0].avatar = fx.servePicture("/a/1.png", picture(80, 0.2, 0.4, 0.6));
     s.showAndLoad(list);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_list", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "notice_list@2", pf::Renderer::render(2));

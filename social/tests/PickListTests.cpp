@@ -137,6 +137,7 @@ TEST(ZRMyPersonalVideoListViewController, PageOneAtCreationOnAuthorizationAndOnA
     s.screen->viewWillAppear(false);
     s.screen->viewDidAppear(false);
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(s.sent(), 3u);
 }
 
@@ -297,7 +298,7 @@ TEST(ZRMyPersonalVideoListViewController, GoldenWithAChoice) {
     PickScene s(fx);
     s.present();
     ASSERT_TRUE(s.waitForPage(1));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     s.tapTile(1, 1);
     fx.settle(3);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "pick_list", fx.driver.describe());
@@ -390,6 +391,7 @@ TEST(ZRUserPraiseListViewController, OneRequestAtATimeAndAFailedNextPageTakesThe
     s.screen->sendRequestForPage(7);
     ASSERT_TRUE(fx.waitForServers([&] { return s.sent() == 2; }));
     fx.settle(0.5);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(s.sent(), 2u);
     EXPECT_EQ(bodies(fx, kUserPraisers)[1]->longLongForKey("currentPage"), 2);
     fx.appServer.setHoldReplies(false);
@@ -474,7 +476,7 @@ TEST(ZRUserPraiseListViewController, AppearingWhileTheFirstPageIsOutShowsTheRefr
     EXPECT_TRUE(gone.expired());
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
 }
 
 TEST(ZRUserPraiseListViewController, TheCentreHeadersPraiseCountOpensItForItsUser) {

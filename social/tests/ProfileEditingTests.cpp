@@ -390,6 +390,7 @@ TEST_F(ProfileEditingTest, SavingChecksTheFieldsInOrderAndSendsNothingOnARefusal
         KXToastView::resetSharedInstance();
     }
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
     EXPECT_EQ(uploads(), 0u);
 }
@@ -416,6 +417,7 @@ TEST_F(ProfileEditingTest, ANameTypedWithEmojiAndArabicAndSavedFromTheBarSaysWhy
             << indicatorTitle();
         fx.settle(3);
     }
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 
@@ -429,6 +431,7 @@ TEST_F(ProfileEditingTest, AStoredAgeOfZeroShowsZeroAndAsksForAValidAge) {
     EXPECT_EQ(indicatorTitle(), pf::localizedString("NEED_RIGHT_AGE"));
     EXPECT_EQ(screen->ageTextField()->text(), "");
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 }
 
@@ -544,6 +547,7 @@ TEST_F(ProfileEditingTest, TheAvatarGoesUpBeforeTheRequestAndAFailedUploadIsRetr
     EXPECT_TRUE(screen->newPhotoPath());
     EXPECT_TRUE(pf::FileUtil::exists(UserSettingsViewController::photoPath()));
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 
     // The next save uploads it again, then sends its address.
@@ -591,6 +595,7 @@ TEST_F(ProfileEditingTest, APhotoUploadedBeforeARefusedFieldIsSentWithTheNextSav
     EXPECT_EQ(uploads(), 1u) << "the upload comes before the checks";
     EXPECT_FALSE(screen->newPhotoPath());
     fx.settle(2);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
 
     // The name back as it was: the uploaded photo still counts as a change and goes out without a new upload.

@@ -120,7 +120,7 @@ TEST(ReplyScreen, LeadingBlanksThenReturnsThenLineFeedsAreStripped) {
         s.screen->inputBoxDidFinishText(c.typed);
         fx.settle(1);
         if (!c.sent) {
-            fx.waitForServers([] { return false; }, 0.5);
+            ASSERT_TRUE(fx.fence(0.5));
             EXPECT_TRUE(fx.appServer.frames(kSubmit).empty());
             EXPECT_FALSE(waiting());
             EXPECT_EQ(fx.navigation->topViewController(), s.screen.get());
@@ -163,7 +163,7 @@ TEST(ReplyScreen, SendingCommentsOnTheNoticesVideoAndReturnsToTheScreenBelowWith
     // The answer finds no screen; only a toast says it went (ReplyScreen.TheAnswerIsToldByAToastOverTheRoot).
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
     EXPECT_FALSE(waiting());
     EXPECT_EQ(fx.navigation->topViewController(), between.get());
 }
@@ -219,7 +219,7 @@ TEST(ReplyScreen, AnIndicatorOfTheRootIsLeftToItWhenTheAnswerArrives) {
     ASSERT_TRUE(waiting());
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
     EXPECT_TRUE(waiting());
     s.root->stopWaiting();
     fx.settle(1);
@@ -360,7 +360,7 @@ TEST(ReplyScreen, GoldenAnsweringAComment) {
     n.snapshot = fx.servePicture("/s/7.png", picture(120, 0.3, 0.5, 0.3));
     Reply s(fx, n);
     ASSERT_TRUE(s.screen);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_reply", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "notice_reply@2", pf::Renderer::render(2));
@@ -382,7 +382,7 @@ TEST(ReplyNoticeScreen, GoldenTheEarlierForm) {
     auto screen = ZRReplyNoticeViewController::create(noticeRecord(n));
     ASSERT_TRUE(screen);
     fx.navigation->pushViewController(screen, false);
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     KM_EXPECT_TEXT_GOLDEN(goldens(), "notice_reply_earlier", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "notice_reply_earlier@2", pf::Renderer::render(2));

@@ -110,6 +110,7 @@ TEST_F(PasswordTest, TheChecksInOrderStopAtTheFirstFailure) {
         EXPECT_FALSE(screen->isWaitingForReply());
     }
     fx.settle();
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::ModifyPwd).empty());
 }
 

@@ -112,6 +112,7 @@ TEST_F(PrivacyTest, GoldenAndSaveEnabledOnlyWhileASwitchDiffers) {
         EXPECT_FALSE(privacy->saveItem()->isEnabled()) << "turned back";
     }
     fx.settle();
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frameCount(), 0u);
 }
 
@@ -189,6 +190,7 @@ TEST_F(PrivacyTest, TheStrangerSwitchSends81AndThePopWaitsForBothAnswers) {
     // A second save while both are out sends nothing more.
     privacy->onSave();
     fx.settle();
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::SetPrivacy).size(), 1u);
     EXPECT_EQ(fx.appServer.frames(ZRCommand::BlockStrangerMsg).size(), 1u);
 
@@ -254,7 +256,7 @@ TEST_F(PrivacyTest, LeavingWhileARequestIsOutHearsNoAnswer) {
     privacy.reset();
     EXPECT_TRUE(gone.expired());
     ASSERT_TRUE(fx.appServer.push(ZRCommand::SetPrivacy, rid, reply(0)));
-    fx.waitForServers([] { return false; }, 1);
+    ASSERT_TRUE(fx.waitForAnswers());
     EXPECT_EQ(storedFlags(), (Flags{false, 0, 0})) << "no screen took the values";
 }
 

@@ -225,6 +225,7 @@ TEST(KMUserListCell, NobodyOnTheBlackListIsFollowedFromARow) {
     EXPECT_FALSE(bo->followButton()->isEnabled());
     bo->onFollow();
     fx.settle(1);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_TRUE(fx.appServer.frames(ZRCommand::AddFollowing).empty());
     EXPECT_EQ(ann->accessoryView().get(), ann->followButton());
 
@@ -499,7 +500,7 @@ TEST(AddContactViewController, WronglyTypedRepliesDoNotCrash) {
         SCOPED_TRACE(reply);
         fx.appServer.queueReply(ZRCommand::FindUser, reply);
         s.find();
-        fx.waitForServers([&] { return ZRViewController::sharedActivityView() == nullptr; }, 2);
+        ASSERT_TRUE(fx.waitForAnswers());
         fx.settle(3);
     }
     EXPECT_TRUE(fx.screens->requests.empty());
@@ -603,6 +604,7 @@ TEST(FollowFansViewController, AFullPageKeepsTheFooterAndAnEmptyNextPageHidesItK
     s.screen->clickForMoreButtonPressed();
     ASSERT_TRUE(fx.waitForServers([&] { return s.sent() == 2; }));
     fx.settle(0.5);
+    ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(s.sent(), 2u);
     fx.appServer.setHoldReplies(false);
     fx.appServer.releaseHeldReplies();
