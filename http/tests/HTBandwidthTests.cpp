@@ -25,6 +25,20 @@ protected:
     static constexpr uint32_t kWWAN = pf::kReachabilityFlagsReachable | pf::kReachabilityFlagsIsWWAN;
     std::shared_ptr<pf::InjectedReachabilitySource> reachability =
         std::make_shared<pf::InjectedReachabilitySource>(kWiFi);
+
+    // Sends a throttled upload of `size` bytes: the virtual seconds its body took to go out. The figure is read when the
+    // last byte has gone, so the time the loopback server takes to answer (long on a busy machine, while the clock
+    // moves on to the request's next timer) is not in it.
+    double secondsToSendThrottled(const std::shared_ptr<HTRequest>& r, std::size_t size) {
+        r->appendPostData(std::string(size, 'u'));
+        const double start = driver.now();
+        r->startAsynchronous();
+        EXPECT_TRUE(driver.runMainUntil([&] { return r->totalBytesSent() >= size; }, 60, 60));
+        const double took = driver.now() - start;
+        EXPECT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
+        EXPECT_TRUE(delegate->finished) << errorText(r);
+        return took;
+    }
 };
 
 TEST_F(HTBandwidthTest, BodyReadsKeepToAQuarterOfTheMaximumThenWhatIsLeftThenOneByte) {
@@ -77,13 +91,8 @@ TEST_F(HTBandwidthTest, ThrottledUploadTakesItsSizeOverTheMaximumInVirtualSecond
     server.route("/up", FakeHttpServer::Response::text(200, "ok"));
     HTRequest::setMaxBandwidthPerSecond(10000);
     auto r = make("/up");
-    r->appendPostData(std::string(40000, 'u'));
-    double start = driver.now();
-    r->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
-    ASSERT_TRUE(delegate->finished) << errorText(r);
+    const double took = secondsToSendThrottled(r, 40000);
     EXPECT_EQ(server.requests().back().bodySize, 40000u);
-    double took = driver.now() - start;
     EXPECT_GE(took, 3.0);
     EXPECT_LE(took, 6.5);
 }
@@ -142,12 +151,7 @@ TEST_F(HTBandwidthTest, WWANLimitThrottlesAnUploadOnceTheNetworkTurnsCellular) {
     reachability->setFlags(kWWAN);
     ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0, 10));
     auto r = make("/up");
-    r->appendPostData(std::string(3 * 14800, 'u'));
-    double start = driver.now();
-    r->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
-    ASSERT_TRUE(delegate->finished) << errorText(r);
-    double took = driver.now() - start;
+    const double took = secondsToSendThrottled(r, 3 * 14800);
     EXPECT_GE(took, 2.0);
     EXPECT_LE(took, 5.5);
 }
