@@ -266,8 +266,7 @@ struct EndToEnd : ::testing::Test {
                 since = std::chrono::steady_clock::now();
                 continue;
             }
-            if (seen != before &&
-                std::chrono::steady_clock::now() - since >= std::chrono::duration<double>(quiet)) {
+            if (seen != before && std::chrono::steady_clock::now() - since >= std::chrono::duration<double>(quiet)) {
                 return true;
             }
         }
@@ -389,9 +388,23 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     step("login", [&] { tap(window, 160, 232); });
-    // The home guide shows over the tab bar until it is touched once.
-    tap(window, 160, 300);
-    if (!waitForTabBar(90)) {
+    // The home guide shows over the tab bar until it is touched once. It comes with the home, which on a busy machine
+    // can come well after the login screen has held still: touch where the guide is until the tab bar shows bare,
+    // each touch once the screen holds still (a touch on the login screen there does nothing); a bare tab bar counts
+    // once the screen has held still with it, as the guide may come a frame after the home.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         std::chrono::steady_clock::now() < end;) {
+        if (tabBarShows()) {
+            waitForNewScreen("", 10, 1.0);
+            if (tabBarShows()) {
+                break;
+            }
+        }
+        std::string before = frameBytes();
+        tap(window, 160, 300);
+        waitForNewScreen(before, 10);
+    }
+    if (!waitForTabBar(1)) {
         keep("failed-signed-in");
         ADD_FAILURE() << "no tab bar after the sign-in: " << lastCheck << " (" << where("signed-in") << ")";
     }
