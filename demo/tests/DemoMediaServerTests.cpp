@@ -6,13 +6,11 @@
 
 #include <sys/socket.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo/fixture/DemoHttpServer.h"
@@ -20,6 +18,7 @@
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/ProcessResources.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
@@ -27,18 +26,6 @@ namespace {
 using demotest::HttpClient;
 
 const std::string kPicture = "/a/avatar21.jpg";
-
-// Waits for the condition, polling; false when the safety limit (far past any working server's time) passes.
-bool waitUntil(const std::function<bool()>& condition, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::string pictureBytes() {
     return pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + kPicture).value_or("");
@@ -114,7 +101,8 @@ TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAn
         EXPECT_EQ(closing.get(kPicture, "Connection: close\r\n").status, 200);
         EXPECT_TRUE(closing.ended());
     }
-    EXPECT_TRUE(waitUntil([&] { return pf::openDescriptorCount() == descriptors && pf::threadCount() == threads; }))
+    const auto givenBack = [&] { return pf::openDescriptorCount() == descriptors && pf::threadCount() == threads; };
+    EXPECT_TRUE(pf::waitInRealTime(givenBack))
         << pf::openDescriptorCount() << " descriptors (" << descriptors << " before), " << pf::threadCount()
         << " threads (" << threads << " before)";
     EXPECT_EQ(servers->mediaServer.openConnectionCount(), 0);
@@ -130,22 +118,31 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
     // Checked once descriptors are back (a failure's report needs some).
     HttpClient::Reply busy, again;
     bool connected = false;
-    double spent = 0;
+    bool rested = false;
+    const auto before = servers->mediaServer.listenerCounts();
+    demo::DemoHttpServer::ListenerCounts after;
     {
         pf::DescriptorsUsedUp usedUp;
         busy = served.get(kPicture);
         again = served.get(kPicture);
         connected = waiting.connect() && waiting.send(request);
-        // Real time passing is the behaviour under test here: a loop spinning on the listener would take a core.
-        const double before = pf::processorSeconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        spent = pf::processorSeconds() - before;
+        // The listener rests after each accept that fails: a loop spinning on it would try again and again meanwhile
+        // (and is seen as soon as it does).
+        rested = connected && pf::waitInRealTime([&] {
+                     after = servers->mediaServer.listenerCounts();
+                     return after.rests - before.rests >= 3 ||
+                            after.acceptAttempts - before.acceptAttempts > after.rests - before.rests + 1;
+                 });
     }
     EXPECT_EQ(busy.status, 503);
     EXPECT_NE(busy.head.find("Retry-After: 1"), std::string::npos) << busy.head;
     EXPECT_EQ(again.status, 503);
     ASSERT_TRUE(connected);
-    EXPECT_LT(spent, 0.2);
+    ASSERT_TRUE(rested) << after.rests - before.rests << " rests";
+    EXPECT_GE(after.rests - before.rests, 3);
+    EXPECT_LE(after.acceptAttempts - before.acceptAttempts, after.rests - before.rests + 1)
+        << after.acceptAttempts - before.acceptAttempts << " accepts tried in " << after.rests - before.rests
+        << " rests";
     EXPECT_EQ(waiting.read().body, pictureBytes());
     EXPECT_EQ(served.get(kPicture).status, 200);
     EXPECT_EQ(linesWith("cannot open " + kPicture), 1) << log();
@@ -167,8 +164,14 @@ TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
     ASSERT_EQ(second.get("/").body, "hi");
     HttpClient third(server.port());
     ASSERT_TRUE(third.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    // Real time passing is the behaviour under test: the third connection waits while two are open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The listener finds the third connection waiting while two are open and leaves it in the queue.
+    demo::DemoHttpServer::ListenerCounts counts;
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        counts = server.listenerCounts();
+        return counts.leftWaiting >= 1;
+    }));
+    EXPECT_EQ(counts.leftWaiting, 1);
+    EXPECT_EQ(counts.acceptAttempts, 2);
     char byte;
     EXPECT_LT(::recv(third.fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK), 0);
     EXPECT_EQ(server.openConnectionCount(), 2);

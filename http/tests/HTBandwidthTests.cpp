@@ -11,8 +11,6 @@ class HTBandwidthTest : public HTTestBase {
 protected:
     void SetUp() override {
         HTTestBase::SetUp();
-        // Virtual time moves only once the loopback server has had a fair chance to send.
-        driver.setIdleGrace(0.1);
         pf::ReachabilitySource::setShared(reachability);
         HTRequest::resetBandwidthMeterForTesting();
     }
@@ -26,15 +24,17 @@ protected:
     std::shared_ptr<pf::InjectedReachabilitySource> reachability =
         std::make_shared<pf::InjectedReachabilitySource>(kWiFi);
 
-    // Sends a throttled upload of `size` bytes: the virtual seconds its body took to go out. The figure is read when the
-    // last byte has gone, so the time the loopback server takes to answer (long on a busy machine, while the clock
-    // moves on to the request's next timer) is not in it.
+    // Sends a throttled upload of `size` bytes: the virtual seconds its body took to go out. The figure is read when
+    // the last byte has gone; then virtual time stands until the loopback server has written its answer (long on a busy
+    // machine), so that the clock does not run on to the request's time-out meanwhile.
     double secondsToSendThrottled(const std::shared_ptr<HTRequest>& r, std::size_t size) {
         r->appendPostData(std::string(size, 'u'));
+        const std::size_t answered = server.answeredCount();
         const double start = driver.now();
         r->startAsynchronous();
         EXPECT_TRUE(driver.runMainUntil([&] { return r->totalBytesSent() >= size; }, 60, 60));
         const double took = driver.now() - start;
+        EXPECT_TRUE(driver.runMainUntil([&] { return server.answeredCount() > answered; }, 0, 60));
         EXPECT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
         EXPECT_TRUE(delegate->finished) << errorText(r);
         return took;
@@ -103,9 +103,9 @@ TEST_F(HTBandwidthTest, ThrottledDownloadIsPausedBetweenSeconds) {
     auto r = make("/down");
     double start = driver.now();
     r->startAsynchronous();
-    // Virtual time stays until the server has the request (and so writes the whole reply at once): on a busy machine
-    // the clock would otherwise run ahead of a server that has not answered yet.
-    ASSERT_TRUE(driver.runMainUntil([&] { return server.requestCount() >= 1; }, 0, 30));
+    // Virtual time stays until the server has written its whole reply (on loopback, into the client's socket): on a
+    // busy machine the clock would otherwise run ahead of a server that has not answered yet.
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= 1; }, 0, 60));
     ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
     ASSERT_TRUE(delegate->finished) << errorText(r);
     EXPECT_EQ(r->responseData().size(), 30000u);

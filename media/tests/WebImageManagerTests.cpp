@@ -113,7 +113,9 @@ TEST_F(ImageCacheTest, OfSixURLsFiveDownloadAndTheSixthStartsWhenOneEnds) {
     }
     ASSERT_TRUE(pictures.waitForArrivals(5));
     settle();
-    EXPECT_FALSE(pictures.waitForArrivals(6, 0.2));
+    // Every load has reached the read thread (the process is idle): five downloads run, the sixth waits unstarted.
+    EXPECT_EQ(manager->waitingLoads(), 6u);
+    EXPECT_EQ(manager->runningDownloads(), 5u);
     EXPECT_EQ(pictures.arrived(), 5u);
     EXPECT_EQ(pictures.requestsFor("/6.png"), 0u);
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -115,6 +116,8 @@ struct RunLoop::Impl {
     std::string syncedMode; // mode the epoll set was last synchronised for
     bool stopRequested = false;
     bool sleeping = false;
+    // While blocked in the wait: the monotonic time it ends (kDistantFuture: none); NaN otherwise.
+    std::atomic<double> blockedUntil{std::numeric_limits<double>::quiet_NaN()};
     // Set by the first wakeUp() after the last drain: further wake-ups find the eventfd readable already and skip
     // the write.
     std::atomic<bool> wakePending{false};
@@ -786,6 +789,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
 
         // 4. Wait for descriptors, a wake-up, the next timer or the limit date.
         int timeoutMs = 0;
+        double deadline = kDistantFuture;
         {
             std::lock_guard<std::mutex> guard(d->mutex);
             if (d->emptyLocked(mode)) return RunResult::Finished;
@@ -793,7 +797,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             // What ran in this pass may have queued more work, signalled a source or added a timer: that is looked
             // at here, so a pass that did something does not cost an extra poll before the loop can sleep.
             bool work = d->runnablePerformLocked(mode) || d->signalledSourceLocked(mode);
-            double deadline = std::min(d->nextFireLocked(mode), limitTime);
+            deadline = std::min(d->nextFireLocked(mode), limitTime);
             if (work || deadline <= now) {
                 timeoutMs = 0;
             } else if (clock->isVirtual() || deadline >= kDistantFuture) {
@@ -806,6 +810,13 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             d->sleeping = timeoutMs != 0;
         }
         if (timeoutMs != 0) notifyIdleWatcher();
+        // The wait that lasts until an event or the deadline (not a look, nor a short wait for held wake-ups).
+        const auto blockedWait = [&](int ms) {
+            d->blockedUntil.store(ms < 0 ? kDistantFuture : deadline, std::memory_order_release);
+            const int ready = epoll_wait(d->epfd, events, kMaxEvents, ms);
+            d->blockedUntil.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_release);
+            return ready;
+        };
         int n = 0;
         const auto look = std::max(tSpin, tSpinOnce);
         if (timeoutMs != 0) tSpinOnce = std::chrono::nanoseconds(0);
@@ -824,7 +835,7 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             n = d->spinForEvents(events, kMaxEvents, limit);
             if (n == 0) {
                 sendHeldWakeUps();
-                n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
+                n = blockedWait(timeoutMs);
             }
         } else if (timeoutMs != 0 && !tHeldWakeUps.empty() && !tHeldThroughWait) {
             // About to sleep with wake-ups held: what this loop waits for (the answer to what it has just sent)
@@ -832,14 +843,14 @@ RunLoop::RunResult RunLoop::runPasses(const std::string& mode, double limitDate,
             // kept through one short wait only, so nothing handed over waits longer than that for its loop.
             tHeldThroughWait = true;
             int shortMs = timeoutMs < 0 || timeoutMs > kHeldWakeUpWaitMs ? kHeldWakeUpWaitMs : timeoutMs;
-            n = epoll_wait(d->epfd, events, kMaxEvents, shortMs);
+            n = shortMs == timeoutMs ? blockedWait(shortMs) : epoll_wait(d->epfd, events, kMaxEvents, shortMs);
             if (n == 0 && shortMs != timeoutMs) {
                 sendHeldWakeUps();
-                n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs < 0 ? -1 : timeoutMs - shortMs);
+                n = blockedWait(timeoutMs < 0 ? -1 : timeoutMs - shortMs);
             }
         } else {
             sendHeldWakeUps();
-            n = epoll_wait(d->epfd, events, kMaxEvents, timeoutMs);
+            n = timeoutMs != 0 ? blockedWait(timeoutMs) : epoll_wait(d->epfd, events, kMaxEvents, 0);
         }
         {
             std::lock_guard<std::mutex> guard(d->mutex);
@@ -911,6 +922,12 @@ bool RunLoop::isIdle() const {
         if (poll(&p, 1, 0) > 0) return false;
     }
     return true;
+}
+
+std::optional<double> RunLoop::sleepsUntil() const {
+    const double until = d->blockedUntil.load(std::memory_order_acquire);
+    if (std::isnan(until)) return std::nullopt;
+    return until;
 }
 
 double RunLoop::nextFireDate() const {

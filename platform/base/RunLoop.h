@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,12 @@ public:
     double nextFireDate() const;
     // The same on the clock's monotonic scale.
     double nextFireTime() const;
+    // While the loop is blocked in its wait (asleep, not looking for events without sleeping nor in a wait of a
+    // millisecond for held wake-ups): until when on the clock's monotonic scale, kDistantFuture when only a wake-up
+    // or a descriptor ends it (no timer, no limit date; always so with a virtual clock, whose moves wake it).
+    // Nothing while it is not blocked (running a pass, or not running). A loop blocked until kDistantFuture, with
+    // nothing ready, does not wake on its own.
+    std::optional<double> sleepsUntil() const;
     // The loop to wake when any run loop goes to sleep (a driver waiting for the whole process to become idle);
     // nullptr for none.
     static void setIdleWatcher(std::shared_ptr<RunLoop> watcher);

@@ -230,7 +230,10 @@ void FakeAppServer::serve() {
                                                  *mAcceptPausedUntil - std::chrono::steady_clock::now())
                                                  .count()
                                            : -1;
-            if (pausedFor <= 0) mAcceptPausedUntil.reset();
+            if (pausedFor <= 0 && mAcceptPausedUntil) {
+                mAcceptPausedUntil.reset();
+                ++mListenerCounts.rests;
+            }
             if (mListener && pausedFor <= 0) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder) {
                 const bool unsent = !mConnections.at(fd).output.empty();
@@ -255,6 +258,7 @@ void FakeAppServer::serve() {
             }
             std::unique_lock<std::mutex> lock(mMutex);
             if (p.fd == mListener.get()) {
+                ++mListenerCounts.acceptAttempts;
                 const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (client < 0) {
                     acceptFailedLocked(errno);
@@ -684,6 +688,11 @@ void FakeAppServer::setRefuseConnections(bool refuse) {
 void FakeAppServer::setCloseOnAccept(bool close) {
     std::lock_guard<std::mutex> guard(mMutex);
     mCloseOnAccept = close;
+}
+
+FakeAppServer::ListenerCounts FakeAppServer::listenerCounts() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mListenerCounts;
 }
 
 int FakeAppServer::acceptedCount() const {

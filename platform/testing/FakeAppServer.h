@@ -113,6 +113,14 @@ public:
     void setCloseOnAccept(bool close);
     int acceptedCount() const;
     int openConnectionCount() const;
+    // The listener's work so far: accepts tried (those that failed included), and rests taken to their end after an
+    // accept that failed for want of descriptors (the listener left alone a tenth of a second). Read together, under
+    // the lock: a listener that rests as it should tries at most once more than it has rested.
+    struct ListenerCounts {
+        int acceptAttempts = 0;
+        int rests = 0;
+    };
+    ListenerCounts listenerCounts() const;
     // Bytes written to open connections that the peer's side has not yet taken in (not yet acknowledged). On
     // loopback, 0 means every byte sent is in the client's receive buffer. Waits while a push or raw send is still
     // writing (it holds the server's lock), so ask it from a thread that does not have to read for that send to end.
@@ -203,6 +211,7 @@ private:
     std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
     std::optional<std::chrono::steady_clock::time_point> mAcceptPausedUntil; // real time: descriptors are real
     bool mAcceptFailing = false;
+    ListenerCounts mListenerCounts;
 };
 
 } // namespace pf

@@ -109,15 +109,12 @@ std::vector<Row> rows(pf::UITableView& table) {
 template <class T> std::shared_ptr<T> showList(ShellScreenFixture& fx) {
     auto list = pf::UIViewController::create<T>();
     fx.show(list);
-    // The peers' names arrive with their profiles.
-    fx.waitForServers([&] {
-        for (const auto& row : rows(*list->tableView())) {
-            if (row.name.rfind("Peer ", 0) != 0) {
-                return false;
-            }
-        }
-        return true;
-    });
+    // The peers' names arrive with their profiles: every request the app sent answered and handled (virtual time
+    // standing, so that none times out meanwhile).
+    EXPECT_TRUE(fx.waitForAnswers());
+    for (const auto& row : rows(*list->tableView())) {
+        EXPECT_EQ(row.name.rfind("Peer ", 0), 0u) << row;
+    }
     return list;
 }
 
@@ -432,10 +429,10 @@ TEST(ConversationListTests, TheMessageScreensPagesAndNoticeDot) {
     // New notices while the chats are shown: the dot.
     postNoticeCount(2);
     EXPECT_FALSE(screen->badge()->isHidden());
-    fx.waitForServers([&] {
-        return !rows(*screen->chatHistoryViewController()->tableView()).empty() &&
-               rows(*screen->chatHistoryViewController()->tableView())[0].name == "Peer 21";
-    });
+    ASSERT_TRUE(fx.waitForAnswers());
+    const auto chats = rows(*screen->chatHistoryViewController()->tableView());
+    ASSERT_FALSE(chats.empty());
+    EXPECT_EQ(chats[0].name, "Peer 21");
     fx.settle();
     KM_EXPECT_TEXT_GOLDEN(goldens(), "message_screen", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "message_screen@2", pf::Renderer::render(2));

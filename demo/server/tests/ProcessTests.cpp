@@ -27,6 +27,7 @@
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
+#include "platform/testing/ProcessSleep.h"
 
 extern char** environ;
 
@@ -286,31 +287,15 @@ TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEsca
     EXPECT_LT(text.find('\n', line) - line, 400u);
 }
 
-// How many times the process's threads went to sleep and were woken so far (the kernel's count of their voluntary
-// context switches).
-long wakeups(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        const std::string status = read(task.path().string() + "/status");
-        const auto at = status.find("\nvoluntary_ctxt_switches:");
-        if (at != std::string::npos) {
-            total += std::atol(status.c_str() + at + 26);
-        }
-    }
-    return total;
-}
-
-// An idle server sleeps: no thread of it wakes while nothing happens.
+// An idle server sleeps: once it has served, every thread of it waits without a time-out (the state a process with
+// no timer is in, and from which it cannot wake on its own).
 TEST_F(DemoServerProcess, AnIdleServerDoesNotWake) {
     const pid_t pid = start(dir + "/info", dir + "/server.log");
     ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/server.log");
     ASSERT_NE(pf::FrameClient(appPort(dir + "/info")).ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr);
-    const long before = wakeups(pid);
-    ASSERT_GT(before, 0);
-    // Two seconds of real time pass: the behaviour under test is what the idle server does meanwhile.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LE(wakeups(pid) - before, 2) << "an idle server woke on a timer";
+    std::string why;
+    EXPECT_TRUE(waitFor([&] { return pf::sleepsWithoutTimeout(pid, &why); }, 60))
+        << "an idle server keeps a timer: " << why;
 }
 
 // A client sending frame after frame that nothing answers: the log keeps the first few of them and then says how

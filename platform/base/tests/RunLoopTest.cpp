@@ -15,6 +15,7 @@
 #include "platform/base/Thread.h"
 #include "platform/base/Timer.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 
 using namespace pf;
@@ -358,4 +359,26 @@ TEST(RunLoopTest, ALoopThatLooksBeforeSleepingStillRunsWhatComes) {
         close(p[0]);
         close(p[1]);
     }
+}
+
+TEST(RunLoopTest, ASleepingLoopTellsUntilWhenItSleeps) {
+    EXPECT_EQ(RunLoop::current()->sleepsUntil(), std::nullopt); // not running
+    LoopThread loop;
+    auto runLoop = loop.thread->runLoop();
+    // Nothing but a wake-up or a descriptor ends its wait.
+    EXPECT_TRUE(waitInRealTime([&] { return runLoop->sleepsUntil() == kDistantFuture; }));
+    // A timer an hour away: the wait ends then.
+    auto timer = Timer::create(Clock::currentTime() + 3600, 0, false, [](Timer&) {});
+    const double fireTime = Clock::monotonicTime() + 3600;
+    runLoop->perform([&] { RunLoop::current()->addTimer(timer, kDefaultRunLoopMode); });
+    EXPECT_TRUE(waitInRealTime([&] {
+        const auto until = runLoop->sleepsUntil();
+        return until && *until < kDistantFuture;
+    }));
+    const auto until = runLoop->sleepsUntil();
+    ASSERT_TRUE(until);
+    EXPECT_NEAR(*until, fireTime, 60);
+    timer->invalidate();
+    runLoop->wakeUp();
+    EXPECT_TRUE(waitInRealTime([&] { return runLoop->sleepsUntil() == kDistantFuture; }));
 }

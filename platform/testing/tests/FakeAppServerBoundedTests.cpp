@@ -11,16 +11,15 @@
 #include <sys/time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/ProcessResources.h"
+#include "platform/testing/RealTimeWait.h"
 
 namespace {
 
@@ -114,10 +113,16 @@ TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaiting
     ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::FakeAppServer::frame(5, 1, "{}")));
     ASSERT_TRUE(logged("accepting connections fails (Too many open files)"));
-    // Real time passing is the behaviour under test here: a loop spinning on the listener would take a core.
-    const double before = pf::processorSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(pf::processorSeconds() - before, 0.2);
+    // The listener rests after each accept that fails: a loop spinning on it would try again and again meanwhile
+    // (and is seen as soon as it does).
+    pf::FakeAppServer::ListenerCounts counts;
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        counts = server.listenerCounts();
+        return counts.rests >= 3 || counts.acceptAttempts > counts.rests + 1;
+    }));
+    EXPECT_GE(counts.rests, 3);
+    EXPECT_LE(counts.acceptAttempts, counts.rests + 1)
+        << counts.acceptAttempts << " accepts tried in " << counts.rests << " rests";
     EXPECT_EQ(linesWith("accepting connections fails"), 1);
 
     usedUp.release();

@@ -22,6 +22,7 @@
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/ProcessSleep.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/base/UINotifications.h"
@@ -418,24 +419,33 @@ TEST(DesktopDisplay, IdleAppPresentsNothingAndSleeps) {
     ASSERT_TRUE(fx.display);
     fx.pump();
     auto frames = fx.display->framesPresented();
-    // Two seconds of idleness are what is measured: this pause is the behaviour under test.
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The stopper stops the main loop once it sleeps with nothing of its own to wake it: blocked in its wait with no
+    // deadline, and every other thread of the program waiting without a time-out as well, so that no timer anywhere
+    // can wake it (it would sleep on for good).
+    bool asleep = false;
+    std::string why;
+    std::thread stopper([&] {
+        const pid_t self = ::gettid();
+        asleep = pf::waitInRealTime([&] {
+            if (RunLoop::main()->sleepsUntil() != kDistantFuture) {
+                why = "the main loop is not asleep without a deadline";
+                return false;
+            }
+            return pf::sleepsWithoutTimeout(::getpid(), &why, self);
+        });
         RunLoop::main()->stop();
     });
     // The test driver's idle watch (which wakes the main loop whenever a loop goes to sleep) is off meanwhile: the
     // program has none.
     RunLoop::setIdleWatcher(nullptr);
     double cpu = threadCpuSeconds();
-    auto start = std::chrono::steady_clock::now();
     RunLoop::main()->runMode(kDefaultRunLoopMode, kDistantFuture, false);
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu = threadCpuSeconds() - cpu;
     stopper.join();
     RunLoop::setIdleWatcher(RunLoop::main());
-    EXPECT_GE(elapsed, 1.9);
+    EXPECT_TRUE(asleep) << why;
     EXPECT_EQ(fx.display->framesPresented(), frames);
-    EXPECT_LT(cpu, 0.020) << "main thread CPU over 2 s of idleness";
+    EXPECT_LT(cpu, 0.020) << "main thread CPU until the idle app slept";
 }
 
 TEST(DesktopDisplay, MinimizeAndRestoreGiveTheFourNotificationsInOrder) {
