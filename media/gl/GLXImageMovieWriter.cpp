@@ -378,7 +378,7 @@ void GLXImageMovieWriter::pull(Stream stream) {
     if (finished || mEnded) {
         return;
     }
-    // A copy: the block may end the writer, which lets go of the blocks.
+    // A copy, whole whatever the block sets off.
     const auto block = stream == Stream::Video ? mVideoPullBlock : mAudioPullBlock;
     for (int pulls = 0; input->isReadyForMoreMediaData(); ++pulls) {
         if (pulls == kPullsPerTurn) {
