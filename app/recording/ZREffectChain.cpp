@@ -7,6 +7,7 @@
 #include "media/gl/GLXImageAddBlendFilter.h"
 #include "media/gl/GLXImageContext.h"
 #include "media/gl/GLXImageCoverBlendFilter.h"
+#include "media/gl/GLXImageFilter.h"
 #include "media/gl/GLXImageMaskFilter.h"
 #include "media/gl/GLXImageMovie.h"
 #include "media/gl/GLXImageMovieDirector.h"
@@ -33,21 +34,37 @@ bool opens(const GLXImageMovie& movie) {
     return pf::CMTIME_IS_VALID(duration) && pf::CMTimeGetSeconds(duration) > 0;
 }
 
+// The matte of an overlay movie: "n-f.mp4" beside "n.mp4" (empty when the name does not end so).
+std::string mattePathOf(const std::string& path) {
+    std::string mattePath = path;
+    if (mattePath.size() < 4 || mattePath.compare(mattePath.size() - 4, 4, ".mp4") != 0) return {};
+    return mattePath.replace(mattePath.size() - 4, 4, "-f.mp4");
+}
+
+// The movie at the path: the one opened ahead when there is one (taken out of the media), else a new one.
+std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* media) {
+    if (media) {
+        auto found = media->movies.find(path);
+        if (found != media->movies.end()) {
+            auto movie = std::move(found->second);
+            media->movies.erase(found);
+            return movie;
+        }
+    }
+    return std::make_shared<GLXImageMovie>(path);
+}
+
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a
 // normal blend; without a matte by `plain` (the chain first, then the overlay). The new end of the chain.
 // A movie that does not open leaves the chain as it was (nullptr).
 template <typename PlainBlend>
 std::shared_ptr<GLXImageOutput> layOverlay(GLXImageMovieDirector& director, const std::shared_ptr<GLXImageOutput>& chain,
-                                           const std::string& path) {
-    auto movie = std::make_shared<GLXImageMovie>(path);
+                                           const std::string& path, ZREffectMedia* media) {
+    auto movie = movieAt(path, media);
     if (!opens(*movie)) return nullptr;
     director.addMinorMovie(movie);
-    std::string mattePath = path;
-    if (mattePath.size() >= 4 && mattePath.compare(mattePath.size() - 4, 4, ".mp4") == 0)
-        mattePath.replace(mattePath.size() - 4, 4, "-f.mp4");
-    auto matte = mattePath != path && pf::FileUtil::isRegularFile(mattePath)
-                     ? std::make_shared<GLXImageMovie>(mattePath)
-                     : nullptr;
+    const std::string mattePath = mattePathOf(path);
+    auto matte = !mattePath.empty() && pf::FileUtil::isRegularFile(mattePath) ? movieAt(mattePath, media) : nullptr;
     if (matte && opens(*matte)) {
         director.addMinorMovie(matte);
         auto mask = std::make_shared<GLXImageMaskFilter>();
@@ -69,17 +86,20 @@ bool exists(const std::string& path) {
 }
 
 // The view's feed for one run: every frame, or only the first (a pre-render's, held while the rest is written).
-// `shown` is told once, after the view has drawn the run's first frame. GL thread only, as the view's side is.
+// `shown` is told once, after the view has drawn the run's first frame; `frames` counts every frame of the run, shown
+// or held (how far a render has got). GL thread only, as the view's side is.
 class RunFeed : public GLXImageInput {
 public:
-    RunFeed(std::shared_ptr<GLXImageInput> view, bool firstOnly, std::function<void()> shown)
-        : mView(std::move(view)), mFirstOnly(firstOnly), mShown(std::move(shown)) {}
+    RunFeed(std::shared_ptr<GLXImageInput> view, bool firstOnly, std::function<void()> shown,
+            std::shared_ptr<std::atomic<long>> frames)
+        : mView(std::move(view)), mFirstOnly(firstOnly), mShown(std::move(shown)), mRunFrames(std::move(frames)) {}
 
     void didAddToImageOutput(GLXImageOutput& output) override { mView->didAddToImageOutput(output); }
     void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override {
         if (!holding()) mView->setInputFramebuffer(framebuffer, output);
     }
     void newFrameReadyAtTime(pf::CMTime time, GLXImageOutput& output) override {
+        ++*mRunFrames;
         if (holding()) return;
         mView->newFrameReadyAtTime(time, output);
         ++mFrames;
@@ -97,10 +117,95 @@ private:
     std::shared_ptr<GLXImageInput> mView;
     bool mFirstOnly;
     std::function<void()> mShown;
+    std::shared_ptr<std::atomic<long>> mRunFrames;
     long mFrames = 0;
 };
 
+// A stand-in source whose frames have a given layout: a blend readied ahead is added to two of them, so that it
+// readies the draw for the layouts of the graph it will be part of.
+class LayoutSource : public GLXImageOutput {
+public:
+    explicit LayoutSource(GLenum format) : mFormat(format) {}
+    GLenum outputTextureFormat() const override { return mFormat; }
+
+private:
+    GLenum mFormat;
+};
+
+// The blends of choices' graphs, in the layouts of their inputs there (the recording, an effect movie and the
+// colour-filter picture are BGRA; a blend's output and the ending series are RGBA), each group as many at once as
+// one graph may hold, groups in the order choices need them: each kind alone, then kinds beside one another.
+struct BlendGroup {
+    std::shared_ptr<GLXImageFilter> (*make)();
+    GLenum first;
+    GLenum second;
+    int count;
+};
+
+template <typename Blend>
+std::shared_ptr<GLXImageFilter> makeBlend() {
+    return std::make_shared<Blend>();
+}
+
+constexpr GLenum kB = GL_BGRA;
+constexpr GLenum kR = GL_RGBA;
+const BlendGroup kBlendGroups[] = {
+    {makeBlend<GLXImageNormalBlendFilter>, kR, kR, 1},   // the last blend behind any effect
+    {makeBlend<GLXImageCoverBlendFilter>, kB, kB, 1},    // a colour filter
+    {makeBlend<GLXImageAddBlendFilter>, kB, kB, 1},      // a light, words without a matte
+    {makeBlend<GLXImageMaskFilter>, kB, kB, 1},          // words or a mask with a matte
+    {makeBlend<GLXImageMultiplyBlendFilter>, kB, kB, 1}, // a mask without a matte
+    {makeBlend<GLXImageAddBlendFilter>, kR, kB, 1},      // the same beside another kind
+    {makeBlend<GLXImageMultiplyBlendFilter>, kR, kB, 1},
+    {makeBlend<GLXImageNormalBlendFilter>, kR, kR, 2},
+    {makeBlend<GLXImageMaskFilter>, kB, kB, 2},
+    {makeBlend<GLXImageAddBlendFilter>, kR, kB, 2},
+    {makeBlend<GLXImageNormalBlendFilter>, kR, kR, 3},
+};
+
 } // namespace
+
+int ZREffectChain::blendsToReady() {
+    int count = 0;
+    for (const auto& group : kBlendGroups) count += group.count;
+    return count;
+}
+
+void ZREffectChain::readyNextBlend() {
+    if (mTornDown) return;
+    if (mChoicePending.load()) {
+        // A choice waits for its build: that goes first, the readying after it.
+        mReadyingDeferred = true;
+        return;
+    }
+    int step = mReadiedBlends.load();
+    for (const auto& group : kBlendGroups) {
+        if (step >= group.count) {
+            step -= group.count;
+            continue;
+        }
+        auto blend = group.make();
+        auto first = std::make_shared<LayoutSource>(group.first);
+        auto second = std::make_shared<LayoutSource>(group.second);
+        first->addTarget(blend);
+        second->addTarget(blend);
+        // Takes a kept program of these layouts, or makes one, and draws once with them.
+        blend->prepareToProcessWithContext(mContext);
+        first->removeAllTargets();
+        second->removeAllTargets();
+        // A group's blends are held together, so each is readied on a program of its own; then the context keeps them.
+        mReadyingBlends.push_back(std::move(blend));
+        if (step + 1 == group.count) mReadyingBlends.clear();
+        ++mReadiedBlends;
+        if (mReadiedBlends.load() < blendsToReady()) {
+            std::weak_ptr<ZREffectChain> weak = weak_from_this();
+            mContext->runAfterQueued([weak] {
+                if (auto self = weak.lock()) self->readyNextBlend();
+            });
+        }
+        return;
+    }
+}
 
 pf::CMTime ZREffectChain::frameTime() {
     return pf::CMTimeMake(33333333, 1000000000);
@@ -141,7 +246,8 @@ std::optional<int> ZREffectChain::modeFor(bool preview, int currentMode, int kin
 ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
                                    const std::shared_ptr<GLXImagePictureSeries>& ending,
                                    const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
-                                   const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion) {
+                                   const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion,
+                                   ZREffectMedia* media) {
     ZREffectGraph graph;
     if (run.mode == ZREffectRun::kPlayMixed) {
         if (!mixedMovie || !opens(*mixedMovie)) return graph;
@@ -176,7 +282,12 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (graph.failedKind < 0) graph.failedKind = kind;
     };
     if (exists(run.effects.filter)) {
-        auto picture = std::make_shared<GLXImagePicture>(run.effects.filter);
+        std::shared_ptr<GLXImagePicture> picture;
+        if (media && media->pictures.count(run.effects.filter)) {
+            picture = std::move(media->pictures[run.effects.filter]);
+            media->pictures.erase(run.effects.filter);
+        }
+        if (!picture) picture = std::make_shared<GLXImagePicture>(run.effects.filter);
         if (picture->isDecoded()) {
             auto cover = std::make_shared<GLXImageCoverBlendFilter>();
             director.addPicture(picture);
@@ -188,7 +299,7 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         }
     }
     if (exists(run.effects.light)) {
-        auto light = std::make_shared<GLXImageMovie>(run.effects.light);
+        auto light = movieAt(run.effects.light, media);
         if (opens(*light)) {
             auto add = std::make_shared<GLXImageAddBlendFilter>();
             director.addMinorMovie(light);
@@ -200,11 +311,11 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         }
     }
     if (exists(run.effects.word)) {
-        if (auto laid = layOverlay<GLXImageAddBlendFilter>(director, chain, run.effects.word)) chain = laid;
+        if (auto laid = layOverlay<GLXImageAddBlendFilter>(director, chain, run.effects.word, media)) chain = laid;
         else leftOut(kWord);
     }
     if (exists(run.effects.mask)) {
-        if (auto laid = layOverlay<GLXImageMultiplyBlendFilter>(director, chain, run.effects.mask)) chain = laid;
+        if (auto laid = layOverlay<GLXImageMultiplyBlendFilter>(director, chain, run.effects.mask, media)) chain = laid;
         else leftOut(kMask);
     }
     graph.finalBlend = std::make_shared<GLXImageNormalBlendFilter>();
@@ -217,8 +328,15 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         graph.running = true;
         return graph;
     }
-    graph.writer = GLXImageMovieWriter::initWithPath(run.outputPath, run.musicPath,
-                                                     pf::CGSize{double(kRenderSize), double(kRenderSize)});
+    if (media && media->writer &&
+        (media->writerPath != run.outputPath || media->writerMusicPath != run.musicPath)) {
+        // Started for other files: it goes before another writer takes the same temporary file.
+        std::exchange(media->writer, nullptr)->cancelProcessing();
+    }
+    graph.writer = media && media->writer ? std::exchange(media->writer, nullptr)
+                                          : GLXImageMovieWriter::initWithPath(
+                                                run.outputPath, run.musicPath,
+                                                pf::CGSize{double(kRenderSize), double(kRenderSize)});
     if (!graph.writer) {
         std::fprintf(stderr, "ZREffectChain: cannot write %s\n", run.outputPath.c_str());
         if (completion) completion(false);
@@ -239,6 +357,7 @@ ZREffectChain::ZREffectChain(std::shared_ptr<GLXImageContext> context, std::stri
 
 ZREffectChain::~ZREffectChain() {
     pf::RunLoop::main()->cancelPreviousPerformRequests(this);
+    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
 }
 
 std::string ZREffectChain::mixingPath() const {
@@ -251,6 +370,7 @@ std::string ZREffectChain::mixedPath() const {
 
 void ZREffectChain::startProcessing() {
     mPreviewMode = ZREffectRun::kFinal;
+    mChoicePending = true;
     // Whatever an earlier run still reports is of no use from now on.
     ++mRunNumber;
     stopProcessing();
@@ -259,6 +379,18 @@ void ZREffectChain::startProcessing() {
         return;
     }
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
+    // The delay lets a quick run of choices end in one build; what the run will need is opened meanwhile. (The run
+    // decides its mode again when it starts: a change in between leaves what was opened unused, never wrong.)
+    ZREffectRun run = currentRun();
+    const auto mode = modeFor(true, ZREffectRun::kFinal, run.effects.kinds, gIsCapableDevice,
+                              pf::FileUtil::isRegularFile(mixedPath()));
+    if (mode && *mode != ZREffectRun::kPlayMixed) {
+        run.mode = *mode;
+        run.preview = true;
+        mContext->runAsynchronously([weak, run] {
+            if (auto self = weak.lock()) self->prepare(run);
+        });
+    }
     pf::RunLoop::main()->performAfterDelay(
         [weak] {
             if (auto self = weak.lock()) self->process();
@@ -268,15 +400,18 @@ void ZREffectChain::startProcessing() {
 
 void ZREffectChain::stopProcessing() {
     pf::RunLoop::main()->cancelPreviousPerformRequests(this);
+    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
     mContext->runAsynchronously([weak] {
         auto self = weak.lock();
-        if (self && self->mDirector) self->mDirector->cancelProcessing();
+        if (self && self->mDirector) {
+            self->mDirector->cancelProcessing();
+            self->mDirectorIdle = true;
+        }
     });
 }
 
-void ZREffectChain::process() {
-    if (mCallbacks.setPlayButtonHidden) mCallbacks.setPlayButtonHidden(true);
+ZREffectRun ZREffectChain::currentRun() const {
     ZREffectRun run;
     run.sourcePath = mSourcePath;
     run.outputPath = mixingPath();
@@ -284,6 +419,61 @@ void ZREffectChain::process() {
     auto bundle = pf::Bundle::main();
     run.endingPath = bundle->pathForResource("ending", "rpx", "mv");
     run.effects = resourcePaths(mChoice, *bundle);
+    return run;
+}
+
+void ZREffectChain::makeDirector(const std::string& endingPath) {
+    if (mDirector) return;
+    mDirector = std::make_shared<GLXImageMovieDirector>(mContext);
+    mEndingPictures = std::make_shared<GLXImagePictureSeries>(endingPath);
+    mDirectorIdle = true;
+}
+
+void ZREffectChain::prepare(const ZREffectRun& run) {
+    if (mTornDown) return;
+    dropPrepared();
+    makeDirector(run.endingPath);
+    // The recording from its first frame (with its sound for a render), unless a run still reads it.
+    if (!mOriginalMovie) mOriginalMovie = std::make_shared<GLXImageMovie>(run.sourcePath);
+    if (mDirectorIdle) {
+        mOriginalMovie->setShouldProcessAudio(run.mode != ZREffectRun::kLive);
+        mOriginalMovie->prerollWithContext(mContext);
+    }
+    auto open = [this](const std::string& path) {
+        if (!exists(path) || mPrepared.movies.count(path)) return;
+        auto movie = std::make_shared<GLXImageMovie>(path);
+        if (opens(*movie)) movie->prerollWithContext(mContext);
+        mPrepared.movies[path] = std::move(movie);
+    };
+    open(run.effects.light);
+    for (const auto& path : {run.effects.word, run.effects.mask}) {
+        open(path);
+        const std::string matte = mattePathOf(path);
+        if (!matte.empty() && pf::FileUtil::isRegularFile(matte)) open(matte);
+    }
+    if (exists(run.effects.filter))
+        mPrepared.pictures[run.effects.filter] = std::make_shared<GLXImagePicture>(run.effects.filter);
+    if (run.mode == ZREffectRun::kPreRender) {
+        // The encoder starts now; the render's frames go to it once the run starts.
+        if (pf::FileUtil::exists(run.outputPath)) (void)pf::FileUtil::remove(run.outputPath);
+        mPrepared.writer = GLXImageMovieWriter::initWithPath(run.outputPath, run.musicPath,
+                                                             pf::CGSize{double(kRenderSize), double(kRenderSize)});
+        if (mPrepared.writer) {
+            mPrepared.writer->prepareToProcessWithContext(mContext);
+            mPrepared.writerPath = run.outputPath;
+            mPrepared.writerMusicPath = run.musicPath;
+        }
+    }
+}
+
+void ZREffectChain::dropPrepared() {
+    if (mPrepared.writer) mPrepared.writer->cancelProcessing();
+    mPrepared = {};
+}
+
+void ZREffectChain::process() {
+    if (mCallbacks.setPlayButtonHidden) mCallbacks.setPlayButtonHidden(true);
+    ZREffectRun run = currentRun();
     mMaskUsed = run.effects.maskUsed;
 
     auto mode = modeFor(mPreview, mPreviewMode, run.effects.kinds, gIsCapableDevice,
@@ -307,6 +497,10 @@ void ZREffectChain::process() {
         mBusy = false;
         if (mCallbacks.stopBusyAnimation) mCallbacks.stopBusyAnimation();
     }
+    // A preview is watched until it shows (a render until it ends): the mark comes up while it is slow, and one
+    // that stalls ends in a message.
+    auto frames = std::make_shared<std::atomic<long>>(0);
+    if (run.preview) watchRun(number, frames);
 
     // A mixed movie left by an earlier run (gone on to the next step and come back), or just rendered, is played
     // from its file; the movie is made on the GL thread, which opens it.
@@ -314,16 +508,15 @@ void ZREffectChain::process() {
     ++mBuildCount;
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
     const ZREffectChoice choice = mChoice;
-    mContext->runAsynchronously([weak, run, number, choice, reloadMixed] {
+    mContext->runAsynchronously([weak, run, number, choice, reloadMixed, frames] {
         auto self = weak.lock();
         if (!self) return;
-        if (self->mDirector) {
-            self->mDirector->cancelProcessing();
-            if (self->mEndingPictures) self->mEndingPictures->removeAllTargets();
-        } else {
-            self->mDirector = std::make_shared<GLXImageMovieDirector>(self->mContext);
-            self->mEndingPictures = std::make_shared<GLXImagePictureSeries>(run.endingPath);
-        }
+        self->makeDirector(run.endingPath);
+        // A director cancelled since it last ran keeps the sources opened for this run.
+        if (!std::exchange(self->mDirectorIdle, false)) self->mDirector->cancelProcessing();
+        if (self->mEndingPictures) self->mEndingPictures->removeAllTargets();
+        // The last graph goes before the next is built: its programs, readied, serve the new nodes.
+        self->mGraph = {};
         if (run.mode == ZREffectRun::kPlayMixed && (!self->mMixedMovie || reloadMixed))
             self->mMixedMovie = std::make_shared<GLXImageMovie>(self->mixedPath());
         // The writer's outcome, moved to the main queue with the run it belongs to.
@@ -334,15 +527,26 @@ void ZREffectChain::process() {
         };
         std::shared_ptr<GLXImageInput> feed;
         if (self->mView && run.preview) {
-            feed = std::make_shared<RunFeed>(self->mView, run.mode == ZREffectRun::kPreRender, [weak, number] {
-                pf::DispatchQueue::main()->async([weak, number] {
-                    if (auto chain = weak.lock()) chain->firstFrameDidShow(number);
-                });
-            });
+            feed = std::make_shared<RunFeed>(
+                self->mView, run.mode == ZREffectRun::kPreRender,
+                [weak, number] {
+                    pf::DispatchQueue::main()->async([weak, number] {
+                        if (auto chain = weak.lock()) chain->firstFrameDidShow(number);
+                    });
+                },
+                frames);
         }
         self->mGraph = build(*self->mDirector, self->mOriginalMovie, self->mEndingPictures,
                              run.mode == ZREffectRun::kPlayMixed ? self->mMixedMovie : nullptr, run, feed,
-                             completion);
+                             completion, &self->mPrepared);
+        self->dropPrepared();
+        // Once the first preview plays, the blends of later choices are readied, one at a time behind other work.
+        self->mChoicePending = false;
+        if (!std::exchange(self->mReadyingStarted, true) || std::exchange(self->mReadyingDeferred, false)) {
+            self->mContext->runAfterQueued([weak] {
+                if (auto chain = weak.lock()) chain->readyNextBlend();
+            });
+        }
         // Only plain values go back: the graph's nodes stay on the GL thread.
         pf::DispatchQueue::main()->async(
             [weak, number, running = self->mGraph.running, failedKind = self->mGraph.failedKind, choice] {
@@ -370,10 +574,68 @@ void ZREffectChain::buildDidEnd(std::uint64_t run, bool running, int failedKind,
 }
 
 void ZREffectChain::firstFrameDidShow(std::uint64_t run) {
-    if (run == mRunNumber) mShownRunNumber = run;
+    if (run != mRunNumber) return;
+    mShownRunNumber = run;
+    // A preview that plays is watched no more and takes the mark its slow start brought up; a pre-render keeps
+    // both while it writes.
+    if (mPreviewMode == ZREffectRun::kPreRender || mPreviewMode == ZREffectRun::kFinal) return;
+    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
+    if (mBusy) {
+        mBusy = false;
+        if (mCallbacks.stopBusyAnimation) mCallbacks.stopBusyAnimation();
+    }
+}
+
+void ZREffectChain::watchRun(std::uint64_t run, std::shared_ptr<std::atomic<long>> frames) {
+    auto main = pf::RunLoop::main();
+    main->cancelPreviousPerformRequests(&mWatchToken);
+    std::weak_ptr<ZREffectChain> weak = weak_from_this();
+    if (mPreviewMode != ZREffectRun::kPreRender) {
+        main->performAfterDelay(
+            [weak, run] {
+                auto self = weak.lock();
+                if (!self || run != self->mRunNumber || self->mShownRunNumber == run ||
+                    self->mFinishedRunNumber == run || self->mBusy)
+                    return;
+                if (self->mCallbacks.showLoading) self->mCallbacks.showLoading();
+                self->mBusy = true;
+            },
+            kLoadingMarkDelay, {pf::kDefaultRunLoopMode}, &mWatchToken);
+    }
+    // Frames seen at the last look: a render that moves on is not stalled.
+    auto seen = std::make_shared<long>(-1);
+    auto look = std::make_shared<std::function<void()>>();
+    *look = [weak, run, frames, seen, look = std::weak_ptr<std::function<void()>>(look)] {
+        auto self = weak.lock();
+        if (!self || run != self->mRunNumber || self->mFinishedRunNumber == run) return;
+        const bool shown = self->mShownRunNumber == run;
+        const long now = frames->load();
+        if (shown && self->mPreviewMode != ZREffectRun::kPreRender) return; // it plays
+        if (shown && now != *seen) {
+            // A render on its way: looked at again later.
+            *seen = now;
+            if (auto again = look.lock())
+                pf::RunLoop::main()->performAfterDelay(*again, kRenderStallTimeout, {pf::kDefaultRunLoopMode},
+                                                       &self->mWatchToken);
+            return;
+        }
+        self->runDidStall();
+    };
+    mWatchLook = look;
+    main->performAfterDelay(*look, kFirstFrameTimeout, {pf::kDefaultRunLoopMode}, &mWatchToken);
+}
+
+void ZREffectChain::runDidStall() {
+    std::fprintf(stderr, "ZREffectChain: run %llu showed nothing in time\n", static_cast<unsigned long long>(mRunNumber));
+    // Whatever the stalled run still reports is dropped.
+    ++mRunNumber;
+    stopProcessing();
+    finish();
+    if (mCallbacks.loadDidFail) mCallbacks.loadDidFail(-1, 0);
 }
 
 void ZREffectChain::finish() {
+    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
     mBusy = false;
     mFinishedRunNumber = mRunNumber;
     if (mCallbacks.setPlayButtonHidden) mCallbacks.setPlayButtonHidden(false);
@@ -436,6 +698,7 @@ void ZREffectChain::continueProcessing() {
 
 void ZREffectChain::tearDown() {
     pf::RunLoop::main()->cancelPreviousPerformRequests(this);
+    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
     mContext->runSynchronously([this] {
         if (mDirector) mDirector->cancelProcessing();
         mDirector = nullptr;
@@ -443,5 +706,8 @@ void ZREffectChain::tearDown() {
         mOriginalMovie = nullptr;
         mMixedMovie = nullptr;
         mGraph = {};
+        mReadyingBlends.clear();
+        dropPrepared();
+        mTornDown = true;
     });
 }

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/av/core/CMTime.h"
 
@@ -15,11 +17,13 @@ class UIImage;
 } // namespace pf
 
 class GLXImageContext;
+class GLXImageFilter;
 class GLXImageInput;
 class GLXImageMovie;
 class GLXImageMovieDirector;
 class GLXImageMovieWriter;
 class GLXImageNormalBlendFilter;
+class GLXImagePicture;
 class GLXImagePictureSeries;
 
 // The chosen index of each effect kind (0: none).
@@ -54,6 +58,17 @@ struct ZREffectRun {
     bool preview = false;
 };
 
+// Effect media opened ahead of a build, by path: the movies with their first frames read (prerolled), the colour
+// filter's picture decoded, and the writer of a pre-render started on its file. build() takes what it finds here
+// and opens the rest itself.
+struct ZREffectMedia {
+    std::map<std::string, std::shared_ptr<GLXImageMovie>> movies;
+    std::map<std::string, std::shared_ptr<GLXImagePicture>> pictures;
+    std::shared_ptr<GLXImageMovieWriter> writer;
+    std::string writerPath;
+    std::string writerMusicPath;
+};
+
 // What a build made: the last blend (feeding the view or the writer) and the writer of a render, whether the
 // director runs, and the first effect kind whose media did not open (left out of the graph; -1: none).
 struct ZREffectGraph {
@@ -72,12 +87,25 @@ struct ZREffectGraph {
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
 // while the rest is written, with a loading mark over the picture alone: the kinds and the strip stay touchable. A
-// run that cannot show anything or leaves an effect out tells the screen (loadDidFail).
+// run that cannot show anything or leaves an effect out tells the screen (loadDidFail); so does one that stalls
+// (kFirstFrameTimeout), and a preview slow to show brings the loading mark up meanwhile: a choice always ends in
+// its picture or a message.
+//
+// A choice shows quickly: during the preview delay the GL thread opens the run's media (startProcessing), the blends
+// of choices' graphs are readied once while the first preview plays (readyNextBlend), and a render cut into turns
+// lets a newer choice's build in between its frames.
 //
 // The effects screen owns one and wires the callbacks; every call but build() is made on the main thread.
 class ZREffectChain : public std::enable_shared_from_this<ZREffectChain> {
 public:
     static constexpr double kPreviewDelay = 0.15;
+    // A preview whose first frame has not shown this long after its build was asked for brings the loading mark up;
+    // one that shows nothing for kFirstFrameTimeout, or a pre-render that shows but writes no frame for
+    // kRenderStallTimeout (longer than the writer's own waits for its file), has stalled: it is stopped, the play
+    // button comes back and the screen is told (loadDidFail(-1, 0)).
+    static constexpr double kLoadingMarkDelay = 0.3;
+    static constexpr double kFirstFrameTimeout = 4;
+    static constexpr double kRenderStallTimeout = 20;
     static constexpr int kRenderSize = 480;
     static constexpr int kEndingFrames = 30;
     // One frame time, 33,333,333 ns.
@@ -97,17 +125,19 @@ public:
     // into the view). `majorMovie` is reused, or made from the source path when null; `ending` is the ending series
     // (its targets are the caller's to clear between runs). A render's outcome goes to `completion` (on any thread),
     // once, also when the writer cannot be made or the recording does not open (then nothing starts). A pre-render
-    // also feeds the view, when there is one. Effect media that do not open are left out (failedKind).
+    // also feeds the view, when there is one. Effect media that do not open are left out (failedKind). Media opened
+    // ahead (`media`, may be null) are taken out of it and used.
     static ZREffectGraph build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
                                const std::shared_ptr<GLXImagePictureSeries>& ending,
                                const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
-                               const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion);
+                               const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion,
+                               ZREffectMedia* media = nullptr);
 
     // The screen's side of a run.
     struct Callbacks {
         std::function<void(bool hidden)> setPlayButtonHidden;
         std::function<void()> showBusyCover;
-        // The loading mark of a pre-render: over the picture only, taking no touches.
+        // The loading mark of a pre-render, or of a preview slow to show: over the picture only, taking no touches.
         std::function<void()> showLoading;
         // Takes the busy cover and the loading mark away.
         std::function<void()> stopBusyAnimation;
@@ -136,7 +166,9 @@ public:
     void setPreview(bool preview) { mPreview = preview; }
     bool preview() const { return mPreview; }
 
-    // Mode 0; stopProcessing; then process, after kPreviewDelay when previewing, else at once.
+    // Mode 0; stopProcessing; then process, after kPreviewDelay when previewing, else at once. Meanwhile the GL
+    // thread opens what the run will need (the recording and the effect movies with their first frames read, the
+    // picture, a pre-render's writer), so that the run starts on them.
     void startProcessing();
     // Cancels a pending process and, on the GL thread without waiting, the director.
     void stopProcessing();
@@ -168,11 +200,31 @@ public:
     // A render's outcome as the writer reports it, for the run it belongs to: dropped unless that is the latest run.
     void runRenderDidFinish(std::uint64_t run, bool ok);
 
+    // The blends a choice's graph is made of, readied ahead (see readyNextBlend); how many have been made so far.
+    int readiedBlendCount() const { return mReadiedBlends.load(); }
+    static int blendsToReady();
+
 private:
+    // GL thread: readies one more of the blends that choices' graphs use, then queues the next behind other work.
+    // A renderer readies the draw of each blend and input layout on its first draw (with a software renderer, tens
+    // of milliseconds each); done one at a time while the first preview plays, every graph a choice builds later
+    // finds its blends' programs ready in the context (GLXImageContext::takeProgram).
+    void readyNextBlend();
+    // The run of the current choice, its mode and preview not set.
+    ZREffectRun currentRun() const;
+    // GL thread: the director and the ending series, made once.
+    void makeDirector(const std::string& endingPath);
+    // GL thread: opens the media of the run ahead of its build (mPrepared).
+    void prepare(const ZREffectRun& run);
+    // GL thread: what was opened ahead and not taken goes (a writer is cancelled).
+    void dropPrepared();
     void finish();
     // What the GL thread reports of a run, on the main thread; dropped for any run but the latest.
     void buildDidEnd(std::uint64_t run, bool running, int failedKind, const ZREffectChoice& choice);
     void firstFrameDidShow(std::uint64_t run);
+    // Watches a preview run (see kLoadingMarkDelay); `frames` counts the frames it has made.
+    void watchRun(std::uint64_t run, std::shared_ptr<std::atomic<long>> frames);
+    void runDidStall();
 
     std::shared_ptr<GLXImageContext> mContext;
     std::string mSourcePath;
@@ -190,10 +242,23 @@ private:
     std::uint64_t mShownRunNumber = 0;
     // The run whose finishing action ran last.
     std::uint64_t mFinishedRunNumber = 0;
+    // The target of the watch's delayed looks, and the look itself (it schedules itself again).
+    char mWatchToken = 0;
+    std::shared_ptr<std::function<void()>> mWatchLook;
     // "mixed.mp4" was written anew since the mixed movie was made.
     bool mMixedChanged = false;
     std::atomic<int> mBuildCount{0};
+    std::atomic<int> mReadiedBlends{0};
+    // Set by a choice until its build runs: no readying starts meanwhile.
+    std::atomic<bool> mChoicePending{false};
     // GL-thread state.
+    ZREffectMedia mPrepared;
+    // The director was cancelled since it last ran: the next build starts it as it is (its sources prerolled).
+    bool mDirectorIdle = false;
+    bool mReadyingStarted = false;
+    bool mReadyingDeferred = false;
+    bool mTornDown = false;
+    std::vector<std::shared_ptr<GLXImageFilter>> mReadyingBlends;
     std::shared_ptr<GLXImageMovieDirector> mDirector;
     std::shared_ptr<GLXImagePictureSeries> mEndingPictures;
     std::shared_ptr<GLXImageMovie> mOriginalMovie;

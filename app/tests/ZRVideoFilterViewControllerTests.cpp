@@ -793,6 +793,29 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEffectThatDoesNotOpenSaysSo) {
     }
 }
 
+// A choice whose preview shows nothing (the recording no longer reads once the screen is open, so the run never
+// has a frame) brings the loading mark up while it is slow and ends in a message, the mark gone and the play button
+// back over the picture: never nothing without a mark.
+TEST_F(ZRVideoFilterViewControllerTest, AChoiceThatShowsNothingEndsInAMessage) {
+    openAfterCamera(source);
+    auto& loop = fx.driver.loop();
+    ASSERT_TRUE(loop.runMainUntil([&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); },
+                                  5, 60));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(source, "no movie any more"));
+    KXToastView::resetSharedInstance();
+    tapEffect(1);
+    ASSERT_TRUE(loop.runMainUntil([&] { return screen->loadingIndicatorView() != nullptr; }, 1, 60));
+    EXPECT_FALSE(KXToastView::sharedInstance()->titleText().has_value());
+    EXPECT_FALSE(screen->blockView()); // a mark, not a cover: the kinds stay touchable
+    ASSERT_TRUE(loop.runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
+                                  ZREffectChain::kFirstFrameTimeout + 1, 60));
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
+    EXPECT_FALSE(screen->loadingIndicatorView());
+    EXPECT_FALSE(screen->playButton()->isHidden());
+    EXPECT_TRUE(screen->playerView()->isHidden());
+    EXPECT_NE(screen->chain()->shownRunNumber(), screen->chain()->runNumber());
+}
+
 // An effect whose media the app lacks is not taken: a toast names it, and the strip, the kind's mark, the chain and
 // the finished render stay with the effect in use. Each kind's last effect is the missing one.
 TEST_F(ZRVideoFilterViewControllerTest, AnEffectWithoutItsMediaSaysSoAndKeepsTheOneInUse) {

@@ -8,6 +8,8 @@ std::shared_ptr<GLShaderProgram> GLShaderProgram::create(const std::string& vert
                                                          const std::string& fragmentShaderString) {
     auto program = std::shared_ptr<GLShaderProgram>(new GLShaderProgram());
     program->mGLContext = pf::EAGLContext::currentContext();
+    program->mVertexShaderString = vertexShaderString;
+    program->mFragmentShaderString = fragmentShaderString;
     program->mProgram = glCreateProgram();
     program->mVertexShader = glCreateShader(GL_VERTEX_SHADER);
     program->compileShader(program->mVertexShader, vertexShaderString);
@@ -163,6 +165,47 @@ void GLShaderProgram::restoreUniformValues() {
     use();
     for (const auto& [location, handler] : mUniformValueHandlers) {
         handler();
+    }
+}
+
+void GLShaderProgram::resetUniformValues() {
+    mUniformValueHandlers.clear();
+    if (!mInitialized) {
+        return;
+    }
+    use();
+    GLint count = 0;
+    GLint longest = 0;
+    glGetProgramiv(mProgram, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(mProgram, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<GLchar> name(size_t(std::max<GLint>(longest, 1)) + 1, '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(mProgram, GLuint(i), GLsizei(name.size()), nullptr, &size, &type, name.data());
+        // An array's name ends in "[0]": its location and size cover every element.
+        const GLint location = glGetUniformLocation(mProgram, name.data());
+        if (location < 0 || size < 1) {
+            continue;
+        }
+        const std::vector<GLfloat> floats(size_t(size) * 16, 0.0f);
+        const std::vector<GLint> ints(size_t(size) * 4, 0);
+        switch (type) {
+        case GL_FLOAT: glUniform1fv(location, size, floats.data()); break;
+        case GL_FLOAT_VEC2: glUniform2fv(location, size, floats.data()); break;
+        case GL_FLOAT_VEC3: glUniform3fv(location, size, floats.data()); break;
+        case GL_FLOAT_VEC4: glUniform4fv(location, size, floats.data()); break;
+        case GL_FLOAT_MAT2: glUniformMatrix2fv(location, size, GL_FALSE, floats.data()); break;
+        case GL_FLOAT_MAT3: glUniformMatrix3fv(location, size, GL_FALSE, floats.data()); break;
+        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, size, GL_FALSE, floats.data()); break;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: glUniform2iv(location, size, ints.data()); break;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: glUniform3iv(location, size, ints.data()); break;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: glUniform4iv(location, size, ints.data()); break;
+        default: glUniform1iv(location, size, ints.data()); break; // int, bool and the samplers
+        }
     }
 }
 

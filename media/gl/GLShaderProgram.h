@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,22 @@ public:
     void setUniformValueAtLocation(GLint location, UniformHandler handler);
     // Makes the program current and runs every remembered handler again.
     void restoreUniformValues();
+    // Forgets every remembered value and sets every active uniform back to zero, as in a program just linked: a
+    // program kept for reuse is handed on so (GLXImageContext::takeProgram).
+    void resetUniformValues();
 
     // The info logs; nullopt when empty.
     std::optional<std::string> vertexShaderLog() const;
     std::optional<std::string> fragmentShaderLog() const;
     std::optional<std::string> programLog() const;
 
+    // The layouts of input textures (a node's own words, as "BGRA+RGBA") the renderer has readied a draw for:
+    // noted by the node after its first draw with them, looked at when a kept program is picked for a node.
+    void noteReadiedFor(const std::string& layouts) { mReadiedFor.insert(layouts); }
+    bool isReadiedFor(const std::string& layouts) const { return mReadiedFor.count(layouts) > 0; }
+    // The sources it was made from.
+    const std::string& vertexShaderString() const { return mVertexShaderString; }
+    const std::string& fragmentShaderString() const { return mFragmentShaderString; }
     bool initialized() const { return mInitialized; }
     GLuint program() const { return mProgram; }
     GLuint vertexShader() const { return mVertexShader; }
@@ -80,7 +91,10 @@ private:
     static std::optional<std::string> logForOpenGLObject(GLuint object, InfoQuery infoCallback, LogQuery logFunc);
     bool glContextIsCurrent() const;
 
+    std::string mVertexShaderString;
+    std::string mFragmentShaderString;
     std::vector<std::string> mAttributes;
+    std::set<std::string> mReadiedFor;
     std::map<GLint, UniformHandler> mUniformValueHandlers;
     GLuint mProgram = 0;
     GLuint mVertexShader = 0;

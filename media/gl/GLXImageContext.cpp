@@ -1,7 +1,10 @@
 #include "media/gl/GLXImageContext.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 
+#include "media/gl/GLShaderProgram.h"
 #include "media/gl/GLXFramebuffer.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Thread.h"
@@ -100,6 +103,14 @@ void GLXImageContext::runAsynchronously(std::function<void()> block) {
     thread->perform([block = std::move(block)] { runBlock(block); });
 }
 
+void GLXImageContext::runAfterQueued(std::function<void()> block) {
+    auto thread = openGLESThread();
+    if (!thread || !block) {
+        return;
+    }
+    thread->perform([block = std::move(block)] { runBlock(block); });
+}
+
 std::shared_ptr<GLXFramebuffer> GLXImageContext::fetchFramebufferWithOption(int option) {
     PF_CHECK_SEQUENCE(mSequence);
     for (const auto& framebuffer : mFramebufferCache) {
@@ -119,6 +130,51 @@ void GLXImageContext::clearAllFramebuffers() {
     mFramebufferCache.clear();
 }
 
+std::shared_ptr<GLShaderProgram> GLXImageContext::takeProgram(const std::string& vertexShader,
+                                                              const std::string& fragmentShader,
+                                                              const std::string& layouts) {
+    PF_CHECK_SEQUENCE(mSequence);
+    std::shared_ptr<GLShaderProgram> program;
+    {
+        std::lock_guard<std::mutex> lock(mProgramMutex);
+        auto found = mKeptPrograms.find({vertexShader, fragmentShader});
+        if (found == mKeptPrograms.end() || found->second.empty()) {
+            return nullptr;
+        }
+        auto& kept = found->second;
+        auto pick = std::find_if(kept.rbegin(), kept.rend(),
+                                 [&](const auto& candidate) { return candidate->isReadiedFor(layouts); });
+        auto at = pick == kept.rend() ? std::prev(kept.end()) : std::prev(pick.base());
+        program = std::move(*at);
+        kept.erase(at);
+    }
+    program->resetUniformValues();
+    return program;
+}
+
+void GLXImageContext::keepProgram(std::shared_ptr<GLShaderProgram> program) {
+    if (!program || !program->initialized()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mProgramMutex);
+    if (!mKeepsPrograms) {
+        return;
+    }
+    auto& kept = mKeptPrograms[{program->vertexShaderString(), program->fragmentShaderString()}];
+    if (kept.size() < kKeptProgramsPerShaders) {
+        kept.push_back(std::move(program));
+    }
+}
+
+std::size_t GLXImageContext::keptProgramCount() const {
+    std::lock_guard<std::mutex> lock(mProgramMutex);
+    std::size_t count = 0;
+    for (const auto& [shaders, kept] : mKeptPrograms) {
+        count += kept.size();
+    }
+    return count;
+}
+
 void GLXImageContext::invalidate() {
     std::shared_ptr<pf::Thread> thread = openGLESThread();
     if (!thread) {
@@ -127,6 +183,14 @@ void GLXImageContext::invalidate() {
     pf::performOnThread(
         thread,
         [this] {
+            // The kept programs go while the GL context is still current, with their GL objects.
+            decltype(mKeptPrograms) kept;
+            {
+                std::lock_guard<std::mutex> lock(mProgramMutex);
+                mKeepsPrograms = false;
+                kept.swap(mKeptPrograms);
+            }
+            kept.clear();
             if (mDistantFutureTimer) {
                 pf::RunLoop::current()->removeTimer(mDistantFutureTimer, pf::kDefaultRunLoopMode);
                 mDistantFutureTimer->invalidate();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/SequenceChecker.h"
@@ -16,6 +20,7 @@ class Thread;
 class Timer;
 } // namespace pf
 
+class GLShaderProgram;
 class GLXFramebuffer;
 
 // The GPU context of one filter graph: a thread of its own ("com.kemmo.openGLESContext") running a run loop, the
@@ -36,15 +41,33 @@ public:
     void runSynchronously(const std::function<void()>& block);
     // Queues the block on the GL thread (in order with the other hand-overs) and returns; inline when already there.
     void runAsynchronously(std::function<void()> block);
+    // Queues the block on the GL thread behind what is queued there, also when called on the GL thread itself: work
+    // cut into turns this way lets other work in between.
+    void runAfterQueued(std::function<void()> block);
 
     // A framebuffer of the option, locked once for the caller: the first cached one that is available for it, else
     // a new one of the context size, added to the cache. GL thread only.
     std::shared_ptr<GLXFramebuffer> fetchFramebufferWithOption(int option);
     // Drops every cached framebuffer; those no node holds any more go with their GL objects. GL thread only.
     void clearAllFramebuffers();
-    // Ends the GL thread after releasing the GL context, the texture cache and the framebuffer cache. A second call
-    // does nothing.
+    // Ends the GL thread after releasing the GL context, the texture cache, the framebuffer cache and the kept
+    // programs. A second call does nothing.
     void invalidate();
+
+    // Programs kept for reuse. A renderer readies a program's draw state on its first draw of each kind (with a
+    // software renderer, tens of milliseconds a node), so a linked program that a node lets go of is kept, readied,
+    // for the next node made from the same shaders (a graph built anew for each choice of effect) rather than built
+    // and readied again. At most kKeptProgramsPerShaders are kept for each pair of shaders.
+    static constexpr std::size_t kKeptProgramsPerShaders = 4;
+    // A kept program of the shaders, now the caller's alone: attributes bound, nothing remembered, every uniform at
+    // zero, as when just linked. One readied for the input layouts given is taken first (a renderer readies a draw
+    // for each layout it samples). Null when none is kept. GL thread only.
+    std::shared_ptr<GLShaderProgram> takeProgram(const std::string& vertexShader, const std::string& fragmentShader,
+                                                 const std::string& layouts = std::string());
+    // Keeps a linked program no one draws with any more; a program that did not link, one over the limit, or any
+    // once the context is invalidated, is let go. Any thread (a node may be released off the GL thread).
+    void keepProgram(std::shared_ptr<GLShaderProgram> program);
+    std::size_t keptProgramCount() const;
 
     const std::shared_ptr<pf::EAGLContext>& openGLESContext() const { return mOpenGLESContext; }
     const pf::CVOpenGLESTextureCacheRef& coreVideoTextureCache() const { return mCoreVideoTextureCache; }
@@ -69,6 +92,10 @@ private:
     std::vector<std::shared_ptr<GLXFramebuffer>> mFramebufferCache;
     pf::CVOpenGLESTextureCacheRef mCoreVideoTextureCache;
     std::shared_ptr<pf::Timer> mDistantFutureTimer;
+    mutable std::mutex mProgramMutex;
+    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<GLShaderProgram>>>
+        mKeptPrograms; // guarded by mProgramMutex
+    bool mKeepsPrograms = true; // guarded by mProgramMutex
     pf::CGSize mSize{0, 0};
     pf::SequenceChecker mSequence;
 };

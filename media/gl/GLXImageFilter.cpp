@@ -20,16 +20,34 @@ GLXImageFilter::~GLXImageFilter() {
     if (mInputFramebuffer) {
         mInputFramebuffer->unlock();
     }
+    // The program, readied for the draws it made, serves the next node of the same shaders.
+    if (auto context = mContext.lock()) {
+        context->keepProgram(std::move(mShaderProgram));
+    }
 }
 
 bool GLXImageFilter::createShaderProgram() {
     if (mShaderProgram) {
         return true;
     }
-    mShaderProgram = GLShaderProgram::create(mVertexShaderString, mFragmentShaderString);
-    initializeAttributes();
-    if (!mShaderProgram->link()) {
-        return false;
+    if (auto context = mContext.lock()) {
+        mShaderProgram = context->takeProgram(mVertexShaderString, mFragmentShaderString, inputLayouts());
+        if (mShaderProgram) {
+            // A kept program has this node's attributes bound already, unless another kind of node of the same
+            // shaders bound fewer: binding more would need another link, so this node makes a program of its own.
+            const std::size_t bound = mShaderProgram->attributes().size();
+            initializeAttributes();
+            if (mShaderProgram->attributes().size() != bound) {
+                mShaderProgram = nullptr;
+            }
+        }
+    }
+    if (!mShaderProgram) {
+        mShaderProgram = GLShaderProgram::create(mVertexShaderString, mFragmentShaderString);
+        initializeAttributes();
+        if (!mShaderProgram->link()) {
+            return false;
+        }
     }
     mPositionAttribute = GLint(mShaderProgram->locationForAttribute("position"));
     mTextureCoordinateAttribute = GLint(mShaderProgram->locationForAttribute("inputTextureCoordinate"));
@@ -158,7 +176,7 @@ void GLXImageFilter::releaseWarmUpInputs() {
 }
 
 void GLXImageFilter::warmUpWithContext(const std::shared_ptr<GLXImageContext>& context) {
-    if (!context || !mShaderProgram || !mShaderProgram->initialized()) {
+    if (!context || !mShaderProgram || !mShaderProgram->initialized() || !needsWarmUp()) {
         return;
     }
     // The render goes to a target of the cache, which it leaves available again; the node's own output stays.
@@ -168,6 +186,19 @@ void GLXImageFilter::warmUpWithContext(const std::shared_ptr<GLXImageContext>& c
     releaseWarmUpInputs();
     releaseFramebuffer(mOutputFramebuffer);
     mOutputFramebuffer = std::move(keptOutput);
+    mShaderProgram->noteReadiedFor(inputLayouts());
+}
+
+std::string GLXImageFilter::layoutName(GLenum format) {
+    return format == GL_BGRA ? "BGRA" : "RGBA";
+}
+
+bool GLXImageFilter::needsWarmUp() const {
+    return !mShaderProgram->isReadiedFor(inputLayouts());
+}
+
+std::string GLXImageFilter::inputLayouts() const {
+    return layoutName(mInputFormat);
 }
 
 void GLXImageFilter::renderToTexture() {

@@ -34,8 +34,12 @@ public:
     virtual void setUniformsForProgramAtIndex(unsigned index);
     // Draws once, unseen, with a texture of the context size in each input's layout, so that the renderer readies
     // the draw state there and then rather than on the first frame of a run (with a software renderer that is tens
-    // of milliseconds a node). Nothing the node holds changes. Done on preparation.
+    // of milliseconds a node). Nothing the node holds changes. Done on preparation. The program, which the context
+    // keeps for the next node of the same shaders when this one goes, notes the layouts it was readied for: a later
+    // node of the same layouts gets a program whose draw is ready.
     void warmUpWithContext(const std::shared_ptr<GLXImageContext>& context);
+    // The layouts of the inputs' frames, as the program notes them ("BGRA", "RGBA+BGRA").
+    virtual std::string inputLayouts() const;
 
     void didAddToImageOutput(GLXImageOutput& output) override;
     void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override;
@@ -55,6 +59,10 @@ public:
     const char* className() const override { return "GLXImageFilter"; }
 
 protected:
+    // Whether the warm-up draws: not when the program was readied for these layouts already (a kept one).
+    virtual bool needsWarmUp() const;
+    // "BGRA" or "RGBA".
+    static std::string layoutName(GLenum format);
     // A texture of the context size in the layout, outside the cache, for a warm-up draw.
     static std::shared_ptr<GLXFramebuffer> warmUpSample(const GLXImageContext& context, GLenum format);
     // Puts the held input(s) aside and a warm-up sample in each input's layout in their place; the release drops

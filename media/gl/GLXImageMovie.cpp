@@ -1,5 +1,7 @@
 #include "media/gl/GLXImageMovie.h"
 
+#include <utility>
+
 #include "media/gl/GLXFramebuffer.h"
 #include "media/gl/GLXImageContext.h"
 #include "platform/av/core/AVAsset.h"
@@ -31,8 +33,34 @@ bool GLXImageMovie::isReading() const {
 }
 
 bool GLXImageMovie::startProcessingWithContext(const std::shared_ptr<GLXImageContext>& context) {
+    const bool prerolled = std::exchange(mPrerolled, false) && isReading() && context &&
+                           context == mContext.lock() && mReadsAudio == mShouldProcessAudio;
+    if (!prerolled) {
+        cleanup();
+        mContext = context;
+        if (!startReading()) {
+            return false;
+        }
+    }
+    const auto targets = mTargets;
+    for (const auto& target : targets) {
+        target->prepareToProcessWithContext(context);
+    }
+    return true;
+}
+
+bool GLXImageMovie::prerollWithContext(const std::shared_ptr<GLXImageContext>& context) {
     cleanup();
     mContext = context;
+    if (!context || !startReading()) {
+        return false;
+    }
+    readNextVideoFrame();
+    mPrerolled = true;
+    return true;
+}
+
+bool GLXImageMovie::startReading() {
     if (!mURLAsset) {
         return false;
     }
@@ -76,10 +104,7 @@ bool GLXImageMovie::startProcessingWithContext(const std::shared_ptr<GLXImageCon
     mAssetReader = reader;
     mVideoTrackOutput = video;
     mAudioTrackOutput = audio;
-    const auto targets = mTargets;
-    for (const auto& target : targets) {
-        target->prepareToProcessWithContext(context);
-    }
+    mReadsAudio = mShouldProcessAudio;
     return true;
 }
 
@@ -165,6 +190,7 @@ bool GLXImageMovie::finishProcessing() {
 }
 
 void GLXImageMovie::cleanup() {
+    mPrerolled = false;
     if (isReading()) {
         mAssetReader->cancelReading();
     }

@@ -26,8 +26,13 @@ public:
     ~GLXImageMovie() override;
 
     // Reads from the beginning (a movie can be started again) and prepares the targets on the context. False, with
-    // the targets unprepared, when the movie has no video or its reader does not start.
+    // the targets unprepared, when the movie has no video or its reader does not start. After a preroll on the same
+    // context (and with the same wish for sound) the prerolled reader and its first frame are kept.
     bool startProcessingWithContext(const std::shared_ptr<GLXImageContext>& context);
+    // Starts reading from the beginning and reads the first frame ahead of a start, so that the start which follows
+    // finds its first frame decoded already. False when the movie does not read. A cancel or cleanup drops it.
+    bool prerollWithContext(const std::shared_ptr<GLXImageContext>& context);
+    bool isPrerolled() const { return mPrerolled; }
     // Reads the next frame unless one is held already; whether one is held now.
     bool readNextVideoFrame();
     void discardCurrentVideoFrame();
@@ -60,6 +65,8 @@ public:
 
 private:
     bool isReading() const;
+    // Makes and starts the reader (with a sound output when sound is wished and there is any).
+    bool startReading();
 
     std::string mPath;
     std::shared_ptr<pf::AVURLAsset> mURLAsset;
@@ -68,5 +75,8 @@ private:
     std::shared_ptr<pf::AVAssetReaderOutput> mAudioTrackOutput;
     pf::CMSampleBufferRef mVideoSampleBuffer;
     bool mShouldProcessAudio = false;
+    // The reader was started by a preroll, and whether it reads sound.
+    bool mPrerolled = false;
+    bool mReadsAudio = false;
     int mUploadCount = 0;
 };

@@ -337,34 +337,54 @@ void GLXImageMovieWriter::requestAudioDataWhenReady(std::function<bool()> block)
 
 void GLXImageMovieWriter::requestDataWhenReady(Stream stream, std::function<bool()> block) {
     const auto& input = stream == Stream::Video ? mVideoInput : mAudioInput;
+    (stream == Stream::Video ? mVideoPullBlock : mAudioPullBlock) = std::move(block);
     if (mAssetWriter->status() != AVAssetWriterStatus::Writing) {
         // An input that never turns ready calls nothing back: the stream has run dry at once.
         streamRanDry(stream);
         return;
     }
     std::weak_ptr<GLXImageMovieWriter> weakSelf = weak_from_this();
-    auto shared = std::make_shared<std::function<bool()>>(std::move(block));
-    input->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [weakSelf, stream, shared] {
-        auto self = weakSelf.lock();
-        auto context = self ? self->mImageContext.lock() : nullptr;
-        if (!context) {
-            return;
+    input->requestMediaDataWhenReadyOnQueue(DispatchQueue::main(), [weakSelf, stream] {
+        if (auto self = weakSelf.lock()) {
+            self->queuePull(stream);
         }
-        context->runAsynchronously([weakSelf, stream, shared] {
-            if (auto writer = weakSelf.lock()) {
-                writer->pull(stream, *shared);
-            }
-        });
+    });
+    // The first turn goes straight behind the caller's work on the GL thread, not round by the main queue.
+    queuePull(stream);
+}
+
+void GLXImageMovieWriter::queuePull(Stream stream) {
+    auto context = mImageContext.lock();
+    if (!context) {
+        return;
+    }
+    auto& queued = stream == Stream::Video ? mVideoPullQueued : mAudioPullQueued;
+    if (queued.exchange(true)) {
+        return;
+    }
+    // Queued even when called on the GL thread itself: a turn never runs inside another.
+    std::weak_ptr<GLXImageMovieWriter> weakSelf = weak_from_this();
+    context->runAfterQueued([weakSelf, stream] {
+        if (auto writer = weakSelf.lock()) {
+            (stream == Stream::Video ? writer->mVideoPullQueued : writer->mAudioPullQueued).store(false);
+            writer->pull(stream);
+        }
     });
 }
 
-void GLXImageMovieWriter::pull(Stream stream, const std::function<bool()>& block) {
+void GLXImageMovieWriter::pull(Stream stream) {
     const auto& input = stream == Stream::Video ? mVideoInput : mAudioInput;
     const bool finished = stream == Stream::Video ? mVideoFinished : mAudioFinished;
     if (finished || mEnded) {
         return;
     }
-    while (input->isReadyForMoreMediaData()) {
+    // A copy, whole whatever the block sets off.
+    const auto block = stream == Stream::Video ? mVideoPullBlock : mAudioPullBlock;
+    for (int pulls = 0; input->isReadyForMoreMediaData(); ++pulls) {
+        if (pulls == kPullsPerTurn) {
+            queuePull(stream);
+            return;
+        }
         if (!block || !block()) {
             streamRanDry(stream);
             return;

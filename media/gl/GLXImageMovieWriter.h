@@ -24,7 +24,9 @@ class GLShaderProgram;
 // reads (straight from a render target of the video size, else drawn first into the texture linked to the writer's
 // own buffer) and appended at its time, the sound is appended as it comes, both into "tmp.mp4" in the temporary
 // directory. The writer pulls: the blocks given to requestVideoDataWhenReady / requestAudioDataWhenReady are run on
-// the GL thread whenever the encoder takes more, and once both have run dry the file is finished, then either the
+// the GL thread whenever the encoder takes more, a few times a turn (kPullsPerTurn), each stream with at most one
+// turn waiting on the GL thread, so whatever else is handed to that thread (a cancel, the next graph) waits for
+// one turn at most, never for the whole movie. Once both have run dry the file is finished, then either the
 // background music is mixed in by an export to `path`, or the file is moved to `path` (never over an existing
 // file). The completion handler then learns, on the GL thread, whether the final movie stands at `path`.
 //
@@ -35,6 +37,8 @@ class GLXImageMovieWriter : public GLXImageInput, public std::enable_shared_from
 public:
     static constexpr double kFinishTimeout = 5;
     static constexpr double kMixTimeout = 10;
+    // The most blocks a stream runs in one turn on the GL thread before the next turn queues behind other work.
+    static constexpr int kPullsPerTurn = 2;
 
     // Null when the asset writer or either input cannot be made. An empty music path means none.
     static std::shared_ptr<GLXImageMovieWriter> initWithPath(const std::string& path, const std::string& musicPath,
@@ -94,8 +98,11 @@ private:
     void readInputFramebuffer();
     void releaseInputFramebuffer();
     void requestDataWhenReady(Stream stream, std::function<bool()> block);
-    // Runs a pull block while its input takes more; notes the stream's end.
-    void pull(Stream stream, const std::function<bool()>& block);
+    // Queues a turn of the stream's pulls at the back of the GL thread's work, unless one waits there already.
+    void queuePull(Stream stream);
+    // A turn: runs the stream's block while its input takes more, at most kPullsPerTurn times (then queues the next
+    // turn); notes the stream's end.
+    void pull(Stream stream);
     void streamRanDry(Stream stream);
     void startSessionAt(pf::CMTime time);
     void tellHandler(bool ok);
@@ -121,6 +128,10 @@ private:
     pf::CVOpenGLESTextureRef mRenderTextureRef;
     pf::CVPixelBufferRef mDirectPixelBufferRef;
     std::function<void(bool)> mCompletionHandler;
+    std::function<bool()> mVideoPullBlock;
+    std::function<bool()> mAudioPullBlock;
+    std::atomic<bool> mVideoPullQueued{false};
+    std::atomic<bool> mAudioPullQueued{false};
     bool mAudioFinished = false;
     bool mVideoFinished = false;
     bool mEnded = false;

@@ -113,6 +113,10 @@ void GLXImageTwoInputFilter::cancelProcessing() {
     releaseFramebuffer(mInputFramebuffer2);
 }
 
+std::string GLXImageTwoInputFilter::inputLayouts() const {
+    return layoutName(mInputFormat) + "+" + layoutName(mInputFormat2);
+}
+
 void GLXImageTwoInputFilter::setWarmUpInputs(const GLXImageContext& context) {
     GLXImageFilter::setWarmUpInputs(context);
     mKeptInput2 = std::exchange(mInputFramebuffer2, warmUpSample(context, mInputFormat2));

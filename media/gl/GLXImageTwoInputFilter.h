@@ -30,6 +30,8 @@ public:
     bool finishProcessing() override;
     void cancelProcessing() override;
     void renderToTexture() override;
+    // The first input's layout, then the second's.
+    std::string inputLayouts() const override;
 
     const std::shared_ptr<GLXFramebuffer>& inputFramebuffer2() const { return mInputFramebuffer2; }
     pf::CMTime frameTime1() const { return mFrameTime1; }

@@ -29,6 +29,8 @@ public:
     const char* className() const override { return "GLXImageTwoPassFilter"; }
 
 protected:
+    // Always: the second program is the node's own, never readied before.
+    bool needsWarmUp() const override { return true; }
     // Builds the second program from its texts and readies it; false when it does not link.
     bool createSecondShaderProgram();
 

@@ -316,6 +316,67 @@ TEST_F(GraphTest, ProgramsRememberUniformsAndBindAttributesOnce) {
     }
 }
 
+// A node let go leaves its program, linked and readied, to the next node of the same shaders: that node gets it with
+// nothing remembered and its uniforms at zero; a node of other shaders makes its own. Among kept programs, one
+// readied for the layouts asked is taken first. Nothing is kept once the context is invalidated.
+TEST_F(GraphTest, ANodeLetGoLeavesItsReadiedProgramToTheNextNodeOfItsShaders) {
+    auto source = std::make_shared<FrameSource>();
+    auto first = std::make_shared<GLXImageFilter>(kUniformFragmentShader);
+    GLuint kept = 0;
+    gl([&] {
+        source->addTarget(first);
+        source->start(context);
+        kept = first->shaderProgram()->program();
+        EXPECT_TRUE(first->shaderProgram()->isReadiedFor("BGRA"));
+        first->shaderProgram()->setFloat(0.75f, "level");
+        source->removeAllTargets();
+    });
+    first.reset();
+    EXPECT_EQ(1u, context->keptProgramCount());
+
+    auto other = std::make_shared<GLXImageFilter>();
+    auto second = std::make_shared<GLXImageFilter>(kUniformFragmentShader);
+    float level = -1, levelAfterRestore = -1;
+    gl([&] {
+        source->addTarget(other);
+        source->addTarget(second);
+        source->start(context);
+        EXPECT_NE(kept, other->shaderProgram()->program());
+        const auto& program = second->shaderProgram();
+        EXPECT_EQ(kept, program->program());
+        glGetUniformfv(program->program(), program->locationForUniform("level"), &level);
+        glUniform1f(program->locationForUniform("level"), 0.25f);
+        program->restoreUniformValues(); // nothing remembered: the value set stays
+        glGetUniformfv(program->program(), program->locationForUniform("level"), &levelAfterRestore);
+    });
+    EXPECT_EQ(0u, context->keptProgramCount());
+    EXPECT_FLOAT_EQ(0.0f, level);
+    EXPECT_FLOAT_EQ(0.25f, levelAfterRestore);
+
+    GLuint readied = 0, taken = 0;
+    gl([&] {
+        auto make = [] {
+            auto program = GLShaderProgram::create(kGLXImageVertexShaderString, kUniformFragmentShader);
+            program->addAttribute("position");
+            EXPECT_TRUE(program->link());
+            return program;
+        };
+        auto bgra = make(), plain = make();
+        bgra->noteReadiedFor("BGRA");
+        readied = bgra->program();
+        context->keepProgram(bgra);
+        context->keepProgram(plain);
+        taken = context->takeProgram(kGLXImageVertexShaderString, kUniformFragmentShader, "BGRA")->program();
+    });
+    EXPECT_EQ(readied, taken);
+    EXPECT_EQ(1u, context->keptProgramCount());
+
+    context->invalidate();
+    EXPECT_EQ(0u, context->keptProgramCount());
+    second.reset();
+    EXPECT_EQ(0u, context->keptProgramCount());
+}
+
 // A fragment shader that does not compile: its log says why, the program does not link, and a node built on it
 // draws nothing (its output is the clear colour) without failing anything else.
 TEST_F(GraphTest, AShaderThatFailsGivesItsLogAndANodeDrawingNothing) {

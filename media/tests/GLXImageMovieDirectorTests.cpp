@@ -89,6 +89,35 @@ TEST_F(MovieDirectorTest, APreviewShowsFrameKAtKThirtiethsOfASecondAndStartsOver
     EXPECT_FALSE(director->isProcessing());
 }
 
+// A main movie read ahead (its reader started and its first frame decoded before the run) starts on that frame and
+// shows every frame once, in order; the next loop reads it afresh. A cancel drops a preroll.
+TEST_F(MovieDirectorTest, APrerolledMainMovieStartsOnTheFrameItReadAhead) {
+    auto movie = std::make_shared<GLXImageMovie>(clip("main.mp4", {.frames = 30}));
+    auto director = std::make_shared<GLXImageMovieDirector>(context);
+    Recorder recorder(context);
+    gl([&] {
+        movie->addTarget(recorder.sink);
+        director->setMajorMovie(movie);
+        EXPECT_TRUE(movie->prerollWithContext(context));
+        EXPECT_TRUE(movie->isPrerolled());
+        director->startProcessingAtActualSpeed();
+        EXPECT_FALSE(movie->isPrerolled());
+    });
+    driver->advance(1.2);
+    gl([&] { director->cancelProcessing(); });
+    Shown shown = recorder.shown();
+    ASSERT_GE(shown.codes.size(), 32u);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(shown.codes[k], k);
+    EXPECT_EQ(shown.codes[30], 0);
+    EXPECT_EQ(shown.codes[31], 1);
+    gl([&] {
+        EXPECT_TRUE(movie->prerollWithContext(context));
+        movie->cancelProcessing();
+        EXPECT_FALSE(movie->isPrerolled());
+        EXPECT_FALSE(GLXImageMovie("/nonexistent/movie.mp4").prerollWithContext(context));
+    });
+}
+
 TEST_F(MovieDirectorTest, ASlowGraphDropsLateFramesAndStillLoops) {
     auto movie = std::make_shared<GLXImageMovie>(clip("main.mp4", {.frames = 30}));
     auto director = std::make_shared<GLXImageMovieDirector>(context);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/globals/ZRGlobals.h"
 #include "app/recording/ZREffectChain.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoCoverViewController.h"
@@ -164,6 +165,32 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, AScreenTornDownMidRenderGoesQuietly
     fx.settle(5);
     EXPECT_FALSE(pf::FileUtil::exists(source));
     EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
+}
+
+// A kind touched right after a choice is taken at once, whatever the load has reached: the build still to come, the
+// build on the GL thread, a render writing (two kinds on a device without the capable flag).
+TEST_F(ZRVideoFilterViewControllerMediaTest, AKindTouchedRightAfterAChoiceIsTakenAtOnce) {
+    struct LesserDevice {
+        bool saved = std::exchange(gIsCapableDevice, false);
+        ~LesserDevice() { gIsCapableDevice = saved; }
+    } lesser;
+    ASSERT_TRUE(until([&] { return !screen->playerView()->isHidden(); }, 1));
+    enum Phase { kBeforeTheBuild, kDuringTheBuild, kWhileARenderWrites };
+    for (Phase phase : {kBeforeTheBuild, kDuringTheBuild, kWhileARenderWrites}) {
+        SCOPED_TRACE(int(phase));
+        const unsigned kind = phase == kWhileARenderWrites ? ZRVideoFilterViewController::kTypeMask
+                                                           : ZRVideoFilterViewController::kTypeLight;
+        tapKind(kind);
+        ASSERT_EQ(screen->selectedType(), int(kind));
+        const int builds = screen->chain()->buildCount();
+        tapEffect(phase == kDuringTheBuild ? 2 : 1);
+        if (phase != kBeforeTheBuild) ASSERT_TRUE(until([&] { return screen->chain()->buildCount() > builds; }, 1));
+        if (phase == kWhileARenderWrites) ASSERT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
+        tapKind(ZRVideoFilterViewController::kTypeWord);
+        EXPECT_EQ(screen->selectedType(), ZRVideoFilterViewController::kTypeWord);
+        EXPECT_EQ(screen->typePickerView()->selectedIndex(), unsigned(ZRVideoFilterViewController::kTypeWord));
+        ASSERT_TRUE(until([&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5));
+    }
 }
 
 TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
