@@ -58,7 +58,7 @@ public:
     // software renderer, tens of milliseconds a node), so a linked program that a node lets go of is kept, readied,
     // for the next node made from the same shaders (a graph built anew for each choice of effect) rather than built
     // and readied again. At most kKeptProgramsPerShaders are kept for each pair of shaders.
-    static constexpr std::size_t kKeptProgramsPerShaders = 4;
+    static constexpr std::size_t kKeptProgramsPerShaders = 8;
     // A kept program of the shaders, now the caller's alone: attributes bound, nothing remembered, every uniform at
     // zero, as when just linked. One readied for the input layouts given is taken first (a renderer readies a draw
     // for each layout it samples). Null when none is kept. GL thread only.

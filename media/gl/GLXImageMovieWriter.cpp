@@ -63,7 +63,8 @@ std::shared_ptr<GLXImageMovieWriter> GLXImageMovieWriter::initWithPath(const std
     writer->mPath = path;
     writer->mMusicPath = musicPath;
     writer->mVideoSize = videoSize;
-    writer->mTempPath = FileUtil::join(Paths::temporaryDirectory(), "tmp.mp4");
+    static std::atomic<unsigned> sWriters{0};
+    writer->mTempPath = FileUtil::join(Paths::temporaryDirectory(), "tmp-" + std::to_string(++sWriters) + ".mp4");
     if (FileUtil::exists(writer->mTempPath)) {
         FileUtil::remove(writer->mTempPath);
     }
@@ -400,7 +401,7 @@ void GLXImageMovieWriter::streamRanDry(Stream stream) {
     finished = true;
     (stream == Stream::Video ? mVideoInput : mAudioInput)->markAsFinished();
     if (mVideoFinished && mAudioFinished) {
-        finishProcessing();
+        finishInBackground();
     }
 }
 
@@ -494,12 +495,52 @@ bool GLXImageMovieWriter::finishProcessing() {
     return ok;
 }
 
+void GLXImageMovieWriter::finishInBackground() {
+    if (mEnded) {
+        return;
+    }
+    mEnded = true;
+    mFinishingInBackground = true;
+    if (mInputFramebuffer) {
+        mInputFramebuffer->unlock();
+        mInputFramebuffer = nullptr;
+    }
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::createSerial("com.kemmo.movieWriterFinish"));
+    std::weak_ptr<GLXImageContext> weakContext = mImageContext;
+    (*queue)->async([self = shared_from_this(), weakContext] {
+        bool ok = self->finishRecording() && !self->mAbandoned.load();
+        if (ok) {
+            ok = !self->mMusicPath.empty() && FileUtil::exists(self->mMusicPath)
+                     ? self->mixMusic()
+                     : FileUtil::moveWithoutReplacing(self->mTempPath, self->mPath);
+            if (ok && self->mAbandoned.load()) {
+                // Abandoned while it was placed: nothing of it stays.
+                FileUtil::remove(self->mPath);
+                ok = false;
+            }
+        }
+        if (FileUtil::exists(self->mTempPath)) {
+            FileUtil::remove(self->mTempPath);
+        }
+        self->mOutcome = ok;
+        auto context = weakContext.lock();
+        if (context && context->openGLESThread()) {
+            context->runAsynchronously([self, ok] { self->tellHandler(ok); });
+        } else {
+            self->tellHandler(ok);
+        }
+    });
+}
+
 void GLXImageMovieWriter::cancelRecording() {
     mAssetWriter->cancelWriting();
 }
 
 void GLXImageMovieWriter::cancelProcessing() {
     if (mEnded) {
+        if (mFinishingInBackground) {
+            mAbandoned = true;
+        }
         return;
     }
     mEnded = true;

@@ -22,16 +22,18 @@ class GLShaderProgram;
 
 // The end of the filter graph for the final movie: each frame is read back into a pixel buffer the video encoder
 // reads (straight from a render target of the video size, else drawn first into the texture linked to the writer's
-// own buffer) and appended at its time, the sound is appended as it comes, both into "tmp.mp4" in the temporary
-// directory. The writer pulls: the blocks given to requestVideoDataWhenReady / requestAudioDataWhenReady are run on
+// own buffer) and appended at its time, the sound is appended as it comes, both into the temporary file. The writer pulls: the blocks given to requestVideoDataWhenReady / requestAudioDataWhenReady are run on
 // the GL thread whenever the encoder takes more, a few times a turn (kPullsPerTurn), each stream with at most one
 // turn waiting on the GL thread, so whatever else is handed to that thread (a cancel, the next graph) waits for
 // one turn at most, never for the whole movie. Once both have run dry the file is finished, then either the
 // background music is mixed in by an export to `path`, or the file is moved to `path` (never over an existing
-// file). The completion handler then learns, on the GL thread, whether the final movie stands at `path`.
+// file), off the GL thread (the waits for the file and the mix hold no graph up). The completion handler then
+// learns, on the GL thread, whether the final movie stands at `path`. Each writer has a temporary file of its own
+// ("tmp-N.mp4"), so one finishing never meets the next one's.
 //
 // A writer ends once: after finishProcessing or cancelProcessing has run, both do nothing more (the handler is told
-// exactly once). The waits for the file to close (5 s) and for the mix (10 s) are on the shared clock; when one
+// exactly once), except that a cancel while the streams' end is finished off the GL thread abandons that finish: it
+// answers NO and leaves nothing at `path`. The waits for the file to close (5 s) and for the mix (10 s) are on the shared clock; when one
 // runs out, the work is cancelled and waited for before the answer, so nothing appears at `path` after a NO.
 class GLXImageMovieWriter : public GLXImageInput, public std::enable_shared_from_this<GLXImageMovieWriter> {
 public:
@@ -59,8 +61,12 @@ public:
     void prepareToProcessWithContext(const std::shared_ptr<GLXImageContext>& context) override;
     // Finishes the file, then mixes or moves it, then tells the handler; the outcome. Once only.
     bool finishProcessing() override;
-    // Cancels the writing and tells the handler NO. Nothing after the writer has ended.
+    // Cancels the writing and tells the handler NO. Nothing after the writer has ended, but abandoning a finish
+    // under way off the GL thread.
     void cancelProcessing() override;
+    // What the streams' end does: finishProcessing's work off the GL thread (on a queue the writers share), the
+    // handler told on the GL thread. Once, as finishProcessing.
+    void finishInBackground();
 
     // Appends the sound when the encoder takes it; the first sample or frame starts the session.
     void processAudioBuffer(const pf::CMSampleBufferRef& sampleBuffer);
@@ -135,7 +141,10 @@ private:
     bool mAudioFinished = false;
     bool mVideoFinished = false;
     bool mEnded = false;
-    bool mOutcome = false;
+    std::atomic<bool> mOutcome{false};
+    // A finish under way off the GL thread, and whether a cancel abandoned it.
+    bool mFinishingInBackground = false;
+    std::atomic<bool> mAbandoned{false};
     int mAppendedFrames = 0;
     std::atomic<int> mExpiredWaits{0};
 };

@@ -194,6 +194,46 @@ TEST_F(MovieWriterTest, AFinishThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
     EXPECT_FALSE(FileUtil::exists(writer->tempPath()));
 }
 
+// When the streams run dry the file is closed and moved off the GL thread: while the muxer is held there the GL
+// thread takes other work (a newer choice's graph), and the handler then hears the outcome on the GL thread. A cancel
+// while the file is being closed abandons it: NO, and nothing at the destination.
+TEST_F(MovieWriterTest, TheEndOfTheStreamsClosesTheFileOffTheGLThreadAndACancelAbandonsIt) {
+    auto backend = HoldingBackend::install();
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        const std::string path = file(cancel ? "abandoned.mp4" : "closed.mp4");
+        auto source = std::make_shared<graphtest::FrameSource>();
+        auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+        Outcome outcome;
+        gl([&] {
+            watch(writer, outcome);
+            source->addTarget(writer);
+            source->start(context);
+            for (int k = 0; k < 3; ++k) {
+                source->pushRGBA(graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize), CMTimeMake(k, 30));
+            }
+        });
+        backend->hold(writer->tempPath());
+        gl([&] {
+            writer->requestVideoDataWhenReady([] { return false; });
+            writer->requestAudioDataWhenReady([] { return false; });
+        });
+        ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0, 60));
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        context->runAsynchronously([ran] { *ran = true; });
+        EXPECT_TRUE(driver->runMainUntil([&] { return ran->load(); }, 0, 10)) << "the GL thread waits for the file";
+        if (cancel) {
+            gl([&] { writer->cancelProcessing(); });
+        }
+        backend->release(writer->tempPath());
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_EQ(outcome.ok, !cancel);
+        EXPECT_TRUE(outcome.onGL);
+        EXPECT_EQ(FileUtil::exists(path), !cancel);
+        EXPECT_FALSE(FileUtil::exists(writer->tempPath()));
+    }
+}
+
 TEST_F(MovieWriterTest, AMixThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
     auto backend = HoldingBackend::install();
     const std::string path = file("late-mix.mp4");
