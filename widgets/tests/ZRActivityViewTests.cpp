@@ -8,6 +8,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
 
@@ -202,6 +203,42 @@ TEST(ZRActivityViewTest, StaysAtLeastASecondFromItsLastShow) {
     }
 }
 
+// A last message (a refusal that names what is allowed, a result) is read: it stays the toast's usual time from when
+// it shows, however soon after the overlay's show it comes; without a title the first second is all.
+TEST(ZRActivityViewTest, ALastMessageStaysTheToastsUsualTime) {
+    const double stay = KXToastView::kDefaultStay;
+    struct Case {
+        std::optional<std::string> title;
+        double dismissAt;
+        double fadeStarts;
+    } cases[] = {{"A nick name has only Latin letters, digits and underscores", 0, stay},
+                 {"Saved", 0.3, 0.3 + stay},
+                 {"Saved", 1.5, 1.5 + stay},
+                 {"", 0.3, 1.0},
+                 {std::nullopt, 0.3, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.value_or("(null)") + " at " + std::to_string(c.dismissAt));
+        OverlayScreen s;
+        s.overlay->showWithTitle("Saving");
+        s.at(c.dismissAt);
+        s.overlay->dismissWithTitle(c.title);
+        s.at(c.fadeStarts - 0.05);
+        EXPECT_EQ(s.overlay->alpha(), 1) << "not fading yet";
+        EXPECT_TRUE(s.shown());
+        s.at(c.fadeStarts + 0.05);
+        EXPECT_EQ(s.overlay->alpha(), 0) << "fading";
+        s.at(c.fadeStarts + 0.3);
+        EXPECT_FALSE(s.shown());
+        EXPECT_EQ(s.recorder->dismissed, 1);
+        // Shown again, the overlay waits its second only.
+        s.overlay->showWithTitle("Saving");
+        s.overlay->dismiss();
+        s.at(c.fadeStarts + 0.3 + 1.3);
+        EXPECT_FALSE(s.shown());
+        EXPECT_EQ(s.recorder->dismissed, 2);
+    }
+}
+
 TEST(ZRActivityViewTest, DelayIsZeroOutsideTheFirstSecond) {
     OverlayScreen s;
     s.overlay->showWithTitle(std::nullopt);
@@ -246,7 +283,8 @@ TEST(ZRActivityViewTest, SwallowsTouchesUntilDismissedWithATitle) {
     s.driver.drain();
     s.driver.tap(CGPointMake(160, 422));
     EXPECT_EQ(taps, 2) << "passing during the wait";
-    s.at(1.7);
+    s.at(0.6 + KXToastView::kDefaultStay + 0.1);
+    ASSERT_LT(s.overlay->alpha(), 1) << "fading";
     s.driver.tap(CGPointMake(160, 422));
     EXPECT_EQ(taps, 3) << "and during the fade";
     EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
