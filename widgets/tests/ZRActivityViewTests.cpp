@@ -36,6 +36,22 @@ struct OverlayScreen : WidgetScreen {
         elapsed = t;
     }
     bool shown() const { return overlay->superview() != nullptr; }
+    // Dismissed at `from`: the overlay stays in full until `start`, then fades for 0.25 s and leaves the screen.
+    void expectFade(double from, double start) {
+        if (start - from > 0.1) {
+            at(start - 0.05);
+            EXPECT_EQ(overlay->alpha(), 1) << "not fading yet";
+            EXPECT_TRUE(shown());
+        }
+        at(start + 0.05);
+        EXPECT_EQ(overlay->alpha(), 0) << "fading";
+        at(start + 0.2);
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(recorder->dismissed, 0);
+        at(start + 0.3);
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(recorder->dismissed, 1);
+    }
 };
 
 TEST(ZRActivityViewTest, MadeHiddenWithItsBoxSpinnerAndLabel) {
@@ -184,20 +200,8 @@ TEST(ZRActivityViewTest, StaysAtLeastASecondFromItsLastShow) {
         const double shownAt = std::max(c.showAgainAt, 0.0);
         EXPECT_NEAR(s.overlay->delayTimeInterval(), std::max(0.0, 1 - (c.dismissAt - shownAt)), 1e-6);
         s.overlay->dismiss();
-        if (c.fadeStarts - c.dismissAt > 0.1) {
-            s.at(c.fadeStarts - 0.05);
-            EXPECT_EQ(s.overlay->alpha(), 1) << "not fading yet";
-            EXPECT_TRUE(s.shown());
-        }
-        s.at(c.fadeStarts + 0.05);
-        EXPECT_EQ(s.overlay->alpha(), 0) << "fading";
-        s.at(c.fadeStarts + 0.2);
-        EXPECT_TRUE(s.shown());
-        EXPECT_EQ(s.recorder->dismissed, 0);
-        s.at(c.fadeStarts + 0.3);
-        EXPECT_FALSE(s.shown());
+        s.expectFade(c.dismissAt, c.fadeStarts);
         EXPECT_FALSE(s.overlay->activityIndicatorView()->isAnimating());
-        EXPECT_EQ(s.recorder->dismissed, 1);
         EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
         EXPECT_EQ(s.recorder->dismissed, 1) << "told once";
     }
@@ -222,14 +226,7 @@ TEST(ZRActivityViewTest, ALastMessageStaysTheToastsUsualTime) {
         s.overlay->showWithTitle("Saving");
         s.at(c.dismissAt);
         s.overlay->dismissWithTitle(c.title);
-        s.at(c.fadeStarts - 0.05);
-        EXPECT_EQ(s.overlay->alpha(), 1) << "not fading yet";
-        EXPECT_TRUE(s.shown());
-        s.at(c.fadeStarts + 0.05);
-        EXPECT_EQ(s.overlay->alpha(), 0) << "fading";
-        s.at(c.fadeStarts + 0.3);
-        EXPECT_FALSE(s.shown());
-        EXPECT_EQ(s.recorder->dismissed, 1);
+        s.expectFade(c.dismissAt, c.fadeStarts);
         // Shown again, the overlay waits its second only.
         s.overlay->showWithTitle("Saving");
         s.overlay->dismiss();
