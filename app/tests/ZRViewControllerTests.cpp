@@ -396,6 +396,11 @@ TEST_F(ZRViewControllerTest, ATitledStopWithoutAnIndicatorShowsItsMessage) {
     ASSERT_TRUE(indicator);
     EXPECT_EQ(indicator->textLabel()->text(), "Saved");
     EXPECT_TRUE(fx.driver.findText("Saved"));
+    // The message stays the toast's usual time, to be read.
+    fx.driver.advance(KXToastView::kDefaultStay - 0.1);
+    fx.driver.drain();
+    EXPECT_TRUE(fx.driver.findText("Saved"));
+    EXPECT_EQ(indicator->alpha(), 1);
     letTheIndicatorGo(fx);
     EXPECT_FALSE(ZRViewController::sharedActivityView());
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -415,6 +417,40 @@ TEST_F(DemoStateTest, TheBlackListEndsAFollowAndRefusesANewOne) {
     EXPECT_EQ(statusOf(ask(29, R"({"friendId":29})")), 0);
     EXPECT_EQ(statusOf(ask(12, R"({"friendId":29})")), 0);
     EXPECT_TRUE(servers.state()->follows(kIvy));
+}
+
+// The followed feed lists the people the account follows: someone it stops following, or puts on its black list
+// (which ends the follow), leaves it, and comes back when followed again; taken off the black list alone she stays
+// out, since she is followed no more.
+TEST_F(DemoStateTest, TheFollowedFeedListsOnlyThePeopleFollowed) {
+    auto feedUsers = [&] {
+        std::vector<long long> users;
+        auto rows = responseOf(ask(23, R"({"currentPage":1,"pageSize":10})"))->arrayForKey("userList");
+        for (std::size_t i = 0; rows && i < rows->count(); ++i) {
+            if (auto row = pf::as<pf::Dictionary>(rows->objectAtIndex(i))) {
+                users.push_back(row->longLongForKey("userId"));
+            }
+        }
+        return users;
+    };
+    const std::vector<long long> seeded = feedUsers();
+    ASSERT_EQ(seeded, (std::vector<long long>{21, 22, 23, 24}));
+    auto without = [&](std::initializer_list<long long> gone) {
+        std::vector<long long> rest;
+        std::copy_if(seeded.begin(), seeded.end(), std::back_inserter(rest), [&](long long user) {
+            return std::find(gone.begin(), gone.end(), user) == gone.end();
+        });
+        return rest;
+    };
+
+    EXPECT_EQ(statusOf(ask(13, R"({"friendId":21})")), 0); // Ann unfollowed
+    EXPECT_EQ(feedUsers(), without({21}));
+    EXPECT_EQ(statusOf(ask(14, R"({"friendId":22})")), 0); // Bo black-listed
+    EXPECT_EQ(feedUsers(), without({21, 22}));
+    EXPECT_EQ(statusOf(ask(29, R"({"friendId":22})")), 0); // Bo off the list, not followed
+    EXPECT_EQ(feedUsers(), without({21, 22}));
+    EXPECT_EQ(statusOf(ask(12, R"({"friendId":21})")), 0); // Ann followed again
+    EXPECT_EQ(feedUsers(), without({22}));
 }
 
 // Every reply that names a user gives it the same age and sex (Bo is not 20 in his centre and 27 on a list).

@@ -7,6 +7,7 @@
 #include "core/chat/ChatTables.h"
 #include "core/chat/MessagesMgr.h"
 #include "core/chat/ZRMessage.h"
+#include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
@@ -46,12 +47,15 @@ bool KMChatHistoryViewController::initList(const char* titleKey, pf::CGFloat pag
     // Registered under the controller's own pointer, which the base's teardown removes.
     std::weak_ptr<const void> observer = selfRef();
     std::weak_ptr<KMChatHistoryViewController> weak = std::static_pointer_cast<KMChatHistoryViewController>(selfRef());
-    pf::NotificationCenter::defaultCenter().addObserver(observer, MessagesMgr::kUpdateLatestMsgNotification, nullptr,
-                                                        [weak](const pf::Notification&) {
-                                                            if (auto me = weak.lock()) {
-                                                                me->reloadLatestMessages();
-                                                            }
-                                                        });
+    auto reload = [weak](const pf::Notification&) {
+        if (auto me = weak.lock()) {
+            me->reloadLatestMessages();
+        }
+    };
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.addObserver(observer, MessagesMgr::kUpdateLatestMsgNotification, nullptr, reload);
+    // Signed in again: rows whose peers could not be asked about while the server was away ask now.
+    center.addObserver(observer, ZRClient::kHostUserAuthorizedNotification, nullptr, reload);
     return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "core/chat/ZRMessage.h"
+#include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/base/UIStringDrawing.h"
@@ -157,7 +159,16 @@ void LatestMsgCell::updateUserData() {
         std::snprintf(query, sizeof query, "?imageView/1/w/%d/h/%d/q/100", side, side);
         UIImageView_WebCache::setImageWithURLString(*mAvatar, avatar + query, gDefaultAvatarImage);
     }
-    mNameLabel->setText(mPeerUser ? mPeerUser->nickName().value_or(std::string()) : std::string());
+    std::string name = mPeerUser ? mPeerUser->nickName().value_or(std::string()) : std::string();
+    // A peer the app has no record of, while the server cannot be asked: the row says why no name shows (the list
+    // asks again once signed in).
+    if (name.empty()) {
+        auto signedIn = ZRCoreServices::currentUser();
+        if (!signedIn || !signedIn->isAuthorized()) {
+            name = pf::localizedString("NOT_CONNECTED_TITLE");
+        }
+    }
+    mNameLabel->setText(name);
     mLabelContent->setText(isVideoKind(mMessage->msgType()) ? pf::localizedString("VIDEO")
                                                             : mMessage->content().value_or(std::string()));
     setNeedsLayout();

@@ -590,7 +590,7 @@ TEST(BlackListPaging, RelieveTakesOutTheRelievedUserEvenAfterAPageReply) {
         fx.appServer.setHoldReplies(false);
         fx.appServer.releaseHeldReplies();
         ASSERT_TRUE(fx.waitForServers([&] { return s.settled() && !s.screen->relievingUserId(); }));
-        fx.settle(2);
+        fx.settle(3); // a refusal's last message stays two seconds, then fades
         EXPECT_FALSE(waiting());
         EXPECT_EQ(rowNames(*s.screen->tableView()), c.rowsAfter);
     }
@@ -673,7 +673,7 @@ TEST(BlackListBadInput, WronglyTypedRepliesLeaveTheScreensStanding) {
         fx.appServer.setReply(kRelieveCommand, reply);
         relieveRow(fx, list.table(), 0);
         EXPECT_TRUE(fx.waitForServers([&] { return !list.screen->contentView()->relievingUser(); }));
-        fx.settle(2);
+        fx.settle(3); // a refusal's last message stays two seconds, then fades
         EXPECT_FALSE(waiting());
         EXPECT_GE(rowNames(list.table()).size(), 1u);
         fx.navigation->popViewControllerAnimated(false);

@@ -397,6 +397,43 @@ TEST(ConversationListTests, Golden) {
     fx.driver.screenshot("stranger_list", 2);
 }
 
+// Conversations whose peers the app never asked about (the messages came in, the list was never opened), the list
+// opened while the app server is down: each row says the app is not connected where the name goes, rather than
+// nothing; once signed in again the rows ask for their peers and name them, without the list being opened anew.
+TEST(ConversationListTests, OpenedWithoutAConnectionTheRowsSaySoAndNameThePeersOnceSignedInAgain) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    receive(21, "Welcome aboard!", 14);
+    receive(22, "Loved your last clip", 15);
+    fx.appServer.setRefuseConnections(true);
+    fx.appServer.closeConnections();
+    ASSERT_TRUE(fx.waitForServers([&] { return !fx.signedIn(); }));
+
+    auto chats = pf::UIViewController::create<KMChatHistoryViewController>();
+    fx.show(chats);
+    fx.settle(2);
+    const std::string notConnected = pf::localizedString("NOT_CONNECTED_TITLE");
+    const std::string fourteen = "14" + pf::localizedString("MINUTES_AGO");
+    const std::string fifteen = "15" + pf::localizedString("MINUTES_AGO");
+    EXPECT_EQ(rows(*chats->tableView()), (std::vector<Row>{{notConnected, "Welcome aboard!", fourteen, "1"},
+                                                           {notConnected, "Loved your last clip", fifteen, "1"}}));
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list_offline", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "conversation_list_offline@2", pf::Renderer::render(2));
+    fx.driver.screenshot("conversation_list_offline", 2);
+
+    // The next connection's automatic sign-in.
+    fx.appServer.setReply(ZRCommand::AutoLogin, R"({"response_header":{"status":0,"errorInfo":""},)"
+                                                R"("response":{"userInfo":{"userId":)" +
+                                                    std::to_string(kMe) + R"(,"petName":"Demo"}}})");
+    fx.appServer.setRefuseConnections(false);
+    fx.driver.advance(35);
+    ASSERT_TRUE(fx.waitForServers([&] { return fx.signedIn(); }));
+    ASSERT_TRUE(fx.waitForServers([&] {
+        const auto shown = rows(*chats->tableView());
+        return shown.size() == 2 && shown[0].name == "Peer 21" && shown[1].name == "Peer 22";
+    })) << fx.driver.describe();
+}
+
 // ---- the message screen
 
 namespace {

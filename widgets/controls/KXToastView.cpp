@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDefaultStay = 2;
 // The text is measured within 280 x 60 points; on a screen too narrow for that it wraps within less width and may
 // take up to 120 points of height.
 constexpr pf::CGFloat kTextWidth = 280;

@@ -22,6 +22,8 @@ class UILabel;
 class KXToastView : public pf::UIView {
 public:
     enum State : int32_t { kNeverShown = 0, kFadingIn = 1, kSteady = 2, kFadingOut = 3 };
+    // How long a toast stays once faded in, unless told otherwise: the app's usual time for a short message.
+    static constexpr int32_t kDefaultStay = 2;
 
     // The one toast, made on first use.
     static std::shared_ptr<KXToastView> sharedInstance();

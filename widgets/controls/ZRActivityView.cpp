@@ -1,5 +1,6 @@
 #include "widgets/controls/ZRActivityView.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/globals/ZRGlobals.h"
@@ -10,11 +11,16 @@
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIViewAnimation.h"
 #include "platform/ui/kit/UIWindow.h"
+#include "widgets/controls/KXToastView.h"
 
 namespace {
 
 constexpr double kFadeDuration = 0.25;
 constexpr pf::CGFloat kWrapWidth = 240;
+
+double now() {
+    return pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
+}
 
 } // namespace
 
@@ -85,7 +91,8 @@ uint64_t ZRActivityView::beginStep() {
 }
 
 void ZRActivityView::showWithTitle(const std::optional<std::string>& title) {
-    mAppearedTimestamp = pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate;
+    mAppearedTimestamp = now();
+    mMessageShownAt = -1;
     if (!mWindow) {
         mWindow = pf::UIView::create<pf::UIWindow>(gScreenBounds);
         mWindow->setBackgroundColor(pf::UIColor::clearColor());
@@ -107,7 +114,10 @@ void ZRActivityView::showWithTitle(const std::optional<std::string>& title) {
 }
 
 void ZRActivityView::dismiss() {
-    const double delay = delayTimeInterval();
+    double delay = delayTimeInterval();
+    if (mMessageShownAt >= 0) {
+        delay = std::max(delay, mMessageShownAt + KXToastView::kDefaultStay - now());
+    }
     const uint64_t serial = beginStep();
     if (delay <= 0) {
         fadeOut(serial);
@@ -144,6 +154,7 @@ void ZRActivityView::dismissWithTitle(const std::optional<std::string>& title) {
         mActivityIndicatorView->stopAnimating();
         mTextLabel->setText(*title);
         calculateLayoutForBounds(gScreenBounds, title);
+        mMessageShownAt = now();
     }
     // Its window would otherwise catch what the overlay lets through.
     setUserInteractionEnabled(false);
@@ -154,7 +165,7 @@ void ZRActivityView::dismissWithTitle(const std::optional<std::string>& title) {
 }
 
 double ZRActivityView::delayTimeInterval() const {
-    const double elapsed = pf::Clock::currentTime() + pf::kTimeIntervalBetween1970AndReferenceDate - mAppearedTimestamp;
+    const double elapsed = now() - mAppearedTimestamp;
     return elapsed >= 0 && elapsed < 1 ? 1 - elapsed : 0;
 }
 

@@ -24,8 +24,9 @@ public:
 
 // The waiting overlay: a full-screen layer in a window of its own at the status bar's level (never the key window),
 // with a large white spinner and an optional title in a dark rounded box. While it shows it takes every touch; it
-// stays at least one second from its last showWithTitle(), and tells its delegate (held weakly) once it has left
-// the screen. Main thread only.
+// stays at least one second from its last showWithTitle() (a last message given to dismissWithTitle() the toast's
+// usual time from when it shows, so that it can be read), and tells its delegate (held weakly) once it has left the
+// screen. Main thread only.
 class ZRActivityView : public pf::UIView {
 public:
     static std::shared_ptr<ZRActivityView> create() { return pf::UIView::create<ZRActivityView>(pf::CGRectZero); }
@@ -36,9 +37,10 @@ public:
     // Shows the overlay (the window made on first use) with the spinner and the title (none when null or empty),
     // fading in over 0.25 s. Again on a shown overlay: the time stamp restarts and the layout follows the new title.
     void showWithTitle(const std::optional<std::string>& title);
-    // Fades out over 0.25 s once delayTimeInterval() has passed, then leaves the window.
+    // Fades out over 0.25 s once delayTimeInterval() has passed (and a last message its stay), then leaves the window.
     void dismiss();
-    // A non-empty title replaces the spinner as a last message; touches pass through from now on; then dismiss().
+    // A non-empty title replaces the spinner as a last message, which stays KXToastView::kDefaultStay seconds from
+    // now; touches pass through from now on; then dismiss().
     void dismissWithTitle(const std::optional<std::string>& title);
     // What is left of the overlay's first second since its last showWithTitle(): 1 - e for 0 <= e < 1, else 0.
     double delayTimeInterval() const;
@@ -75,6 +77,7 @@ private:
     std::weak_ptr<ZRActivityViewDelegate> mDelegate;
     const ZRActivityViewDelegate* mDelegateIdentity = nullptr; // compared only, never followed
     double mAppearedTimestamp = 0;
+    double mMessageShownAt = -1; // when the last message showed (seconds since 1970), < 0 when none shows
     bool mHidesBackground = false;
     uint64_t mSerial = 0;
     uint64_t mFadeTimer = 0; // the pending wait before the fade-out, 0 when none

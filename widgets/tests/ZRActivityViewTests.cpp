@@ -8,6 +8,7 @@
 #include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UILabel.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRActivityView.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
 
@@ -35,6 +36,22 @@ struct OverlayScreen : WidgetScreen {
         elapsed = t;
     }
     bool shown() const { return overlay->superview() != nullptr; }
+    // Dismissed at `from`: the overlay stays in full until `start`, then fades for 0.25 s and leaves the screen.
+    void expectFade(double from, double start) {
+        if (start - from > 0.1) {
+            at(start - 0.05);
+            EXPECT_EQ(overlay->alpha(), 1) << "not fading yet";
+            EXPECT_TRUE(shown());
+        }
+        at(start + 0.05);
+        EXPECT_EQ(overlay->alpha(), 0) << "fading";
+        at(start + 0.2);
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(recorder->dismissed, 0);
+        at(start + 0.3);
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(recorder->dismissed, 1);
+    }
 };
 
 TEST(ZRActivityViewTest, MadeHiddenWithItsBoxSpinnerAndLabel) {
@@ -183,22 +200,39 @@ TEST(ZRActivityViewTest, StaysAtLeastASecondFromItsLastShow) {
         const double shownAt = std::max(c.showAgainAt, 0.0);
         EXPECT_NEAR(s.overlay->delayTimeInterval(), std::max(0.0, 1 - (c.dismissAt - shownAt)), 1e-6);
         s.overlay->dismiss();
-        if (c.fadeStarts - c.dismissAt > 0.1) {
-            s.at(c.fadeStarts - 0.05);
-            EXPECT_EQ(s.overlay->alpha(), 1) << "not fading yet";
-            EXPECT_TRUE(s.shown());
-        }
-        s.at(c.fadeStarts + 0.05);
-        EXPECT_EQ(s.overlay->alpha(), 0) << "fading";
-        s.at(c.fadeStarts + 0.2);
-        EXPECT_TRUE(s.shown());
-        EXPECT_EQ(s.recorder->dismissed, 0);
-        s.at(c.fadeStarts + 0.3);
-        EXPECT_FALSE(s.shown());
+        s.expectFade(c.dismissAt, c.fadeStarts);
         EXPECT_FALSE(s.overlay->activityIndicatorView()->isAnimating());
-        EXPECT_EQ(s.recorder->dismissed, 1);
         EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
         EXPECT_EQ(s.recorder->dismissed, 1) << "told once";
+    }
+}
+
+// A last message (a refusal that names what is allowed, a result) is read: it stays the toast's usual time from when
+// it shows, however soon after the overlay's show it comes; without a title the first second is all.
+TEST(ZRActivityViewTest, ALastMessageStaysTheToastsUsualTime) {
+    const double stay = KXToastView::kDefaultStay;
+    struct Case {
+        std::optional<std::string> title;
+        double dismissAt;
+        double fadeStarts;
+    } cases[] = {{"A nick name has only Latin letters, digits and underscores", 0, stay},
+                 {"Saved", 0.3, 0.3 + stay},
+                 {"Saved", 1.5, 1.5 + stay},
+                 {"", 0.3, 1.0},
+                 {std::nullopt, 0.3, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.value_or("(null)") + " at " + std::to_string(c.dismissAt));
+        OverlayScreen s;
+        s.overlay->showWithTitle("Saving");
+        s.at(c.dismissAt);
+        s.overlay->dismissWithTitle(c.title);
+        s.expectFade(c.dismissAt, c.fadeStarts);
+        // Shown again, the overlay waits its second only.
+        s.overlay->showWithTitle("Saving");
+        s.overlay->dismiss();
+        s.at(c.fadeStarts + 0.3 + 1.3);
+        EXPECT_FALSE(s.shown());
+        EXPECT_EQ(s.recorder->dismissed, 2);
     }
 }
 
@@ -246,7 +280,8 @@ TEST(ZRActivityViewTest, SwallowsTouchesUntilDismissedWithATitle) {
     s.driver.drain();
     s.driver.tap(CGPointMake(160, 422));
     EXPECT_EQ(taps, 2) << "passing during the wait";
-    s.at(1.7);
+    s.at(0.6 + KXToastView::kDefaultStay + 0.1);
+    ASSERT_LT(s.overlay->alpha(), 1) << "fading";
     s.driver.tap(CGPointMake(160, 422));
     EXPECT_EQ(taps, 3) << "and during the fade";
     EXPECT_TRUE(s.driver.settle(3)) << s.driver.lastReport();
