@@ -171,17 +171,9 @@ TEST_F(MovieWriterTest, AFrameWithoutAValidTimeNeitherStartsTheSessionNorIsWritt
 TEST_F(MovieWriterTest, AFinishThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
     auto backend = HoldingBackend::install();
     const std::string path = file("late.mp4");
-    auto source = std::make_shared<graphtest::FrameSource>();
-    auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+    std::shared_ptr<graphtest::FrameSource> source;
     Outcome outcome;
-    gl([&] {
-        watch(writer, outcome);
-        source->addTarget(writer);
-        source->start(context);
-        for (int k = 0; k < 3; ++k) {
-            source->pushRGBA(graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize), CMTimeMake(k, 30));
-        }
-    });
+    auto writer = writerWithThreeFrames(path, outcome, source);
     backend->hold(writer->tempPath());
     context->runAsynchronously([writer] { writer->finishProcessing(); });
     backend->waitUntilHeld(writer->tempPath());
@@ -202,17 +194,9 @@ TEST_F(MovieWriterTest, TheEndOfTheStreamsClosesTheFileOffTheGLThreadAndACancelA
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
         const std::string path = file(cancel ? "abandoned.mp4" : "closed.mp4");
-        auto source = std::make_shared<graphtest::FrameSource>();
-        auto writer = GLXImageMovieWriter::initWithPath(path, "", CGSize{kMovieSize, kMovieSize});
+        std::shared_ptr<graphtest::FrameSource> source;
         Outcome outcome;
-        gl([&] {
-            watch(writer, outcome);
-            source->addTarget(writer);
-            source->start(context);
-            for (int k = 0; k < 3; ++k) {
-                source->pushRGBA(graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize), CMTimeMake(k, 30));
-            }
-        });
+        auto writer = writerWithThreeFrames(path, outcome, source);
         backend->hold(writer->tempPath());
         gl([&] {
             writer->requestVideoDataWhenReady([] { return false; });

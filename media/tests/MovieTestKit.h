@@ -179,6 +179,23 @@ protected:
         });
     }
 
+    // A writer on `path` whose handler `outcome` watches, fed three grey frames from a source of its own (kept by the
+    // caller while the writer runs).
+    std::shared_ptr<GLXImageMovieWriter> writerWithThreeFrames(const std::string& path, Outcome& outcome,
+                                                               std::shared_ptr<graphtest::FrameSource>& source) {
+        source = std::make_shared<graphtest::FrameSource>();
+        auto writer = GLXImageMovieWriter::initWithPath(path, "", pf::CGSize{kMovieSize, kMovieSize});
+        gl([&] {
+            watch(writer, outcome);
+            source->addTarget(writer);
+            source->start(context);
+            for (int k = 0; k < 3; ++k) {
+                source->pushRGBA(graphtest::solid(90, 90, 90, 255, kMovieSize, kMovieSize), pf::CMTimeMake(k, 30));
+            }
+        });
+        return writer;
+    }
+
     // Runs the main thread (the writer's ready callbacks) until the handler has been called.
     bool waitFor(const Outcome& outcome) {
         return driver->runMainUntil([&] { return outcome.calls.load() > 0; }, 0, 120);
