@@ -41,17 +41,22 @@ std::string mattePathOf(const std::string& path) {
     return mattePath.replace(mattePath.size() - 4, 4, "-f.mp4");
 }
 
-// The movie at the path: the one opened ahead when there is one (taken out of the media), else a new one.
-std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* media) {
-    if (media) {
-        auto found = media->movies.find(path);
-        if (found != media->movies.end()) {
-            auto movie = std::move(found->second);
-            media->movies.erase(found);
-            return movie;
+// The source at the path: the one opened ahead when there is one (taken out of `opened`), else a new one.
+template <typename Source>
+std::shared_ptr<Source> takeOrMake(const std::string& path, std::map<std::string, std::shared_ptr<Source>>* opened) {
+    if (opened) {
+        auto found = opened->find(path);
+        if (found != opened->end()) {
+            auto source = std::move(found->second);
+            opened->erase(found);
+            if (source) return source;
         }
     }
-    return std::make_shared<GLXImageMovie>(path);
+    return std::make_shared<Source>(path);
+}
+
+std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* media) {
+    return takeOrMake(path, media ? &media->movies : nullptr);
 }
 
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a
@@ -282,12 +287,7 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (graph.failedKind < 0) graph.failedKind = kind;
     };
     if (exists(run.effects.filter)) {
-        std::shared_ptr<GLXImagePicture> picture;
-        if (media && media->pictures.count(run.effects.filter)) {
-            picture = std::move(media->pictures[run.effects.filter]);
-            media->pictures.erase(run.effects.filter);
-        }
-        if (!picture) picture = std::make_shared<GLXImagePicture>(run.effects.filter);
+        auto picture = takeOrMake(run.effects.filter, media ? &media->pictures : nullptr);
         if (picture->isDecoded()) {
             auto cover = std::make_shared<GLXImageCoverBlendFilter>();
             director.addPicture(picture);
