@@ -1,8 +1,9 @@
 // The app as a person uses it: demo_server and the program `app` run as processes under an X server (xvfb-run),
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
 // the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar. Each step
-// waits for what the app shows (its last presented frame, which it writes into KM_DISPLAY_FRAMES), never for a fixed
-// time, so a slow or busy machine only makes the run longer; a step that never comes keeps the frame it saw.
+// waits until the app has come to rest after a new frame (the display's state and last frame, which it writes into
+// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer; a step that never
+// comes keeps the frame it saw.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,33 +253,50 @@ struct EndToEnd : ::testing::Test {
         }
         return {};
     }
-    std::string frameBytes() { return slurp(frames + "/frame.png"); }
-    // Waits until the app has presented a frame other than `before` and then presented nothing new for `quiet`
-    // seconds (a screen that came and holds still). False after `seconds`.
-    bool waitForNewScreen(const std::string& before, double seconds = 90, double quiet = 1.0) {
+    // The display's state file: "<frames presented> rest|busy".
+    struct State {
+        std::uint64_t frames = 0;
+        bool rest = false;
+        bool operator==(const State&) const = default;
+    };
+    State state() {
+        State st;
+        std::istringstream in(slurp(frames + "/state"));
+        std::string word;
+        if (in >> st.frames >> word) {
+            st.rest = word == "rest";
+        }
+        return st;
+    }
+    // Waits until the app has come to rest after more than `after` frames (nothing left to draw, handle or load, no
+    // step of an animation due). The resting frame's count and picture (read between two equal readings of the
+    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds`.
+    bool waitForRest(std::uint64_t after, double seconds = 90, std::string* picture = nullptr, State* shown = nullptr) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        std::string seen = frameBytes();
-        auto since = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < end) {
-            pause(0.1);
-            std::string now = frameBytes();
-            if (now.empty() || now != seen) {
-                seen = now;
-                since = std::chrono::steady_clock::now();
-                continue;
+            State before = state();
+            if (before.rest && before.frames > after) {
+                std::string bytes = slurp(frames + "/frame.png");
+                if (state() == before && !bytes.empty()) {
+                    if (picture) {
+                        *picture = std::move(bytes);
+                    }
+                    if (shown) {
+                        *shown = before;
+                    }
+                    return true;
+                }
             }
-            if (seen != before && std::chrono::steady_clock::now() - since >= std::chrono::duration<double>(quiet)) {
-                return true;
-            }
+            pause(0.05);
         }
         return false;
     }
-    // A step: what it does, then the new screen it brings. A step whose screen never comes fails the test with the
-    // frame it saw kept.
+    // A step: what it does, then the new screen it brings, once the app has come to rest with it. A step whose screen
+    // never comes fails the test with the frame it saw kept.
     void step(const std::string& name, const std::function<void()>& action) {
-        std::string before = frameBytes();
+        std::uint64_t before = state().frames;
         action();
-        bool came = waitForNewScreen(before);
+        bool came = waitForRest(before);
         if (!came) {
             keep("failed-" + name);
             failed = true;
@@ -298,7 +317,9 @@ struct EndToEnd : ::testing::Test {
         ASSERT_TRUE(sh(cmd));
     }
     void type(const std::string& text) { ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'")); }
-    std::shared_ptr<const pf::UIImage> frame() { return readPng(frames + "/frame.png"); }
+    static std::shared_ptr<const pf::UIImage> image(const std::string& png) {
+        return png.empty() ? nullptr : pf::UIImage::imageWithData(pf::Data::create(png), 1);
+    }
     // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
     // place when the test fails).
     void keep(const std::string& name) {
@@ -311,11 +332,11 @@ struct EndToEnd : ::testing::Test {
         return shots && *shots ? "its last frame: " + std::string(shots) + "/e2e-failed-" + name + ".png"
                                : "its last frame: " + frames + "/frame.png";
     }
-    // Whether the app's last frame shows the tab bar: its strip as the home screen's golden shows it, the home and
-    // camera tabs (the third may carry a badge of unread messages), above the selected tab's underline.
-    bool tabBarShows() {
+    // Whether a frame shows the tab bar: its strip as the home screen's golden shows it, the home and camera tabs (the
+    // third may carry a badge of unread messages), above the selected tab's underline.
+    bool tabBarShows(const std::string& picture) {
         auto golden = readPng(KM_SOURCE_DIR "/feed/tests/goldens/home_following_uploads@2.png");
-        auto now = frame();
+        auto now = image(picture);
         if (!golden || !now) {
             lastCheck = golden ? "no frame" : "no golden";
             return false;
@@ -331,13 +352,16 @@ struct EndToEnd : ::testing::Test {
                     std::to_string(c.largestOff) + (c.sameSize ? "" : ", not the same size");
         return c.matches();
     }
+    // Waits until the app rests on a frame that shows the tab bar.
     bool waitForTabBar(double seconds) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (tabBarShows()) {
+        State shown;
+        std::string picture;
+        while (waitForRest(shown.frames, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(),
+                           &picture, &shown)) {
+            if (tabBarShows(picture)) {
                 return true;
             }
-            pause(0.3);
         }
         return false;
     }
@@ -354,8 +378,8 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     std::string window = windowOf(app);
     ASSERT_FALSE(window.empty()) << "no window of the app";
     sh("xdotool windowfocus " + window);
-    // The first welcome page, drawn and still.
-    ASSERT_TRUE(waitForNewScreen("")) << "no first frame";
+    // The first welcome page, drawn and at rest.
+    ASSERT_TRUE(waitForRest(0)) << "no first frame";
     // The welcome pages: swiped to the last, then entered.
     for (int page = 1; page < 4; ++page) {
         step("swipe " + std::to_string(page), [&] { swipeLeft(window); });
@@ -388,43 +412,59 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     step("login", [&] { tap(window, 160, 232); });
-    // The home guide shows over the tab bar until it is touched once. It comes with the home, which on a busy machine
-    // can come well after the login screen has held still: touch where the guide is until the tab bar shows bare,
-    // each touch once the screen holds still (a touch on the login screen there does nothing); a bare tab bar counts
-    // once the screen has held still with it, as the guide may come a frame after the home.
+    // The home guide shows over the tab bar (in the same pass) until it is touched once. The home comes once the
+    // server has answered, which the login step need not have waited for: at each rest, a bare tab bar ends the
+    // sign-in, anything else gets a touch where the guide is (on the login screen it does nothing) and the next
+    // rest after it.
+    bool signedIn = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-         std::chrono::steady_clock::now() < end;) {
-        if (tabBarShows()) {
-            waitForNewScreen("", 10, 1.0);
-            if (tabBarShows()) {
-                break;
-            }
+         !signedIn && std::chrono::steady_clock::now() < end;) {
+        std::string picture;
+        State shown;
+        if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+            break;
         }
-        std::string before = frameBytes();
-        tap(window, 160, 300);
-        waitForNewScreen(before, 10);
+        signedIn = tabBarShows(picture);
+        if (!signedIn) {
+            tap(window, 160, 300);
+            waitForRest(shown.frames, 10);
+        }
     }
-    if (!waitForTabBar(1)) {
+    if (!signedIn) {
         keep("failed-signed-in");
         ADD_FAILURE() << "no tab bar after the sign-in: " << lastCheck << " (" << where("signed-in") << ")";
     }
     keep("signed-in");
 
-    // What the X server shows is what the app rendered (once the screen holds still).
-    waitForNewScreen("", 20, 1.0);
+    // What the X server shows is what the app rendered: the picture of a frame the app still rests on after the X
+    // server's picture was taken.
     std::string xwd = dir + "/window.xwd";
-    ASSERT_TRUE(sh("xwd -silent -id " + window + " -out '" + xwd + "'"));
-    auto shown = readXwd(slurp(xwd));
-    auto rendered = frame();
-    ASSERT_TRUE(shown);
+    std::string picture;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
+         std::chrono::steady_clock::now() < end;) {
+        State shown;
+        ASSERT_TRUE(waitForRest(0, kSafetyLimit, &picture, &shown));
+        ASSERT_TRUE(sh("xwd -silent -id " + window + " -out '" + xwd + "'"));
+        if (state() == shown) {
+            break;
+        }
+        picture.clear();
+    }
+    auto rendered = image(picture);
+    auto onScreen = readXwd(slurp(xwd));
+    ASSERT_TRUE(onScreen);
     ASSERT_TRUE(rendered);
-    auto c = pf::Golden::compare(*rendered, *shown);
-    EXPECT_TRUE(c.matches()) << c.offPixels << " of " << c.pixels << " pixels off, at most " << c.largestOff;
+    auto c = pf::Golden::compare(*rendered, *onScreen);
+    EXPECT_TRUE(c.matches()) << c.offPixels << " of " << c.pixels << " pixels off, at most " << c.largestOff
+                             << (c.sameSize ? "" : ", not the same size: ") << rendered->size().width << "x"
+                             << rendered->size().height << " against " << onScreen->size().width << "x"
+                             << onScreen->size().height;
 
     close(window, app);
 
     // The account was stored: the second launch comes straight to the tab bar.
     ::unlink((frames + "/frame.png").c_str());
+    ::unlink((frames + "/state").c_str());
     app = launch();
     ASSERT_GT(app, 0);
     window = windowOf(app);

@@ -66,6 +66,25 @@ void onSignal(int) {
 // The display whose window is open (one at a time).
 DesktopDisplay* gOpen = nullptr;
 
+std::function<bool()>& restCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+// Replaces a file whole: readers see the old contents or the new ones.
+void replaceFile(const std::string& path, const void* bytes, std::size_t length) {
+    std::string tmp = path + ".tmp";
+    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+        bool written = std::fwrite(bytes, 1, length, f) == length;
+        written = std::fclose(f) == 0 && written;
+        if (written) {
+            std::rename(tmp.c_str(), path.c_str());
+        } else {
+            std::remove(tmp.c_str());
+        }
+    }
+}
+
 double realSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -204,6 +223,9 @@ struct DesktopDisplay::Impl {
     // KM_DISPLAY_FRAMES: a folder where each presented picture is written as frame.png (tests that look at the
     // window from outside compare it with the picture).
     std::string framesDir;
+    // What the state file says: frames presented and whether at rest (nothing written yet: ~0).
+    std::uint64_t stateFrames = ~0ull;
+    bool stateRest = false;
 };
 
 namespace {
@@ -417,11 +439,15 @@ void DesktopDisplay::attach() {
         // Xlib reads the connection while a frame is presented (and in other calls): what it read then waits in its
         // queue, and the connection's descriptor no longer shows it. Such events are handled in another pass, not
         // after the loop's sleep, which nothing would end.
-        if (!d->closed && eventsQueued()) {
+        bool queued = !d->closed && eventsQueued();
+        if (queued) {
             std::lock_guard<std::mutex> lock(d->pushedMutex);
             if (d->pushedSource) {
                 d->pushedSource->signal();
             }
+        }
+        if (!d->framesDir.empty() && !d->closed) {
+            writeState(!queued && atRest());
         }
     });
 }
@@ -655,17 +681,42 @@ void DesktopDisplay::present(bool render) {
         mPresentSeconds = realSeconds() - presentStart;
     }
     if (render && !d->framesDir.empty() && mLastPicture) {
-        // Tests that look at the window from outside compare it with the picture presented last.
+        // Tests that look at the window from outside compare it with the picture presented last. The state stops
+        // saying "rest" for the frame before first.
+        if (d->stateRest) {
+            std::string busy = std::to_string(mFrames - 1) + " busy\n";
+            replaceFile(d->framesDir + "/state", busy.data(), busy.size());
+            d->stateFrames = mFrames - 1;
+            d->stateRest = false;
+        }
         if (auto png = UIImagePNGRepresentation(mLastPicture)) {
-            std::string path = d->framesDir + "/frame.png";
-            std::string tmp = path + ".tmp";
-            if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-                std::fwrite(png->bytes(), 1, png->length(), f);
-                std::fclose(f);
-                std::rename(tmp.c_str(), path.c_str());
-            }
+            replaceFile(d->framesDir + "/frame.png", png->bytes(), png->length());
         }
     }
+}
+
+void DesktopDisplay::setRestCheck(std::function<bool()> check) {
+    restCheck() = std::move(check);
+}
+
+bool DesktopDisplay::atRest() {
+    if (d->gone || ViewPasses::pending() || UIKitChangeCount() != d->shownChanges) {
+        return false;
+    }
+    if (RunLoop::main()->nextFireTime() < Clock::monotonicTime() + kRestHorizon) {
+        return false;
+    }
+    return !restCheck() || restCheck()();
+}
+
+void DesktopDisplay::writeState(bool rest) {
+    if (d->stateFrames == mFrames && d->stateRest == rest) {
+        return;
+    }
+    std::string state = std::to_string(mFrames) + (rest ? " rest\n" : " busy\n");
+    replaceFile(d->framesDir + "/state", state.data(), state.size());
+    d->stateFrames = mFrames;
+    d->stateRest = rest;
 }
 
 bool DesktopDisplay::readPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -79,6 +79,17 @@ public:
     // time).
     double lastRenderSeconds() const { return mRenderSeconds; }
     double lastPresentSeconds() const { return mPresentSeconds; }
+    // KM_DISPLAY_FRAMES (a folder, for tests that drive the program from outside): each presented picture is written
+    // there as frame.png, and "state" says "<frames presented> rest" once the app has come to rest after the last of
+    // them, "<frames presented> busy" otherwise (each file replaced whole). At rest: at the end of a main-loop pass
+    // nothing is left to draw or handle, no timer of the main loop is due within kRestHorizon seconds of the clock
+    // (an animation's steps and completion, a delayed change), and the rest check, when set, agrees. A frame is
+    // presented only after the state has stopped saying rest, so the frame.png read between two equal readings of a
+    // "rest" state is the picture of that frame.
+    static constexpr double kRestHorizon = 1.0;
+    // What the program adds to "at rest" (work the display cannot see: pictures on their way). Main thread.
+    static void setRestCheck(std::function<bool()> check);
+
     // The window's pixels read back from the renderer (0xAARRGGBB, rows of width); false when it fails.
     bool readPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
     // The window's size in pixels.
@@ -107,6 +118,9 @@ private:
     void windowGone();
     void present(bool render);
     void layoutPicture();
+    // KM_DISPLAY_FRAMES: the state file, when it changes.
+    void writeState(bool rest);
+    bool atRest();
 
     std::unique_ptr<Impl> d;
     int mScale = 1;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -412,6 +414,59 @@ TEST(DesktopDisplay, OneFrameAfterAChangeEqualToTheRenderersPicture) {
     fx.pump();
     EXPECT_EQ(fx.display->framesPresented(), before + 2);
     EXPECT_EQ(picture->pixel(100, 200) & 0xFFFFFF, pixels[size_t(200) * w + 100] & 0xFFFFFF);
+}
+
+TEST(DesktopDisplay, TheFramesFolderSaysWhenTheAppHasComeToRest) {
+    char tmpl[] = "/tmp/km_frames_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ::setenv("KM_DISPLAY_FRAMES", dir.c_str(), 1);
+    DisplayFixture fx;
+    ::unsetenv("KM_DISPLAY_FRAMES");
+    ASSERT_TRUE(fx.display);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto state = [&] { return read(dir + "/state"); };
+    auto frames = [&] { return std::to_string(fx.display->framesPresented()); };
+    auto box = UIView::create(CGRectMake(40, 60, 120, 80));
+    fx.window->addSubview(box);
+    fx.pump();
+    EXPECT_EQ(state(), frames() + " rest\n");
+    ASSERT_FALSE(read(dir + "/frame.png").empty());
+
+    // A change with a later one due within the horizon (an animation's completion): busy until it has come.
+    box->setBackgroundColor(UIColor::redColor());
+    RunLoop::main()->performAfterDelay([&] { box->setBackgroundColor(UIColor::blueColor()); },
+                                       DesktopDisplay::kRestHorizon / 2);
+    fx.pump();
+    const std::string redFrame = frames();
+    EXPECT_EQ(state(), redFrame + " busy\n");
+    auto shown = UIImage::imageWithData(Data::create(read(dir + "/frame.png")), 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->CGImage()->pixel(200, 200) & 0xFFFFFF, 0xFF0000u);
+    fx.driver.advance(DesktopDisplay::kRestHorizon / 2);
+    fx.pump();
+    EXPECT_NE(frames(), redFrame);
+    EXPECT_EQ(state(), frames() + " rest\n");
+    shown = UIImage::imageWithData(Data::create(read(dir + "/frame.png")), 1);
+    EXPECT_EQ(shown->CGImage()->pixel(200, 200) & 0xFFFFFF, 0x0000FFu);
+
+    // A timer due later than the horizon leaves the app at rest; the program's own check can hold it busy, with no
+    // new frame, until it agrees.
+    auto far = RunLoop::main()->performAfterDelay([] {}, DesktopDisplay::kRestHorizon * 10);
+    bool loading = true;
+    DesktopDisplay::setRestCheck([&] { return !loading; });
+    fx.pump();
+    EXPECT_EQ(state(), frames() + " busy\n");
+    loading = false;
+    fx.pump();
+    EXPECT_EQ(state(), frames() + " rest\n");
+    DesktopDisplay::setRestCheck(nullptr);
+    RunLoop::main()->cancelPerform(far);
+    fx.display.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DesktopDisplay, IdleAppPresentsNothingAndSleeps) {
