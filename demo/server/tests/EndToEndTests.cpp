@@ -151,12 +151,9 @@ std::shared_ptr<const pf::UIImage> readXwd(const std::string& bytes) {
     return pf::UIImage::imageWithCGImage(image, 1);
 }
 
-std::shared_ptr<const pf::UIImage> readPng(const std::string& path) {
-    std::string bytes = slurp(path);
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    return pf::UIImage::imageWithData(pf::Data::create(bytes), 1);
+// A PNG's bytes as a picture; null for none.
+std::shared_ptr<const pf::UIImage> pngImage(const std::string& bytes) {
+    return bytes.empty() ? nullptr : pf::UIImage::imageWithData(pf::Data::create(bytes), 1);
 }
 
 // Rows [top, bottom) of a picture's columns [0, width), opaque.
@@ -317,9 +314,6 @@ struct EndToEnd : ::testing::Test {
         ASSERT_TRUE(sh(cmd));
     }
     void type(const std::string& text) { ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'")); }
-    static std::shared_ptr<const pf::UIImage> image(const std::string& png) {
-        return png.empty() ? nullptr : pf::UIImage::imageWithData(pf::Data::create(png), 1);
-    }
     // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
     // place when the test fails).
     void keep(const std::string& name) {
@@ -335,8 +329,8 @@ struct EndToEnd : ::testing::Test {
     // Whether a frame shows the tab bar: its strip as the home screen's golden shows it, the home and camera tabs (the
     // third may carry a badge of unread messages), above the selected tab's underline.
     bool tabBarShows(const std::string& picture) {
-        auto golden = readPng(KM_SOURCE_DIR "/feed/tests/goldens/home_following_uploads@2.png");
-        auto now = image(picture);
+        auto golden = pngImage(slurp(KM_SOURCE_DIR "/feed/tests/goldens/home_following_uploads@2.png"));
+        auto now = pngImage(picture);
         if (!golden || !now) {
             lastCheck = golden ? "no frame" : "no golden";
             return false;
@@ -450,7 +444,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         }
         picture.clear();
     }
-    auto rendered = image(picture);
+    auto rendered = pngImage(picture);
     auto onScreen = readXwd(slurp(xwd));
     ASSERT_TRUE(onScreen);
     ASSERT_TRUE(rendered);

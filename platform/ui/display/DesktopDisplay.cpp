@@ -26,6 +26,7 @@
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -71,18 +72,9 @@ std::function<bool()>& restCheck() {
     return check;
 }
 
-// Replaces a file whole: readers see the old contents or the new ones.
-void replaceFile(const std::string& path, const void* bytes, std::size_t length) {
-    std::string tmp = path + ".tmp";
-    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-        bool written = std::fwrite(bytes, 1, length, f) == length;
-        written = std::fclose(f) == 0 && written;
-        if (written) {
-            std::rename(tmp.c_str(), path.c_str());
-        } else {
-            std::remove(tmp.c_str());
-        }
-    }
+// Replaces a file whole (readers see the old contents or the new ones); nothing flushed: a test reads it at once.
+void replaceFile(const std::string& path, std::string_view contents) {
+    (void)FileUtil::writeFileAtomically(path, contents, std::nullopt, nullptr, false, false);
 }
 
 double realSeconds() {
@@ -685,12 +677,13 @@ void DesktopDisplay::present(bool render) {
         // saying "rest" for the frame before first.
         if (d->stateRest) {
             std::string busy = std::to_string(mFrames - 1) + " busy\n";
-            replaceFile(d->framesDir + "/state", busy.data(), busy.size());
+            replaceFile(d->framesDir + "/state", busy);
             d->stateFrames = mFrames - 1;
             d->stateRest = false;
         }
         if (auto png = UIImagePNGRepresentation(mLastPicture)) {
-            replaceFile(d->framesDir + "/frame.png", png->bytes(), png->length());
+            replaceFile(d->framesDir + "/frame.png",
+                        std::string_view(reinterpret_cast<const char*>(png->bytes()), png->length()));
         }
     }
 }
@@ -714,7 +707,7 @@ void DesktopDisplay::writeState(bool rest) {
         return;
     }
     std::string state = std::to_string(mFrames) + (rest ? " rest\n" : " busy\n");
-    replaceFile(d->framesDir + "/state", state.data(), state.size());
+    replaceFile(d->framesDir + "/state", state);
     d->stateFrames = mFrames;
     d->stateRest = rest;
 }

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/ProcessSleep.h"
 #include "platform/testing/RealTimeWait.h"
@@ -424,10 +424,7 @@ TEST(DesktopDisplay, TheFramesFolderSaysWhenTheAppHasComeToRest) {
     DisplayFixture fx;
     ::unsetenv("KM_DISPLAY_FRAMES");
     ASSERT_TRUE(fx.display);
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto read = [](const std::string& path) { return FileUtil::readFile(path).value_or(""); };
     auto state = [&] { return read(dir + "/state"); };
     auto frames = [&] { return std::to_string(fx.display->framesPresented()); };
     auto box = UIView::create(CGRectMake(40, 60, 120, 80));
