@@ -1,6 +1,7 @@
 // The style and gender control of the video list screens' navigation bars.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,12 +115,30 @@ TEST(KMActivityControl, TheGenderMenuListsAllMaleAndFemaleWithTheCurrentOneSelec
     KM_EXPECT_GOLDEN(goldens(), "activity_control_gender_menu@2", pf::Renderer::render(2));
     fx.driver.screenshot("activity_control_gender_menu", 2);
 
-    // A touch outside the menu closes it and changes nothing.
-    fx.driver.tap(pf::CGPointMake(160, 400));
-    fx.settle();
-    EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr);
-    EXPECT_EQ(s.control->selectedGender(), 1);
-    EXPECT_TRUE(s.delegate->calls.empty());
+    // A touch outside the menu or the Escape key closes it and changes nothing; while it shows, it holds the
+    // keyboard: Return and typing choose nothing.
+    const struct {
+        const char* what;
+        std::function<void()> close;
+    } closers[] = {{"a touch outside", [&] { fx.driver.tap(pf::CGPointMake(160, 400)); }},
+                   {"Escape", [&] { EXPECT_TRUE(fx.driver.pressEscape()); }}};
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.what);
+        if (!ZRPopupMenu::currentPopupMenu()) {
+            openGenderMenu(fx, *s.control);
+        }
+        fx.driver.type("g\n");
+        fx.driver.pressReturn();
+        fx.settle();
+        ASSERT_NE(ZRPopupMenu::currentPopupMenu(), nullptr);
+        EXPECT_FALSE(ZRPopupMenu::currentPopupMenu()->isHidden());
+        c.close();
+        fx.settle();
+        EXPECT_EQ(ZRPopupMenu::currentPopupMenu(), nullptr);
+        EXPECT_EQ(s.control->selectedGender(), 1);
+        EXPECT_TRUE(s.delegate->calls.empty());
+    }
+    EXPECT_FALSE(fx.driver.pressEscape()) << "nothing holds the keyboard once the menu has closed";
 }
 
 TEST(KMActivityControl, ChoosingAGenderTellsTheDelegateOnlyOfChanges) {

@@ -397,6 +397,13 @@ void ZRPopupMenu::touchesBegan(pf::UITouch& touch, pf::UIEvent* event) {
     dismiss();
 }
 
+bool ZRPopupMenu::takeKey(pf::UIHeldKey key) {
+    if (key == pf::UIHeldKey::Escape) {
+        dismiss();
+    }
+    return true;
+}
+
 void ZRPopupMenu::dismiss() {
     pf::NotificationCenter::defaultCenter().postNotification(ZRPopupMenuWillHideNotification);
     auto self = std::static_pointer_cast<ZRPopupMenu>(shared_from_this());

@@ -107,8 +107,8 @@ private:
 
 // A menu of rows in a bubble next to a control, in a full-screen transparent window above the status bar. One
 // shared menu exists while a menu is up: items are added to it, it is presented, and a row tap (which sends the
-// row's action) or a touch anywhere else closes it; once faded out the shared menu is released, so the next use
-// starts with a fresh, empty one. Main thread only.
+// row's action), a touch anywhere else or the Escape key closes it; while it shows, other keys go nowhere. Once
+// faded out the shared menu is released, so the next use starts with a fresh, empty one. Main thread only.
 class ZRPopupMenu : public pf::UIWindow {
 public:
     static std::shared_ptr<ZRPopupMenu> sharedPopupMenu();
@@ -141,6 +141,8 @@ public:
     // Tells the notification's observers, fades the bubble out in 0.25 s, then hides the window and releases the
     // shared menu.
     void dismiss();
+    // Escape closes the menu, choosing nothing; every key is taken while it shows.
+    bool takeKey(pf::UIHeldKey key) override;
 
     ZRPopupMenuView* popupMenuView() const { return _popupMenuView.get(); }
 

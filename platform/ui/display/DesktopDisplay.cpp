@@ -858,7 +858,7 @@ void DesktopDisplay::handleEvent(const void* raw) {
         if (!ours(e.key.windowID) && e.key.windowID != 0) {
             return;
         }
-        // While an alert or a sheet shows, the keyboard is its own: Return, Escape, and nothing else.
+        // While an alert, a sheet or a menu shows, the keyboard is its own: Return, Escape, and nothing else.
         const SDL_Keycode sym = e.key.keysym.sym;
         if (UIChoiceView::takeKey(sym == SDLK_RETURN || sym == SDLK_KP_ENTER ? UIChoiceView::Key::Return
                                   : sym == SDLK_ESCAPE                       ? UIChoiceView::Key::Escape

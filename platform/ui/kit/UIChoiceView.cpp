@@ -5,6 +5,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UIActionSheet.h"
 #include "platform/ui/kit/UIAlertView.h"
+#include "platform/ui/kit/UIApplication.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIWindow.h"
 
@@ -55,7 +56,10 @@ std::shared_ptr<UIChoiceView> UIChoiceView::keyboardOwner() {
 bool UIChoiceView::takeKey(Key key) {
     auto owner = keyboardOwner();
     if (!owner) {
-        return false;
+        const auto windows = UIApplication::sharedApplication().windows();
+        return std::any_of(windows.rbegin(), windows.rend(), [key](const std::shared_ptr<UIWindow>& window) {
+            return !window->isHidden() && window->takeKey(key);
+        });
     }
     switch (key) {
     case Key::Return:

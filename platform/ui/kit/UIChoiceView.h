@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/kit/UIView.h"
+#include "platform/ui/kit/UIWindow.h"
 
 namespace pf {
 
@@ -37,11 +38,13 @@ public:
     // The keyboard's owner while a choice shows: the alert in front, else the action sheet shown last while it lies
     // in a shown window; null when neither shows.
     static std::shared_ptr<UIChoiceView> keyboardOwner();
-    enum class Key { Return, Escape, Other };
+    using Key = UIHeldKey;
     // A key a person pressed (or text typed, Other) while a choice shows belongs to it: Return taps its default
-    // button, Escape its cancel button (nothing without one), any other key goes nowhere. The first responder
-    // behind it is left as it is (its text, selection and focus), so it has them again when the choice closes.
-    // Answers whether a choice took the key; false (nothing done) when none shows and the key goes on as usual.
+    // button, Escape its cancel button (nothing without one), any other key goes nowhere. Without an alert or a
+    // sheet, a shown window that holds the keyboard (UIWindow::takeKey, the front one first) takes it: a menu. The
+    // first responder behind is left as it is (its text, selection and focus), so it has them again when the choice
+    // closes. Answers whether a choice took the key; false (nothing done) when none shows and the key goes on as
+    // usual.
     static bool takeKey(Key key);
 
 protected:

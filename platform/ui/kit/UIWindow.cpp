@@ -48,6 +48,10 @@ void UIWindow::becomeKeyWindow() {
     NotificationCenter::defaultCenter().postNotification(UIWindowDidBecomeKeyNotification, self());
 }
 
+bool UIWindow::takeKey(UIHeldKey) {
+    return false;
+}
+
 bool UIWindow::isKeyWindow() const {
     return UIApplication::sharedApplication().keyWindow().get() == this;
 }

@@ -13,6 +13,9 @@ inline constexpr UIWindowLevel UIWindowLevelNormal = 0;
 inline constexpr UIWindowLevel UIWindowLevelAlert = 2000;
 inline constexpr UIWindowLevel UIWindowLevelStatusBar = 1000;
 
+// A key a person pressed (or text typed: Other) while a choice holds the keyboard (UIChoiceView::takeKey).
+enum class UIHeldKey { Return, Escape, Other };
+
 // A root view placed on the screen. Windows start hidden and are held weakly by the application, which lists them
 // ordered by level, then by the order they were shown. Hidden windows neither draw nor take touches.
 // makeKeyAndVisible and resignKeyWindow are virtual: a subclass may override them and chain (or not).
@@ -52,6 +55,10 @@ public:
     // From the screen to the window's space and back.
     CGPoint convertPointFromWindow(CGPoint point, const UIWindow* window) const;
     CGPoint convertPointToWindow(CGPoint point, const UIWindow* window) const;
+
+    // A window that holds the keyboard while it shows (a menu laid over the screen) takes every key and answers
+    // true, acting on the ones it knows; the default takes none and answers false.
+    virtual bool takeKey(UIHeldKey key);
 
     UIResponder* nextResponder() const override;
     const char* className() const override { return "UIWindow"; }

@@ -211,8 +211,8 @@ bool UIDriver::focus(UIView& view) {
 
 namespace {
 
-// While an alert or a sheet shows, a key goes to it as the desktop's keys do; answers whether it did (the loop
-// then drained).
+// While an alert, a sheet or a menu holds the keyboard, a key goes to it as the desktop's keys do; answers whether it
+// did (the loop then drained).
 bool keyTakenByChoice(UIDriver& driver, UIChoiceView::Key key) {
     if (!UIChoiceView::takeKey(key)) {
         return false;
@@ -284,6 +284,11 @@ void UIDriver::pressReturn() {
         input->pressReturn();
         drain();
     }
+}
+
+bool UIDriver::pressEscape() {
+    drain();
+    return keyTakenByChoice(*this, UIChoiceView::Key::Escape);
 }
 
 // ---- alerts, sheets, menu

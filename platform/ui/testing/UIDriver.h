@@ -84,8 +84,9 @@ public:
     bool finishStoreView();
 
     // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise). While an
-    // alert or an action sheet shows, they go to it as the desktop's do (UIChoiceView::takeKey): a line break or
-    // pressReturn() takes its default button, the rest (Tab included) goes nowhere.
+    // alert, an action sheet or a menu holds the keyboard, they go to it as the desktop's do (UIChoiceView::takeKey):
+    // a line break or pressReturn() takes its default button, pressEscape() its cancel, the rest (Tab included) goes
+    // nowhere.
     // Makes the view first responder, as a tap on it would; answers whether it took the focus.
     bool focus(UIView& view);
     // Types the text one composed character at a time; a line break presses return.
@@ -96,6 +97,8 @@ public:
     void markText(const std::string& text);
     void backspace();
     void pressReturn();
+    // Escape to what holds the keyboard; answers false, doing nothing, when nothing does.
+    bool pressEscape();
     // The desktop's Tab (Shift+Tab with `backwards`): the focus moves to the window's next (previous) field. Needs
     // no field focused; answers whether another field took the focus.
     bool tab(bool backwards = false);

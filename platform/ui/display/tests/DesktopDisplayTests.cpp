@@ -1290,5 +1290,43 @@ TEST(DesktopDisplay, AnAlertOrASheetHoldsTheKeyboardAndThePointerAndTheFieldBehi
     EXPECT_EQ(confirm->text(), "abcdeghi");
 }
 
+// A window laid over the screen that holds the keyboard while it shows (as a menu does): every key reaches it and
+// none the field behind; Escape is its own to act on. Once it is hidden, keys reach the field again.
+TEST(DesktopDisplay, AShownWindowThatHoldsTheKeyboardTakesEveryKey) {
+    struct Menu : UIWindow {
+        std::vector<UIHeldKey> keys;
+        bool takeKey(UIHeldKey key) override {
+            keys.push_back(key);
+            if (key == UIHeldKey::Escape) {
+                setHidden(true);
+            }
+            return true;
+        }
+    };
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    auto field = UIView::create<UITextField>(CGRectMake(10, 60, 300, 31));
+    fx.window->addSubview(field);
+    field->becomeFirstResponder();
+    fx.pump();
+    auto menu = UIWindow::create<Menu>(UIScreen::mainScreen().bounds());
+    menu->setWindowLevel(UIWindowLevelStatusBar + 1);
+    menu->setHidden(false);
+    fx.pump();
+
+    fx.text("ab");
+    fx.key(SDLK_RETURN);
+    fx.key(SDLK_BACKSPACE);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(menu->keys, (std::vector<UIHeldKey>{UIHeldKey::Other, UIHeldKey::Return, UIHeldKey::Other}));
+    fx.key(SDLK_ESCAPE);
+    EXPECT_EQ(menu->keys.back(), UIHeldKey::Escape);
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_TRUE(field->isFirstResponder());
+    fx.text("c");
+    EXPECT_EQ(field->text(), "c");
+    EXPECT_EQ(menu->keys.size(), 4u);
+}
+
 } // namespace
 } // namespace pf
