@@ -223,6 +223,69 @@ TEST_F(DemoStateTest, EveryListThatNamesAVideoCarriesTheCountsOfItsPage) {
     EXPECT_EQ(praiseOf(ask(60, detail), kSea, true).total, row.total);
 }
 
+namespace {
+
+// How many people a video's dictionary shows liking it; -1 without a list of them.
+int likersShown(const pf::Dictionary& video) {
+    auto likers = video.arrayForKey("flowerList");
+    return likers ? static_cast<int>(likers->count()) : -1;
+}
+
+} // namespace
+
+// Wherever a video shows its likes (a row of any list, its page, the list of its likers), it shows as many people
+// liking it as its count says: as the seed gives it, liked, and with the like taken back.
+TEST_F(DemoStateTest, EveryVideoShowsAsManyLikersAsItsCountSays) {
+    const std::string page = R"(,"currentPage":1,"pageSize":21,"sex":0})";
+    std::vector<std::pair<std::uint32_t, std::string>> lists;
+    for (std::uint32_t command : {11, 23, 52, 58, 59, 69, 73, 74, 78, 83, 85, 86, 92}) {
+        lists.emplace_back(command, "{" + page.substr(1));
+    }
+    for (std::uint32_t theme : {301, 302}) {
+        lists.emplace_back(87, "{\"themeId\":" + std::to_string(theme) + page);
+    }
+    for (std::uint32_t user = 21; user <= 30; ++user) {
+        lists.emplace_back(6, "{\"userId\":" + std::to_string(user) + page);
+    }
+    lists.emplace_back(6, "{\"userId\":7" + page);
+    // Every video the lists name with a count; each place that shows it checked on the way.
+    auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        std::set<std::uint32_t> videos;
+        for (const auto& [command, body] : lists) {
+            eachDictionary(ask(command, body), [&](const pf::Dictionary& d) {
+                const auto videoId = static_cast<std::uint32_t>(d.longLongForKey("videoId"));
+                if (videoId != 0 && d.objectForKey("flower_total")) {
+                    videos.insert(videoId);
+                    EXPECT_EQ(likersShown(d), d.intForKey("flower_total")) << "video " << videoId << " on " << body;
+                }
+            });
+        }
+        for (std::uint32_t videoId : videos) {
+            const std::string named = "{\"videoId\":" + std::to_string(videoId) + page;
+            auto info = responseOf(ask(60, named));
+            info = info ? info->dictionaryForKey("videoInfo") : nullptr;
+            ASSERT_NE(info, nullptr) << videoId;
+            const int total = info->intForKey("flower_total");
+            EXPECT_EQ(likersShown(*info), total) << "the page of video " << videoId;
+            auto likers = responseOf(ask(8, named));
+            ASSERT_NE(likers, nullptr) << videoId;
+            ASSERT_NE(likers->arrayForKey("flowerList"), nullptr) << videoId;
+            EXPECT_EQ(static_cast<int>(likers->arrayForKey("flowerList")->count()), total)
+                << "the likers of video " << videoId;
+        }
+        return videos.size();
+    };
+    EXPECT_GE(check("as seeded"), 20u);
+    // "Sea at dawn" liked, and "Morning run along the river", which the seed has the account like, no longer.
+    ASSERT_EQ(statusOf(ask(10, R"({"videoId":501})")), 0);
+    ASSERT_EQ(statusOf(ask(88, R"({"videoId":513})")), 0);
+    check("liked and taken back");
+    ASSERT_EQ(statusOf(ask(88, R"({"videoId":501})")), 0);
+    ASSERT_EQ(statusOf(ask(10, R"({"videoId":513})")), 0);
+    check("as before");
+}
+
 TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     struct Ask {
         std::uint32_t command;
