@@ -130,7 +130,7 @@ both('guide/jiaocheng_06.png', 320, 140, [
     (lambda x, y: 80 <= y <= 100 and abs(x - 160) <= (100 - y) * 0.7, rgb(255, 255, 255, 0.95)),
     (circle(160, 118, 16), rgb(255, 255, 255, 0.5)), (circle(160, 118, 8), WHITE)], ss=2)
 words('guide/jiaocheng_06.png', 320, [("Shoot your first video", 15, True, 38, GUIDE_TITLE),
-                                      ("Tap here to record and add effects", 13, False, 62, GUIDE_LINE)], 228)
+                                      ("Tap here, then hold the red button", 13, False, 62, GUIDE_LINE)], 228)
 
 # ---- the boot screen's background: a dark stage lit behind the logo, drawn from its bottom edge; its top rows are
 # the app's background grey, so the band the screen leaves above it joins without an edge.
