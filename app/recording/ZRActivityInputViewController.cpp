@@ -422,6 +422,7 @@ void ZRActivityInputViewController::loadView() {
     mTextView->setBackgroundColor(gColorClear);
     mTextView->setTextColor(gColorWhite);
     mTextView->setPlaceholderColor(gColorTextLightGray);
+    mTextView->setPlaceholder(pf::localizedString("PUBLISH_TITLE_PLACE_HOLDER"));
     mTextView->setFont(gFont16);
     mTextView->setDelegate(self);
     mContentView->addSubview(mTextView);

@@ -405,6 +405,25 @@ TEST_F(PublishScreenTest, ATapOnTheTitleBoxStartsTypingAndOneBesideItStops) {
     EXPECT_FALSE(screen->textView()->isFirstResponder());
 }
 
+// An empty title box says what goes there, in grey, until text arrives; emptied again, it says so again.
+TEST_F(PublishScreenTest, AnEmptyTitleBoxSaysWhatGoesThere) {
+    auto screen = open();
+    auto* placeholder = screen->textView()->placeHolderLabel();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->text(), pf::localizedString("PUBLISH_TITLE_PLACE_HOLDER"));
+    EXPECT_EQ(placeholder->alpha(), 1);
+    fx.expectGoldens("PublishScreenEmpty");
+
+    fx.driver.tap(*screen->textView());
+    fx.driver.type("Sea");
+    EXPECT_EQ(placeholder->alpha(), 0);
+    for (int i = 0; i < 3; ++i) {
+        fx.driver.backspace();
+    }
+    EXPECT_EQ(screen->textView()->text(), "");
+    EXPECT_EQ(placeholder->alpha(), 1);
+}
+
 TEST_F(PublishScreenTest, TheFaceKeyboardMovesOnTheSystemKeyboardsTiming) {
     gKeyboardAnimationDuration = 0.4;
     auto screen = open();
