@@ -85,7 +85,7 @@ int lockState(const std::string& stateFile) {
         [[maybe_unused]] ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
         const std::string holder = pid[0] ? std::string(" (process ") + std::strtok(pid, "\n") + ")" : "";
         logLine(held ? "the state " + stateFile + " is in use by another demo_server" + holder +
-                           ": the app is already running on it (one server per state)"
+                           ": one server per state; stop that one to start another on it"
                      : "cannot lock " + path + ": " + std::strerror(errno));
         ::close(fd);
         return -1;

@@ -197,7 +197,7 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
     const pid_t second = start(dir + "/second.info", dir + "/second.log");
     EXPECT_EQ(waitExit(second, kSafetyLimit), 3);
     EXPECT_NE(read(dir + "/second.log").find("is in use by another demo_server (process " + std::to_string(first) +
-                                             "): the app is already running on it"),
+                                             "): one server per state; stop that one"),
               std::string::npos)
         << read(dir + "/second.log");
     EXPECT_FALSE(pf::FileUtil::exists(dir + "/second.info"));
@@ -344,25 +344,97 @@ struct ScriptsRun : Folder {
     void script(const std::string& path, const std::string& body) {
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, "#!/usr/bin/env bash\n" + body + "\n", 0755));
     }
-    // scripts/run in window mode; its exit status.
-    int run(const std::vector<std::string>& args = {}) {
+    // scripts/run started with a display (window mode unless the arguments say otherwise).
+    pid_t start(const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv{root + "/scripts/run"};
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
         const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        if (pid > 0) {
+            started.push_back(pid);
+        }
+        return pid;
+    }
+    // scripts/run to its end; its exit status.
+    int run(const std::vector<std::string>& args = {}) {
+        const pid_t pid = start(args);
         return pid > 0 ? waitExit(pid, 120) : -1;
+    }
+    // A lock as scripts/run, the app (on run.lock) or a demo_server (on the state's lock) holds it, naming the pid.
+    pf::UniqueFd hold(const std::string& lock, pid_t pid = ::getpid()) {
+        pf::UniqueFd fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0) << lock;
+        const std::string text = std::to_string(pid) + "\n";
+        EXPECT_EQ(::pwrite(fd.get(), text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        return fd;
     }
 };
 
 TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsAndChangesNothing) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.json", "{}"));
-    // The first launch, as a lock holder.
-    pf::UniqueFd lock(::open((build + "/run.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    pf::UniqueFd lock = hold(build + "/run.lock"); // the first launch
 
     EXPECT_NE(run({"--fresh"}), 0);
     EXPECT_NE(read(output).find("the app is already running from " + build), std::string::npos) << read(output);
     EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json"));
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+}
+
+// A demo_server started by hand on the state, no app running: the script names it by its process and says how to
+// stop it, starting, installing and removing nothing, and leaving that server and its log alone.
+TEST_F(ScriptsRun, AServerStartedByHandOnTheStateIsNamedWithItsProcessAndNothingStarts) {
+    const std::string log = build + "/demo_server.log";
+    const std::vector<std::string> byHand{KM_DEMO_SERVER_PATH,    dir + "/hand.info", "--ports",
+                                          build + "/hand.ports",  "--state",          build + "/demo_state.json",
+                                          "--log",                log};
+    const pid_t server = spawn(byHand, dir + "/hand.out");
+    ASSERT_GT(server, 0);
+    started.push_back(server);
+    ASSERT_TRUE(waitFor([&] { return read(dir + "/hand.info").find("KM_INFO_ZRServerPort=") != std::string::npos; }))
+        << read(dir + "/hand.out");
+    const std::string logged = read(log);
+    script(build + "/demo/server/demo_server", "touch '" + dir + "/second-server'");
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--fresh"}}) {
+        SCOPED_TRACE(args.empty() ? "plain" : args[0]);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        EXPECT_NE(run(args), 0);
+        const std::string said = read(output);
+        EXPECT_NE(said.find("no app runs from " + build + ", but a demo_server holds its demo state " + build +
+                            "/demo_state.json (process " + std::to_string(server) + ": " + KM_DEMO_SERVER_PATH),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("Stop that server (kill " + std::to_string(server) + ") and run again"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("already running"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/second-server"));
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+    EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json")) << "--fresh removed the state in use";
+    EXPECT_EQ(read(log).substr(0, logged.size()), logged);
+    EXPECT_EQ(::kill(server, 0), 0) << "the server started by hand was stopped";
+}
+
+// --server without an app running from the folder, or with the app's servers still running: nothing starts.
+TEST_F(ScriptsRun, TheServerOptionStartsNothingWithoutAnAppOrBesideItsServers) {
+    script(build + "/demo/server/demo_server", "touch '" + dir + "/server-started'");
+    {
+        SCOPED_TRACE("no app");
+        EXPECT_NE(run({"--server"}), 0);
+        EXPECT_NE(read(output).find("--server: no app runs from " + build), std::string::npos) << read(output);
+    }
+    {
+        SCOPED_TRACE("the app's servers run");
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        pf::UniqueFd app = hold(build + "/run.lock");
+        pf::UniqueFd server = hold(build + "/demo_state.json.lock");
+        EXPECT_NE(run({"--server"}), 0);
+        EXPECT_NE(read(output).find("--server: the app's demo servers run already (process " +
+                                    std::to_string(::getpid())),
+                  std::string::npos)
+            << read(output);
+    }
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/server-started"));
     EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
 }
 
@@ -440,7 +512,44 @@ TEST_F(ScriptsRunWithApp, AServerThatEndsWhileTheAppRunsIsSaidAtOnce) {
     const std::string said = read(output);
     EXPECT_TRUE(pf::FileUtil::exists(dir + "/app-saw-it")) << "not said while the app ran: " << said;
     EXPECT_NE(said.find("demo_server ended while the app runs (status 5)"), std::string::npos) << said;
-    EXPECT_NE(said.find("see " + build + "/demo_server.log"), std::string::npos) << said;
+    EXPECT_NE(said.find("see " + build + "/demo_server.log; scripts/run --server starts the servers again"),
+              std::string::npos)
+        << said;
+}
+
+// --server while the app runs and its servers do not: the servers start again on the app's state, ports and log,
+// and stop when the app ends.
+TEST_F(ScriptsRunWithApp, TheServerOptionStartsTheServersForTheRunningAppUntilItEnds) {
+    stubs("exit 0", "echo \"$$ $*\" > '" + dir + "/server-args'\nexec sleep 600");
+    pf::UniqueFd app = hold(build + "/run.lock");
+    const pid_t pid = start({"--server"});
+    ASSERT_TRUE(waitFor([&] { return read(output).find("the demo servers run again") != std::string::npos; }))
+        << read(output);
+    const std::string args = read(dir + "/server-args");
+    // The stand-in server is the script's child: stopped here should the script leave it running.
+    struct StopAtEnd {
+        pid_t pid;
+        ~StopAtEnd() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    } server{std::atoi(args.c_str())};
+    ASSERT_GT(server.pid, 0) << args;
+    EXPECT_NE(args.find(" --ports " + build + "/demo_server.ports --state " + build + "/demo_state.json --log " +
+                        build + "/demo_server.log"),
+              std::string::npos)
+        << args;
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+    EXPECT_EQ(::kill(server.pid, 0), 0);
+
+    app.reset(); // the app ends
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
+    EXPECT_NE(read(output).find("the app has ended; the demo servers stop"), std::string::npos) << read(output);
+    if (::kill(server.pid, 0) != 0) {
+        server.pid = 0;
+    }
+    EXPECT_EQ(server.pid, 0) << "the server outlived the app";
 }
 
 // --fresh starts afresh but keeps the state files set aside as unreadable, saying so.
