@@ -6,6 +6,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "demo/fixture/DemoServers.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/ProcessResources.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
@@ -150,18 +153,71 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
     EXPECT_LE(linesWith("accept"), 2) << log();
 }
 
-// Past its bound a new connection waits until one closes; an idle one is closed after the idle time.
+// A server of its own answering "hi", a PUT's body taken and counted.
+struct SmallServer {
+    demo::DemoHttpServer server;
+    std::atomic<int> heads{0};
+    std::atomic<std::uint64_t> bodyBytes{0};
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    explicit SmallServer(demo::DemoHttpServer::Options options) : server(options) {
+        struct Sink : demo::DemoHttpServer::Body {
+            std::atomic<std::uint64_t>& count;
+            explicit Sink(std::atomic<std::uint64_t>& c) : count(c) {}
+            bool take(std::string_view piece) override {
+                count += piece.size();
+                return true;
+            }
+            demo::DemoHttpServer::Response finish() override { return demo::DemoHttpServer::Response::text(200, "kept"); }
+        };
+        EXPECT_TRUE(server.start(
+            [this](const demo::DemoHttpServer::Head& head) {
+                ++heads;
+                if (head.method == "PUT") {
+                    return demo::DemoHttpServer::Reply{{}, std::make_unique<Sink>(bodyBytes)};
+                }
+                return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
+            },
+            [this](const std::string& line) {
+                std::lock_guard<std::mutex> lock(mutex);
+                lines.push_back(line);
+            }));
+    }
+    int linesWith(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    std::string log() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        return all;
+    }
+    // A client the server has taken in (so its time starts now).
+    std::unique_ptr<HttpClient> accepted() {
+        const int open = server.openConnectionCount();
+        auto client = std::make_unique<HttpClient>(server.port());
+        EXPECT_TRUE(pf::waitInRealTime([&] { return server.openConnectionCount() > open; }));
+        return client;
+    }
+    static std::string put(std::size_t length) {
+        return "PUT /u HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    }
+};
+
+// Past its bound a new connection waits while every open one has a request under way, until one is closed (here
+// after the idle time).
 TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
-    demo::DemoHttpServer server({0, 2, 1, 1});
-    ASSERT_TRUE(server.start(
-        [](const demo::DemoHttpServer::Head&) {
-            return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
-        },
-        nullptr));
+    SmallServer small({0, 2, 1, 1});
+    demo::DemoHttpServer& server = small.server;
     HttpClient first(server.port());
     HttpClient second(server.port());
-    ASSERT_EQ(first.get("/").body, "hi");
-    ASSERT_EQ(second.get("/").body, "hi");
+    ASSERT_TRUE(first.send(SmallServer::put(100) + "0123456789"));
+    ASSERT_TRUE(second.send(SmallServer::put(100) + "0123456789"));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.heads == 2; }));
     HttpClient third(server.port());
     ASSERT_TRUE(third.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     // The listener finds the third connection waiting while two are open and leaves it in the queue.
@@ -179,6 +235,97 @@ TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
     EXPECT_TRUE(first.ended());
     EXPECT_TRUE(second.ended());
     EXPECT_EQ(third.read().body, "hi");
+}
+
+// Nobody holds the server shut: a head must be whole in time and a body come at its pace (however the bytes trickle
+// in), on the shared clock (a virtual one here, moved by the test); each kind of closing is said once.
+TEST(DemoHttpServer, AHeadNotWholeInTimeOrABodyComingTooSlowlyClosesItsConnection) {
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    auto clock = pf::FakeClock::install();
+    demo::DemoHttpServer::Options options{0, 8, 300, 1};
+    options.headSeconds = 10;
+    options.bodySeconds = 10;
+    options.bodyBytesPerSecond = 1000;
+    SmallServer small(options);
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    auto silent = small.accepted();
+    auto trickling = small.accepted();
+    auto slowBody = small.accepted();
+    auto steady = small.accepted();
+    auto timely = small.accepted();
+    ASSERT_TRUE(slowBody->send(SmallServer::put(20000) + std::string(500, 'b')));
+    ASSERT_TRUE(steady->send(SmallServer::put(15000)));
+    const auto pass = [&](double seconds) {
+        clock->advance(seconds);
+        small.server.lookAtTheClock();
+    };
+    std::uint64_t sent = 500;
+    for (std::size_t second = 0; second < 9; ++second) {
+        ASSERT_TRUE(trickling->send(head.substr(second, 1)));
+        ASSERT_TRUE(steady->send(std::string(1000, 's')));
+        sent += 1000;
+        ASSERT_TRUE(pf::waitInRealTime([&] { return small.bodyBytes == sent; }));
+        pass(1);
+    }
+    EXPECT_EQ(timely->get("/").body, "hi"); // whole after 9 s
+    pass(1);                                // 10 s: the heads' time is out
+    EXPECT_TRUE(silent->ended());
+    EXPECT_TRUE(trickling->ended());
+    ASSERT_TRUE(steady->send(std::string(1000, 's')));
+    sent += 1000;
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.bodyBytes == sent; }));
+    pass(1); // 11 s: 500 bytes gave the slow body half a second past its 10
+    EXPECT_TRUE(slowBody->ended());
+    ASSERT_TRUE(steady->send(std::string(5000, 's')));
+    EXPECT_EQ(steady->read().body, "kept");
+    EXPECT_EQ(timely->get("/").body, "hi");
+    EXPECT_EQ(small.linesWith("closed a connection that sent no whole request head in time (10 s after it opened, "
+                              "or 310 s after an answer): 1 so far"),
+              1);
+    EXPECT_EQ(small.linesWith("closed a connection whose request body came too slowly (under 1000 bytes a second "
+                              "after 10 s): 1 so far"),
+              1);
+    EXPECT_EQ(small.linesWith(": closed "), 2) << small.log();
+}
+
+// Past the bound, the connection that has waited longest without a request makes room for a new one at once; one
+// with a request under way is left alone.
+TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakesRoom) {
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    auto clock = pf::FakeClock::install();
+    SmallServer small({0, 3, 300, 4});
+    auto upload = small.accepted();
+    ASSERT_TRUE(upload->send(SmallServer::put(20) + "0123456789"));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.heads == 1; }));
+    clock->advance(1);
+    auto longest = small.accepted();
+    clock->advance(1);
+    auto later = small.accepted();
+    ASSERT_TRUE(later->send("GET / HT"));
+    clock->advance(1);
+    HttpClient picture(small.server.port());
+    EXPECT_EQ(picture.get("/").body, "hi");
+    EXPECT_TRUE(longest->ended());
+    EXPECT_EQ(small.linesWith("closed the connection that waited longest without a request, making room past the "
+                              "bound of 3 connections: 1 so far"),
+              1);
+    ASSERT_TRUE(upload->send("0123456789"));
+    EXPECT_EQ(upload->read().body, "kept");
+    ASSERT_TRUE(later->send("TP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(later->read().body, "hi");
+
+    // Many waiting at once (more than are closed at a time): each makes room in turn, and the last is answered.
+    std::vector<std::unique_ptr<HttpClient>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<HttpClient>(small.server.port()));
+    }
+    HttpClient last(small.server.port());
+    EXPECT_EQ(last.get("/").body, "hi");
+    EXPECT_EQ(small.linesWith("making room"), 1);
 }
 
 // ---- uploads

@@ -287,6 +287,57 @@ TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEsca
     EXPECT_LT(text.find('\n', line) - line, 400u);
 }
 
+// Under a limit of 1,024 descriptors, connections that send nothing cannot take them all: beside 1,015 of them on
+// each server a picture and an app request are answered, and neither server runs out of descriptors.
+TEST_F(DemoServerProcess, IdleHoldersUnderATightDescriptorLimitHoldNeitherServerShut) {
+    constexpr int kHolders = 1015;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 2 * kHolders + 256) {
+        GTEST_SKIP() << "the test holds more connections than its hard limit on descriptors allows";
+    }
+    struct Raised {
+        rlimit own;
+        explicit Raised(rlimit limit) : own(limit) {
+            rlimit raised = own;
+            raised.rlim_cur = raised.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &raised);
+        }
+        ~Raised() { ::setrlimit(RLIMIT_NOFILE, &own); }
+    } raised(own);
+    const std::string log = dir + "/server.log";
+    const pid_t pid =
+        spawn({"/bin/sh", "-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", KM_DEMO_SERVER_PATH, dir + "/info"}, log);
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    const std::uint16_t appServer = appPort(dir + "/info");
+    ASSERT_NE(appServer, 0) << read(log);
+    const std::string mediaAt = ", media on http://127.0.0.1:";
+    ASSERT_TRUE(logHas(log, mediaAt));
+    const std::string first = read(log);
+    const auto media = static_cast<std::uint16_t>(std::atoi(first.c_str() + first.find(mediaAt) + mediaAt.size()));
+    std::vector<pf::UniqueFd> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(pf::connectLoopback(appServer));
+        holders.push_back(pf::connectLoopback(media));
+    }
+
+    pf::FrameClient app(appServer);
+    EXPECT_NE(app.ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr) << read(log);
+    pf::UniqueFd picture = pf::connectLoopback(media);
+    ASSERT_TRUE(pf::FileUtil::writeAll(picture.get(), "GET /a/avatar21.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                      "Connection: close\r\n\r\n"));
+    timeval limit{kSafetyLimit, 0};
+    ::setsockopt(picture.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char head[12] = {};
+    EXPECT_EQ(::recv(picture.get(), head, sizeof head, MSG_WAITALL), 12);
+    EXPECT_EQ(std::string(head, 12), "HTTP/1.1 200") << read(log);
+    const std::string text = read(log);
+    EXPECT_EQ(text.find("accepting connections fails"), std::string::npos) << text;
+    EXPECT_NE(text.find("idle the longest"), std::string::npos) << text;
+    EXPECT_NE(text.find("making room past the bound of 256 connections"), std::string::npos) << text;
+}
+
 // An idle server sleeps: once it has served, every thread of it waits without a time-out (the state a process with
 // no timer is in, and from which it cannot wake on its own).
 TEST_F(DemoServerProcess, AnIdleServerDoesNotWake) {
