@@ -258,7 +258,7 @@ void FakeAppServer::serve() {
                 if (auto next = closeLateLocked(now); next && !clock->isVirtual())
                     deadlineIn = std::max(1LL, static_cast<long long>(std::ceil((*next - now) * 1000)));
             }
-            if (mBounds) full = mConnections.size() >= connectionBoundLocked() && idlestLocked() < 0;
+            if (mBounds) full = mConnections.size() >= connectionBoundLocked() && roomMakerLocked() < 0;
             if (mListener && pausedFor <= 0 && !full) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder) {
                 const bool unsent = !mConnections.at(fd).output.empty();
@@ -289,8 +289,10 @@ void FakeAppServer::serve() {
                 // listen queue (past it a client's connection waits a second to be tried again).
                 constexpr int kAcceptsPerTurn = 64;
                 for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-                    // Past the bound the connection idle longest makes room; with none, the new one waits queued.
-                    if (mBounds && mConnections.size() >= connectionBoundLocked() && !makeRoomLocked()) break;
+                    // Past the bound a connection makes room for one known to wait (the poll said so for the first
+                    // only); with none to close, the new one waits queued.
+                    if (mBounds && mConnections.size() >= connectionBoundLocked() && (taken > 0 || !makeRoomLocked()))
+                        break;
                     ++mListenerCounts.acceptAttempts;
                     const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (client < 0) {
@@ -615,31 +617,34 @@ std::optional<double> FakeAppServer::closeLateLocked(double now) {
     return next;
 }
 
-int FakeAppServer::idlestLocked() const {
-    int idlest = -1;
-    double since = 0;
+int FakeAppServer::roomMakerLocked(bool* idle) const {
+    int idlest = -1, slowest = -1;
     for (int fd : mOrder) {
         const Connection& connection = mConnections.at(fd);
-        if (!connection.input.empty() || !connection.output.empty() ||
+        if (!connection.output.empty() || mBacklog.count(fd) ||
             std::any_of(mHeld.begin(), mHeld.end(), [fd](const Held& held) { return held.fd == fd; }))
             continue;
-        if (idlest < 0 || connection.lastWhole < since) {
-            idlest = fd;
-            since = connection.lastWhole;
+        if (connection.input.empty()) {
+            if (idlest < 0 || connection.lastWhole < mConnections.at(idlest).lastWhole) idlest = fd;
+        } else if (unfinishedLocked(connection)) {
+            if (slowest < 0 || connection.frameStart < mConnections.at(slowest).frameStart) slowest = fd;
         }
     }
-    return idlest;
+    if (idle) *idle = idlest >= 0;
+    return idlest >= 0 ? idlest : slowest;
 }
 
 bool FakeAppServer::makeRoomLocked() {
-    const int idlest = idlestLocked();
-    if (idlest < 0) return false;
-    const Connection& connection = mConnections.at(idlest);
-    mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: idle the longest (" +
-                            seconds(Clock::monotonicTime() - connection.lastWhole) +
-                            ") when a new one came past the bound of " + std::to_string(connectionBoundLocked()) +
-                            " connections");
-    closeConnectionLocked(idlest);
+    bool idle = false;
+    const int fd = roomMakerLocked(&idle);
+    if (fd < 0) return false;
+    const Connection& connection = mConnections.at(fd);
+    const double held = Clock::monotonicTime() - (idle ? connection.lastWhole : connection.frameStart);
+    mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: " +
+                            (idle ? "idle the longest (" : "its frame under way began the longest ago (") +
+                            seconds(held) + ") when a new one came past the bound of " +
+                            std::to_string(connectionBoundLocked()) + " connections");
+    closeConnectionLocked(fd);
     mChanged.notify_all();
     return true;
 }

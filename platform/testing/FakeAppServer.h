@@ -91,7 +91,8 @@ public:
     // descriptors, new connections wait queued while the listener rests (a line says so once, another when accepting
     // works again). Nobody can hold it shut: past `connections` open (fewer when the process's soft limit on
     // descriptors leaves less than `reservedDescriptors` beside them) a new connection closes the one idle longest
-    // (no frame under way, no reply unsent), and while none is idle new ones wait queued; a frame not whole
+    // (no frame under way, no reply unsent), with none idle the one whose frame under way began longest ago, and
+    // with neither it waits queued; a frame not whole
     // `frameSeconds` after its first byte closes its connection (on pf::Clock's monotonic scale); the unfinished
     // frames of all connections together hold at most `unfinishedBytes`, past which the connection holding the most
     // is closed. Each closing is one log line. `log` is called on the server's thread, without its lock.
@@ -197,9 +198,11 @@ private:
     std::size_t connectionBoundLocked() const;
     // Closes, with a line each, the connections whose frame is past its deadline; the next deadline, if any.
     std::optional<double> closeLateLocked(double now);
-    // The connection idle longest (no frame under way, no reply unsent or held), or -1.
-    int idlestLocked() const;
-    // A new connection past the bound: closes the one idle longest; false when none is idle.
+    // The connection to close for a new one past the bound: the one idle longest (no frame under way, no reply
+    // unsent or held), else the one whose frame under way began longest ago; -1 when every one has replies to send
+    // or whole frames to take. *idle tells which.
+    int roomMakerLocked(bool* idle = nullptr) const;
+    // A new connection past the bound: closes the connection roomMakerLocked() names; false when there is none.
     bool makeRoomLocked();
     // Closes the connections holding the most while the unfinished frames together pass their bound.
     void boundUnfinishedLocked();

@@ -185,19 +185,19 @@ struct HeldShut : ::testing::Test {
     }
 };
 
-TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleANewOneWaits) {
+TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleTheSlowestFrame) {
     pf::FakeAppServer::Bounds bounds;
     bounds.connections = 3;
     serve(bounds);
     // A frame answered with the first bytes of the next behind it: the server has read them once the answer comes.
     const auto underWay = [](pf::FrameClient& client) {
-        client.sendRaw(pf::FakeAppServer::frame(5, 1, "{}") + std::string(4, '\0'));
+        client.sendRaw(pf::FakeAppServer::frame(5, 1, "{}") + pf::FakeAppServer::frame(5, 2, "{}").substr(0, 4));
         EXPECT_EQ(client.next(), R"(5/1 {"ok":1})");
     };
     auto first = accepted();
     clock->advance(1);
     auto busy = accepted();
-    underWay(*busy); // a frame under way: not idle
+    underWay(*busy); // a frame under way since 1 s: not idle
     clock->advance(1);
     auto second = accepted();
     clock->advance(1);
@@ -210,16 +210,19 @@ TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleANe
     EXPECT_EQ(second->next(), "");
     EXPECT_EQ(server->openConnectionCount(), 3);
 
-    // None idle: the next one waits queued until a connection closes.
+    // None idle: the frame under way the longest goes.
     underWay(*first);
     underWay(*newcomer);
-    pf::FrameClient waiting(server->port());
-    waiting.send(5, 3, "{}");
-    busy.reset();
-    EXPECT_EQ(waiting.next(), R"(5/3 {"ok":1})");
+    clock->advance(1);
+    pf::FrameClient third(server->port());
+    EXPECT_NE(third.ask(5, 3, "{}"), nullptr);
+    EXPECT_TRUE(logged("connection 2 closed: its frame under way began the longest ago (3 s) when a new one came past "
+                       "the bound of 3"))
+        << log();
+    EXPECT_EQ(busy->next(), "");
+    first->sendRaw(pf::FakeAppServer::frame(5, 2, "{}").substr(4));
+    EXPECT_EQ(first->next(), R"(5/2 {"ok":1})");
     EXPECT_EQ(server->acceptedCount(), 5);
-    const std::string all = log();
-    EXPECT_EQ(all.find("idle the longest"), all.rfind("idle the longest")) << all;
 }
 
 // A frame must be whole within its time from its first byte, however the bytes trickle in; a frame that is whole in
