@@ -34,24 +34,17 @@ std::string pictureBytes() {
     return pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + kPicture).value_or("");
 }
 
-// The servers serving as demo_server runs them, their log kept.
-struct MediaServer : ::testing::Test {
-    pf::TempHome home;
-    std::unique_ptr<demo::DemoServers> servers;
+// The lines a server logged.
+struct LogLines {
     std::mutex mutex;
     std::vector<std::string> lines;
 
-    void SetUp() override { launch(); }
-    void launch(const std::string& statePath = {}) {
-        servers.reset();
-        servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, statePath);
-        ASSERT_EQ(servers->loadError(), "");
-        servers->serveBounded([this](const std::string& line) {
+    std::function<void(const std::string&)> keep() {
+        return [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
-        });
+        };
     }
-    int port() const { return servers->mediaServer.port(); }
     int linesWith(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -64,6 +57,21 @@ struct MediaServer : ::testing::Test {
         for (const auto& line : lines) all += line + "\n";
         return all;
     }
+};
+
+// The servers serving as demo_server runs them, their log kept.
+struct MediaServer : ::testing::Test, LogLines {
+    pf::TempHome home;
+    std::unique_ptr<demo::DemoServers> servers;
+
+    void SetUp() override { launch(); }
+    void launch(const std::string& statePath = {}) {
+        servers.reset();
+        servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, statePath);
+        ASSERT_EQ(servers->loadError(), "");
+        servers->serveBounded(keep());
+    }
+    int port() const { return servers->mediaServer.port(); }
     // A PUT of the bytes; the reply's status.
     int put(const std::string& path, const std::string& bytes) {
         HttpClient client(port());
@@ -154,12 +162,10 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
 }
 
 // A server of its own answering "hi", a PUT's body taken and counted.
-struct SmallServer {
+struct SmallServer : LogLines {
     demo::DemoHttpServer server;
     std::atomic<int> heads{0};
     std::atomic<std::uint64_t> bodyBytes{0};
-    std::mutex mutex;
-    std::vector<std::string> lines;
 
     explicit SmallServer(demo::DemoHttpServer::Options options) : server(options) {
         struct Sink : demo::DemoHttpServer::Body {
@@ -179,22 +185,7 @@ struct SmallServer {
                 }
                 return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
             },
-            [this](const std::string& line) {
-                std::lock_guard<std::mutex> lock(mutex);
-                lines.push_back(line);
-            }));
-    }
-    int linesWith(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-    std::string log() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
+            keep()));
     }
     // A client the server has taken in (so its time starts now).
     std::unique_ptr<HttpClient> accepted() {
