@@ -555,3 +555,81 @@ TEST(DemoStateFile, ALinkOutOfItsFolderIsNotServed) {
     EXPECT_EQ(get(port, "/v/out.mp4"), "");
     EXPECT_EQ(get(port, "/v"), ""); // a folder is no file
 }
+
+// What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
+// removes them, and the copy, mended and put back, loads whole and serves every one of them.
+TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+    };
+    const Case cases[] = {
+        {"cut off before its last brace", [](std::string text) { return text.substr(0, text.rfind('}')); }},
+        {"a trailing comma", [](std::string text) { return text.insert(text.rfind('}'), ","); }},
+        {"another format version",
+         [](std::string text) { return text.replace(text.find(R"("format":1)"), 10, R"("format":7)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string clip = "the clip's bytes", cover = "the cover's bytes";
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
+            FrameClient client(servers.appServer.port());
+            auto published = client.ask(24, 1,
+                                        R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
+                                        R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
+            ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
+        }
+        const std::string whole = pf::FileUtil::readFile(path).value_or("");
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.damage(whole)));
+        std::string aside;
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            aside = servers.setAsidePath();
+            ASSERT_NE(aside, "");
+            EXPECT_TRUE(servers.publishedVideoIds().empty());
+            EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), "");
+        }
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+            // An upload of the seed's state meanwhile takes a name none of the copy's has.
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", "another clip").find("200"),
+                      std::string::npos);
+        }
+        // The copy, mended, put back in place of the seed's state.
+        ASSERT_TRUE(pf::FileUtil::move(aside, path));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, whole));
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_NE(log[0].find("named by no upload: removed"), std::string::npos) << log[0]; // the seed state's upload
+        EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), clip);
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), cover);
+    }
+}
+
+// An upload entry the loader leaves out (a path without its leading '/') keeps its file, and the line says so.
+TEST(DemoStateFile, AnUploadLeftOutAtLoadKeepsItsFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    { demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path); }
+    std::string text = pf::FileUtil::readFile(path).value_or("");
+    const std::string none = R"("uploads":[])";
+    ASSERT_NE(text.find(none), std::string::npos) << text;
+    text.replace(text.find(none), none.size(), R"("uploads":[{"path":"up/a.mp4","file":"upload-0.mp4"}])");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, text));
+    const std::string file = demo::DemoServers::stateFolder(path) + "/upload-0.mp4";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, "a clip"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const auto log = servers.stateLog();
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_NE(log[0].find("an upload (any file of the folder it names is kept) left out"), std::string::npos) << log[0];
+    EXPECT_EQ(pf::FileUtil::readFile(file), "a clip");
+}

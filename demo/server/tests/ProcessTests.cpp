@@ -451,11 +451,44 @@ TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z", "the only copy"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z-2", "another"));
     ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/home/Library"));
+    ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/demo_state.uploads"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.uploads/upload-0.mp4", "a copy's upload"));
     EXPECT_EQ(run({"--fresh"}), 0);
+    EXPECT_EQ(read(build + "/demo_state.uploads/upload-0.mp4"), "a copy's upload");
     EXPECT_FALSE(pf::FileUtil::exists(state));
     EXPECT_FALSE(pf::FileUtil::exists(build + "/home/Library"));
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z"), "the only copy");
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z-2"), "another");
     EXPECT_NE(read(output).find("--fresh keeps the 2 state file(s) set aside as unreadable"), std::string::npos)
         << read(output);
+}
+
+// A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running
+// server's files (its state, log, Info keys and ports) is touched; the app is not started.
+TEST_F(ScriptsRunWithApp, ALaunchOnAStateInUseLeavesTheRunningServersFilesAlone) {
+    script(build + "/app/main/app", "touch '" + dir + "/app-started'");
+    ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
+    const std::vector<std::string> files{build + "/demo_state.json", build + "/demo_server.log",
+                                         build + "/demo_server.info", build + "/demo_server.ports"};
+    const pid_t server = spawn({KM_DEMO_SERVER_PATH, files[2], "--ports", files[3], "--state", files[0], "--log",
+                                files[1]},
+                               dir + "/server.out");
+    ASSERT_GT(server, 0);
+    started.push_back(server);
+    ASSERT_TRUE(waitFor([&] { return read(files[1]).find("app server on") != std::string::npos; })) << read(files[1]);
+    std::vector<std::string> before;
+    for (const auto& file : files) {
+        before.push_back(read(file));
+        ASSERT_NE(before.back(), "") << file;
+    }
+    EXPECT_NE(run(), 0);
+    EXPECT_NE(read(output).find("is in use by another demo_server (process " + std::to_string(server) + ")"),
+              std::string::npos)
+        << read(output);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(read(files[i]), before[i]) << files[i];
+    }
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/app-started"));
+    ::kill(server, SIGTERM);
+    EXPECT_EQ(waitExit(server, kSafetyLimit), 0);
 }
