@@ -633,3 +633,70 @@ TEST(DemoStateFile, AnUploadLeftOutAtLoadKeepsItsFile) {
     EXPECT_NE(log[0].find("an upload (any file of the folder it names is kept) left out"), std::string::npos) << log[0];
     EXPECT_EQ(pf::FileUtil::readFile(file), "a clip");
 }
+
+// Only the values that hold the demo's own media addresses follow the media server to another port: an upload whose
+// path holds the placeholder's text is served after the restart, and a comment holding the media address, or that
+// text, comes back as written.
+TEST(DemoStateFile, WhatAPersonWroteComesBackAsWrittenOnAnotherPort) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    auto first = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, path);
+    const std::string url = first->mediaURL();
+    const std::string comment = "link " + url + "1/x, " + url + "/up/y.mp4 and ${MEDIA}/z";
+    ASSERT_NE(upload(first->mediaServer.port(), "up/a${MEDIA}b.mp4", "a clip").find("200"), std::string::npos);
+    FrameClient client(first->appServer.port());
+    ASSERT_EQ(statusOf(client.ask(9, 1, R"({"videoId":505,"content":")" + comment + "\"}")), 0);
+    ASSERT_EQ(statusOf(client.ask(24, 2, R"({"title":")" + url + R"(/t","url":")" + url +
+                                            R"(/up/a${MEDIA}b.mp4","frame":1,"pic":")" + url + "/up/c.jpg\"}")),
+              0);
+    // Made while the first holds its port: on another one.
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    first.reset();
+    ASSERT_NE(again.mediaURL(), url);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    EXPECT_EQ(get(again.mediaServer.port(), "/up/a${MEDIA}b.mp4"), "a clip");
+    FrameClient next(again.appServer.port());
+    auto comments = responseOf(next.ask(7, 1, R"({"videoId":505,"currentPage":1})"))->arrayForKey("replyList");
+    ASSERT_TRUE(comments && comments->count() >= 1);
+    EXPECT_EQ(pf::as<pf::Dictionary>(comments->objectAtIndex(0))->textForKey("content"), comment);
+    auto own = responseOf(next.ask(6, 2, R"({"userId":7,"currentPage":1,"pageSize":18})"))->arrayForKey("videoList");
+    ASSERT_TRUE(own && own->count() >= 1);
+    auto video = pf::as<pf::Dictionary>(own->objectAtIndex(0));
+    EXPECT_EQ(video->textForKey("title"), url + "/t");
+    EXPECT_EQ(video->textForKey("url"), again.mediaURL() + "/up/a${MEDIA}b.mp4");
+    EXPECT_EQ(video->textForKey("videoPic"), again.mediaURL() + "/up/c.jpg");
+}
+
+// A hand-edited state is held to the rules its requests keep: each entry that breaks one is left out with its line,
+// the rest kept.
+TEST(DemoStateFile, AHandEditedStateIsHeldToTheRequestsRules) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        path, R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":[7,22,25],"liked":[99999,511],)"
+              R"("blocked":[7,22],"charmed":[424242,26],"deletedVideos":[511,703],"deletedNotices":[12345,801],)"
+              R"("comments":[{"videoId":505,"comments":[{"content":"x\udc00y"},{"content":"fine"}]}],)"
+              R"("account":{"petName":"bad\udc00name","signature":"kept"},"profileVideo":{},"published":[]}})"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const DemoState& state = *servers.state();
+    EXPECT_TRUE(state.follows(kEli));
+    EXPECT_FALSE(state.follows(7));
+    EXPECT_FALSE(state.follows(22));
+    EXPECT_TRUE(state.blocks(22));
+    EXPECT_FALSE(state.blocks(7));
+    EXPECT_TRUE(state.likes(kSunrise));
+    const std::string kept = state.snapshot();
+    for (const char* part : {R"("liked":[511])", R"("charmed":[26])", R"("deletedVideos":[703])",
+                             R"("deletedNotices":[801])", R"("signature":"kept")", R"("fine")"}) {
+        EXPECT_NE(kept.find(part), std::string::npos) << part << " in " << kept;
+    }
+    EXPECT_EQ(kept.find("petName"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("x\\ufffd"), std::string::npos) << kept;
+    // One line each: the account and a black-listed user followed, the account black-listed, an unknown video liked,
+    // an unknown user charmed, another's video deleted, an unknown notice, a comment and a name with a lone surrogate.
+    const auto log = servers.stateLog();
+    EXPECT_EQ(log.size(), 9u) << ::testing::PrintToString(log);
+    for (const std::string& line : log) {
+        EXPECT_NE(line.find("left out"), std::string::npos) << line;
+    }
+}

@@ -209,6 +209,45 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
     EXPECT_NE(appPort(dir + "/third.info"), 0) << read(dir + "/third.log");
 }
 
+// A state in a folder the server cannot write (read-only, or none at all) is not served: the server says so and exits
+// with status 3, writing no Info keys. The read-only folder is a read-only bind mount in a mount namespace of the
+// server's own, where the machine allows one.
+TEST_F(DemoServerProcess, AStateInAFolderItCannotWriteIsNotServed) {
+    ASSERT_TRUE(pf::FileUtil::createDirectories(dir + "/ro"));
+    const std::string readOnly = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; "
+                                 "exec \"$1\" \"$2\" --state \"$0/demo_state.json\"";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {"read-only", {"/usr/bin/unshare", "-m", "/bin/sh", "-c", readOnly, dir + "/ro", KM_DEMO_SERVER_PATH,
+                       dir + "/ro.info"}, "Read-only file system"},
+        {"missing", {KM_DEMO_SERVER_PATH, "--state", dir + "/none/demo_state.json", dir + "/missing.info"},
+         "No such file or directory"},
+    };
+    std::vector<std::string> ran;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir + "/" + c.name + ".log";
+        const pid_t pid = spawn(c.args, log);
+        ASSERT_GT(pid, 0);
+        started.push_back(pid);
+        const int status = waitExit(pid, kSafetyLimit);
+        if (status == 99 || (status != 3 && read(log).find("unshare") != std::string::npos)) {
+            continue; // no mount namespace here: the case cannot be made
+        }
+        EXPECT_EQ(status, 3) << read(log);
+        EXPECT_NE(read(log).find(std::string(c.why) +
+                                 " (a state is served only from a folder the server can write"),
+                  std::string::npos)
+            << read(log);
+        EXPECT_FALSE(pf::FileUtil::exists(c.args.back())) << "Info keys written";
+        ran.push_back(c.name);
+    }
+    EXPECT_NE(std::find(ran.begin(), ran.end(), std::string("missing")), ran.end());
+}
+
 // Started with a shell's soft limit on descriptors, the server raises it to the hard one.
 TEST_F(DemoServerProcess, RaisesItsSoftLimitOnDescriptorsToTheHardOne) {
     rlimit limit{};
