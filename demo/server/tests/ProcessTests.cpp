@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
@@ -362,6 +363,33 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
         << text.substr(0, 2000);
     EXPECT_LT(text.size(), 4000u);
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
+}
+
+// A client's bytes never make a kind of log line: refused uploads to as many paths take the few lines of one kind,
+// the rest counted in one line when the server stops.
+TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
+    const std::string log = dir + "/demo_server.log";
+    const pid_t pid = start(dir + "/info", dir + "/out.log", false, log);
+    ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/out.log");
+    const std::string text = read(log);
+    const auto at = text.find("media on http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int media = std::atoi(text.c_str() + at + 26);
+    for (int i = 0; i < 30; ++i) {
+        const std::string reply = demotest::exchange(
+            media, "PUT /x" + std::to_string(i) + "/refused HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1\r\n\r\nx");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 403", 0), 0u) << reply;
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
+    const std::string all = read(log);
+    std::size_t refused = 0;
+    for (auto found = all.find("demo_server: an upload refused: /x"); found != std::string::npos;
+         found = all.find("demo_server: an upload refused: /x", found + 1)) {
+        ++refused;
+    }
+    EXPECT_EQ(refused, 5u) << all;
+    EXPECT_NE(all.find("demo_server: an upload refused: ... and 25 more like it"), std::string::npos) << all;
 }
 
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
