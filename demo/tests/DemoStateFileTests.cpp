@@ -700,3 +700,32 @@ TEST(DemoStateFile, AHandEditedStateIsHeldToTheRequestsRules) {
         EXPECT_NE(line.find("left out"), std::string::npos) << line;
     }
 }
+
+// A file of a former run (no media address of its own: the address written as a placeholder wherever it stood, a
+// "$" of a person's text as an escape) loads as it was meant: the addresses on this run's port, the texts as written.
+TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(path) + "/upload-0.mp4", "a clip"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        path, R"({"format":1,"seedShift":0,"uploads":[{"path":"/up/clip.mp4","file":"upload-0.mp4"}],)"
+              R"("state":{"format":1,"followed":[25],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
+              R"("deletedNotices":[],"account":{},"profileVideo":{},"published":[{"videoId":601,"title":"Sea \u0024{MEDIA}",)"
+              R"("url":"${MEDIA}/up/clip.mp4","frame":1,"videoPic":"${MEDIA}/up/c.jpg"}],)"
+              R"("comments":[{"videoId":505,"comments":[{"content":"see ${MEDIA}/x and \u0024{MEDIA}"}]}]}})"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    EXPECT_TRUE(servers.state()->follows(kEli));
+    EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), "a clip");
+    FrameClient client(servers.appServer.port());
+    auto own = responseOf(client.ask(6, 1, R"({"userId":7,"currentPage":1,"pageSize":18})"))->arrayForKey("videoList");
+    ASSERT_TRUE(own && own->count() >= 1);
+    auto video = pf::as<pf::Dictionary>(own->objectAtIndex(0));
+    EXPECT_EQ(video->textForKey("title"), "Sea ${MEDIA}");
+    EXPECT_EQ(video->textForKey("url"), servers.mediaURL() + "/up/clip.mp4");
+    auto comments = responseOf(client.ask(7, 2, R"({"videoId":505,"currentPage":1})"))->arrayForKey("replyList");
+    ASSERT_TRUE(comments && comments->count() >= 1);
+    EXPECT_EQ(pf::as<pf::Dictionary>(comments->objectAtIndex(0))->textForKey("content"),
+              "see " + servers.mediaURL() + "/x and ${MEDIA}");
+}
