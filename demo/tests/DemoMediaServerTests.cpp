@@ -156,7 +156,7 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
         << " rests";
     EXPECT_EQ(waiting.read().body, pictureBytes());
     EXPECT_EQ(served.get(kPicture).status, 200);
-    EXPECT_EQ(linesWith("cannot open " + kPicture), 1) << log();
+    EXPECT_EQ(linesWith("a media file cannot be opened: " + kPicture), 1) << log();
     EXPECT_EQ(linesWith("unanswered request"), 0) << log();
     EXPECT_LE(linesWith("accept"), 2) << log();
 }
@@ -345,7 +345,7 @@ TEST_F(MediaServer, UploadsGoUnderTheUploadPathOnlyAndNeverReplaceASeedMediumOrA
     EXPECT_EQ(get("/up/x.mp4"), "put");
     EXPECT_EQ(get("/k-ZnJhbWU9MA.jpg"), "form");
     EXPECT_EQ(get("/up/y.png"), "up");
-    EXPECT_EQ(linesWith("refused: uploads go under /up/"), 6) << log();
+    EXPECT_EQ(linesWith(": uploads go under /up/"), 6) << log();
 }
 
 TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherRequest) {
@@ -353,7 +353,7 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     HttpClient huge(port());
     huge.send("PUT /up/huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 300000000\r\n\r\n");
     EXPECT_EQ(huge.read().status, 413);
-    // A chunked body is cut off where it passes the bound.
+    // A chunked body past the bound: the rest is read and dropped, and the answer is 413.
     HttpClient chunked(port());
     chunked.send("PUT /up/chunked.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
     const std::string chunk = "100000\r\n" + std::string(0x100000, 'c') + "\r\n";
@@ -362,7 +362,7 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
         cut = ::send(chunked.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0;
     }
     chunked.send("0\r\n\r\n");
-    EXPECT_NE(chunked.read().status, 200);
+    EXPECT_EQ(chunked.read().status, 413);
     EXPECT_EQ(servers->uploaded("/up/chunked.mp4"), "");
 
     // Half of an upload sent: a picture is answered meanwhile; the whole upload is served again from its file.
@@ -375,8 +375,23 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     EXPECT_EQ(uploading.read().status, 200);
     EXPECT_EQ(get("/up/video.mp4"), video);
     EXPECT_EQ(pf::FileUtil::readFile(servers->uploadFolder() + "/upload-0.mp4"), video);
-    EXPECT_EQ(linesWith("the upload to /up/huge.mp4 refused: 300000000 bytes"), 1) << log();
-    EXPECT_EQ(linesWith("the upload to /up/chunked.mp4 refused: its body passed"), 1) << log();
+    EXPECT_EQ(linesWith("an upload refused: /up/huge.mp4 has 300000000 bytes"), 1) << log();
+    EXPECT_EQ(linesWith("an upload refused: the body to /up/chunked.mp4 passed"), 1) << log();
+}
+
+// An upload whose client goes before its body is whole is said in a line of its own, naming its path, and leaves
+// nothing behind.
+TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
+    {
+        HttpClient client(port());
+        client.send("PUT /up/cut.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n0123456789");
+        // Its file under way: the upload has begun.
+        ASSERT_TRUE(pf::waitInRealTime([&] { return !std::filesystem::is_empty(servers->uploadFolder()); }));
+    }
+    EXPECT_TRUE(pf::waitInRealTime([&] { return linesWith("an upload cut off: /up/cut.mp4 after ") == 1; })) << log();
+    EXPECT_NE(log().find("its connection gone before the body was whole: nothing is kept"), std::string::npos) << log();
+    EXPECT_EQ(servers->uploaded("/up/cut.mp4"), "");
+    EXPECT_TRUE(pf::waitInRealTime([&] { return std::filesystem::is_empty(servers->uploadFolder()); }));
 }
 
 // An upload that cannot be kept leaves no name behind; a relaunch finds every upload in a file of its own.
@@ -389,7 +404,7 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     std::filesystem::rename(folder, folder + ".away");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "in the way"));
     EXPECT_EQ(put("/up/C.mp4", "c"), 500);
-    EXPECT_EQ(linesWith("the upload to /up/C.mp4 failed"), 1) << log();
+    EXPECT_EQ(linesWith("an upload failed: /up/C.mp4"), 1) << log();
     ASSERT_TRUE(pf::FileUtil::remove(folder));
     std::filesystem::rename(folder + ".away", folder);
     ASSERT_EQ(put("/up/B.mp4", "b"), 200);
