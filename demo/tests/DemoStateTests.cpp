@@ -249,7 +249,7 @@ TEST_F(DemoStateTest, EveryVideoShowsAsManyLikersAsItsCountSays) {
     }
     lists.emplace_back(6, "{\"userId\":7" + page);
     // Every video the lists name with a count; each place that shows it checked on the way.
-    auto check = [&](const std::string& when) {
+    auto check = [&](const std::string& when) -> std::size_t {
         SCOPED_TRACE(when);
         std::set<std::uint32_t> videos;
         for (const auto& [command, body] : lists) {
@@ -265,18 +265,19 @@ TEST_F(DemoStateTest, EveryVideoShowsAsManyLikersAsItsCountSays) {
             const std::string named = "{\"videoId\":" + std::to_string(videoId) + page;
             auto info = responseOf(ask(60, named));
             info = info ? info->dictionaryForKey("videoInfo") : nullptr;
-            ASSERT_NE(info, nullptr) << videoId;
+            if (!info) {
+                ADD_FAILURE() << "no page of video " << videoId;
+                continue;
+            }
             const int total = info->intForKey("flower_total");
             EXPECT_EQ(likersShown(*info), total) << "the page of video " << videoId;
             auto likers = responseOf(ask(8, named));
-            ASSERT_NE(likers, nullptr) << videoId;
-            ASSERT_NE(likers->arrayForKey("flowerList"), nullptr) << videoId;
-            EXPECT_EQ(static_cast<int>(likers->arrayForKey("flowerList")->count()), total)
-                << "the likers of video " << videoId;
+            auto people = likers ? likers->arrayForKey("flowerList") : nullptr;
+            EXPECT_EQ(people ? static_cast<int>(people->count()) : -1, total) << "the likers of video " << videoId;
         }
         return videos.size();
     };
-    EXPECT_GE(check("as seeded"), 20u);
+    EXPECT_GE(check("as seeded"), 19u); // every video the seed counts likes of
     // "Sea at dawn" liked, and "Morning run along the river", which the seed has the account like, no longer.
     ASSERT_EQ(statusOf(ask(10, R"({"videoId":501})")), 0);
     ASSERT_EQ(statusOf(ask(88, R"({"videoId":513})")), 0);
