@@ -607,7 +607,7 @@ TEST_F(ZRVideoFilterViewControllerTest, BackWithEffectsChosenAsksBeforeDroppingT
             EXPECT_EQ(fx.driver.alert().alert->message(), pf::localizedString("EFFECTS_KEEP_MESSAGE"));
             fx.driver.alert().tap(c.answer);
         } else {
-            EXPECT_EQ(frontAlert(), "none");
+            EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
         }
         fx.settle();
         EXPECT_EQ(roadUp(), c.roadStays);

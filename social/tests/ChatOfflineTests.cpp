@@ -10,14 +10,15 @@
 #include "core/chat/ChatTables.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Format.h"
+#include "platform/testing/FakeHttpServer.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "social/chat/ChatMessageCell.h"
 #include "social/conversations/KMChatHistoryViewController.h"
 #include "social/conversations/LatestMsgCell.h"
-#include "platform/testing/FakeHttpServer.h"
 #include "widgets/controls/KXToastView.h"
+#include "widgets/controls/ZRTableView.h"
 
 namespace chatscreentest {
 namespace {
