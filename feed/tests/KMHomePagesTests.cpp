@@ -231,9 +231,10 @@ TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
         EXPECT_NE(body->numberForKey("longitude"), nullptr);
     }
     EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FollowedActivities)[0], "sex"), 0);
-    EXPECT_EQ(following()->tableView()->numberOfRowsInSection(KMFollowingViewController::kFeedSection), 2);
+    // The feeds' answers are handled on the main thread: waited for, on a busy machine they may come late.
+    EXPECT_TRUE(waitForRows(following()->tableView(), KMFollowingViewController::kFeedSection, 2));
     EXPECT_TRUE(following()->hidesFollowButton());
-    EXPECT_EQ(recommended()->tableView()->numberOfRowsInSection(0), 7);
+    EXPECT_TRUE(waitForRows(recommended()->tableView(), 0, 7));
     EXPECT_FALSE(recommended()->hidesFollowButton());
 }
 
