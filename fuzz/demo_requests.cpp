@@ -57,7 +57,7 @@ void checkReadsBack(demo::DemoState& reader, const std::string& snapshot) {
     std::string why;
     std::vector<std::string> skipped;
     auto read = demo::DemoServers::readStateFile(text, kMedia, why, &skipped);
-    if (!read || !skipped.empty() || !reader.restore(read->snapshot, &why, &skipped) || !skipped.empty()) {
+    if (!read || !skipped.empty() || !reader.restore(*read->state, &why, &skipped) || !skipped.empty()) {
         fail("the written state does not read back whole", why + (skipped.empty() ? "" : skipped[0]) + "\n" + text);
     }
     if (reader.snapshot() != snapshot) {
