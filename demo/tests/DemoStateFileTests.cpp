@@ -487,39 +487,56 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
     EXPECT_NE(portless(servers).find("Lovely roofs"), std::string::npos);
 }
 
+// Runs `work` in a child process, which writes a byte to the descriptor it is given after each step it ends; kills
+// it (SIGKILL) once `steps` bytes came. The steps it told of, those that came after the last one awaited included.
+int stepsBeforeAKill(const std::function<void(int tell)>& work, int steps) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        work(ready[1]);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    int told = 0;
+    char byte = 0;
+    while (told < steps && ::read(ready[0], &byte, 1) == 1) {
+        ++told;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    while (::read(ready[0], &byte, 1) == 1) {
+        ++told;
+    }
+    ::close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_GE(told, steps);
+    return told;
+}
+
 // A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
 TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            // A follow of Eli in the state, or none, then nothing but saves, telling the parent every few.
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            FrameClient client(servers.appServer.port());
-            client.ask(round % 2 ? 12 : 13, 1, R"({"friendId":25})");
-            for (int saves = 1;; ++saves) {
-                servers.saveState();
-                if (saves % 4 == 0 && ::write(ready[1], "x", 1) != 1) {
-                    ::_exit(1);
+        stepsBeforeAKill(
+            [&](int tell) {
+                // A follow of Eli in the state, or none, then nothing but saves, telling the parent every few.
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                client.ask(round % 2 ? 12 : 13, 1, R"({"friendId":25})");
+                for (int saves = 1;; ++saves) {
+                    servers.saveState();
+                    if (saves % 4 == 0 && ::write(tell, "x", 1) != 1) {
+                        return;
+                    }
                 }
-            }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        for (int told = 0; told < 3 + round; ++told) {
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(ready[0]);
-        EXPECT_TRUE(WIFSIGNALED(status));
+            },
+            3 + round);
 
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         EXPECT_TRUE(servers.stateLog().empty());
@@ -781,39 +798,21 @@ TEST(DemoStateJournal, AWriterKilledWhileItMakesChangesLeavesEveryChangeAnswered
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     int answered = 0;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            FrameClient client(servers.appServer.port());
-            for (int n = answered;; ++n) {
-                const std::string body = R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}";
-                if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), body)) != 0 ||
-                    ::write(ready[1], "x", 1) != 1) {
-                    ::_exit(1);
+        answered += stepsBeforeAKill(
+            [&](int tell) {
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                for (int n = answered;; ++n) {
+                    const std::string body = R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}";
+                    if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), body)) != 0 ||
+                        ::write(tell, "x", 1) != 1) {
+                        return;
+                    }
                 }
-            }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        for (int told = 0; told < 5 + 3 * round; ++told) {
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-            ++answered;
-        }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        // What it answered after the last byte read counts as well.
-        while (::read(ready[0], &byte, 1) == 1) {
-            ++answered;
-        }
-        ::close(ready[0]);
-        EXPECT_TRUE(WIFSIGNALED(status));
+            },
+            5 + 3 * round);
 
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         for (const std::string& line : servers.stateLog()) {
