@@ -65,7 +65,7 @@ void checkReadsBack(demo::DemoState& reader, const std::string& snapshot) {
     std::string why;
     std::vector<std::string> skipped;
     auto read = demo::DemoServers::readStateFile(text, kMedia, why, &skipped);
-    if (!read || !skipped.empty() || !reader.restore(*read->state, &why, &skipped) || !skipped.empty()) {
+    if (!read || !skipped.empty() || !reader.restore(read->state, &why, &skipped) || !skipped.empty()) {
         fail("the written state does not read back whole", why + (skipped.empty() ? "" : skipped[0]) + "\n" + text);
     }
     if (reader.snapshot() != snapshot) {
@@ -113,7 +113,7 @@ void checkFiles(const std::string& input, const std::string& initial, demo::Demo
     std::string why;
     std::vector<std::string> skipped;
     if (auto file = demo::DemoServers::readStateFile(input, kMedia, why, &skipped)) {
-        scratch.restore(*file->state, &why, &skipped);
+        scratch.restore(file->state, &why, &skipped);
         checkReadsBack(reader, scratch.snapshot());
     }
     scratch.restore(initial);
