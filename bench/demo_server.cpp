@@ -7,9 +7,9 @@
 // - the processor time the idle server takes in the second that follows;
 // - the time of a change (a follow, then its cancel, each written to the state file before its reply) on a state
 //   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it);
-// - on a state read from its file at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 characters spread
-//   over 16 videos, many follows, many likes): the start's time and resident memory, the time of a like (then its
-//   cancel), and the time of another client's read sent while the like is under way.
+// - on a state read from its file at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
+//   spread over 16 videos, every user followed and every video liked): the start's time and resident memory, the
+//   time of a like (then its cancel), and the time of another client's read sent while the like is under way.
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -286,45 +286,39 @@ void ChangeOnALargeState(benchmark::State& state) {
     gChangeMs[megabytes] = medianAndWorst(times);
 }
 
-// A state file of about `megabytes` MB (just under the bound for 16) of one bulk: comments of 3,900 characters (some
-// outside ASCII, as people write) spread over 16 of the seed's videos, the ids of many followed users, or of many
-// liked videos.
-enum Bulk { kComments, kFollows, kLikes };
-constexpr const char* kBulkNames[] = {"long comments on 16 videos", "many follows", "many likes"};
+// A state file of about `megabytes` MB (just under the bound for 16) of one bulk, spread over 16 of the seed's videos:
+// comments of 3,900 characters (some outside ASCII, as people write), or of 40 (many more of them). Every user of the
+// seed is followed and every video liked: the state holds no more follows and likes than requests could make.
+enum Bulk { kLongComments, kShortComments };
+constexpr const char* kBulkNames[] = {"comments of 3,900 characters", "comments of 40 characters"};
 
 std::string stateOf(Bulk bulk, int megabytes) {
     const std::size_t target = std::min<std::size_t>(std::size_t(megabytes) << 20,
                                                      demo::DemoServers::kMaxStateFileBytes - (64u << 10));
     const std::uint32_t videos[] = {501, 502, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 521, 522, 523};
+    const std::size_t length = bulk == kLongComments ? 3900 : 40;
     std::string text;
-    for (int i = 0; text.size() < 3900 - 40; ++i) {
-        text += i % 3 == 0 ? "Lovely roofs at dusk, " : i % 3 == 1 ? "caf\u00e9 au lait \u5c4b\u9876 " : "and sea; ";
+    for (int i = 0; text.size() < length - 40; ++i) {
+        text += i % 3 == 0 ? "Lovely roofs at dusk, " : i % 3 == 1 ? "caf\\u00e9 au lait \\u5c4b\\u9876 " : "and sea; ";
     }
     const std::string comment = R"({"content":")" + text + R"(","update_time":"2014-01-01 00:00:00","userId":7,)"
-                                R"("petName":"Kay","pic":"${MEDIA}/a/avatar7.jpg"})";
+                                R"("petName":"Demo","pic":"http://127.0.0.1:9/a/avatar7.jpg"})";
     std::vector<std::string> lists(std::size(videos));
-    std::string ids;
-    for (std::size_t size = 400, n = 0; size < target; ++n) {
-        if (bulk == kComments) {
-            std::string& list = lists[n % lists.size()];
-            list += (list.empty() ? "" : ",") + comment;
-            size += comment.size() + 1;
-        } else {
-            const std::string id = std::to_string(1000000 + n);
-            ids += (ids.empty() ? "" : ",") + id;
-            size += id.size() + 1;
-        }
+    for (std::size_t size = 600, n = 0; size < target; ++n) {
+        std::string& list = lists[n % lists.size()];
+        list += (list.empty() ? "" : ",") + comment;
+        size += comment.size() + 1;
     }
     std::string comments;
-    for (std::size_t i = 0; bulk == kComments && i < lists.size(); ++i) {
+    for (std::size_t i = 0; i < lists.size(); ++i) {
         comments += std::string(i ? "," : "") + R"({"videoId":)" + std::to_string(videos[i]) + R"(,"comments":[)" +
                     lists[i] + "]}";
     }
     demo::DemoServers::StateFile file;
     file.shift = 0;
-    file.snapshot = R"({"format":1,"followed":[)" + (bulk == kFollows ? ids : "") + R"(],"liked":[)" +
-                    (bulk == kLikes ? ids : "") + R"(],"blocked":[],"charmed":[],"deletedVideos":[],)"
-                    R"("deletedNotices":[],"comments":[)" +
+    file.snapshot = R"({"format":1,"followed":[21,22,23,24,25,26,27,28,29,30],"liked":[)"
+                    R"(501,502,503,504,505,506,507,508,509,512,513,514,521,522,523,701,702,703],"blocked":[],)"
+                    R"("charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[)" +
                     comments + R"(],"account":{},"profileVideo":{},"published":[]})";
     return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
 }
@@ -705,7 +699,7 @@ BENCHMARK(ChangeOnALargeState)
     ->UseRealTime();
 BENCHMARK(LikeOnAStateReadAtStart)
     ->Name("demo_server/like_on_a_state_read_at_start/bulk/MB")
-    ->ArgsProduct({{kComments, kFollows, kLikes}, {1, 4, 16}})
+    ->ArgsProduct({{kLongComments, kShortComments}, {1, 4, 16}})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
