@@ -298,7 +298,7 @@ std::string stateOf(Bulk bulk, int megabytes) {
     const std::uint32_t videos[] = {501, 502, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 521, 522, 523};
     const std::size_t length = bulk == kLongComments ? 3900 : 40;
     std::string text;
-    for (int i = 0; text.size() < length - 40; ++i) {
+    for (int i = 0; text.size() < length - 30; ++i) {
         text += i % 3 == 0 ? "Lovely roofs at dusk, " : i % 3 == 1 ? "caf\\u00e9 au lait \\u5c4b\\u9876 " : "and sea; ";
     }
     const std::string comment = R"({"content":")" + text + R"(","update_time":"2014-01-01 00:00:00","userId":7,)"
