@@ -594,6 +594,20 @@ std::string fileText(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
 }
 
+// The state file and its journal as a run that made the changes (command, body) left them before it stopped.
+struct Written {
+    std::string file, journal;
+};
+Written writtenAfter(const std::string& path, const std::vector<std::pair<std::uint32_t, std::string>>& changes) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    std::uint32_t rid = 0;
+    for (const auto& [command, body] : changes) {
+        EXPECT_EQ(statusOf(client.ask(command, ++rid, body)), 0) << body;
+    }
+    return {fileText(path), fileText(demo::DemoServers::journalPath(path))};
+}
+
 } // namespace
 
 // A change is one record appended to the journal, the state file left as it is, until the journal would grow past
@@ -649,15 +663,7 @@ TEST(DemoStateJournal, ARecordCutOffAnywhereLeavesTheRecordsBeforeItAndIsSaid) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     const std::string journal = demo::DemoServers::journalPath(path);
-    std::string whole, file;
-    {
-        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        FrameClient client(servers.appServer.port());
-        ASSERT_EQ(statusOf(client.ask(10, 1, R"({"videoId":511})")), 0);
-        ASSERT_EQ(statusOf(client.ask(12, 2, R"({"friendId":25})")), 0);
-        whole = fileText(journal);
-        file = fileText(path);
-    }
+    const auto [file, whole] = writtenAfter(path, {{10, R"({"videoId":511})"}, {12, R"({"friendId":25})"}});
     ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2) << whole;
     const std::size_t last = whole.find('\n') + 1; // where the second record starts
     const std::string media = "http://127.0.0.1:9";
@@ -703,16 +709,8 @@ TEST(DemoStateJournal, ADamagedJournalIsSetAsideWithOneLineAndTheRecordsBeforeTh
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     const std::string journal = demo::DemoServers::journalPath(path);
-    std::string file, whole;
-    {
-        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        FrameClient client(servers.appServer.port());
-        ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":25})")), 0);
-        ASSERT_EQ(statusOf(client.ask(10, 2, R"({"videoId":511})")), 0);
-        ASSERT_EQ(statusOf(client.ask(12, 3, R"({"friendId":29})")), 0);
-        file = fileText(path);
-        whole = fileText(journal);
-    }
+    const auto [file, whole] =
+        writtenAfter(path, {{12, R"({"friendId":25})"}, {10, R"({"videoId":511})"}, {12, R"({"friendId":29})"}});
     const std::size_t second = whole.find('\n') + 1;
     const std::size_t third = whole.find('\n', second) + 1;
     std::string flipped = whole;
