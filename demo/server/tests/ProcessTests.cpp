@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,14 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessSleep.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,9 +39,25 @@ std::string read(const std::string& path) {
 // timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
 constexpr int kSafetyLimit = 120;
 
+// Real time all the waits of the program may take together, well under CTest's limit for it (600 s): a stall fails
+// the test it is in with its own words, never through CTest's time-out.
+constexpr double kProgramBudget = 400;
+const auto gProgramEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProgramBudget);
+
+// What is left of the program's budget, at most `seconds`.
+double within(double seconds) {
+    const double left = std::chrono::duration<double>(gProgramEnd - std::chrono::steady_clock::now()).count();
+    return std::max(0.0, std::min(seconds, left));
+}
+
+// The same as a socket's time-out (never 0, which would be none).
+timeval socketLimit() {
+    return timeval{static_cast<time_t>(std::max(1.0, within(kSafetyLimit))), 0};
+}
+
 // Waits in real time for an outside process, looking again every 20 ms.
 bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(within(seconds));
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;
@@ -53,58 +67,16 @@ bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLim
     return true;
 }
 
-// The process, its standard output and error going to `output`, the environment with `extraEnv` added.
+// The process, its standard output and error going to `output`, the environment with `extraEnv` added; it ends with
+// the test (ChildProcess.h).
 pid_t spawn(const std::vector<std::string>& args, const std::string& output,
             const std::vector<std::string>& extraEnv = {}) {
-    // A name given in extraEnv replaces the environment's (a program may read either of two entries).
-    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& extra : extraEnv) {
-            replaced = replaced || nameOf(extra) == nameOf(entry);
-        }
-        if (!replaced) {
-            env.push_back(entry);
-        }
-    }
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    for (const auto& e : env) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return demo_tests::startChild(args, extraEnv, output);
 }
 
 // The exit status (128 + the signal for one that ended it), or -1 while it still runs after `seconds`.
 int waitExit(pid_t pid, double seconds) {
-    int result = -1;
-    waitFor(
-        [&] {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) != pid) {
-                return false;
-            }
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        },
-        seconds);
-    return result;
+    return demo_tests::waitExit(pid, within(seconds));
 }
 
 struct Folder : ::testing::Test {
@@ -117,12 +89,9 @@ struct Folder : ::testing::Test {
         dir = pattern;
     }
     void TearDown() override {
+        // Each process with what it started in turn (a script's children).
         for (pid_t pid : started) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == 0) { // still running (a reaped one is no longer ours)
-                ::kill(pid, SIGKILL);
-                waitExit(pid, kSafetyLimit);
-            }
+            demo_tests::endGroup(pid);
         }
         if (!HasFailure()) {
             pf::FileUtil::remove(dir);
@@ -174,7 +143,7 @@ struct DemoServerProcess : Folder {
 
 // Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
 bool endsConnection(int fd) {
-    timeval limit{kSafetyLimit, 0};
+    timeval limit = socketLimit();
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char buffer[65536];
     for (;;) {
@@ -236,7 +205,7 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     const std::uint16_t port = startPlain(log);
     ASSERT_NE(port, 0);
     pf::UniqueFd silent = pf::connectLoopback(port);
-    timeval limit{kSafetyLimit, 0}; // a server that stops reading must not hold the test
+    timeval limit = socketLimit(); // a server that stops reading must not hold the test
     ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;
@@ -350,6 +319,9 @@ struct ScriptsRun : Folder {
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
         const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        if (pid > 0) {
+            started.push_back(pid);
+        }
         return pid > 0 ? waitExit(pid, 120) : -1;
     }
 };
