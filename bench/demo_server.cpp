@@ -13,6 +13,11 @@
 // - under a soft limit of 1,024 descriptors, 1,000 connections held at once to the media server and 1,000 to the
 //   app server (from a child process: its descriptors are its own): the peak of the server's descriptors and its
 //   processor time meanwhile; once they go, a picture and an app request answered, descriptors and threads back;
+// - under the same limit, beside 1,000 holders on each server that send nothing, and beside 1,000 that send a request's
+//   head (or a frame) one byte every 5 s: five pictures and five app requests, each on a connection of its own and
+//   timed from its connect to its reply;
+// - the resident memory while 1,000 connections each hold an unfinished frame of 255,000 bytes (the frame bound is
+//   256 KiB);
 // - a 300 MB upload refused (413 from its head, and a chunked one cut at the bound) while pictures are served;
 // - the resident memory after 50 uploads of the largest size the app sends.
 // The figures are printed after the table.
@@ -64,7 +69,17 @@ struct Figures {
     double hugeRefusedMs = 0, chunkedSentMiB = 0, pictureMedianMs = 0, pictureWorstMs = 0;
     double uploadRssBeforeMiB = 0, uploadRssAfterMiB = 0, uploadSeconds = 0;
     int uploadsAnswered = 0;
+    double unfinishedRssBeforeMiB = 0, unfinishedRssHeldMiB = 0, unfinishedRssAfterMiB = 0;
+    int unfinishedOpen = 0;
 } gFigures;
+
+// Pictures and app requests beside holders.
+struct BesideHolders {
+    double pictureWorstMs = 0, appWorstMs = 0;
+    int picturesAnswered = 0, appAnswered = 0, mediaOpen = 0, appOpen = 0, descriptors = 0;
+};
+BesideHolders gBesideIdle, gBesideSlow;
+constexpr int kProbes = 5;
 
 constexpr const char* kPicture = "/a/avatar21.jpg";
 
@@ -322,12 +337,17 @@ void MediaShortConnections(benchmark::State& state) {
     }
 }
 
-// In a child process: `count` connections to each port, each sending `request` once it is connected; one byte on
-// `ready` once they are all made, then held until a byte comes on `release`. The child's descriptors are its own.
-pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int count, int ready, int release,
-                      const std::string& mediaRequest, const std::string& appRequest) {
-    std::vector<int> fds(static_cast<std::size_t>(2 * count), -1); // made before the fork: the child only calls
-    std::vector<pollfd> watched(fds.size());                      // the system
+// In a child process: `mediaCount` connections to the media port and `appCount` to the app port, each sending its
+// request once connected: whole, or with `trickle` its first byte, then one more every 5 s and never the last. One
+// byte on `ready` once they are all made and sent (twenty seconds at most: a connection the server's queue dropped
+// stays unsent, held all the same), then held until a byte comes on `release`. The child's descriptors are its own.
+pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int mediaCount, int appCount, int ready,
+                      int release, const std::string& mediaRequest, const std::string& appRequest,
+                      bool trickle = false) {
+    const auto total = static_cast<std::size_t>(mediaCount + appCount);
+    std::vector<int> fds(total, -1); // made before the fork: the child only calls the system
+    std::vector<pollfd> watched(total);
+    std::vector<std::size_t> sent(total, 0);
     const pid_t pid = ::fork();
     if (pid != 0) {
         return pid;
@@ -336,24 +356,34 @@ pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int count,
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(mediaCount); };
+    for (std::size_t i = 0; i < total; ++i) {
         fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(i % 2 ? appPort : mediaPort);
+        address.sin_port = htons(media(i) ? mediaPort : appPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(fds[i], reinterpret_cast<sockaddr*>(&address), sizeof address);
         watched[i] = {fds[i], POLLOUT, 0};
     }
-    // Each sends its request once connected (ten seconds at most: a connection the server's queue dropped stays
-    // unsent, held all the same).
-    std::size_t pending = fds.size();
-    for (int round = 0; round < 100 && pending > 0; ++round) {
+    const auto goal = [&](std::size_t i) {
+        const std::size_t size = (media(i) ? mediaRequest : appRequest).size();
+        return trickle ? std::min<std::size_t>(1, size) : size;
+    };
+    std::size_t pending = total;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (pending > 0 && Clock::now() < until) {
         ::poll(watched.data(), watched.size(), 100);
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (watched[i].fd >= 0 && (watched[i].revents & POLLOUT)) {
-                const std::string& request = i % 2 ? appRequest : mediaRequest;
-                [[maybe_unused]] ssize_t n = ::send(fds[i], request.data(), request.size(), MSG_NOSIGNAL);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (watched[i].fd < 0 || !(watched[i].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                continue;
+            }
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            const ssize_t n = sent[i] < goal(i) && !(watched[i].revents & (POLLERR | POLLHUP))
+                                  ? ::send(fds[i], request.data() + sent[i], goal(i) - sent[i], MSG_NOSIGNAL)
+                                  : 0;
+            sent[i] += n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (sent[i] >= goal(i) || (n < 0 && errno != EAGAIN) || (watched[i].revents & (POLLERR | POLLHUP))) {
                 watched[i].fd = -1;
                 --pending;
             }
@@ -361,11 +391,105 @@ pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int count,
     }
     char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(ready, &byte, 1);
+    pollfd released{release, POLLIN, 0};
+    while (::poll(&released, 1, trickle ? 5000 : -1) == 0) {
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            if (sent[i] + 1 < request.size() && ::send(fds[i], request.data() + sent[i], 1, MSG_NOSIGNAL) == 1) {
+                ++sent[i];
+            }
+        }
+    }
     n = ::read(release, &byte, 1);
     for (int fd : fds) {
         ::close(fd);
     }
     ::_exit(0);
+}
+
+// The pipes a holding child is told and answers through, and the soft limit on descriptors lowered meanwhile.
+struct Holding {
+    int ready[2] = {-1, -1};
+    int release[2] = {-1, -1};
+    rlimit own{};
+    pid_t child = -1;
+
+    explicit Holding(rlim_t softLimit = 0) {
+        ::getrlimit(RLIMIT_NOFILE, &own);
+        if (softLimit) {
+            rlimit lowered = own;
+            lowered.rlim_cur = softLimit;
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+        benchRequire(::pipe(ready) == 0 && ::pipe(release) == 0, "pipes");
+    }
+    void start(pid_t pid) {
+        child = pid;
+        char byte = 0;
+        [[maybe_unused]] ssize_t n = ::read(ready[0], &byte, 1);
+    }
+    ~Holding() {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(release[1], &byte, 1);
+        if (child > 0) {
+            ::waitpid(child, nullptr, 0);
+        }
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &own);
+    }
+};
+
+const std::string kPictureRequest = std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string kAppRequest = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})");
+
+void AnsweredBesideHolders(benchmark::State& state) {
+    const bool slow = state.range(0) != 0;
+    const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::uint16_t appPort = servers().appServer.port();
+    for (auto _ : state) {
+        BesideHolders& f = slow ? gBesideSlow : gBesideIdle;
+        Holding holding(1024);
+        holding.start(holdConnections(mediaPort, appPort, 1000, 1000, holding.ready[1], holding.release[0],
+                                      slow ? kPictureRequest : "", slow ? kAppRequest : "", slow));
+        for (int i = 0; i < kProbes; ++i) {
+            double ms = 0;
+            f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
+            f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
+            const auto start = Clock::now();
+            pf::UniqueFd client = pf::connectLoopback(appPort);
+            timeval limit{30, 0};
+            ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            f.appAnswered += ask(client.get()) >= 0 ? 1 : 0;
+            f.appWorstMs =
+                std::max(f.appWorstMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        f.mediaOpen = servers().mediaServer.openConnectionCount();
+        f.appOpen = servers().appServer.openConnectionCount();
+        f.descriptors = pf::openDescriptorCount();
+    }
+}
+
+void MemoryWithUnfinishedFrames(benchmark::State& state) {
+    const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::uint16_t appPort = servers().appServer.port();
+    const std::size_t bound = demo::DemoServers::kBounds.frameLength;
+    const std::string unfinished = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'u')).substr(0, 255000);
+    for (auto _ : state) {
+        Figures& f = gFigures;
+        f.unfinishedRssBeforeMiB = residentMiB();
+        {
+            Holding holding;
+            holding.start(
+                holdConnections(mediaPort, appPort, 0, 1000, holding.ready[1], holding.release[0], "", unfinished));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            f.unfinishedRssHeldMiB = residentMiB();
+            f.unfinishedOpen = servers().appServer.openConnectionCount();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        f.unfinishedRssAfterMiB = residentMiB();
+    }
 }
 
 void HeldUnderTheDescriptorLimit(benchmark::State& state) {
@@ -376,36 +500,20 @@ void HeldUnderTheDescriptorLimit(benchmark::State& state) {
         Figures& f = gFigures;
         f.heldFdsBefore = pf::openDescriptorCount();
         f.heldThreadsBefore = pf::threadCount();
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        rlimit own{};
-        ::getrlimit(RLIMIT_NOFILE, &own);
-        rlimit lowered = own;
-        lowered.rlim_cur = 1024;
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-        const pid_t child = holdConnections(
-            mediaPort, appPort, kHeld, ready[1], release[0],
-            std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
-            pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})"));
-        char byte = 0;
-        [[maybe_unused]] ssize_t n = ::read(ready[0], &byte, 1);
-        // Held: the server's descriptors and processor time for two seconds.
-        const double cpu = cpuSeconds();
-        const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(2)) {
-            f.heldPeakFds = std::max(f.heldPeakFds, pf::openDescriptorCount());
-            f.heldMedia = std::max(f.heldMedia, servers().mediaServer.openConnectionCount());
-            f.heldApp = std::max(f.heldApp, servers().appServer.openConnectionCount());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        f.heldCpuPercent = (cpuSeconds() - cpu) / 2 * 100;
-        n = ::write(release[1], &byte, 1);
-        ::waitpid(child, nullptr, 0);
-        for (int fd : {ready[0], ready[1], release[0], release[1]}) {
-            ::close(fd);
+        {
+            Holding holding(1024);
+            holding.start(holdConnections(mediaPort, appPort, kHeld, kHeld, holding.ready[1], holding.release[0],
+                                          kPictureRequest, kAppRequest));
+            // Held: the server's descriptors and processor time for two seconds.
+            const double cpu = cpuSeconds();
+            const auto start = Clock::now();
+            while (Clock::now() - start < std::chrono::seconds(2)) {
+                f.heldPeakFds = std::max(f.heldPeakFds, pf::openDescriptorCount());
+                f.heldMedia = std::max(f.heldMedia, servers().mediaServer.openConnectionCount());
+                f.heldApp = std::max(f.heldApp, servers().appServer.openConnectionCount());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            f.heldCpuPercent = (cpuSeconds() - cpu) / 2 * 100;
         }
         // Gone: a picture and an app request, then the descriptors and threads.
         f.heldPictureStatus = picture(mediaPort, &f.heldPictureMs);
@@ -416,7 +524,6 @@ void HeldUnderTheDescriptorLimit(benchmark::State& state) {
         f.heldBackSeconds = backTo(f.heldFdsBefore, f.heldThreadsBefore);
         f.heldFdsAfter = pf::openDescriptorCount();
         f.heldThreadsAfter = pf::threadCount();
-        ::setrlimit(RLIMIT_NOFILE, &own);
     }
 }
 
@@ -525,6 +632,19 @@ BENCHMARK(HeldUnderTheDescriptorLimit)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(AnsweredBesideHolders)
+    ->Name("demo_server/answered_beside_1000_holders_each_under_1024_descriptors")
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("slow")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(MemoryWithUnfinishedFrames)
+    ->Name("demo_server/memory_with_1000_unfinished_frames")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(HugeUploadBesidePictures)
     ->Name("demo_server/300MB_upload_beside_pictures")
     ->Iterations(1)
@@ -565,6 +685,17 @@ int main(int argc, char** argv) {
                 f.heldMedia, f.heldApp, f.heldPeakFds, f.heldCpuPercent, f.heldPictureStatus, f.heldPictureMs,
                 f.heldAppMs, f.heldFdsBefore, f.heldFdsAfter, f.heldThreadsBefore, f.heldThreadsAfter,
                 f.heldBackSeconds);
+    for (const auto& [name, b] : {std::pair<const char*, const BesideHolders&>{"that send nothing", gBesideIdle},
+                                  {"that send a request one byte every 5 s", gBesideSlow}}) {
+        std::printf("Beside 1,000 holders on each server %s, under a soft limit of 1,024 descriptors: %d of %d "
+                    "pictures answered, the slowest in %.1f ms; %d of %d app requests, the slowest in %.1f ms; %d media "
+                    "and %d app connections open, %d descriptors\n",
+                    name, b.picturesAnswered, kProbes, b.pictureWorstMs, b.appAnswered, kProbes, b.appWorstMs,
+                    b.mediaOpen, b.appOpen, b.descriptors);
+    }
+    std::printf("Resident memory: %.1f MiB before, %.1f MiB while 1,000 connections each hold an unfinished frame of "
+                "255,000 bytes (%d of them still open), %.1f MiB after\n",
+                f.unfinishedRssBeforeMiB, f.unfinishedRssHeldMiB, f.unfinishedOpen, f.unfinishedRssAfterMiB);
     std::printf("A 300 MB upload: %d after %.1f ms; sent chunked: %s after %.0f MiB; meanwhile %d pictures, median "
                 "%.2f ms, worst %.2f ms, %d over 50 ms\n",
                 f.hugeStatus, f.hugeRefusedMs, f.chunkedStatus ? "answered" : "cut off", f.chunkedSentMiB,

@@ -6,7 +6,8 @@
 // free (the addresses an app stored in a former run stay valid) and writes the ports it took there. With --state
 // it keeps what people change in that file, and only one demo_server at a time runs on a state: the first holds a
 // lock on "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says
-// who holds it and exits with status 3. It serves as a small real server does: no frame or request is kept, frames
+// who holds it and exits with status 3, as does one whose lock cannot be made (a read-only folder: a state is served
+// only where its changes can be kept). It serves as a small real server does: no frame or request is kept, frames
 // and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped. With --log
 // its log goes to that file (made anew; the standard error goes there too), bounded in size and in lines of one
 // kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines left
@@ -76,7 +77,8 @@ int lockState(const std::string& stateFile) {
     const std::string path = stateFile + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        logLine("cannot open the lock " + path + ": " + std::strerror(errno));
+        logLine("cannot open the lock " + path + ": " + std::strerror(errno) +
+                " (a state is served only from a folder the server can write: its changes are kept there)");
         return -1;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -188,8 +190,10 @@ int main(int argc, char** argv) {
         logLine("cannot write " + infoFile);
         return 1;
     }
-    logLine("app server on 127.0.0.1:" + std::to_string(servers.appServer.port()) + ", media on " +
-            servers.mediaURL() + "; Info keys in " + infoFile);
+    // Kept past the log's trim, as the state's lines at start are.
+    log.write("app server on 127.0.0.1:" + std::to_string(servers.appServer.port()) + ", media on " +
+                  servers.mediaURL() + "; Info keys in " + infoFile,
+              true);
 
     // Asleep until a signal: a stop, or a count of left-out log lines that came due (its time is waited for).
     for (;;) {

@@ -6,6 +6,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "demo/fixture/DemoServers.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/ProcessResources.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
@@ -31,24 +34,17 @@ std::string pictureBytes() {
     return pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + kPicture).value_or("");
 }
 
-// The servers serving as demo_server runs them, their log kept.
-struct MediaServer : ::testing::Test {
-    pf::TempHome home;
-    std::unique_ptr<demo::DemoServers> servers;
+// The lines a server logged.
+struct LogLines {
     std::mutex mutex;
     std::vector<std::string> lines;
 
-    void SetUp() override { launch(); }
-    void launch(const std::string& statePath = {}) {
-        servers.reset();
-        servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, statePath);
-        ASSERT_EQ(servers->loadError(), "");
-        servers->serveBounded([this](const std::string& line) {
+    std::function<void(const std::string&)> keep() {
+        return [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
-        });
+        };
     }
-    int port() const { return servers->mediaServer.port(); }
     int linesWith(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -61,6 +57,21 @@ struct MediaServer : ::testing::Test {
         for (const auto& line : lines) all += line + "\n";
         return all;
     }
+};
+
+// The servers serving as demo_server runs them, their log kept.
+struct MediaServer : ::testing::Test, LogLines {
+    pf::TempHome home;
+    std::unique_ptr<demo::DemoServers> servers;
+
+    void SetUp() override { launch(); }
+    void launch(const std::string& statePath = {}) {
+        servers.reset();
+        servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, statePath);
+        ASSERT_EQ(servers->loadError(), "");
+        servers->serveBounded(keep());
+    }
+    int port() const { return servers->mediaServer.port(); }
     // A PUT of the bytes; the reply's status.
     int put(const std::string& path, const std::string& bytes) {
         HttpClient client(port());
@@ -145,23 +156,59 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
         << " rests";
     EXPECT_EQ(waiting.read().body, pictureBytes());
     EXPECT_EQ(served.get(kPicture).status, 200);
-    EXPECT_EQ(linesWith("cannot open " + kPicture), 1) << log();
+    EXPECT_EQ(linesWith("a media file cannot be opened: " + kPicture), 1) << log();
     EXPECT_EQ(linesWith("unanswered request"), 0) << log();
     EXPECT_LE(linesWith("accept"), 2) << log();
 }
 
-// Past its bound a new connection waits until one closes; an idle one is closed after the idle time.
+// A server of its own answering "hi", a PUT's body taken and counted.
+struct SmallServer : LogLines {
+    demo::DemoHttpServer server;
+    std::atomic<int> heads{0};
+    std::atomic<std::uint64_t> bodyBytes{0};
+
+    explicit SmallServer(demo::DemoHttpServer::Options options) : server(options) {
+        struct Sink : demo::DemoHttpServer::Body {
+            std::atomic<std::uint64_t>& count;
+            explicit Sink(std::atomic<std::uint64_t>& c) : count(c) {}
+            bool take(std::string_view piece) override {
+                count += piece.size();
+                return true;
+            }
+            demo::DemoHttpServer::Response finish() override { return demo::DemoHttpServer::Response::text(200, "kept"); }
+        };
+        EXPECT_TRUE(server.start(
+            [this](const demo::DemoHttpServer::Head& head) {
+                ++heads;
+                if (head.method == "PUT") {
+                    return demo::DemoHttpServer::Reply{{}, std::make_unique<Sink>(bodyBytes)};
+                }
+                return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
+            },
+            keep()));
+    }
+    // A client the server has taken in (so its time starts now).
+    std::unique_ptr<HttpClient> accepted() {
+        const int open = server.openConnectionCount();
+        auto client = std::make_unique<HttpClient>(server.port());
+        EXPECT_TRUE(pf::waitInRealTime([&] { return server.openConnectionCount() > open; }));
+        return client;
+    }
+    static std::string put(std::size_t length) {
+        return "PUT /u HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    }
+};
+
+// Past its bound a new connection waits while every open one has a request under way, until one is closed (here
+// after the idle time).
 TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
-    demo::DemoHttpServer server({0, 2, 1, 1});
-    ASSERT_TRUE(server.start(
-        [](const demo::DemoHttpServer::Head&) {
-            return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, "hi"), nullptr};
-        },
-        nullptr));
+    SmallServer small({0, 2, 1, 1});
+    demo::DemoHttpServer& server = small.server;
     HttpClient first(server.port());
     HttpClient second(server.port());
-    ASSERT_EQ(first.get("/").body, "hi");
-    ASSERT_EQ(second.get("/").body, "hi");
+    ASSERT_TRUE(first.send(SmallServer::put(100) + "0123456789"));
+    ASSERT_TRUE(second.send(SmallServer::put(100) + "0123456789"));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.heads == 2; }));
     HttpClient third(server.port());
     ASSERT_TRUE(third.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     // The listener finds the third connection waiting while two are open and leaves it in the queue.
@@ -179,6 +226,97 @@ TEST(DemoHttpServer, PastTheBoundANewConnectionWaitsUntilAnIdleOneIsClosed) {
     EXPECT_TRUE(first.ended());
     EXPECT_TRUE(second.ended());
     EXPECT_EQ(third.read().body, "hi");
+}
+
+// Nobody holds the server shut: a head must be whole in time and a body come at its pace (however the bytes trickle
+// in), on the shared clock (a virtual one here, moved by the test); each kind of closing is said once.
+TEST(DemoHttpServer, AHeadNotWholeInTimeOrABodyComingTooSlowlyClosesItsConnection) {
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    auto clock = pf::FakeClock::install();
+    demo::DemoHttpServer::Options options{0, 8, 300, 1};
+    options.headSeconds = 10;
+    options.bodySeconds = 10;
+    options.bodyBytesPerSecond = 1000;
+    SmallServer small(options);
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    auto silent = small.accepted();
+    auto trickling = small.accepted();
+    auto slowBody = small.accepted();
+    auto steady = small.accepted();
+    auto timely = small.accepted();
+    ASSERT_TRUE(slowBody->send(SmallServer::put(20000) + std::string(500, 'b')));
+    ASSERT_TRUE(steady->send(SmallServer::put(15000)));
+    const auto pass = [&](double seconds) {
+        clock->advance(seconds);
+        small.server.lookAtTheClock();
+    };
+    std::uint64_t sent = 500;
+    for (std::size_t second = 0; second < 9; ++second) {
+        ASSERT_TRUE(trickling->send(head.substr(second, 1)));
+        ASSERT_TRUE(steady->send(std::string(1000, 's')));
+        sent += 1000;
+        ASSERT_TRUE(pf::waitInRealTime([&] { return small.bodyBytes == sent; }));
+        pass(1);
+    }
+    EXPECT_EQ(timely->get("/").body, "hi"); // whole after 9 s
+    pass(1);                                // 10 s: the heads' time is out
+    EXPECT_TRUE(silent->ended());
+    EXPECT_TRUE(trickling->ended());
+    ASSERT_TRUE(steady->send(std::string(1000, 's')));
+    sent += 1000;
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.bodyBytes == sent; }));
+    pass(1); // 11 s: 500 bytes gave the slow body half a second past its 10
+    EXPECT_TRUE(slowBody->ended());
+    ASSERT_TRUE(steady->send(std::string(5000, 's')));
+    EXPECT_EQ(steady->read().body, "kept");
+    EXPECT_EQ(timely->get("/").body, "hi");
+    EXPECT_EQ(small.linesWith("closed a connection that sent no whole request head in time (10 s after it opened, "
+                              "or 310 s after an answer): 1 so far"),
+              1);
+    EXPECT_EQ(small.linesWith("closed a connection whose request body came too slowly (under 1000 bytes a second "
+                              "after 10 s): 1 so far"),
+              1);
+    EXPECT_EQ(small.linesWith(": closed "), 2) << small.log();
+}
+
+// Past the bound, the connection that has waited longest without a request makes room for a new one at once; one
+// with a request under way is left alone.
+TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakesRoom) {
+    struct RestoreClock {
+        ~RestoreClock() { pf::Clock::setShared(nullptr); }
+    } restore;
+    auto clock = pf::FakeClock::install();
+    SmallServer small({0, 3, 300, 4});
+    auto upload = small.accepted();
+    ASSERT_TRUE(upload->send(SmallServer::put(20) + "0123456789"));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return small.heads == 1; }));
+    clock->advance(1);
+    auto longest = small.accepted();
+    clock->advance(1);
+    auto later = small.accepted();
+    ASSERT_TRUE(later->send("GET / HT"));
+    clock->advance(1);
+    HttpClient picture(small.server.port());
+    EXPECT_EQ(picture.get("/").body, "hi");
+    EXPECT_TRUE(longest->ended());
+    EXPECT_EQ(small.linesWith("closed the connection that waited longest without a request, making room past the "
+                              "bound of 3 connections: 1 so far"),
+              1);
+    ASSERT_TRUE(upload->send("0123456789"));
+    EXPECT_EQ(upload->read().body, "kept");
+    ASSERT_TRUE(later->send("TP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(later->read().body, "hi");
+
+    // Many waiting at once (more than are closed at a time): each makes room in turn, and the last is answered.
+    std::vector<std::unique_ptr<HttpClient>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<HttpClient>(small.server.port()));
+    }
+    HttpClient last(small.server.port());
+    EXPECT_EQ(last.get("/").body, "hi");
+    EXPECT_EQ(small.linesWith("making room"), 1);
 }
 
 // ---- uploads
@@ -207,7 +345,7 @@ TEST_F(MediaServer, UploadsGoUnderTheUploadPathOnlyAndNeverReplaceASeedMediumOrA
     EXPECT_EQ(get("/up/x.mp4"), "put");
     EXPECT_EQ(get("/k-ZnJhbWU9MA.jpg"), "form");
     EXPECT_EQ(get("/up/y.png"), "up");
-    EXPECT_EQ(linesWith("refused: uploads go under /up/"), 6) << log();
+    EXPECT_EQ(linesWith(": uploads go under /up/"), 6) << log();
 }
 
 TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherRequest) {
@@ -215,7 +353,7 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     HttpClient huge(port());
     huge.send("PUT /up/huge.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 300000000\r\n\r\n");
     EXPECT_EQ(huge.read().status, 413);
-    // A chunked body is cut off where it passes the bound.
+    // A chunked body past the bound: the rest is read and dropped, and the answer is 413.
     HttpClient chunked(port());
     chunked.send("PUT /up/chunked.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
     const std::string chunk = "100000\r\n" + std::string(0x100000, 'c') + "\r\n";
@@ -224,7 +362,7 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
         cut = ::send(chunked.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0;
     }
     chunked.send("0\r\n\r\n");
-    EXPECT_NE(chunked.read().status, 200);
+    EXPECT_EQ(chunked.read().status, 413);
     EXPECT_EQ(servers->uploaded("/up/chunked.mp4"), "");
 
     // Half of an upload sent: a picture is answered meanwhile; the whole upload is served again from its file.
@@ -237,8 +375,23 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     EXPECT_EQ(uploading.read().status, 200);
     EXPECT_EQ(get("/up/video.mp4"), video);
     EXPECT_EQ(pf::FileUtil::readFile(servers->uploadFolder() + "/upload-0.mp4"), video);
-    EXPECT_EQ(linesWith("the upload to /up/huge.mp4 refused: 300000000 bytes"), 1) << log();
-    EXPECT_EQ(linesWith("the upload to /up/chunked.mp4 refused: its body passed"), 1) << log();
+    EXPECT_EQ(linesWith("an upload refused: /up/huge.mp4 has 300000000 bytes"), 1) << log();
+    EXPECT_EQ(linesWith("an upload refused: the body to /up/chunked.mp4 passed"), 1) << log();
+}
+
+// An upload whose client goes before its body is whole is said in a line of its own, naming its path, and leaves
+// nothing behind.
+TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
+    {
+        HttpClient client(port());
+        client.send("PUT /up/cut.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n0123456789");
+        // Its file under way: the upload has begun.
+        ASSERT_TRUE(pf::waitInRealTime([&] { return !std::filesystem::is_empty(servers->uploadFolder()); }));
+    }
+    EXPECT_TRUE(pf::waitInRealTime([&] { return linesWith("an upload cut off: /up/cut.mp4 after ") == 1; })) << log();
+    EXPECT_NE(log().find("its connection gone before the body was whole: nothing is kept"), std::string::npos) << log();
+    EXPECT_EQ(servers->uploaded("/up/cut.mp4"), "");
+    EXPECT_TRUE(pf::waitInRealTime([&] { return std::filesystem::is_empty(servers->uploadFolder()); }));
 }
 
 // An upload that cannot be kept leaves no name behind; a relaunch finds every upload in a file of its own.
@@ -251,7 +404,7 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     std::filesystem::rename(folder, folder + ".away");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "in the way"));
     EXPECT_EQ(put("/up/C.mp4", "c"), 500);
-    EXPECT_EQ(linesWith("the upload to /up/C.mp4 failed"), 1) << log();
+    EXPECT_EQ(linesWith("an upload failed: /up/C.mp4"), 1) << log();
     ASSERT_TRUE(pf::FileUtil::remove(folder));
     std::filesystem::rename(folder + ".away", folder);
     ASSERT_EQ(put("/up/B.mp4", "b"), 200);

@@ -555,3 +555,177 @@ TEST(DemoStateFile, ALinkOutOfItsFolderIsNotServed) {
     EXPECT_EQ(get(port, "/v/out.mp4"), "");
     EXPECT_EQ(get(port, "/v"), ""); // a folder is no file
 }
+
+// What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
+// removes them, and the copy, mended and put back, loads whole and serves every one of them.
+TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+    };
+    const Case cases[] = {
+        {"cut off before its last brace", [](std::string text) { return text.substr(0, text.rfind('}')); }},
+        {"a trailing comma", [](std::string text) { return text.insert(text.rfind('}'), ","); }},
+        {"another format version",
+         [](std::string text) { return text.replace(text.find(R"("format":1)"), 10, R"("format":7)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string clip = "the clip's bytes", cover = "the cover's bytes";
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
+            FrameClient client(servers.appServer.port());
+            auto published = client.ask(24, 1,
+                                        R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
+                                        R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
+            ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
+        }
+        const std::string whole = pf::FileUtil::readFile(path).value_or("");
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.damage(whole)));
+        std::string aside;
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            aside = servers.setAsidePath();
+            ASSERT_NE(aside, "");
+            EXPECT_TRUE(servers.publishedVideoIds().empty());
+            EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), "");
+        }
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+            // An upload of the seed's state meanwhile takes a name none of the copy's has.
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", "another clip").find("200"),
+                      std::string::npos);
+        }
+        // The copy, mended, put back in place of the seed's state.
+        ASSERT_TRUE(pf::FileUtil::move(aside, path));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, whole));
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_NE(log[0].find("named by no upload: removed"), std::string::npos) << log[0]; // the seed state's upload
+        EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), clip);
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), cover);
+    }
+}
+
+// An upload entry the loader leaves out (a path without its leading '/') keeps its file, and the line says so.
+TEST(DemoStateFile, AnUploadLeftOutAtLoadKeepsItsFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    { demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path); }
+    std::string text = pf::FileUtil::readFile(path).value_or("");
+    const std::string none = R"("uploads":[])";
+    ASSERT_NE(text.find(none), std::string::npos) << text;
+    text.replace(text.find(none), none.size(), R"("uploads":[{"path":"up/a.mp4","file":"upload-0.mp4"}])");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, text));
+    const std::string file = demo::DemoServers::stateFolder(path) + "/upload-0.mp4";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, "a clip"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const auto log = servers.stateLog();
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_NE(log[0].find("an upload (any file of the folder it names is kept) left out"), std::string::npos) << log[0];
+    EXPECT_EQ(pf::FileUtil::readFile(file), "a clip");
+}
+
+// Only the values that hold the demo's own media addresses follow the media server to another port: an upload whose
+// path holds the placeholder's text is served after the restart, and a comment holding the media address, or that
+// text, comes back as written.
+TEST(DemoStateFile, WhatAPersonWroteComesBackAsWrittenOnAnotherPort) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    auto first = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, path);
+    const std::string url = first->mediaURL();
+    const std::string comment = "link " + url + "1/x, " + url + "/up/y.mp4 and ${MEDIA}/z";
+    ASSERT_NE(upload(first->mediaServer.port(), "up/a${MEDIA}b.mp4", "a clip").find("200"), std::string::npos);
+    FrameClient client(first->appServer.port());
+    ASSERT_EQ(statusOf(client.ask(9, 1, R"({"videoId":505,"content":")" + comment + "\"}")), 0);
+    ASSERT_EQ(statusOf(client.ask(24, 2, R"({"title":")" + url + R"(/t","url":")" + url +
+                                            R"(/up/a${MEDIA}b.mp4","frame":1,"pic":")" + url + "/up/c.jpg\"}")),
+              0);
+    // Made while the first holds its port: on another one.
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    first.reset();
+    ASSERT_NE(again.mediaURL(), url);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    EXPECT_EQ(get(again.mediaServer.port(), "/up/a${MEDIA}b.mp4"), "a clip");
+    FrameClient next(again.appServer.port());
+    auto comments = responseOf(next.ask(7, 1, R"({"videoId":505,"currentPage":1})"))->arrayForKey("replyList");
+    ASSERT_TRUE(comments && comments->count() >= 1);
+    EXPECT_EQ(pf::as<pf::Dictionary>(comments->objectAtIndex(0))->textForKey("content"), comment);
+    auto own = responseOf(next.ask(6, 2, R"({"userId":7,"currentPage":1,"pageSize":18})"))->arrayForKey("videoList");
+    ASSERT_TRUE(own && own->count() >= 1);
+    auto video = pf::as<pf::Dictionary>(own->objectAtIndex(0));
+    EXPECT_EQ(video->textForKey("title"), url + "/t");
+    EXPECT_EQ(video->textForKey("url"), again.mediaURL() + "/up/a${MEDIA}b.mp4");
+    EXPECT_EQ(video->textForKey("videoPic"), again.mediaURL() + "/up/c.jpg");
+}
+
+// A hand-edited state is held to the rules its requests keep: each entry that breaks one is left out with its line,
+// the rest kept.
+TEST(DemoStateFile, AHandEditedStateIsHeldToTheRequestsRules) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        path, R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":[7,22,25],"liked":[99999,511],)"
+              R"("blocked":[7,22],"charmed":[424242,26],"deletedVideos":[511,703],"deletedNotices":[12345,801],)"
+              R"("comments":[{"videoId":505,"comments":[{"content":"x\udc00y"},{"content":"fine"}]}],)"
+              R"("account":{"petName":"bad\udc00name","signature":"kept"},"profileVideo":{},"published":[]}})"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const DemoState& state = *servers.state();
+    EXPECT_TRUE(state.follows(kEli));
+    EXPECT_FALSE(state.follows(7));
+    EXPECT_FALSE(state.follows(22));
+    EXPECT_TRUE(state.blocks(22));
+    EXPECT_FALSE(state.blocks(7));
+    EXPECT_TRUE(state.likes(kSunrise));
+    const std::string kept = state.snapshot();
+    for (const char* part : {R"("liked":[511])", R"("charmed":[26])", R"("deletedVideos":[703])",
+                             R"("deletedNotices":[801])", R"("signature":"kept")", R"("fine")"}) {
+        EXPECT_NE(kept.find(part), std::string::npos) << part << " in " << kept;
+    }
+    EXPECT_EQ(kept.find("petName"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("x\\ufffd"), std::string::npos) << kept;
+    // One line each: the account and a black-listed user followed, the account black-listed, an unknown video liked,
+    // an unknown user charmed, another's video deleted, an unknown notice, a comment and a name with a lone surrogate.
+    const auto log = servers.stateLog();
+    EXPECT_EQ(log.size(), 9u) << ::testing::PrintToString(log);
+    for (const std::string& line : log) {
+        EXPECT_NE(line.find("left out"), std::string::npos) << line;
+    }
+}
+
+// A file of a former run (no media address of its own: the address written as a placeholder wherever it stood, a
+// "$" of a person's text as an escape) loads as it was meant: the addresses on this run's port, the texts as written.
+TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(path) + "/upload-0.mp4", "a clip"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        path, R"({"format":1,"seedShift":0,"uploads":[{"path":"/up/clip.mp4","file":"upload-0.mp4"}],)"
+              R"("state":{"format":1,"followed":[25],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
+              R"("deletedNotices":[],"account":{},"profileVideo":{},"published":[{"videoId":601,"title":"Sea \u0024{MEDIA}",)"
+              R"("url":"${MEDIA}/up/clip.mp4","frame":1,"videoPic":"${MEDIA}/up/c.jpg"}],)"
+              R"("comments":[{"videoId":505,"comments":[{"content":"see ${MEDIA}/x and \u0024{MEDIA}"}]}]}})"));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    EXPECT_TRUE(servers.state()->follows(kEli));
+    EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), "a clip");
+    FrameClient client(servers.appServer.port());
+    auto own = responseOf(client.ask(6, 1, R"({"userId":7,"currentPage":1,"pageSize":18})"))->arrayForKey("videoList");
+    ASSERT_TRUE(own && own->count() >= 1);
+    auto video = pf::as<pf::Dictionary>(own->objectAtIndex(0));
+    EXPECT_EQ(video->textForKey("title"), "Sea ${MEDIA}");
+    EXPECT_EQ(video->textForKey("url"), servers.mediaURL() + "/up/clip.mp4");
+    auto comments = responseOf(client.ask(7, 2, R"({"videoId":505,"currentPage":1})"))->arrayForKey("replyList");
+    ASSERT_TRUE(comments && comments->count() >= 1);
+    EXPECT_EQ(pf::as<pf::Dictionary>(comments->objectAtIndex(0))->textForKey("content"),
+              "see " + servers.mediaURL() + "/x and ${MEDIA}");
+}

@@ -36,6 +36,26 @@ std::size_t countWith(const std::vector<std::string>& lines, const std::string& 
     return count;
 }
 
+// A log bounded at 2000 bytes: the lines written always, then 500 lines of requests, each write leaving the file
+// under the bound; the lines the file holds then.
+std::vector<std::string> linesAfterTrims(const std::string& path, const std::vector<std::string>& always = {}) {
+    demo::ServerLogLimits limits;
+    limits.perKind = 1000000;
+    limits.maxBytes = 2000;
+    {
+        demo::ServerLog log(path, limits);
+        for (const auto& line : always) {
+            log.write(line, true);
+        }
+        for (int i = 0; i < 500; ++i) {
+            log.write("request " + std::to_string(i) + " unanswered " + std::string(i % 37, 'x'));
+            EXPECT_LE(pf::FileUtil::readFile(path).value_or("").size(), limits.maxBytes) << i;
+        }
+        EXPECT_GT(log.bytesRemoved(), 10000u);
+    }
+    return linesOf(path);
+}
+
 } // namespace
 
 TEST(ServerLog, LinesOfOneKindAreLimitedPerMinuteAndTheRestCountedWhenItEnds) {
@@ -82,18 +102,7 @@ TEST(ServerLog, LinesOfOneKindAreLimitedPerMinuteAndTheRestCountedWhenItEnds) {
 TEST(ServerLog, TheFileStaysUnderItsBoundTheOlderHalfGoingAtAWholeLine) {
     pf::TempHome home;
     const std::string path = home.file("demo_server.log");
-    demo::ServerLogLimits limits;
-    limits.perKind = 1000000;
-    limits.maxBytes = 2000;
-    {
-        demo::ServerLog log(path, limits);
-        for (int i = 0; i < 500; ++i) {
-            log.write("request " + std::to_string(i) + " unanswered " + std::string(i % 37, 'x'));
-            ASSERT_LE(pf::FileUtil::readFile(path).value_or("").size(), limits.maxBytes) << i;
-        }
-        EXPECT_GT(log.bytesRemoved(), 10000u);
-    }
-    const auto lines = linesOf(path);
+    const auto lines = linesAfterTrims(path);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("demo_server: the log passed 2000 bytes: its older ", 0), 0u) << lines[0];
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -101,4 +110,25 @@ TEST(ServerLog, TheFileStaysUnderItsBoundTheOlderHalfGoingAtAWholeLine) {
     }
     EXPECT_EQ(lines.back(), "demo_server: request 499 unanswered " + std::string(499 % 37, 'x'));
     EXPECT_GT(lines.size(), 20u) << "the newer half is kept, not emptied";
+}
+
+// The lines of the start, written always (a state file set aside, a file removed, the start itself), outlive every
+// trim: they follow the line that says what went, in order, and the file stays under its bound.
+TEST(ServerLog, TheLinesOfTheStartAreKeptPastEveryTrim) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_server.log");
+    const std::vector<std::string> start = {
+        "the state file /s.json could not be read (it holds no JSON object); set aside as /s.json.unreadable-1",
+        "the state file /s.json: the file upload-7.mp4 in /s.uploads is named by no upload: removed",
+        "app server on 127.0.0.1:1, media on http://127.0.0.1:2; Info keys in /info",
+    };
+    const auto lines = linesAfterTrims(path, start);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[0].rfind("demo_server: the log passed 2000 bytes: its older ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("but for the 3 lines on the start that follow"), std::string::npos) << lines[0];
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        EXPECT_EQ(lines[i + 1], "demo_server: " + start[i]);
+    }
+    EXPECT_EQ(lines[start.size() + 1].rfind("demo_server: request ", 0), 0u) << lines[start.size() + 1];
+    EXPECT_EQ(lines.back(), "demo_server: request 499 unanswered " + std::string(499 % 37, 'x'));
 }

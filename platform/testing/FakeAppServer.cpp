@@ -14,8 +14,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <linux/sockios.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -121,6 +124,15 @@ bool readUint32(const Id& value, std::uint32_t& out) {
     return true;
 }
 
+// The bytes a string holds beyond what an empty one does.
+std::size_t heldBytes(const std::string& bytes) { return bytes.capacity() - std::string().capacity(); }
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g s", value);
+    return text;
+}
+
 std::optional<std::string> compact(const Id& value) {
     return PlatformJson::stringWithJSONObject(value, PlatformJson::kWritingFragmentsAllowed |
                                                          PlatformJson::kWritingWithoutEscapingSlashes);
@@ -186,7 +198,7 @@ bool FakeAppServer::openListener() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(mPort);
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 16) != 0)
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 128) != 0)
         return false;
     socklen_t length = sizeof address;
     ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
@@ -221,6 +233,7 @@ void FakeAppServer::serve() {
         std::vector<pollfd> fds;
         std::vector<int> backlog;
         long long pausedFor = -1;
+        long long deadlineIn = -1;
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopping) return;
@@ -234,7 +247,19 @@ void FakeAppServer::serve() {
                 mAcceptPausedUntil.reset();
                 ++mListenerCounts.rests;
             }
-            if (mListener && pausedFor <= 0) fds.push_back({mListener.get(), POLLIN, 0});
+            // Bounded, the frames past their deadline go; at the bound with no connection idle, new ones wait queued.
+            bool full = false;
+            // The clock is read only while a frame is under way: an idle server, or one out of descriptors, makes
+            // no call it does not need.
+            if (mBounds && std::any_of(mConnections.begin(), mConnections.end(),
+                                       [](const auto& entry) { return unfinishedLocked(entry.second); })) {
+                const auto clock = Clock::shared();
+                const double now = clock->monotonicNow();
+                if (auto next = closeLateLocked(now); next && !clock->isVirtual())
+                    deadlineIn = std::max(1LL, static_cast<long long>(std::ceil((*next - now) * 1000)));
+            }
+            if (mBounds) full = mConnections.size() >= connectionBoundLocked() && roomMakerLocked() < 0;
+            if (mListener && pausedFor <= 0 && !full) fds.push_back({mListener.get(), POLLIN, 0});
             for (int fd : mOrder) {
                 const bool unsent = !mConnections.at(fd).output.empty();
                 const bool waiting = mBacklog.count(fd) != 0; // has frames to take before it is read again
@@ -242,8 +267,10 @@ void FakeAppServer::serve() {
             }
             backlog.assign(mBacklog.begin(), mBacklog.end());
         }
-        const int timeout = !backlog.empty() ? 0 : pausedFor > 0 ? static_cast<int>(pausedFor + 1) : -1;
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+        logPending();
+        long long timeout = !backlog.empty() ? 0 : pausedFor > 0 ? pausedFor + 1 : -1;
+        if (deadlineIn >= 0 && (timeout < 0 || deadlineIn < timeout)) timeout = deadlineIn;
+        if (::poll(fds.data(), fds.size(), static_cast<int>(timeout)) < 0 && errno != EINTR) return;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             if (p.revents & POLLOUT) {
@@ -258,26 +285,35 @@ void FakeAppServer::serve() {
             }
             std::unique_lock<std::mutex> lock(mMutex);
             if (p.fd == mListener.get()) {
-                ++mListenerCounts.acceptAttempts;
-                const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (client < 0) {
-                    acceptFailedLocked(errno);
-                    continue;
+                // The connections queued are taken in a few at a time, so that a burst of them does not fill the
+                // listen queue (past it a client's connection waits a second to be tried again).
+                constexpr int kAcceptsPerTurn = 64;
+                for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+                    // Past the bound a connection makes room for one known to wait (the poll said so for the first
+                    // only); with none to close, the new one waits queued.
+                    if (mBounds && mConnections.size() >= connectionBoundLocked() && (taken > 0 || !makeRoomLocked()))
+                        break;
+                    ++mListenerCounts.acceptAttempts;
+                    const int client = ::accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (client < 0) {
+                        acceptFailedLocked(errno);
+                        break;
+                    }
+                    if (mAcceptFailing) {
+                        mAcceptFailing = false;
+                        if (mBounds) mPendingLines.push_back("accepting connections works again");
+                    }
+                    ++mAccepted;
+                    if (mCloseOnAccept) {
+                        ::close(client);
+                    } else {
+                        const int one = 1;
+                        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                        mConnections[client] = Connection{client, mAccepted, {}, {}, Clock::monotonicTime(), 0};
+                        mOrder.push_back(client);
+                    }
+                    mChanged.notify_all();
                 }
-                if (mAcceptFailing) {
-                    mAcceptFailing = false;
-                    if (mBounds) mPendingLines.push_back("accepting connections works again");
-                }
-                ++mAccepted;
-                if (mCloseOnAccept) {
-                    ::close(client);
-                } else {
-                    const int one = 1;
-                    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    mConnections[client] = Connection{client, mAccepted, {}, {}};
-                    mOrder.push_back(client);
-                }
-                mChanged.notify_all();
                 continue;
             }
             lock.unlock();
@@ -314,7 +350,12 @@ void FakeAppServer::handleReadable(int fd, bool read) {
             mChanged.notify_all();
             return;
         }
-        found->second.input.append(buffer, static_cast<std::size_t>(n));
+        Connection& connection = found->second;
+        if (connection.input.empty()) connection.frameStart = Clock::monotonicTime();
+        const std::size_t held = heldBytes(connection.input);
+        connection.input.append(buffer, static_cast<std::size_t>(n));
+        mUnfinishedBytes += heldBytes(connection.input) - held;
+        if (mBounds) boundUnfinishedLocked();
     }
     // Bounded serving takes one frame of a connection in each turn of the loop, so that one that sends many waits
     // for its own replies, not the others; it is read again once what it sent is answered.
@@ -347,7 +388,13 @@ void FakeAppServer::handleReadable(int fd, bool read) {
         frame.body = connection.input.substr(12, length - 12);
         frame.time = Clock::currentTime();
         frame.connection = connection.index;
+        const std::size_t held = heldBytes(connection.input);
         connection.input.erase(0, length);
+        // What a large frame took is given back once the bytes left are far fewer.
+        if (connection.input.capacity() > 65536 && connection.input.capacity() > 2 * connection.input.size())
+            connection.input.shrink_to_fit();
+        mUnfinishedBytes -= held - heldBytes(connection.input);
+        connection.lastWhole = connection.frameStart = Clock::monotonicTime();
         // The frame is recorded once its reply is sent or held: a test that has seen the frame can release what
         // it holds without missing that reply.
         auto record = [&] {
@@ -513,6 +560,7 @@ void FakeAppServer::sendAll(int fd, const std::string& bytes) {
 void FakeAppServer::closeConnectionLocked(int fd) {
     auto it = mConnections.find(fd);
     if (it == mConnections.end()) return;
+    mUnfinishedBytes -= heldBytes(it->second.input);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     mConnections.erase(it);
@@ -520,6 +568,104 @@ void FakeAppServer::closeConnectionLocked(int fd) {
     std::erase(mOrder, fd);
     std::erase_if(mHeld, [fd](const Held& held) { return held.fd == fd; });
 }
+
+bool FakeAppServer::unfinishedLocked(const Connection& connection) {
+    const std::string& input = connection.input;
+    return !input.empty() && (input.size() < 12 || input.size() < readLe32(input, 0));
+}
+
+std::size_t FakeAppServer::connectionBoundLocked() const {
+    // However few descriptors there are, a few connections are served.
+    constexpr std::size_t kFewest = 8;
+    std::size_t bound = mBounds->connections;
+    rlimit files{};
+    if (mBounds->reservedDescriptors > 0 && ::getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+        files.rlim_cur != RLIM_INFINITY) {
+        const auto limit = static_cast<std::size_t>(files.rlim_cur);
+        bound = std::min(bound, limit > mBounds->reservedDescriptors + kFewest ? limit - mBounds->reservedDescriptors
+                                                                                : kFewest);
+    }
+    return bound;
+}
+
+std::size_t FakeAppServer::connectionBound() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mBounds ? connectionBoundLocked() : 0;
+}
+
+std::optional<double> FakeAppServer::closeLateLocked(double now) {
+    std::optional<double> next;
+    std::vector<int> late;
+    for (const auto& [fd, connection] : mConnections) {
+        if (!unfinishedLocked(connection)) continue;
+        const double due = connection.frameStart + mBounds->frameSeconds;
+        if (due <= now)
+            late.push_back(fd);
+        else if (!next || due < *next)
+            next = due;
+    }
+    for (int fd : late) {
+        const Connection& connection = mConnections.at(fd);
+        const std::string claimed =
+            connection.input.size() < 12 ? std::string("a header") : std::to_string(readLe32(connection.input, 0));
+        mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: no whole frame " +
+                                seconds(mBounds->frameSeconds) + " after its first byte (" +
+                                std::to_string(connection.input.size()) + " bytes of " + claimed + " came)");
+        closeConnectionLocked(fd);
+    }
+    if (!late.empty()) mChanged.notify_all();
+    return next;
+}
+
+int FakeAppServer::roomMakerLocked(bool* idle) const {
+    int idlest = -1, slowest = -1;
+    for (int fd : mOrder) {
+        const Connection& connection = mConnections.at(fd);
+        if (!connection.output.empty() || mBacklog.count(fd) ||
+            std::any_of(mHeld.begin(), mHeld.end(), [fd](const Held& held) { return held.fd == fd; }))
+            continue;
+        if (connection.input.empty()) {
+            if (idlest < 0 || connection.lastWhole < mConnections.at(idlest).lastWhole) idlest = fd;
+        } else if (unfinishedLocked(connection)) {
+            if (slowest < 0 || connection.frameStart < mConnections.at(slowest).frameStart) slowest = fd;
+        }
+    }
+    if (idle) *idle = idlest >= 0;
+    return idlest >= 0 ? idlest : slowest;
+}
+
+bool FakeAppServer::makeRoomLocked() {
+    bool idle = false;
+    const int fd = roomMakerLocked(&idle);
+    if (fd < 0) return false;
+    const Connection& connection = mConnections.at(fd);
+    const double held = Clock::monotonicTime() - (idle ? connection.lastWhole : connection.frameStart);
+    mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: " +
+                            (idle ? "idle the longest (" : "its frame under way began the longest ago (") +
+                            seconds(held) + ") when a new one came past the bound of " +
+                            std::to_string(connectionBoundLocked()) + " connections");
+    closeConnectionLocked(fd);
+    mChanged.notify_all();
+    return true;
+}
+
+void FakeAppServer::boundUnfinishedLocked() {
+    while (mUnfinishedBytes > mBounds->unfinishedBytes) {
+        int largest = -1;
+        for (const auto& [fd, connection] : mConnections)
+            if (largest < 0 || connection.input.capacity() > mConnections.at(largest).input.capacity()) largest = fd;
+        if (largest < 0) return;
+        const Connection& connection = mConnections.at(largest);
+        mPendingLines.push_back("connection " + std::to_string(connection.index) + " closed: it held " +
+                                std::to_string(connection.input.size()) +
+                                " bytes of frames under way when all connections' passed " +
+                                std::to_string(mBounds->unfinishedBytes));
+        closeConnectionLocked(largest);
+        mChanged.notify_all();
+    }
+}
+
+void FakeAppServer::lookAtTheClock() { wake(); }
 
 void FakeAppServer::setReply(std::uint32_t command, std::string body) {
     std::lock_guard<std::mutex> guard(mMutex);

@@ -89,16 +89,31 @@ public:
     // closed, with a log line, when a frame's header claims more than `frameLength` bytes or when the replies it
     // has not read pass `unsentBytes`. Every other connection keeps its answers. When accepting fails for want of
     // descriptors, new connections wait queued while the listener rests (a line says so once, another when accepting
-    // works again). `log` is called on the server's thread, without its lock.
+    // works again). Nobody can hold it shut: past `connections` open (fewer when the process's soft limit on
+    // descriptors leaves less than `reservedDescriptors` beside them) a new connection closes the one idle longest
+    // (no frame under way, no reply unsent), with none idle the one whose frame under way began longest ago, and
+    // with neither it waits queued; a frame not whole
+    // `frameSeconds` after its first byte closes its connection (on pf::Clock's monotonic scale); the unfinished
+    // frames of all connections together hold at most `unfinishedBytes`, past which the connection holding the most
+    // is closed. Each closing is one log line. `log` is called on the server's thread, without its lock.
     struct Bounds {
         std::size_t frameLength = 256 * 1024;
         std::size_t unsentBytes = 4 * 1024 * 1024;
+        std::size_t connections = 512;
+        std::size_t reservedDescriptors = 0;
+        double frameSeconds = 10;
+        std::size_t unfinishedBytes = 16 * 1024 * 1024;
     };
     using LogLine = std::function<void(const std::string& line)>;
     void serveBounded(Bounds bounds, LogLine log);
     // The bytes as one line of a log: control characters, backslashes and bytes past ASCII written as \xNN, cut after
     // `limit` bytes of the input with "..." and the whole length.
     static std::string printable(const std::string& bytes, std::size_t limit = 200);
+    // The server's thread looks at the clock now, as it does by itself when a deadline comes: with a virtual clock
+    // (which it never waits on) a test calls it after moving the clock.
+    void lookAtTheClock();
+    // The bound on open connections under serveBounded as it stands now (the descriptors' soft limit counted).
+    std::size_t connectionBound() const;
 
     // --- Pushes and raw bytes, to the newest open connection; false when there is none.
     bool push(std::uint32_t command, std::uint32_t rid, const std::string& body);
@@ -144,6 +159,8 @@ private:
         int index = 0;
         std::string input;
         std::string output; // replies not yet sent (bounded serving)
+        double lastWhole = 0;  // monotonic: accepted, or its last whole frame taken
+        double frameStart = 0; // monotonic: the first byte of the frame under way came
     };
     struct SeedPush {
         std::uint32_t command = 0;
@@ -176,6 +193,19 @@ private:
     // Hands the lines noted under the lock to the log (called without the lock).
     void logPending();
     void closeConnectionLocked(int fd);
+    // Bounded serving: the connection holds part of a frame only (not one whole).
+    static bool unfinishedLocked(const Connection& connection);
+    std::size_t connectionBoundLocked() const;
+    // Closes, with a line each, the connections whose frame is past its deadline; the next deadline, if any.
+    std::optional<double> closeLateLocked(double now);
+    // The connection to close for a new one past the bound: the one idle longest (no frame under way, no reply
+    // unsent or held), else the one whose frame under way began longest ago; -1 when every one has replies to send
+    // or whole frames to take. *idle tells which.
+    int roomMakerLocked(bool* idle = nullptr) const;
+    // A new connection past the bound: closes the connection roomMakerLocked() names; false when there is none.
+    bool makeRoomLocked();
+    // Closes the connections holding the most while the unfinished frames together pass their bound.
+    void boundUnfinishedLocked();
     // An accept that failed: out of descriptors, the listener rests for kAcceptPause (logged once until accepting
     // works again).
     void acceptFailedLocked(int error);
@@ -209,6 +239,7 @@ private:
     LogLine mLog;
     std::vector<std::string> mPendingLines;
     std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
+    std::size_t mUnfinishedBytes = 0; // bounded serving: the input held by all connections (its capacity)
     std::optional<std::chrono::steady_clock::time_point> mAcceptPausedUntil; // real time: descriptors are real
     bool mAcceptFailing = false;
     ListenerCounts mListenerCounts;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
@@ -39,9 +40,9 @@ std::string read(const std::string& path) {
 // timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
 constexpr int kSafetyLimit = 120;
 
-// Real time all the waits of the program may take together, well under CTest's limit for it (600 s): a stall fails
+// Real time all the waits of the program may take together, well under CTest's limit for it (900 s): a stall fails
 // the test it is in with its own words, never through CTest's time-out.
-constexpr double kProgramBudget = 400;
+constexpr double kProgramBudget = 600;
 const auto gProgramEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProgramBudget);
 
 // What is left of the program's budget, at most `seconds`.
@@ -178,6 +179,45 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
     EXPECT_NE(appPort(dir + "/third.info"), 0) << read(dir + "/third.log");
 }
 
+// A state in a folder the server cannot write (read-only, or none at all) is not served: the server says so and exits
+// with status 3, writing no Info keys. The read-only folder is a read-only bind mount in a mount namespace of the
+// server's own, where the machine allows one.
+TEST_F(DemoServerProcess, AStateInAFolderItCannotWriteIsNotServed) {
+    ASSERT_TRUE(pf::FileUtil::createDirectories(dir + "/ro"));
+    const std::string readOnly = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; "
+                                 "exec \"$1\" \"$2\" --state \"$0/demo_state.json\"";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {"read-only", {"/usr/bin/unshare", "-m", "/bin/sh", "-c", readOnly, dir + "/ro", KM_DEMO_SERVER_PATH,
+                       dir + "/ro.info"}, "Read-only file system"},
+        {"missing", {KM_DEMO_SERVER_PATH, "--state", dir + "/none/demo_state.json", dir + "/missing.info"},
+         "No such file or directory"},
+    };
+    std::vector<std::string> ran;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir + "/" + c.name + ".log";
+        const pid_t pid = spawn(c.args, log);
+        ASSERT_GT(pid, 0);
+        started.push_back(pid);
+        const int status = waitExit(pid, kSafetyLimit);
+        if (status == 99 || (status != 3 && read(log).find("unshare") != std::string::npos)) {
+            continue; // no mount namespace here: the case cannot be made
+        }
+        EXPECT_EQ(status, 3) << read(log);
+        EXPECT_NE(read(log).find(std::string(c.why) +
+                                 " (a state is served only from a folder the server can write"),
+                  std::string::npos)
+            << read(log);
+        EXPECT_FALSE(pf::FileUtil::exists(c.args.back())) << "Info keys written";
+        ran.push_back(c.name);
+    }
+    EXPECT_NE(std::find(ran.begin(), ran.end(), std::string("missing")), ran.end());
+}
+
 // Started with a shell's soft limit on descriptors, the server raises it to the hard one.
 TEST_F(DemoServerProcess, RaisesItsSoftLimitOnDescriptorsToTheHardOne) {
     rlimit limit{};
@@ -256,6 +296,57 @@ TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEsca
     EXPECT_LT(text.find('\n', line) - line, 400u);
 }
 
+// Under a limit of 1,024 descriptors, connections that send nothing cannot take them all: beside 1,015 of them on
+// each server a picture and an app request are answered, and neither server runs out of descriptors.
+TEST_F(DemoServerProcess, IdleHoldersUnderATightDescriptorLimitHoldNeitherServerShut) {
+    constexpr int kHolders = 1015;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 2 * kHolders + 256) {
+        GTEST_SKIP() << "the test holds more connections than its hard limit on descriptors allows";
+    }
+    struct Raised {
+        rlimit own;
+        explicit Raised(rlimit limit) : own(limit) {
+            rlimit raised = own;
+            raised.rlim_cur = raised.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &raised);
+        }
+        ~Raised() { ::setrlimit(RLIMIT_NOFILE, &own); }
+    } raised(own);
+    const std::string log = dir + "/server.log";
+    const pid_t pid =
+        spawn({"/bin/sh", "-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", KM_DEMO_SERVER_PATH, dir + "/info"}, log);
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    const std::uint16_t appServer = appPort(dir + "/info");
+    ASSERT_NE(appServer, 0) << read(log);
+    const std::string mediaAt = ", media on http://127.0.0.1:";
+    ASSERT_TRUE(logHas(log, mediaAt));
+    const std::string first = read(log);
+    const auto media = static_cast<std::uint16_t>(std::atoi(first.c_str() + first.find(mediaAt) + mediaAt.size()));
+    std::vector<pf::UniqueFd> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(pf::connectLoopback(appServer));
+        holders.push_back(pf::connectLoopback(media));
+    }
+
+    pf::FrameClient app(appServer);
+    EXPECT_NE(app.ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr) << read(log);
+    pf::UniqueFd picture = pf::connectLoopback(media);
+    ASSERT_TRUE(pf::FileUtil::writeAll(picture.get(), "GET /a/avatar21.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                      "Connection: close\r\n\r\n"));
+    timeval limit = socketLimit();
+    ::setsockopt(picture.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char head[12] = {};
+    EXPECT_EQ(::recv(picture.get(), head, sizeof head, MSG_WAITALL), 12);
+    EXPECT_EQ(std::string(head, 12), "HTTP/1.1 200") << read(log);
+    const std::string text = read(log);
+    EXPECT_EQ(text.find("accepting connections fails"), std::string::npos) << text;
+    EXPECT_NE(text.find("idle the longest"), std::string::npos) << text;
+    EXPECT_NE(text.find("making room past the bound of 256 connections"), std::string::npos) << text;
+}
+
 // An idle server sleeps: once it has served, every thread of it waits without a time-out (the state a process with
 // no timer is in, and from which it cannot wake on its own).
 TEST_F(DemoServerProcess, AnIdleServerDoesNotWake) {
@@ -292,6 +383,33 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
         << text.substr(0, 2000);
     EXPECT_LT(text.size(), 4000u);
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
+}
+
+// A client's bytes never make a kind of log line: refused uploads to as many paths take the few lines of one kind,
+// the rest counted in one line when the server stops.
+TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
+    const std::string log = dir + "/demo_server.log";
+    const pid_t pid = start(dir + "/info", dir + "/out.log", false, log);
+    ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/out.log");
+    const std::string text = read(log);
+    const auto at = text.find("media on http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int media = std::atoi(text.c_str() + at + 26);
+    for (int i = 0; i < 30; ++i) {
+        const std::string reply = demotest::exchange(
+            media, "PUT /x" + std::to_string(i) + "/refused HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1\r\n\r\nx");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 403", 0), 0u) << reply;
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
+    const std::string all = read(log);
+    std::size_t refused = 0;
+    for (auto found = all.find("demo_server: an upload refused: /x"); found != std::string::npos;
+         found = all.find("demo_server: an upload refused: /x", found + 1)) {
+        ++refused;
+    }
+    EXPECT_EQ(refused, 5u) << all;
+    EXPECT_NE(all.find("demo_server: an upload refused: ... and 25 more like it"), std::string::npos) << all;
 }
 
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
@@ -423,11 +541,44 @@ TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z", "the only copy"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z-2", "another"));
     ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/home/Library"));
+    ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/demo_state.uploads"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.uploads/upload-0.mp4", "a copy's upload"));
     EXPECT_EQ(run({"--fresh"}), 0);
+    EXPECT_EQ(read(build + "/demo_state.uploads/upload-0.mp4"), "a copy's upload");
     EXPECT_FALSE(pf::FileUtil::exists(state));
     EXPECT_FALSE(pf::FileUtil::exists(build + "/home/Library"));
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z"), "the only copy");
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z-2"), "another");
     EXPECT_NE(read(output).find("--fresh keeps the 2 state file(s) set aside as unreadable"), std::string::npos)
         << read(output);
+}
+
+// A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running
+// server's files (its state, log, Info keys and ports) is touched; the app is not started.
+TEST_F(ScriptsRunWithApp, ALaunchOnAStateInUseLeavesTheRunningServersFilesAlone) {
+    script(build + "/app/main/app", "touch '" + dir + "/app-started'");
+    ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
+    const std::vector<std::string> files{build + "/demo_state.json", build + "/demo_server.log",
+                                         build + "/demo_server.info", build + "/demo_server.ports"};
+    const pid_t server = spawn({KM_DEMO_SERVER_PATH, files[2], "--ports", files[3], "--state", files[0], "--log",
+                                files[1]},
+                               dir + "/server.out");
+    ASSERT_GT(server, 0);
+    started.push_back(server);
+    ASSERT_TRUE(waitFor([&] { return read(files[1]).find("app server on") != std::string::npos; })) << read(files[1]);
+    std::vector<std::string> before;
+    for (const auto& file : files) {
+        before.push_back(read(file));
+        ASSERT_NE(before.back(), "") << file;
+    }
+    EXPECT_NE(run(), 0);
+    EXPECT_NE(read(output).find("is in use by another demo_server (process " + std::to_string(server) + ")"),
+              std::string::npos)
+        << read(output);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(read(files[i]), before[i]) << files[i];
+    }
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/app-started"));
+    ::kill(server, SIGTERM);
+    EXPECT_EQ(waitExit(server, kSafetyLimit), 0);
 }

@@ -7,17 +7,21 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessResources.h"
 #include "platform/testing/RealTimeWait.h"
 
@@ -132,6 +136,190 @@ TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaiting
     EXPECT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
     EXPECT_EQ(header[4], 5);
     EXPECT_TRUE(logged("accepting connections works again"));
+}
+
+} // namespace
+
+namespace {
+
+// Nobody can hold the server shut: the connections, the time a frame takes to come whole and the bytes of frames under
+// way are bounded, on the shared clock (a virtual one here, moved by the test).
+struct HeldShut : ::testing::Test {
+    std::shared_ptr<pf::FakeClock> clock = pf::FakeClock::install();
+    std::unique_ptr<pf::FakeAppServer> server = std::make_unique<pf::FakeAppServer>();
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    void serve(pf::FakeAppServer::Bounds bounds) {
+        server->setReply(5, R"({"ok":1})");
+        server->serveBounded(bounds, [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
+        });
+    }
+    ~HeldShut() override {
+        server.reset();
+        pf::Clock::setShared(nullptr);
+    }
+    std::string log() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        return all;
+    }
+    bool logged(const std::string& text) {
+        return server->waitFor([&] { return log().find(text) != std::string::npos; });
+    }
+    // A client the server has accepted.
+    std::unique_ptr<pf::FrameClient> accepted() {
+        const int before = server->acceptedCount();
+        auto client = std::make_unique<pf::FrameClient>(server->port());
+        EXPECT_TRUE(server->waitFor([&] { return server->acceptedCount() > before; }));
+        return client;
+    }
+    // Lets time pass and has the server look at it: the exchange after it starts once the server has looked.
+    void pass(double seconds, pf::FrameClient& probe) {
+        clock->advance(seconds);
+        server->lookAtTheClock();
+        EXPECT_NE(probe.ask(5, 9, "{}"), nullptr);
+    }
+};
+
+TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleTheSlowestFrame) {
+    pf::FakeAppServer::Bounds bounds;
+    bounds.connections = 3;
+    serve(bounds);
+    // A frame answered with the first bytes of the next behind it: the server has read them once the answer comes.
+    const auto underWay = [](pf::FrameClient& client) {
+        client.sendRaw(pf::FakeAppServer::frame(5, 1, "{}") + pf::FakeAppServer::frame(5, 2, "{}").substr(0, 4));
+        EXPECT_EQ(client.next(), R"(5/1 {"ok":1})");
+    };
+    auto first = accepted();
+    clock->advance(1);
+    auto busy = accepted();
+    underWay(*busy); // a frame under way since 1 s: not idle
+    clock->advance(1);
+    auto second = accepted();
+    clock->advance(1);
+    EXPECT_NE(first->ask(5, 1, "{}"), nullptr); // idle again from now on, the least long
+
+    auto newcomer = std::make_unique<pf::FrameClient>(server->port());
+    EXPECT_NE(newcomer->ask(5, 2, "{}"), nullptr);
+    EXPECT_TRUE(logged("connection 3 closed: idle the longest (1 s) when a new one came past the bound of 3"))
+        << log();
+    EXPECT_EQ(second->next(), "");
+    EXPECT_EQ(server->openConnectionCount(), 3);
+
+    // None idle: the frame under way the longest goes.
+    underWay(*first);
+    underWay(*newcomer);
+    clock->advance(1);
+    pf::FrameClient third(server->port());
+    EXPECT_NE(third.ask(5, 3, "{}"), nullptr);
+    EXPECT_TRUE(logged("connection 2 closed: its frame under way began the longest ago (3 s) when a new one came past "
+                       "the bound of 3"))
+        << log();
+    EXPECT_EQ(busy->next(), "");
+    first->sendRaw(pf::FakeAppServer::frame(5, 2, "{}").substr(4));
+    EXPECT_EQ(first->next(), R"(5/2 {"ok":1})");
+    EXPECT_EQ(server->acceptedCount(), 5);
+}
+
+// A frame must be whole within its time from its first byte, however the bytes trickle in; a frame that is whole in
+// time is answered, and the next frame's time starts with its own first byte.
+TEST_F(HeldShut, AFrameNotWholeWithinItsTimeClosesItsConnection) {
+    pf::FakeAppServer::Bounds bounds;
+    bounds.frameSeconds = 10;
+    serve(bounds);
+    const std::string frame = pf::FakeAppServer::frame(5, 1, R"({"pad":"0123456789"})");
+    struct Case {
+        const char* name;
+        bool trickle; // a byte each second, else the first five bytes only
+    };
+    for (const Case& c : {Case{"a header begun", false}, Case{"a byte each second", true}}) {
+        SCOPED_TRACE(c.name);
+        auto slow = accepted();
+        auto timely = accepted();
+        // Accepted last, so the server reads what the others sent before it answers the probe.
+        auto probe = accepted();
+        slow->sendRaw(frame.substr(0, c.trickle ? 1 : 5));
+        timely->sendRaw(frame.substr(0, 5));
+        EXPECT_NE(probe->ask(5, 9, "{}"), nullptr);
+        for (std::size_t second = 1; second < 10; ++second) {
+            if (c.trickle) slow->sendRaw(frame.substr(second, 1));
+            pass(1, *probe);
+        }
+        timely->sendRaw(frame.substr(5));
+        EXPECT_EQ(timely->next(), R"(5/1 {"ok":1})");
+        timely->sendRaw(frame.substr(0, 5));
+        EXPECT_NE(probe->ask(5, 9, "{}"), nullptr);
+        pass(1, *probe);
+        EXPECT_EQ(slow->next(), "");
+        EXPECT_TRUE(logged("closed: no whole frame 10 s after its first byte")) << log();
+        pass(8, *probe);
+        timely->sendRaw(frame.substr(5));
+        EXPECT_EQ(timely->next(), R"(5/1 {"ok":1})");
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+    }
+}
+
+// Frames under way hold at most so many bytes over all connections: past it the connection holding the most goes.
+TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
+    pf::FakeAppServer::Bounds bounds;
+    bounds.unfinishedBytes = 1 << 20;
+    serve(bounds);
+    const std::string large = pf::FakeAppServer::frame(5, 1, std::string(250000, 'x'));
+    const auto sendAll = [](int fd, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    };
+    std::vector<pf::UniqueFd> holders;
+    for (int i = 0; i < 12; ++i) {
+        holders.push_back(pf::connectLoopback(server->port()));
+        timeval limit{30, 0}; // a safety limit only
+        ::setsockopt(holders.back().get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sendAll(holders.back().get(), large.substr(0, 200000));
+    }
+    EXPECT_TRUE(logged("bytes of frames under way when all connections' passed 1048576")) << log();
+    // Once the server has read all: 200,000 bytes take 262,144 in a connection's buffer, and four of them fill the
+    // bound.
+    EXPECT_TRUE(server->waitFor([&] { return server->openConnectionCount() <= 4; })) << log();
+    const int open = server->openConnectionCount();
+    int answered = 0;
+    for (auto& holder : holders) {
+        sendAll(holder.get(), large.substr(200000));
+        char header[12];
+        answered += ::recv(holder.get(), header, sizeof header, MSG_WAITALL) == 12 ? 1 : 0;
+    }
+    EXPECT_GE(answered, 1) << log();
+    EXPECT_EQ(answered, open) << log();
+}
+
+// The bound on connections leaves the descriptors named in reserve beside them.
+TEST(BoundedServingDescriptors, TheConnectionBoundLeavesTheReservedDescriptors) {
+    pf::FakeAppServer server;
+    pf::FakeAppServer::Bounds bounds;
+    bounds.connections = 512;
+    bounds.reservedDescriptors = 400;
+    server.serveBounded(bounds, nullptr);
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    struct Case {
+        rlim_t softLimit;
+        std::size_t bound;
+    };
+    for (const Case& c : {Case{4096, 512}, Case{1024, 512}, Case{800, 400}, Case{200, 8}}) {
+        if (c.softLimit > own.rlim_max) continue;
+        rlimit lowered = own;
+        lowered.rlim_cur = c.softLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        EXPECT_EQ(server.connectionBound(), c.bound) << c.softLimit;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &own);
 }
 
 } // namespace
