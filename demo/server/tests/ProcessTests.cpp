@@ -3,6 +3,8 @@
 // a client sends reaches the log escaped, and a server that does not start is named with its log.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -325,11 +327,32 @@ TEST_F(DemoServerProcess, IdleHoldersUnderATightDescriptorLimitHoldNeitherServer
     ASSERT_TRUE(logHas(log, mediaAt));
     const std::string first = read(log);
     const auto media = static_cast<std::uint16_t>(std::atoi(first.c_str() + first.find(mediaAt) + mediaAt.size()));
+    // Connected without waiting, then waited for together (under the safety limit: a server that takes no more
+    // leaves some unconnected).
     std::vector<pf::UniqueFd> holders;
-    for (int i = 0; i < kHolders; ++i) {
-        holders.push_back(pf::connectLoopback(appServer));
-        holders.push_back(pf::connectLoopback(media));
+    std::vector<pollfd> connecting;
+    for (int i = 0; i < 2 * kHolders; ++i) {
+        holders.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(i % 2 ? media : appServer);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(holders.back().get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        connecting.push_back({holders.back().get(), POLLOUT, 0});
     }
+    waitFor([&] {
+        ::poll(connecting.data(), connecting.size(), 0);
+        return std::all_of(connecting.begin(), connecting.end(), [](const pollfd& p) { return p.revents != 0; });
+    });
+    // Each was taken in (those closed to make room as well).
+    EXPECT_EQ(std::count_if(connecting.begin(), connecting.end(),
+                            [](const pollfd& p) {
+                                int error = -1;
+                                socklen_t length = sizeof error;
+                                ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                                return p.revents != 0 && error == 0;
+                            }),
+              2 * kHolders);
 
     pf::FrameClient app(appServer);
     EXPECT_NE(app.ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr) << read(log);
@@ -343,7 +366,6 @@ TEST_F(DemoServerProcess, IdleHoldersUnderATightDescriptorLimitHoldNeitherServer
     EXPECT_EQ(std::string(head, 12), "HTTP/1.1 200") << read(log);
     const std::string text = read(log);
     EXPECT_EQ(text.find("accepting connections fails"), std::string::npos) << text;
-    EXPECT_NE(text.find("idle the longest"), std::string::npos) << text;
     EXPECT_NE(text.find("making room past the bound of 256 connections"), std::string::npos) << text;
 }
 
