@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
@@ -31,6 +31,8 @@
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessSleep.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,25 +44,9 @@ std::string read(const std::string& path) {
 // timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
 constexpr int kSafetyLimit = 120;
 
-// Real time all the waits of the program may take together, well under CTest's limit for it (900 s): a stall fails
-// the test it is in with its own words, never through CTest's time-out.
-constexpr double kProgramBudget = 600;
-const auto gProgramEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProgramBudget);
-
-// What is left of the program's budget, at most `seconds`.
-double within(double seconds) {
-    const double left = std::chrono::duration<double>(gProgramEnd - std::chrono::steady_clock::now()).count();
-    return std::max(0.0, std::min(seconds, left));
-}
-
-// The same as a socket's time-out (never 0, which would be none).
-timeval socketLimit() {
-    return timeval{static_cast<time_t>(std::max(1.0, within(kSafetyLimit))), 0};
-}
-
 // Waits in real time for an outside process, looking again every 20 ms.
 bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(within(seconds));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;
@@ -70,16 +56,58 @@ bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLim
     return true;
 }
 
-// The process, its standard output and error going to `output`, the environment with `extraEnv` added; it ends with
-// the test (ChildProcess.h).
+// The process, its standard output and error going to `output`, the environment with `extraEnv` added.
 pid_t spawn(const std::vector<std::string>& args, const std::string& output,
             const std::vector<std::string>& extraEnv = {}) {
-    return demo_tests::startChild(args, extraEnv, output);
+    // A name given in extraEnv replaces the environment's (a program may read either of two entries).
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnv) {
+            replaced = replaced || nameOf(extra) == nameOf(entry);
+        }
+        if (!replaced) {
+            env.push_back(entry);
+        }
+    }
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    for (const auto& e : env) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 // The exit status (128 + the signal for one that ended it), or -1 while it still runs after `seconds`.
 int waitExit(pid_t pid, double seconds) {
-    return demo_tests::waitExit(pid, within(seconds));
+    int result = -1;
+    waitFor(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) != pid) {
+                return false;
+            }
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        seconds);
+    return result;
 }
 
 struct Folder : ::testing::Test {
@@ -92,9 +120,12 @@ struct Folder : ::testing::Test {
         dir = pattern;
     }
     void TearDown() override {
-        // Each process with what it started in turn (a script's children).
         for (pid_t pid : started) {
-            demo_tests::endGroup(pid);
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == 0) { // still running (a reaped one is no longer ours)
+                ::kill(pid, SIGKILL);
+                waitExit(pid, kSafetyLimit);
+            }
         }
         if (!HasFailure()) {
             pf::FileUtil::remove(dir);
@@ -146,7 +177,7 @@ struct DemoServerProcess : Folder {
 
 // Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
 bool endsConnection(int fd) {
-    timeval limit = socketLimit();
+    timeval limit{kSafetyLimit, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char buffer[65536];
     for (;;) {
@@ -247,7 +278,7 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     const std::uint16_t port = startPlain(log);
     ASSERT_NE(port, 0);
     pf::UniqueFd silent = pf::connectLoopback(port);
-    timeval limit = socketLimit(); // a server that stops reading must not hold the test
+    timeval limit{kSafetyLimit, 0}; // a server that stops reading must not hold the test
     ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;
@@ -359,7 +390,7 @@ TEST_F(DemoServerProcess, IdleHoldersUnderATightDescriptorLimitHoldNeitherServer
     pf::UniqueFd picture = pf::connectLoopback(media);
     ASSERT_TRUE(pf::FileUtil::writeAll(picture.get(), "GET /a/avatar21.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                                       "Connection: close\r\n\r\n"));
-    timeval limit = socketLimit();
+    timeval limit{kSafetyLimit, 0};
     ::setsockopt(picture.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char head[12] = {};
     EXPECT_EQ(::recv(picture.get(), head, sizeof head, MSG_WAITALL), 12);
@@ -459,9 +490,6 @@ struct ScriptsRun : Folder {
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
         const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
-        if (pid > 0) {
-            started.push_back(pid);
-        }
         return pid > 0 ? waitExit(pid, 120) : -1;
     }
 };

@@ -32,16 +32,20 @@ int onConnectionLost(Display*) {
     return 0;
 }
 
-// A connection of the test's own with its error handler for the length of one call; errors of the call are read
-// (XSync) before it ends.
+// The test's one connection, opened at its first X call and kept (a connection a call would let the busy X server
+// pile up closed connections it has yet to see go), with the error handler of the test for the length of each call;
+// the call's errors are read (XSync) before it ends.
 class Connection {
 public:
     explicit Connection(std::string* error) : mError(error) {
         mError->clear();
-        XSetIOErrorHandler(onConnectionLost);
         mPrevious = XSetErrorHandler(onError);
         gError = mError;
-        mDisplay = XOpenDisplay(nullptr);
+        static Display* display = [] {
+            XSetIOErrorHandler(onConnectionLost);
+            return XOpenDisplay(nullptr);
+        }();
+        mDisplay = display;
         if (!mDisplay) {
             *mError = "the display does not open";
         }
@@ -49,7 +53,6 @@ public:
     ~Connection() {
         if (mDisplay) {
             XSync(mDisplay, False);
-            XCloseDisplay(mDisplay);
         }
         gError = nullptr;
         XSetErrorHandler(mPrevious);

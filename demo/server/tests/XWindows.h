@@ -1,4 +1,4 @@
-// The test's own X calls, each on a connection of its own (Xlib apart from the test: its macros collide with
+// The test's own X calls, on one connection of the test's (Xlib apart from the test: its macros collide with
 // GoogleTest's names). An X error in them is a failure of the test said in words, never Xlib's default handler,
 // which ends the process.
 #pragma once
