@@ -6,7 +6,10 @@
 //   answers (logged, not kept), their connections closed;
 // - the processor time the idle server takes in the second that follows;
 // - the time of a change (a follow, then its cancel, each written to the state file before its reply) on a state
-//   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it).
+//   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it);
+// - on a state read from its file at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
+//   spread over 16 videos, every user followed and every video liked): the start's time and resident memory, the
+//   time of a like (then its cancel), and the time of another client's read sent while the like is under way.
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -120,20 +123,26 @@ bool readFully(int fd, std::string& into, std::size_t count) {
     return true;
 }
 
-// One request and its reply on the connection: the time it took, in milliseconds.
-double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})")) {
-    const auto start = Clock::now();
+// Reads one reply to its end; false when the connection closed first.
+bool readReply(int fd) {
     std::string reply;
-    if (!sendAll(fd, request) || !readFully(fd, reply, 12)) {
-        return -1;
+    if (!readFully(fd, reply, 12)) {
+        return false;
     }
     const std::uint32_t length = static_cast<unsigned char>(reply[0]) | static_cast<unsigned char>(reply[1]) << 8 |
                                  static_cast<unsigned char>(reply[2]) << 16 |
                                  static_cast<std::uint32_t>(static_cast<unsigned char>(reply[3])) << 24;
-    if (!readFully(fd, reply, length)) {
-        return -1;
-    }
+    return readFully(fd, reply, length);
+}
+
+double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One request and its reply on the connection: the time it took, in milliseconds.
+double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})")) {
+    const auto start = Clock::now();
+    return sendAll(fd, request) && readReply(fd) ? msSince(start) : -1;
 }
 
 std::pair<double, double> medianAndWorst(std::vector<double> times) {
@@ -275,6 +284,84 @@ void ChangeOnALargeState(benchmark::State& state) {
     benchRequire(pf::FileUtil::readFile(path).value_or("").size() > (std::size_t(megabytes) << 20) * 9 / 10,
                  "the state file kept its size");
     gChangeMs[megabytes] = medianAndWorst(times);
+}
+
+// A state file of about `megabytes` MB (just under the bound for 16) of one bulk, spread over 16 of the seed's videos:
+// comments of 3,900 characters (some outside ASCII, as people write), or of 40 (many more of them). Every user of the
+// seed is followed and every video liked: the state holds no more follows and likes than requests could make.
+enum Bulk { kLongComments, kShortComments };
+constexpr const char* kBulkNames[] = {"comments of 3,900 characters", "comments of 40 characters"};
+
+std::string stateOf(Bulk bulk, int megabytes) {
+    const std::size_t target = std::min<std::size_t>(std::size_t(megabytes) << 20,
+                                                     demo::DemoServers::kMaxStateFileBytes - (64u << 10));
+    const std::uint32_t videos[] = {501, 502, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 521, 522, 523};
+    const std::size_t length = bulk == kLongComments ? 3900 : 40;
+    std::string text;
+    for (int i = 0; text.size() < length - 30; ++i) {
+        text += i % 3 == 0 ? "Lovely roofs at dusk, " : i % 3 == 1 ? "caf\\u00e9 au lait \\u5c4b\\u9876 " : "and sea; ";
+    }
+    const std::string comment = R"({"content":")" + text + R"(","update_time":"2014-01-01 00:00:00","userId":7,)"
+                                R"("petName":"Demo","pic":"http://127.0.0.1:9/a/avatar7.jpg"})";
+    std::vector<std::string> lists(std::size(videos));
+    for (std::size_t size = 600, n = 0; size < target; ++n) {
+        std::string& list = lists[n % lists.size()];
+        list += (list.empty() ? "" : ",") + comment;
+        size += comment.size() + 1;
+    }
+    std::string comments;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        comments += std::string(i ? "," : "") + R"({"videoId":)" + std::to_string(videos[i]) + R"(,"comments":[)" +
+                    lists[i] + "]}";
+    }
+    demo::DemoServers::StateFile file;
+    file.shift = 0;
+    file.snapshot = R"({"format":1,"followed":[21,22,23,24,25,26,27,28,29,30],"liked":[)"
+                    R"(501,502,503,504,505,506,507,508,509,512,513,514,521,522,523,701,702,703],"blocked":[],)"
+                    R"("charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[)" +
+                    comments + R"(],"account":{},"profileVideo":{},"published":[]})";
+    return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+}
+
+struct LikeFigures {
+    double startSeconds = 0, residentMiB = 0;
+    std::pair<double, double> likeMs, readMs;
+};
+// By bulk and size in MB.
+std::map<std::pair<int, int>, LikeFigures> gLikes;
+
+void LikeOnAStateReadAtStart(benchmark::State& state) {
+    const auto bulk = static_cast<Bulk>(state.range(0));
+    const int megabytes = static_cast<int>(state.range(1));
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(bulk, megabytes)), "the state file");
+    LikeFigures& figures = gLikes[{bulk, megabytes}];
+    const auto start = Clock::now();
+    demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.residentMiB = residentMiB();
+    benchRequire(changed.stateLog().empty(), "the state file loads whole");
+    changed.serveBounded([](const std::string&) {});
+    pf::UniqueFd liker = pf::connectLoopback(changed.appServer.port());
+    pf::UniqueFd reader = pf::connectLoopback(changed.appServer.port());
+    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
+    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
+    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    std::vector<double> likes, reads;
+    for (auto _ : state) {
+        // The like goes first; the read follows at once on the other connection and waits behind it.
+        const auto likeSent = Clock::now();
+        benchRequire(sendAll(liker.get(), likes.size() % 2 ? cancel : like), "the like sent");
+        const auto readSent = Clock::now();
+        benchRequire(sendAll(reader.get(), read), "the read sent");
+        benchRequire(readReply(liker.get()), "the like answered");
+        likes.push_back(msSince(likeSent));
+        benchRequire(readReply(reader.get()), "the read answered");
+        reads.push_back(msSince(readSent));
+    }
+    figures.likeMs = medianAndWorst(likes);
+    figures.readMs = medianAndWorst(reads);
 }
 
 // ---- the media server
@@ -610,6 +697,12 @@ BENCHMARK(ChangeOnALargeState)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(LikeOnAStateReadAtStart)
+    ->Name("demo_server/like_on_a_state_read_at_start/bulk/MB")
+    ->ArgsProduct({{kLongComments, kShortComments}, {1, 4, 16}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ReplyAlone)->Name("demo_server/reply_alone")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReplyBesideSilentReaders)
     ->Name("demo_server/reply_beside_silent_readers")
@@ -674,6 +767,12 @@ int main(int argc, char** argv) {
     for (const auto& [megabytes, ms] : gChangeMs) {
         std::printf("A change on a state file of %d MB, written before its reply: median %.1f ms, worst %.1f ms\n",
                     megabytes, ms.first, ms.second);
+    }
+    for (const auto& [key, like] : gLikes) {
+        std::printf("A state of %d MB read at start (%s): start %.2f s, resident %.0f MiB; a like median %.1f ms, "
+                    "worst %.1f ms; another client's read meanwhile median %.1f ms, worst %.1f ms\n",
+                    key.second, kBulkNames[key.first], like.startSeconds, like.residentMiB, like.likeMs.first,
+                    like.likeMs.second, like.readMs.first, like.readMs.second);
     }
     std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
                 "threads %d -> %d\n",

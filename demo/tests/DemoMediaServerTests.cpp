@@ -457,6 +457,7 @@ TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOn
     EXPECT_EQ(get("/up/A.mp4"), "kept");
     ASSERT_EQ(put("/up/N.mp4", "new"), 200);
     EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-8.mp4"), "new");
+    ASSERT_TRUE(servers->saveState());
     EXPECT_NE(pf::FileUtil::readFile(state).value_or("").find(R"("nextUpload":9)"), std::string::npos);
 }
 

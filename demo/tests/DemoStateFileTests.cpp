@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -484,39 +487,56 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
     EXPECT_NE(portless(servers).find("Lovely roofs"), std::string::npos);
 }
 
+// Runs `work` in a child process, which writes a byte to the descriptor it is given after each step it ends; kills
+// it (SIGKILL) once `steps` bytes came. The steps it told of, those that came after the last one awaited included.
+int stepsBeforeAKill(const std::function<void(int tell)>& work, int steps) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        work(ready[1]);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    int told = 0;
+    char byte = 0;
+    while (told < steps && ::read(ready[0], &byte, 1) == 1) {
+        ++told;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    while (::read(ready[0], &byte, 1) == 1) {
+        ++told;
+    }
+    ::close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_GE(told, steps);
+    return told;
+}
+
 // A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
 TEST(DemoStateFile, AWriterKilledDuringItsSavesLeavesAWholeState) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            // A follow of Eli in the state, or none, then nothing but saves, telling the parent every few.
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            FrameClient client(servers.appServer.port());
-            client.ask(round % 2 ? 12 : 13, 1, R"({"friendId":25})");
-            for (int saves = 1;; ++saves) {
-                servers.saveState();
-                if (saves % 4 == 0 && ::write(ready[1], "x", 1) != 1) {
-                    ::_exit(1);
+        stepsBeforeAKill(
+            [&](int tell) {
+                // A follow of Eli in the state, or none, then nothing but saves, telling the parent every few.
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                client.ask(round % 2 ? 12 : 13, 1, R"({"friendId":25})");
+                for (int saves = 1;; ++saves) {
+                    servers.saveState();
+                    if (saves % 4 == 0 && ::write(tell, "x", 1) != 1) {
+                        return;
+                    }
                 }
-            }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        for (int told = 0; told < 3 + round; ++told) {
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(ready[0]);
-        EXPECT_TRUE(WIFSIGNALED(status));
+            },
+            3 + round);
 
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         EXPECT_TRUE(servers.stateLog().empty());
@@ -554,6 +574,306 @@ TEST(DemoStateFile, ALinkOutOfItsFolderIsNotServed) {
     EXPECT_EQ(get(port, "/v/alias.mp4"), "a seed clip"); // a link that stays inside is followed
     EXPECT_EQ(get(port, "/v/out.mp4"), "");
     EXPECT_EQ(get(port, "/v"), ""); // a folder is no file
+}
+
+// ---- the journal of changes beside the state file
+
+namespace {
+
+// The numbers N of the comments "change N" the state holds, in the order of its snapshot.
+std::vector<int> changesIn(const std::string& snapshot) {
+    std::vector<int> numbers;
+    const std::string mark = R"("content":"change )";
+    for (auto at = snapshot.find(mark); at != std::string::npos; at = snapshot.find(mark, at + 1)) {
+        numbers.push_back(std::atoi(snapshot.c_str() + at + mark.size()));
+    }
+    return numbers;
+}
+
+std::string fileText(const std::string& path) {
+    return pf::FileUtil::readFile(path).value_or("");
+}
+
+// The state file and its journal as a run that made the changes (command, body) left them before it stopped.
+struct Written {
+    std::string file, journal;
+};
+Written writtenAfter(const std::string& path, const std::vector<std::pair<std::uint32_t, std::string>>& changes) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    std::uint32_t rid = 0;
+    for (const auto& [command, body] : changes) {
+        EXPECT_EQ(statusOf(client.ask(command, ++rid, body)), 0) << body;
+    }
+    return {fileText(path), fileText(demo::DemoServers::journalPath(path))};
+}
+
+} // namespace
+
+// A change is one record appended to the journal, the state file left as it is, until the journal would grow past
+// the file: then the file is written anew and the journal starts again. At start the journal is folded into the file.
+TEST(DemoStateJournal, EachChangeIsARecordAppendedAndTheJournalIsFoldedWhenItGrowsPastTheFileAndAtStart) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::DemoServers::journalPath(path);
+    EXPECT_EQ(journal, home.file("demo_state.journal"));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        FrameClient client(servers.appServer.port());
+        const std::string file = fileText(path);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(fileText(journal), "");
+        ASSERT_EQ(statusOf(client.ask(10, 1, R"({"videoId":511})")), 0);
+        EXPECT_EQ(fileText(path), file) << "the state file is not written for a change";
+        const std::string one = fileText(journal);
+        EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
+        EXPECT_NE(one.find(R"({"add":{"liked":[511]}})"), std::string::npos) << one;
+        // Likes and their cancels until the journal would pass the file: it is folded, and only then.
+        std::uint32_t rid = 2;
+        while (fileText(path) == file && rid < 200) {
+            const std::size_t before = fileText(journal).size();
+            ASSERT_EQ(statusOf(client.ask(rid % 2 ? 10 : 88, rid, R"({"videoId":511})")), 0);
+            ++rid;
+            if (fileText(path) == file) {
+                EXPECT_GT(fileText(journal).size(), before);
+                EXPECT_LE(fileText(journal).size(), file.size());
+            }
+        }
+        ASSERT_NE(fileText(path), file) << "never folded";
+        const std::string restarted = fileText(journal);
+        EXPECT_EQ(std::count(restarted.begin(), restarted.end(), '\n'), 1)
+            << "the journal starts again with the change that passed it";
+        ASSERT_EQ(statusOf(client.ask(9, rid, R"({"videoId":505,"content":"change 0"})")), 0);
+        ASSERT_EQ(statusOf(client.ask(12, rid + 1, R"({"friendId":25})")), 0);
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    EXPECT_TRUE(again.state()->follows(kEli));
+    EXPECT_EQ(changesIn(again.state()->snapshot()), std::vector<int>{0});
+    // Folded at start: the file holds it all, the journal is empty.
+    EXPECT_EQ(fileText(journal), "");
+    EXPECT_NE(fileText(path).find("change 0"), std::string::npos);
+    EXPECT_NE(fileText(path).find(R"(,25],"liked")"), std::string::npos) << fileText(path);
+}
+
+// A write of a record cut off at any byte (a kill in the middle of it) reads as the records before it, the rest said
+// to be cut off; a whole journal reads whole. A start on such a journal keeps the records before the cut, says so in
+// one line, and the next start is silent.
+TEST(DemoStateJournal, ARecordCutOffAnywhereLeavesTheRecordsBeforeItAndIsSaid) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::DemoServers::journalPath(path);
+    const auto [file, whole] = writtenAfter(path, {{10, R"({"videoId":511})"}, {12, R"({"friendId":25})"}});
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2) << whole;
+    const std::size_t last = whole.find('\n') + 1; // where the second record starts
+    const std::string media = "http://127.0.0.1:9";
+    for (std::size_t cut = last; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const auto read = demo::DemoServers::readJournal(whole.substr(0, cut), media);
+        const bool complete = cut == whole.size();
+        ASSERT_EQ(read.records.size(), complete ? 2u : 1u);
+        EXPECT_EQ(read.torn, !complete && cut != last);
+        EXPECT_EQ(read.problem.empty(), complete || cut == last);
+        EXPECT_EQ(read.readBytes, complete ? whole.size() : last);
+    }
+    const auto read = demo::DemoServers::readJournal(whole, media);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0].number + 1, read.records[1].number);
+    EXPECT_EQ(read.records[1].change, R"({"add":{"followed":[25]}})");
+
+    for (const std::size_t cut : {last + 1, (last + whole.size()) / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, file));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, whole.substr(0, cut)));
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_FALSE(servers.state()->follows(kEli));
+            EXPECT_TRUE(servers.state()->likes(kSunrise));
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(log[0].find(journal + " ends in a record cut off"), std::string::npos) << log[0];
+            EXPECT_NE(log[0].find("the 1 record(s) before it are kept"), std::string::npos) << log[0];
+            EXPECT_EQ(servers.setAsidePath(), "");
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        EXPECT_FALSE(again.state()->follows(kEli));
+        EXPECT_TRUE(again.state()->likes(kSunrise));
+    }
+}
+
+// A journal that cannot be read whole for any reason but a last record cut off (a damaged record, garbage, a record
+// missing, no file of records, no state file to extend) is set aside as it is, with one line: nothing written is
+// lost, and the records before the damage are kept.
+TEST(DemoStateJournal, ADamagedJournalIsSetAsideWithOneLineAndTheRecordsBeforeTheDamageAreKept) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::DemoServers::journalPath(path);
+    const auto [file, whole] =
+        writtenAfter(path, {{12, R"({"friendId":25})"}, {10, R"({"videoId":511})"}, {12, R"({"friendId":29})"}});
+    const std::size_t second = whole.find('\n') + 1;
+    const std::size_t third = whole.find('\n', second) + 1;
+    std::string flipped = whole;
+    flipped[second + 30] ^= 0x01;
+    struct Case {
+        const char* name;
+        std::string journal; // "/": a folder in its place
+        bool stateFile;
+        int kept; // how many of the three changes
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a byte changed in the second record", flipped, true, 1, "cannot be read past byte"},
+        {"garbage after the records", whole + "\x89PNG\r\n\x1a\n", true, 3, "is damaged"},
+        {"garbage alone", std::string("\0\0\0\0garbage\n", 12), true, 0, "is damaged"},
+        {"the second record missing", whole.substr(0, second) + whole.substr(third), true, 1, "was due"},
+        {"a record the file does not lead to", whole.substr(second), true, 0, "past the state file"},
+        {"a folder in its place", "/", true, 0, "not a regular file"},
+        {"no state file", whole, false, 0, "extends a state file that was not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        std::filesystem::remove_all(journal, error);
+        ASSERT_TRUE(c.stateFile ? pf::FileUtil::writeFileAtomically(path, file) : pf::FileUtil::remove(path));
+        ASSERT_TRUE(c.journal == "/" ? pf::FileUtil::createDirectories(journal)
+                                     : pf::FileUtil::writeFileAtomically(journal, c.journal));
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            ASSERT_EQ(servers.loadError(), "");
+            EXPECT_EQ(servers.state()->follows(kEli), c.kept >= 1);
+            EXPECT_EQ(servers.state()->likes(kSunrise), c.kept >= 2);
+            EXPECT_EQ(servers.state()->follows(29), c.kept >= 3);
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(log[0].find(c.said), std::string::npos) << log[0];
+            const std::string aside = " set aside as ";
+            const auto named = log[0].find(aside);
+            ASSERT_NE(named, std::string::npos) << log[0];
+            const std::string asidePath = log[0].substr(named + aside.size());
+            EXPECT_EQ(asidePath.rfind(journal + ".unreadable-", 0), 0u) << log[0];
+            if (c.journal != "/") {
+                EXPECT_EQ(fileText(asidePath), c.journal) << "set aside as it was";
+            } else {
+                EXPECT_TRUE(pf::FileUtil::isDirectory(asidePath));
+            }
+            std::filesystem::remove_all(asidePath, error);
+            // Changes are kept again from here on.
+            FrameClient client(servers.appServer.port());
+            EXPECT_EQ(statusOf(client.ask(70, 1, R"({"receiverId":26})")), 0);
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        EXPECT_EQ(again.state()->follows(kEli), c.kept >= 1);
+        EXPECT_NE(again.state()->snapshot().find(R"("charmed":[26])"), std::string::npos);
+    }
+}
+
+// A kill between the writing of the file and the journal's new start leaves records the file holds already: they
+// are not taken twice.
+TEST(DemoStateJournal, RecordsTheFileHoldsAlreadyAreNotTakenTwice) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::DemoServers::journalPath(path);
+    std::string records;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        FrameClient client(servers.appServer.port());
+        ASSERT_EQ(statusOf(client.ask(9, 1, R"({"videoId":505,"content":"change 0"})")), 0);
+        records = fileText(journal);
+        ASSERT_TRUE(servers.saveState());
+        EXPECT_EQ(fileText(journal), "");
+        ASSERT_EQ(statusOf(client.ask(9, 2, R"({"videoId":505,"content":"change 1"})")), 0);
+    }
+    // A stop folds the journal too: its records put back, as a kill before the journal started anew leaves them.
+    EXPECT_EQ(fileText(journal), "");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, records));
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    EXPECT_EQ(changesIn(again.state()->snapshot()), (std::vector<int>{1, 0}));
+}
+
+// A writer killed (SIGKILL) while it makes changes, each answered once its record is kept, leaves the changes
+// answered and at most the one under way, whole: the comments "change 0" to "change N" without a gap, none twice.
+TEST(DemoStateJournal, AWriterKilledWhileItMakesChangesLeavesEveryChangeAnswered) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    int answered = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        answered += stepsBeforeAKill(
+            [&](int tell) {
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                for (int n = answered;; ++n) {
+                    const std::string body = R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}";
+                    if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), body)) != 0 ||
+                        ::write(tell, "x", 1) != 1) {
+                        return;
+                    }
+                }
+            },
+            5 + 3 * round);
+
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        for (const std::string& line : servers.stateLog()) {
+            EXPECT_NE(line.find("ends in a record cut off"), std::string::npos) << line;
+        }
+        EXPECT_EQ(servers.setAsidePath(), "");
+        std::vector<int> changes = changesIn(servers.state()->snapshot());
+        std::reverse(changes.begin(), changes.end()); // oldest first
+        ASSERT_GE(changes.size(), static_cast<std::size_t>(answered));
+        ASSERT_LE(changes.size(), static_cast<std::size_t>(answered) + 1);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            ASSERT_EQ(changes[i], static_cast<int>(i));
+        }
+        answered = static_cast<int>(changes.size());
+    }
+}
+
+// A state file near its bound: a change that would take it past is refused with the reason and a line in the log,
+// and changes nothing; one that fits is kept.
+TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
+    // 1,000 bytes short of the bound: room for a like, none for a comment.
+    constexpr std::size_t kRoom = 1000;
+    auto stateFile = [](const std::string& comments) {
+        demo::DemoServers::StateFile file;
+        file.shift = 0;
+        file.snapshot = R"({"format":1,"followed":[],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
+                        R"("deletedNotices":[],"comments":[{"videoId":505,"comments":[)" +
+                        comments + R"(]}],"account":{},"profileVideo":{},"published":[]})";
+        return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+    };
+    const std::size_t frame = stateFile("").size();
+    std::string comments = comment;
+    while (frame + comments.size() + 2 * comment.size() < demo::DemoServers::kMaxStateFileBytes) {
+        comments += "," + comment;
+    }
+    const std::size_t rest = demo::DemoServers::kMaxStateFileBytes - kRoom - frame - comments.size();
+    comments += R"(,{"content":")" + std::string(rest - 52, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
+    ASSERT_NEAR(static_cast<double>(stateFile(comments).size()),
+                static_cast<double>(demo::DemoServers::kMaxStateFileBytes - kRoom), 8);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateFile(comments)));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        ASSERT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+        FrameClient client(servers.appServer.port());
+        auto refused = client.ask(9, 1, R"({"videoId":505,"content":")" + std::string(3000, 'n') + "\"}");
+        EXPECT_EQ(statusOf(refused), 1);
+        EXPECT_EQ(errorInfoOf(refused), "The change could not be saved: the demo's state is full");
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_NE(log[0].find("the state file " + path + " is full"), std::string::npos) << log[0];
+        EXPECT_EQ(servers.state()->snapshot().find("nnnn"), std::string::npos);
+        EXPECT_EQ(statusOf(client.ask(10, 2, R"({"videoId":511})")), 0);
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    EXPECT_TRUE(again.state()->likes(kSunrise));
+    EXPECT_EQ(again.state()->snapshot().find("nnnn"), std::string::npos);
 }
 
 // What a person published survives its state file being set aside: while a copy set aside names the uploads, no start

@@ -592,16 +592,21 @@ TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, "{}"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z", "the only copy"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z-2", "another"));
+    const std::string journal = build + "/demo_state.journal";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, "records"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal + ".unreadable-20261215T014614Z", "its journal"));
     ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/home/Library"));
     ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/demo_state.uploads"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.uploads/upload-0.mp4", "a copy's upload"));
     EXPECT_EQ(run({"--fresh"}), 0);
     EXPECT_EQ(read(build + "/demo_state.uploads/upload-0.mp4"), "a copy's upload");
     EXPECT_FALSE(pf::FileUtil::exists(state));
+    EXPECT_FALSE(pf::FileUtil::exists(journal));
+    EXPECT_EQ(read(journal + ".unreadable-20261215T014614Z"), "its journal");
     EXPECT_FALSE(pf::FileUtil::exists(build + "/home/Library"));
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z"), "the only copy");
     EXPECT_EQ(read(state + ".unreadable-20261215T014614Z-2"), "another");
-    EXPECT_NE(read(output).find("--fresh keeps the 2 state file(s) set aside as unreadable"), std::string::npos)
+    EXPECT_NE(read(output).find("--fresh keeps the 3 state file(s) set aside as unreadable"), std::string::npos)
         << read(output);
 }
 
