@@ -55,8 +55,12 @@ std::shared_ptr<Source> takeOrMake(const std::string& path, std::map<std::string
     return std::make_shared<Source>(path);
 }
 
+// An effect's overlay movie (a light, a word, a mask or a matte): short, made to loop seamlessly, it plays over and
+// over for as long as the recording lasts.
 std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* media) {
-    return takeOrMake(path, media ? &media->movies : nullptr);
+    auto movie = takeOrMake(path, media ? &media->movies : nullptr);
+    movie->setLoops(true);
+    return movie;
 }
 
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a

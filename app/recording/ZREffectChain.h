@@ -80,8 +80,9 @@ struct ZREffectGraph {
 
 // The effects step's processing: the graph from the recorded movie, the chosen light, word and mask movies, the
 // colour-filter picture, the ending series and the music, built on the GL thread and either played live into the
-// on-screen view or rendered into "mixing.mp4" (then copied to "mixed.mp4" for the next step). Devices without the
-// capable-device flag never mix two or more kinds live: they render once and play the mixed movie.
+// on-screen view or rendered into "mixing.mp4" (then copied to "mixed.mp4" for the next step). The overlay movies
+// (a few seconds each, made to loop seamlessly) loop, so every effect lasts as long as the recording. Devices
+// without the capable-device flag never mix two or more kinds live: they render once and play the mixed movie.
 //
 // Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is

@@ -1,5 +1,6 @@
 #include "app/recording/ZRVideoFilterViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -10,6 +11,7 @@
 #include "app/recording/ZRVideoCoverViewController.h"
 #include "app/recording/ZRVideoPickerController.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/chat/ChatVideoTransfer.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRDraft.h"
@@ -241,10 +243,7 @@ void ZRVideoFilterViewController::loadView() {
 
     // The arrow alone: a title beside it would not fit in the 44-point square and show cut off.
     mBackButton = ZRRecordingButtons::back(pf::CGRectMake(0, 0, kBarHeight, kBarHeight), weak,
-                                           [weak](pf::UIControl&, pf::UIEvent*) {
-                                               if (auto screen = weak.lock())
-                                                   UIViewController_ZR::backToPreviousPage(*screen);
-                                           });
+                                           action(&ZRVideoFilterViewController::onBack));
     mContentView->addSubview(mBackButton);
 
     if (!ChatVideoTransfer::shareTransfer()->isTransfer()) {
@@ -485,6 +484,16 @@ void ZRVideoFilterViewController::navigateToNextPage() {
     if (auto cover = ZRVideoCoverViewController::createWithPath(mMixedMoviePath, maskUsed())) {
         road->pushViewController(cover, true);
     }
+}
+
+void ZRVideoFilterViewController::onBack() {
+    const bool chosen = mMusicInfo || std::any_of(mSelectedEffects.begin(), mSelectedEffects.end(),
+                                                  [](unsigned effect) { return effect != 0; });
+    if (!mLeaveQuestion) {
+        mLeaveQuestion = ZRMakeLeaveQuestion(std::static_pointer_cast<ZRVideoFilterViewController>(selfRef()));
+    }
+    mLeaveQuestion->back(chosen, pf::localizedString("EFFECTS_KEEP_PROMPT"), pf::localizedString("DONT_KEEP"),
+                         pf::localizedString("KEEP"), pf::localizedString("EFFECTS_KEEP_MESSAGE"));
 }
 
 void ZRVideoFilterViewController::onSave() {

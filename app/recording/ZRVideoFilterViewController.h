@@ -25,6 +25,7 @@ class UIView;
 class GLXImageContext;
 class GLXImageView;
 class ZREffectChain;
+class ZRLeaveQuestion;
 
 // The effects step of the recording road, after the camera or the cutting screen, and the first step of a resumed
 // draft. It shows the recorded movie in a square, lets the user choose one effect of each kind (light, mask, words,
@@ -40,6 +41,9 @@ class ZREffectChain;
 // removes what it wrote, leaves the list as it was, says "SAVE_DRAFT_FAILED" and keeps the road up, so the recording
 // can still be saved or published; a list that exists but does not read as an array is never replaced. A resumed
 // draft (its movie already in the draft directory) writes nothing.
+//
+// Back with an effect or a music chosen asks first ("EFFECTS_KEEP_PROMPT"): "Don't keep" goes back without them,
+// "Keep" stays.
 //
 // Going to the background pauses the preview and coming back continues it. When the screen goes, the chain is torn
 // down on its GL thread and the source movie is deleted if it lies below the camera directory. Main thread only.
@@ -96,6 +100,8 @@ public:
     void onPlay();
     void onNextStep();
     void onSave();
+    // Back: asks first while an effect or a music is chosen.
+    void onBack();
     void alertViewClickedButtonAtIndex(pf::UIAlertView& alert, long buttonIndex) override;
     // Solo ambient sound, then the cover screen with the mixed movie.
     void navigateToNextPage();
@@ -149,6 +155,7 @@ private:
     std::array<unsigned, kNumberOfTypes> mSelectedEffects{};
     std::array<pf::CGPoint, kNumberOfTypes> mEffectPickerOffsets{};
     std::shared_ptr<pf::Dictionary> mMusicInfo;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
     std::shared_ptr<GLXImageContext> mContext;
     std::shared_ptr<ZREffectChain> mChain;
     bool mTornDown = false;

@@ -579,6 +579,46 @@ TEST_F(ZRVideoFilterViewControllerTest, AResumedDraftWritesNothingAndSaysSaved) 
     EXPECT_EQ(bytesOf(draftDirectory + "/draft.plist"), list);
 }
 
+// Back from a draft's effects screen with effects chosen asks before dropping them, as the privacy settings ask:
+// "Don't keep" goes back to the drafts, "Keep" stays with the choices. With nothing chosen, Back leaves at once.
+TEST_F(ZRVideoFilterViewControllerTest, BackWithEffectsChosenAsksBeforeDroppingThem) {
+    const std::string movie = draftDirectory + "/resumed.mp4";
+    ASSERT_TRUE(writeMovie(movie, 30));
+    struct Case {
+        const char* name;
+        unsigned effects; // kinds given an effect, in order
+        const char* answer; // none: not asked
+        bool roadStays;
+    };
+    const Case cases[] = {{"nothing chosen", 0, nullptr, false},
+                          {"four effects, kept", 4, "Keep", true},
+                          {"four effects, dropped", 4, "Don't keep", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openDraft(movie);
+        for (unsigned kind = 0; kind < c.effects; ++kind) {
+            tapKind(kind);
+            tapEffect(2);
+        }
+        fx.driver.tap(*screen->backButton());
+        fx.driver.drain();
+        if (c.answer) {
+            EXPECT_EQ(frontAlert(), "Keep the chosen effects? [Don't keep] [Keep]");
+            EXPECT_EQ(fx.driver.alert().alert->message(), pf::localizedString("EFFECTS_KEEP_MESSAGE"));
+            fx.driver.alert().tap(c.answer);
+        } else {
+            EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
+        }
+        fx.settle();
+        EXPECT_EQ(roadUp(), c.roadStays);
+        if (c.roadStays) {
+            for (int kind = 0; kind < ZRVideoFilterViewController::kNumberOfTypes; ++kind)
+                EXPECT_EQ(screen->selectedEffect(kind), 2u) << kind;
+        }
+        closeRoad();
+    }
+}
+
 // A save that cannot be completed leaves the list byte for byte and no file of its own, says so and keeps the road
 // up, whatever the reason (none of them needs permissions that a superuser would pass).
 TEST_F(ZRVideoFilterViewControllerTest, AFailedSaveLeavesTheListAndTheRoadAsTheyWere) {

@@ -4,7 +4,9 @@
     app_bundle.py media FFMPEG OUT     makes the effect media below OUT (mv/..., musics/...) from synthetic sources
     app_bundle.py join RESOURCES OUT   links every entry of RESOURCES into OUT (entries OUT has already are kept)
 
-The effect media, all 480 x 480:
+The effect media, all 480 x 480. The light, word and mask movies are 3 s long and loop seamlessly (whatever moves
+in them is back where it started after 3 s), and show their effect from their first frame on: the effects screen
+loops them over a recording of any length, and a render's first frame, shown at once, shows the effect.
   mv/light/1..7.mp4               light movies (laid on by addition)
   mv/word/1..7.mp4, 1,4,6-f.mp4   word movies; the first, fourth and sixth with their mattes
   mv/mask/1..5.mp4, 1,3,5-f.mp4   mask movies; the first, third and fifth with their mattes
@@ -24,26 +26,27 @@ RATE = 30
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONTS_LIST = os.path.join(HERE, "..", "..", "platform", "ui", "fonts", "fonts.list")
 
-SUN_X, SUN_Y = "(430-40*T/3)", "(40+30*T/3)"  # the sun of light 6
+SUN_X, SUN_Y = "(410+20*cos(2*PI*T/3))", "(55-15*cos(2*PI*T/3))"  # the sun of light 6
 
 # Lights, laid on by addition: soft glows of their own hue drifting over black, so they brighten the movie where
 # they pass and leave it as it is elsewhere. Each glow: strength, radius, centre x and y (expressions of T).
 LIGHTS = {
-    1: ((255, 160, 70), [(0.55, 150, "60+330*T/3", "120+50*sin(PI*T/3)"),
-                         (0.4, 70, "420-240*T/3", "360-60*sin(2*PI*T/3)")]),
+    1: ((255, 160, 70), [(0.55, 150, "225-165*cos(2*PI*T/3)", "120+50*sin(2*PI*T/3)"),
+                         (0.4, 70, "300+120*cos(2*PI*T/3)", "360-60*sin(2*PI*T/3)")]),
     2: ((150, 130, 255), [(0.6, 170, "240+170*cos(2*PI*T/3)", "200+110*sin(2*PI*T/3)"),
-                          (0.5, 28, "120+60*T", "140+40*sin(3*T)"), (0.5, 22, "380-50*T", "300+30*cos(4*T)"),
-                          (0.45, 18, "250+40*sin(2*T)", "420-60*T")]),
-    3: ((255, 90, 160), [(0.6, 190, "480-120*T/3", "40+60*T/3"),
-                         (0.5, 110, "60+100*sin(PI*T/3)", "420-80*T/3")]),
-    # Two spotlights sweeping across each other, over a soft wash.
-    4: ((255, 225, 60), [(0.7, 85, "40+400*T/3", "130+25*sin(2*PI*T/3)"),
-                         (0.7, 85, "440-400*T/3", "350-25*sin(2*PI*T/3)"),
+                          (0.5, 28, "210-90*cos(2*PI*T/3)", "140+40*sin(4*PI*T/3)"),
+                          (0.5, 22, "305+75*cos(2*PI*T/3)", "300+30*cos(4*PI*T/3)"),
+                          (0.45, 18, "250+40*sin(2*PI*T/3)", "330+90*cos(2*PI*T/3)")]),
+    3: ((255, 90, 160), [(0.6, 190, "420+60*cos(2*PI*T/3)", "70-30*cos(2*PI*T/3)"),
+                         (0.5, 110, "110-50*cos(2*PI*T/3)", "380+40*cos(2*PI*T/3)")]),
+    # Two spotlights sweeping across each other and back, over a soft wash.
+    4: ((255, 225, 60), [(0.7, 85, "240-200*cos(2*PI*T/3)", "130+25*sin(2*PI*T/3)"),
+                         (0.7, 85, "240+200*cos(2*PI*T/3)", "350-25*sin(2*PI*T/3)"),
                          (0.3, 190, "240", "240")]),
     # An old film's light leak: a glow at the left edge that jumps brighter now and then, one at the top right
     # flickering.
-    5: ((255, 245, 150), [("0.85+0.1*gt(sin(9*T),0.6)", 170, "-10", "240+60*sin(2*PI*T/3)"),
-                          ("0.55+0.2*sin(17*T+1)", 80, "400", "80+20*T")]),
+    5: ((255, 245, 150), [("0.85+0.1*gt(sin(8*PI*T/3),0.6)", 170, "-10", "240+60*sin(2*PI*T/3)"),
+                          ("0.55+0.2*sin(16*PI*T/3+1)", 80, "400", "110-30*cos(2*PI*T/3)")]),
     # The sun in the top right corner and flare discs on the line from it through the middle.
     6: ((235, 255, 120), [(0.85, 150, SUN_X, SUN_Y)]
         + [(strength, radius, "240+%g*(240-%s)" % (k, SUN_X), "240+%g*(240-%s)" % (k, SUN_Y))
@@ -163,26 +166,27 @@ def media(tool, out):
     make(black, "format=gbrp,geq=r='255-100*%s':g='255-125*%s':b='255-55*%s'" % (slat, slat, slat),
          os.path.join(mv, "mask", "4.mp4"), video)
     # The fifth: confetti falling at the left and right edges over a soft border, in colours that change across
-    # the picture and fall with the confetti; the matte holds the discs whole and the border half.
-    discs = lambda spots: "+".join("min(1,max(0,12-hypot(X-%d,mod(Y-%d-60*T+20,520)-20)))" % spot for spot in spots)
+    # the picture and drift down; the matte holds the discs whole and the border half. (The confetti fall 540 pixels,
+    # their own repeat, in 3 s.)
+    discs = lambda spots: "+".join("min(1,max(0,12-hypot(X-%d,mod(Y-%d-180*T+20,540)-20)))" % spot for spot in spots)
     confetti = "if(lt(X,100),%s,if(gt(X,380),%s,0))" % (
         discs(((22, 40), (64, 150), (30, 260), (78, 330), (18, 430), (50, 500))),
         discs(((458, 90), (414, 180), (450, 290), (402, 370), (462, 470), (430, 10))))
-    fall = "(Y-60*T)"
-    make(black, "format=gbrp,geq=r='175+80*sin(X/74+%s/58)':g='165+90*sin(X/46-%s/82+2)':b='175+80*sin(X/62+%s/38+4)'"
-         % (fall, fall, fall), os.path.join(mv, "mask", "5.mp4"), video)
+    fall = "2*PI*T/3"
+    make(black, "format=gbrp,geq=r='175+80*sin(X/74+Y/58-%s)':g='165+90*sin(X/46-Y/82+2+%s)'"
+         ":b='175+80*sin(X/62+Y/38+4-%s)'" % (fall, fall, fall), os.path.join(mv, "mask", "5.mp4"), video)
     make(black, "format=gray,geq=lum='255*min(1,%s+0.45*min(1,max(0,(%s-0.78)/0.2)))'" % (confetti, edge),
          os.path.join(mv, "mask", "5-f.mp4"), video)
 
-    # Words. The first, a magazine headline sliding in with a line below it, its letters coloured by the movie
-    # (a warm gradient) where its matte (the words in white) lets them through. The second, laid on by addition:
-    # glowing handwritten-style words fading in.
+    # Words. The first, a magazine headline with a line below it that glows and dims, its letters coloured by the
+    # movie (a warm gradient that shifts) where its matte (the words in white) lets them through. The second, laid on
+    # by addition: glowing handwritten-style words that pulse.
     make(black, "format=gbrp,geq=r='255':g='120+100*Y/H':b='70+120*(1-X/W)*(0.7+0.3*sin(2*PI*T/3))'",
          os.path.join(mv, "word", "1.mp4"), video)
     make(black, ",".join([
-        drawtext(bold, "word1-title", "WEEKEND", 80, "(w-text_w)/2", "min(36,-100+200*t)"),
+        drawtext(bold, "word1-title", "WEEKEND", 80, "(w-text_w)/2", "36"),
         drawtext(regular, "word1-line", "little things, big smiles", 30, "(w-text_w)/2", "404",
-                 alpha="min(1,max(0,(t-0.6)/0.6))")]), os.path.join(mv, "word", "1-f.mp4"), video)
+                 alpha="0.7+0.3*cos(2*PI*t/3)")]), os.path.join(mv, "word", "1-f.mp4"), video)
 
     def glowing(n, words, size, colour, x, y, alpha="1", blur="sigma=9"):
         """Word movie n, laid on by addition: bold words with a glow (their blur added to them)."""
@@ -191,15 +195,14 @@ def media(tool, out):
              + ",split[%sa][%sb];[%sa]gblur=%s[%sg];[%sg][%sb]blend=all_mode=addition"
              % (name, name, name, blur, name, name, name), os.path.join(mv, "word", "%d.mp4" % n), video)
 
-    glowing(2, "Good times", 64, "0xffd2ee", "(w-text_w)/2", "(h-text_h)/2+140", "min(1,t/0.8)")
-    # Laid on by addition like the second: a yellow cheer bouncing at the top (3), a cyan call sliding in from the
-    # left with a sideways blur behind it (5), sky-blue words rising from the bottom (7).
-    glowing(3, "Hooray!", 88, "0xffe14a", "(w-text_w)/2", "30+70*abs(sin(1.3*PI*t))")
-    glowing(5, "GO GO GO", 84, "0x5ee6ff", "min((w-text_w)/2,-text_w+1500*t)+5*sin(40*t)", "290",
-            blur="sigma=18:sigmaV=1")
-    glowing(7, "Fly high", 76, "0x8fd3ff", "(w-text_w)/2", "400-100*t")
+    glowing(2, "Good times", 64, "0xffd2ee", "(w-text_w)/2", "(h-text_h)/2+140", "0.75+0.25*cos(2*PI*t/3)")
+    # Laid on by addition like the second: a yellow cheer bouncing at the top (3), a cyan call shaking with a
+    # sideways blur behind it (5), sky-blue words floating up and down near the bottom (7).
+    glowing(3, "Hooray!", 88, "0xffe14a", "(w-text_w)/2", "30+70*abs(sin(4*PI*t/3))")
+    glowing(5, "GO GO GO", 84, "0x5ee6ff", "(w-text_w)/2+5*sin(12*PI*t)", "290", blur="sigma=18:sigmaV=1")
+    glowing(7, "Fly high", 76, "0x8fd3ff", "(w-text_w)/2", "330-50*sin(2*PI*t/3)")
     # The fourth and the sixth cut out by their mattes: big letters in a rainbow sweeping sideways (4), a line in
-    # the regular face between two thin rules, gold turning to rose, fading in at the bottom left (6).
+    # the regular face between two thin rules, gold turning to rose, at the bottom left (6).
     rainbow = "2*PI*(X-120*T)/360"
     make(black, "format=gbrp,geq=r='128+127*sin(%s)':g='128+127*sin(%s+2*PI/3)':b='128+127*sin(%s+4*PI/3)'"
          % (rainbow, rainbow, rainbow), os.path.join(mv, "word", "4.mp4"), video)
@@ -211,8 +214,7 @@ def media(tool, out):
     make(black, ",".join([
         "drawbox=x=36:y=372:w=250:h=3:color=white:t=fill",
         drawtext(regular, "word6", "the new look", 48, "36", "386"),
-        "drawbox=x=36:y=450:w=250:h=3:color=white:t=fill",
-        "fade=t=in:st=0:d=0.5"]), os.path.join(mv, "word", "6-f.mp4"), video)
+        "drawbox=x=36:y=450:w=250:h=3:color=white:t=fill"]), os.path.join(mv, "word", "6-f.mp4"), video)
 
     for n, (start, end, along) in sorted(FILTERS.items()):
         channel = lambda i, scale: "'%g*(%g+(%g)*(%s))'" % (scale, start[i], end[i] - start[i], along)

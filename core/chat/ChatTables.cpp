@@ -242,6 +242,13 @@ bool MessageTable::containsMessage(const ZRMessage& message) {
                 .empty();
 }
 
+std::shared_ptr<ZRMessage> MessageTable::storedMessage(const ZRMessage& message) {
+    std::vector<std::shared_ptr<ZRMessage>> found;
+    loadMessages(found, " WHERE Sender = ? AND MsgId = ? LIMIT 1;",
+                 {unsignedValue(message.senderId()), unsignedValue(message.msgId())});
+    return found.empty() ? nullptr : found.front();
+}
+
 ZRCommitResult MessageTable::commitMessageResult(const std::shared_ptr<ZRMessage>& message) {
     if (!message) return ZRCommitResult::Failed;
     auto accessor = dbAccessor();

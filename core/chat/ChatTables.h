@@ -61,6 +61,8 @@ public:
     ZRCommitResult commitMessageResult(const std::shared_ptr<ZRMessage>& message);
     // Whether a row of the message's sender and id is stored (a deleted one counts).
     bool containsMessage(const ZRMessage& message);
+    // The stored row of the message's sender and id (null when none is stored).
+    std::shared_ptr<ZRMessage> storedMessage(const ZRMessage& message);
     std::uint32_t messagesCountSentToUserId(std::uint32_t peer);
     std::uint32_t messagesCountReceivedFromUserId(std::uint32_t peer);
     void deleteMessage(const std::shared_ptr<ZRMessage>& message);

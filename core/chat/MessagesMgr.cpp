@@ -44,5 +44,18 @@ void MessagesMgr::loadAllChatMsgs(std::vector<std::shared_ptr<ZRMessage>>& list,
 }
 
 void MessagesMgr::loadAllLatestMsgs(std::vector<std::shared_ptr<ZRMessage>>& list, bool windowState) {
+    const std::size_t first = list.size();
     ZRConversationTableForWindow(windowState ? 1 : 0)->loadAllMsgs(list);
+    // A row keeps the message as it was first stored: the user's own takes the state it has now (a failed one shows
+    // as failed in the list too).
+    const std::uint32_t me = ZRChatMyUserId();
+    auto messages = MessageTable::sharedInstance();
+    for (std::size_t i = first; i < list.size(); ++i) {
+        const auto& row = list[i];
+        if (!row || row->senderId() != me) continue;
+        if (auto stored = messages->storedMessage(*row)) {
+            row->setState(stored->state());
+            row->setFailureText(stored->failureText());
+        }
+    }
 }

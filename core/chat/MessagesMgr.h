@@ -27,6 +27,7 @@ public:
     std::vector<std::shared_ptr<ZRMessage>> handleNewMsgs(const std::vector<std::shared_ptr<ZRMessage>>& messages);
     void deleteMessage(const std::shared_ptr<ZRMessage>& message);
     void loadAllChatMsgs(std::vector<std::shared_ptr<ZRMessage>>& list, std::uint32_t peer, std::uint32_t windowState);
+    // Appends the conversation rows of the window, newest first; the user's own messages with their state now.
     void loadAllLatestMsgs(std::vector<std::shared_ptr<ZRMessage>>& list, bool windowState);
 
     MessagesMgr() = default;

@@ -333,19 +333,27 @@ void ZRMessageManager::onConnectionLost(const pf::Notification& /*notification*/
         failed = true;
     }
     if (failed)
-        if (auto d = delegate()) d->messageReceipt(false);
+        if (auto d = delegate()) {
+            d->messageReceipt(false);
+            d->messagesDidFail(pf::localizedString("NOT_CONNECTED"));
+        }
 }
 
 void ZRMessageManager::onMessageReceiptFailed(const pf::Notification& notification) {
     // The failed mark says why when it is tapped: no connection, no answer, or the server's text.
     const std::string why = ZRFailureText(notification.object());
+    bool failed = false;
     for (std::size_t i = mMessageArray.size(); i-- > 0;) {
         auto m = asMessage(mMessageArray[i]);
         if (m && m->state() == ZRMessage::kStateSending) {
             m->setState(ZRMessage::kStateFailed);
             m->setFailureText(why);
             MessagesMgr::sharedInstance()->commitMessage(m);
+            failed = true;
         }
     }
-    if (auto d = delegate()) d->messageReceipt(false);
+    if (auto d = delegate()) {
+        d->messageReceipt(false);
+        if (failed) d->messagesDidFail(why);
+    }
 }

@@ -18,6 +18,8 @@ public:
     virtual ~ZRMessageManagerDelegate() = default;
     virtual void messageReloadData() {}
     virtual void messageReceipt(bool /*delivered*/) {}
+    // Messages of the user's just failed (their marks show it), for the reason given in the person's words.
+    virtual void messagesDidFail(const std::string& /*why*/) {}
 };
 
 // The one open conversation: loads it fifteen messages at a time with time separators, sends text and video

@@ -21,6 +21,8 @@
 #include "core/model/ZRMovie.h"
 #include "core/model/ZRUser.h"
 #include "core/packets/ZRCommand.h"
+#include "core/services/ZRAlertInterface.h"
+#include "core/services/ZRCoreServices.h"
 #include "feed/lists/activity/ZRActivityCell.h"
 #include "feed/lists/share/ZRSocialShareMenu.h"
 #include "feed/lists/transfer/VideoTransferCell.h"
@@ -229,9 +231,10 @@ TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
         EXPECT_NE(body->numberForKey("longitude"), nullptr);
     }
     EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FollowedActivities)[0], "sex"), 0);
-    EXPECT_EQ(following()->tableView()->numberOfRowsInSection(KMFollowingViewController::kFeedSection), 2);
+    // The feeds' answers are handled on the main thread: waited for, on a busy machine they may come late.
+    EXPECT_TRUE(waitForRows(following()->tableView(), KMFollowingViewController::kFeedSection, 2));
     EXPECT_TRUE(following()->hidesFollowButton());
-    EXPECT_EQ(recommended()->tableView()->numberOfRowsInSection(0), 7);
+    EXPECT_TRUE(waitForRows(recommended()->tableView(), 0, 7));
     EXPECT_FALSE(recommended()->hidesFollowButton());
 }
 
@@ -626,6 +629,54 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     fx.settle();
     EXPECT_TRUE(row()->reasonLabel()->isHidden());
     EXPECT_EQ(row()->accessoryView().get(), row()->finishActionView());
+}
+
+// The server refusing the record: its own words show in an alert that stays until OK, and the row keeps them, with
+// no toast saying them a second time; a refusal without words is told by the toast.
+TEST_F(HomePagesTest, ARefusalInTheServersWordsIsItsAlertAloneAndASilentOneGetsTheToast) {
+    class Alerts : public ZRAlertInterface {
+    public:
+        void showAlert(const std::string& title, const std::string&, const std::string& button) override {
+            shown.push_back(title + " [" + button + "]");
+        }
+        std::vector<std::string> shown;
+    };
+    auto alerts = std::make_shared<Alerts>();
+    ZRCoreServices::setAlertPresenter(alerts);
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
+    fx.appServer.setReply(ZRCommand::MovieState, R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
+    setUpUser();
+    showHome();
+    struct Case {
+        const char* info;
+        std::vector<std::string> alerted;
+        std::optional<std::string> toast;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"Title taken", {"Title taken [" + pf::localizedString("OK") + "]"}, std::nullopt, "Title taken"},
+        {"", {},
+         pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(),
+                              pf::localizedString("REQUEST_FAILED")),
+         pf::localizedString("REQUEST_FAILED")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info);
+        alerts->shown.clear();
+        KXToastView::resetSharedInstance();
+        fx.appServer.setReply(ZRCommand::UploadVideo, R"({"response_header":{"status":3,"errorInfo":")" +
+                                                          std::string(c.info) + R"("},"response":{}})");
+        auto item = queueUpload("Morning sea");
+        item->startUploadingFile();
+        ASSERT_TRUE(fx.waitForServers([&] { return item->isFailed(); }));
+        EXPECT_EQ(item->state(), ZRVideoTransferItem::kStateRecordFailed);
+        EXPECT_EQ(alerts->shown, c.alerted);
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(), c.toast);
+        EXPECT_EQ(item->failureText(), c.reason);
+        item->close();
+        fx.settle();
+    }
+    ZRCoreServices::setAlertPresenter(nullptr);
 }
 
 // The bar of a published upload goes with its video: deleted from the video's own row (More, Delete, OK), the

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pf {
 class UIImage;
@@ -21,6 +22,11 @@ void setImageWithURLString(pf::UIImageView& view, const std::string& URLString,
 void setImageWithURLString(pf::UIImageView& view, const std::string& URLString,
                            std::shared_ptr<const pf::UIImage> placeholder);
 void setImageWithURLString(pf::UIImageView& view, const std::string& URLString);
+// The same for a picture known by several URLs (its sizes): the first URL's, else, when it cannot be had (no
+// connection), the next one's, which the cache may hold from where it showed before. Empty and repeated URLs are
+// left out.
+void setImageWithURLStrings(pf::UIImageView& view, const std::vector<std::string>& URLStrings,
+                            std::shared_ptr<const pf::UIImage> placeholder);
 void cancelCurrentImageLoad(pf::UIImageView& view);
 // Whether a load of the view waits for its answer.
 bool isLoading(const pf::UIImageView& view);

@@ -7,7 +7,9 @@
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 using namespace pf;
 
@@ -21,10 +23,17 @@ public:
     void webImageManagerDidFinishWithImage(MCWebImageManager&, const std::shared_ptr<const UIImage>& image) override;
     void webImageManagerDidFailWithError(MCWebImageManager&, const std::shared_ptr<Error>&) override;
     const std::shared_ptr<UIView>& view() const { return mView; }
+    // The URLs tried in turn when the load fails, with the options of the load.
+    void setFallbacks(std::vector<std::string> URLStrings, int options) {
+        mFallbacks = std::move(URLStrings);
+        mOptions = options;
+    }
 
 private:
     void done();
     std::shared_ptr<UIView> mView;
+    std::vector<std::string> mFallbacks;
+    int mOptions = MCWebCacheManager::kDefaultOptions;
 };
 
 // The waiting load of each view, by the view (which its load keeps alive). Main thread.
@@ -44,7 +53,20 @@ void ViewImageLoad::webImageManagerDidFinishWithImage(MCWebImageManager&, const 
 }
 
 void ViewImageLoad::webImageManagerDidFailWithError(MCWebImageManager&, const std::shared_ptr<Error>&) {
-    done(); // the placeholder stays
+    auto& loads = waitingLoads();
+    auto it = loads.find(mView.get());
+    if (mFallbacks.empty() || it == loads.end() || it->second.get() != this) {
+        done(); // the placeholder stays
+        return;
+    }
+    // The next URL, still the view's load (its answer may be on disk while the first could not be had).
+    auto self = it->second;
+    const std::string next = mFallbacks.front();
+    mFallbacks.erase(mFallbacks.begin());
+    auto manager = MCWebCacheManager::sharedManager();
+    if (manager->loadImageWithURLString(next, self, mOptions)) {
+        manager->cancelForImageDelegate(self);
+    }
 }
 
 void ViewImageLoad::done() {
@@ -80,8 +102,8 @@ void installWindowHook() {
     });
 }
 
-// Loads the URL for the view through the facade, with the view's own delegate.
-void load(UIView& view, const std::string& URLString, int options) {
+// Loads the URL for the view through the facade, with the view's own delegate; when it fails, the fallbacks in turn.
+void load(UIView& view, const std::string& URLString, int options, std::vector<std::string> fallbacks = {}) {
     installWindowHook();
     if (URLString.empty()) {
         cancelLoad(view);
@@ -92,6 +114,7 @@ void load(UIView& view, const std::string& URLString, int options) {
     if (!slot) {
         slot = std::make_shared<ViewImageLoad>(std::static_pointer_cast<UIView>(std::const_pointer_cast<Object>(view.self())));
     }
+    slot->setFallbacks(std::move(fallbacks), options);
     auto delegate = slot;
     auto manager = MCWebCacheManager::sharedManager();
     if (manager->loadImageWithURLString(URLString, delegate, options)) {
@@ -117,6 +140,24 @@ void setImageWithURLString(UIImageView& view, const std::string& URLString,
 
 void setImageWithURLString(UIImageView& view, const std::string& URLString) {
     setImageWithURLString(view, URLString, nullptr, MCWebCacheManager::kDefaultOptions);
+}
+
+void setImageWithURLStrings(UIImageView& view, const std::vector<std::string>& URLStrings,
+                            std::shared_ptr<const UIImage> placeholder) {
+    view.setImage(std::move(placeholder));
+    std::vector<std::string> urls;
+    for (const auto& url : URLStrings) {
+        if (!url.empty() && std::find(urls.begin(), urls.end(), url) == urls.end()) {
+            urls.push_back(url);
+        }
+    }
+    if (urls.empty()) {
+        cancelLoad(view);
+        return;
+    }
+    const std::string first = urls.front();
+    urls.erase(urls.begin());
+    load(view, first, MCWebCacheManager::kDefaultOptions, std::move(urls));
 }
 
 void cancelCurrentImageLoad(UIImageView& view) {

@@ -105,12 +105,28 @@ bool GLXImageMovie::startReading() {
     mVideoTrackOutput = video;
     mAudioTrackOutput = audio;
     mReadsAudio = mShouldProcessAudio;
+    mFramesRead = 0;
     return true;
 }
 
 bool GLXImageMovie::readNextVideoFrame() {
-    if (!mVideoSampleBuffer && isReading() && mVideoTrackOutput) {
+    if (mVideoSampleBuffer) {
+        return true;
+    }
+    if (isReading() && mVideoTrackOutput) {
         mVideoSampleBuffer = mVideoTrackOutput->copyNextSampleBuffer();
+    }
+    if (!mVideoSampleBuffer && mLoops && mAssetReader && mFramesRead > 0) {
+        // The end of a looping movie: a new reader from the first frame.
+        if (isReading()) {
+            mAssetReader->cancelReading();
+        }
+        if (startReading()) {
+            mVideoSampleBuffer = mVideoTrackOutput->copyNextSampleBuffer();
+        }
+    }
+    if (mVideoSampleBuffer) {
+        ++mFramesRead;
     }
     return mVideoSampleBuffer != nullptr;
 }

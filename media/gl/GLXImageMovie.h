@@ -58,6 +58,10 @@ public:
     void setShouldProcessAudio(bool value) { mShouldProcessAudio = value; }
     // Frames shown with a framebuffer so far (uploads).
     int uploadCount() const { return mUploadCount; }
+    // A looping movie reads from its first frame again after its last one, so that it lasts as long as the movie
+    // it is laid over (an effect's overlay).
+    void setLoops(bool loops) { mLoops = loops; }
+    bool loops() const { return mLoops; }
 
     // Frames go up in the decoder's BGRA layout.
     GLenum outputTextureFormat() const override { return GL_BGRA; }
@@ -78,5 +82,8 @@ private:
     // The reader was started by a preroll, and whether it reads sound.
     bool mPrerolled = false;
     bool mReadsAudio = false;
+    bool mLoops = false;
+    // Frames read since the reader started (a movie with none does not loop).
+    int mFramesRead = 0;
     int mUploadCount = 0;
 };

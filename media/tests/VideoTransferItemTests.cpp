@@ -245,14 +245,15 @@ TEST_F(VideoItemTest, AnEmptyReplyOfTheStorageServiceStillCompletesTheFiles) {
     EXPECT_EQ(log->count("A uploaded"), 1u);
 }
 
-// The item keeps why the server refused (its text, else that it did not work); the queue's owner tells the person,
-// not the item.
+// The item keeps why the server refused (its text, else that it did not work). The server's text is shown in an
+// alert with OK; a refusal without text is left to the queue's owner to tell.
 TEST_F(VideoItemTest, ARefusedRecordFailsTheItemAndReportsTheMovieState) {
     struct Case {
         const char* info;
         std::string why;
+        bool alerted;
     };
-    const Case cases[] = {{"Title taken", "Title taken"}, {"", pf::localizedString("REQUEST_FAILED")}};
+    const Case cases[] = {{"Title taken", "Title taken", true}, {"", pf::localizedString("REQUEST_FAILED"), false}};
     // The server answers the movie state (one such request waits at a time).
     app.setReply(ZRCommand::MovieState, serverReply(0, ""));
     for (const auto& c : cases) {
@@ -266,7 +267,9 @@ TEST_F(VideoItemTest, ARefusedRecordFailsTheItemAndReportsTheMovieState) {
         ASSERT_TRUE(item->startUploadingFile());
         ASSERT_TRUE(runUntil([&] { return item->state() == Item::kStateRecordFailed; })) << c.info;
         EXPECT_EQ(item->failureText(), c.why) << c.info;
-        EXPECT_TRUE(services->alert->titles.empty()) << c.info;
+        EXPECT_EQ(services->alert->titles,
+                  c.alerted ? std::vector<std::string>{c.info} : std::vector<std::string>{}) << c.info;
+        EXPECT_EQ(item->failureAlerted(), c.alerted) << c.info;
         EXPECT_EQ(log->count("A failed"), 1u);
         ASSERT_TRUE(runUntil([&] { return app.frames(ZRCommand::MovieState).size() == 1; }));
         EXPECT_TRUE(pf::isEqual(bodies(ZRCommand::MovieState)[0], jsonDictionary(R"({"type":3})")));

@@ -9,6 +9,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/network/NFNetworkCenter.h"
 #include "core/packets/ZRResponseText.h"
+#include "core/services/ZRAlertInterface.h"
 #include "core/services/ZRCoreServices.h"
 #include "media/transfer/CirroSimpleUploader.h"
 #include "media/transfer/ZRPlistReader.h"
@@ -228,9 +229,10 @@ void ZRVideoTransferItem::failIfStalled() {
     fail(kStateUploadFailed, pf::localizedString("REQUEST_FAILED"));
 }
 
-void ZRVideoTransferItem::fail(std::int32_t state, std::string why) {
+void ZRVideoTransferItem::fail(std::int32_t state, std::string why, bool alerted) {
     mState = state;
     mFailureText = std::move(why);
+    mFailureAlerted = alerted;
     tell(&ZRVideoTransferItemDelegate::transferItemDidFail);
 }
 
@@ -347,10 +349,16 @@ void ZRVideoTransferItem::packetDidReceiveResponse(const std::shared_ptr<ZRPacke
 }
 
 void ZRVideoTransferItem::recordRefused(const std::shared_ptr<ZRPacketRecvBase>& response) {
-    // The server's text, or why no answer came: the queue's owner tells the person, and the row keeps it.
+    // The server's own words are shown in an alert that stays until OK; without them (no connection, no answer, a
+    // refusal without text) the item says nothing itself and the queue's owner tells the person. The row keeps why.
+    const auto text = ZRResponseText(response);
+    const bool alerted = text && !text->empty();
+    if (alerted)
+        if (auto alerts = ZRCoreServices::alertPresenter())
+            alerts->showAlert(*text, std::string(), pf::localizedString("OK"));
     KXAPI::reportMovieState(kRefusedMovieState);
     mUpdatingRequest.reset();
-    fail(kStateRecordFailed, ZRFailureText(response));
+    fail(kStateRecordFailed, ZRFailureText(response), alerted);
 }
 
 void ZRVideoTransferItem::recordAccepted(const std::shared_ptr<ZRPacketRecvBase>& response) {

@@ -91,6 +91,8 @@ public:
     // no connection, no answer, or the server's text), dropped when the failed step starts again; stored with the
     // item while it is failed.
     const std::optional<std::string>& failureText() const { return mFailureText; }
+    // Whether the last failure was the server refusing the record in words of its own, which its alert shows.
+    bool failureAlerted() const { return mFailureAlerted; }
     void setSubmitFailed();
     void setFinished() { mState = kStateFinished; }
     // Asks the owner (an observer) to drop the item.
@@ -135,8 +137,8 @@ private:
     void failIfStalled();
     void recordAccepted(const std::shared_ptr<ZRPacketRecvBase>& response);
     void recordRefused(const std::shared_ptr<ZRPacketRecvBase>& response);
-    // State 2 or 4 with the reason; the observers hear transferItemDidFail.
-    void fail(std::int32_t state, std::string why);
+    // State 2 or 4 with the reason (shown in an alert already when `alerted`); the observers hear transferItemDidFail.
+    void fail(std::int32_t state, std::string why, bool alerted = false);
 
     std::optional<std::string> mTitle;
     std::string mSourcePath;
@@ -147,6 +149,7 @@ private:
     std::string mSnapshotPath;
     std::optional<std::string> mSnapshotUrl;
     std::optional<std::string> mFailureText;
+    bool mFailureAlerted = false;
     std::uint32_t mMovieId = 0;
     std::int32_t mFrame = 0;
     mutable pf::UIImageRef mSnapshot;

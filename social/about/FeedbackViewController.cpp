@@ -4,6 +4,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/packets/ZRResponseText.h"
@@ -52,8 +53,14 @@ bool FeedbackViewController::init() {
     }
     setTitle(pf::localizedString("OPINION_FEEDBACK"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
-    std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(selfRef());
+    auto self = std::static_pointer_cast<FeedbackViewController>(selfRef());
+    std::weak_ptr<FeedbackViewController> weak = self;
+    UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onBack();
+        }
+    });
+    mLeaveQuestion = ZRMakeLeaveQuestion(self, &FeedbackViewController::onSave);
     mSaveItem = AppUtils::createDefaultBarButtonItemWithTitle(pf::localizedString("SEND"), weak,
                                                               [weak](pf::UIControl&, pf::UIEvent*) {
                                                                   if (auto screen = weak.lock()) {
@@ -220,6 +227,13 @@ void FeedbackViewController::onSave() {
         stopWaitingWithTitle(pf::localizedString(text.empty() ? "FEEDBACK_TEXT_NEEDED" : "FEEDBACK_CONTACT_NEEDED"));
     }
     onBackgroundTap();
+}
+
+void FeedbackViewController::onBack() {
+    const bool typed = (mTextView && !mTextView->text().empty()) || (mTextField && !mTextField->text().empty());
+    // A send under way pops the screen by itself once it is answered.
+    mLeaveQuestion->back(typed && !mSending, pf::localizedString("FEEDBACK_SEND_PROMPT"),
+                         pf::localizedString("DONT_SEND"), pf::localizedString("SEND"));
 }
 
 void FeedbackViewController::stopSending() {

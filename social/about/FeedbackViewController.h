@@ -10,6 +10,7 @@
 #include "platform/ui/kit/UITextView.h"
 
 class KMTextField;
+class ZRLeaveQuestion;
 class ZRTableView;
 namespace pf {
 class Notification;
@@ -20,7 +21,8 @@ class Timer;
 // The feedback form: a text of at most 200 characters on one paragraph and a contact of at most 24, sent together
 // with "SEND" (command 30). "SEND" is enabled while the text is not empty; without a contact nothing is sent and the
 // indicator says the contact is missing. A successful send pops the screen and thanks the person; a failed one says
-// why and keeps both texts for another try. The reply observers are present only while a send is out.
+// why and keeps both texts for another try. The reply observers are present only while a send is out. Back with
+// something typed asks first: "Don't send" goes back without it, "Send" sends it.
 class FeedbackViewController : public ZRViewController,
                                public pf::UITableViewDataSource,
                                public pf::UITableViewDelegate,
@@ -43,6 +45,8 @@ public:
     void releaseUI() override;
 
     void onSave();
+    // Back: asks first when something is typed and no send is out.
+    void onBack();
     // Cuts a text longer than 200 characters to its first 200.
     void calculateTextLength();
     void calculateLayout();
@@ -86,6 +90,7 @@ private:
     std::shared_ptr<KMTextField> mTextField;
     std::shared_ptr<pf::UIBarButtonItem> mSaveItem;
     std::shared_ptr<pf::Timer> mLengthCheck;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
     pf::CGFloat mKeyboardHeight = 216;
     bool mSending = false;
 };

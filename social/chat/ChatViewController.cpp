@@ -6,6 +6,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRObserveOnce.h"
 #include "core/chat/ChatTables.h"
 #include "core/chat/ChatVideoTransfer.h"
@@ -25,6 +26,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
@@ -36,6 +38,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/chat/ChatMessageDateCell.h"
+#include "social/conversations/LatestMsgCell.h"
 #include "widgets/controls/AppUtils+Views.h"
 #include "widgets/controls/ZRTableView.h"
 
@@ -352,6 +355,10 @@ void ChatViewController::messageReceipt(bool delivered) {
     scrollTableViewToBottom();
 }
 
+void ChatViewController::messagesDidFail(const std::string& why) {
+    ZRSayListFailure(*this, pf::stringWithFormat(pf::localizedString("MESSAGE_NOT_SENT").c_str(), why));
+}
+
 void ChatViewController::recordDidUpdate(const std::shared_ptr<ZRRecord>& record) {
     if (!record || record.get() != static_cast<ZRRecord*>(mUser.get())) {
         return;
@@ -423,20 +430,24 @@ std::shared_ptr<pf::UITableViewCell> ChatViewController::tableViewCellForRowAtIn
         }
         cell->setCellDelegate(std::static_pointer_cast<ChatMessageCellDelegate>(me()));
         const bool mine = message->senderId() == signedInUserId();
-        std::string avatar;
+        std::vector<std::string> avatar;
         if (mine) {
             if (auto signedIn = signedInUser()) {
-                avatar = signedIn->avatarThumbnailURL().value_or(std::string());
+                avatar.push_back(signedIn->avatarThumbnailURL().value_or(std::string()));
             }
         } else if (mUser) {
-            avatar = mUser->avatarThumbnailURL().value_or(std::string());
-            // No record of the peer yet (never seen while connected): the avatar its message brought.
-            if (avatar.empty()) {
-                avatar = message->avatarUrl().value_or(std::string());
+            // No record of the peer yet (never seen while connected): the avatar its message brought. Without a
+            // connection the picture shows from where the cache holds it: the row of Private chats, or the picture
+            // itself.
+            std::string picture = mUser->avatarURL().value_or(std::string());
+            if (picture.empty()) {
+                picture = message->avatarUrl().value_or(std::string());
             }
+            avatar = {mUser->avatarThumbnailURL().value_or(std::string()), LatestMsgCell::avatarURLOfRow(picture),
+                      picture};
         }
         if (auto* view = cell->avatar()) {
-            UIImageView_WebCache::setImageWithURLString(*view, avatar, gDefaultAvatarImage);
+            UIImageView_WebCache::setImageWithURLStrings(*view, avatar, gDefaultAvatarImage);
         }
         cell->setWindowState(mWindowState ? 1 : 0);
         cell->setPrepareToSend(mPrepareToSend ? 1 : 0);

@@ -102,6 +102,8 @@ public:
     // ---- the message manager
     void messageReloadData() override;
     void messageReceipt(bool delivered) override;
+    // Said at once while the chat is on show, as the failed mark says it when touched.
+    void messagesDidFail(const std::string& why) override;
     // ---- the peer's record
     void recordDidUpdate(const std::shared_ptr<ZRRecord>& record) override;
 

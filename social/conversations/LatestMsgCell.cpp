@@ -6,6 +6,7 @@
 #include "app/globals/ZRGlobals.h"
 #include "core/chat/ZRMessage.h"
 #include "core/model/ZRClientUser.h"
+#include "core/model/ZRRecordValues.h"
 #include "core/model/ZRUser.h"
 #include "core/services/ZRCoreServices.h"
 #include "media/cache/UIImageView+WebCache.h"
@@ -26,6 +27,9 @@ constexpr pf::CGFloat kTimeRight = 310;
 constexpr pf::CGFloat kNameRoom = 235;
 constexpr pf::CGFloat kContentX = 65;
 constexpr pf::CGFloat kRightMargin = 10;
+// The failed mark before the text: the chat's, at the text's height, and the room it takes.
+constexpr pf::CGFloat kFailedMarkSide = 16;
+constexpr pf::CGFloat kFailedMarkRoom = kFailedMarkSide + 4;
 
 std::shared_ptr<pf::UILabel> makeLabel(pf::CGRect frame, const pf::UIFont& font, const pf::UIColor& colour,
                                        pf::UITextAlignment alignment) {
@@ -42,6 +46,11 @@ bool isVideoKind(std::uint32_t type) {
 }
 
 } // namespace
+
+std::string LatestMsgCell::avatarURLOfRow(const std::string& avatar) {
+    return avatar.empty() ? std::string()
+                          : ZRRecordValues::imageViewURL(avatar, static_cast<int>(std::lround(kAvatarSide * gScreenScale)));
+}
 
 std::shared_ptr<LatestMsgCell> LatestMsgCell::create(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<LatestMsgCell>();
@@ -88,6 +97,11 @@ bool LatestMsgCell::initWithStyleReuseIdentifierPlainStyle(pf::UITableViewCellSt
         makeLabel(pf::CGRectMake(kContentX, 36, 245, 18), gFont14, gColorTextLightGray, pf::UITextAlignmentLeft);
     content->addSubview(mLabelContent);
 
+    mFailedMark = pf::UIView::create<pf::UIImageView>(pf::CGRectMake(kContentX, 37, kFailedMarkSide, kFailedMarkSide));
+    mFailedMark->setImage(pf::UIImage::imageNamed("talk_icon_failure_2.png"));
+    mFailedMark->setHidden(true);
+    content->addSubview(mFailedMark);
+
     mLine = pf::UIView::create(pf::CGRectMake(0, 64, gScreenBounds.size.width, 1));
     mLine->setBackgroundColor(gColorTint);
     addSubview(mLine);
@@ -128,7 +142,8 @@ void LatestMsgCell::setMessageInfo(const std::shared_ptr<ZRMessage>& message) {
     mLabelTime->setText(created.size() > 9 ? relativeTimeStringFromDateText(created) : std::string());
 
     pf::CGRect contentFrame = mLabelContent->frame();
-    contentFrame.size.width = gScreenBounds.size.width - kRightMargin - kContentX;
+    contentFrame.origin.x = kContentX + (mFailedMark->isHidden() ? 0 : kFailedMarkRoom);
+    contentFrame.size.width = gScreenBounds.size.width - kRightMargin - contentFrame.origin.x;
     mLabelContent->setFrame(contentFrame);
 
     const std::uint32_t unread = message ? message->unreadCount() : 0;
@@ -144,6 +159,7 @@ void LatestMsgCell::setMessageInfo(const std::shared_ptr<ZRMessage>& message) {
 }
 
 void LatestMsgCell::updateUserData() {
+    mFailedMark->setHidden(!mMessage || mMessage->state() != ZRMessage::kStateFailed);
     if (!mMessage) {
         mAvatar->setImage(gDefaultAvatarImage);
         mNameLabel->setText(std::string());
@@ -151,14 +167,7 @@ void LatestMsgCell::updateUserData() {
         return;
     }
     const std::string avatar = mPeerUser ? mPeerUser->avatarURL().value_or(std::string()) : std::string();
-    if (avatar.empty()) {
-        UIImageView_WebCache::setImageWithURLString(*mAvatar, std::string(), gDefaultAvatarImage);
-    } else {
-        const int side = static_cast<int>(std::lround(kAvatarSide * gScreenScale));
-        char query[96];
-        std::snprintf(query, sizeof query, "?imageView/1/w/%d/h/%d/q/100", side, side);
-        UIImageView_WebCache::setImageWithURLString(*mAvatar, avatar + query, gDefaultAvatarImage);
-    }
+    UIImageView_WebCache::setImageWithURLString(*mAvatar, avatarURLOfRow(avatar), gDefaultAvatarImage);
     std::string name = mPeerUser ? mPeerUser->nickName().value_or(std::string()) : std::string();
     // A peer the app has no record of, while the server cannot be asked: the row says why no name shows (the list
     // asks again once signed in).
@@ -185,6 +194,7 @@ void LatestMsgCell::setFindInfoWithUnreadCount(unsigned count) {
     setAccessoryType(pf::UITableViewCellAccessoryDisclosureIndicator);
     mMessage.reset();
     setPeerUser(nullptr);
+    mFailedMark->setHidden(true);
     mAvatar->setImage(pf::UIImage::imageNamed("change_icon_avatar.png"));
     if (count == 0) {
         mBadge->setHidden(true);
@@ -205,6 +215,7 @@ void LatestMsgCell::setNoticeBadgeHidden(bool hidden) {
 void LatestMsgCell::layoutSubviews() {
     ZRTableViewCell::layoutSubviews();
     pf::CGRect contentFrame = mLabelContent->frame();
+    contentFrame.origin.x = kContentX + (mFailedMark->isHidden() ? 0 : kFailedMarkRoom);
     contentFrame.size.width = contentView()->bounds().size.width - kRightMargin - contentFrame.origin.x;
     mLabelContent->setFrame(contentFrame);
 

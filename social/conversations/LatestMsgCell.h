@@ -17,7 +17,8 @@ class UIView;
 } // namespace pf
 
 // The row of a conversation list (65 points high): the peer's round avatar with the unread count as a badge on it,
-// the peer's nick name, the latest message's relative time and its text ("VIDEO" for the video kinds 1, 3 and 4).
+// the peer's nick name, the latest message's relative time and its text ("VIDEO" for the video kinds 1, 3 and 4),
+// after the chat's red failed mark when it is the user's own message that was not sent.
 // The row follows its peer: it is one of the peer record's delegates while it shows that conversation, and a change
 // of the record refills the name and the avatar. Main thread only.
 class LatestMsgCell : public ZRTableViewCell, public ZRRecordDelegate {
@@ -26,6 +27,8 @@ public:
     // The avatar's side in points; its picture is asked for at this size times the screen scale.
     static constexpr int kAvatarSide = 45;
 
+    // The URL of the row's picture of an avatar (its size in pixels asked of the picture service); empty for none.
+    static std::string avatarURLOfRow(const std::string& avatar);
     // A plain cell of the default style (null when it declines).
     static std::shared_ptr<LatestMsgCell> create(const std::string& reuseIdentifier);
     ~LatestMsgCell() override;
@@ -52,6 +55,7 @@ public:
     pf::UILabel* nameLabel() const { return mNameLabel.get(); }
     pf::UILabel* timeLabel() const { return mLabelTime.get(); }
     pf::UILabel* contentLabel() const { return mLabelContent.get(); }
+    pf::UIImageView* failedMark() const { return mFailedMark.get(); }
     CustomBadge* badge() const { return mBadge.get(); }
 
     const char* className() const override { return "LatestMsgCell"; }
@@ -66,6 +70,7 @@ private:
     std::shared_ptr<pf::UILabel> mNameLabel;
     std::shared_ptr<pf::UILabel> mLabelTime;
     std::shared_ptr<pf::UILabel> mLabelContent;
+    std::shared_ptr<pf::UIImageView> mFailedMark;
     std::shared_ptr<CustomBadge> mBadge;
     std::shared_ptr<pf::UIView> mLine;
 };

@@ -6,6 +6,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/chat/ZRChatServices.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/KXAPI.h"
@@ -119,8 +120,14 @@ bool UserSettingsViewController::init() {
         return false;
     }
     setTitle(pf::localizedString("USER_SETTINGS"));
-    UIViewController_ZR::loadBackBarButtonItem(*this);
-    std::weak_ptr<UserSettingsViewController> weak = std::static_pointer_cast<UserSettingsViewController>(selfRef());
+    auto self = std::static_pointer_cast<UserSettingsViewController>(selfRef());
+    std::weak_ptr<UserSettingsViewController> weak = self;
+    UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onBack();
+        }
+    });
+    mLeaveQuestion = ZRMakeLeaveQuestion(self, &UserSettingsViewController::onSave);
     navigationItem().setRightBarButtonItem(AppUtils::createDefaultBarButtonItemWithTitle(
         pf::localizedString("SAVE"), weak, [weak](pf::UIControl&, pf::UIEvent*) {
             if (auto screen = weak.lock()) {
@@ -491,6 +498,19 @@ void UserSettingsViewController::onSave() {
     } else {
         modifyNonPhotoInfo();
     }
+}
+
+void UserSettingsViewController::onBack() {
+    // A save under way pops the screen by itself once it is answered.
+    const bool saving = mAwaitingReply || (mUploader && mNewPhotoPath);
+    if (!saving) {
+        if (mActiveTextField) {
+            mActiveTextField->resignFirstResponder();
+        }
+        deletePreZero();
+    }
+    mLeaveQuestion->back(!saving && hasChanged(), pf::localizedString("PROFILE_SAVE_PROMPT"),
+                         pf::localizedString("DONT_SAVE"), pf::localizedString("SAVE"));
 }
 
 void UserSettingsViewController::deletePreZero() {

@@ -14,6 +14,7 @@
 class CirroSimpleUploader;
 class KMTextField;
 class ZRGenderChooserView;
+class ZRLeaveQuestion;
 class ZRTableView;
 namespace pf {
 class Dictionary;
@@ -25,7 +26,8 @@ class UIImage;
 // The signed-in user's profile editor: avatar, nick name, age, signature (rows 0 to 3) and gender (the chooser in
 // the footer). A new avatar is taken or picked, prepared off the main thread as "tmp/photo.jpg", and uploaded to the
 // public bucket when the user saves; the profile then goes out with the update-user-info request and the user takes
-// the new values once the server accepts them. A photo stays waiting until an upload of it succeeds. Main thread.
+// the new values once the server accepts them. A photo stays waiting until an upload of it succeeds. Back with a
+// change not saved asks first: "Don't save" goes back without it, "Save" saves it. Main thread.
 class UserSettingsViewController : public ZRViewController,
                                    public pf::UITableViewDataSource,
                                    public pf::UITableViewDelegate,
@@ -60,6 +62,8 @@ public:
 
     // ---- saving
     void onSave();
+    // Back: asks first when the profile shown differs from the user's and no save is out.
+    void onBack();
     bool hasChanged();
     void deletePreZero();
     void modifyNonPhotoInfo();
@@ -128,6 +132,7 @@ private:
     float mKeyboardHeight = 0;
     std::optional<std::string> mNewPhotoPath;
     std::shared_ptr<CirroSimpleUploader> mUploader;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
     // A request of this screen waits for its reply.
     bool mAwaitingReply = false;
 };

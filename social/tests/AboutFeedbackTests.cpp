@@ -13,6 +13,7 @@
 #include "platform/ui/base/UINotifications.h"
 #include "platform/ui/base/Value.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UINavigationController.h"
 #include "social/about/FeedbackViewController.h"
@@ -242,6 +243,58 @@ TEST_F(FeedbackTest, OnlyTheContactShortensTheTableByTheKeyboard) {
     EXPECT_FALSE(contact().isFirstResponder());
     EXPECT_FALSE(text().isFirstResponder());
     EXPECT_EQ(feedback->tableView()->frame().size.height, page);
+}
+
+// Back with something typed asks, as the privacy settings do: "Don't send" leaves without sending, "Send" sends and
+// the screen goes once the answer is in. With nothing typed, Back leaves at once.
+TEST_F(FeedbackTest, BackWithSomethingTypedAsksWhetherToSend) {
+    fx.appServer.setReply(ZRCommand::UserFeedback, reply(0));
+    auto back = [&] {
+        fx.driver.tap(*feedback->navigationItem().leftBarButtonItem()->customView());
+        fx.driver.drain();
+    };
+    auto popped = [&] { return fx.navigation->topViewController() != feedback.get(); };
+    auto reopen = [&] {
+        fx.navigation->popToViewController(fx.navigation->viewControllers().at(1).get(), false);
+        feedback = FeedbackViewController::create();
+        fx.navigation->pushViewController(feedback, false);
+        fx.settle(1);
+    };
+    back();
+    fx.settle();
+    EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
+    EXPECT_TRUE(popped());
+
+    struct Case {
+        const char* typed;
+        const char* contact;
+        const char* answer;
+        std::size_t sent;
+    };
+    for (const Case& c : {Case{"It crashed", "", "DONT_SEND", 0}, Case{"", "13900000000", "DONT_SEND", 0},
+                          Case{"It crashed", "13900000000", "SEND", 1}}) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.contact + " / " + c.answer);
+        reopen();
+        text().setText(c.typed);
+        contact().setText(c.contact);
+        back();
+        ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+        EXPECT_FALSE(popped());
+        if (c.sent == 1) {
+            fx.settle(1);
+            KM_EXPECT_TEXT_GOLDEN(goldens(), "feedback_leave", fx.driver.describe());
+            KM_EXPECT_GOLDEN(goldens(), "feedback_leave@2", pf::Renderer::render(2));
+            fx.driver.screenshot("feedback_leave", 2);
+        }
+        {
+            auto alert = fx.driver.alert();
+            EXPECT_EQ(alert.alert->title(), pf::localizedString("FEEDBACK_SEND_PROMPT"));
+            alert.tap(pf::localizedString(c.answer));
+        }
+        ASSERT_TRUE(fx.waitForServers([&] { return popped(); }));
+        EXPECT_EQ(fx.appServer.frames(ZRCommand::UserFeedback).size(), c.sent);
+        fx.settle(3);
+    }
 }
 
 TEST_F(FeedbackTest, Golden) {

@@ -10,11 +10,15 @@
 #include "core/chat/ChatTables.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Format.h"
+#include "platform/testing/FakeHttpServer.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UIMenuController.h"
 #include "social/chat/ChatMessageCell.h"
+#include "social/conversations/KMChatHistoryViewController.h"
+#include "social/conversations/LatestMsgCell.h"
 #include "widgets/controls/KXToastView.h"
+#include "widgets/controls/ZRTableView.h"
 
 namespace chatscreentest {
 namespace {
@@ -26,6 +30,19 @@ protected:
         fx.appServer.setRefuseConnections(true);
         fx.appServer.closeConnections();
         ASSERT_TRUE(fx.waitForServers([&] { return !fx.signedIn(); }));
+    }
+
+    // A message of Ann's stored as received, carrying her avatar; the app has no record of her.
+    static void storeIncoming(std::uint32_t msgId, const std::string& text, const std::string& avatar) {
+        auto incoming = ZRMessage::create();
+        incoming->setSenderId(kAnn);
+        incoming->setReceiverId(kMe);
+        incoming->setMsgId(msgId);
+        incoming->setContent(text);
+        incoming->setCreateTime("2013-07-15 12:00:00");
+        incoming->setAvatarUrl(avatar);
+        incoming->setState(ZRMessage::kStateReceived);
+        MessagesMgr::sharedInstance()->commitMessage(incoming);
     }
 
     // The cell showing the message (null when none does).
@@ -48,15 +65,7 @@ protected:
 TEST_F(ChatOffline, APeerWithoutARecordShowsHerMessagesAvatarAndATitleSayingNotConnected) {
     const std::string picture = fx.servePicture("/ann-own.png", flatPicture(200, 120, 90));
     stopServer();
-    auto incoming = ZRMessage::create();
-    incoming->setSenderId(kAnn);
-    incoming->setReceiverId(kMe);
-    incoming->setMsgId(9);
-    incoming->setContent("Are you coming to the lake?");
-    incoming->setCreateTime("2013-07-15 12:00:00");
-    incoming->setAvatarUrl(picture);
-    incoming->setState(ZRMessage::kStateReceived);
-    MessagesMgr::sharedInstance()->commitMessage(incoming);
+    storeIncoming(9, "Are you coming to the lake?", picture);
 
     // As the conversation list opens it: the row's message gives the peer.
     std::vector<std::shared_ptr<ZRMessage>> conversations;
@@ -76,6 +85,56 @@ TEST_F(ChatOffline, APeerWithoutARecordShowsHerMessagesAvatarAndATitleSayingNotC
     KM_EXPECT_TEXT_GOLDEN(goldens(), "chat_offline_unknown_peer", fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), "chat_offline_unknown_peer@2", pf::Renderer::render(2));
     fx.driver.screenshot("chat_offline_unknown_peer", 2);
+    fx.appServer.setRefuseConnections(false);
+}
+
+// A peer without a record, her chat opened for the first time while nothing can be fetched: her avatar shows from
+// where the cache holds it, the row of Private chats shown before, not as a grey placeholder.
+TEST_F(ChatOffline, AFirstChatWithoutAConnectionShowsTheAvatarTheCacheHolds) {
+    const std::string picture = fx.servePicture("/ann-cached.png", flatPicture(60, 150, 200));
+    stopServer();
+    storeIncoming(11, "See you at the lake", picture);
+
+    // Private chats shows her row, its avatar fetched into the cache.
+    auto list = pf::UIViewController::create<KMChatHistoryViewController>();
+    fx.show(list);
+    auto* row = dynamic_cast<LatestMsgCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr) << fx.driver.describe();
+    ASSERT_TRUE(fx.waitForServers([&] { return row->avatarView()->image() != gDefaultAvatarImage; }));
+
+    // Nothing more comes from the picture server.
+    fx.pictureServer.route("/ann-cached.png", pf::FakeHttpServer::Response::text(503, ""));
+    auto chat = ChatViewController::createWithUser(row->message()->peerUser(), false);
+    ASSERT_TRUE(chat);
+    fx.navigation->pushViewController(chat, false);
+    fx.settle();
+    auto* theirs = cellOf([](const ZRMessage& m) { return m.msgId() == 11; });
+    ASSERT_NE(theirs, nullptr) << fx.driver.describe();
+    ASSERT_TRUE(fx.waitForServers([&] { return theirs->avatar()->image() != gDefaultAvatarImage; }))
+        << "the avatar the row showed";
+    fx.appServer.setRefuseConnections(false);
+}
+
+// A message sent while the server is down says so at once, the keyboard still up, and keeps its failed mark with the
+// reason for a touch.
+TEST_F(ChatOffline, AMessageSentWithoutAConnectionSaysSoAtOnce) {
+    stopServer();
+    auto chat = open(kAnn);
+    ASSERT_TRUE(chat);
+    KXToastView::resetSharedInstance();
+    send(*chat, "hello offline");
+    auto sent = std::dynamic_pointer_cast<ZRMessage>(chat->rows().back());
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(fx.waitForServers([&] { return sent->state() == ZRMessage::kStateFailed; }));
+    const std::string told =
+        pf::stringWithFormat(pf::localizedString("MESSAGE_NOT_SENT").c_str(), pf::localizedString("NOT_CONNECTED"));
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(), told);
+    EXPECT_NE(KXToastView::sharedInstance()->superview(), nullptr) << "on the screen";
+    auto* failed = cellOf([&](const ZRMessage& m) { return m.msgId() == sent->msgId(); });
+    ASSERT_NE(failed, nullptr) << fx.driver.describe();
+    EXPECT_FALSE(failed->failedView()->isHidden());
+    EXPECT_EQ(sent->failureText(), pf::localizedString("NOT_CONNECTED"));
+    fx.settle(3);
     fx.appServer.setRefuseConnections(false);
 }
 

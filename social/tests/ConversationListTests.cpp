@@ -434,6 +434,52 @@ TEST(ConversationListTests, OpenedWithoutAConnectionTheRowsSaySoAndNameThePeersO
     })) << fx.driver.describe();
 }
 
+// A row whose last message is the user's own that was not sent (the server down) shows the chat's failed mark before
+// its text, as stored with the message; one that was delivered shows none.
+TEST(ConversationListTests, ARowWhoseLastMessageFailedShowsTheFailedMark) {
+    ShellScreenFixture fx;
+    answerProfiles(fx);
+    // As the chat stores them: sending first, then failed or delivered.
+    auto sent = [](std::uint32_t peer, const std::string& text, int minutes, std::int32_t state) {
+        auto m = ZRMessage::create();
+        m->setSenderId(kMe);
+        m->setReceiverId(peer);
+        m->setMsgId(++gNextMsgId);
+        m->setContent(text);
+        m->setCreateTime(minutesAgo(minutes));
+        m->setState(ZRMessage::kStateSending);
+        EXPECT_EQ(MessagesMgr::sharedInstance()->commitMessage(m), ZRCommitResult::Inserted);
+        m->setState(state);
+        if (state == ZRMessage::kStateFailed) {
+            m->setFailureText(pf::localizedString("NOT_CONNECTED"));
+        }
+        EXPECT_EQ(MessagesMgr::sharedInstance()->commitMessage(m), ZRCommitResult::Updated);
+    };
+    sent(21, "hello offline", 3, ZRMessage::kStateFailed);
+    sent(22, "See you there", 9, ZRMessage::kStateDelivered);
+    auto chats = showList<KMChatHistoryViewController>(fx);
+    fx.settle(2);
+    struct Case {
+        long row;
+        std::string text;
+        bool marked;
+    };
+    for (const Case& c : {Case{0, "hello offline", true}, Case{1, "See you there", false}}) {
+        SCOPED_TRACE(c.text);
+        auto* cell = dynamic_cast<LatestMsgCell*>(chats->tableView()->cellForRowAtIndexPath({0, c.row}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->contentLabel()->text(), c.text);
+        EXPECT_EQ(cell->failedMark()->isHidden(), !c.marked);
+        EXPECT_EQ(cell->failedMark()->image(), pf::UIImage::imageNamed("talk_icon_failure_2.png"));
+        if (c.marked) {
+            EXPECT_GT(cell->contentLabel()->frame().origin.x, pf::CGRectGetMaxX(cell->failedMark()->frame()));
+        }
+    }
+    KM_EXPECT_TEXT_GOLDEN(goldens(), "conversation_list_failed", fx.driver.describe());
+    KM_EXPECT_GOLDEN(goldens(), "conversation_list_failed@2", pf::Renderer::render(2));
+    fx.driver.screenshot("conversation_list_failed", 2);
+}
+
 // ---- the message screen
 
 namespace {

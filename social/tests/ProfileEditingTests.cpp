@@ -484,6 +484,52 @@ TEST_F(ProfileEditingTest, ASuccessfulSaveSendsTheFieldsKeepsThemAndPops) {
     EXPECT_EQ(user()->avatarURL(), std::string(kPublicBase) + "old-avatar");
 }
 
+// Back with a change not saved asks, as the privacy settings do: "Don't save" leaves the user as stored, "Save" saves
+// and the screen goes once the answer is in. Unchanged (or changed only by leading spaces), Back leaves at once.
+TEST_F(ProfileEditingTest, BackWithAChangeNotSavedAsksWhetherToSave) {
+    fx.appServer.setReply(ZRCommand::UpdateUserInfo, reply(0, ""));
+    open();
+    auto back = [&] {
+        fx.driver.tap(*screen->navigationItem().leftBarButtonItem()->customView());
+        fx.driver.drain();
+    };
+    auto popped = [&] { return fx.navigation->topViewController() != screen.get(); };
+    struct Case {
+        const char* name;
+        const char* answer; // none: not asked
+        const char* stored;
+    };
+    for (const Case& c : {Case{" Nick", nullptr, "Nick"}, Case{"Nora_2", "DONT_SAVE", "Nick"},
+                          Case{"Nora_2", "SAVE", "Nora_2"}}) {
+        SCOPED_TRACE(std::string(c.name) + " / " + (c.answer ? c.answer : "not asked"));
+        if (popped()) {
+            screen = UserSettingsViewController::create();
+            fx.navigation->pushViewController(screen, false);
+            fx.settle(1);
+        }
+        fx.driver.focus(*screen->nameTextField());
+        screen->nameTextField()->setText(c.name);
+        back();
+        if (!c.answer) {
+            EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
+        } else {
+            ASSERT_NE(pf::UIAlertView::frontAlert(), nullptr);
+            EXPECT_FALSE(popped());
+            if (std::string(c.answer) == "SAVE") {
+                fx.settle(1);
+                expectGoldens("profile_editing_leave");
+            }
+            auto alert = fx.driver.alert();
+            EXPECT_EQ(alert.alert->title(), pf::localizedString("PROFILE_SAVE_PROMPT"));
+            alert.tap(pf::localizedString(c.answer));
+        }
+        ASSERT_TRUE(waitUntil([&] { return popped(); }));
+        fx.settle(1);
+        EXPECT_EQ(user()->nickName(), c.stored);
+    }
+    EXPECT_EQ(requests().size(), 1u);
+}
+
 TEST_F(ProfileEditingTest, ARefusalRestoresTheFieldsAndKeepsTheUser) {
     open();
     fx.appServer.setReply(ZRCommand::UpdateUserInfo, reply(3, "Name taken"));

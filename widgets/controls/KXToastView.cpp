@@ -6,6 +6,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIApplication.h"
+#include "platform/ui/kit/UIKeyboard.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -154,9 +155,12 @@ void KXToastView::show() {
     if (windows.empty() || mState == kFadingIn) {
         return;
     }
+    // Not the keyboard's window: the toast would go with the keyboard (a publish that dismisses the screen typed
+    // in takes the keyboard down at once), and it would be centred on the keyboard rather than on the screen.
+    const auto keyboard = pf::UIKeyboard::window();
     std::shared_ptr<pf::UIWindow> window;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!(*it)->isHidden()) {
+        if (!(*it)->isHidden() && *it != keyboard) {
             window = *it;
             break;
         }

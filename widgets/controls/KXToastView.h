@@ -12,8 +12,9 @@ class UIImage;
 class UILabel;
 } // namespace pf
 
-// The process's one toast: a dark rounded box in the middle of the front visible window with a short text (and
-// optionally a picture above it) that fades in (0.3 s), stays (2 s unless told otherwise) and fades out (0.5 s).
+// The process's one toast: a dark rounded box in the middle of the front visible window (never the keyboard's) with a
+// short text (and optionally a picture above it) that fades in (0.3 s), stays (2 s unless told otherwise) and fades
+// out (0.5 s).
 //
 // States: 0 never shown, 1 fading in, 2 steady (or gone again), 3 fading out. show() during the fade-in only lays
 // the toast out anew; dismissWithDelay() during the fade-out does nothing. A show() while the toast stays or fades

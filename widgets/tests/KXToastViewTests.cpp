@@ -3,6 +3,8 @@
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/kit/Renderer.h"
+#include "platform/ui/kit/UIKeyboard.h"
+#include "platform/ui/kit/UITextField.h"
 #include "platform/ui/kit/UILabel.h"
 #include "widgets/controls/KXToastView.h"
 #include "widgets/tests/ListWidgetsTestKit.h"
@@ -105,6 +107,34 @@ TEST(KXToastViewTest, StatesAndTimesOfOneShowing) {
         s.at(s.elapsed + 1);
     }
     EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
+}
+
+// A toast shown while someone types lies in the middle of the app's window, not on the keyboard, and stays its time
+// when the keyboard goes down (a publish takes the screen typed in away at once).
+TEST(KXToastViewTest, AToastShownOverTheKeyboardStaysItsTimeWhenTheKeyboardGoes) {
+    ToastScreen s;
+    auto field = pf::UIView::create<pf::UITextField>(CGRectMake(10, 100, 300, 30));
+    s.window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    s.driver.drain();
+    ASSERT_TRUE(pf::UIKeyboard::isVisible());
+    ASSERT_NE(pf::UIKeyboard::window(), nullptr);
+    s.toast->showTitle("Upload failed. Not connected");
+    s.driver.drain();
+    EXPECT_TRUE(s.onScreen());
+    EXPECT_EQ(s.toast->center().y, s.window->bounds().size.height / 2);
+    s.at(0.2);
+    field->removeFromSuperview();
+    s.driver.drain();
+    ASSERT_FALSE(pf::UIKeyboard::isVisible());
+    s.at(0.3 + 2 - 0.05);
+    EXPECT_TRUE(s.onScreen());
+    EXPECT_EQ(s.toast->state(), KXToastView::kSteady);
+    EXPECT_EQ(s.toast->alpha(), 1);
+    s.at(0.3 + 2 + 0.55);
+    EXPECT_FALSE(s.onScreen());
+    EXPECT_TRUE(s.driver.settle(1)) << s.driver.lastReport();
+    pf::UIKeyboard::reset();
 }
 
 TEST(KXToastViewTest, ShowDuringTheFadeInOnlyLaysOutAgain) {

@@ -3,11 +3,13 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -621,6 +623,190 @@ TEST_F(EffectChainTest, AnEarlierMixedMoviePlaysAndPauses) {
     });
     EXPECT_FALSE(paused);
     EXPECT_TRUE(processing);
+}
+
+} // namespace
+
+namespace {
+
+// The share of a grid of every 8th pixel where two frames differ by more than 24 levels in a channel, counting only
+// the pixels where `counted` holds.
+template <typename Counted>
+double shareApart(const pf::CVPixelBuffer& a, const pf::CVPixelBuffer& b, Counted counted) {
+    int apart = 0, n = 0;
+    for (int y = 4; y < int(a.height()); y += 8)
+        for (int x = 4; x < int(a.width()); x += 8) {
+            if (!counted(x, y)) continue;
+            const pf::Pixel p = pf::pixelAt(a, x, y), q = pf::pixelAt(b, x, y);
+            ++n;
+            apart += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 24;
+        }
+    return n ? double(apart) / n : 0;
+}
+
+double shareApart(const pf::CVPixelBuffer& a, const pf::CVPixelBuffer& b) {
+    return shareApart(a, b, [](int, int) { return true; });
+}
+
+// Every light, word and mask movie of the bundle (and every matte) loops without a jump: from its last frame to its
+// first it changes no more than from one frame to the next anywhere inside it. And each shows its effect from its
+// first frame on (a render's first frame is shown at once): a light or words laid on by addition, and a matte, are
+// bright somewhere; a mask laid on by multiplication is dark somewhere.
+TEST_F(EffectChainTest, EachOverlayMovieLoopsSeamlesslyAndShowsItsEffectFromTheFirstFrame) {
+    for (const char* directory : {"mv/light", "mv/word", "mv/mask"}) {
+        for (int n = 1;; ++n) {
+            const std::string path = bundle->pathForResource(std::to_string(n), "mp4", directory);
+            if (path.empty()) {
+                EXPECT_GT(n, 5) << directory;
+                break;
+            }
+            const std::string matte = bundle->pathForResource(std::to_string(n) + "-f", "mp4", directory);
+            for (const std::string& movie : {path, matte}) {
+                if (movie.empty()) continue;
+                SCOPED_TRACE(movie);
+                pf::Decoded decoded =
+                    pf::decodeAll(movie, pf::CMTimeRangeMake(pf::kCMTimeZero, pf::kCMTimePositiveInfinity), true);
+                ASSERT_EQ(decoded.frames.size(), 90u);
+                double mostInside = 0;
+                for (size_t k = 0; k + 1 < decoded.frames.size(); ++k)
+                    mostInside = std::max(mostInside, shareApart(*decoded.frames[k], *decoded.frames[k + 1]));
+                EXPECT_LE(shareApart(*decoded.frames.back(), *decoded.frames.front()), mostInside + 0.002)
+                    << "the loop jumps";
+                const bool multiplied = std::string(directory) == "mv/mask" && matte.empty();
+                int shown = 0, samples = 0;
+                for (int y = 4; y < 480; y += 8)
+                    for (int x = 4; x < 480; x += 8) {
+                        const pf::Pixel p = pf::pixelAt(*decoded.frames.front(), x, y);
+                        const int level = std::max({p.r, p.g, p.b});
+                        shown += multiplied ? std::min({p.r, p.g, p.b}) < 215 : level > 60;
+                        ++samples;
+                    }
+                EXPECT_GT(double(shown) / samples, 0.005) << "nothing shows in the first frame";
+            }
+        }
+    }
+}
+
+// A recording of 15 s, the longest the effects screen takes, rendered with a light, a mask or words over it (each
+// movie 3 s long): the effect lies over the last frame as over the frame 12 s earlier, where the same frame of its
+// movie shows. (The ending laid over the last frames is clear here, so that they show what lies beneath.)
+TEST_F(EffectChainTest, AFifteenSecondRecordingKeepsEachOverlayToItsLastFrame) {
+    const std::string recording = home.tmp() + "/camera/clips/long.mp4";
+    pf::MediaFixtures::Clip clip;
+    clip.frames = 450;
+    ASSERT_TRUE(pf::MediaFixtures::writeCameraClip(recording, clip));
+    const struct {
+        ZREffectChoice choice;
+        const char* name;
+    } cases[] = {{{.light = 1}, "light"}, {{.mask = 1}, "mask"}, {{.word = 1}, "word"}};
+    // The frames at 3 s (the movie's last) and at 15 s (the recording's last).
+    const pf::CMTimeRange ends[] = {pf::CMTimeRangeMake(pf::CMTimeMake(88, 30), pf::CMTimeMake(2, 30)),
+                                    pf::CMTimeRangeMake(pf::CMTimeMake(448, 30), pf::CMTimeMake(2, 30))};
+    auto lastOf = [](const std::string& path, const pf::CMTimeRange& range) {
+        pf::Decoded decoded = pf::decodeAll(path, range, true);
+        return decoded.frames.empty() ? nullptr : decoded.frames.back();
+    };
+    const pf::CVPixelBufferRef source[] = {lastOf(recording, ends[0]), lastOf(recording, ends[1])};
+    ASSERT_TRUE(source[0] && source[1]);
+    const std::string clear = home.tmp() + "/clear.rpx";
+    const size_t clearBytes = size_t(ZREffectChain::kEndingFrames) * 480 * 480 * 4;
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(clear, std::string(clearBytes, '\0')));
+    auto ending = std::make_shared<GLXImagePictureSeries>(clear);
+    auto director = std::make_shared<GLXImageMovieDirector>(context);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZREffectRun run;
+        run.sourcePath = recording;
+        run.outputPath = work + "/" + c.name + ".mp4";
+        run.effects = ZREffectChain::resourcePaths(c.choice, *bundle);
+        run.mode = Mode::kFinal;
+        auto outcome = std::make_shared<std::atomic<int>>(-1);
+        std::shared_ptr<GLXImageMovie> major;
+        ZREffectGraph graph;
+        context->runSynchronously([&] {
+            ending->removeAllTargets();
+            graph = ZREffectChain::build(*director, major, ending, nullptr, run, nullptr,
+                                         [outcome](bool ok) { *outcome = ok; });
+        });
+        ASSERT_TRUE(driver->runMainUntil([&] { return *outcome >= 0; }, 60, 600));
+        EXPECT_EQ(*outcome, 1);
+        context->runSynchronously([&] {
+            director->cancelProcessing();
+            graph = {};
+            major = nullptr;
+        });
+        const pf::CVPixelBufferRef rendered[] = {lastOf(run.outputPath, ends[0]), lastOf(run.outputPath, ends[1])};
+        ASSERT_TRUE(rendered[0] && rendered[1]);
+        EXPECT_GT(shareApart(*rendered[0], *source[0]), 0.02) << "the effect at 3 s";
+        EXPECT_GT(shareApart(*rendered[1], *source[1]), 0.02) << "the effect in the last frame";
+        // Where the recording's two frames agree (all but their frame codes), so do the rendered ones.
+        auto sourcesAgree = [&](int x, int y) {
+            const pf::Pixel p = pf::pixelAt(*source[0], x, y), q = pf::pixelAt(*source[1], x, y);
+            return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) < 8;
+        };
+        EXPECT_LT(shareApart(*rendered[1], *rendered[0], sourcesAgree), 0.01) << "the same frame of the effect";
+    }
+    context->runSynchronously([&] {
+        director = nullptr;
+        ending = nullptr;
+    });
+}
+
+// On a device without the capable flag, with a mask playing live: words chosen beside it show in the first frame of
+// their render, and a filter chosen after them keeps the words in every frame the view gets while its own render is
+// prepared and in its first frame. (Words show where their matte's letters are: far redder than the rest of the
+// rows they stand in.)
+TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) {
+    gIsCapableDevice = false;
+    pf::Decoded matte = pf::decodeAll(bundle->pathForResource("1-f", "mp4", "mv/word"),
+                                      pf::CMTimeRangeMake(pf::CMTimeMake(60, 30), pf::CMTimeMake(1, 30)), true);
+    ASSERT_FALSE(matte.frames.empty());
+    std::vector<bool> letter(480 * 160);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 480; ++x) letter[size_t(y * 480 + x)] = pf::pixelAt(*matte.frames[0], x, y).g > 200;
+    ASSERT_GT(std::count(letter.begin(), letter.end(), true), 2000);
+    auto wordsShow = [letter](const graphtest::Pixels& rgba) {
+        double red[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int y = 20; y < 140; ++y)
+            for (int x = 20; x < 460; ++x) {
+                const bool on = letter[size_t(y * 480 + x)];
+                red[on] += rgba[size_t(y * 480 + x) * 4];
+                ++count[on];
+            }
+        return count[0] && count[1] && red[1] / count[1] > red[0] / count[0] + 60;
+    };
+    std::mutex lock;
+    std::vector<bool> shown; // per frame the view got: whether the words show
+    auto view = std::make_shared<graphtest::ReadbackSink>();
+    view->onFrame = [&] {
+        const bool words = wordsShow(view->frames.back().rgba);
+        view->frames.clear();
+        std::lock_guard<std::mutex> hold(lock);
+        shown.push_back(words);
+    };
+    auto frames = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return shown;
+    };
+    chain = makeChain(work);
+    chain->setView(view);
+    chain->setPreview(true);
+    auto choose = [&](const ZREffectChoice& choice) {
+        chain->setChoice(choice);
+        chain->startProcessing();
+        return driver->runMainUntil([&] { return chain->shownRunNumber() == chain->runNumber(); }, 1, 120);
+    };
+    ASSERT_TRUE(choose({.mask = 2}));
+    EXPECT_EQ(chain->previewMode(), Mode::kLive);
+    ASSERT_TRUE(choose({.mask = 2, .word = 1}));
+    EXPECT_EQ(chain->previewMode(), Mode::kPreRender);
+    const size_t wordsFirst = frames().size() - 1;
+    ASSERT_TRUE(choose({.mask = 2, .word = 1, .filter = 1}));
+    const auto all = frames();
+    ASSERT_GT(all.size(), wordsFirst + 1);
+    EXPECT_FALSE(all.front()) << "the mask alone";
+    for (size_t k = wordsFirst; k < all.size(); ++k) EXPECT_TRUE(all[k]) << "frame " << k << " of " << all.size();
 }
 
 } // namespace

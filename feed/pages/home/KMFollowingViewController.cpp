@@ -168,7 +168,11 @@ void KMFollowingViewController::transferManagerDidUpdateItems(const std::shared_
 
 void KMFollowingViewController::transferManagerDidFailItem(const std::shared_ptr<ZRVideoTransferManager>&,
                                                            const std::shared_ptr<ZRVideoTransferItem>& item) {
-    // Whichever screen is up: a publish or a retry that fails is told at once; the row keeps the reason.
+    // Whichever screen is up: a publish or a retry that fails is told at once; the row keeps the reason. A refusal
+    // in the server's words is told by its own alert, not a second time here.
+    if (item && item->failureAlerted()) {
+        return;
+    }
     const std::string why = item ? item->failureText().value_or(std::string()) : std::string();
     const std::string format = pf::localizedString("TRANSFER_FAILED_BECAUSE");
     KXToastView::sharedInstance()->showTitle(why.empty() ? pf::localizedString("TRANSFERING_FAILED")
