@@ -2,118 +2,78 @@
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
 // the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar. Each step
 // waits until the app has come to rest after a new frame (the display's state and last frame, which it writes into
-// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer; a step that never
-// comes keeps the frame it saw.
+// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer. All the waits of
+// the test together stay within kTestBudget, well under CTest's limit for the program: a step that never comes fails
+// the test naming the step, the display's last state and the frame it kept. Every process the test starts ends with
+// it, however it ends (ChildProcess.h), and an X error in the test's own calls is a failure in words (XWindows.h).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "XWindows.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/testing/Golden.h"
 
-extern char** environ;
-
-// Asks the window (its X id in decimal) to close, as a window manager's close button does (WindowClose.cpp).
-bool askToClose(const std::string& window);
-
 namespace {
+
+using demo_tests::endGroup;
+using demo_tests::runChild;
+using demo_tests::startChild;
+using demo_tests::waitExit;
 
 constexpr int kScale = 2;
 constexpr const char* kAccount = "13800000000";
 constexpr const char* kPassword = "123456";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        ::pclose(p);
-    }
-    return out;
-}
-
-bool sh(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-// Real time a process may take for what a test waits for (a start, an exit): a safety limit that only a fault
-// reaches, not a timing assumption.
+// Real time a process may take for one thing a test waits for (a start, a screen, an exit): a safety limit that only
+// a fault reaches, not a timing assumption.
 constexpr double kSafetyLimit = 120;
+// Real time all the waits of one test may take together (CTest gives the program 1200 s).
+constexpr double kTestBudget = 600;
+
+std::string slurp(const std::string& path) {
+    return pf::FileUtil::readFile(path).value_or("");
+}
 
 // The step of a wait that looks again and again, never a wait of its own.
 void pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    // The environment with each of extraEnv's names given its value (HOME above all: a second entry of a name would
-    // not count, the program reads the first).
-    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& extra : extraEnv) {
-            replaced = replaced || nameOf(extra) == nameOf(entry);
-        }
-        if (!replaced) {
-            env.push_back(std::move(entry));
-        }
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    for (auto& e : env) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        return -1;
-    }
-    return pid;
+std::string hex(unsigned long id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
 }
 
-// The exit status, or -1 when the process is still running after `seconds`.
-int waitExit(pid_t pid, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Waits for a condition, looking again every 50 ms, for at most `seconds`.
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
         }
         pause(0.05);
     }
-    return -1;
+    return true;
 }
 
 uint32_t be32(const std::string& s, std::size_t at) {
@@ -184,23 +144,24 @@ struct EndToEnd : ::testing::Test {
     std::string lastCheck;
     bool failed = false;
     pid_t running = -1; // the app launched last, until it has ended
+    std::chrono::steady_clock::time_point deadline;
+    std::string stepName = "start"; // the step under way
 
     void SetUp() override {
-        char tmpl[] = "/tmp/km_e2e_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kTestBudget));
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/km_e2e_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         home = dir + "/home";
         frames = dir + "/frames";
         info = dir + "/servers.info";
         ASSERT_TRUE(pf::FileUtil::createDirectories(home));
         ASSERT_TRUE(pf::FileUtil::createDirectories(frames));
-        server = spawn({KM_DEMO_SERVER_PATH, info}, {});
+        server = startChild({KM_DEMO_SERVER_PATH, info});
         ASSERT_GT(server, 0);
         // The Info keys, once written whole.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
-        while (std::chrono::steady_clock::now() < end && (slurp(info).empty() || slurp(info).back() != '\n')) {
-            pause(0.05);
-        }
+        waitFor([&] { return !slurp(info).empty() && slurp(info).back() == '\n'; }, limit(kSafetyLimit));
         std::istringstream lines(slurp(info));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("KM_INFO_", 0) == 0) {
@@ -210,45 +171,52 @@ struct EndToEnd : ::testing::Test {
         ASSERT_FALSE(keys.empty()) << "demo_server wrote no Info keys";
     }
     void TearDown() override {
-        if (running > 0) {
-            ::kill(running, SIGKILL);
-            waitExit(running, kSafetyLimit);
-        }
+        endGroup(running);
         if (server > 0) {
             ::kill(server, SIGTERM);
-            EXPECT_EQ(waitExit(server, kSafetyLimit), 0);
+            int status = waitExit(server, 30);
+            if (status < 0) {
+                endGroup(server);
+            }
+            EXPECT_EQ(status, 0) << "demo_server did not end as asked";
         }
         if (!failed && !HasFailure()) {
-            sh("rm -rf '" + dir + "'");
+            pf::FileUtil::remove(dir);
         }
     }
 
+    // What is left of the test's budget, at most `seconds`.
+    double limit(double seconds) const {
+        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        return std::max(0.0, std::min(seconds, left));
+    }
     pid_t launch() {
         std::vector<std::string> env = keys;
         env.push_back("HOME=" + home);
         env.push_back("KM_RESOURCES_DIR=" KM_APP_BUNDLE_DIR);
         env.push_back("KM_DISPLAY_FRAMES=" + frames);
         env.push_back("MESA_SHADER_CACHE_DISABLE=true");
-        running = spawn({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
+        running = startChild({KM_APP_PATH, "--scale", std::to_string(kScale)}, env);
         return running;
     }
-    // The app's window, once it shows (up to 60 s). A search can end early with nothing: xdotool exits on an X error
-    // when a window it is looking at goes away meanwhile (the former launch's, torn down by the server after that
-    // process ended), so it is asked again.
-    std::string windowOf(pid_t app) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            std::string id = capture("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(app) +
-                                     " 2>/dev/null | head -n 1");
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
-                id.pop_back();
-            }
-            if (!id.empty()) {
-                return id;
-            }
-            pause(0.2);
+    // The app's window, once it shows; 0 when none did.
+    unsigned long windowOf(pid_t app) {
+        unsigned long window = 0;
+        std::string error;
+        waitFor(
+            [&] {
+                std::vector<unsigned long> windows;
+                if (!demo_tests::windowsOf(app, &windows, &error) || windows.empty()) {
+                    return false;
+                }
+                window = windows.front();
+                return true;
+            },
+            limit(60));
+        if (!window) {
+            stalled("no window of the app" + (error.empty() ? std::string() : ": " + error));
         }
-        return {};
+        return window;
     }
     // The display's state file: "<frames presented> rest|busy".
     struct State {
@@ -267,64 +235,89 @@ struct EndToEnd : ::testing::Test {
     }
     // Waits until the app has come to rest after more than `after` frames (nothing left to draw, handle or load, no
     // step of an animation due). The resting frame's count and picture (read between two equal readings of the
-    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds`.
+    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds` (or once
+    // the test's budget is spent).
     bool waitForRest(std::uint64_t after, double seconds = 90, std::string* picture = nullptr, State* shown = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            State before = state();
-            if (before.rest && before.frames > after) {
-                std::string bytes = slurp(frames + "/frame.png");
-                if (state() == before && !bytes.empty()) {
-                    if (picture) {
-                        *picture = std::move(bytes);
-                    }
-                    if (shown) {
-                        *shown = before;
-                    }
-                    return true;
+        return waitFor(
+            [&] {
+                State before = state();
+                if (!before.rest || before.frames <= after) {
+                    return false;
                 }
-            }
-            pause(0.05);
-        }
-        return false;
+                std::string bytes = slurp(frames + "/frame.png");
+                if (!(state() == before) || bytes.empty()) {
+                    return false;
+                }
+                if (picture) {
+                    *picture = std::move(bytes);
+                }
+                if (shown) {
+                    *shown = before;
+                }
+                return true;
+            },
+            limit(seconds));
+    }
+    // The test fails at the step under way, with the display's last state and its last frame kept.
+    void stalled(const std::string& what) {
+        keep("failed-" + stepName);
+        failed = true;
+        const std::string said = slurp(frames + "/state");
+        ADD_FAILURE() << what << " (step \"" << stepName << "\"; the display's last state: "
+                      << (said.empty() ? "none\n" : said) << "its last frame: " << kept("failed-" + stepName) << ")";
     }
     // A step: what it does, then the new screen it brings, once the app has come to rest with it. A step whose screen
-    // never comes fails the test with the frame it saw kept.
-    void step(const std::string& name, const std::function<void()>& action) {
+    // never comes fails the test with the frame it saw kept. False when the step failed.
+    bool step(const std::string& name, const std::function<void()>& action) {
+        stepName = name;
         std::uint64_t before = state().frames;
         action();
-        bool came = waitForRest(before);
-        if (!came) {
-            keep("failed-" + name);
-            failed = true;
+        if (failed || HasFatalFailure()) {
+            return false;
         }
-        EXPECT_TRUE(came) << "the screen after \"" << name << "\" never came (" << where(name) << ")";
+        if (!waitForRest(before)) {
+            stalled("the screen after \"" + name + "\" never came");
+        }
+        return !failed;
+    }
+    // xdotool with the arguments; a failure of its own fails the test with what it said.
+    bool xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string said;
+        int status = runChild(argv, limit(kSafetyLimit), &said);
+        if (status != 0) {
+            stalled("xdotool " + args.front() + " " +
+                    (status < 0 ? std::string("did not end") : "ended with status " + std::to_string(status)) +
+                    (said.empty() ? "" : ": " + said));
+        }
+        return status == 0;
     }
     // A finger at a point of the screen (in points).
-    void tap(const std::string& window, int x, int y) {
-        ASSERT_TRUE(sh("xdotool mousemove --window " + window + " " + std::to_string(x * kScale) + " " +
-                       std::to_string(y * kScale) + " click 1"));
+    void tap(unsigned long window, int x, int y) {
+        xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x * kScale),
+                 std::to_string(y * kScale), "click", "1"});
     }
-    void swipeLeft(const std::string& window) {
-        std::string cmd = "xdotool mousemove --window " + window + " 500 600 mousedown 1";
+    void swipeLeft(unsigned long window) {
+        std::vector<std::string> args{"mousemove", "--window", std::to_string(window), "500", "600", "mousedown", "1"};
         for (int x = 460; x >= 200; x -= 40) {
-            cmd += " sleep 0.01 mousemove --window " + window + " " + std::to_string(x) + " 600";
+            args.insert(args.end(), {"sleep", "0.01", "mousemove", "--window", std::to_string(window),
+                                     std::to_string(x), "600"});
         }
-        cmd += " mouseup 1";
-        ASSERT_TRUE(sh(cmd));
+        args.insert(args.end(), {"mouseup", "1"});
+        xdotool(args);
     }
-    void type(const std::string& text) { ASSERT_TRUE(sh("xdotool type --delay 40 '" + text + "'")); }
+    void type(const std::string& text) { xdotool({"type", "--delay", "40", text}); }
     // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
     // place when the test fails).
+    std::string kept(const std::string& name) {
+        const char* shots = std::getenv("KM_UI_SHOTS");
+        return shots && *shots ? std::string(shots) + "/e2e-" + name + ".png" : frames + "/frame.png";
+    }
     void keep(const std::string& name) {
         if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
-            sh("cp '" + frames + "/frame.png' '" + std::string(shots) + "/e2e-" + name + ".png'");
+            pf::FileUtil::copy(frames + "/frame.png", kept(name));
         }
-    }
-    std::string where(const std::string& name) {
-        const char* shots = std::getenv("KM_UI_SHOTS");
-        return shots && *shots ? "its last frame: " + std::string(shots) + "/e2e-failed-" + name + ".png"
-                               : "its last frame: " + frames + "/frame.png";
     }
     // Whether a frame shows the tab bar: its strip as the home screen's golden shows it, the home and camera tabs (the
     // third may carry a badge of unread messages), above the selected tab's underline.
@@ -359,60 +352,83 @@ struct EndToEnd : ::testing::Test {
         }
         return false;
     }
-    void close(const std::string& window, pid_t app) {
-        ASSERT_TRUE(askToClose(window));
-        EXPECT_EQ(waitExit(app, kSafetyLimit), 0);
+    // Closes the app as a person does, through its window; the app ends with status 0.
+    void close(unsigned long window, pid_t app) {
+        stepName = "close";
+        std::string error;
+        if (!demo_tests::askToClose(window, &error)) {
+            std::vector<unsigned long> windows;
+            std::string more;
+            demo_tests::windowsOf(app, &windows, &more);
+            std::string shown;
+            for (auto w : windows) {
+                shown += " " + hex(w);
+            }
+            stalled("the close request to window " + hex(window) + " failed: " + error +
+                    "; the app's windows now:" + (windows.empty() ? " none" : shown));
+            return;
+        }
+        int status = waitExit(app, limit(kSafetyLimit));
+        if (status < 0) {
+            stalled("the app did not end when its window was closed");
+            return;
+        }
         running = -1;
+        EXPECT_EQ(status, 0) << "the app's exit status";
     }
 };
 
 TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     pid_t app = launch();
     ASSERT_GT(app, 0);
-    std::string window = windowOf(app);
-    ASSERT_FALSE(window.empty()) << "no window of the app";
-    sh("xdotool windowfocus " + window);
+    stepName = "first window";
+    unsigned long window = windowOf(app);
+    if (!window) {
+        return;
+    }
+    // The keyboard's focus (no window manager gives it); typing later needs it, nothing else does.
+    runChild({"xdotool", "windowfocus", std::to_string(window)}, limit(kSafetyLimit));
     // The first welcome page, drawn and at rest.
-    ASSERT_TRUE(waitForRest(0)) << "no first frame";
+    if (!step("first frame", [] {})) {
+        return;
+    }
     // The welcome pages: swiped to the last, then entered.
     for (int page = 1; page < 4; ++page) {
-        step("swipe " + std::to_string(page), [&] { swipeLeft(window); });
-        if (failed) {
+        if (!step("swipe " + std::to_string(page), [&] { swipeLeft(window); })) {
             return;
         }
     }
-    step("welcome arrow", [&] { tap(window, 160, 387); });
-    if (failed) {
+    if (!step("welcome arrow", [&] { tap(window, 160, 387); })) {
         return;
     }
     // The boot screen's "Sign in", then the account and the password.
-    step("sign in", [&] { tap(window, 93, 503); });
-    if (failed) {
+    if (!step("sign in", [&] { tap(window, 93, 503); })) {
         return;
     }
     // (The login screen may already edit the account when it comes: a tap there alone need not change the screen.)
-    step("account", [&] {
-        tap(window, 177, 110);
-        type(kAccount);
-    });
-    if (failed) {
+    if (!step("account", [&] {
+            tap(window, 177, 110);
+            type(kAccount);
+        })) {
         return;
     }
-    step("password", [&] {
-        tap(window, 177, 163);
-        type(kPassword);
-    });
-    if (failed) {
+    if (!step("password", [&] {
+            tap(window, 177, 163);
+            type(kPassword);
+        })) {
         return;
     }
-    step("login", [&] { tap(window, 160, 232); });
+    if (!step("login", [&] { tap(window, 160, 232); })) {
+        return;
+    }
     // The home guide shows over the tab bar (in the same pass) until it is touched once. The home comes once the
     // server has answered, which the login step need not have waited for: at each rest, a bare tab bar ends the
     // sign-in, anything else gets a touch where the guide is (on the login screen it does nothing) and the next
     // rest after it.
+    stepName = "signed in";
     bool signedIn = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-         !signedIn && std::chrono::steady_clock::now() < end;) {
+         !signedIn && !failed && std::chrono::steady_clock::now() < end;) {
         std::string picture;
         State shown;
         if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
@@ -425,29 +441,46 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         }
     }
     if (!signedIn) {
-        keep("failed-signed-in");
-        ADD_FAILURE() << "no tab bar after the sign-in: " << lastCheck << " (" << where("signed-in") << ")";
+        stalled("no tab bar after the sign-in: " + lastCheck);
+        return;
     }
     keep("signed-in");
 
     // What the X server shows is what the app rendered: the picture of a frame the app still rests on after the X
     // server's picture was taken.
+    stepName = "window picture";
     std::string xwd = dir + "/window.xwd";
     std::string picture;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
-         std::chrono::steady_clock::now() < end;) {
-        State shown;
-        ASSERT_TRUE(waitForRest(0, kSafetyLimit, &picture, &shown));
-        ASSERT_TRUE(sh("xwd -silent -id " + window + " -out '" + xwd + "'"));
-        if (state() == shown) {
-            break;
-        }
-        picture.clear();
+    waitFor(
+        [&] {
+            State shown;
+            picture.clear();
+            if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+                return true; // said below
+            }
+            std::string said;
+            int status = runChild({"xwd", "-silent", "-id", std::to_string(window), "-out", xwd},
+                                  limit(kSafetyLimit), &said);
+            if (status != 0) {
+                stalled("xwd ended with status " + std::to_string(status) + ": " + said);
+                return true;
+            }
+            if (state() == shown) {
+                return true;
+            }
+            picture.clear();
+            return false;
+        },
+        limit(kSafetyLimit));
+    if (failed) {
+        return;
     }
     auto rendered = pngImage(picture);
     auto onScreen = readXwd(slurp(xwd));
-    ASSERT_TRUE(onScreen);
-    ASSERT_TRUE(rendered);
+    if (!rendered || !onScreen) {
+        stalled(rendered ? "no picture of the window from the X server" : "no frame the app rests on");
+        return;
+    }
     auto c = pf::Golden::compare(*rendered, *onScreen);
     EXPECT_TRUE(c.matches()) << c.offPixels << " of " << c.pixels << " pixels off, at most " << c.largestOff
                              << (c.sameSize ? "" : ", not the same size: ") << rendered->size().width << "x"
@@ -455,21 +488,112 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
                              << onScreen->size().height;
 
     close(window, app);
+    if (failed) {
+        return;
+    }
 
     // The account was stored: the second launch comes straight to the tab bar.
     ::unlink((frames + "/frame.png").c_str());
     ::unlink((frames + "/state").c_str());
     app = launch();
     ASSERT_GT(app, 0);
+    stepName = "second window";
     window = windowOf(app);
-    ASSERT_FALSE(window.empty());
+    if (!window) {
+        return;
+    }
+    stepName = "second launch";
     if (!waitForTabBar(90)) {
-        keep("failed-second-launch");
-        ADD_FAILURE() << "the second launch did not come to the tab bar: " << lastCheck << " ("
-                      << where("second-launch") << ")";
+        stalled("the second launch did not come to the tab bar: " + lastCheck);
+        return;
     }
     keep("second-launch");
     close(window, app);
+}
+
+// The processes whose environment holds `entry` (NAME=VALUE), each as "pid: command line".
+std::vector<std::string> processesWith(const std::string& entry, std::vector<pid_t>* pids = nullptr) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string nul(1, '\0');
+        if ((nul + slurp("/proc/" + name + "/environ")).find(nul + entry + nul) == std::string::npos) {
+            continue;
+        }
+        std::string command = slurp("/proc/" + name + "/cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        found.push_back(name + ": " + command);
+        if (pids) {
+            pids->push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+        }
+    }
+    return found;
+}
+
+std::string executableOf(pid_t pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+
+// The window test killed with SIGKILL in the middle of its run (as CTest's time-out or a person ends it) leaves
+// nothing running: the app and demo_server it started end with it.
+TEST(EndToEndKilled, LeavesNoProcessBehind) {
+    std::random_device random;
+    const std::string mark = "KM_E2E_RUN=" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    // The killed test's own folder (it has no tear-down) lies in one of this test's.
+    char folder[] = "/tmp/km_e2e_killed_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string log = std::string(folder) + "/test.log";
+    const pid_t test = startChild({executableOf(::getpid()),
+                                   "--gtest_filter=EndToEnd.SignInThroughTheWindowThenStraightToTheTabBar"},
+                                  {mark, "TMPDIR=" + std::string(folder)}, log);
+    ASSERT_GT(test, 0);
+    // Mid-run: its app shows a window, its demo_server runs.
+    const std::string app = std::filesystem::weakly_canonical(KM_APP_PATH).string();
+    const std::string server = std::filesystem::weakly_canonical(KM_DEMO_SERVER_PATH).string();
+    bool midRun = waitFor(
+        [&] {
+            std::vector<pid_t> pids;
+            processesWith(mark, &pids);
+            bool appShows = false, serverRuns = false;
+            for (pid_t pid : pids) {
+                std::vector<unsigned long> windows;
+                std::string error;
+                appShows = appShows || (executableOf(pid) == app && demo_tests::windowsOf(pid, &windows, &error) &&
+                                        !windows.empty());
+                serverRuns = serverRuns || executableOf(pid) == server;
+            }
+            return appShows && serverRuns;
+        },
+        kSafetyLimit);
+    ::kill(test, SIGKILL);
+    EXPECT_EQ(waitExit(test, 30), 128 + SIGKILL);
+    ASSERT_TRUE(midRun) << "the test's app and demo_server never ran together; its output: " << slurp(log);
+    std::vector<std::string> left;
+    bool none = waitFor(
+        [&] {
+            left = processesWith(mark);
+            return left.empty();
+        },
+        60);
+    std::string named;
+    for (const auto& p : left) {
+        named += "\n  " + p;
+    }
+    EXPECT_TRUE(none) << "left running after the test was killed:" << named;
+    if (!none) {
+        std::vector<pid_t> pids;
+        processesWith(mark, &pids);
+        for (pid_t pid : pids) {
+            ::kill(pid, SIGKILL);
+        }
+    } else {
+        pf::FileUtil::remove(folder);
+    }
 }
 
 } // namespace

@@ -444,6 +444,8 @@ TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
     const std::string log = dir + "/demo_server.log";
     const pid_t pid = start(dir + "/info", dir + "/out.log", false, log);
     ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/out.log");
+    // The log line may come after the Info keys.
+    ASSERT_TRUE(logHas(log, "media on http://127.0.0.1:")) << read(log);
     const std::string text = read(log);
     const auto at = text.find("media on http://127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << text;

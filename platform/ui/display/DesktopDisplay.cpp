@@ -284,9 +284,11 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
     if (title.empty() && bundle) {
         title = bundle->infoString("CFBundleName");
     }
-    Uint32 flags = options.shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    d.window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.pictureW, d.pictureH, flags);
+    // Made hidden and shown once its renderer is made: the renderer replaces the window it is given with another one
+    // (its framebuffer's), so a window shown at once would be a window that goes away, as soon as another client (a
+    // script, a window manager) has taken it for the program's.
+    d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.pictureW, d.pictureH,
+                                SDL_WINDOW_HIDDEN);
     if (!d.window) {
         std::string why = std::string("no window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -299,6 +301,9 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::open(const Options& options, std
         SDL_DestroyWindow(d.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(why);
+    }
+    if (options.shown) {
+        SDL_ShowWindow(d.window);
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

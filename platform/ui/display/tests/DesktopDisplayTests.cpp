@@ -55,6 +55,9 @@ unsigned long xWindowOf(std::uint32_t sdlWindowId);
 bool sendCloseRequest(unsigned long window);
 bool destroyWindow(unsigned long window);
 bool waitForInput(std::uint32_t sdlWindowId, double seconds);
+void* watchMaps();
+std::vector<unsigned long> mappedSince(void* watch);
+void endWatch(void* watch);
 } // namespace testing_x
 
 namespace {
@@ -263,6 +266,17 @@ TEST(DesktopDisplay, WindowIsTheScreenTimesTheScale) {
         EXPECT_EQ(w, int(points.width) * scale);
         EXPECT_EQ(h, int(points.height) * scale);
     }
+}
+
+// The window shows once, as the window the program keeps: a client that takes the program's window as soon as one
+// shows (a script that then asks it to close, a window manager) never gets one that goes away at once.
+TEST(DesktopDisplay, TheOnlyWindowShownIsTheOneKept) {
+    std::unique_ptr<void, void (*)(void*)> watch(testing_x::watchMaps(), testing_x::endWatch);
+    ASSERT_TRUE(watch);
+    DisplayFixture fx;
+    ASSERT_TRUE(fx.display);
+    EXPECT_EQ(testing_x::mappedSince(watch.get()),
+              std::vector<unsigned long>{testing_x::xWindowOf(fx.display->windowID())});
 }
 
 TEST(DesktopDisplay, ClickSendsTheButtonsActionOnce) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace pf::testing_x {
 
@@ -75,6 +76,42 @@ bool waitForInput(std::uint32_t sdlWindowId, double seconds) {
         if (::poll(&p, 1, static_cast<int>(left)) > 0) {
             return true;
         }
+    }
+}
+
+// Watches the screen's top-level windows from a connection of its own, as a window manager or a script looking for
+// a program's window does.
+void* watchMaps() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display) {
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    return display;
+}
+
+// The windows mapped on the screen since the watch began, in order (the requests of other clients the server has
+// handled before this call).
+std::vector<unsigned long> mappedSince(void* watch) {
+    std::vector<unsigned long> mapped;
+    auto* display = static_cast<Display*>(watch);
+    if (!display) {
+        return mapped;
+    }
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent e;
+        XNextEvent(display, &e);
+        if (e.type == MapNotify) {
+            mapped.push_back(e.xmap.window);
+        }
+    }
+    return mapped;
+}
+
+void endWatch(void* watch) {
+    if (watch) {
+        XCloseDisplay(static_cast<Display*>(watch));
     }
 }
 
