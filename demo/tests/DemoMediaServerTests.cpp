@@ -272,6 +272,8 @@ TEST(DemoHttpServer, AHeadNotWholeInTimeOrABodyComingTooSlowlyClosesItsConnectio
     ASSERT_TRUE(steady->send(std::string(5000, 's')));
     EXPECT_EQ(steady->read().body, "kept");
     EXPECT_EQ(timely->get("/").body, "hi");
+    // A connection is shut before its line is written: the lines are waited for.
+    EXPECT_TRUE(pf::waitInRealTime([&] { return small.linesWith(": closed ") >= 2; })) << small.log();
     EXPECT_EQ(small.linesWith("closed a connection that sent no whole request head in time (10 s after it opened, "
                               "or 310 s after an answer): 1 so far"),
               1);
