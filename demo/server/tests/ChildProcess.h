@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/RealTimeWait.h"
+
 extern char** environ;
 
 namespace demo_tests {
@@ -123,18 +125,13 @@ inline pid_t startChild(const std::vector<std::string>& args, const std::vector<
 // The exit status (128 + the signal for one that ended it), or -1 when it still runs after `seconds` (a safety
 // limit: the wait ends as soon as the process has).
 inline int waitExit(pid_t pid, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (got < 0 || std::chrono::steady_clock::now() >= end) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int status = 0;
+    pid_t got = 0;
+    pf::waitInRealTime([&] { return (got = ::waitpid(pid, &status, WNOHANG)) != 0; }, seconds);
+    if (got != pid) {
+        return -1;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Ends the process group a started process leads (what it started in turn included), and reaps the leader if it is

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/RealTimeWait.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
@@ -44,16 +45,9 @@ std::string read(const std::string& path) {
 // timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
 constexpr int kSafetyLimit = 120;
 
-// Waits in real time for an outside process, looking again every 20 ms.
+// Waits in real time for an outside process, under the safety limit.
 bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return pf::waitInRealTime(condition, seconds);
 }
 
 // The process, its standard output and error going to `output`, the environment with `extraEnv` added.
