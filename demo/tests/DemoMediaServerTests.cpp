@@ -124,6 +124,9 @@ TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAn
 TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpenIsNoMissingOne) {
     HttpClient served(port());
     ASSERT_EQ(served.get(kPicture).status, 200);
+    // The server lets go of the file it answered with after the last byte left: a descriptor given back once they are
+    // used up would be one to spare.
+    ASSERT_TRUE(pf::waitInRealTime([] { return pf::descriptorsOpenOn(KM_DEMO_MEDIA_DIR + kPicture) == 0; }));
     HttpClient waiting(port(), false);
     const std::string request = "GET " + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     // Checked once descriptors are back (a failure's report needs some).

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,25 @@ inline int procEntryCount(const char* folder) {
 // Open descriptors, not counting the one that reads them.
 inline int openDescriptorCount() { return procEntryCount("fd") - 1; }
 inline int threadCount() { return procEntryCount("task"); }
+
+// How many of the process's descriptors are open on the file (a server may let go of a file it answered with a
+// little after its client has read the last byte); -1 when they cannot be read.
+inline int descriptorsOpenOn(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return -1;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[PATH_MAX];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved) ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
 
 // Processor time the process took so far (user and system), in seconds.
 inline double processorSeconds() {
