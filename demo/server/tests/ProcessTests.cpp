@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,42 @@ struct DemoServerProcess : Folder {
     }
     bool logHas(const std::string& log, const std::string& text) {
         return waitFor([&] { return read(log).find(text) != std::string::npos; });
+    }
+    // The same for a line the server reaches only after much work of its own (a sanitized server on two cores that
+    // a full load shares gets a small part of one): the safety limit counts only the time in which the server's
+    // processor time did not grow, so a stalled server fails the test, a slow one does not; a server that works on
+    // without the line fails it once it took kSafetyLimit seconds of processor time.
+    bool logHasOnceWorkedFor(pid_t server, const std::string& log, const std::string& text) {
+        const long first = processorTicks(server);
+        const long most = first + kSafetyLimit * ::sysconf(_SC_CLK_TCK);
+        for (long ticks = first; ticks >= 0 && ticks <= most;) {
+            const bool moved =
+                waitFor([&] { return read(log).find(text) != std::string::npos || processorTicks(server) != ticks; });
+            if (read(log).find(text) != std::string::npos) {
+                return true;
+            }
+            if (!moved) {
+                return false;
+            }
+            ticks = processorTicks(server);
+        }
+        return false;
+    }
+    // The processor time a process took so far, in clock ticks; -1 once it is gone.
+    static long processorTicks(pid_t pid) {
+        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
+        const auto end = stat.rfind(')'); // the name may hold spaces
+        if (end == std::string::npos) {
+            return -1;
+        }
+        std::istringstream fields(stat.substr(end + 2));
+        std::string field;
+        long user = -1, system = -1;
+        for (int i = 3; fields >> field && i <= 15; ++i) {
+            if (i == 14) user = std::atol(field.c_str());
+            if (i == 15) system = std::atol(field.c_str());
+        }
+        return user < 0 || system < 0 ? -1 : user + system;
     }
 };
 
@@ -242,7 +279,8 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     auto reply = other.ask(91, 7, R"({"currentPage":1,"pageSize":20})");
     ASSERT_NE(reply, nullptr) << "no reply while a silent reader was connected";
     EXPECT_NE(reply->dictionaryForKey("response"), nullptr);
-    EXPECT_TRUE(logHas(log, "bytes of replies unread (the bound is 4194304)")) << read(log);
+    EXPECT_TRUE(logHasOnceWorkedFor(started.back(), log, "bytes of replies unread (the bound is 4194304)"))
+        << read(log);
     EXPECT_TRUE(endsConnection(silent.get()));
     EXPECT_NE(other.ask(91, 8, R"({"currentPage":1,"pageSize":20})"), nullptr);
 }
