@@ -13,6 +13,8 @@
 #include "core/model/ZRUser.h"
 #include "core/model/ZRUsersModel.h"
 #include "core/packets/ZRCommand.h"
+#include "core/services/ZRCoreServices.h"
+#include "core/model/ZRClientUser.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -235,6 +237,26 @@ TEST(KMUserListCell, NobodyOnTheBlackListIsFollowedFromARow) {
     EXPECT_EQ(bo->accessoryView().get(), bo->followedLabel());
     ASSERT_TRUE(fx.waitForServers([&] { return fx.appServer.frames(ZRCommand::AddFollowing).size() == 1; }));
     EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::AddFollowing)[0], "friendId"), 22);
+}
+
+// The signed-in user's own row offers no follow: the row has no button at all.
+TEST(KMUserListCell, TheSignedInUsersOwnRowHasNoFollowButton) {
+    ShellScreenFixture fx;
+    ASSERT_TRUE(fx.signedIn());
+    const auto me = ZRCoreServices::currentUser();
+    ASSERT_NE(me, nullptr);
+    fx.appServer.setReply(ZRCommand::RecommendedUsers,
+                          usersReply({userJson(21, "Ann", 2, 0), userJson(static_cast<int>(me->userId()), "Nick")}));
+    auto list = KMUserListViewController::createWithType(1, 0);
+    fx.show(list);
+    auto* table = list->tableView();
+    ASSERT_TRUE(fx.waitForServers([&] { return table->numberOfRowsInSection(0) == 2; }, 30));
+    fx.settle();
+    auto* ann = cellAt(*table, 0);
+    auto* own = cellAt(*table, 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ann->accessoryView().get(), ann->followButton());
+    EXPECT_EQ(own->accessoryView(), nullptr);
 }
 
 // ---- the user lists

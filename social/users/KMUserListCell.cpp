@@ -7,7 +7,9 @@
 #include "app/shell/ZRFailureToast.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/commands/ZRPacketAddFollowingSend.h"
+#include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
+#include "core/services/ZRCoreServices.h"
 #include "media/cache/UIImageView+WebCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -157,7 +159,11 @@ void KMUserListCell::fillContent() {
 }
 
 void KMUserListCell::updateFollowingState() {
-    if (mUser && mUser->relation() != 0) {
+    // Nobody follows themselves: the signed-in user's own row (among the likers of a video, say) has no button.
+    const auto me = ZRCoreServices::currentUser();
+    if (mUser && me && mUser->userId() != 0 && mUser->userId() == me->userId()) {
+        setAccessoryView(nullptr);
+    } else if (mUser && mUser->relation() != 0) {
         setAccessoryView(mFollowedLabel);
     } else {
         mFollowButton->setEnabled(!mUser || mUser->canFollow());

@@ -46,6 +46,9 @@ constexpr const char* kPassword = "123456";
 // Real time a process may take for one thing a test waits for (a start, a screen, an exit): a safety limit that only
 // a fault reaches, not a timing assumption.
 constexpr double kSafetyLimit = 120;
+// The same for an app's start up to its first window: a sanitized app starting on two cores that a full load shares
+// may take minutes.
+constexpr double kFirstWindowLimit = 240;
 // Real time all the waits of one test may take together (CTest gives the program 1200 s).
 constexpr double kTestBudget = 600;
 
@@ -203,8 +206,15 @@ struct EndToEnd : ::testing::Test {
     unsigned long windowOf(pid_t app) {
         unsigned long window = 0;
         std::string error;
+        int ended = -1; // the app's exit status, had it ended before it showed a window
         waitFor(
             [&] {
+                int status = 0;
+                if (::waitpid(app, &status, WNOHANG) == app) {
+                    ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    running = -1;
+                    return true;
+                }
                 std::vector<unsigned long> windows;
                 if (!demo_tests::windowsOf(app, &windows, &error) || windows.empty()) {
                     return false;
@@ -212,8 +222,10 @@ struct EndToEnd : ::testing::Test {
                 window = windows.front();
                 return true;
             },
-            limit(60));
-        if (!window) {
+            limit(kFirstWindowLimit));
+        if (ended >= 0) {
+            stalled("the app ended before it showed a window, with status " + std::to_string(ended));
+        } else if (!window) {
             stalled("no window of the app" + (error.empty() ? std::string() : ": " + error));
         }
         return window;

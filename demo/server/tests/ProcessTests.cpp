@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,16 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/RealTimeWait.h"
+#include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessSleep.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,59 +48,14 @@ bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLim
     return pf::waitInRealTime(condition, seconds);
 }
 
-// The process, its standard output and error going to `output`, the environment with `extraEnv` added.
+// The process, its standard output and error going to `output`, the environment with `extraEnv` added; it leads a
+// process group of its own that ends with the test (ChildProcess.h). -1 when it could not be started.
 pid_t spawn(const std::vector<std::string>& args, const std::string& output,
             const std::vector<std::string>& extraEnv = {}) {
-    // A name given in extraEnv replaces the environment's (a program may read either of two entries).
-    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& extra : extraEnv) {
-            replaced = replaced || nameOf(extra) == nameOf(entry);
-        }
-        if (!replaced) {
-            env.push_back(entry);
-        }
-    }
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    for (const auto& e : env) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return demo_tests::startChild(args, extraEnv, output);
 }
 
-// The exit status (128 + the signal for one that ended it), or -1 while it still runs after `seconds`.
-int waitExit(pid_t pid, double seconds) {
-    int result = -1;
-    waitFor(
-        [&] {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) != pid) {
-                return false;
-            }
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        },
-        seconds);
-    return result;
-}
+using demo_tests::waitExit;
 
 struct Folder : ::testing::Test {
     std::string dir;
@@ -114,12 +67,10 @@ struct Folder : ::testing::Test {
         dir = pattern;
     }
     void TearDown() override {
+        // Each started process's group ends, what it started in turn with it (a reaped leader's group may still
+        // hold those).
         for (pid_t pid : started) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == 0) { // still running (a reaped one is no longer ours)
-                ::kill(pid, SIGKILL);
-                waitExit(pid, kSafetyLimit);
-            }
+            demo_tests::endGroup(pid);
         }
         if (!HasFailure()) {
             pf::FileUtil::remove(dir);
