@@ -1,6 +1,6 @@
 // The effects screen's choice to first frame: for each kind of effect (filter, light, mask, word), the time from a
-// choice, made as the screen makes it (ZREffectChain::setChoice and startProcessing, the 0.15 s preview delay
-// included) while the preview of the choice before still plays, to the first frame of the new graph drawn in the
+// choice, made as the screen makes it (ZREffectChain::setChoice and startProcessing, the preview delay included)
+// while the preview of the choice before still plays, to the first frame of the new graph drawn in the
 // preview, on the system clock, over the app bundle's effect media and a 3 s camera clip. Each kind is chosen alone
 // (a live preview) and beside another kind on a device without the capable-device flag (a render, whose first frame
 // shows while the rest is written). Every effect of a kind is chosen in turn; the median and the worst are printed
@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nChoice to first frame (0.15 s preview delay included), %d cores, target <= %.0f ms:\n",
-                benchCpuCount(), kTargetSeconds * 1000);
+    std::printf("\nChoice to first frame (%.2f s preview delay included), %d cores, target <= %.0f ms:\n",
+                ZREffectChain::kPreviewDelay, benchCpuCount(), kTargetSeconds * 1000);
     for (const auto& row : rowOrder()) {
         const auto& times = results()[row];
         if (times.empty()) continue;

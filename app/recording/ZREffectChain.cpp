@@ -383,8 +383,8 @@ void ZREffectChain::startProcessing() {
         return;
     }
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
-    // The delay lets a quick run of choices end in one build; what the run will need is opened meanwhile. (The run
-    // decides its mode again when it starts: a change in between leaves what was opened unused, never wrong.)
+    // What the run will need is opened on the GL thread ahead of its build. (The run decides its mode again when it
+    // starts: a change in between leaves what was opened unused, never wrong.)
     ZREffectRun run = currentRun();
     const auto mode = modeFor(true, ZREffectRun::kFinal, run.effects.kinds, gIsCapableDevice,
                               pf::FileUtil::isRegularFile(mixedPath()));

@@ -92,14 +92,17 @@ struct ZREffectGraph {
 // (kFirstFrameTimeout), and a preview slow to show brings the loading mark up meanwhile: a choice always ends in
 // its picture or a message.
 //
-// A choice shows quickly: during the preview delay the GL thread opens the run's media (startProcessing), the blends
-// of choices' graphs are readied once while the first preview plays (readyNextBlend), and a render cut into turns
-// lets a newer choice's build in between its frames.
+// A choice shows quickly: nothing waits on purpose (the touch, the build, the GL thread's first frame and the window's
+// present of it take what a busy machine leaves of the target), the GL thread opens the run's media first
+// (startProcessing), the blends of choices' graphs are readied once while the first preview plays (readyNextBlend),
+// and a render cut into turns lets a newer choice's build in between its frames.
 //
 // The effects screen owns one and wires the callbacks; every call but build() is made on the main thread.
 class ZREffectChain : public std::enable_shared_from_this<ZREffectChain> {
 public:
-    static constexpr double kPreviewDelay = 0.15;
+    // How long a preview's build waits after its choice: none beyond the main loop's next turn, so that choices made
+    // within one turn end in one build.
+    static constexpr double kPreviewDelay = 0;
     // A preview whose first frame has not shown this long after its build was asked for brings the loading mark up;
     // one that shows nothing for kFirstFrameTimeout, or a pre-render that shows but writes no frame for
     // kRenderStallTimeout (longer than the writer's own waits for its file), has stalled: it is stopped, the play
@@ -167,8 +170,8 @@ public:
     void setPreview(bool preview) { mPreview = preview; }
     bool preview() const { return mPreview; }
 
-    // Mode 0; stopProcessing; then process, after kPreviewDelay when previewing, else at once. Meanwhile the GL
-    // thread opens what the run will need (the recording and the effect movies with their first frames read, the
+    // Mode 0; stopProcessing; then process, after kPreviewDelay when previewing, else at once. Before the build the
+    // GL thread opens what the run will need (the recording and the effect movies with their first frames read, the
     // picture, a pre-render's writer), so that the run starts on them.
     void startProcessing();
     // Cancels a pending process and, on the GL thread without waiting, the director.

@@ -431,6 +431,9 @@ TEST_F(ZRVideoFilterViewControllerTest, NextWithAFinishedRenderGoesOnToTheCoverO
     EXPECT_EQ(pf::AVAudioSession::sharedInstance().category(), pf::AVAudioSessionCategoryAmbient);
     tapKind(ZRVideoFilterViewController::kTypeMask);
     tapEffect(1);
+    fx.settle();
+    // The previews (the screen's first and the choice's), each built at once.
+    const int previews = screen->chain()->buildCount();
     ASSERT_TRUE(writeMovie(screen->mixedMoviePath(), 10));
     fx.driver.tap(*screen->nextButton());
     screen->onNextStep(); // a second "next" while the cover comes up
@@ -441,7 +444,7 @@ TEST_F(ZRVideoFilterViewControllerTest, NextWithAFinishedRenderGoesOnToTheCoverO
     EXPECT_EQ(cover->moviePath(), screen->mixedMoviePath());
     EXPECT_TRUE(cover->maskUsed());
     EXPECT_EQ(pf::AVAudioSession::sharedInstance().category(), pf::AVAudioSessionCategorySoloAmbient);
-    EXPECT_EQ(screen->chain()->buildCount(), 1); // the preview's only: nothing was rendered
+    EXPECT_EQ(screen->chain()->buildCount(), previews); // nothing was rendered
 
     // Back from the cover: the preview starts again and the render is still good for "next".
     road->popViewControllerAnimated(false);
@@ -754,7 +757,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
     tapKind(ZRVideoFilterViewController::kTypeWord);
     const int builds = screen->chain()->buildCount();
     tapEffect(2);
-    // The load has started (0.15 s after the choice, on virtual time).
+    // The load has started (on the main loop's next turn).
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
     EXPECT_TRUE(screen->loadingIndicatorView());

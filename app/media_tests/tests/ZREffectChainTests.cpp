@@ -433,21 +433,23 @@ TEST_F(EffectChainTest, EachChoiceBuildsItsGraph) {
     context->runSynchronously([&] { director = nullptr; });
 }
 
-// Quick changes of effect within the preview delay build the graph once, 0.15 s after the last.
-TEST_F(EffectChainTest, QuickChangesBuildOnce) {
+// A choice is built on the main loop's next turn, with no time passing: nothing waits on purpose between a touch and
+// its preview. Quick changes within one turn build the graph once, of the last choice.
+TEST_F(EffectChainTest, AChoiceBuildsAtOnceAndQuickChangesBuildTheLast) {
     gIsCapableDevice = true;
     chain = makeChain(work);
     chain->setPreview(true);
-    for (int light : {1, 2, 3}) {
+    chain->setChoice({.light = 1});
+    chain->startProcessing();
+    EXPECT_EQ(chain->buildCount(), 0);
+    driver->drainMain();
+    EXPECT_EQ(chain->buildCount(), 1);
+    for (int light : {2, 3}) {
         chain->setChoice({.light = light});
         chain->startProcessing();
-        driver->advance(0.1);
     }
-    EXPECT_EQ(chain->buildCount(), 0);
-    driver->advance(0.049);
-    EXPECT_EQ(chain->buildCount(), 0);
-    driver->advance(0.002);
-    EXPECT_EQ(chain->buildCount(), 1);
+    driver->drainMain();
+    EXPECT_EQ(chain->buildCount(), 2);
     EXPECT_EQ(chain->previewMode(), Mode::kLive);
     EXPECT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 0, 30));
     std::string light;
@@ -457,7 +459,7 @@ TEST_F(EffectChainTest, QuickChangesBuildOnce) {
     EXPECT_FALSE(saw("busy"));
     EXPECT_DOUBLE_EQ(pf::Thread::main()->priority(), 0.01);
     driver->advance(1);
-    EXPECT_EQ(chain->buildCount(), 1);
+    EXPECT_EQ(chain->buildCount(), 2);
 }
 
 // "Next" renders the recording with a filter, a light and a track into "mixed.mp4" and goes on with its picture.

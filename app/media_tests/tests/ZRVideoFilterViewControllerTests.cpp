@@ -194,11 +194,14 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, AKindTouchedRightAfterAChoiceIsTake
 }
 
 TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
-    tapEffect(2);
     ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !screen->playerView()->isHidden(); }, 1));
+    tapEffect(2);
+    ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 2; }, 1));
+    screen->context()->runSynchronously([] {}); // built: every later frame is of the light's graph
     // A few frames into the preview (on virtual time, so always the same), the light shows over the recording.
     auto& layer = static_cast<pf::CAEAGLLayer&>(*screen->playerView()->layer());
-    ASSERT_TRUE(until([&] { return layer.presentCount() >= 10; }, 2));
+    const uint64_t from = layer.presentCount();
+    ASSERT_TRUE(until([&] { return layer.presentCount() >= from + 10; }, 2));
     EXPECT_TRUE(screen->typePickerView()->isChecked(0));
     fx.expectGoldens("EffectsScreenLight");
 }
