@@ -59,6 +59,10 @@ using apptest::StandInScreen;
 
 namespace {
 
+// Real time a render or a cut may take on a sanitized build when the machine is busy: a safety limit only a fault
+// reaches.
+constexpr double kRealLimit = 240;
+
 // A codec-free movie of `frames` plain 8 x 8 pictures at 30 a second, in the grey given.
 bool writeMovie(const std::string& path, int frames, std::uint8_t grey = 120) {
     if (!pf::FileUtil::createDirectories(pf::FileUtil::directoryOf(path))) return false;
@@ -743,7 +747,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     fx.driver.tap(*screen->playButton());
     fx.driver.advance(0.2);
     EXPECT_TRUE(screen->chain()->preview());
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, kRealLimit));
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
     EXPECT_TRUE(screen->playerView()->isHidden());
 }
@@ -758,7 +762,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
     const int builds = screen->chain()->buildCount();
     tapEffect(2);
     // The load has started (on the main loop's next turn).
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, kRealLimit));
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
     EXPECT_TRUE(screen->loadingIndicatorView());
     EXPECT_FALSE(screen->blockView());
@@ -774,7 +778,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
                    screen->chain()->shownRunNumber() == screen->chain()->runNumber() &&
                    !screen->playerView()->isHidden();
         },
-        5, 60));
+        5, kRealLimit));
     EXPECT_EQ(screen->chain()->choice().mask, 3);
     EXPECT_TRUE(screen->playButton()->isHidden());
 }
@@ -788,7 +792,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheL
     tapKind(ZRVideoFilterViewController::kTypeWord);
     const int builds = screen->chain()->buildCount();
     tapEffect(2); // two kinds: a render
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, kRealLimit));
     const std::uint64_t earlier = screen->chain()->runNumber();
     // The words taken off again: one kind, previewed live.
     tapEffect(0);
@@ -796,7 +800,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheL
     ASSERT_TRUE(writeMovie(screen->chain()->mixingPath(), 10));
     screen->chain()->runRenderDidFinish(earlier, true);
     ASSERT_TRUE(fx.driver.loop().runMainUntil(
-        [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, 60));
+        [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, kRealLimit));
     fx.settle(1);
     EXPECT_EQ(road->topViewController(), screen.get());
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kLive);
@@ -828,7 +832,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEffectThatDoesNotOpenSaysSo) {
         KXToastView::resetSharedInstance();
         tapEffect(2);
         ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
-                                                  5, 60));
+                                                  5, kRealLimit));
         EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The effect " + name + " could not be shown.");
         EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeMask), 2u);
         EXPECT_FALSE(screen->playerView()->isHidden());
@@ -843,15 +847,15 @@ TEST_F(ZRVideoFilterViewControllerTest, AChoiceThatShowsNothingEndsInAMessage) {
     openAfterCamera(source);
     auto& loop = fx.driver.loop();
     ASSERT_TRUE(loop.runMainUntil([&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); },
-                                  5, 60));
+                                  5, kRealLimit));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(source, "no movie any more"));
     KXToastView::resetSharedInstance();
     tapEffect(1);
-    ASSERT_TRUE(loop.runMainUntil([&] { return screen->loadingIndicatorView() != nullptr; }, 1, 60));
+    ASSERT_TRUE(loop.runMainUntil([&] { return screen->loadingIndicatorView() != nullptr; }, 1, kRealLimit));
     EXPECT_FALSE(KXToastView::sharedInstance()->titleText().has_value());
     EXPECT_FALSE(screen->blockView()); // a mark, not a cover: the kinds stay touchable
     ASSERT_TRUE(loop.runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
-                                  ZREffectChain::kFirstFrameTimeout + 1, 60));
+                                  ZREffectChain::kFirstFrameTimeout + 1, kRealLimit));
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
     EXPECT_FALSE(screen->loadingIndicatorView());
     EXPECT_FALSE(screen->playButton()->isHidden());

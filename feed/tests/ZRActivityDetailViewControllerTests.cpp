@@ -54,6 +54,8 @@ TEST(ZRActivityDetailViewController, MadeForAVideoItAsksAtOnceAndTakesItsAuthors
     EXPECT_EQ(screen->title(), "Ann");
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
     ASSERT_TRUE(fx.waitForServers([&] { return moretest::picturesLoaded(*list->tableView()); }, 30));
+    // The avatars too (the author's and the likers').
+    ASSERT_TRUE(fx.waitForPictures());
     fx.settle(1);
     ASSERT_TRUE(fx.fence(0));
     EXPECT_EQ(fx.appServer.frames(ZRCommand::ActivityDetail).size(), 1u);

@@ -131,6 +131,7 @@ struct OwnCentre {
         auto model = screen->userCenterModel();
         ASSERT_TRUE(fx.waitForServers([&] { return model->currentPage() > 0 && !model->isLoading(); }, 30));
         ASSERT_TRUE(fx.waitForServers([&] { return picturesLoaded(*screen->userCenterView()->tableView()); }, 30));
+        ASSERT_TRUE(fx.waitForPictures()); // the header's avatar and background too
         fx.settle(2);
     }
 
@@ -630,6 +631,7 @@ TEST(OwnCentre, OpenedWithTheServerGoneItSaysSoAndShowsNoEmptyAccount) {
         auto model = c.screen->userCenterModel();
         if (closed) {
             c.fx.settle(1);
+            ASSERT_TRUE(c.fx.waitForPictures()); // the account's avatar and background
             EXPECT_EQ(frameCount(c.fx, ZRCommand::UserActivities), 0u) << "nothing asked before the sign-in";
             expectTip(*c.screen, pf::localizedString("NOT_CONNECTED"));
             EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"-", "-", "-"}));
@@ -641,6 +643,7 @@ TEST(OwnCentre, OpenedWithTheServerGoneItSaysSoAndShowsNoEmptyAccount) {
         c.fx.driver.advance(ZRPacketSendBase::kTimeoutLimit + ZRPacketSendBase::kTickStep);
         ASSERT_TRUE(c.fx.waitForServers([&] { return !model->isLoading(); }, 2 * ZRPacketSendBase::kTickStep));
         c.fx.settle(1);
+        ASSERT_TRUE(c.fx.waitForPictures());
         expectTip(*c.screen, pf::localizedString("REQUEST_NOT_ANSWERED"));
         EXPECT_EQ(counts(*c.screen), (std::vector<std::string>{"-", "-", "-"}));
         c.expectGoldens("own_centre_unanswered");

@@ -37,6 +37,10 @@ using Screen = ZRVideoCuttingViewController;
 
 namespace {
 
+// Real time a render or a cut may take on a sanitized build when the machine is busy: a safety limit only a fault
+// reaches.
+constexpr double kRealLimit = 240;
+
 // The movies of these tests, each made on first use (a test run by itself makes only its own).
 class Movies {
 public:
@@ -388,7 +392,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimLastsItsWindowAndStartsAtItsFirstF
     }
     EXPECT_NEAR(double(decoded.audio.size()) / 44100, screen->tempDuration(), 1 / 30.0);
     // The preview shows the window's first whole second and plays the trim.
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !playing().empty(); }, 0, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !playing().empty(); }, 0, kRealLimit));
     EXPECT_EQ(frameCodeOf(screen->snapshotView()->image()), 30);
     EXPECT_EQ(playing(), resultPath());
     EXPECT_TRUE(pf::FileUtil::exists(path)); // the input stays for later trims
@@ -449,7 +453,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, AFailedTrimKeepsThePreviousResultForNex
 
     backend->refuseWrites = true;
     pan(*screen->leftHandle(), {100, 110});
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, kRealLimit));
     fx.driver.drain();
     EXPECT_EQ(waitingText(), "The video could not be cut");
     fx.settle();
@@ -475,7 +479,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimStartedWhileAnotherRunsReplacesIt)
     pan(*screen->leftHandle(), {100, 110});
     backend->waitUntilHeld(second);
     screen->cuttingVideo(); // the same window again, while the first runs
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, 60));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, kRealLimit));
     backend->release(second);
     fx.driver.loop().waitUntilIdle();
     fx.settle();
