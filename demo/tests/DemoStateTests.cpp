@@ -282,6 +282,16 @@ TEST_F(DemoStateTest, EveryVideoShowsAsManyLikersAsItsCountSays) {
     ASSERT_EQ(statusOf(ask(10, R"({"videoId":501})")), 0);
     ASSERT_EQ(statusOf(ask(88, R"({"videoId":513})")), 0);
     check("liked and taken back");
+    // The account's own row, first among the likers, has a time under its name as every other row has.
+    auto likers = responseOf(ask(8, "{\"videoId\":501" + page));
+    auto people = likers ? likers->arrayForKey("flowerList") : nullptr;
+    ASSERT_TRUE(people && people->count() > 1);
+    for (std::size_t i = 0; i < people->count(); ++i) {
+        auto person = pf::as<pf::Dictionary>(people->objectAtIndex(i));
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->longLongForKey("userId") == 7, i == 0) << "row " << i;
+        EXPECT_EQ(person->textForKey("loginDate").size(), 19u) << "row " << i << ": " << person->textForKey("loginDate");
+    }
     ASSERT_EQ(statusOf(ask(88, R"({"videoId":501})")), 0);
     ASSERT_EQ(statusOf(ask(10, R"({"videoId":513})")), 0);
     check("as before");
