@@ -8,8 +8,6 @@
 #include "app/main/startup/ZRAppStartup.h"
 #include "app/shell/AppDelegate.h"
 #include "media/cache/MCWebCacheManager.h"
-#include "media/cache/MCWebImageLoader.h"
-#include "media/cache/MCWebImageManager.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/av/ffmpeg/FFmpegLibraries.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -29,11 +27,7 @@ int main(int argc, char** argv) {
         return status;
     }
     // At rest only with no picture on its way (tests that drive the window wait for rest).
-    pf::DesktopDisplay::setRestCheck([] {
-        auto cache = std::dynamic_pointer_cast<MCWebCacheManager>(MCWebImageLoader::shared());
-        auto images = cache ? cache->imageManager() : nullptr;
-        return !images || (images->waitingLoads() == 0 && images->runningDownloads() == 0);
-    });
+    pf::DesktopDisplay::setRestCheck(MCWebCacheManager::sharedPicturesIn);
 #endif
     ZRAppStartup::run();
     return pf::UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());

@@ -327,7 +327,7 @@ bool ShellScreenFixture::waitForPictures(double realSeconds) {
         return true;
     }
     // A download stops counting once its answers are on their way to the main thread.
-    const auto picturesIn = [&manager] { return manager->waitingLoads() == 0 && manager->runningDownloads() == 0; };
+    const auto picturesIn = [&manager] { return manager->picturesIn(); };
     const auto start = std::chrono::steady_clock::now();
     do {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -48,8 +48,6 @@
 #include "feed/lists/transfer/VideoTransferCell.h"
 #include "core/model/ZRComment.h"
 #include "media/cache/MCWebCacheManager.h"
-#include "media/cache/MCWebImageLoader.h"
-#include "media/cache/MCWebImageManager.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
@@ -151,13 +149,7 @@ protected:
     // Records the current step's screen: its picture at scale 2 and its describe() text.
     void record() {
         // Every picture asked for has come (or failed) before the screen is kept, as the window's rest check has it.
-        waitFor(
-            [] {
-                auto cache = std::dynamic_pointer_cast<MCWebCacheManager>(MCWebImageLoader::shared());
-                auto images = cache ? cache->imageManager() : nullptr;
-                return !images || (images->waitingLoads() == 0 && images->runningDownloads() == 0);
-            },
-            30, "pictures still loading");
+        waitFor(MCWebCacheManager::sharedPicturesIn, 30, "pictures still loading");
         driver.drain();
         auto png = driver.screenshot(current, 2);
         const std::string text = driver.describe();

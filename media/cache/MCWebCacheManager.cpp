@@ -33,6 +33,12 @@ void MCWebCacheManager::setSharedManager(std::shared_ptr<MCWebCacheManager> mana
     MCWebImageLoader::setShared(std::move(manager));
 }
 
+bool MCWebCacheManager::sharedPicturesIn() {
+    auto cache = std::dynamic_pointer_cast<MCWebCacheManager>(MCWebImageLoader::shared());
+    auto images = cache ? cache->imageManager() : nullptr;
+    return !images || images->picturesIn();
+}
+
 std::shared_ptr<MCWebCacheManager> MCWebCacheManager::create(std::shared_ptr<Thread> webThread,
                                                              std::shared_ptr<Thread> backgroundThread) {
     auto manager = std::shared_ptr<MCWebCacheManager>(new MCWebCacheManager());

@@ -40,6 +40,9 @@ public:
     static std::shared_ptr<MCWebCacheManager> sharedManager();
     // Replaces the shared facade (tests: a facade of their own, or none so that the next use makes one).
     static void setSharedManager(std::shared_ptr<MCWebCacheManager> manager);
+    // Whether every picture asked of the shared loader has come or failed (true for a loader that is no facade of
+    // this kind). Main thread.
+    static bool sharedPicturesIn();
     // A facade over caches on the given threads (by default the client core's read and write threads). Main thread.
     static std::shared_ptr<MCWebCacheManager> create(std::shared_ptr<pf::Thread> webThread = nullptr,
                                                      std::shared_ptr<pf::Thread> backgroundThread = nullptr);

@@ -95,6 +95,8 @@ public:
     // URLs being downloaded (connected, receiving or decoding), also for loads dropped meanwhile. A download's
     // answers are on their way to the main thread before it stops counting here.
     std::size_t runningDownloads() const { return mRunningDownloads.load(std::memory_order_acquire); }
+    // No picture on its way: no load waiting and no download running. Main thread.
+    bool picturesIn() const { return waitingLoads() == 0 && runningDownloads() == 0; }
 
 private:
     using RequestRef = std::shared_ptr<MCWebImageRequest>;
