@@ -9,7 +9,10 @@
 //   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it);
 // - on a state read from its file at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
 //   spread over 16 videos, every user followed and every video liked): the start's time and resident memory, the
-//   time of a like (then its cancel), and the time of another client's read sent while the like is under way.
+//   time of a like (then its cancel), and the time of another client's read sent while the like is under way;
+// - the start on a state file whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
+//   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the file
+//   anew with those entries kept;
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -26,6 +29,7 @@
 // The figures are printed after the table.
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
+#include "demo/fixture/ServerLog.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/TempHome.h"
@@ -362,6 +366,55 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     }
     figures.likeMs = medianAndWorst(likes);
     figures.readMs = medianAndWorst(reads);
+}
+
+// Starts on a state file whose "followed" holds ids of nobody, by their count.
+struct LeftOutFigures {
+    double startSeconds = 0, logSeconds = 0, foldedStartSeconds = 0, residentMiB = 0;
+    std::size_t lines = 0, fileBytes = 0;
+};
+std::map<int, LeftOutFigures> gLeftOut;
+
+void StartWithLeftOutEntries(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    std::string ids;
+    for (int i = 0; i < entries; ++i) {
+        ids += (i ? "," : "") + std::to_string(1000000 + i);
+    }
+    demo::DemoServers::StateFile file;
+    file.shift = 0;
+    file.snapshot = R"({"format":1,"followed":[)" + ids + R"(],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
+                    R"("deletedNotices":[],"comments":[],"account":{},"profileVideo":{},"published":[]})";
+    benchRequire(pf::FileUtil::writeFileAtomically(path, demo::DemoServers::stateFileText(file, "http://127.0.0.1:9")),
+                 "the state file");
+    LeftOutFigures& figures = gLeftOut[entries];
+    figures.fileBytes = pf::FileUtil::readFile(path).value_or("").size();
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            // The state's lines, as demo_server writes them before it serves.
+            const auto written = Clock::now();
+            {
+                demo::ServerLog log(home.file("demo_server.log"));
+                const auto lines = servers.stateLog();
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    log.write(lines[i], i < demo::ServerLog::Limits().perKind);
+                }
+            }
+            figures.logSeconds = std::chrono::duration<double>(Clock::now() - written).count();
+            figures.lines = servers.stateLog().size();
+            figures.residentMiB = residentMiB();
+            benchRequire(servers.saveState(), "the fold");
+        }
+        start = Clock::now();
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        figures.foldedStartSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        benchRequire(again.stateLog().size() == figures.lines, "the entries kept by the fold left out again");
+    }
 }
 
 // ---- the media server
@@ -703,6 +756,14 @@ BENCHMARK(LikeOnAStateReadAtStart)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(StartWithLeftOutEntries)
+    ->Name("demo_server/start_with_ids_of_nobody")
+    ->Arg(60000)
+    ->Arg(120000)
+    ->Arg(240000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ReplyAlone)->Name("demo_server/reply_alone")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReplyBesideSilentReaders)
     ->Name("demo_server/reply_beside_silent_readers")
@@ -773,6 +834,11 @@ int main(int argc, char** argv) {
                     "worst %.1f ms; another client's read meanwhile median %.1f ms, worst %.1f ms\n",
                     key.second, kBulkNames[key.first], like.startSeconds, like.residentMiB, like.likeMs.first,
                     like.likeMs.second, like.readMs.first, like.readMs.second);
+    }
+    for (const auto& [entries, f] : gLeftOut) {
+        std::printf("A start on a state file of %zu bytes whose \"followed\" holds %d ids of nobody: %.2f s, resident "
+                    "%.0f MiB, %zu lines written to the log in %.2f s; the next start, the fold having kept them: %.2f s\n",
+                    f.fileBytes, entries, f.startSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
     }
     std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
                 "threads %d -> %d\n",

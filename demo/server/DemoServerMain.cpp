@@ -156,9 +156,12 @@ int main(int argc, char** argv) {
 
     demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile);
     // What became of the state file at start: a line when it was set aside, for each entry left out of it; later
-    // lines (writes failing and working again) come through serveBounded's log.
-    for (const auto& line : servers.stateLog()) {
-        log.write(line, true);
+    // lines (writes failing and working again) come through serveBounded's log. The first few are kept past the trim
+    // as the start's; the others are held to the rule of lines of one kind (a file of many entries left out takes a
+    // few lines and a count).
+    const auto stateLines = servers.stateLog();
+    for (std::size_t i = 0; i < stateLines.size(); ++i) {
+        log.write(stateLines[i], i < demo::ServerLog::Limits().perKind);
     }
     servers.serveBounded(logLine);
     if (!servers.loadError().empty()) {

@@ -916,7 +916,9 @@ TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
         }
         {
             demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(log[0].find("2 file(s)"), std::string::npos) << log[0];
             // An upload of the seed's state meanwhile takes a name none of the copy's has.
             ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", "another clip").find("200"),
                       std::string::npos);
@@ -931,6 +933,151 @@ TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
         EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
         EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), clip);
         EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), cover);
+    }
+}
+
+// A copy set aside cannot say which upload files it named (one cut off before their names, one emptied): while it is
+// there no upload file goes at start, one line saying how many stay; put back whole, it loads with its uploads served.
+TEST(DemoStateFile, WhileACopyIsSetAsideNoUploadFileGoes) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"cut off inside its first upload's path",
+         [](const std::string& text) { return text.substr(0, text.find("/up/first.") + 10); }},
+        {"emptied", [](const std::string&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/first.mp4", "the clip").find("200"), std::string::npos);
+            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", "the cover").find("200"), std::string::npos);
+            FrameClient client(servers.appServer.port());
+            ASSERT_EQ(statusOf(client.ask(24, 1, R"({"title":"Sea","url":")" + servers.mediaURL() +
+                                                     R"(/up/first.mp4","frame":1,"pic":")" + servers.mediaURL() +
+                                                     R"(/up/cover.jpg"})")),
+                      0);
+        }
+        const std::string whole = pf::FileUtil::readFile(path).value_or("");
+        ASSERT_NE(whole.find("/up/first."), std::string::npos) << whole;
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.damage(whole)));
+        std::string aside;
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            aside = servers.setAsidePath();
+            ASSERT_NE(aside, "");
+        }
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(log[0].find("2 file(s)"), std::string::npos) << log[0];
+            EXPECT_NE(log[0].find("kept"), std::string::npos) << log[0];
+        }
+        // The whole file, a copy the person kept, put back.
+        ASSERT_TRUE(pf::FileUtil::move(aside, path));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, whole));
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+        EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/first.mp4"), "the clip");
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), "the cover");
+    }
+}
+
+// An entry left out at load (an upload entry, an id of nobody, a comment and a name with a lone surrogate, a published
+// video's value out of range) stays in the file as it was written across every fold, with its line at every start,
+// and the upload file it names stays; mended in the file, it is taken.
+TEST(DemoStateFile, AnEntryLeftOutStaysInTheFileAcrossFoldsUntilItIsMended) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(path) + "/upload-0.mp4", "a clip"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        path, R"({"format":1,"mediaURL":"http://127.0.0.1:9","seedShift":0,)"
+              R"("uploads":[{"path":"up/a.mp4","file":"upload-0.mp4"}],"state":{"format":1,"followed":[25,424242],)"
+              R"("liked":[],"blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],)"
+              R"("comments":[{"videoId":505,"comments":[{"content":"hi \ud800"},{"content":"fine"}]}],)"
+              R"("account":{"petName":"Demo\ud800","signature":"kept"},"profileVideo":{},)"
+              R"("published":[{"videoId":601,"title":"Sea","url":"u","frame":-1}]}})"));
+    const char* written[] = {R"({"path":"up/a.mp4","file":"upload-0.mp4"})", "424242", R"("content":"hi \ud800")",
+                             R"("petName":"Demo\ud800")", R"("frame":-1)"};
+    std::vector<std::string> firstLines;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        firstLines = servers.stateLog();
+        EXPECT_EQ(firstLines.size(), 5u) << ::testing::PrintToString(firstLines);
+        EXPECT_TRUE(servers.state()->follows(kEli));
+        FrameClient client(servers.appServer.port());
+        ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":29})")), 0);
+        ASSERT_TRUE(servers.saveState());
+    }
+    std::sort(firstLines.begin(), firstLines.end());
+    for (int fold = 1; fold <= 2; ++fold) {
+        SCOPED_TRACE("after fold " + std::to_string(fold));
+        const std::string text = pf::FileUtil::readFile(path).value_or("");
+        for (const char* entry : written) {
+            EXPECT_NE(text.find(entry), std::string::npos) << entry << " in " << text;
+        }
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        auto lines = servers.stateLog();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, firstLines);
+        EXPECT_TRUE(servers.state()->follows(29));
+        EXPECT_EQ(pf::FileUtil::readFile(demo::DemoServers::stateFolder(path) + "/upload-0.mp4"), "a clip");
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/a.mp4"), "");
+        ASSERT_TRUE(servers.saveState());
+    }
+    // The upload's path mended where the file keeps it: the next start serves it.
+    std::string text = pf::FileUtil::readFile(path).value_or("");
+    const std::string bad = R"("path":"up/a.mp4")";
+    ASSERT_NE(text.find(bad), std::string::npos) << text;
+    text.replace(text.find(bad), bad.size(), R"("path":"/up/a.mp4")");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, text));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_EQ(servers.stateLog().size(), 4u) << ::testing::PrintToString(servers.stateLog());
+    EXPECT_EQ(get(servers.mediaServer.port(), "/up/a.mp4"), "a clip");
+}
+
+// A lone surrogate, high or low, anywhere in a text leaves out only the entry that holds it, with its line; the rest of
+// the file is taken (a pair is a character like any other).
+TEST(DemoStateFile, ALoneSurrogateLeavesOutOnlyTheEntryThatHoldsIt) {
+    struct Case {
+        const char* name;
+        std::string account;
+        std::string comment;
+    };
+    const Case cases[] = {
+        {"a high one in the account's name", R"("petName":"Demo\ud800")", R"({"content":"hi"})"},
+        {"a high one in a comment", R"("petName":"Demo")", R"({"content":"hi \ud800"})"},
+        {"a high one before another escape", R"("petName":"Demo")", R"({"content":"hi \ud800\u0041"})"},
+        {"a low one in a comment writer's name", R"("petName":"Demo")", R"({"content":"hi","petName":"A\udc00"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+            path, R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":[25],"liked":[],)"
+                  R"("blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],)"
+                  R"("comments":[{"videoId":505,"comments":[)" +
+                      c.comment + R"(,{"content":"a smile \ud83d\ude00"}]}],"account":{)" + c.account +
+                      R"(,"signature":"kept"},"profileVideo":{},"published":[]}})"));
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_EQ(servers.setAsidePath(), "");
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_NE(log[0].find("left out"), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find("\\ud"), std::string::npos) << log[0];
+        EXPECT_TRUE(servers.state()->follows(kEli));
+        const std::string kept = servers.state()->snapshot();
+        EXPECT_NE(kept.find("a smile \xF0\x9F\x98\x80"), std::string::npos) << kept;
+        EXPECT_NE(kept.find(R"("signature":"kept")"), std::string::npos) << kept;
+        EXPECT_EQ(kept.find("\xEF\xBF\xBD"), std::string::npos) << kept;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/error/en.h>
@@ -237,6 +239,68 @@ private:
     bool mRootIsContainer = false;
 };
 
+// Whether the three bytes at `pos` encode a surrogate (ED A0..BF 80..BF).
+bool isSurrogateAt(std::string_view text, std::size_t pos) {
+    return pos + 2 < text.size() && static_cast<unsigned char>(text[pos]) == 0xed &&
+           (static_cast<unsigned char>(text[pos + 1]) & 0xe0) == 0xa0 &&
+           (static_cast<unsigned char>(text[pos + 2]) & 0xc0) == 0x80;
+}
+
+// The four hexadecimal digits at `pos` as a number; nothing when there are not four.
+std::optional<unsigned> hexQuad(std::string_view text, std::size_t pos) {
+    if (pos + 4 > text.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = pos; i < pos + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+// The text with each \u escape of a surrogate without its pair replaced by the three bytes that would encode it;
+// nothing when it holds none. Escapes are looked for inside strings only, a pair's two escapes taken together.
+std::optional<std::string> loneSurrogatesAsBytes(std::string_view text) {
+    std::string out;
+    std::size_t done = 0;
+    bool inString = false;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            inString = !inString;
+            continue;
+        }
+        if (!inString || c != '\\') continue;
+        const auto unit = i + 1 < text.size() && text[i + 1] == 'u' ? hexQuad(text, i + 2) : std::nullopt;
+        if (!unit || *unit < 0xd800 || *unit > 0xdfff) {
+            ++i; // the escaped character
+            continue;
+        }
+        if (*unit <= 0xdbff && text.substr(i + 6, 2) == "\\u") {
+            const auto low = hexQuad(text, i + 8);
+            if (low && *low >= 0xdc00 && *low <= 0xdfff) {
+                i += 11; // a pair
+                continue;
+            }
+        }
+        out.append(text, done, i - done);
+        out += static_cast<char>(0xe0 | (*unit >> 12));
+        out += static_cast<char>(0x80 | ((*unit >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (*unit & 0x3f));
+        done = i + 6;
+        i += 5;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    out.append(text, done, std::string_view::npos);
+    return out;
+}
+
 class Writer {
 public:
     Writer(unsigned options, std::shared_ptr<Error>* error) : mOptions(options), mError(error) {}
@@ -280,6 +344,14 @@ private:
         std::size_t pos = 0;
         while (pos < text.size()) {
             unsigned char c = static_cast<unsigned char>(text[pos]);
+            if (c >= 0x80 && (mOptions & PlatformJson::kWritingLoneSurrogatesEscaped) && isSurrogateAt(text, pos)) {
+                const unsigned unit = ((c & 0x0f) << 12) | ((text[pos + 1] & 0x3f) << 6) | (text[pos + 2] & 0x3f);
+                mOut += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    mOut += hex[(unit >> shift) & 15];
+                pos += 3;
+                continue;
+            }
             if (c >= 0x80) {
                 // Copies well-formed sequences; an ill-formed byte becomes U+FFFD.
                 std::size_t start = pos;
@@ -401,12 +473,25 @@ Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std
         setError(error, "Unable to parse empty data.");
         return nullptr;
     }
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // Lone surrogates as their bytes: the text checked as UTF-8 first, then read without the check (the bytes put in
+    // place of the escapes are no UTF-8).
+    std::optional<std::string> withBytes;
+    if (options & kReadingLoneSurrogates) {
+        if (!isValidUtf8(utf8)) {
+            setError(error, "JSON text is not valid: Invalid encoding in string.");
+            return nullptr;
+        }
+        withBytes = loneSurrogatesAsBytes(utf8);
+        if (withBytes) utf8 = *withBytes;
+    }
     rapidjson::MemoryStream stream(utf8.data(), utf8.size());
     rapidjson::Reader reader;
     Builder builder(options);
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    rapidjson::ParseResult result = withBytes
+                                        ? reader.Parse<kFlags & ~rapidjson::kParseValidateEncodingFlag>(stream, builder)
+                                        : reader.Parse<kFlags>(stream, builder);
     if (!result) {
         if (builder.tooDeep()) {
             setError(error,

@@ -26,12 +26,19 @@ public:
         kReadingMutableContainers = 1, // arrays and dictionaries are mutable
         kReadingMutableLeaves = 2,     // strings are mutable
         kReadingAllowFragments = 4,    // a top-level value other than an array or object is accepted
+        // A \u escape of a surrogate without its pair (a high one alone as well as a low one) is read as the three
+        // bytes that would encode it, where a lone high one fails the text: the string holds no well-formed UTF-8
+        // (String::isWellFormedUtf8() is false), so that a reader can leave out the one value that holds it.
+        kReadingLoneSurrogates = 8,
     };
     enum WritingOptions : unsigned {
         kWritingPrettyPrinted = 1,          // two-space indentation, " : " after keys
         kWritingSortedKeys = 2,             // keys in UTF-16 order
         kWritingFragmentsAllowed = 4,       // a top-level value other than an array or dictionary is accepted
         kWritingWithoutEscapingSlashes = 8, // '/' is written as is instead of "\/"
+        // The three bytes of a surrogate (as kReadingLoneSurrogates reads one) are written as its \u escape, in
+        // place of three U+FFFD: the text reads back as it was read.
+        kWritingLoneSurrogatesEscaped = 16,
     };
     static constexpr long kErrorCode = 3840;
     // Deepest nesting of arrays and objects read or written.

@@ -421,6 +421,34 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
 }
 
+// A state file of many entries left out (3,000 ids of nobody) starts as any other, and their lines keep the rule of
+// lines of one kind: the first few kept as the start's, a few more, the others counted in one line.
+TEST_F(DemoServerProcess, ManyEntriesLeftOutTakeAFewLinesOfTheLog) {
+    std::string ids;
+    for (int i = 0; i < 3000; ++i) {
+        ids += (i ? "," : "") + std::to_string(1000000 + i);
+    }
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
+        dir + "/demo_state.json",
+        R"({"format":1,"seedShift":0,"uploads":[],"state":{"format":1,"followed":[)" + ids +
+            R"(],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[],)"
+            R"("account":{},"profileVideo":{},"published":[]}})"));
+    const std::string log = dir + "/demo_server.log";
+    const pid_t pid = start(dir + "/info", dir + "/out.log", true, log);
+    ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/out.log");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
+    const std::string text = read(log);
+    std::size_t lines = 0;
+    for (auto at = text.find("(nobody has that number) left out"); at != std::string::npos;
+         at = text.find("(nobody has that number) left out", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 10u) << text.substr(0, 4000);
+    EXPECT_NE(text.find(": ... and 2990 more like it"), std::string::npos) << text.substr(0, 4000);
+    EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
+}
+
 // A client's bytes never make a kind of log line: refused uploads to as many paths take the few lines of one kind,
 // the rest counted in one line when the server stops.
 TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {

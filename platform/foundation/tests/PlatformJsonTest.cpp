@@ -105,6 +105,41 @@ TEST(PlatformJsonTest, ReadingOptions) {
     EXPECT_TRUE(isEqual(PlatformJson::JSONObjectWithData(body), arr({num(7)})));
 }
 
+// Asked to, the reader takes a \u escape of a surrogate without its pair as the three bytes that would encode it (a
+// pair, an escaped backslash before a "u" and the bytes themselves as they were), and the writer asked to writes those
+// bytes back as the escape: the text reads back the same.
+TEST(PlatformJsonTest, LoneSurrogatesAreReadAsTheirBytesAndWrittenBackAsEscapesWhenAsked) {
+    const unsigned reading = PlatformJson::kReadingLoneSurrogates;
+    struct Case {
+        const char* text;
+        std::string read;
+    };
+    const Case cases[] = {
+        {R"(["\ud800"])", "\xED\xA0\x80"},
+        {R"(["a\uDBFFb"])", "a\xED\xAF\xBF"
+                            "b"},
+        {R"(["\udc00"])", "\xED\xB0\x80"},
+        {R"(["\ud800\u0041"])", "\xED\xA0\x80"
+                                "A"},
+        {R"(["\ud800\ud83d\ude00"])", "\xED\xA0\x80\xF0\x9F\x98\x80"},
+        {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},
+        {R"(["\\ud800 \"\ud800"])", "\\ud800 \"\xED\xA0\x80"},
+    };
+    for (const Case& c : cases) {
+        auto list = as<Array>(PlatformJson::JSONObjectWithData(c.text, reading));
+        ASSERT_TRUE(list) << c.text;
+        EXPECT_EQ(as<String>(list->objectAtIndex(0))->utf8(), c.read) << c.text;
+        const std::string written = write(list, PlatformJson::kWritingLoneSurrogatesEscaped);
+        EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << written;
+        auto again = as<Array>(PlatformJson::JSONObjectWithData(written, reading));
+        ASSERT_TRUE(again) << written;
+        EXPECT_EQ(as<String>(again->objectAtIndex(0))->utf8(), c.read) << written;
+    }
+    // The bytes of a surrogate in the text itself are no UTF-8, whatever the options.
+    EXPECT_EQ(PlatformJson::JSONObjectWithData("[\"\xED\xA0\x80\"]", reading), nullptr);
+    EXPECT_EQ(PlatformJson::JSONObjectWithData("[\"\\ud800\xFF\"]", reading), nullptr);
+}
+
 TEST(PlatformJsonTest, MalformedTextGivesAnError) {
     const std::string cases[] = {
         "",
