@@ -114,6 +114,12 @@ std::string newestDate(const pf::Id& value) {
     return newest;
 }
 
+// An upload's file in the folder beside the state file, as a former run left it.
+void putUploadFile(const std::string& statePath, const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(statePath)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(statePath) + "/" + name, bytes));
+}
+
 struct RestoreClock {
     ~RestoreClock() { pf::Clock::setShared(nullptr); }
 };
@@ -995,8 +1001,7 @@ TEST(DemoStateFile, WhileACopyIsSetAsideNoUploadFileGoes) {
 TEST(DemoStateFile, AnEntryLeftOutStaysInTheFileAcrossFoldsUntilItIsMended) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(path) + "/upload-0.mp4", "a clip"));
+    putUploadFile(path, "upload-0.mp4", "a clip");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
         path, R"({"format":1,"mediaURL":"http://127.0.0.1:9","seedShift":0,)"
               R"("uploads":[{"path":"up/a.mp4","file":"upload-0.mp4"}],"state":{"format":1,"followed":[25,424242],)"
@@ -1173,8 +1178,7 @@ TEST(DemoStateFile, AHandEditedStateIsHeldToTheRequestsRules) {
 TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(path) + "/upload-0.mp4", "a clip"));
+    putUploadFile(path, "upload-0.mp4", "a clip");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(
         path, R"({"format":1,"seedShift":0,"uploads":[{"path":"/up/clip.mp4","file":"upload-0.mp4"}],)"
               R"("state":{"format":1,"followed":[25],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"

@@ -40,6 +40,15 @@ std::string read(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
 }
 
+// How many times the part is in the text.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // Real time an outside process may take for what a test waits for: a safety limit that only a fault reaches, not a
 // timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
 constexpr int kSafetyLimit = 120;
@@ -409,12 +418,7 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, 30), 0);
     const std::string text = read(log);
-    std::size_t frames = 0;
-    for (auto at = text.find("unanswered frame: command"); at != std::string::npos;
-         at = text.find("unanswered frame: command", at + 1)) {
-        ++frames;
-    }
-    EXPECT_EQ(frames, 5u) << text.substr(0, 2000);
+    EXPECT_EQ(occurrences(text, "unanswered frame: command"), 5u) << text.substr(0, 2000);
     EXPECT_NE(text.find("demo_server: unanswered frame: ... and 2995 more like it"), std::string::npos)
         << text.substr(0, 2000);
     EXPECT_LT(text.size(), 4000u);
@@ -439,12 +443,7 @@ TEST_F(DemoServerProcess, ManyEntriesLeftOutTakeAFewLinesOfTheLog) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
     const std::string text = read(log);
-    std::size_t lines = 0;
-    for (auto at = text.find("(nobody has that number) left out"); at != std::string::npos;
-         at = text.find("(nobody has that number) left out", at + 1)) {
-        ++lines;
-    }
-    EXPECT_EQ(lines, 10u) << text.substr(0, 4000);
+    EXPECT_EQ(occurrences(text, "(nobody has that number) left out"), 10u) << text.substr(0, 4000);
     EXPECT_NE(text.find(": ... and 2990 more like it"), std::string::npos) << text.substr(0, 4000);
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
 }
@@ -469,12 +468,7 @@ TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
     const std::string all = read(log);
-    std::size_t refused = 0;
-    for (auto found = all.find("demo_server: an upload refused: /x"); found != std::string::npos;
-         found = all.find("demo_server: an upload refused: /x", found + 1)) {
-        ++refused;
-    }
-    EXPECT_EQ(refused, 5u) << all;
+    EXPECT_EQ(occurrences(all, "demo_server: an upload refused: /x"), 5u) << all;
     EXPECT_NE(all.find("demo_server: an upload refused: ... and 25 more like it"), std::string::npos) << all;
 }
 
