@@ -775,6 +775,38 @@ TEST(DemoStateJournal, ADamagedJournalIsSetAsideWithOneLineAndTheRecordsBeforeTh
     }
 }
 
+// An entry of a record that the state cannot take (an id of nobody added, a comment with a lone surrogate) is left out
+// with its line, the rest of the record made, and the file the start folds the journal into keeps it as written.
+TEST(DemoStateJournal, AnEntryLeftOutOfARecordIsKeptInTheFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    { demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path); }
+    ASSERT_NE(fileText(path).find(R"("nextRecord":0)"), std::string::npos) << fileText(path);
+    demo::DemoServers::JournalRecord record;
+    record.change = R"({"add":{"followed":[25,424242]},"comments":[{"videoId":505,"comments":[{"content":"hi \ud800"}]}]})";
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::journalPath(path),
+                                                  demo::DemoServers::journalLine(record, "http://127.0.0.1:9")));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(servers.state()->follows(kEli));
+        EXPECT_EQ(servers.stateLog().size(), 2u) << ::testing::PrintToString(servers.stateLog());
+    }
+    const std::string text = fileText(path);
+    for (const char* entry : {"424242", R"("content":"hi \ud800")"}) {
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << " in " << text;
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.state()->follows(kEli));
+    const auto log = again.stateLog();
+    EXPECT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+    for (const char* entry : {"424242", "hi \\ud800"}) {
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) { return line.find(entry) != std::string::npos; }),
+                  1)
+            << entry << " in " << ::testing::PrintToString(log);
+    }
+}
+
 // A kill between the writing of the file and the journal's new start leaves records the file holds already: they
 // are not taken twice.
 TEST(DemoStateJournal, RecordsTheFileHoldsAlreadyAreNotTakenTwice) {
