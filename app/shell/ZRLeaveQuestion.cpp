@@ -19,6 +19,7 @@ void ZRLeaveQuestion::back(bool unsaved, const std::string& question, const std:
     }
     auto shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), leaveTitle, {keepTitle});
     if (shown) {
+        shown->setEscapeChoosesNothing(true);
         mAlert = shown;
         shown->show();
     }

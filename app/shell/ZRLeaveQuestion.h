@@ -11,9 +11,10 @@ class UIViewController;
 }
 
 // Back on a screen that holds what a person typed or chose and has not saved asks first, as the privacy settings
-// do: the question, then the button that goes back without the input (index 0, the alert's cancel button, which
-// Escape takes) and the one that keeps it (index 1: the screen saves or sends it, or stays). Owned by its screen;
-// the buttons answer on the main thread.
+// do: the question, then the button that goes back without the input (index 0, the alert's cancel button) and the
+// one that keeps it (index 1: the screen saves or sends it, or stays). Escape only closes the question: the screen
+// stays with the input as it is, so the input is dropped only by a touch on its button. Owned by its screen; the
+// buttons answer on the main thread.
 class ZRLeaveQuestion : public pf::UIAlertViewDelegate, public std::enable_shared_from_this<ZRLeaveQuestion> {
 public:
     // Going back is a page back from the screen (UIViewController_ZR::backToPreviousPage); `keep` keeps the input
