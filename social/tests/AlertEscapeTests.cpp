@@ -1,6 +1,6 @@
 // Escape on the alerts of the settings and profile screens that have a cancel button: on a question that guards what
 // a person typed or changed it only closes the question (the screen stays with the input, nothing is sent); on the
-// others it takes the harmless cancel button.
+// others it takes the harmless cancel button. Where the cancel button is Cancel, a touch on it stays as well.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,64 +47,70 @@ void tapBack(ShellScreenFixture& fx, pf::UIViewController& screen) {
 }
 
 TEST(AlertEscape, EscapeOnAQuestionGuardingInputKeepsItAndOnTheOthersTakesCancel) {
+    struct Raised {
+        std::function<void()> ask;       // brings the alert up
+        std::function<void()> unchanged; // checks the screen and its input are as they were
+    };
     struct Case {
         const char* name;
-        // Opens the screen, brings its alert up and answers a check of what Escape must leave.
-        std::function<std::function<void()>(ShellScreenFixture&)> raise;
+        // Opens the screen and changes what its alert guards.
+        std::function<Raised(ShellScreenFixture&)> open;
         const char* title;
         const char* cancel;
         bool choosesNothing;
     };
     const Case cases[] = {
         {"feedback",
-         [](ShellScreenFixture& fx) -> std::function<void()> {
+         [](ShellScreenFixture& fx) {
              auto screen = push<FeedbackViewController>(fx);
              fx.driver.focus(*screen->textView());
              fx.driver.type("the feed stutters");
-             tapBack(fx, *screen);
-             return [&fx, screen] {
-                 EXPECT_EQ(fx.navigation->topViewController(), screen.get());
-                 EXPECT_EQ(screen->textView()->text(), "the feed stutters");
-                 EXPECT_TRUE(fx.appServer.frames(ZRCommand::UserFeedback).empty());
-             };
+             return Raised{[&fx, screen] { tapBack(fx, *screen); },
+                           [&fx, screen] {
+                               EXPECT_EQ(fx.navigation->topViewController(), screen.get());
+                               EXPECT_EQ(screen->textView()->text(), "the feed stutters");
+                               EXPECT_TRUE(fx.appServer.frames(ZRCommand::UserFeedback).empty());
+                           }};
          },
-         "FEEDBACK_SEND_PROMPT", "DONT_SEND", true},
+         "FEEDBACK_SEND_PROMPT", "CANCEL", true},
         {"edit profile",
-         [](ShellScreenFixture& fx) -> std::function<void()> {
+         [](ShellScreenFixture& fx) {
              auto screen = push<UserSettingsViewController>(fx);
              fx.driver.focus(*screen->nameTextField());
              screen->nameTextField()->setText("Nora_2");
-             tapBack(fx, *screen);
-             return [&fx, screen] {
-                 EXPECT_EQ(fx.navigation->topViewController(), screen.get());
-                 EXPECT_EQ(screen->nameTextField()->text(), "Nora_2");
-                 EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
-             };
+             return Raised{[&fx, screen] { tapBack(fx, *screen); },
+                           [&fx, screen] {
+                               EXPECT_EQ(fx.navigation->topViewController(), screen.get());
+                               EXPECT_EQ(screen->nameTextField()->text(), "Nora_2");
+                               EXPECT_TRUE(fx.appServer.frames(ZRCommand::UpdateUserInfo).empty());
+                           }};
          },
-         "PROFILE_SAVE_PROMPT", "DONT_SAVE", true},
+         "PROFILE_SAVE_PROMPT", "CANCEL", true},
         {"privacy",
-         [](ShellScreenFixture& fx) -> std::function<void()> {
+         [](ShellScreenFixture& fx) {
              auto screen = push<PrivacyViewController>(fx);
              const bool on = screen->privacySwitch()->isOn();
              fx.driver.tap(*screen->privacySwitch());
-             tapBack(fx, *screen);
-             return [&fx, screen, on] {
-                 EXPECT_EQ(fx.navigation->topViewController(), screen.get());
-                 EXPECT_EQ(screen->privacySwitch()->isOn(), !on);
-                 EXPECT_TRUE(screen->saveItem()->isEnabled());
-                 EXPECT_TRUE(fx.appServer.frames(ZRCommand::SetPrivacy).empty());
-             };
+             return Raised{[&fx, screen] { tapBack(fx, *screen); },
+                           [&fx, screen, on] {
+                               EXPECT_EQ(fx.navigation->topViewController(), screen.get());
+                               EXPECT_EQ(screen->privacySwitch()->isOn(), !on);
+                               EXPECT_TRUE(screen->saveItem()->isEnabled());
+                               EXPECT_TRUE(fx.appServer.frames(ZRCommand::SetPrivacy).empty());
+                           }};
          },
          "PRIVACY_SAVE_PROMPT", "DONT_SAVE", true},
         {"sign out",
-         [](ShellScreenFixture& fx) -> std::function<void()> {
+         [](ShellScreenFixture& fx) {
              auto screen = push<SystemSettingViewController>(fx);
-             screen->onExit();
-             fx.driver.drain();
-             return [&fx, screen] {
-                 EXPECT_EQ(fx.navigation->topViewController(), screen.get());
-                 EXPECT_TRUE(fx.signedIn());
-             };
+             return Raised{[&fx, screen] {
+                               screen->onExit();
+                               fx.driver.drain();
+                           },
+                           [&fx, screen] {
+                               EXPECT_EQ(fx.navigation->topViewController(), screen.get());
+                               EXPECT_TRUE(fx.signedIn());
+                           }};
          },
          "EXIT_WARNING", "CANCEL", false},
     };
@@ -112,7 +118,8 @@ TEST(AlertEscape, EscapeOnAQuestionGuardingInputKeepsItAndOnTheOthersTakesCancel
         SCOPED_TRACE(c.name);
         ShellScreenFixture fx;
         fx.settle(1);
-        const auto unchanged = c.raise(fx);
+        const Raised raised = c.open(fx);
+        raised.ask();
         auto alert = pf::UIAlertView::frontAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), L(c.title));
@@ -121,7 +128,15 @@ TEST(AlertEscape, EscapeOnAQuestionGuardingInputKeepsItAndOnTheOthersTakesCancel
         EXPECT_TRUE(fx.driver.pressEscape());
         fx.settle(1);
         EXPECT_FALSE(pf::UIAlertView::frontAlert());
-        unchanged();
+        raised.unchanged();
+        if (L(c.cancel) == L("CANCEL")) {
+            SCOPED_TRACE("a touch on Cancel");
+            raised.ask();
+            fx.driver.alert().tap(L("CANCEL"));
+            fx.settle(1);
+            EXPECT_FALSE(pf::UIAlertView::frontAlert());
+            raised.unchanged();
+        }
     }
 }
 
