@@ -88,9 +88,9 @@ struct ZREffectGraph {
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
 // while the rest is written. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
-// up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or leaves an effect out tells the screen (loadDidFail); so does one that stalls
-// (kFirstFrameTimeout), and a preview slow to show brings the loading mark up meanwhile: a choice always ends in
-// its picture or a message.
+// up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or
+// leaves an effect out tells the screen (loadDidFail); so does one that stalls (kFirstFrameTimeout), and a preview slow
+// to show brings the loading mark up meanwhile: a choice always ends in its picture or a message.
 //
 // A choice shows quickly: nothing waits on purpose (the touch, the build, the GL thread's first frame and the window's
 // present of it take what a busy machine leaves of the target), the GL thread opens the run's media first
