@@ -375,6 +375,7 @@ std::string ZREffectChain::mixedPath() const {
 void ZREffectChain::startProcessing() {
     mPreviewMode = ZREffectRun::kFinal;
     mChoicePending = true;
+    mChoiceShows = false;
     // Whatever an earlier run still reports is of no use from now on.
     ++mRunNumber;
     stopProcessing();
@@ -578,8 +579,10 @@ void ZREffectChain::firstFrameDidShow(std::uint64_t run) {
     if (run != mRunNumber) return;
     mShownRunNumber = run;
     if (mPreviewMode == ZREffectRun::kFinal) return;
-    // The picture shows the choice: the mark its slow start brought up goes. A preview that plays is watched no
-    // more; a pre-render is, while it writes the rest.
+    // The picture shows the choice: the mark its slow start brought up goes, and does not come back for the mixed
+    // movie a pre-render of it goes on to. A preview that plays is watched no more; a pre-render is, while it writes
+    // the rest.
+    mChoiceShows = true;
     if (mPreviewMode != ZREffectRun::kPreRender) pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
     if (mBusy) {
         mBusy = false;
@@ -595,7 +598,7 @@ void ZREffectChain::watchRun(std::uint64_t run, std::shared_ptr<std::atomic<long
         [weak, run] {
             auto self = weak.lock();
             if (!self || run != self->mRunNumber || self->mShownRunNumber == run ||
-                self->mFinishedRunNumber == run || self->mBusy)
+                self->mFinishedRunNumber == run || self->mBusy || self->mChoiceShows)
                 return;
             if (self->mCallbacks.showLoading) self->mCallbacks.showLoading();
             self->mBusy = true;

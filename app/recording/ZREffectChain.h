@@ -244,6 +244,8 @@ private:
     bool mBusy = false;
     std::uint64_t mRunNumber = 0;
     std::uint64_t mShownRunNumber = 0;
+    // A run of the current choice has shown its first frame: the picture shows the choice.
+    bool mChoiceShows = false;
     // The run whose finishing action ran last.
     std::uint64_t mFinishedRunNumber = 0;
     // The target of the watch's delayed looks, and the look itself (it schedules itself again).
