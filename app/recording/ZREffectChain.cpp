@@ -375,6 +375,7 @@ std::string ZREffectChain::mixedPath() const {
 void ZREffectChain::startProcessing() {
     mPreviewMode = ZREffectRun::kFinal;
     mChoicePending = true;
+    mChoiceShows = false;
     // Whatever an earlier run still reports is of no use from now on.
     ++mRunNumber;
     stopProcessing();
@@ -493,16 +494,13 @@ void ZREffectChain::process() {
     if (run.mode == ZREffectRun::kFinal && mCallbacks.showBusyCover) {
         mCallbacks.showBusyCover();
         mBusy = true;
-    } else if (run.mode == ZREffectRun::kPreRender && mCallbacks.showLoading) {
-        mCallbacks.showLoading();
-        mBusy = true;
     } else if (mBusy) {
-        // An earlier pre-render's loading mark goes with the run it belonged to.
+        // An earlier run's loading mark goes with the run it belonged to.
         mBusy = false;
         if (mCallbacks.stopBusyAnimation) mCallbacks.stopBusyAnimation();
     }
-    // A preview is watched until it shows (a render until it ends): the mark comes up while it is slow, and one
-    // that stalls ends in a message.
+    // A preview is watched until it shows (a pre-render until it ends): the mark comes up only while it is slow to
+    // show, and one that stalls ends in a message.
     auto frames = std::make_shared<std::atomic<long>>(0);
     if (run.preview) watchRun(number, frames);
 
@@ -580,10 +578,12 @@ void ZREffectChain::buildDidEnd(std::uint64_t run, bool running, int failedKind,
 void ZREffectChain::firstFrameDidShow(std::uint64_t run) {
     if (run != mRunNumber) return;
     mShownRunNumber = run;
-    // A preview that plays is watched no more and takes the mark its slow start brought up; a pre-render keeps
-    // both while it writes.
-    if (mPreviewMode == ZREffectRun::kPreRender || mPreviewMode == ZREffectRun::kFinal) return;
-    pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
+    if (mPreviewMode == ZREffectRun::kFinal) return;
+    // The picture shows the choice: the mark its slow start brought up goes, and does not come back for the mixed
+    // movie a pre-render of it goes on to. A preview that plays is watched no more; a pre-render is, while it writes
+    // the rest.
+    mChoiceShows = true;
+    if (mPreviewMode != ZREffectRun::kPreRender) pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
     if (mBusy) {
         mBusy = false;
         if (mCallbacks.stopBusyAnimation) mCallbacks.stopBusyAnimation();
@@ -594,18 +594,16 @@ void ZREffectChain::watchRun(std::uint64_t run, std::shared_ptr<std::atomic<long
     auto main = pf::RunLoop::main();
     main->cancelPreviousPerformRequests(&mWatchToken);
     std::weak_ptr<ZREffectChain> weak = weak_from_this();
-    if (mPreviewMode != ZREffectRun::kPreRender) {
-        main->performAfterDelay(
-            [weak, run] {
-                auto self = weak.lock();
-                if (!self || run != self->mRunNumber || self->mShownRunNumber == run ||
-                    self->mFinishedRunNumber == run || self->mBusy)
-                    return;
-                if (self->mCallbacks.showLoading) self->mCallbacks.showLoading();
-                self->mBusy = true;
-            },
-            kLoadingMarkDelay, {pf::kDefaultRunLoopMode}, &mWatchToken);
-    }
+    main->performAfterDelay(
+        [weak, run] {
+            auto self = weak.lock();
+            if (!self || run != self->mRunNumber || self->mShownRunNumber == run ||
+                self->mFinishedRunNumber == run || self->mBusy || self->mChoiceShows)
+                return;
+            if (self->mCallbacks.showLoading) self->mCallbacks.showLoading();
+            self->mBusy = true;
+        },
+        kLoadingMarkDelay, {pf::kDefaultRunLoopMode}, &mWatchToken);
     // Frames seen at the last look: a render that moves on is not stalled.
     auto seen = std::make_shared<long>(-1);
     auto look = std::make_shared<std::function<void()>>();

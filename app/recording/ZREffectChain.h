@@ -87,10 +87,10 @@ struct ZREffectGraph {
 // Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
-// while the rest is written, with a loading mark over the picture alone: the kinds and the strip stay touchable. A
-// run that cannot show anything or leaves an effect out tells the screen (loadDidFail); so does one that stalls
-// (kFirstFrameTimeout), and a preview slow to show brings the loading mark up meanwhile: a choice always ends in
-// its picture or a message.
+// while the rest is written. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
+// up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or
+// leaves an effect out tells the screen (loadDidFail); so does one that stalls (kFirstFrameTimeout), and a preview slow
+// to show brings the loading mark up meanwhile: a choice always ends in its picture or a message.
 //
 // A choice shows quickly: nothing waits on purpose (the touch, the build, the GL thread's first frame and the window's
 // present of it take what a busy machine leaves of the target), the GL thread opens the run's media first
@@ -141,7 +141,7 @@ public:
     struct Callbacks {
         std::function<void(bool hidden)> setPlayButtonHidden;
         std::function<void()> showBusyCover;
-        // The loading mark of a pre-render, or of a preview slow to show: over the picture only, taking no touches.
+        // The loading mark of a preview slow to show its choice: over the picture only, taking no touches.
         std::function<void()> showLoading;
         // Takes the busy cover and the loading mark away.
         std::function<void()> stopBusyAnimation;
@@ -244,6 +244,8 @@ private:
     bool mBusy = false;
     std::uint64_t mRunNumber = 0;
     std::uint64_t mShownRunNumber = 0;
+    // A run of the current choice has shown its first frame: the picture shows the choice.
+    bool mChoiceShows = false;
     // The run whose finishing action ran last.
     std::uint64_t mFinishedRunNumber = 0;
     // The target of the watch's delayed looks, and the look itself (it schedules itself again).

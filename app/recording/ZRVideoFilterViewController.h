@@ -43,7 +43,7 @@ class ZRLeaveQuestion;
 // draft (its movie already in the draft directory) writes nothing.
 //
 // Back with an effect or a music chosen asks first ("EFFECTS_KEEP_PROMPT"): "Don't keep" goes back without them,
-// "Keep" stays.
+// "Keep" (and Escape) stays.
 //
 // Going to the background pauses the preview and coming back continues it. When the screen goes, the chain is torn
 // down on its GL thread and the source movie is deleted if it lies below the camera directory. Main thread only.

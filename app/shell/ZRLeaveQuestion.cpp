@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/shell/UIViewController+ZR.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/kit/UIViewController.h"
 
 ZRLeaveQuestion::ZRLeaveQuestion(std::weak_ptr<pf::UIViewController> screen, std::function<void()> keep)
@@ -17,8 +18,19 @@ void ZRLeaveQuestion::back(bool unsaved, const std::string& question, const std:
     if (alert()) {
         return;
     }
-    auto shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), leaveTitle, {keepTitle});
+    std::shared_ptr<pf::UIAlertView> shown;
+    if (mKeep) {
+        shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), pf::localizedString("CANCEL"),
+                                                 {keepTitle, leaveTitle});
+        mKeepIndex = 1;
+        mLeaveIndex = 2;
+    } else {
+        shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), leaveTitle, {keepTitle});
+        mLeaveIndex = 0;
+        mKeepIndex = 1;
+    }
     if (shown) {
+        shown->setEscapeChoosesNothing(true);
         mAlert = shown;
         shown->show();
     }
@@ -31,9 +43,9 @@ void ZRLeaveQuestion::leave() {
 }
 
 void ZRLeaveQuestion::alertViewClickedButtonAtIndex(pf::UIAlertView&, long index) {
-    if (index != 1) {
+    if (index == mLeaveIndex) {
         leave();
-    } else if (mKeep) {
+    } else if (index == mKeepIndex && mKeep) {
         mKeep();
     }
 }

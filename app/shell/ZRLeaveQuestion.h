@@ -11,21 +11,26 @@ class UIViewController;
 }
 
 // Back on a screen that holds what a person typed or chose and has not saved asks first, as the privacy settings
-// do: the question, then the button that goes back without the input (index 0, the alert's cancel button, which
-// Escape takes) and the one that keeps it (index 1: the screen saves or sends it, or stays). Owned by its screen;
-// the buttons answer on the main thread.
+// do: the question with the button that goes back without the input and the one that keeps it. Where keeping it
+// stays on the screen, those are the two buttons (the one that goes back is the alert's cancel button); where
+// keeping it saves or sends it, a third, Cancel, stays on the screen as it is and is the alert's cancel button,
+// under the other two. Escape only closes the question: the screen stays with the input as it is, so the input is
+// dropped only by a touch on its button. Owned by its screen; the buttons answer on the main thread.
 class ZRLeaveQuestion : public pf::UIAlertViewDelegate, public std::enable_shared_from_this<ZRLeaveQuestion> {
 public:
-    // Going back is a page back from the screen (UIViewController_ZR::backToPreviousPage); `keep` keeps the input
-    // (none: the screen stays as it is).
+    // Going back is a page back from the screen (UIViewController_ZR::backToPreviousPage); `keep` saves or sends
+    // the input (none: keeping it is staying on the screen as it is).
     ZRLeaveQuestion(std::weak_ptr<pf::UIViewController> screen, std::function<void()> keep);
 
     // Back: at once when nothing unsaved is held, else the question with the two buttons' titles (already in the
     // person's words) and an optional message; nothing while the question shows already.
     void back(bool unsaved, const std::string& question, const std::string& leaveTitle, const std::string& keepTitle,
               const std::string& message = std::string());
-    // The alert on show (null once answered).
-    std::shared_ptr<pf::UIAlertView> alert() const { return mAlert.lock(); }
+    // The alert on show (null once answered or closed).
+    std::shared_ptr<pf::UIAlertView> alert() const {
+        auto shown = mAlert.lock();
+        return shown && shown->isVisible() ? shown : nullptr;
+    }
 
     void alertViewClickedButtonAtIndex(pf::UIAlertView& alert, long index) override;
 
@@ -35,6 +40,8 @@ private:
     std::weak_ptr<pf::UIViewController> mScreen;
     std::function<void()> mKeep;
     std::weak_ptr<pf::UIAlertView> mAlert;
+    long mLeaveIndex = 0;
+    long mKeepIndex = 1;
 };
 
 // The question of the screen, whose `keep` method (none: the screen stays) runs while the screen lives.

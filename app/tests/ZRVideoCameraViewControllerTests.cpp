@@ -411,6 +411,13 @@ TEST_F(CameraScreenTest, CloseAsksFirstAndOkLeavesTheRoad) {
     fx.settle();
     EXPECT_TRUE(road->presentingViewController());
     EXPECT_TRUE(ChatVideoTransfer::shareTransfer()->isTransfer());
+    // Escape takes Cancel: the recording stays.
+    fx.driver.tap(*screen->closeButton());
+    fx.driver.drain();
+    EXPECT_TRUE(fx.driver.pressEscape());
+    fx.settle();
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+    EXPECT_TRUE(road->presentingViewController());
 
     fx.driver.tap(*screen->closeButton());
     fx.driver.alert().tap("OK");

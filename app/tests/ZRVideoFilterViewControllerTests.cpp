@@ -587,19 +587,21 @@ TEST_F(ZRVideoFilterViewControllerTest, AResumedDraftWritesNothingAndSaysSaved) 
 }
 
 // Back from a draft's effects screen with effects chosen asks before dropping them, as the privacy settings ask:
-// "Don't keep" goes back to the drafts, "Keep" stays with the choices. With nothing chosen, Back leaves at once.
+// "Don't keep" goes back to the drafts, "Keep" stays with the choices, and so does Escape, which only closes the
+// question. With nothing chosen, Back leaves at once.
 TEST_F(ZRVideoFilterViewControllerTest, BackWithEffectsChosenAsksBeforeDroppingThem) {
     const std::string movie = draftDirectory + "/resumed.mp4";
     ASSERT_TRUE(writeMovie(movie, 30));
     struct Case {
         const char* name;
         unsigned effects; // kinds given an effect, in order
-        const char* answer; // none: not asked
+        const char* answer; // none: not asked; "" presses Escape
         bool roadStays;
     };
     const Case cases[] = {{"nothing chosen", 0, nullptr, false},
                           {"four effects, kept", 4, "Keep", true},
-                          {"four effects, dropped", 4, "Don't keep", false}};
+                          {"four effects, dropped", 4, "Don't keep", false},
+                          {"four effects, Escape", 4, "", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openDraft(movie);
@@ -612,7 +614,11 @@ TEST_F(ZRVideoFilterViewControllerTest, BackWithEffectsChosenAsksBeforeDroppingT
         if (c.answer) {
             EXPECT_EQ(frontAlert(), "Keep the chosen effects? [Don't keep] [Keep]");
             EXPECT_EQ(fx.driver.alert().alert->message(), pf::localizedString("EFFECTS_KEEP_MESSAGE"));
-            fx.driver.alert().tap(c.answer);
+            if (*c.answer) {
+                fx.driver.alert().tap(c.answer);
+            } else {
+                EXPECT_TRUE(fx.driver.pressEscape());
+            }
         } else {
             EXPECT_EQ(pf::UIAlertView::frontAlert(), nullptr);
         }
@@ -764,7 +770,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
     // The load has started (on the main loop's next turn).
     ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, kRealLimit));
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
-    EXPECT_TRUE(screen->loadingIndicatorView());
+    EXPECT_FALSE(screen->loadingIndicatorView()) << "no mark before the picture is slow to show the choice";
     EXPECT_FALSE(screen->blockView());
     tapKind(ZRVideoFilterViewController::kTypeMask);
     EXPECT_EQ(screen->selectedType(), ZRVideoFilterViewController::kTypeMask);
@@ -780,6 +786,24 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
         },
         5, kRealLimit));
     EXPECT_EQ(screen->chain()->choice().mask, 3);
+    EXPECT_TRUE(screen->playButton()->isHidden());
+}
+
+// Once the picture shows a choice whose render is still being written (two kinds on a device without the capable
+// flag), no loading mark lies over it: the mark is for a picture slow to show the choice.
+TEST_F(ZRVideoFilterViewControllerTest, TheLoadingMarkGoesOnceThePictureShowsTheChoice) {
+    const CapableDevice lesser(false);
+    ASSERT_TRUE(writeMovie(source, 90)); // a render long enough to be seen under way
+    openAfterCamera(source);
+    tapEffect(1);
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    tapEffect(2);
+    const auto& chain = *screen->chain();
+    ASSERT_TRUE(fx.driver.loop().runMainUntil(
+        [&] { return chain.previewMode() == ZREffectRun::kPreRender && chain.shownRunNumber() == chain.runNumber(); },
+        5, kRealLimit));
+    EXPECT_FALSE(screen->loadingIndicatorView());
+    EXPECT_FALSE(screen->playerView()->isHidden());
     EXPECT_TRUE(screen->playButton()->isHidden());
 }
 

@@ -248,6 +248,13 @@ TEST_F(UploadRowTest, CancelAsksFirstAndOnlyOkCancelsTheUpload) {
     fx.settle();
     EXPECT_EQ(ZRVideoTransferManager::sharedManager()->transferItems().size(), 1u);
     EXPECT_EQ(rows(), 1);
+    // Escape takes Cancel: the upload stays.
+    fx.driver.tap(*screen->cellAt(0)->cancelButton());
+    fx.driver.drain();
+    EXPECT_TRUE(fx.driver.pressEscape());
+    fx.settle();
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+    EXPECT_EQ(ZRVideoTransferManager::sharedManager()->transferItems().size(), 1u);
 
     fx.driver.tap(*screen->cellAt(0)->cancelButton());
     alert = fx.driver.alert();

@@ -727,6 +727,16 @@ TEST(ZRActivityCell, ConfirmingTheAccessoryReportsAnotherUsersVideoAndShowsTheRe
     scene.fx.driver.alert().tap(pf::localizedString("CANCEL"));
     scene.fx.settle(1);
     EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
+    // Escape takes Cancel as well.
+    scene.fx.driver.tap(*scene.cell->otherButton());
+    scene.fx.settle(1);
+    ASSERT_NE(ZRSocialShareMenu::currentMenu(), nullptr);
+    scene.fx.driver.tap(*ZRSocialShareMenu::currentMenu()->accessoryButton());
+    scene.fx.driver.drain();
+    EXPECT_TRUE(scene.fx.driver.pressEscape());
+    scene.fx.settle(1);
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+    EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
     ASSERT_TRUE(scene.fx.fence(0));
     EXPECT_TRUE(scene.fx.appServer.frames(ZRCommand::Report).empty());
 

@@ -25,6 +25,7 @@
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -593,6 +594,13 @@ TEST(ZREncounterUserViewController, ReportAsksFirstThenClosesTheIndicatorWithThe
     EXPECT_EQ(alert.alert->tag(), ZREncounterUserViewController::kReportAlertTag);
     alert.tap(pf::localizedString("CANCEL"));
     fx.settle(1);
+    EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
+    // So does Escape.
+    fx.driver.tap(*s.screen->reportButton());
+    fx.driver.drain();
+    EXPECT_TRUE(fx.driver.pressEscape());
+    fx.settle(1);
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
     EXPECT_EQ(ZRViewController::sharedActivityView(), nullptr);
 
     struct Case {

@@ -39,6 +39,7 @@
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/CALayer.h"
+#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -559,6 +560,12 @@ TEST(ZRVideoCardViewController, DeletionAsksFirstAndKeepsTheCardWhenRefused) {
         EXPECT_EQ(alert.alert->buttonTitleAtIndex(1), pf::localizedString("OK"));
         alert.tap(pf::localizedString("CANCEL"));
         t.fx.settle(1);
+        // Escape takes Cancel as well.
+        t.fx.driver.tap(*screen->deleteButton());
+        t.fx.settle(1);
+        EXPECT_TRUE(t.fx.driver.pressEscape());
+        t.fx.settle(1);
+        EXPECT_FALSE(pf::UIAlertView::frontAlert());
         ASSERT_TRUE(t.fx.fence(0));
         EXPECT_TRUE(t.fx.appServer.frames(ZRCommand::DeletePersonalVideo).empty());
 

@@ -22,7 +22,7 @@ class Timer;
 // with "SEND" (command 30). "SEND" is enabled while the text is not empty; without a contact nothing is sent and the
 // indicator says the contact is missing. A successful send pops the screen and thanks the person; a failed one says
 // why and keeps both texts for another try. The reply observers are present only while a send is out. Back with
-// something typed asks first: "Don't send" goes back without it, "Send" sends it.
+// something typed asks first: "Don't send" goes back without it, "Send" sends it, "Cancel" (and Escape) stays.
 class FeedbackViewController : public ZRViewController,
                                public pf::UITableViewDataSource,
                                public pf::UITableViewDelegate,

@@ -27,7 +27,8 @@ class UIImage;
 // the footer). A new avatar is taken or picked, prepared off the main thread as "tmp/photo.jpg", and uploaded to the
 // public bucket when the user saves; the profile then goes out with the update-user-info request and the user takes
 // the new values once the server accepts them. A photo stays waiting until an upload of it succeeds. Back with a
-// change not saved asks first: "Don't save" goes back without it, "Save" saves it. Main thread.
+// change not saved asks first: "Don't save" goes back without it, "Save" saves it, "Cancel" (and Escape) stays.
+// Main thread.
 class UserSettingsViewController : public ZRViewController,
                                    public pf::UITableViewDataSource,
                                    public pf::UITableViewDelegate,

@@ -222,10 +222,12 @@ void PrivacyViewController::onBack() {
         UIViewController_ZR::backToPreviousPage(*this);
         return;
     }
-    pf::UIAlertView::createWithTitle(pf::localizedString("PRIVACY_SAVE_PROMPT"), "",
-                                     std::static_pointer_cast<PrivacyViewController>(selfRef()),
-                                     pf::localizedString("DONT_SAVE"), {pf::localizedString("SAVE")})
-        ->show();
+    auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("PRIVACY_SAVE_PROMPT"), "",
+                                                  std::static_pointer_cast<PrivacyViewController>(selfRef()),
+                                                  pf::localizedString("DONT_SAVE"), {pf::localizedString("SAVE")});
+    // Escape stays with the switches as they are; only a touch on "Don't save" drops the change.
+    alert->setEscapeChoosesNothing(true);
+    alert->show();
 }
 
 void PrivacyViewController::alertViewClickedButtonAtIndex(pf::UIAlertView&, long index) {

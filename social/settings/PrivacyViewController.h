@@ -25,7 +25,7 @@ class UISwitch;
 // differs from the stored state and sends what changed. Once every answer is in, a request that succeeded gives the
 // user its values and the client stores the user; when all succeeded the screen pops, otherwise it stays with
 // "SAVE" enabled and shows the server's message. Back with a switch changed and not saved asks whether to save
-// ("SAVE" saves as the button does, "DONT_SAVE" leaves). Main thread.
+// ("SAVE" saves as the button does, "DONT_SAVE" leaves; Escape stays with the switches as they are). Main thread.
 class PrivacyViewController : public ZRViewController,
                               public pf::UITableViewDataSource,
                               public pf::UITableViewDelegate,

@@ -447,6 +447,8 @@ void RatingPrompt::showRatingAlert() {
                              name),
         shared_from_this(), text("No, Thanks"),
         {pf::stringWithFormat(text("Rate %@").c_str(), name), text("Remind me later")});
+    // "No, Thanks" declines for good: Escape only closes the alert, as going to the background does.
+    alert->setEscapeChoosesNothing(true);
     mRatingAlert = alert;
     alert->show();
     if (auto d = delegate()) {

@@ -377,6 +377,25 @@ TEST(RatingPromptTest, ResigningActiveDismissesTheAlertWithoutAChoice) {
     EXPECT_TRUE(p.alertShows()) << "asked again at the next use";
 }
 
+// "No, Thanks" declines for good, so Escape does not take it: the alert closes without a choice and asks again at
+// the next use.
+TEST(RatingPromptTest, EscapeClosesTheAlertWithoutAChoice) {
+    PromptScreen p;
+    p.seed(10, 10);
+    p.use();
+    ASSERT_TRUE(p.alertShows());
+    p.log->take();
+    EXPECT_TRUE(p.s.driver.pressEscape());
+    EXPECT_FALSE(p.alertShows());
+    EXPECT_TRUE(p.log->take().empty());
+    auto d = p.defaults();
+    EXPECT_FALSE(d->boolForKey(kRatingPromptDeclinedToRate));
+    EXPECT_FALSE(d->boolForKey(kRatingPromptRatedCurrentVersion));
+    EXPECT_EQ(d->doubleForKey(kRatingPromptReminderRequestDate), 0);
+    p.use();
+    EXPECT_TRUE(p.alertShows()) << "asked again at the next use";
+}
+
 TEST(RatingPromptTest, VersionChangeRestartsTheCounts) {
     PromptScreen p;
     auto d = p.defaults();

@@ -553,9 +553,9 @@ TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
     chain->startProcessing();
     ASSERT_TRUE(driver->runMainUntil([&] { return std::count(events.begin(), events.end(), "view") == 2; }, 30, 120));
     EXPECT_EQ(chain->buildCount(), 2);
-    // The loading mark, not the busy cover: the screen stays touchable while the render runs.
-    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "loading", "view", "show play", "not busy", "hide play",
-                                                "view"}));
+    // No busy cover: the screen stays touchable while the render runs; and no loading mark over a picture that
+    // shows the choice from its first frame on.
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view", "show play", "not busy", "hide play", "view"}));
     EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
     EXPECT_TRUE(pf::FileUtil::isRegularFile(work + "/mixed.mp4"));
     EXPECT_FALSE(saw("next"));

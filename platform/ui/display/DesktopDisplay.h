@@ -30,9 +30,9 @@ class UIImage;
 // (selects the whole text), Ctrl+C / Ctrl+X / Ctrl+V (copy, cut and paste through the general pasteboard and the
 // desktop clipboard; Ctrl+C with nothing selected copies the whole text), Ctrl+Left / Ctrl+Right (the device turns, the
 // window takes the turned size). Other keys are ignored. While an alert or an action sheet shows, the keyboard is
-// its own (UIChoiceView::takeKey): Return takes its default button, Escape its cancel button, and every other key
-// and all typed text go nowhere, so the field behind it keeps its text, selection and focus. The pointer reaches
-// only the alert, whose window lies over every other.
+// its own (UIChoiceView::takeKey): Return takes its default button, Escape its cancel button (or closes a question
+// whose Escape chooses nothing), and every other key and all typed text go nowhere, so the field behind it keeps its
+// text, selection and focus. The pointer reaches only the alert, whose window lies over every other.
 //
 // Life cycle: minimized, the application resigns active and enters the background; restored, it comes back.
 // Closing the window, the window destroyed by another client, SIGINT and SIGTERM end the run (status 0); a lost

@@ -66,7 +66,11 @@ bool UIChoiceView::takeKey(Key key) {
         owner->clickButtonAtIndex(owner->defaultButtonIndex());
         break;
     case Key::Escape:
-        owner->clickButtonAtIndex(owner->cancelButtonIndex());
+        if (owner->escapeChoosesNothing()) {
+            owner->dismissWithClickedButtonIndex(-1, true);
+        } else {
+            owner->clickButtonAtIndex(owner->cancelButtonIndex());
+        }
         break;
     case Key::Other:
         break;

@@ -29,6 +29,11 @@ public:
     long firstOtherButtonIndex() const;
     // The button the Return key takes: the first other button, else the cancel button; -1 when neither exists.
     long defaultButtonIndex() const;
+    // Whether Escape closes the view without choosing (a question whose cancel button drops what a person typed or
+    // chose): it dismisses with index -1, so the delegate hears willDismiss and didDismiss, no click, and everything
+    // stays as it is; a tap on the cancel button still chooses it. Off by default: Escape takes the cancel button.
+    bool escapeChoosesNothing() const { return mEscapeChoosesNothing; }
+    void setEscapeChoosesNothing(bool nothing) { mEscapeChoosesNothing = nothing; }
 
     bool isVisible() const { return mVisible; }
     void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
@@ -40,11 +45,11 @@ public:
     static std::shared_ptr<UIChoiceView> keyboardOwner();
     using Key = UIHeldKey;
     // A key a person pressed (or text typed, Other) while a choice shows belongs to it: Return taps its default
-    // button, Escape its cancel button (nothing without one), any other key goes nowhere. Without an alert or a
-    // sheet, a shown window that holds the keyboard (UIWindow::takeKey, the front one first) takes it: a menu. The
-    // first responder behind is left as it is (its text, selection and focus), so it has them again when the choice
-    // closes. Answers whether a choice took the key; false (nothing done) when none shows and the key goes on as
-    // usual.
+    // button, Escape its cancel button (nothing without one; where Escape chooses nothing, it dismisses with -1),
+    // any other key goes nowhere. Without an alert or a sheet, a shown window that holds the keyboard
+    // (UIWindow::takeKey, the front one first) takes it: a menu. The first responder behind is left as it is (its
+    // text, selection and focus), so it has them again when the choice closes. Answers whether a choice took the
+    // key; false (nothing done) when none shows and the key goes on as usual.
     static bool takeKey(Key key);
 
 protected:
@@ -81,6 +86,7 @@ private:
 
     bool mVisible = false;
     bool mDismissing = false;
+    bool mEscapeChoosesNothing = false;
 };
 
 } // namespace pf

@@ -85,8 +85,8 @@ public:
 
     // ---- keyboard and text: keys go to the first responder, which must take text (a failure otherwise). While an
     // alert, an action sheet or a menu holds the keyboard, they go to it as the desktop's do (UIChoiceView::takeKey):
-    // a line break or pressReturn() takes its default button, pressEscape() its cancel, the rest (Tab included) goes
-    // nowhere.
+    // a line break or pressReturn() takes its default button, pressEscape() its cancel (or closes it, choosing
+    // nothing, where the choice says so), the rest (Tab included) goes nowhere.
     // Makes the view first responder, as a tap on it would; answers whether it took the focus.
     bool focus(UIView& view);
     // Types the text one composed character at a time; a line break presses return.

@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,43 @@ TEST(Alert, ButtonIndexesAndTheDismissalOrder) {
         EXPECT_FALSE(shown.alert->isVisible());
         EXPECT_EQ(shown.alert->superview(), nullptr);
         EXPECT_FALSE(UIAlertView::frontAlert());
+    }
+}
+
+// Escape takes the cancel button unless the alert says Escape chooses nothing: then it only dismisses (-1, no
+// click), and a tap on the cancel button still chooses it. Return takes the default button either way.
+TEST(Alert, EscapeTakesTheCancelButtonOrChoosesNothing) {
+    struct Case {
+        const char* name;
+        bool choosesNothing;
+        std::function<void(UIDriver&)> act;
+        std::vector<std::string> calls;
+    };
+    const auto escape = [](UIDriver& driver) { EXPECT_TRUE(driver.pressEscape()); };
+    const std::vector<Case> cases = {
+        {"Escape", false, escape, {"clicked 0", "willDismiss 0", "didDismiss 0"}},
+        {"Escape choosing nothing", true, escape, {"willDismiss -1", "didDismiss -1"}},
+        {"tap on the cancel button", true, [](UIDriver& driver) { driver.alert().tap("DROP"); },
+         {"clicked 0", "willDismiss 0", "didDismiss 0"}},
+        {"Return", true, [](UIDriver& driver) { driver.pressReturn(); },
+         {"clicked 1", "willDismiss 1", "didDismiss 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertFixture fx;
+        auto alert = UIAlertView::createWithTitle("LEAVE?", "", fx.delegate, "DROP", {"KEEP"});
+        alert->setEscapeChoosesNothing(c.choosesNothing);
+        alert->show();
+        fx.take();
+        c.act(fx.driver);
+        fx.driver.drain();
+        std::vector<std::string> calls;
+        for (const auto& line : fx.take()) {
+            calls.push_back(line.substr(0, line.find(" key=")));
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(UIAlertView::frontAlert());
+        EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), fx.window);
     }
 }
 
