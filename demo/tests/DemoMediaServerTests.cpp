@@ -413,7 +413,7 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "in the way"));
     for (const auto& reply : {putReply("/up/C.mp4", "c"), formReply("C.mp4", "c")}) {
         EXPECT_EQ(reply.status, 507);
-        EXPECT_EQ(reply.body, R"({"error":"The server cannot keep the upload now. Please try again later."})");
+        EXPECT_EQ(reply.body, R"({"error":"The server cannot keep the upload now. Try again later."})");
     }
     EXPECT_EQ(linesWith("an upload failed: /up/C.mp4"), 1) << log();
     EXPECT_EQ(linesWith("an upload failed: "), 2) << log();

@@ -633,8 +633,8 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
 }
 
 // The storage service refuses an upload: the toast and the row say why in the person's words, the service's own
-// "error" text (on one line) or, without one, what its status means; the generic words are for a refusal that gives
-// no reason. The rows keep their reasons through a relaunch.
+// "error" text (the demo's when it cannot keep an upload) or, without one, what its status means; the generic words
+// are for a refusal that gives no reason. The rows keep their reasons through a relaunch.
 TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
     fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
     setUpUser();
@@ -649,7 +649,8 @@ TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
         std::string why;
     };
     const Case cases[] = {
-        {507, R"({"error":"The store is full.\r\nTry again tonight."})", "The store is full. Try again tonight."},
+        {507, R"({"error":"The server cannot keep the upload now. Try again later."})",
+         "The server cannot keep the upload now. Try again later."},
         {503, "", pf::localizedString("UPLOAD_NOT_KEPT")},
         {413, "{}", pf::localizedString("UPLOAD_TOO_LARGE")},
         {500, "<html>Internal Server Error</html>", pf::localizedString("REQUEST_FAILED")},

@@ -349,7 +349,7 @@ TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
 // most kMaxReasonLength characters (never half a character); without words, what the status means; the generic
 // words for a refusal that says nothing.
 TEST_F(VideoItemTest, ARefusedUploadIsToldByTheServicesWordsElseByItsStatus) {
-    const std::string notKept = "The server cannot keep the upload now. Please try again later.";
+    const std::string notKept = "The server cannot keep the upload now. Try again later.";
     const std::string x99(99, 'x');
     struct Case {
         int status;
