@@ -72,23 +72,25 @@ struct MediaServer : ::testing::Test, LogLines {
         servers->serveBounded(keep());
     }
     int port() const { return servers->mediaServer.port(); }
-    // A PUT of the bytes; the reply's status.
-    int put(const std::string& path, const std::string& bytes) {
+    // A PUT of the bytes; the reply (putReply) or its status.
+    HttpClient::Reply putReply(const std::string& path, const std::string& bytes) {
         HttpClient client(port());
         client.send("PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(bytes.size()) +
                     "\r\n\r\n" + bytes);
-        return client.read().status;
+        return client.read();
     }
-    // The cloud store's form upload of the bytes under the key; the reply's status.
-    int postForm(const std::string& key, const std::string& bytes) {
+    int put(const std::string& path, const std::string& bytes) { return putReply(path, bytes).status; }
+    // The cloud store's form upload of the bytes under the key; the reply (formReply) or its status.
+    HttpClient::Reply formReply(const std::string& key, const std::string& bytes) {
         const std::string form = "--XB\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\n" + key +
                                  "\r\n--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n" +
                                  bytes + "\r\n--XB--\r\n";
         HttpClient client(port());
         client.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XB\r\n"
                     "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
-        return client.read().status;
+        return client.read();
     }
+    int postForm(const std::string& key, const std::string& bytes) { return formReply(key, bytes).status; }
     std::string get(const std::string& path) {
         HttpClient client(port());
         const auto reply = client.get(path);
@@ -399,7 +401,8 @@ TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
     EXPECT_TRUE(pf::waitInRealTime([&] { return std::filesystem::is_empty(servers->uploadFolder()); }));
 }
 
-// An upload that cannot be kept leaves no name behind; a relaunch finds every upload in a file of its own.
+// An upload that cannot be kept leaves no name behind, and its reply says why in the cloud store's "error" text (what
+// the app shows); a relaunch finds every upload in a file of its own.
 TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     const std::string state = home.file("demo_state.json");
     launch(state);
@@ -408,8 +411,12 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     // The folder cannot be written: a file stands in its place.
     std::filesystem::rename(folder, folder + ".away");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "in the way"));
-    EXPECT_EQ(put("/up/C.mp4", "c"), 500);
+    for (const auto& reply : {putReply("/up/C.mp4", "c"), formReply("C.mp4", "c")}) {
+        EXPECT_EQ(reply.status, 507);
+        EXPECT_EQ(reply.body, R"({"error":"The server cannot keep the upload now. Try again later."})");
+    }
     EXPECT_EQ(linesWith("an upload failed: /up/C.mp4"), 1) << log();
+    EXPECT_EQ(linesWith("an upload failed: "), 2) << log();
     ASSERT_TRUE(pf::FileUtil::remove(folder));
     std::filesystem::rename(folder + ".away", folder);
     ASSERT_EQ(put("/up/B.mp4", "b"), 200);

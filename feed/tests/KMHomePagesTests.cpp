@@ -2,6 +2,7 @@
 // uploads above the followed feed, and the return to the first page once a video is published.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -629,6 +630,68 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     fx.settle();
     EXPECT_TRUE(row()->reasonLabel()->isHidden());
     EXPECT_EQ(row()->accessoryView().get(), row()->finishActionView());
+}
+
+// The storage service refuses an upload: the toast and the row say why in the person's words, the service's own
+// "error" text (the demo's when it cannot keep an upload) or, without one, what its status means; the generic words
+// are for a refusal that gives no reason. The rows keep their reasons through a relaunch.
+TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
+    setUpUser();
+    showHome();
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return !fx.appServer.frames(ZRCommand::FollowedActivities).empty() && !following()->recordModel()->isLoading();
+    }));
+    fx.settle();
+    struct Case {
+        int status;
+        std::string body;
+        std::string why;
+    };
+    const Case cases[] = {
+        {507, R"({"error":"The server cannot keep the upload now. Try again later."})",
+         "The server cannot keep the upload now. Try again later."},
+        {503, "", pf::localizedString("UPLOAD_NOT_KEPT")},
+        {413, "{}", pf::localizedString("UPLOAD_TOO_LARGE")},
+        {500, "<html>Internal Server Error</html>", pf::localizedString("REQUEST_FAILED")},
+    };
+    std::vector<std::string> reasons;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        storage.setDefaultHandler(
+            [&c](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(c.status, c.body); });
+        KXToastView::resetSharedInstance();
+        auto item = queueUpload("Morning sea");
+        item->startUploadingFile();
+        ASSERT_TRUE(fx.waitForServers([&] { return item->isFailed(); }));
+        EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+                  pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(), c.why));
+        EXPECT_EQ(item->failureText(), c.why);
+        reasons.push_back(c.why);
+    }
+    auto rowReasons = [&] {
+        fx.settle(3);
+        std::vector<std::string> shown;
+        auto* table = following()->tableView();
+        const long rows = table->numberOfRowsInSection(KMFollowingViewController::kTransferSection);
+        for (long i = 0; i < rows; ++i) {
+            auto* row = dynamic_cast<VideoTransferCell*>(
+                table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, i}));
+            if (!row) continue;
+            EXPECT_EQ(row->textLabel()->text(), pf::localizedString("TRANSFERING_FAILED"));
+            shown.push_back(row->reasonLabel()->isHidden() ? "(hidden)" : row->reasonLabel()->text());
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(rowReasons(), reasons);
+    fx.driver.screenshot("home_following_upload_refused", 2);
+
+    // A relaunch: the queue is read back, each row with its reason.
+    ZRVideoTransferManager::cleanup();
+    setUpUser();
+    EXPECT_EQ(rowReasons(), reasons);
 }
 
 // The server refusing the record: its own words show in an alert that stays until OK, and the row keeps them, with

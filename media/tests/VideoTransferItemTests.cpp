@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "media/tests/TransferServerKit.h"
+#include "media/transfer/CirroSimpleUploader.h"
 #include "media/transfer/ZRVideoTransferItem.h"
 #include "core/client/ZRListModelFactoryInterface.h"
 #include "core/client/ZRListModelInterface.h"
@@ -341,6 +342,36 @@ TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
         EXPECT_EQ(item->dictionary()->objectForKey(Item::kFailureTextKey), nullptr);
         log->events.clear();
         client = signedInClient();
+    }
+}
+
+// A refusal of the storage service in the person's words: the service's "error" text made one printable line of at
+// most kMaxReasonLength characters (never half a character); without words, what the status means; the generic
+// words for a refusal that says nothing.
+TEST_F(VideoItemTest, ARefusedUploadIsToldByTheServicesWordsElseByItsStatus) {
+    const std::string notKept = "The server cannot keep the upload now. Try again later.";
+    const std::string x99(99, 'x');
+    struct Case {
+        int status;
+        std::optional<std::string> body;
+        std::string why;
+    };
+    const Case cases[] = {
+        {507, R"({"error":")" + notKept + R"("})", notKept},
+        {507, "{}", pf::localizedString("UPLOAD_NOT_KEPT")},
+        {503, std::nullopt, pf::localizedString("UPLOAD_NOT_KEPT")},
+        {413, "{}", pf::localizedString("UPLOAD_TOO_LARGE")},
+        {500, "{}", pf::localizedString("REQUEST_FAILED")},
+        {502, "<html>Bad gateway</html>", pf::localizedString("REQUEST_FAILED")},
+        {507, R"({"error":" \t\r\n "})", pf::localizedString("UPLOAD_NOT_KEPT")},
+        {500, R"({"error":"  Line one\r\n\tline\u0007two\u202e\u0085 "})", "Line one line two"},
+        {500, R"({"error":")" + x99 + R"(y"})", x99 + "y"},
+        {500, R"({"error":")" + x99 + R"(yz"})", x99 + "y\u2026"},
+        {500, R"({"error":")" + x99 + R"(\ud83d\ude00 tail"})", x99 + "\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.value_or("(no body)"));
+        EXPECT_EQ(Item::failureTextForUploadError(CirroSimpleUploader::failureError(c.status, c.body, nullptr)), c.why);
     }
 }
 

@@ -42,6 +42,36 @@ std::string snapshotSuffix(std::int32_t frame) {
     return "-" + encoded.value_or(std::string()) + ".jpg";
 }
 
+// A server's text made fit to show: control characters, line breaks and runs of white space become one space,
+// direction controls go, and past kMaxReasonLength characters it is cut, with an ellipsis. Empty for a text that is
+// no well-formed UTF-8 or holds nothing else.
+std::string printableReason(const pf::String& text) {
+    if (!text.isWellFormedUtf8()) return std::string();
+    std::u16string shown;
+    bool space = false;
+    for (const char16_t c : text.utf16()) {
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F) continue;
+        const bool blank = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029 || c == 0x3000;
+        if (blank) {
+            space = !shown.empty();
+            continue;
+        }
+        if (space) shown.push_back(u' ');
+        space = false;
+        shown.push_back(c);
+    }
+    if (shown.size() > ZRVideoTransferItem::kMaxReasonLength) {
+        std::size_t cut = ZRVideoTransferItem::kMaxReasonLength;
+        // Never half of a surrogate pair.
+        if (shown[cut] >= 0xDC00 && shown[cut] <= 0xDFFF) --cut;
+        shown.resize(cut);
+        while (!shown.empty() && shown.back() == u' ')
+            shown.pop_back();
+        shown.push_back(u'\u2026');
+    }
+    return pf::String::createWithUtf16(shown)->utf8();
+}
+
 } // namespace
 
 std::int32_t ZRVideoTransferItem::persistedState(std::int32_t state) {
@@ -56,9 +86,18 @@ std::string ZRVideoTransferItem::failureTextForUploadError(const std::shared_ptr
     if (error->domain() == CirroSimpleUploader::kErrorDomain) {
         if (error->code() == HTConnectionFailureErrorType) return pf::localizedString("NOT_CONNECTED");
         if (error->code() == HTRequestTimedOutErrorType) return pf::localizedString("REQUEST_NOT_ANSWERED");
+        // The service's own words, shown as a line of their own; a reply with none is told by its status.
         const auto text = pf::as<pf::String>(error->userInfo()->objectForKey("error"));
-        if (text && !text->utf8().empty()) return text->utf8();
-        return pf::localizedString("REQUEST_FAILED");
+        if (auto words = text ? printableReason(*text) : std::string(); !words.empty()) return words;
+        switch (error->code()) {
+        case 413:
+            return pf::localizedString("UPLOAD_TOO_LARGE");
+        case 503:
+        case 507:
+            return pf::localizedString("UPLOAD_NOT_KEPT");
+        default:
+            return pf::localizedString("REQUEST_FAILED");
+        }
     }
     // A file that cannot be read says which and why.
     return error->localizedDescription();

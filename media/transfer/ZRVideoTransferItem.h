@@ -6,6 +6,7 @@
 #include "media/transfer/ZRTransferObservers.h"
 #include "platform/ui/graphics/UIImage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,8 +63,12 @@ public:
     // The stored form of a state: 2 before the files are up, 4 before the record is made, else 5.
     static std::int32_t persistedState(std::int32_t state);
     // What a failed file upload tells the person: no connection to the storage service ("NOT_CONNECTED"), no answer
-    // in time ("REQUEST_NOT_ANSWERED"), else the upload's own error text ("REQUEST_FAILED" when it has none).
+    // in time ("REQUEST_NOT_ANSWERED"), else the service's "error" text, on one line and cut to kMaxReasonLength
+    // characters; without one its status: 413 "UPLOAD_TOO_LARGE", 503 and 507 "UPLOAD_NOT_KEPT", any other
+    // "REQUEST_FAILED". A file that cannot be read says which and why.
     static std::string failureTextForUploadError(const std::shared_ptr<pf::Error>& error);
+    // The longest server text a failure shows, in UTF-16 units (an ellipsis follows a longer one's start).
+    static constexpr std::size_t kMaxReasonLength = 100;
     // "<Caches>/<signed-in user id>/VideoTransferingCache".
     static std::string transferCacheDirectory();
     ~ZRVideoTransferItem() override;
