@@ -387,6 +387,7 @@ std::string nestedName(std::size_t depth) {
 TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
+    const std::string copy = home.file("copy.json");
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     ASSERT_EQ(servers.loadError(), "");
     FrameClient client(servers.appServer.port());
@@ -476,7 +477,12 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         } else {
             EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
         }
-        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        // Read from a copy: a start on the file itself would fold its journal under the running servers.
+        for (const auto& [from, to] : {std::pair(path, copy), std::pair(demo::DemoServers::journalPath(path),
+                                                                       demo::DemoServers::journalPath(copy))}) {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(to, pf::FileUtil::readFile(from).value_or("")));
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, copy);
         EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
         EXPECT_EQ(portless(again), portless(servers));
     }
