@@ -25,6 +25,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
@@ -887,9 +888,9 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
     EXPECT_EQ(again.state()->snapshot().find("nnnn"), std::string::npos);
 }
 
-// Near the bound the state file is rewritten only when that frees room: a change the folded state would not hold
-// either is refused at once, the file left as it is, and the journal kept; likes and their cancels (records larger
-// than what they change) go on being kept, the journal folded when it fills the room.
+// Near the bound a change the room left does not hold is refused at once, the file not rewritten for it and the
+// journal kept; likes and their cancels (records larger than what they change) fill the room, and a fold beside them
+// frees it again.
 TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoom) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
@@ -913,13 +914,17 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     EXPECT_TRUE(fileText(path) == file);
     EXPECT_EQ(fileText(journal), records);
     EXPECT_EQ(servers.stateLog().size(), 3u) << ::testing::PrintToString(servers.stateLog());
-    bool folded = false;
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_EQ(statusOf(client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})")), 0) << i;
-        folded = folded || fileText(path) != file;
+    // Some may be refused while the fold is under way, when they come faster than it.
+    for (int i = 0; i < 12; ++i) {
+        client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})");
     }
-    EXPECT_TRUE(folded);
-    EXPECT_TRUE(servers.state()->likes(kSunrise));
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        struct stat now {};
+        return ::stat(path.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    }));
+    EXPECT_LT(fileText(journal).size(), records.size() + 12 * 100) << "started anew with the records past the fold";
+    ASSERT_EQ(statusOf(client.ask(12, ++rid, R"({"friendId":25})")), 0);
+    EXPECT_TRUE(servers.state()->follows(kEli));
 }
 
 // What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
