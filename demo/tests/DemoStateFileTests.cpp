@@ -901,8 +901,9 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     FrameClient client(servers.appServer.port());
     std::uint32_t rid = 0;
     ASSERT_EQ(statusOf(client.ask(10, ++rid, R"({"videoId":511})")), 0);
-    struct stat before {};
+    struct stat before {}, journalBefore {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(::stat(journal.c_str(), &journalBefore), 0);
     const std::string file = fileText(path), records = fileText(journal);
     for (int i = 0; i < 3; ++i) {
         auto refused = client.ask(9, ++rid, R"({"videoId":505,"content":")" + std::string(900, 'n') + "\"}");
@@ -918,9 +919,11 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     for (int i = 0; i < 12; ++i) {
         client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})");
     }
+    // The file written anew, then the journal.
     ASSERT_TRUE(pf::waitInRealTime([&] {
-        struct stat now {};
-        return ::stat(path.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+        struct stat file {}, records {};
+        return ::stat(path.c_str(), &file) == 0 && file.st_ino != before.st_ino &&
+               ::stat(journal.c_str(), &records) == 0 && records.st_ino != journalBefore.st_ino;
     }));
     EXPECT_LT(fileText(journal).size(), records.size() + 12 * 100) << "started anew with the records past the fold";
     ASSERT_EQ(statusOf(client.ask(12, ++rid, R"({"friendId":25})")), 0);
