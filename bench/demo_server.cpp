@@ -333,6 +333,21 @@ std::string stateOf(Bulk bulk, int megabytes) {
     return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
 }
 
+// A state file served as demo_server serves it, with two clients: one that likes, one that reads beside it.
+struct Served {
+    demo::DemoServers servers;
+    pf::UniqueFd liker, reader;
+    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
+    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
+    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    explicit Served(const std::string& path) : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path) {
+        benchRequire(servers.stateLog().empty(), "the state file loads whole");
+        servers.serveBounded([](const std::string&) {});
+        liker = pf::connectLoopback(servers.appServer.port());
+        reader = pf::connectLoopback(servers.appServer.port());
+    }
+};
+
 struct LikeFigures {
     double startSeconds = 0, residentMiB = 0;
     std::pair<double, double> likeMs, readMs;
@@ -348,26 +363,21 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(bulk, megabytes)), "the state file");
     LikeFigures& figures = gLikes[{bulk, megabytes}];
     const auto start = Clock::now();
-    demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    Served served(path);
     figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.residentMiB = residentMiB();
-    benchRequire(changed.stateLog().empty(), "the state file loads whole");
-    changed.serveBounded([](const std::string&) {});
-    pf::UniqueFd liker = pf::connectLoopback(changed.appServer.port());
-    pf::UniqueFd reader = pf::connectLoopback(changed.appServer.port());
-    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
-    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
-    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    const int liker = served.liker.get(), reader = served.reader.get();
+    const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
     std::vector<double> likes, reads;
     for (auto _ : state) {
         // The like goes first; the read follows at once on the other connection and waits behind it.
         const auto likeSent = Clock::now();
-        benchRequire(sendAll(liker.get(), likes.size() % 2 ? cancel : like), "the like sent");
+        benchRequire(sendAll(liker, likes.size() % 2 ? cancel : like), "the like sent");
         const auto readSent = Clock::now();
-        benchRequire(sendAll(reader.get(), read), "the read sent");
-        benchRequire(readReply(liker.get()), "the like answered");
+        benchRequire(sendAll(reader, read), "the read sent");
+        benchRequire(readReply(liker), "the like answered");
         likes.push_back(msSince(likeSent));
-        benchRequire(readReply(reader.get()), "the read answered");
+        benchRequire(readReply(reader), "the read answered");
         reads.push_back(msSince(readSent));
     }
     figures.likeMs = medianAndWorst(likes);
@@ -387,14 +397,9 @@ void ChangesPastTheBound(benchmark::State& state) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(kLongComments, 16)), "the state file");
-    demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-    benchRequire(changed.stateLog().empty(), "the state file loads whole");
-    changed.serveBounded([](const std::string&) {});
-    pf::UniqueFd liker = pf::connectLoopback(changed.appServer.port());
-    pf::UniqueFd reader = pf::connectLoopback(changed.appServer.port());
-    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
-    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
-    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    Served served(path);
+    const int liker = served.liker.get(), reader = served.reader.get();
+    const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
     const std::string comment =
         pf::FakeAppServer::frame(9, 4, R"({"videoId":505,"content":")" + std::string(4000, 'w') + "\"}");
     auto kept = [](const std::string& reply) { return reply.find(R"("status":0)") != std::string::npos; };
@@ -403,26 +408,26 @@ void ChangesPastTheBound(benchmark::State& state) {
         std::vector<double> likes, reads, comments, refused;
         for (int i = 0; i < kLikesPastTheBound; ++i) {
             const auto likeSent = Clock::now();
-            benchRequire(sendAll(liker.get(), i % 2 ? cancel : like), "the like sent");
+            benchRequire(sendAll(liker, i % 2 ? cancel : like), "the like sent");
             const auto readSent = Clock::now();
-            benchRequire(sendAll(reader.get(), read), "the read sent");
+            benchRequire(sendAll(reader, read), "the read sent");
             std::string reply;
-            benchRequire(readReply(liker.get(), &reply), "the like answered");
+            benchRequire(readReply(liker, &reply), "the like answered");
             likes.push_back(msSince(likeSent));
             f.refusedLikes += kept(reply) ? 0 : 1;
-            benchRequire(readReply(reader.get()), "the read answered");
+            benchRequire(readReply(reader), "the read answered");
             reads.push_back(msSince(readSent));
         }
         while (refused.size() < comments.size() + 1 && comments.size() < 10000) {
             const auto sent = Clock::now();
             std::string reply;
-            benchRequire(sendAll(liker.get(), comment) && readReply(liker.get(), &reply), "the comment answered");
+            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
             (kept(reply) ? comments : refused).push_back(msSince(sent));
         }
         while (refused.size() < comments.size()) {
             const auto sent = Clock::now();
             std::string reply;
-            benchRequire(sendAll(liker.get(), comment) && readReply(liker.get(), &reply), "the comment answered");
+            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
             benchRequire(!kept(reply), "a comment past the bound refused");
             refused.push_back(msSince(sent));
         }

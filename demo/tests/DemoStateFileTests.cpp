@@ -930,6 +930,18 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     EXPECT_TRUE(servers.state()->follows(kEli));
 }
 
+// A run on the state file that uploads a clip and its cover and publishes them: video 601.
+void publishOn(const std::string& path, const std::string& clip, const std::string& cover) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
+    ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
+    FrameClient client(servers.appServer.port());
+    auto published = client.ask(24, 1,
+                                R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
+                                R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
+    ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
+}
+
 // What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
 // removes them, and the copy, mended and put back, loads whole and serves every one of them.
 TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
@@ -948,16 +960,7 @@ TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
         pf::TempHome home;
         const std::string path = home.file("demo_state.json");
         const std::string clip = "the clip's bytes", cover = "the cover's bytes";
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
-            FrameClient client(servers.appServer.port());
-            auto published = client.ask(24, 1,
-                                        R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
-                                        R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
-            ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
-        }
+        ASSERT_NO_FATAL_FAILURE(publishOn(path, clip, cover));
         const std::string whole = pf::FileUtil::readFile(path).value_or("");
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.damage(whole)));
         std::string aside;
@@ -1010,16 +1013,7 @@ TEST(DemoStateFile, AStatePutInPlaceWhileTheServersRunIsLeftAsItIsAndLoadsAtTheN
         const std::string journal = demo::DemoServers::journalPath(path);
         const std::string copy = home.file("copy.json");
         const std::string clip = "the clip's bytes", cover = "the cover's bytes";
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
-            FrameClient client(servers.appServer.port());
-            auto published = client.ask(24, 1,
-                                        R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
-                                        R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
-            ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
-        }
+        ASSERT_NO_FATAL_FAILURE(publishOn(path, clip, cover));
         // The state put aside; the next run starts from the seed.
         ASSERT_TRUE(pf::FileUtil::move(path, copy));
         const std::string put = pf::FileUtil::readFile(copy).value_or("");
