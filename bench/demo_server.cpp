@@ -13,6 +13,9 @@
 // - the start on a state file whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
 //   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the file
 //   anew with those entries kept;
+// - on a state of 16 MB read at start, 2,000 likes and cancels (its file and journal passing the bound again and
+//   again), each with another client's read beside it, then comments of 4 KB until the state is full and as many
+//   refused: the median and worst time of each;
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -127,8 +130,8 @@ bool readFully(int fd, std::string& into, std::size_t count) {
     return true;
 }
 
-// Reads one reply to its end; false when the connection closed first.
-bool readReply(int fd) {
+// Reads one reply to its end (its frame in *frame); false when the connection closed first.
+bool readReply(int fd, std::string* frame = nullptr) {
     std::string reply;
     if (!readFully(fd, reply, 12)) {
         return false;
@@ -136,7 +139,11 @@ bool readReply(int fd) {
     const std::uint32_t length = static_cast<unsigned char>(reply[0]) | static_cast<unsigned char>(reply[1]) << 8 |
                                  static_cast<unsigned char>(reply[2]) << 16 |
                                  static_cast<std::uint32_t>(static_cast<unsigned char>(reply[3])) << 24;
-    return readFully(fd, reply, length);
+    const bool whole = readFully(fd, reply, length);
+    if (frame) {
+        *frame = std::move(reply);
+    }
+    return whole;
 }
 
 double msSince(Clock::time_point start) {
@@ -150,6 +157,9 @@ double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, 
 }
 
 std::pair<double, double> medianAndWorst(std::vector<double> times) {
+    if (times.empty()) {
+        return {0, 0};
+    }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.back()};
 }
@@ -327,6 +337,21 @@ std::string stateOf(Bulk bulk, int megabytes) {
     return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
 }
 
+// A state file served as demo_server serves it, with two clients: one that likes, one that reads beside it.
+struct Served {
+    demo::DemoServers servers;
+    pf::UniqueFd liker, reader;
+    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
+    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
+    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    explicit Served(const std::string& path) : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path) {
+        benchRequire(servers.stateLog().empty(), "the state file loads whole");
+        servers.serveBounded([](const std::string&) {});
+        liker = pf::connectLoopback(servers.appServer.port());
+        reader = pf::connectLoopback(servers.appServer.port());
+    }
+};
+
 struct LikeFigures {
     double startSeconds = 0, residentMiB = 0;
     std::pair<double, double> likeMs, readMs;
@@ -342,26 +367,21 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(bulk, megabytes)), "the state file");
     LikeFigures& figures = gLikes[{bulk, megabytes}];
     const auto start = Clock::now();
-    demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    Served served(path);
     figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.residentMiB = residentMiB();
-    benchRequire(changed.stateLog().empty(), "the state file loads whole");
-    changed.serveBounded([](const std::string&) {});
-    pf::UniqueFd liker = pf::connectLoopback(changed.appServer.port());
-    pf::UniqueFd reader = pf::connectLoopback(changed.appServer.port());
-    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
-    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
-    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    const int liker = served.liker.get(), reader = served.reader.get();
+    const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
     std::vector<double> likes, reads;
     for (auto _ : state) {
         // The like goes first; the read follows at once on the other connection and waits behind it.
         const auto likeSent = Clock::now();
-        benchRequire(sendAll(liker.get(), likes.size() % 2 ? cancel : like), "the like sent");
+        benchRequire(sendAll(liker, likes.size() % 2 ? cancel : like), "the like sent");
         const auto readSent = Clock::now();
-        benchRequire(sendAll(reader.get(), read), "the read sent");
-        benchRequire(readReply(liker.get()), "the like answered");
+        benchRequire(sendAll(reader, read), "the read sent");
+        benchRequire(readReply(liker), "the like answered");
         likes.push_back(msSince(likeSent));
-        benchRequire(readReply(reader.get()), "the read answered");
+        benchRequire(readReply(reader), "the read answered");
         reads.push_back(msSince(readSent));
     }
     figures.likeMs = medianAndWorst(likes);
@@ -414,6 +434,63 @@ void StartWithLeftOutEntries(benchmark::State& state) {
         demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         figures.foldedStartSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         benchRequire(again.stateLog().size() == figures.lines, "the entries kept by the fold left out again");
+    }
+}
+
+// A state of 16 MB (just under the bound) read at start, then changes until its file and journal together pass the
+// bound many times over: likes and their cancels (the state keeps its size), each with another client's read sent
+// while it is under way; then comments of 4 KB until the state is full, and as many again, each refused.
+struct PastTheBound {
+    int likes = 0, refusedLikes = 0, comments = 0, refusedComments = 0;
+    std::pair<double, double> likeMs, readMs, commentMs, refusedMs;
+} gPastTheBound;
+constexpr int kLikesPastTheBound = 2000;
+
+void ChangesPastTheBound(benchmark::State& state) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(kLongComments, 16)), "the state file");
+    Served served(path);
+    const int liker = served.liker.get(), reader = served.reader.get();
+    const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
+    const std::string comment =
+        pf::FakeAppServer::frame(9, 4, R"({"videoId":505,"content":")" + std::string(4000, 'w') + "\"}");
+    auto kept = [](const std::string& reply) { return reply.find(R"("status":0)") != std::string::npos; };
+    PastTheBound& f = gPastTheBound;
+    for (auto _ : state) {
+        std::vector<double> likes, reads, comments, refused;
+        for (int i = 0; i < kLikesPastTheBound; ++i) {
+            const auto likeSent = Clock::now();
+            benchRequire(sendAll(liker, i % 2 ? cancel : like), "the like sent");
+            const auto readSent = Clock::now();
+            benchRequire(sendAll(reader, read), "the read sent");
+            std::string reply;
+            benchRequire(readReply(liker, &reply), "the like answered");
+            likes.push_back(msSince(likeSent));
+            f.refusedLikes += kept(reply) ? 0 : 1;
+            benchRequire(readReply(reader), "the read answered");
+            reads.push_back(msSince(readSent));
+        }
+        while (refused.size() < comments.size() + 1 && comments.size() < 10000) {
+            const auto sent = Clock::now();
+            std::string reply;
+            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
+            (kept(reply) ? comments : refused).push_back(msSince(sent));
+        }
+        while (refused.size() < comments.size()) {
+            const auto sent = Clock::now();
+            std::string reply;
+            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
+            benchRequire(!kept(reply), "a comment past the bound refused");
+            refused.push_back(msSince(sent));
+        }
+        f.likes = static_cast<int>(likes.size());
+        f.comments = static_cast<int>(comments.size());
+        f.refusedComments = static_cast<int>(refused.size());
+        f.likeMs = medianAndWorst(likes);
+        f.readMs = medianAndWorst(reads);
+        f.commentMs = medianAndWorst(comments);
+        f.refusedMs = medianAndWorst(refused);
     }
 }
 
@@ -764,6 +841,11 @@ BENCHMARK(StartWithLeftOutEntries)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ChangesPastTheBound)
+    ->Name("demo_server/changes_past_the_bound_on_a_16MB_state")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ReplyAlone)->Name("demo_server/reply_alone")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReplyBesideSilentReaders)
     ->Name("demo_server/reply_beside_silent_readers")
@@ -839,6 +921,15 @@ int main(int argc, char** argv) {
         std::printf("A start on a state file of %zu bytes whose \"followed\" holds %d ids of nobody: %.2f s, resident "
                     "%.0f MiB, %zu lines written to the log in %.2f s; the next start, the fold having kept them: %.2f s\n",
                     f.fileBytes, entries, f.startSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
+    }
+    if (const PastTheBound& p = gPastTheBound; p.likes > 0) {
+        std::printf("A state of 16 MB read at start, its file and journal passing the bound: %d likes and cancels "
+                    "(%d refused) median %.1f ms, worst %.1f ms; another client's read meanwhile median %.1f ms, worst "
+                    "%.1f ms; then %d comments of 4 KB kept, median %.1f ms, worst %.1f ms, and %d refused, median "
+                    "%.1f ms, worst %.1f ms\n",
+                    p.likes, p.refusedLikes, p.likeMs.first, p.likeMs.second, p.readMs.first, p.readMs.second,
+                    p.comments, p.commentMs.first, p.commentMs.second, p.refusedComments, p.refusedMs.first,
+                    p.refusedMs.second);
     }
     std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
                 "threads %d -> %d\n",

@@ -25,6 +25,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
@@ -393,6 +394,7 @@ std::string nestedName(std::size_t depth) {
 TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
+    const std::string copy = home.file("copy.json");
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     ASSERT_EQ(servers.loadError(), "");
     FrameClient client(servers.appServer.port());
@@ -482,7 +484,12 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         } else {
             EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
         }
-        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        // Read from a copy: a start on the file itself would fold its journal under the running servers.
+        for (const auto& [from, to] : {std::pair(path, copy), std::pair(demo::DemoServers::journalPath(path),
+                                                                       demo::DemoServers::journalPath(copy))}) {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(to, pf::FileUtil::readFile(from).value_or("")));
+        }
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, copy);
         EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
         EXPECT_EQ(portless(again), portless(servers));
     }
@@ -869,14 +876,9 @@ TEST(DemoStateJournal, AWriterKilledWhileItMakesChangesLeavesEveryChangeAnswered
     }
 }
 
-// A state file near its bound: a change that would take it past is refused with the reason and a line in the log,
-// and changes nothing; one that fits is kept.
-TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
-    pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
+// A state file of comments `room` bytes (give or take a few) short of the bound.
+std::string stateNearTheBound(std::size_t room) {
     const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
-    // 1,000 bytes short of the bound: room for a like, none for a comment.
-    constexpr std::size_t kRoom = 1000;
     auto stateFile = [](const std::string& comments) {
         demo::DemoServers::StateFile file;
         file.shift = 0;
@@ -890,11 +892,21 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
     while (frame + comments.size() + 2 * comment.size() < demo::DemoServers::kMaxStateFileBytes) {
         comments += "," + comment;
     }
-    const std::size_t rest = demo::DemoServers::kMaxStateFileBytes - kRoom - frame - comments.size();
+    const std::size_t rest = demo::DemoServers::kMaxStateFileBytes - room - frame - comments.size();
     comments += R"(,{"content":")" + std::string(rest - 52, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
-    ASSERT_NEAR(static_cast<double>(stateFile(comments).size()),
+    return stateFile(comments);
+}
+
+// A state file near its bound: a change that would take it past is refused with the reason and a line in the log,
+// and changes nothing; one that fits is kept.
+TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    // 1,000 bytes short of the bound: room for a like, none for a comment.
+    constexpr std::size_t kRoom = 1000;
+    ASSERT_NEAR(static_cast<double>(stateNearTheBound(kRoom).size()),
                 static_cast<double>(demo::DemoServers::kMaxStateFileBytes - kRoom), 8);
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateFile(comments)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(kRoom)));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         ASSERT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
@@ -912,6 +924,60 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
     EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
     EXPECT_TRUE(again.state()->likes(kSunrise));
     EXPECT_EQ(again.state()->snapshot().find("nnnn"), std::string::npos);
+}
+
+// Near the bound a change the room left does not hold is refused at once, the file not rewritten for it and the
+// journal kept; likes and their cancels (records larger than what they change) fill the room, and a fold beside them
+// frees it again.
+TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoom) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::DemoServers::journalPath(path);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(1000)));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    FrameClient client(servers.appServer.port());
+    std::uint32_t rid = 0;
+    ASSERT_EQ(statusOf(client.ask(10, ++rid, R"({"videoId":511})")), 0);
+    struct stat before {}, journalBefore {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(::stat(journal.c_str(), &journalBefore), 0);
+    const std::string file = fileText(path), records = fileText(journal);
+    for (int i = 0; i < 3; ++i) {
+        auto refused = client.ask(9, ++rid, R"({"videoId":505,"content":")" + std::string(900, 'n') + "\"}");
+        EXPECT_EQ(errorInfoOf(refused), "The change could not be saved: the demo's state is full");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file is not written anew";
+    EXPECT_TRUE(fileText(path) == file);
+    EXPECT_EQ(fileText(journal), records);
+    EXPECT_EQ(servers.stateLog().size(), 3u) << ::testing::PrintToString(servers.stateLog());
+    // Some may be refused while the fold is under way, when they come faster than it.
+    for (int i = 0; i < 12; ++i) {
+        client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})");
+    }
+    // The file written anew, then the journal.
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        struct stat file {}, records {};
+        return ::stat(path.c_str(), &file) == 0 && file.st_ino != before.st_ino &&
+               ::stat(journal.c_str(), &records) == 0 && records.st_ino != journalBefore.st_ino;
+    }));
+    EXPECT_LT(fileText(journal).size(), records.size() + 12 * 100) << "started anew with the records past the fold";
+    ASSERT_EQ(statusOf(client.ask(12, ++rid, R"({"friendId":25})")), 0);
+    EXPECT_TRUE(servers.state()->follows(kEli));
+}
+
+// A run on the state file that uploads a clip and its cover and publishes them: video 601.
+void publishOn(const std::string& path, const std::string& clip, const std::string& cover) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
+    ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
+    FrameClient client(servers.appServer.port());
+    auto published = client.ask(24, 1,
+                                R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
+                                R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
+    ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
 }
 
 // What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
@@ -932,16 +998,7 @@ TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
         pf::TempHome home;
         const std::string path = home.file("demo_state.json");
         const std::string clip = "the clip's bytes", cover = "the cover's bytes";
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/clip.mp4", clip).find("200"), std::string::npos);
-            ASSERT_NE(upload(servers.mediaServer.port(), "up/cover.jpg", cover).find("200"), std::string::npos);
-            FrameClient client(servers.appServer.port());
-            auto published = client.ask(24, 1,
-                                        R"({"title":"Sea","url":")" + servers.mediaURL() + R"(/up/clip.mp4","frame":1,)"
-                                        R"("pic":")" + servers.mediaURL() + R"(/up/cover.jpg"})");
-            ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
-        }
+        ASSERT_NO_FATAL_FAILURE(publishOn(path, clip, cover));
         const std::string whole = pf::FileUtil::readFile(path).value_or("");
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.damage(whole)));
         std::string aside;
@@ -1115,6 +1172,90 @@ TEST(DemoStateFile, ALoneSurrogateLeavesOutOnlyTheEntryThatHoldsIt) {
         EXPECT_NE(kept.find("a smile \xF0\x9F\x98\x80"), std::string::npos) << kept;
         EXPECT_NE(kept.find(R"("signature":"kept")"), std::string::npos) << kept;
         EXPECT_EQ(kept.find("\xEF\xBF\xBD"), std::string::npos) << kept;
+    }
+}
+
+// A state put in place of the file (or of its journal) while the servers run is never written over nor appended to:
+// every change after it is refused with the reason, an upload too (its file not kept, no other removed), the log
+// says it once, and the next start loads the state put there whole, every upload it names served.
+TEST(DemoStateFile, AStatePutInPlaceWhileTheServersRunIsLeftAsItIsAndLoadsAtTheNextStart) {
+    enum What { kMovedOver, kCopiedOver, kRemoved, kJournalMovedOver };
+    struct Case {
+        const char* name;
+        What what;
+    };
+    const Case cases[] = {{"moved over the file", kMovedOver},
+                          {"copied over the file in place", kCopiedOver},
+                          {"the file removed", kRemoved},
+                          {"a journal moved over the journal", kJournalMovedOver}};
+    const std::string replaced =
+        "The change could not be saved: the demo's state file was replaced while it ran; restart the app to load it";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string journal = demo::DemoServers::journalPath(path);
+        const std::string copy = home.file("copy.json");
+        const std::string clip = "the clip's bytes", cover = "the cover's bytes";
+        ASSERT_NO_FATAL_FAILURE(publishOn(path, clip, cover));
+        // The state put aside; the next run starts from the seed.
+        ASSERT_TRUE(pf::FileUtil::move(path, copy));
+        const std::string put = pf::FileUtil::readFile(copy).value_or("");
+        const std::string otherJournal = "a journal of another run\n";
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            FrameClient client(servers.appServer.port());
+            ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":25})")), 0);
+            switch (c.what) {
+            case kMovedOver:
+                ASSERT_TRUE(pf::FileUtil::move(copy, path));
+                break;
+            case kCopiedOver: {
+                FILE* file = std::fopen(path.c_str(), "w"); // the same file, its bytes written anew
+                ASSERT_NE(file, nullptr);
+                EXPECT_EQ(std::fwrite(put.data(), 1, put.size(), file), put.size());
+                std::fclose(file);
+                break;
+            }
+            case kRemoved:
+                ASSERT_TRUE(pf::FileUtil::remove(path));
+                break;
+            case kJournalMovedOver:
+                ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, otherJournal));
+                break;
+            }
+            const std::string file = pf::FileUtil::readFile(path).value_or("");
+            auto refused = client.ask(10, 2, R"({"videoId":511})");
+            EXPECT_EQ(statusOf(refused), 1);
+            EXPECT_EQ(errorInfoOf(refused), replaced);
+            EXPECT_FALSE(servers.state()->likes(kSunrise));
+            const std::string reply = upload(servers.mediaServer.port(), "up/other.mp4", "another clip");
+            EXPECT_EQ(reply.rfind("HTTP/1.1 500", 0), 0u) << reply;
+            EXPECT_NE(reply.find(R"({"error":")" + replaced + "\"}"), std::string::npos) << reply;
+            EXPECT_EQ(statusOf(client.ask(13, 3, R"({"friendId":25})")), 1);
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_NE(log[0].find("was replaced or removed while the demo ran"), std::string::npos) << log[0];
+            EXPECT_EQ(pf::FileUtil::readFile(path).value_or(""), file);
+        }
+        EXPECT_EQ(pf::FileUtil::exists(path), c.what != kRemoved) << "never made anew";
+        if (c.what == kJournalMovedOver) {
+            EXPECT_EQ(pf::FileUtil::readFile(journal), otherJournal);
+            continue;
+        }
+        if (c.what != kRemoved) {
+            EXPECT_EQ(pf::FileUtil::readFile(path), put) << "left as it was put";
+        }
+        if (c.what == kRemoved) {
+            ASSERT_TRUE(pf::FileUtil::move(copy, path));
+        }
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+        EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
+        EXPECT_FALSE(servers.state()->follows(kEli)) << "the change made before the file was put back is not its";
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), clip);
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), cover);
+        EXPECT_EQ(get(servers.mediaServer.port(), "/up/other.mp4"), "");
     }
 }
 

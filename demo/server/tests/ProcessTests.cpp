@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,8 @@
 #include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/testing/RealTimeWait.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
@@ -470,6 +473,104 @@ TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
     const std::string all = read(log);
     EXPECT_EQ(occurrences(all, "demo_server: an upload refused: /x"), 5u) << all;
     EXPECT_NE(all.find("demo_server: an upload refused: ... and 25 more like it"), std::string::npos) << all;
+}
+
+// A state file put back while demo_server runs (a copy moved over the one it wrote) is neither written over nor
+// appended to: the changes after it are refused with the reason, an upload too, the log says so once, and the next
+// start loads the file put back whole, every upload it names served.
+TEST_F(DemoServerProcess, AStateFilePutBackWhileItRunsLoadsWholeAtTheNextStart) {
+    const std::string state = dir + "/demo_state.json", copy = dir + "/copy.json";
+    struct Run {
+        pid_t pid = -1;
+        std::uint16_t app = 0;
+        int media = 0;
+        std::string log;
+    };
+    auto run = [&](const std::string& name) {
+        Run r;
+        r.log = dir + "/" + name + ".log";
+        r.pid = start(dir + "/" + name + ".info", dir + "/" + name + ".out", true, r.log);
+        r.app = appPort(dir + "/" + name + ".info");
+        EXPECT_TRUE(logHas(r.log, "media on http://127.0.0.1:")) << read(r.log);
+        const std::string text = read(r.log);
+        const auto at = text.find("media on http://127.0.0.1:");
+        r.media = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 26);
+        return r;
+    };
+    auto stop = [](const Run& r) {
+        ::kill(r.pid, SIGTERM);
+        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
+    };
+    auto put = [](int media, const std::string& path, const std::string& bytes) {
+        return demotest::exchange(media, "PUT " + path +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                                             std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
+    };
+    auto get = [](int media, const std::string& path) {
+        const std::string reply =
+            demotest::exchange(media, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const auto end = reply.find("\r\n\r\n");
+        return reply.rfind("HTTP/1.1 200", 0) == 0 && end != std::string::npos ? reply.substr(end + 4) : std::string();
+    };
+    auto status = [](const std::shared_ptr<pf::Dictionary>& reply) {
+        auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
+        return header ? header->intForKey("status") : -1;
+    };
+    const std::string clip = "the clip's bytes", cover = "the cover's bytes";
+    {
+        const Run first = run("first");
+        ASSERT_NE(first.app, 0) << read(first.log);
+        ASSERT_EQ(put(first.media, "/up/clip.mp4", clip).rfind("HTTP/1.1 200", 0), 0u);
+        ASSERT_EQ(put(first.media, "/up/cover.jpg", cover).rfind("HTTP/1.1 200", 0), 0u);
+        const std::string media = "http://127.0.0.1:" + std::to_string(first.media);
+        ASSERT_EQ(status(pf::FrameClient(first.app).ask(24, 1, R"({"title":"Sea","url":")" + media +
+                                                                   R"(/up/clip.mp4","frame":1,"pic":")" + media +
+                                                                   R"(/up/cover.jpg"})")),
+                  0);
+        stop(first);
+    }
+    // Put aside (as a start sets aside a file it cannot read); the next run starts from the seed.
+    ASSERT_TRUE(pf::FileUtil::move(state, copy));
+    const std::string kept = read(copy);
+    {
+        const Run second = run("second");
+        ASSERT_NE(second.app, 0) << read(second.log);
+        auto client = std::make_unique<pf::FrameClient>(second.app);
+        ASSERT_EQ(status(client->ask(12, 1, R"({"friendId":25})")), 0);
+        ASSERT_TRUE(pf::FileUtil::move(copy, state));
+        auto refused = client->ask(10, 2, R"({"videoId":511})");
+        EXPECT_EQ(status(refused), 1);
+        auto header = refused ? refused->dictionaryForKey("response_header") : nullptr;
+        EXPECT_EQ(header ? header->textForKey("errorInfo") : "",
+                  "The change could not be saved: the demo's state file was replaced while it ran; restart the app to "
+                  "load it");
+        const std::string upload = put(second.media, "/up/other.mp4", "another clip");
+        EXPECT_EQ(upload.rfind("HTTP/1.1 500", 0), 0u) << upload;
+        EXPECT_NE(upload.find("restart the app to load it"), std::string::npos) << upload;
+        EXPECT_EQ(status(client->ask(13, 3, R"({"friendId":25})")), 1);
+        client.reset(); // a stop waits for the connections it has
+        stop(second);
+        const std::string log = read(second.log);
+        const auto said = log.find("was replaced or removed while the demo ran");
+        EXPECT_NE(said, std::string::npos) << log;
+        EXPECT_EQ(log.find("was replaced or removed while the demo ran", said + 1), std::string::npos) << log;
+    }
+    EXPECT_EQ(read(state), kept) << "left as it was put back";
+    const Run third = run("third");
+    ASSERT_NE(third.app, 0) << read(third.log);
+    for (const char* notWhole : {"left out", "could not be read", "removed", "set aside"}) {
+        EXPECT_EQ(read(third.log).find(notWhole), std::string::npos) << read(third.log);
+    }
+    // The account's own videos (command 6) head with the one published before the file was put aside.
+    const auto own = pf::FrameClient(third.app).ask(6, 1, R"({"userId":7,"currentPage":1,"pageSize":18})");
+    auto response = own ? own->dictionaryForKey("response") : nullptr;
+    auto videos = response ? response->arrayForKey("videoList") : nullptr;
+    ASSERT_TRUE(videos && videos->count() > 0);
+    EXPECT_EQ(pf::as<pf::Dictionary>(videos->objectAtIndex(0))->longLongForKey("videoId"), 601);
+    EXPECT_EQ(get(third.media, "/up/clip.mp4"), clip);
+    EXPECT_EQ(get(third.media, "/up/cover.jpg"), cover);
+    EXPECT_EQ(get(third.media, "/up/other.mp4"), "");
+    stop(third);
 }
 
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
