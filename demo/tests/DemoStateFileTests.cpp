@@ -1230,8 +1230,10 @@ TEST(DemoStateFile, AStatePutInPlaceWhileTheServersRunIsLeftAsItIsAndLoadsAtTheN
             EXPECT_EQ(errorInfoOf(refused), replaced);
             EXPECT_FALSE(servers.state()->likes(kSunrise));
             const std::string reply = upload(servers.mediaServer.port(), "up/other.mp4", "another clip");
-            EXPECT_EQ(reply.rfind("HTTP/1.1 500", 0), 0u) << reply;
-            EXPECT_NE(reply.find(R"({"error":")" + replaced + "\"}"), std::string::npos) << reply;
+            EXPECT_EQ(reply.rfind("HTTP/1.1 507", 0), 0u) << reply;
+            EXPECT_NE(reply.find(R"({"error":"The demo's state file was replaced while it ran; restart the app to load it."})"),
+                      std::string::npos)
+                << reply;
             EXPECT_EQ(statusOf(client.ask(13, 3, R"({"friendId":25})")), 1);
             const auto log = servers.stateLog();
             ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);

@@ -545,7 +545,7 @@ TEST_F(DemoServerProcess, AStateFilePutBackWhileItRunsLoadsWholeAtTheNextStart) 
                   "The change could not be saved: the demo's state file was replaced while it ran; restart the app to "
                   "load it");
         const std::string upload = put(second.media, "/up/other.mp4", "another clip");
-        EXPECT_EQ(upload.rfind("HTTP/1.1 500", 0), 0u) << upload;
+        EXPECT_EQ(upload.rfind("HTTP/1.1 507", 0), 0u) << upload;
         EXPECT_NE(upload.find("restart the app to load it"), std::string::npos) << upload;
         EXPECT_EQ(status(client->ask(13, 3, R"({"friendId":25})")), 1);
         client.reset(); // a stop waits for the connections it has
