@@ -19,6 +19,9 @@
 // - under the same limit, beside 1,000 holders on each server that send nothing, and beside 1,000 that send a request's
 //   head (or a frame) one byte every 5 s: five pictures and five app requests, each on a connection of its own and
 //   timed from its connect to its reply;
+// - under the same limit, beside 1,000 clients on each server that send a request once connected, read what comes and
+//   connect again as soon as the server closes them: five pictures and five app requests, each timed from its
+//   connect to its reply;
 // - the resident memory while 1,000 connections each hold an unfinished frame of 255,000 bytes (the frame bound is
 //   256 KiB);
 // - a 300 MB upload refused (413 from its head, and a chunked one cut at the bound) while pictures are served;
@@ -81,7 +84,7 @@ struct BesideHolders {
     double pictureWorstMs = 0, appWorstMs = 0;
     int picturesAnswered = 0, appAnswered = 0, mediaOpen = 0, appOpen = 0, descriptors = 0;
 };
-BesideHolders gBesideIdle, gBesideSlow;
+BesideHolders gBesideIdle, gBesideSlow, gBesideReconnecting;
 constexpr int kProbes = 5;
 
 constexpr const char* kPicture = "/a/avatar21.jpg";
@@ -531,6 +534,25 @@ struct Holding {
 const std::string kPictureRequest = std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 const std::string kAppRequest = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})");
 
+// Pictures and app requests, each on a connection of its own timed from its connect to its reply, then what is open.
+void probe(std::uint16_t mediaPort, std::uint16_t appPort, BesideHolders& f) {
+    for (int i = 0; i < kProbes; ++i) {
+        double ms = 0;
+        f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
+        f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
+        const auto start = Clock::now();
+        pf::UniqueFd client = pf::connectLoopback(appPort);
+        timeval limit{30, 0};
+        ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        f.appAnswered += ask(client.get()) >= 0 ? 1 : 0;
+        f.appWorstMs =
+            std::max(f.appWorstMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    f.mediaOpen = servers().mediaServer.openConnectionCount();
+    f.appOpen = servers().appServer.openConnectionCount();
+    f.descriptors = pf::openDescriptorCount();
+}
+
 void AnsweredBesideHolders(benchmark::State& state) {
     const bool slow = state.range(0) != 0;
     const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
@@ -540,21 +562,97 @@ void AnsweredBesideHolders(benchmark::State& state) {
         Holding holding(1024);
         holding.start(holdConnections(mediaPort, appPort, 1000, 1000, holding.ready[1], holding.release[0],
                                       slow ? kPictureRequest : "", slow ? kAppRequest : "", slow));
-        for (int i = 0; i < kProbes; ++i) {
-            double ms = 0;
-            f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
-            f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
-            const auto start = Clock::now();
-            pf::UniqueFd client = pf::connectLoopback(appPort);
-            timeval limit{30, 0};
-            ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            f.appAnswered += ask(client.get()) >= 0 ? 1 : 0;
-            f.appWorstMs =
-                std::max(f.appWorstMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        probe(mediaPort, appPort, f);
+    }
+}
+
+// In a child process: `count` clients of the media port and `count` of the app port, each sending its request once
+// connected and reading what comes; one the server closes connects again at once and sends its request anew. One byte
+// on `ready` after two seconds of it, then on until a byte comes on `release`. The child's descriptors are its own.
+pid_t reconnectClients(std::uint16_t mediaPort, std::uint16_t appPort, int count, int ready, int release,
+                       const std::string& mediaRequest, const std::string& appRequest) {
+    const auto total = static_cast<std::size_t>(2 * count);
+    struct Client {
+        int fd = -1;
+        std::size_t sent = 0;
+    };
+    std::vector<Client> clients(total); // made before the fork: the child only calls the system
+    std::vector<pollfd> watched(total + 1);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(count); };
+    const auto connect = [&](std::size_t i) {
+        if (clients[i].fd >= 0) {
+            ::close(clients[i].fd);
         }
-        f.mediaOpen = servers().mediaServer.openConnectionCount();
-        f.appOpen = servers().appServer.openConnectionCount();
-        f.descriptors = pf::openDescriptorCount();
+        clients[i] = {::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), 0};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(media(i) ? mediaPort : appPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(clients[i].fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    };
+    for (std::size_t i = 0; i < total; ++i) {
+        connect(i);
+    }
+    const auto start = Clock::now();
+    bool signalled = false;
+    char buffer[65536];
+    while (true) {
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            watched[i] = {clients[i].fd, static_cast<short>(clients[i].sent < request.size() ? POLLOUT : POLLIN), 0};
+        }
+        watched[total] = {release, POLLIN, 0};
+        ::poll(watched.data(), watched.size(), 100);
+        if (watched[total].revents != 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < total; ++i) {
+            const short events = watched[i].revents;
+            if (events == 0) {
+                continue;
+            }
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            Client& client = clients[i];
+            ssize_t n = 0;
+            if (events & POLLOUT) {
+                n = ::send(client.fd, request.data() + client.sent, request.size() - client.sent, MSG_NOSIGNAL);
+                client.sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+            } else if (events & POLLIN) {
+                n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            }
+            if ((events & (POLLERR | POLLHUP)) || n == 0 || (n < 0 && errno != EAGAIN)) {
+                connect(i);
+            }
+        }
+        if (!signalled && Clock::now() - start > std::chrono::seconds(2)) {
+            char byte = 1;
+            [[maybe_unused]] ssize_t w = ::write(ready, &byte, 1);
+            signalled = true;
+        }
+    }
+    for (const Client& client : clients) {
+        ::close(client.fd);
+    }
+    ::_exit(0);
+}
+
+void AnsweredBesideReconnectingClients(benchmark::State& state) {
+    const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::uint16_t appPort = servers().appServer.port();
+    for (auto _ : state) {
+        BesideHolders& f = gBesideReconnecting;
+        Holding holding(1024);
+        holding.start(reconnectClients(mediaPort, appPort, 1000, holding.ready[1], holding.release[0],
+                                       kPictureRequest, kAppRequest));
+        probe(mediaPort, appPort, f);
     }
 }
 
@@ -733,6 +831,11 @@ BENCHMARK(AnsweredBesideHolders)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(AnsweredBesideReconnectingClients)
+    ->Name("demo_server/answered_beside_1000_reconnecting_clients_each_under_1024_descriptors")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MemoryWithUnfinishedFrames)
     ->Name("demo_server/memory_with_1000_unfinished_frames")
     ->Iterations(1)
@@ -785,7 +888,9 @@ int main(int argc, char** argv) {
                 f.heldAppMs, f.heldFdsBefore, f.heldFdsAfter, f.heldThreadsBefore, f.heldThreadsAfter,
                 f.heldBackSeconds);
     for (const auto& [name, b] : {std::pair<const char*, const BesideHolders&>{"that send nothing", gBesideIdle},
-                                  {"that send a request one byte every 5 s", gBesideSlow}}) {
+                                  {"that send a request one byte every 5 s", gBesideSlow},
+                                  {"that send a request and connect again as soon as they are closed",
+                                   gBesideReconnecting}}) {
         std::printf("Beside 1,000 holders on each server %s, under a soft limit of 1,024 descriptors: %d of %d "
                     "pictures answered, the slowest in %.1f ms; %d of %d app requests, the slowest in %.1f ms; %d media "
                     "and %d app connections open, %d descriptors\n",

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Object.h"
 #include "platform/foundation/UniqueFd.h"
-#include <chrono>
+#include "platform/testing/SeedRules.h"
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -10,34 +9,25 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace pf {
 
-// A real app server on 127.0.0.1 for tests, speaking the frame protocol: a 12-byte header of three little-endian
-// unsigned 32-bit integers (length of the whole frame, command, request id) and an optional JSON body.
+// A real app server on 127.0.0.1 for tests, speaking the frame protocol (AppFrame).
 // It answers frames with scripted replies (same command and request id), sends pushes and raw bytes, holds replies
 // until released, closes connections on request or on accepting, refuses connections, and records every frame
-// it received with the shared clock's time. A seed file gives it a data set: rules that answer frames by their
-// command and request fields, with pushes after the reply. One thread serves every connection; everything else is
-// guarded by a lock.
+// it received with the shared clock's time. A seed file gives it a data set (SeedRules): rules that answer frames by
+// their command and request fields, with pushes after the reply. One thread serves every connection; everything else
+// is guarded by a lock. The demo's own app server, for a program that runs for long, is demo::DemoAppServer.
 class FakeAppServer {
 public:
-    struct Frame {
-        std::uint32_t length = 0;
-        std::uint32_t command = 0;
-        std::uint32_t rid = 0;
-        std::string body;
-        double time = 0;    // the shared clock when the frame was complete
-        int connection = 0; // 1 for the first accepted connection, then 2, ...
-    };
+    using Frame = AppFrame;
     // The reply body to a frame, or nothing for no reply.
-    using Responder = std::function<std::optional<std::string>(const Frame&)>;
+    using Responder = AppResponder;
     // The reply that goes out for a frame, given the one found (scripted, seed rule or responder); nothing drops it.
-    using ReplyFilter = std::function<std::optional<std::string>(const Frame&, std::string reply)>;
+    using ReplyFilter = AppReplyFilter;
 
     FakeAppServer();
     // On the port given when nobody holds it, else on a free one.
@@ -56,16 +46,8 @@ public:
     void removeReply(std::uint32_t command);
     // Consulted for frames without a scripted reply.
     void setResponder(Responder responder);
-    // Rules from a JSON seed file, replacing the ones loaded before:
-    //   {"rules": [{"command": 1001, "match": {"account": "demo"}, "reply": {...},
-    //               "pushes": [{"command": 2001, "rid": 0, "body": {...}}]}, ...]}
-    // A frame takes the first rule of its command whose "match" (optional) its JSON body contains: every field
-    // given must be present with an equal value, objects compared field by field the same way. The rule's "reply"
-    // (any JSON value, sent compact; none: the frame is taken and not answered) goes back with the frame's command
-    // and request id, then its "pushes" in order on the same connection. Placeholders "${NAME}" (letters, digits, '_')
-    // are filled from `substitutions` before the file is read: inside a JSON string the value is escaped, elsewhere
-    // written as is (a port number). Scripted replies come before the rules, the responder after them. Answers false,
-    // with the reason in *error, for an unreadable file, bad JSON, a malformed rule or a placeholder without a value;
+    // Rules from a JSON seed file (SeedRules), replacing the ones loaded before. Scripted replies come before the
+    // rules, the responder after them. Answers false, with the reason in *error, for a file SeedRules cannot read;
     // the rules loaded before then stay.
     bool loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
                   std::string* error = nullptr);
@@ -83,38 +65,6 @@ public:
     void setHoldReplies(bool hold);
     void releaseHeldReplies();
 
-    // --- Serving as a small real server does, for a program that runs it for long (the demo's): from the call on,
-    // no frame is kept (frames() and unseededFrames() stay empty) and a frame nothing answers is logged in one line,
-    // cut and escaped; replies go out without blocking, each connection with a queue of its own; a connection is
-    // closed, with a log line, when a frame's header claims more than `frameLength` bytes or when the replies it
-    // has not read pass `unsentBytes`. Every other connection keeps its answers. When accepting fails for want of
-    // descriptors, new connections wait queued while the listener rests (a line says so once, another when accepting
-    // works again). Nobody can hold it shut: past `connections` open (fewer when the process's soft limit on
-    // descriptors leaves less than `reservedDescriptors` beside them) a new connection closes the one idle longest
-    // (no frame under way, no reply unsent), with none idle the one whose frame under way began longest ago, and
-    // with neither it waits queued; a frame not whole
-    // `frameSeconds` after its first byte closes its connection (on pf::Clock's monotonic scale); the unfinished
-    // frames of all connections together hold at most `unfinishedBytes`, past which the connection holding the most
-    // is closed. Each closing is one log line. `log` is called on the server's thread, without its lock.
-    struct Bounds {
-        std::size_t frameLength = 256 * 1024;
-        std::size_t unsentBytes = 4 * 1024 * 1024;
-        std::size_t connections = 512;
-        std::size_t reservedDescriptors = 0;
-        double frameSeconds = 10;
-        std::size_t unfinishedBytes = 16 * 1024 * 1024;
-    };
-    using LogLine = std::function<void(const std::string& line)>;
-    void serveBounded(Bounds bounds, LogLine log);
-    // The bytes as one line of a log: control characters, backslashes and bytes past ASCII written as \xNN, cut after
-    // `limit` bytes of the input with "..." and the whole length.
-    static std::string printable(const std::string& bytes, std::size_t limit = 200);
-    // The server's thread looks at the clock now, as it does by itself when a deadline comes: with a virtual clock
-    // (which it never waits on) a test calls it after moving the clock.
-    void lookAtTheClock();
-    // The bound on open connections under serveBounded as it stands now (the descriptors' soft limit counted).
-    std::size_t connectionBound() const;
-
     // --- Pushes and raw bytes, to the newest open connection; false when there is none.
     bool push(std::uint32_t command, std::uint32_t rid, const std::string& body);
     bool sendRaw(const std::string& bytes);
@@ -128,14 +78,6 @@ public:
     void setCloseOnAccept(bool close);
     int acceptedCount() const;
     int openConnectionCount() const;
-    // The listener's work so far: accepts tried (those that failed included), and rests taken to their end after an
-    // accept that failed for want of descriptors (the listener left alone a tenth of a second). Read together, under
-    // the lock: a listener that rests as it should tries at most once more than it has rested.
-    struct ListenerCounts {
-        int acceptAttempts = 0;
-        int rests = 0;
-    };
-    ListenerCounts listenerCounts() const;
     // Bytes written to open connections that the peer's side has not yet taken in (not yet acknowledged). On
     // loopback, 0 means every byte sent is in the client's receive buffer. Waits while a push or raw send is still
     // writing (it holds the server's lock), so ask it from a thread that does not have to read for that send to end.
@@ -158,20 +100,6 @@ private:
         int fd = -1;
         int index = 0;
         std::string input;
-        std::string output; // replies not yet sent (bounded serving)
-        double lastWhole = 0;  // monotonic: accepted, or its last whole frame taken
-        double frameStart = 0; // monotonic: the first byte of the frame under way came
-    };
-    struct SeedPush {
-        std::uint32_t command = 0;
-        std::uint32_t rid = 0;
-        std::string body;
-    };
-    struct SeedRule {
-        std::uint32_t command = 0;
-        Id match; // a dictionary, or null for every frame of the command
-        std::optional<std::string> reply;
-        std::vector<SeedPush> pushes;
     };
     struct Held {
         int fd;
@@ -184,34 +112,10 @@ private:
     void reservePort();
     void serve();
     void wake();
-    // Reads what the connection sent (unless `read` is false) and answers the frames it holds.
-    void handleReadable(int fd, bool read = true);
+    // Reads what the connection sent and answers the frames it holds.
+    void handleReadable(int fd);
     void sendAll(int fd, const std::string& bytes);
-    // Bounded serving: queues the bytes for the connection and sends what it can; closes it past the bound.
-    void queueLocked(int fd, const std::string& bytes);
-    void flushLocked(int fd);
-    // Hands the lines noted under the lock to the log (called without the lock).
-    void logPending();
     void closeConnectionLocked(int fd);
-    // Bounded serving: the connection holds part of a frame only (not one whole).
-    static bool unfinishedLocked(const Connection& connection);
-    std::size_t connectionBoundLocked() const;
-    // Closes, with a line each, the connections whose frame is past its deadline; the next deadline, if any.
-    std::optional<double> closeLateLocked(double now);
-    // The connection to close for a new one past the bound: the one idle longest (no frame under way, no reply
-    // unsent or held), else the one whose frame under way began longest ago; -1 when every one has replies to send
-    // or whole frames to take. *idle tells which.
-    int roomMakerLocked(bool* idle = nullptr) const;
-    // A new connection past the bound: closes the connection roomMakerLocked() names; false when there is none.
-    bool makeRoomLocked();
-    // Closes the connections holding the most while the unfinished frames together pass their bound.
-    void boundUnfinishedLocked();
-    // An accept that failed: out of descriptors, the listener rests for kAcceptPause (logged once until accepting
-    // works again).
-    void acceptFailedLocked(int error);
-    static constexpr std::chrono::milliseconds kAcceptPause{100};
-    // The first seed rule that takes the frame, or null (called under the lock).
-    std::shared_ptr<const SeedRule> seedRuleFor(const Frame& frame) const;
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
@@ -233,16 +137,8 @@ private:
     bool mHold = false;
     std::vector<Held> mHeld;
     std::vector<Frame> mFrames;
-    std::vector<std::shared_ptr<const SeedRule>> mSeed;
+    std::shared_ptr<const SeedRules> mSeed;
     std::vector<Frame> mUnseeded;
-    std::optional<Bounds> mBounds;
-    LogLine mLog;
-    std::vector<std::string> mPendingLines;
-    std::set<int> mBacklog; // bounded serving: connections with frames left for the next turn
-    std::size_t mUnfinishedBytes = 0; // bounded serving: the input held by all connections (its capacity)
-    std::optional<std::chrono::steady_clock::time_point> mAcceptPausedUntil; // real time: descriptors are real
-    bool mAcceptFailing = false;
-    ListenerCounts mListenerCounts;
 };
 
 } // namespace pf
