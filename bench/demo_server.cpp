@@ -32,7 +32,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/TempHome.h"
-#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/SeedRules.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessResources.h"
 
@@ -143,7 +143,7 @@ double msSince(Clock::time_point start) {
 }
 
 // One request and its reply on the connection: the time it took, in milliseconds.
-double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})")) {
+double ask(int fd, const std::string& request = pf::AppFrame::encode(91, 1, R"({"currentPage":1,"pageSize":20})")) {
     const auto start = Clock::now();
     return sendAll(fd, request) && readReply(fd) ? msSince(start) : -1;
 }
@@ -187,7 +187,7 @@ void ReplyAlone(benchmark::State& state) {
 
 void ReplyBesideSilentReaders(benchmark::State& state) {
     const std::uint16_t port = servers().appServer.port();
-    const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
+    const std::string nearby = pf::AppFrame::encode(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;
     for (int i = 0; i < 4000; ++i) {
         flood += nearby;
@@ -228,7 +228,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
     const std::size_t bound = demo::DemoServers::kBounds.frameLength;
     for (auto _ : state) {
         gFigures.rssBeforeMiB = residentMiB();
-        const std::string huge = pf::FakeAppServer::frame(999, 1, std::string((1 << 20) - 12, 'h'));
+        const std::string huge = pf::AppFrame::encode(999, 1, std::string((1 << 20) - 12, 'h'));
         for (int i = 0; i < 300; ++i) {
             pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), huge);
@@ -236,7 +236,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         gFigures.rssAfterHugeMiB = residentMiB();
         const int linesBefore = gLines;
-        const std::string largest = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'b'));
+        const std::string largest = pf::AppFrame::encode(999, 1, std::string(bound - 12, 'b'));
         for (int i = 0; i < 300; ++i) {
             pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), largest);
@@ -278,8 +278,8 @@ void ChangeOnALargeState(benchmark::State& state) {
     benchRequire(changed.stateLog().empty(), "the state file loads whole");
     changed.serveBounded([](const std::string&) {});
     pf::UniqueFd client = pf::connectLoopback(changed.appServer.port());
-    const std::string follow = pf::FakeAppServer::frame(12, 1, R"({"friendId":25})");
-    const std::string cancel = pf::FakeAppServer::frame(13, 2, R"({"friendId":25})");
+    const std::string follow = pf::AppFrame::encode(12, 1, R"({"friendId":25})");
+    const std::string cancel = pf::AppFrame::encode(13, 2, R"({"friendId":25})");
     std::vector<double> times;
     for (auto _ : state) {
         times.push_back(ask(client.get(), times.size() % 2 ? cancel : follow));
@@ -348,9 +348,9 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     changed.serveBounded([](const std::string&) {});
     pf::UniqueFd liker = pf::connectLoopback(changed.appServer.port());
     pf::UniqueFd reader = pf::connectLoopback(changed.appServer.port());
-    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
-    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
-    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    const std::string like = pf::AppFrame::encode(10, 1, R"({"videoId":511})");
+    const std::string cancel = pf::AppFrame::encode(88, 2, R"({"videoId":511})");
+    const std::string read = pf::AppFrame::encode(91, 3, R"({"currentPage":1,"pageSize":20})");
     std::vector<double> likes, reads;
     for (auto _ : state) {
         // The like goes first; the read follows at once on the other connection and waits behind it.
@@ -532,7 +532,7 @@ struct Holding {
 };
 
 const std::string kPictureRequest = std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-const std::string kAppRequest = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})");
+const std::string kAppRequest = pf::AppFrame::encode(91, 1, R"({"currentPage":1,"pageSize":20})");
 
 // Pictures and app requests, each on a connection of its own timed from its connect to its reply, then what is open.
 void probe(std::uint16_t mediaPort, std::uint16_t appPort, BesideHolders& f) {
@@ -660,7 +660,7 @@ void MemoryWithUnfinishedFrames(benchmark::State& state) {
     const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
     const std::uint16_t appPort = servers().appServer.port();
     const std::size_t bound = demo::DemoServers::kBounds.frameLength;
-    const std::string unfinished = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'u')).substr(0, 255000);
+    const std::string unfinished = pf::AppFrame::encode(999, 1, std::string(bound - 12, 'u')).substr(0, 255000);
     for (auto _ : state) {
         Figures& f = gFigures;
         f.unfinishedRssBeforeMiB = residentMiB();
