@@ -427,6 +427,18 @@ void MediaShortConnections(benchmark::State& state) {
     }
 }
 
+// A child process whose soft limit on descriptors is raised to the hard one: its pid in the parent, 0 in the child.
+pid_t forkWithAllDescriptors() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return pid;
+}
+
 // In a child process: `mediaCount` connections to the media port and `appCount` to the app port, each sending its
 // request once connected: whole, or with `trickle` its first byte, then one more every 5 s and never the last. One
 // byte on `ready` once they are all made and sent (twenty seconds at most: a connection the server's queue dropped
@@ -438,14 +450,9 @@ pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int mediaC
     std::vector<int> fds(total, -1); // made before the fork: the child only calls the system
     std::vector<pollfd> watched(total);
     std::vector<std::size_t> sent(total, 0);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
+    if (const pid_t pid = forkWithAllDescriptors(); pid != 0) {
         return pid;
     }
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
     const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(mediaCount); };
     for (std::size_t i = 0; i < total; ++i) {
         fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -578,14 +585,9 @@ pid_t reconnectClients(std::uint16_t mediaPort, std::uint16_t appPort, int count
     };
     std::vector<Client> clients(total); // made before the fork: the child only calls the system
     std::vector<pollfd> watched(total + 1);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
+    if (const pid_t pid = forkWithAllDescriptors(); pid != 0) {
         return pid;
     }
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
     const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(count); };
     const auto connect = [&](std::size_t i) {
         if (clients[i].fd >= 0) {

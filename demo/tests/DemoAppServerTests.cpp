@@ -41,34 +41,46 @@ void answer(demo::DemoAppServer& server, std::uint32_t command, const std::strin
         << error;
 }
 
-struct BoundedServing : ::testing::Test {
-    demo::DemoAppServer server;
+// The lines a server logs, kept for the test (the server's thread adds them).
+struct KeptLines {
     std::mutex mutex;
     std::vector<std::string> lines;
 
-    void SetUp() override {
-        server.serveBounded({1024, 64 * 1024}, [this](const std::string& line) {
+    demo::DemoAppServer::LogLine keep() {
+        return [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
-        });
+        };
     }
-    int linesWith(const std::string& text) {
+    int with(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         }));
     }
-    bool logged(const std::string& text) {
-        return server.waitFor([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (const auto& line : lines) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        });
+    std::string all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+    }
+    // Waits until a line holds the text.
+    bool logged(const demo::DemoAppServer& server, const std::string& text) {
+        return server.waitFor([&] { return with(text) > 0; });
+    }
+};
+
+struct BoundedServing : ::testing::Test {
+    demo::DemoAppServer server;
+    KeptLines kept;
+
+    void SetUp() override { server.serveBounded({1024, 64 * 1024}, kept.keep()); }
+    int linesWith(const std::string& text) { return kept.with(text); }
+    bool logged(const std::string& text) { return kept.logged(server, text); }
 };
 
 TEST_F(BoundedServing, KeepsNoFrameAndLogsTheUnansweredOnesEscaped) {
@@ -152,29 +164,18 @@ namespace {
 struct HeldShut : ::testing::Test {
     std::shared_ptr<pf::FakeClock> clock = pf::FakeClock::install();
     std::unique_ptr<demo::DemoAppServer> server = std::make_unique<demo::DemoAppServer>();
-    std::mutex mutex;
-    std::vector<std::string> lines;
+    KeptLines kept;
 
     void serve(demo::DemoAppServer::Bounds bounds) {
         answer(*server, 5, R"({"ok":1})");
-        server->serveBounded(bounds, [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(line);
-        });
+        server->serveBounded(bounds, kept.keep());
     }
     ~HeldShut() override {
         server.reset();
         pf::Clock::setShared(nullptr);
     }
-    std::string log() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }
-    bool logged(const std::string& text) {
-        return server->waitFor([&] { return log().find(text) != std::string::npos; });
-    }
+    std::string log() { return kept.all(); }
+    bool logged(const std::string& text) { return kept.logged(*server, text); }
     // A client the server has accepted.
     std::unique_ptr<pf::FrameClient> accepted() {
         const int before = server->acceptedCount();
@@ -370,8 +371,7 @@ TEST_F(HeldShut, AFrameNotWholeWithinItsTimeClosesItsConnection) {
         pass(8, *probe);
         timely->sendRaw(frame.substr(5));
         EXPECT_EQ(timely->next(), R"(5/1 {"ok":1})");
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();
+        kept.clear();
     }
 }
 

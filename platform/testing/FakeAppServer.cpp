@@ -1,8 +1,5 @@
 #include "platform/testing/FakeAppServer.h"
 
-#include "platform/base/Clock.h"
-#include "platform/testing/StartedThread.h"
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +7,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,35 +20,19 @@ std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const
 FakeAppServer::FakeAppServer() : FakeAppServer(0) {}
 
 FakeAppServer::FakeAppServer(std::uint16_t preferredPort) {
-    mWakeFd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     // The listener shares its port (SO_REUSEPORT), so a port is taken only when nobody else holds it at all.
     if (preferredPort != 0 && portIsFree(preferredPort)) mPort = preferredPort;
     if (!openListener() && mPort != 0) {
         mPort = 0;
         openListener();
     }
-    mThread = startedThread([this] { serve(); });
+    startServing();
 }
 
-bool FakeAppServer::portIsFree(std::uint16_t port) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return false;
-    const int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-}
+bool FakeAppServer::portIsFree(std::uint16_t port) { return static_cast<bool>(loopbackSocket(port, false)); }
 
 FakeAppServer::~FakeAppServer() {
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        mStopping = true;
-    }
-    wake();
-    mThread.join();
+    stopServing();
     for (auto& [fd, connection] : mConnections)
         ::close(fd);
 }
@@ -61,20 +41,9 @@ FakeAppServer::~FakeAppServer() {
 // while connections are refused hand it over to each other without a moment in which it is free, since
 // another test's server, binding port 0 at the same time, could otherwise be given it.
 bool FakeAppServer::openListener() {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) return false;
-    const int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(mPort);
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 128) != 0)
-        return false;
-    socklen_t length = sizeof address;
-    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
+    UniqueFd fd = loopbackSocket(mPort, true, SOCK_NONBLOCK);
+    if (!fd || ::listen(fd.get(), 128) != 0) return false;
+    mPort = portOf(fd);
     mListener = std::move(fd);
     return true;
 }
@@ -82,22 +51,7 @@ bool FakeAppServer::openListener() {
 // While refusing, the port stays bound by a socket that does not listen: connections to it are refused, and no
 // other listener (another test's server running at the same time) can take the port over.
 void FakeAppServer::reservePort() {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return;
-    const int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(mPort);
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    mReserved = std::move(fd);
-}
-
-void FakeAppServer::wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(mWakeFd.get(), &one, sizeof one);
+    if (UniqueFd fd = loopbackSocket(mPort, true)) mReserved = std::move(fd);
 }
 
 void FakeAppServer::serve() {
@@ -115,8 +69,7 @@ void FakeAppServer::serve() {
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             if (p.fd == mWakeFd.get()) {
-                std::uint64_t value;
-                [[maybe_unused]] ssize_t n = ::read(mWakeFd.get(), &value, sizeof value);
+                takeWake();
                 continue;
             }
             std::unique_lock<std::mutex> lock(mMutex);
@@ -146,14 +99,9 @@ void FakeAppServer::handleReadable(int fd) {
     std::unique_lock<std::mutex> lock(mMutex);
     auto found = mConnections.find(fd);
     if (found == mConnections.end()) return;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        closeConnectionLocked(fd);
-        mChanged.notify_all();
-        return;
-    }
-    found->second.input.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t n = receiveLocked(fd, buffer, sizeof buffer);
+    if (n == 0) return;
+    found->second.input.append(buffer, n);
     while (true) {
         auto it = mConnections.find(fd);
         if (it == mConnections.end()) return;
@@ -185,8 +133,7 @@ void FakeAppServer::handleReadable(int fd) {
         } else if (auto standing = mReplies.find(frame.command); standing != mReplies.end()) {
             reply = standing->second;
         }
-        if (!answerFrame(frame, mSeed.get(), mResponder, mReplyFilter, lock,
-                         [&] { return mConnections.count(fd) != 0; }, reply, rule)) {
+        if (!answerLocked(frame, lock, [&] { return mConnections.count(fd) != 0; }, reply, rule)) {
             record();
             return;
         }
@@ -253,39 +200,6 @@ void FakeAppServer::removeReply(std::uint32_t command) {
     mQueuedReplies.erase(command);
 }
 
-bool FakeAppServer::loadSeed(const std::string& path, const std::map<std::string, std::string>& substitutions,
-                             std::string* error) {
-    auto rules = SeedRules::read(path, substitutions, error);
-    if (!rules) return false;
-    std::lock_guard<std::mutex> guard(mMutex);
-    mSeed = std::move(rules);
-    return true;
-}
-
-bool FakeAppServer::loadSeedText(const std::string& seed, const std::map<std::string, std::string>& substitutions,
-                                 std::string* error, const std::string& name) {
-    auto rules = SeedRules::parse(seed, substitutions, error, name);
-    if (!rules) return false;
-    std::lock_guard<std::mutex> guard(mMutex);
-    mSeed = std::move(rules);
-    return true;
-}
-
-std::vector<FakeAppServer::Frame> FakeAppServer::unseededFrames() const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return mUnseeded;
-}
-
-void FakeAppServer::setResponder(Responder responder) {
-    std::lock_guard<std::mutex> guard(mMutex);
-    mResponder = std::move(responder);
-}
-
-void FakeAppServer::setReplyFilter(ReplyFilter filter) {
-    std::lock_guard<std::mutex> guard(mMutex);
-    mReplyFilter = std::move(filter);
-}
-
 void FakeAppServer::setHoldReplies(bool hold) {
     std::lock_guard<std::mutex> guard(mMutex);
     mHold = hold;
@@ -345,11 +259,6 @@ void FakeAppServer::setCloseOnAccept(bool close) {
     mCloseOnAccept = close;
 }
 
-int FakeAppServer::acceptedCount() const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return mAccepted;
-}
-
 int FakeAppServer::openConnectionCount() const {
     std::lock_guard<std::mutex> guard(mMutex);
     return static_cast<int>(mConnections.size());
@@ -363,19 +272,6 @@ std::size_t FakeAppServer::unacknowledgedBytes() const {
         if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) total += static_cast<std::size_t>(queued);
     }
     return total;
-}
-
-std::vector<FakeAppServer::Frame> FakeAppServer::frames() const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return mFrames;
-}
-
-std::vector<FakeAppServer::Frame> FakeAppServer::frames(std::uint32_t command) const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::vector<Frame> out;
-    for (const Frame& f : mFrames)
-        if (f.command == command) out.push_back(f);
-    return out;
 }
 
 std::size_t FakeAppServer::frameCount() const {
@@ -398,16 +294,6 @@ void FakeAppServer::clearFrames(std::uint32_t command) {
 bool FakeAppServer::waitForFrameCount(std::size_t count, double realSeconds) const {
     std::unique_lock<std::mutex> lock(mMutex);
     return mChanged.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return mFrames.size() >= count; });
-}
-
-bool FakeAppServer::waitFor(const std::function<bool()>& condition, double realSeconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 } // namespace pf

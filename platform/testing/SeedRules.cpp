@@ -134,31 +134,6 @@ AppFrame AppFrame::decode(const std::string& bytes, int connection) {
     return frame;
 }
 
-bool answerFrame(const AppFrame& frame, const SeedRules* seed, const AppResponder& responder,
-                 const AppReplyFilter& filter, std::unique_lock<std::mutex>& lock,
-                 const std::function<bool()>& present, std::optional<std::string>& reply,
-                 std::shared_ptr<const SeedRules::Rule>& rule) {
-    if (!reply) {
-        if (seed && (rule = seed->ruleFor(frame))) {
-            reply = rule->reply;
-        } else if (responder) {
-            auto call = responder; // the server's own may be replaced meanwhile
-            lock.unlock();
-            reply = call(frame);
-            lock.lock();
-            if (!present()) return false;
-        }
-    }
-    if (reply && filter) {
-        auto call = filter;
-        lock.unlock();
-        reply = call(frame, std::move(*reply));
-        lock.lock();
-        if (!present()) return false;
-    }
-    return true;
-}
-
 std::string SeedRules::Rule::answer(const AppFrame& frame, const std::optional<std::string>& reply) const {
     std::string bytes = reply ? AppFrame::encode(frame.command, frame.rid, *reply) : std::string();
     for (const Push& push : pushes)

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,14 +79,5 @@ public:
 private:
     std::vector<std::shared_ptr<const Rule>> mRules;
 };
-
-// How a server answers a frame beyond the replies it scripts itself: without a scripted `reply`, the first rule of
-// `seed` (may be null) that takes the frame gives it (*rule set), else the responder. The reply found passes the
-// filter. The responder and the filter are called without `lock`; false when, after either, `present` says the
-// frame's connection is gone (then nothing more is to be sent for it).
-bool answerFrame(const AppFrame& frame, const SeedRules* seed, const AppResponder& responder,
-                 const AppReplyFilter& filter, std::unique_lock<std::mutex>& lock,
-                 const std::function<bool()>& present, std::optional<std::string>& reply,
-                 std::shared_ptr<const SeedRules::Rule>& rule);
 
 } // namespace pf
