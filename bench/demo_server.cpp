@@ -20,7 +20,7 @@
 //   head (or a frame) one byte every 5 s: five pictures and five app requests, each on a connection of its own and
 //   timed from its connect to its reply;
 // - under the same limit, beside 1,000 clients on each server that send a request once connected, read what comes and
-//   connect again as soon as the server closes them: five pictures and five app requests, each timed from its
+//   connect again as soon as the server closes them: twenty pictures and twenty app requests, each timed from its
 //   connect to its reply;
 // - the resident memory while 1,000 connections each hold an unfinished frame of 255,000 bytes (the frame bound is
 //   256 KiB);
@@ -83,9 +83,12 @@ struct Figures {
 struct BesideHolders {
     double pictureWorstMs = 0, appWorstMs = 0;
     int picturesAnswered = 0, appAnswered = 0, mediaOpen = 0, appOpen = 0, descriptors = 0;
+    int probes = 5; // pictures, and app requests, asked for
 };
-BesideHolders gBesideIdle, gBesideSlow, gBesideReconnecting;
-constexpr int kProbes = 5;
+BesideHolders gBesideIdle, gBesideSlow;
+// Beside reconnecting clients a connection is now and then dropped from a full queue and tried again a second
+// later: more probes show whether any is.
+BesideHolders gBesideReconnecting{.probes = 20};
 
 constexpr const char* kPicture = "/a/avatar21.jpg";
 
@@ -543,7 +546,7 @@ const std::string kAppRequest = pf::AppFrame::encode(91, 1, R"({"currentPage":1,
 
 // Pictures and app requests, each on a connection of its own timed from its connect to its reply, then what is open.
 void probe(std::uint16_t mediaPort, std::uint16_t appPort, BesideHolders& f) {
-    for (int i = 0; i < kProbes; ++i) {
+    for (int i = 0; i < f.probes; ++i) {
         double ms = 0;
         f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
         f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
@@ -896,7 +899,7 @@ int main(int argc, char** argv) {
         std::printf("Beside 1,000 holders on each server %s, under a soft limit of 1,024 descriptors: %d of %d "
                     "pictures answered, the slowest in %.1f ms; %d of %d app requests, the slowest in %.1f ms; %d media "
                     "and %d app connections open, %d descriptors\n",
-                    name, b.picturesAnswered, kProbes, b.pictureWorstMs, b.appAnswered, kProbes, b.appWorstMs,
+                    name, b.picturesAnswered, b.probes, b.pictureWorstMs, b.appAnswered, b.probes, b.appWorstMs,
                     b.mediaOpen, b.appOpen, b.descriptors);
     }
     std::printf("Resident memory: %.1f MiB before, %.1f MiB while 1,000 connections each hold an unfinished frame of "
