@@ -396,9 +396,11 @@ TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
         sendAll(holders.back().get(), large.substr(0, 200000));
     }
     EXPECT_TRUE(logged("bytes of frames under way when all connections' passed 1048576")) << log();
-    // Once the server has read all: 200,000 bytes take 262,144 in a connection's buffer, and four of them fill the
-    // bound.
-    EXPECT_TRUE(server->waitFor([&] { return server->openConnectionCount() <= 4; })) << log();
+    // Once the server has taken every connection in and read all: 200,000 bytes take 262,144 in a connection's buffer,
+    // and four of them fill the bound (the server reads those it has taken before it takes in more).
+    EXPECT_TRUE(server->waitFor([&] {
+        return server->acceptedCount() == static_cast<int>(holders.size()) && server->openConnectionCount() <= 4;
+    })) << log();
     const int open = server->openConnectionCount();
     int answered = 0;
     for (auto& holder : holders) {
