@@ -25,6 +25,9 @@
 // - under the same limit, beside 1,000 holders on each server that send nothing, and beside 1,000 that send a request's
 //   head (or a frame) one byte every 5 s: five pictures and five app requests, each on a connection of its own and
 //   timed from its connect to its reply;
+// - under the same limit, beside 1,000 clients on each server that send a request once connected, read what comes and
+//   connect again as soon as the server closes them: twenty pictures and twenty app requests, each timed from its
+//   connect to its reply;
 // - the resident memory while 1,000 connections each hold an unfinished frame of 255,000 bytes (the frame bound is
 //   256 KiB);
 // - a 300 MB upload refused (413 from its head, and a chunked one cut at the bound) while pictures are served;
@@ -36,7 +39,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/TempHome.h"
-#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/SeedRules.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessResources.h"
 
@@ -87,9 +90,12 @@ struct Figures {
 struct BesideHolders {
     double pictureWorstMs = 0, appWorstMs = 0;
     int picturesAnswered = 0, appAnswered = 0, mediaOpen = 0, appOpen = 0, descriptors = 0;
+    int probes = 5; // pictures, and app requests, asked for
 };
 BesideHolders gBesideIdle, gBesideSlow;
-constexpr int kProbes = 5;
+// Beside reconnecting clients a connection is now and then dropped from a full queue and tried again a second
+// later: more probes show whether any is.
+BesideHolders gBesideReconnecting{.probes = 20};
 
 constexpr const char* kPicture = "/a/avatar21.jpg";
 
@@ -151,7 +157,7 @@ double msSince(Clock::time_point start) {
 }
 
 // One request and its reply on the connection: the time it took, in milliseconds.
-double ask(int fd, const std::string& request = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})")) {
+double ask(int fd, const std::string& request = pf::AppFrame::encode(91, 1, R"({"currentPage":1,"pageSize":20})")) {
     const auto start = Clock::now();
     return sendAll(fd, request) && readReply(fd) ? msSince(start) : -1;
 }
@@ -198,7 +204,7 @@ void ReplyAlone(benchmark::State& state) {
 
 void ReplyBesideSilentReaders(benchmark::State& state) {
     const std::uint16_t port = servers().appServer.port();
-    const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
+    const std::string nearby = pf::AppFrame::encode(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;
     for (int i = 0; i < 4000; ++i) {
         flood += nearby;
@@ -239,7 +245,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
     const std::size_t bound = demo::DemoServers::kBounds.frameLength;
     for (auto _ : state) {
         gFigures.rssBeforeMiB = residentMiB();
-        const std::string huge = pf::FakeAppServer::frame(999, 1, std::string((1 << 20) - 12, 'h'));
+        const std::string huge = pf::AppFrame::encode(999, 1, std::string((1 << 20) - 12, 'h'));
         for (int i = 0; i < 300; ++i) {
             pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), huge);
@@ -247,7 +253,7 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         gFigures.rssAfterHugeMiB = residentMiB();
         const int linesBefore = gLines;
-        const std::string largest = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'b'));
+        const std::string largest = pf::AppFrame::encode(999, 1, std::string(bound - 12, 'b'));
         for (int i = 0; i < 300; ++i) {
             pf::UniqueFd client = pf::connectLoopback(port);
             sendAll(client.get(), largest);
@@ -289,8 +295,8 @@ void ChangeOnALargeState(benchmark::State& state) {
     benchRequire(changed.stateLog().empty(), "the state file loads whole");
     changed.serveBounded([](const std::string&) {});
     pf::UniqueFd client = pf::connectLoopback(changed.appServer.port());
-    const std::string follow = pf::FakeAppServer::frame(12, 1, R"({"friendId":25})");
-    const std::string cancel = pf::FakeAppServer::frame(13, 2, R"({"friendId":25})");
+    const std::string follow = pf::AppFrame::encode(12, 1, R"({"friendId":25})");
+    const std::string cancel = pf::AppFrame::encode(13, 2, R"({"friendId":25})");
     std::vector<double> times;
     for (auto _ : state) {
         times.push_back(ask(client.get(), times.size() % 2 ? cancel : follow));
@@ -341,9 +347,9 @@ std::string stateOf(Bulk bulk, int megabytes) {
 struct Served {
     demo::DemoServers servers;
     pf::UniqueFd liker, reader;
-    const std::string like = pf::FakeAppServer::frame(10, 1, R"({"videoId":511})");
-    const std::string cancel = pf::FakeAppServer::frame(88, 2, R"({"videoId":511})");
-    const std::string read = pf::FakeAppServer::frame(91, 3, R"({"currentPage":1,"pageSize":20})");
+    const std::string like = pf::AppFrame::encode(10, 1, R"({"videoId":511})");
+    const std::string cancel = pf::AppFrame::encode(88, 2, R"({"videoId":511})");
+    const std::string read = pf::AppFrame::encode(91, 3, R"({"currentPage":1,"pageSize":20})");
     explicit Served(const std::string& path) : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path) {
         benchRequire(servers.stateLog().empty(), "the state file loads whole");
         servers.serveBounded([](const std::string&) {});
@@ -454,7 +460,7 @@ void ChangesPastTheBound(benchmark::State& state) {
     const int liker = served.liker.get(), reader = served.reader.get();
     const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
     const std::string comment =
-        pf::FakeAppServer::frame(9, 4, R"({"videoId":505,"content":")" + std::string(4000, 'w') + "\"}");
+        pf::AppFrame::encode(9, 4, R"({"videoId":505,"content":")" + std::string(4000, 'w') + "\"}");
     auto kept = [](const std::string& reply) { return reply.find(R"("status":0)") != std::string::npos; };
     PastTheBound& f = gPastTheBound;
     for (auto _ : state) {
@@ -554,6 +560,18 @@ void MediaShortConnections(benchmark::State& state) {
     }
 }
 
+// A child process whose soft limit on descriptors is raised to the hard one: its pid in the parent, 0 in the child.
+pid_t forkWithAllDescriptors() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return pid;
+}
+
 // In a child process: `mediaCount` connections to the media port and `appCount` to the app port, each sending its
 // request once connected: whole, or with `trickle` its first byte, then one more every 5 s and never the last. One
 // byte on `ready` once they are all made and sent (twenty seconds at most: a connection the server's queue dropped
@@ -565,14 +583,9 @@ pid_t holdConnections(std::uint16_t mediaPort, std::uint16_t appPort, int mediaC
     std::vector<int> fds(total, -1); // made before the fork: the child only calls the system
     std::vector<pollfd> watched(total);
     std::vector<std::size_t> sent(total, 0);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
+    if (const pid_t pid = forkWithAllDescriptors(); pid != 0) {
         return pid;
     }
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
     const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(mediaCount); };
     for (std::size_t i = 0; i < total; ++i) {
         fds[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -659,7 +672,26 @@ struct Holding {
 };
 
 const std::string kPictureRequest = std::string("GET ") + kPicture + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-const std::string kAppRequest = pf::FakeAppServer::frame(91, 1, R"({"currentPage":1,"pageSize":20})");
+const std::string kAppRequest = pf::AppFrame::encode(91, 1, R"({"currentPage":1,"pageSize":20})");
+
+// Pictures and app requests, each on a connection of its own timed from its connect to its reply, then what is open.
+void probe(std::uint16_t mediaPort, std::uint16_t appPort, BesideHolders& f) {
+    for (int i = 0; i < f.probes; ++i) {
+        double ms = 0;
+        f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
+        f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
+        const auto start = Clock::now();
+        pf::UniqueFd client = pf::connectLoopback(appPort);
+        timeval limit{30, 0};
+        ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        f.appAnswered += ask(client.get()) >= 0 ? 1 : 0;
+        f.appWorstMs =
+            std::max(f.appWorstMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    f.mediaOpen = servers().mediaServer.openConnectionCount();
+    f.appOpen = servers().appServer.openConnectionCount();
+    f.descriptors = pf::openDescriptorCount();
+}
 
 void AnsweredBesideHolders(benchmark::State& state) {
     const bool slow = state.range(0) != 0;
@@ -670,21 +702,92 @@ void AnsweredBesideHolders(benchmark::State& state) {
         Holding holding(1024);
         holding.start(holdConnections(mediaPort, appPort, 1000, 1000, holding.ready[1], holding.release[0],
                                       slow ? kPictureRequest : "", slow ? kAppRequest : "", slow));
-        for (int i = 0; i < kProbes; ++i) {
-            double ms = 0;
-            f.picturesAnswered += picture(mediaPort, &ms) == 200 ? 1 : 0;
-            f.pictureWorstMs = std::max(f.pictureWorstMs, ms);
-            const auto start = Clock::now();
-            pf::UniqueFd client = pf::connectLoopback(appPort);
-            timeval limit{30, 0};
-            ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            f.appAnswered += ask(client.get()) >= 0 ? 1 : 0;
-            f.appWorstMs =
-                std::max(f.appWorstMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        probe(mediaPort, appPort, f);
+    }
+}
+
+// In a child process: `count` clients of the media port and `count` of the app port, each sending its request once
+// connected and reading what comes; one the server closes connects again at once and sends its request anew. One byte
+// on `ready` after two seconds of it, then on until a byte comes on `release`. The child's descriptors are its own.
+pid_t reconnectClients(std::uint16_t mediaPort, std::uint16_t appPort, int count, int ready, int release,
+                       const std::string& mediaRequest, const std::string& appRequest) {
+    const auto total = static_cast<std::size_t>(2 * count);
+    struct Client {
+        int fd = -1;
+        std::size_t sent = 0;
+    };
+    std::vector<Client> clients(total); // made before the fork: the child only calls the system
+    std::vector<pollfd> watched(total + 1);
+    if (const pid_t pid = forkWithAllDescriptors(); pid != 0) {
+        return pid;
+    }
+    const auto media = [&](std::size_t i) { return i < static_cast<std::size_t>(count); };
+    const auto connect = [&](std::size_t i) {
+        if (clients[i].fd >= 0) {
+            ::close(clients[i].fd);
         }
-        f.mediaOpen = servers().mediaServer.openConnectionCount();
-        f.appOpen = servers().appServer.openConnectionCount();
-        f.descriptors = pf::openDescriptorCount();
+        clients[i] = {::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), 0};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(media(i) ? mediaPort : appPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(clients[i].fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    };
+    for (std::size_t i = 0; i < total; ++i) {
+        connect(i);
+    }
+    const auto start = Clock::now();
+    bool signalled = false;
+    char buffer[65536];
+    while (true) {
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            watched[i] = {clients[i].fd, static_cast<short>(clients[i].sent < request.size() ? POLLOUT : POLLIN), 0};
+        }
+        watched[total] = {release, POLLIN, 0};
+        ::poll(watched.data(), watched.size(), 100);
+        if (watched[total].revents != 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < total; ++i) {
+            const short events = watched[i].revents;
+            if (events == 0) {
+                continue;
+            }
+            const std::string& request = media(i) ? mediaRequest : appRequest;
+            Client& client = clients[i];
+            ssize_t n = 0;
+            if (events & POLLOUT) {
+                n = ::send(client.fd, request.data() + client.sent, request.size() - client.sent, MSG_NOSIGNAL);
+                client.sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+            } else if (events & POLLIN) {
+                n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            }
+            if ((events & (POLLERR | POLLHUP)) || n == 0 || (n < 0 && errno != EAGAIN)) {
+                connect(i);
+            }
+        }
+        if (!signalled && Clock::now() - start > std::chrono::seconds(2)) {
+            char byte = 1;
+            [[maybe_unused]] ssize_t w = ::write(ready, &byte, 1);
+            signalled = true;
+        }
+    }
+    for (const Client& client : clients) {
+        ::close(client.fd);
+    }
+    ::_exit(0);
+}
+
+void AnsweredBesideReconnectingClients(benchmark::State& state) {
+    const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
+    const std::uint16_t appPort = servers().appServer.port();
+    for (auto _ : state) {
+        BesideHolders& f = gBesideReconnecting;
+        Holding holding(1024);
+        holding.start(reconnectClients(mediaPort, appPort, 1000, holding.ready[1], holding.release[0],
+                                       kPictureRequest, kAppRequest));
+        probe(mediaPort, appPort, f);
     }
 }
 
@@ -692,7 +795,7 @@ void MemoryWithUnfinishedFrames(benchmark::State& state) {
     const auto mediaPort = static_cast<std::uint16_t>(servers().mediaServer.port());
     const std::uint16_t appPort = servers().appServer.port();
     const std::size_t bound = demo::DemoServers::kBounds.frameLength;
-    const std::string unfinished = pf::FakeAppServer::frame(999, 1, std::string(bound - 12, 'u')).substr(0, 255000);
+    const std::string unfinished = pf::AppFrame::encode(999, 1, std::string(bound - 12, 'u')).substr(0, 255000);
     for (auto _ : state) {
         Figures& f = gFigures;
         f.unfinishedRssBeforeMiB = residentMiB();
@@ -876,6 +979,11 @@ BENCHMARK(AnsweredBesideHolders)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(AnsweredBesideReconnectingClients)
+    ->Name("demo_server/answered_beside_1000_reconnecting_clients_each_under_1024_descriptors")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MemoryWithUnfinishedFrames)
     ->Name("demo_server/memory_with_1000_unfinished_frames")
     ->Iterations(1)
@@ -942,11 +1050,13 @@ int main(int argc, char** argv) {
                 f.heldAppMs, f.heldFdsBefore, f.heldFdsAfter, f.heldThreadsBefore, f.heldThreadsAfter,
                 f.heldBackSeconds);
     for (const auto& [name, b] : {std::pair<const char*, const BesideHolders&>{"that send nothing", gBesideIdle},
-                                  {"that send a request one byte every 5 s", gBesideSlow}}) {
+                                  {"that send a request one byte every 5 s", gBesideSlow},
+                                  {"that send a request and connect again as soon as they are closed",
+                                   gBesideReconnecting}}) {
         std::printf("Beside 1,000 holders on each server %s, under a soft limit of 1,024 descriptors: %d of %d "
                     "pictures answered, the slowest in %.1f ms; %d of %d app requests, the slowest in %.1f ms; %d media "
                     "and %d app connections open, %d descriptors\n",
-                    name, b.picturesAnswered, kProbes, b.pictureWorstMs, b.appAnswered, kProbes, b.appWorstMs,
+                    name, b.picturesAnswered, b.probes, b.pictureWorstMs, b.appAnswered, b.probes, b.appWorstMs,
                     b.mediaOpen, b.appOpen, b.descriptors);
     }
     std::printf("Resident memory: %.1f MiB before, %.1f MiB while 1,000 connections each hold an unfinished frame of "

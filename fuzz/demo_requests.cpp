@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     changes.clear();
     std::size_t at = 0;
     for (std::size_t frames = 0; frames < kMaxFrames && at + 3 <= size; ++frames) {
-        pf::FakeAppServer::Frame frame;
+        pf::AppFrame frame;
         frame.command = data[at] % 100;
         const std::size_t length = std::min<std::size_t>(data[at + 1] | (data[at + 2] << 8), size - at - 3);
         frame.body.assign(reinterpret_cast<const char*>(data + at + 3), length);

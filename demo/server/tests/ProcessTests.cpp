@@ -32,7 +32,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/FakeAppServer.h"
+#include "platform/testing/SeedRules.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessSleep.h"
@@ -274,7 +274,7 @@ TEST_F(DemoServerProcess, ASilentReaderDoesNotStallTheOthers) {
     pf::UniqueFd silent = pf::connectLoopback(port);
     timeval limit{kSafetyLimit, 0}; // a server that stops reading must not hold the test
     ::setsockopt(silent.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    const std::string nearby = pf::FakeAppServer::frame(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
+    const std::string nearby = pf::AppFrame::encode(4, 1, R"({"currentPage":1,"pageSize":24,"sex":0})");
     std::string flood;
     for (int i = 0; i < 4000; ++i) {
         flood += nearby;
@@ -305,7 +305,7 @@ TEST_F(DemoServerProcess, HostileFramesCostOnlyTheirConnectionAndReachTheLogEsca
     ASSERT_NE(port, 0);
 
     pf::UniqueFd huge = pf::connectLoopback(port);
-    std::string header = pf::FakeAppServer::frame(999, 1);
+    std::string header = pf::AppFrame::encode(999, 1);
     header[3] = static_cast<char>(0x80); // the length 2^31 + 12
     ASSERT_TRUE(pf::FileUtil::writeAll(huge.get(), header + std::string(65536, 'x')));
     EXPECT_TRUE(endsConnection(huge.get()));

@@ -1,17 +1,20 @@
-// The app server serving as a program that runs for long does: it keeps no frame, logs the unanswered ones escaped,
-// closes a connection whose frame or unread replies pass the bound, and answers the others meanwhile; its pushes
-// and held replies still arrive.
-#include "platform/testing/FakeAppServer.h"
+// The demo's app server serving as a program that runs for long does: it keeps no frame, logs the unanswered ones
+// escaped, closes a connection whose frame or unread replies pass the bound, and answers the others meanwhile; its
+// seed's pushes still arrive. Connections already taken are answered before new ones come in.
+#include "demo/fixture/DemoAppServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,70 +30,84 @@
 
 namespace {
 
-struct BoundedServing : ::testing::Test {
-    pf::FakeAppServer server;
+// A seed of one rule: every frame of the command gets the reply (JSON), then the pushes (JSON objects of the seed's
+// "pushes").
+void answer(demo::DemoAppServer& server, std::uint32_t command, const std::string& reply,
+            const std::string& pushes = "[]") {
+    std::string error;
+    ASSERT_TRUE(server.loadSeedText(R"({"rules": [{"command": )" + std::to_string(command) + R"(, "reply": )" + reply +
+                                        R"(, "pushes": )" + pushes + "}]}",
+                                    {}, &error))
+        << error;
+}
+
+// The lines a server logs, kept for the test (the server's thread adds them).
+struct KeptLines {
     std::mutex mutex;
     std::vector<std::string> lines;
 
-    void SetUp() override {
-        server.serveBounded({1024, 64 * 1024}, [this](const std::string& line) {
+    demo::DemoAppServer::LogLine keep() {
+        return [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
-        });
+        };
     }
-    int linesWith(const std::string& text) {
+    int with(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         }));
     }
-    bool logged(const std::string& text) {
-        return server.waitFor([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (const auto& line : lines) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        });
+    std::string all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+    }
+    // Waits until a line holds the text.
+    bool logged(const demo::DemoAppServer& server, const std::string& text) {
+        return server.waitFor([&] { return with(text) > 0; });
     }
 };
 
+struct BoundedServing : ::testing::Test {
+    demo::DemoAppServer server;
+    KeptLines kept;
+
+    void SetUp() override { server.serveBounded({1024, 64 * 1024}, kept.keep()); }
+    int linesWith(const std::string& text) { return kept.with(text); }
+    bool logged(const std::string& text) { return kept.logged(server, text); }
+};
+
 TEST_F(BoundedServing, KeepsNoFrameAndLogsTheUnansweredOnesEscaped) {
-    server.setReply(5, R"({"ok":1})");
+    answer(server, 5, R"({"ok":1})", R"([{"command": 9, "body": {}}])");
     pf::FrameClient client(server.port());
     client.send(6, 1, std::string("\x01\n") + std::string(300, 'z'));
     EXPECT_EQ(client.ask(5, 2, "{}")->intForKey("ok"), 1);
+    EXPECT_EQ(client.next(), "9/0 {}"); // the rule's push goes out through the connection's queue after the reply
     EXPECT_TRUE(logged("unanswered frame: command 6, 314 bytes: \\x01\\x0a" + std::string(198, 'z') +
                        "... (302 bytes)"));
     EXPECT_TRUE(server.frames().empty());
     EXPECT_TRUE(server.unseededFrames().empty());
-
-    // Held replies and pushes go out through the connection's queue.
-    server.setHoldReplies(true);
-    client.send(5, 3, "{}");
-    client.send(7, 4, "{}"); // logged once the frame before it is held
-    ASSERT_TRUE(logged("unanswered frame: command 7"));
-    server.releaseHeldReplies();
-    EXPECT_EQ(client.next(), R"(5/3 {"ok":1})");
-    ASSERT_TRUE(server.push(9, 0, "{}"));
-    EXPECT_EQ(client.next(), "9/0 {}");
 }
 
 TEST_F(BoundedServing, AConnectionPastABoundIsClosedAndTheOthersAreAnswered) {
-    server.setReply(5, "{\"pad\":\"" + std::string(60000, 'p') + "\"}");
+    answer(server, 5, "{\"pad\":\"" + std::string(60000, 'p') + "\"}");
     pf::FrameClient silent(server.port());
     pf::FrameClient huge(server.port());
     pf::FrameClient other(server.port());
     // Reads nothing: 400 replies of 60 kB pass the bound of 64 kB with all the sockets can hold.
     std::string frames;
     for (std::uint32_t rid = 1; rid <= 400; ++rid) {
-        frames += pf::FakeAppServer::frame(5, rid, "{}");
+        frames += pf::AppFrame::encode(5, rid, "{}");
     }
     silent.sendRaw(frames);
     EXPECT_TRUE(logged("bytes of replies unread (the bound is 65536)"));
-    std::string header = pf::FakeAppServer::frame(5, 1);
+    std::string header = pf::AppFrame::encode(5, 1);
     header[1] = 0x10; // 4108 bytes
     huge.sendRaw(header);
     EXPECT_TRUE(logged("closed: a frame of 4108 bytes (frames are 12 to 1024)"));
@@ -106,7 +123,7 @@ namespace {
 // Without a descriptor to accept with, the server leaves its listener alone for a while instead of spinning on it,
 // says so once, and answers the connection that waited as soon as descriptors are free.
 TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaitingClientIsAnswered) {
-    server.setReply(5, R"({"ok":1})");
+    answer(server, 5, R"({"ok":1})");
     pf::UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); // made while there are descriptors
     ASSERT_TRUE(client);
     pf::DescriptorsUsedUp usedUp;
@@ -115,11 +132,11 @@ TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaiting
     address.sin_port = htons(server.port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::FakeAppServer::frame(5, 1, "{}")));
+    ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::AppFrame::encode(5, 1, "{}")));
     ASSERT_TRUE(logged("accepting connections fails (Too many open files)"));
     // The listener rests after each accept that fails: a loop spinning on it would try again and again meanwhile
     // (and is seen as soon as it does).
-    pf::FakeAppServer::ListenerCounts counts;
+    demo::DemoAppServer::ListenerCounts counts;
     ASSERT_TRUE(pf::waitInRealTime([&] {
         counts = server.listenerCounts();
         return counts.rests >= 3 || counts.acceptAttempts > counts.rests + 1;
@@ -146,30 +163,19 @@ namespace {
 // way are bounded, on the shared clock (a virtual one here, moved by the test).
 struct HeldShut : ::testing::Test {
     std::shared_ptr<pf::FakeClock> clock = pf::FakeClock::install();
-    std::unique_ptr<pf::FakeAppServer> server = std::make_unique<pf::FakeAppServer>();
-    std::mutex mutex;
-    std::vector<std::string> lines;
+    std::unique_ptr<demo::DemoAppServer> server = std::make_unique<demo::DemoAppServer>();
+    KeptLines kept;
 
-    void serve(pf::FakeAppServer::Bounds bounds) {
-        server->setReply(5, R"({"ok":1})");
-        server->serveBounded(bounds, [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(line);
-        });
+    void serve(demo::DemoAppServer::Bounds bounds) {
+        answer(*server, 5, R"({"ok":1})");
+        server->serveBounded(bounds, kept.keep());
     }
     ~HeldShut() override {
         server.reset();
         pf::Clock::setShared(nullptr);
     }
-    std::string log() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }
-    bool logged(const std::string& text) {
-        return server->waitFor([&] { return log().find(text) != std::string::npos; });
-    }
+    std::string log() { return kept.all(); }
+    bool logged(const std::string& text) { return kept.logged(*server, text); }
     // A client the server has accepted.
     std::unique_ptr<pf::FrameClient> accepted() {
         const int before = server->acceptedCount();
@@ -186,12 +192,12 @@ struct HeldShut : ::testing::Test {
 };
 
 TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleTheSlowestFrame) {
-    pf::FakeAppServer::Bounds bounds;
+    demo::DemoAppServer::Bounds bounds;
     bounds.connections = 3;
     serve(bounds);
     // A frame answered with the first bytes of the next behind it: the server has read them once the answer comes.
     const auto underWay = [](pf::FrameClient& client) {
-        client.sendRaw(pf::FakeAppServer::frame(5, 1, "{}") + pf::FakeAppServer::frame(5, 2, "{}").substr(0, 4));
+        client.sendRaw(pf::AppFrame::encode(5, 1, "{}") + pf::AppFrame::encode(5, 2, "{}").substr(0, 4));
         EXPECT_EQ(client.next(), R"(5/1 {"ok":1})");
     };
     auto first = accepted();
@@ -220,18 +226,124 @@ TEST_F(HeldShut, PastTheBoundTheConnectionIdleLongestMakesRoomAndWithNoneIdleThe
                        "the bound of 3"))
         << log();
     EXPECT_EQ(busy->next(), "");
-    first->sendRaw(pf::FakeAppServer::frame(5, 2, "{}").substr(4));
+    first->sendRaw(pf::AppFrame::encode(5, 2, "{}").substr(4));
     EXPECT_EQ(first->next(), R"(5/2 {"ok":1})");
     EXPECT_EQ(server->acceptedCount(), 5);
+}
+
+// The server's thread held in the responder of a frame (command 7) until the gate opens: what clients do meanwhile
+// waits for the server's next turn, all of it at once.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+
+    demo::DemoAppServer::Responder responder() {
+        return [this](const demo::DemoAppServer::Frame&) -> std::optional<std::string> {
+            std::unique_lock<std::mutex> lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            return "{}";
+        };
+    }
+    // Sends the frame that holds the server's thread, and waits until it does.
+    void hold(pf::FrameClient& client) {
+        client.send(7, 1, "{}");
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                                     [this] { return entered; }));
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    ~Gate() { release(); }
+};
+
+// At the bound, a connection whose request waits unread is not idle: it is answered in the same turn that takes the
+// newcomer in, and the connection idle the longest after it makes the room.
+TEST_F(HeldShut, AConnectionTakenIsAnsweredBeforeANewOneMakesRoom) {
+    demo::DemoAppServer::Bounds bounds;
+    bounds.connections = 4;
+    serve(bounds);
+    Gate gate;
+    server->setResponder(gate.responder());
+    auto asking = accepted(); // idle the longest, until its request is read
+    clock->advance(1);
+    auto idle = accepted();
+    clock->advance(1);
+    auto other = accepted();
+    clock->advance(1);
+    auto holder = accepted();
+    gate.hold(*holder);
+    asking->send(5, 2, "{}");
+    pf::FrameClient newcomer(server->port());
+    gate.release();
+    EXPECT_EQ(holder->next(), "7/1 {}");
+    EXPECT_EQ(asking->next(), R"(5/2 {"ok":1})") << log();
+    EXPECT_NE(newcomer.ask(5, 3, "{}"), nullptr);
+    EXPECT_TRUE(logged("connection 2 closed: idle the longest (2 s) when a new one came past the bound of 4")) << log();
+    EXPECT_EQ(idle->next(), "");
+    EXPECT_NE(other->ask(5, 4, "{}"), nullptr);
+}
+
+// Clients that come all at once while the server is busy wait in its queue and are all taken in once it is free:
+// none has its connection dropped, to be tried again only a second later.
+TEST_F(HeldShut, AllOfACrowdThatConnectsAtOnceWaitInTheQueue) {
+    serve({});
+    Gate gate;
+    server->setResponder(gate.responder());
+    auto holder = accepted();
+    gate.hold(*holder);
+    constexpr int kCrowd = 300; // past the queue a listener is given by default (128)
+    std::vector<pf::UniqueFd> crowd;
+    std::vector<pollfd> connecting;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ASSERT_TRUE(crowd.back());
+        ::connect(crowd.back().get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        connecting.push_back({crowd.back().get(), POLLOUT, 0});
+    }
+    // Each is connected once the server's system has queued it, before the server takes any in.
+    int connected = 0;
+    EXPECT_TRUE(pf::waitInRealTime([&] {
+        ::poll(connecting.data(), connecting.size(), 0);
+        connected = static_cast<int>(std::count_if(connecting.begin(), connecting.end(), [](const pollfd& p) {
+            int error = -1;
+            socklen_t length = sizeof error;
+            return (p.revents & POLLOUT) && ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                   error == 0;
+        }));
+        return connected == kCrowd;
+    })) << connected << " of " << kCrowd << " connected";
+    gate.release();
+    EXPECT_EQ(holder->next(), "7/1 {}");
+    for (auto& client : crowd) {
+        const int flags = ::fcntl(client.get(), F_GETFL);
+        ::fcntl(client.get(), F_SETFL, flags & ~O_NONBLOCK);
+        timeval limit{30, 0}; // a safety limit only
+        ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::AppFrame::encode(5, 1, "{}")));
+        char header[12];
+        ASSERT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
+    }
+    EXPECT_EQ(server->acceptedCount(), kCrowd + 1);
 }
 
 // A frame must be whole within its time from its first byte, however the bytes trickle in; a frame that is whole in
 // time is answered, and the next frame's time starts with its own first byte.
 TEST_F(HeldShut, AFrameNotWholeWithinItsTimeClosesItsConnection) {
-    pf::FakeAppServer::Bounds bounds;
+    demo::DemoAppServer::Bounds bounds;
     bounds.frameSeconds = 10;
     serve(bounds);
-    const std::string frame = pf::FakeAppServer::frame(5, 1, R"({"pad":"0123456789"})");
+    const std::string frame = pf::AppFrame::encode(5, 1, R"({"pad":"0123456789"})");
     struct Case {
         const char* name;
         bool trickle; // a byte each second, else the first five bytes only
@@ -259,17 +371,16 @@ TEST_F(HeldShut, AFrameNotWholeWithinItsTimeClosesItsConnection) {
         pass(8, *probe);
         timely->sendRaw(frame.substr(5));
         EXPECT_EQ(timely->next(), R"(5/1 {"ok":1})");
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();
+        kept.clear();
     }
 }
 
 // Frames under way hold at most so many bytes over all connections: past it the connection holding the most goes.
 TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
-    pf::FakeAppServer::Bounds bounds;
+    demo::DemoAppServer::Bounds bounds;
     bounds.unfinishedBytes = 1 << 20;
     serve(bounds);
-    const std::string large = pf::FakeAppServer::frame(5, 1, std::string(250000, 'x'));
+    const std::string large = pf::AppFrame::encode(5, 1, std::string(250000, 'x'));
     const auto sendAll = [](int fd, const std::string& bytes) {
         for (std::size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -285,9 +396,11 @@ TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
         sendAll(holders.back().get(), large.substr(0, 200000));
     }
     EXPECT_TRUE(logged("bytes of frames under way when all connections' passed 1048576")) << log();
-    // Once the server has read all: 200,000 bytes take 262,144 in a connection's buffer, and four of them fill the
-    // bound.
-    EXPECT_TRUE(server->waitFor([&] { return server->openConnectionCount() <= 4; })) << log();
+    // Once the server has taken every connection in and read all: 200,000 bytes take 262,144 in a connection's buffer,
+    // and four of them fill the bound (the server reads those it has taken before it takes in more).
+    EXPECT_TRUE(server->waitFor([&] {
+        return server->acceptedCount() == static_cast<int>(holders.size()) && server->openConnectionCount() <= 4;
+    })) << log();
     const int open = server->openConnectionCount();
     int answered = 0;
     for (auto& holder : holders) {
@@ -301,8 +414,8 @@ TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
 
 // The bound on connections leaves the descriptors named in reserve beside them.
 TEST(BoundedServingDescriptors, TheConnectionBoundLeavesTheReservedDescriptors) {
-    pf::FakeAppServer server;
-    pf::FakeAppServer::Bounds bounds;
+    demo::DemoAppServer server;
+    demo::DemoAppServer::Bounds bounds;
     bounds.connections = 512;
     bounds.reservedDescriptors = 400;
     server.serveBounded(bounds, nullptr);
