@@ -707,8 +707,10 @@ struct SdkFigures {
 SdkFigures gSdkRequests[2], gSdkHeld[2];
 constexpr const char* kSdkHostNames[] = {"plain", "TLS"};
 
+const std::string kSdkBody = R"({"event":"launch","n":1})";
 const std::string kSdkRequest = "POST /log HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                "Connection: close\r\nContent-Length: 25\r\n\r\n{\"event\":\"launch\",\"n\":1}";
+                                "Connection: close\r\nContent-Length: " +
+                                std::to_string(kSdkBody.size()) + "\r\n\r\n" + kSdkBody;
 
 // One request to an SDK host on a connection of its own (over TLS, the certificate unchecked, for `tls`); its status.
 int sdkRequest(std::uint16_t port, bool tls, SSL_CTX* context) {
