@@ -749,8 +749,7 @@ void pictureAndChange(SdkFigures& f) {
     f.changeMs = msSince(start);
 }
 
-void SdkRequests(benchmark::State& state) {
-    const int host = static_cast<int>(state.range(0));
+void SdkRequests(benchmark::State& state, int host) {
     demo::DemoHttpServer& server = host ? servers().sdkTLSServer : servers().sdkServer;
     const auto port = static_cast<std::uint16_t>(server.port());
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -779,8 +778,7 @@ void SdkRequests(benchmark::State& state) {
     SSL_CTX_free(context);
 }
 
-void SdkHeld(benchmark::State& state) {
-    const int host = static_cast<int>(state.range(0));
+void SdkHeld(benchmark::State& state, int host) {
     demo::DemoHttpServer& server = host ? servers().sdkTLSServer : servers().sdkServer;
     const auto port = static_cast<std::uint16_t>(server.port());
     constexpr int kHeld = 2000;
@@ -806,6 +804,16 @@ void SdkHeld(benchmark::State& state) {
         f.seconds = backTo(f.fdsBefore, threads);
         f.fdsAfter = pf::openDescriptorCount();
         f.rssAfterMiB = residentMiB();
+    }
+}
+
+// 5,000 requests (held 0) or 2,000 connections held (held 1) on the plain host (tls 0) or the TLS one (tls 1).
+void SdkHosts(benchmark::State& state) {
+    const int host = static_cast<int>(state.range(1));
+    if (state.range(0)) {
+        SdkHeld(state, host);
+    } else {
+        SdkRequests(state, host);
     }
 }
 
@@ -870,19 +878,10 @@ BENCHMARK(MemoryAfterLargestUploads)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(SdkRequests)
-    ->Name("demo_server/sdk_5000_requests_under_1024_descriptors")
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("tls")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(SdkHeld)
-    ->Name("demo_server/sdk_2000_held_under_1024_descriptors")
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("tls")
+BENCHMARK(SdkHosts)
+    ->Name("demo_server/sdk_5000_requests_or_2000_held_under_1024_descriptors")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"held", "tls"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -939,23 +938,21 @@ int main(int argc, char** argv) {
                 f.picturesDuringUpload, f.pictureMedianMs, f.pictureWorstMs, f.slowPictures);
     std::printf("Resident memory: %.1f MiB before, %.1f MiB after 50 uploads of %zu bytes (%d answered 200, %.1f s)\n",
                 f.uploadRssBeforeMiB, f.uploadRssAfterMiB, kLargestAppUpload, f.uploadsAnswered, f.uploadSeconds);
-    for (int host = 0; host < 2; ++host) {
-        const SdkFigures& r = gSdkRequests[host];
-        std::printf("SDK host (%s), %d requests under a soft limit of 1,024 descriptors: %d answered 200 in %.1f s, at "
-                    "most %d connections open; descriptors %d before, at most %d during, %d after; resident memory "
-                    "%.1f MiB before, at most %.1f during, %.1f after; then a picture %d in %.1f ms, a change %s in "
-                    "%.1f ms\n",
-                    kSdkHostNames[host], r.requests, r.answered, r.seconds, r.openDuring, r.fdsBefore, r.fdsDuring,
-                    r.fdsAfter, r.rssBeforeMiB, r.rssDuringMiB, r.rssAfterMiB, r.pictureStatus, r.pictureMs,
-                    r.changeAnswered ? "answered" : "not answered", r.changeMs);
-        const SdkFigures& h = gSdkHeld[host];
-        std::printf("SDK host (%s), %d connections held under a soft limit of 1,024 descriptors: at most %d open; "
-                    "descriptors %d before, at most %d during, %d after (back after %.2f s); resident memory %.1f MiB "
-                    "before, at most %.1f during, %.1f after; while held a picture %d in %.1f ms, a change %s in "
-                    "%.1f ms\n",
-                    kSdkHostNames[host], h.held, h.openDuring, h.fdsBefore, h.fdsDuring, h.fdsAfter, h.seconds,
-                    h.rssBeforeMiB, h.rssDuringMiB, h.rssAfterMiB, h.pictureStatus, h.pictureMs,
-                    h.changeAnswered ? "answered" : "not answered", h.changeMs);
+    for (int held = 0; held < 2; ++held) {
+        for (int host = 0; host < 2; ++host) {
+            const SdkFigures& f = held ? gSdkHeld[host] : gSdkRequests[host];
+            const std::string what =
+                held ? std::to_string(f.held) + " connections held (descriptors back " + std::to_string(f.seconds) +
+                           " s after they went)"
+                     : std::to_string(f.requests) + " requests (" + std::to_string(f.answered) + " answered 200 in " +
+                           std::to_string(f.seconds) + " s)";
+            std::printf("SDK host (%s), %s under a soft limit of 1,024 descriptors: at most %d connections open; "
+                        "descriptors %d before, at most %d during, %d after; resident memory %.1f MiB before, at most "
+                        "%.1f during, %.1f after; %s a picture %d in %.1f ms, a change %s in %.1f ms\n",
+                        kSdkHostNames[host], what.c_str(), f.openDuring, f.fdsBefore, f.fdsDuring, f.fdsAfter, f.rssBeforeMiB,
+                        f.rssDuringMiB, f.rssAfterMiB, held ? "while held" : "then", f.pictureStatus, f.pictureMs,
+                        f.changeAnswered ? "answered" : "not answered", f.changeMs);
+        }
     }
     delete &servers(); // its uploads' folder goes with it
     return 0;
