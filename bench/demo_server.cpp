@@ -32,6 +32,11 @@
 //   256 KiB);
 // - a 300 MB upload refused (413 from its head, and a chunked one cut at the bound) while pictures are served;
 // - the resident memory after 50 uploads of the largest size the app sends.
+// and its SDK hosts (libmicrohttpd, plain and TLS), under a soft limit of 1,024 descriptors:
+// - 5,000 ordinary requests to each (a small POST /log, "Connection: close"), then a picture and a change (a follow
+//   on the app server) answered: descriptors and resident memory before, at most during, and after;
+// - 2,000 connections held to each (from a child process), then the same: a picture and a change answered while
+//   they are held, descriptors and resident memory before, during and after.
 // The figures are printed after the table.
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
@@ -44,9 +49,11 @@
 #include "platform/testing/ProcessResources.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -920,6 +927,129 @@ void MemoryAfterLargestUploads(benchmark::State& state) {
     }
 }
 
+// ---- the SDK hosts
+
+struct SdkFigures {
+    int requests = 0, answered = 0, held = 0, openDuring = 0;
+    int fdsBefore = 0, fdsDuring = 0, fdsAfter = 0;
+    double rssBeforeMiB = 0, rssDuringMiB = 0, rssAfterMiB = 0, seconds = 0;
+    int pictureStatus = 0, changeAnswered = 0;
+    double pictureMs = 0, changeMs = 0;
+};
+// By host (plain, TLS): 5,000 requests, then 2,000 held.
+SdkFigures gSdkRequests[2], gSdkHeld[2];
+constexpr const char* kSdkHostNames[] = {"plain", "TLS"};
+
+const std::string kSdkBody = R"({"event":"launch","n":1})";
+const std::string kSdkRequest = "POST /log HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Connection: close\r\nContent-Length: " +
+                                std::to_string(kSdkBody.size()) + "\r\n\r\n" + kSdkBody;
+
+// One request to an SDK host on a connection of its own (over TLS, the certificate unchecked, for `tls`); its status.
+int sdkRequest(std::uint16_t port, bool tls, SSL_CTX* context) {
+    pf::UniqueFd client = pf::connectLoopback(port);
+    timeval limit{30, 0};
+    ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // The request's record follows the handshake's last at once, not after the server's delayed acknowledgement.
+    const int one = 1;
+    ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!tls) {
+        return sendAll(client.get(), kSdkRequest) ? statusOfReply(client.get()) : 0;
+    }
+    SSL* ssl = SSL_new(context);
+    std::string reply;
+    if (ssl && SSL_set_fd(ssl, client.get()) == 1 && SSL_connect(ssl) == 1 &&
+        SSL_write(ssl, kSdkRequest.data(), static_cast<int>(kSdkRequest.size())) ==
+            static_cast<int>(kSdkRequest.size())) {
+        char buffer[4096];
+        for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    SSL_free(ssl);
+    return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+// A picture and a change (a follow, then its cancel the next time) on the app server: their times into `f`.
+void pictureAndChange(SdkFigures& f) {
+    static int changes = 0;
+    f.pictureStatus = picture(static_cast<std::uint16_t>(servers().mediaServer.port()), &f.pictureMs);
+    pf::UniqueFd client = pf::connectLoopback(servers().appServer.port());
+    const auto start = Clock::now();
+    const std::string follow = pf::AppFrame::encode(12, 1, R"({"friendId":25})");
+    const std::string cancel = pf::AppFrame::encode(13, 2, R"({"friendId":25})");
+    f.changeAnswered = ask(client.get(), changes++ % 2 ? cancel : follow) >= 0 ? 1 : 0;
+    f.changeMs = msSince(start);
+}
+
+void SdkRequests(benchmark::State& state, int host) {
+    demo::DemoHttpServer& server = host ? servers().sdkTLSServer : servers().sdkServer;
+    const auto port = static_cast<std::uint16_t>(server.port());
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    sdkRequest(port, host != 0, context); // the first one opens what stays open
+    for (auto _ : state) {
+        SdkFigures& f = gSdkRequests[host];
+        Holding limit(1024);
+        f.fdsBefore = pf::openDescriptorCount();
+        f.rssBeforeMiB = residentMiB();
+        const int threads = pf::threadCount();
+        const auto start = Clock::now();
+        for (f.requests = 0; f.requests < 5000; ++f.requests) {
+            f.answered += sdkRequest(port, host != 0, context) == 200 ? 1 : 0;
+            if (f.requests % 100 == 0) {
+                f.fdsDuring = std::max(f.fdsDuring, pf::openDescriptorCount());
+                f.rssDuringMiB = std::max(f.rssDuringMiB, residentMiB());
+                f.openDuring = std::max(f.openDuring, server.openConnectionCount());
+            }
+        }
+        f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        pictureAndChange(f);
+        backTo(f.fdsBefore, threads);
+        f.fdsAfter = pf::openDescriptorCount();
+        f.rssAfterMiB = residentMiB();
+    }
+    SSL_CTX_free(context);
+}
+
+void SdkHeld(benchmark::State& state, int host) {
+    demo::DemoHttpServer& server = host ? servers().sdkTLSServer : servers().sdkServer;
+    const auto port = static_cast<std::uint16_t>(server.port());
+    constexpr int kHeld = 2000;
+    for (auto _ : state) {
+        SdkFigures& f = gSdkHeld[host];
+        f.fdsBefore = pf::openDescriptorCount();
+        f.rssBeforeMiB = residentMiB();
+        const int threads = pf::threadCount();
+        {
+            Holding holding(1024);
+            // Each connects and sends nothing.
+            holding.start(holdConnections(port, port, kHeld, 0, holding.ready[1], holding.release[0], "", ""));
+            f.held = kHeld;
+            const auto start = Clock::now();
+            while (Clock::now() - start < std::chrono::seconds(2)) {
+                f.fdsDuring = std::max(f.fdsDuring, pf::openDescriptorCount());
+                f.rssDuringMiB = std::max(f.rssDuringMiB, residentMiB());
+                f.openDuring = std::max(f.openDuring, server.openConnectionCount());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            pictureAndChange(f);
+        }
+        f.seconds = backTo(f.fdsBefore, threads);
+        f.fdsAfter = pf::openDescriptorCount();
+        f.rssAfterMiB = residentMiB();
+    }
+}
+
+// 5,000 requests (held 0) or 2,000 connections held (held 1) on the plain host (tls 0) or the TLS one (tls 1).
+void SdkHosts(benchmark::State& state) {
+    const int host = static_cast<int>(state.range(1));
+    if (state.range(0)) {
+        SdkHeld(state, host);
+    } else {
+        SdkRequests(state, host);
+    }
+}
+
 } // namespace
 
 BENCHMARK(ChangeOnALargeState)
@@ -999,6 +1129,13 @@ BENCHMARK(MemoryAfterLargestUploads)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(SdkHosts)
+    ->Name("demo_server/sdk_5000_requests_or_2000_held_under_1024_descriptors")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"held", "tls"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -1068,6 +1205,22 @@ int main(int argc, char** argv) {
                 f.picturesDuringUpload, f.pictureMedianMs, f.pictureWorstMs, f.slowPictures);
     std::printf("Resident memory: %.1f MiB before, %.1f MiB after 50 uploads of %zu bytes (%d answered 200, %.1f s)\n",
                 f.uploadRssBeforeMiB, f.uploadRssAfterMiB, kLargestAppUpload, f.uploadsAnswered, f.uploadSeconds);
+    for (int held = 0; held < 2; ++held) {
+        for (int host = 0; host < 2; ++host) {
+            const SdkFigures& f = held ? gSdkHeld[host] : gSdkRequests[host];
+            const std::string what =
+                held ? std::to_string(f.held) + " connections held (descriptors back " + std::to_string(f.seconds) +
+                           " s after they went)"
+                     : std::to_string(f.requests) + " requests (" + std::to_string(f.answered) + " answered 200 in " +
+                           std::to_string(f.seconds) + " s)";
+            std::printf("SDK host (%s), %s under a soft limit of 1,024 descriptors: at most %d connections open; "
+                        "descriptors %d before, at most %d during, %d after; resident memory %.1f MiB before, at most "
+                        "%.1f during, %.1f after; %s a picture %d in %.1f ms, a change %s in %.1f ms\n",
+                        kSdkHostNames[host], what.c_str(), f.openDuring, f.fdsBefore, f.fdsDuring, f.fdsAfter, f.rssBeforeMiB,
+                        f.rssDuringMiB, f.rssAfterMiB, held ? "while held" : "then", f.pictureStatus, f.pictureMs,
+                        f.changeAnswered ? "answered" : "not answered", f.changeMs);
+        }
+    }
     delete &servers(); // its uploads' folder goes with it
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -324,6 +325,54 @@ TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakes
     HttpClient last(small.server.port());
     EXPECT_EQ(last.get("/").body, "hi");
     EXPECT_EQ(small.linesWith("making room"), 1);
+}
+
+// The connections taken in are answered before a new one is taken: past the bound, neither a request whose handler is
+// under way nor one waiting unread in its socket (the library's only worker held up meanwhile) is closed to make room
+// for a newcomer, which waits until the first is answered.
+TEST(DemoHttpServer, RequestsTakenInAreAnsweredBeforeANewConnectionMakesRoom) {
+    demo::DemoHttpServer server({0, 2, 300, 1});
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> heads{0};
+    ASSERT_TRUE(server.start(
+        [&](const demo::DemoHttpServer::Head& head) {
+            ++heads;
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return release || head.path != "/held"; });
+            return demo::DemoHttpServer::Reply{demo::DemoHttpServer::Response::text(200, head.path), nullptr};
+        },
+        nullptr));
+    // Whatever happens, the handler lets go before the server stops.
+    const auto letGo = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        released.notify_all();
+    };
+    struct LetGo {
+        std::function<void()> go;
+        ~LetGo() { go(); }
+    } guard{letGo};
+    const auto request = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+    HttpClient held(server.port());
+    ASSERT_TRUE(held.send(request("/held")));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return heads == 1; }));
+    HttpClient unread(server.port());
+    ASSERT_TRUE(unread.send(request("/unread")));
+    ASSERT_TRUE(pf::waitInRealTime([&] { return server.openConnectionCount() == 2; }));
+    HttpClient newcomer(server.port());
+    ASSERT_TRUE(newcomer.send(request("/newcomer")));
+    // The listener finds the newcomer waiting and either leaves it queued or (wrongly) takes it in.
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        const auto counts = server.listenerCounts();
+        return counts.leftWaiting >= 1 || counts.acceptAttempts >= 3;
+    }));
+    letGo();
+    EXPECT_EQ(held.read().body, "/held");
+    EXPECT_EQ(unread.read().body, "/unread");
+    EXPECT_EQ(newcomer.read().body, "/newcomer");
+    EXPECT_GE(server.listenerCounts().leftWaiting, 1);
 }
 
 // ---- uploads
