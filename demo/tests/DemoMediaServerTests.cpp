@@ -4,6 +4,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo/fixture/DemoHttpServer.h"
@@ -99,8 +102,12 @@ struct MediaServer : ::testing::Test, LogLines {
     }
 };
 
+// What is counted is what the connections hold (their sockets, the file they answer with, no thread left behind):
+// a descriptor and a thread of the process's own that end meanwhile are none of theirs.
 TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAndThreads) {
-    const int descriptors = pf::openDescriptorCount();
+    pf::UniqueFd beside(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    std::promise<void> ending;
+    std::thread besideThread([ended = ending.get_future()] { ended.wait(); });
     const int threads = pf::threadCount();
     const std::string picture = pictureBytes();
     ASSERT_FALSE(picture.empty());
@@ -110,14 +117,22 @@ TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAn
             clients.push_back(std::make_unique<HttpClient>(port()));
             EXPECT_EQ(clients.back()->get(kPicture).body, picture);
         }
+        EXPECT_GE(pf::connectionSocketsOn(port()), 100);
         // Asking to close, the client gets the end of the connection after its answer.
         HttpClient closing(port());
         EXPECT_EQ(closing.get(kPicture, "Connection: close\r\n").status, 200);
         EXPECT_TRUE(closing.ended());
     }
-    const auto givenBack = [&] { return pf::openDescriptorCount() == descriptors && pf::threadCount() == threads; };
+    beside.reset();
+    ending.set_value();
+    besideThread.join();
+    const auto givenBack = [&] {
+        return pf::connectionSocketsOn(port()) == 0 && pf::descriptorsOpenOn(KM_DEMO_MEDIA_DIR + kPicture) == 0 &&
+               pf::threadCount() <= threads;
+    };
     EXPECT_TRUE(pf::waitInRealTime(givenBack))
-        << pf::openDescriptorCount() << " descriptors (" << descriptors << " before), " << pf::threadCount()
+        << pf::connectionSocketsOn(port()) << " sockets of connections, "
+        << pf::descriptorsOpenOn(KM_DEMO_MEDIA_DIR + kPicture) << " descriptors on the picture, " << pf::threadCount()
         << " threads (" << threads << " before)";
     EXPECT_EQ(servers->mediaServer.openConnectionCount(), 0);
 }

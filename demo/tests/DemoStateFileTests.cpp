@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/fixture/ServerLog.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
@@ -374,6 +375,46 @@ TEST(DemoStateFile, AChangeThatCannotBeWrittenIsRefusedAndTakenBack) {
     EXPECT_TRUE(again.state()->follows(kEli));
 }
 
+// The log's lines on the state file are of a kind its path does not change (a folder's name with a digit in it):
+// under a log that writes one line of a kind a minute, writes failing and working again twice give one line of each
+// and a count of each.
+TEST(DemoStateFile, TheStateFilesLogLinesAreOfTheirOwnKindWhateverThePath) {
+    RestoreClock restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime + 86400); // the minute of the log's counts does not end
+    pf::TempHome home;
+    const std::string folder = home.file("run2");
+    ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+    const std::string path = folder + "/demo_state.json";
+    const std::string logPath = home.file("demo_server.log");
+    {
+        demo::ServerLogLimits limits;
+        limits.perKind = 1;
+        demo::ServerLog log(logPath, limits);
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        servers.serveBounded([&log](const std::string& line) { log.write(line); });
+        FrameClient client(servers.appServer.port());
+        std::uint32_t rid = 0;
+        for (const char* friendId : {"25", "29"}) {
+            ASSERT_TRUE(pf::FileUtil::move(folder, folder + ".away"));
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder, "not a folder"));
+            EXPECT_EQ(statusOf(client.ask(12, ++rid, std::string(R"({"friendId":)") + friendId + "}")), 1);
+            ASSERT_TRUE(pf::FileUtil::remove(folder));
+            ASSERT_TRUE(pf::FileUtil::move(folder + ".away", folder));
+            EXPECT_EQ(statusOf(client.ask(12, ++rid, std::string(R"({"friendId":)") + friendId + "}")), 0);
+        }
+        ASSERT_EQ(servers.stateLog().size(), 4u) << ::testing::PrintToString(servers.stateLog());
+    }
+    const std::string text = pf::FileUtil::readFile(logPath).value_or("");
+    const std::string left = " more like it (left out: the log keeps 1 lines of a kind a minute)\n";
+    const std::string wanted = "demo_server: the state file cannot be written: " + path + " (";
+    ASSERT_EQ(text.rfind(wanted, 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1),
+              "demo_server: the state file is written again: " + path + ": changes are kept\n" +
+                  "demo_server: the state file cannot be written: ... and 1" + left +
+                  "demo_server: the state file is written again: ... and 1" + left)
+        << text;
+}
+
 // The state's snapshot with the media server's address as the file writes it, to compare runs on other ports.
 std::string portless(const demo::DemoServers& servers) {
     std::string text = servers.state()->snapshot();
@@ -437,6 +478,8 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         {26, R"({"userId":7,"petName":["x"]})", "This value is not allowed: petName"},
         {26, R"({"userId":7,"age":1e300})", "This value is not allowed: age"},
         {26, R"({"userId":7,"sex":"2"})", "This value is not allowed: sex"},
+        {26, R"({"userId":7,"sex":true})", "This value is not allowed: sex"},
+        {26, R"({"userId":7,"age":false})", "This value is not allowed: age"},
         {26, R"({"userId":7,"petName":""})", "This value is not allowed: petName"},
         {26, R"({"userId":7,"petName":")" + repeated(lone, 66) + "ab\"}",
          "This text holds a lone surrogate, which is no character: petName"},
@@ -453,11 +496,14 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         {9, R"({"videoId":505,"content":"\u00e9\t\n)" + repeated(pair, 999) + "\"}", nullptr},
         {26, R"({"userId":7,"age":31,"sex":2,"petName":"Kay","signature":"Hi","backgroundUrl":"x"})", nullptr},
         {34, R"({"invisible":2,"video_invisible":0})", "This value is not allowed: invisible"},
+        {34, R"({"invisible":1,"video_invisible":true})", "This value is not allowed: video_invisible"},
         {34, R"({"invisible":1,"video_invisible":0})", nullptr},
         {81, R"({"msg_invisible":1})", nullptr},
+        {81, R"({"msg_invisible":false})", nullptr},
         {49, R"({"key":12345})", "The notice is gone"},
         {49, R"({"key":801})", nullptr},
         {66, R"({"url":5,"frame":0})", "This value is not allowed: url"},
+        {66, R"({"url":"http://127.0.0.1/p.mp4","frame":true})", "This value is not allowed: frame"},
         {66, R"({"url":"http://127.0.0.1/p.mp4","frame":2})", nullptr},
         {24, R"({"title":"No address","frame":0,"pic":"p"})", "A value is missing: url"},
         {24, R"({"title":"T","url":"u","frame":-1,"pic":"p"})", "This value is not allowed: frame"},
@@ -916,7 +962,7 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
         EXPECT_EQ(errorInfoOf(refused), "The change could not be saved: the demo's state is full");
         const auto log = servers.stateLog();
         ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-        EXPECT_NE(log[0].find("the state file " + path + " is full"), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find("the state file is full: " + path), std::string::npos) << log[0];
         EXPECT_EQ(servers.state()->snapshot().find("nnnn"), std::string::npos);
         EXPECT_EQ(statusOf(client.ask(10, 2, R"({"videoId":511})")), 0);
     }

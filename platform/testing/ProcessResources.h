@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,48 @@ inline int descriptorsOpenOn(const std::string& path) {
         if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved) ++count;
     }
     ::closedir(dir);
+    return count;
+}
+
+// How many of the process's descriptors are TCP sockets of a connection with the port at either end (a server's
+// connections and, in the same process, its clients' sockets), its listening socket left out: what a server's
+// connections hold, whatever else the process opens or closes meanwhile. -1 when they cannot be read.
+inline int connectionSocketsOn(int port) {
+    std::set<unsigned long> sockets; // the inodes of the process's sockets
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[64];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        unsigned long inode = 0;
+        if (length > 0 && (target[length] = '\0', std::sscanf(target, "socket:[%lu]", &inode) == 1)) {
+            sockets.insert(inode);
+        }
+    }
+    ::closedir(dir);
+    // A line of the kernel's TCP tables: "sl local_address rem_address st ...", addresses as "ADDRESS:PORT" in hex,
+    // the state 0A for a listening socket, the inode tenth.
+    int count = 0;
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  inode)) {
+                continue;
+            }
+            const auto portOf = [](const std::string& address) {
+                return std::strtol(address.c_str() + address.rfind(':') + 1, nullptr, 16);
+            };
+            if (state != "0A" && sockets.count(inode) && (portOf(local) == port || portOf(remote) == port)) ++count;
+        }
+    }
     return count;
 }
 

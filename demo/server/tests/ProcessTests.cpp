@@ -651,6 +651,24 @@ TEST_F(ScriptsRun, TheServerOptionStartsNothingWithoutAnAppOrBesideItsServers) {
     EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
 }
 
+// --server while another scripts/run still builds (it holds run.lock, which names no app yet, a former run's app
+// cleared): no app runs yet, and nothing starts.
+TEST_F(ScriptsRun, TheServerOptionStartsNothingWhileAnotherRunBuilds) {
+    script(build + "/demo/server/demo_server", "touch '" + dir + "/server-started'");
+    script(dir + "/bin/cmake", "touch '" + dir + "/building'\nexec sleep 600"); // ends with the test
+    hold(build + "/run.lock").reset(); // a former run's app, named in the lock
+    start();
+    ASSERT_TRUE(waitFor([&] { return pf::FileUtil::exists(dir + "/building"); })) << read(output);
+    output = dir + "/server.out";
+
+    EXPECT_NE(run({"--server"}), 0);
+    EXPECT_NE(read(output).find("--server: no app runs from " + build +
+                                " yet: another scripts/run is building it and starts it with its servers"),
+              std::string::npos)
+        << read(output);
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/server-started"));
+}
+
 // A server that starts but never writes its Info keys: the script names the wait and what the log said last.
 TEST_F(ScriptsRun, AServerThatDoesNotStartIsNamedWithItsLog) {
     script(build + "/demo/server/demo_server",
