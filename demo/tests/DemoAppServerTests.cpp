@@ -2,6 +2,7 @@
 // escaped, closes a connection whose frame or unread replies pass the bound, and answers the others meanwhile; its
 // seed's pushes still arrive. Connections already taken are answered before new ones come in.
 #include "demo/fixture/DemoAppServer.h"
+#include "demo/tests/KeptLines.h"
 
 #include <gtest/gtest.h>
 
@@ -41,33 +42,8 @@ void answer(demo::DemoAppServer& server, std::uint32_t command, const std::strin
         << error;
 }
 
-// The lines a server logs, kept for the test (the server's thread adds them).
-struct KeptLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    demo::DemoAppServer::LogLine keep() {
-        return [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(line);
-        };
-    }
-    int with(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-    std::string all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string text;
-        for (const auto& line : lines) text += line + "\n";
-        return text;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();
-    }
+// The lines the server logs, and a wait for one.
+struct ServerLines : KeptLines {
     // Waits until a line holds the text.
     bool logged(const demo::DemoAppServer& server, const std::string& text) {
         return server.waitFor([&] { return with(text) > 0; });
@@ -76,7 +52,7 @@ struct KeptLines {
 
 struct BoundedServing : ::testing::Test {
     demo::DemoAppServer server;
-    KeptLines kept;
+    ServerLines kept;
 
     void SetUp() override { server.serveBounded({1024, 64 * 1024}, kept.keep()); }
     int linesWith(const std::string& text) { return kept.with(text); }
@@ -164,7 +140,7 @@ namespace {
 struct HeldShut : ::testing::Test {
     std::shared_ptr<pf::FakeClock> clock = pf::FakeClock::install();
     std::unique_ptr<demo::DemoAppServer> server = std::make_unique<demo::DemoAppServer>();
-    KeptLines kept;
+    ServerLines kept;
 
     void serve(demo::DemoAppServer::Bounds bounds) {
         answer(*server, 5, R"({"ok":1})");

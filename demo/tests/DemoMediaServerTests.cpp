@@ -21,6 +21,7 @@
 
 #include "demo/fixture/DemoHttpServer.h"
 #include "demo/fixture/DemoServers.h"
+#include "demo/tests/KeptLines.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeClock.h"
@@ -38,33 +39,8 @@ std::string pictureBytes() {
     return pf::FileUtil::readFile(std::string(KM_DEMO_MEDIA_DIR) + kPicture).value_or("");
 }
 
-// The lines a server logged.
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    std::function<void(const std::string&)> keep() {
-        return [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(line);
-        };
-    }
-    int linesWith(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-    std::string log() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }
-};
-
 // The servers serving as demo_server runs them, their log kept.
-struct MediaServer : ::testing::Test, LogLines {
+struct MediaServer : ::testing::Test, KeptLines {
     pf::TempHome home;
     std::unique_ptr<demo::DemoServers> servers;
 
@@ -177,13 +153,13 @@ TEST_F(MediaServer, OutOfDescriptorsItWaitsWithoutSpinningAndAPictureItCannotOpe
         << " rests";
     EXPECT_EQ(waiting.read().body, pictureBytes());
     EXPECT_EQ(served.get(kPicture).status, 200);
-    EXPECT_EQ(linesWith("a media file cannot be opened: " + kPicture), 1) << log();
-    EXPECT_EQ(linesWith("unanswered request"), 0) << log();
-    EXPECT_LE(linesWith("accept"), 2) << log();
+    EXPECT_EQ(with("a media file cannot be opened: " + kPicture), 1) << all();
+    EXPECT_EQ(with("unanswered request"), 0) << all();
+    EXPECT_LE(with("accept"), 2) << all();
 }
 
 // A server of its own answering "hi", a PUT's body taken and counted.
-struct SmallServer : LogLines {
+struct SmallServer : KeptLines {
     demo::DemoHttpServer server;
     std::atomic<int> heads{0};
     std::atomic<std::uint64_t> bodyBytes{0};
@@ -294,14 +270,14 @@ TEST(DemoHttpServer, AHeadNotWholeInTimeOrABodyComingTooSlowlyClosesItsConnectio
     EXPECT_EQ(steady->read().body, "kept");
     EXPECT_EQ(timely->get("/").body, "hi");
     // A connection is shut before its line is written: the lines are waited for.
-    EXPECT_TRUE(pf::waitInRealTime([&] { return small.linesWith(": closed ") >= 2; })) << small.log();
-    EXPECT_EQ(small.linesWith("closed a connection that sent no whole request head in time (10 s after it opened, "
+    EXPECT_TRUE(pf::waitInRealTime([&] { return small.with(": closed ") >= 2; })) << small.all();
+    EXPECT_EQ(small.with("closed a connection that sent no whole request head in time (10 s after it opened, "
                               "or 310 s after an answer): 1 so far"),
               1);
-    EXPECT_EQ(small.linesWith("closed a connection whose request body came too slowly (under 1000 bytes a second "
+    EXPECT_EQ(small.with("closed a connection whose request body came too slowly (under 1000 bytes a second "
                               "after 10 s): 1 so far"),
               1);
-    EXPECT_EQ(small.linesWith(": closed "), 2) << small.log();
+    EXPECT_EQ(small.with(": closed "), 2) << small.all();
 }
 
 // Past the bound, the connection that has waited longest without a request makes room for a new one at once; one
@@ -324,7 +300,7 @@ TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakes
     HttpClient picture(small.server.port());
     EXPECT_EQ(picture.get("/").body, "hi");
     EXPECT_TRUE(longest->ended());
-    EXPECT_EQ(small.linesWith("closed the connection that waited longest without a request, making room past the "
+    EXPECT_EQ(small.with("closed the connection that waited longest without a request, making room past the "
                               "bound of 3 connections: 1 so far"),
               1);
     ASSERT_TRUE(upload->send("0123456789"));
@@ -339,7 +315,7 @@ TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakes
     }
     HttpClient last(small.server.port());
     EXPECT_EQ(last.get("/").body, "hi");
-    EXPECT_EQ(small.linesWith("making room"), 1);
+    EXPECT_EQ(small.with("making room"), 1);
 }
 
 // The connections taken in are answered before a new one is taken: past the bound, neither a request whose handler is
@@ -416,7 +392,7 @@ TEST_F(MediaServer, UploadsGoUnderTheUploadPathOnlyAndNeverReplaceASeedMediumOrA
     EXPECT_EQ(get("/up/x.mp4"), "put");
     EXPECT_EQ(get("/k-ZnJhbWU9MA.jpg"), "form");
     EXPECT_EQ(get("/up/y.png"), "up");
-    EXPECT_EQ(linesWith(": uploads go under /up/"), 6) << log();
+    EXPECT_EQ(with(": uploads go under /up/"), 6) << all();
 }
 
 TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherRequest) {
@@ -446,8 +422,8 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     EXPECT_EQ(uploading.read().status, 200);
     EXPECT_EQ(get("/up/video.mp4"), video);
     EXPECT_EQ(pf::FileUtil::readFile(servers->uploadFolder() + "/upload-0.mp4"), video);
-    EXPECT_EQ(linesWith("an upload refused: /up/huge.mp4 has 300000000 bytes"), 1) << log();
-    EXPECT_EQ(linesWith("an upload refused: the body to /up/chunked.mp4 passed"), 1) << log();
+    EXPECT_EQ(with("an upload refused: /up/huge.mp4 has 300000000 bytes"), 1) << all();
+    EXPECT_EQ(with("an upload refused: the body to /up/chunked.mp4 passed"), 1) << all();
 }
 
 // An upload whose client goes before its body is whole is said in a line of its own, naming its path, and leaves
@@ -459,8 +435,8 @@ TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
         // Its file under way: the upload has begun.
         ASSERT_TRUE(pf::waitInRealTime([&] { return !std::filesystem::is_empty(servers->uploadFolder()); }));
     }
-    EXPECT_TRUE(pf::waitInRealTime([&] { return linesWith("an upload cut off: /up/cut.mp4 after ") == 1; })) << log();
-    EXPECT_NE(log().find("its connection gone before the body was whole: nothing is kept"), std::string::npos) << log();
+    EXPECT_TRUE(pf::waitInRealTime([&] { return with("an upload cut off: /up/cut.mp4 after ") == 1; })) << all();
+    EXPECT_NE(all().find("its connection gone before the body was whole: nothing is kept"), std::string::npos) << all();
     EXPECT_EQ(servers->uploaded("/up/cut.mp4"), "");
     EXPECT_TRUE(pf::waitInRealTime([&] { return std::filesystem::is_empty(servers->uploadFolder()); }));
 }
@@ -479,8 +455,8 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
         EXPECT_EQ(reply.status, 507);
         EXPECT_EQ(reply.body, R"({"error":"The server cannot keep the upload now. Try again later."})");
     }
-    EXPECT_EQ(linesWith("an upload failed: /up/C.mp4"), 1) << log();
-    EXPECT_EQ(linesWith("an upload failed: "), 2) << log();
+    EXPECT_EQ(with("an upload failed: /up/C.mp4"), 1) << all();
+    EXPECT_EQ(with("an upload failed: "), 2) << all();
     ASSERT_TRUE(pf::FileUtil::remove(folder));
     std::filesystem::rename(folder + ".away", folder);
     ASSERT_EQ(put("/up/B.mp4", "b"), 200);
