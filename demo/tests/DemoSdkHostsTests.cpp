@@ -122,12 +122,8 @@ TEST_F(SdkHosts, EveryRequestGetsAnEmptySuccessAndABodyPastTheBoundIsRefused) {
 }
 
 // Connections end when their client asks, when no request comes in time, and past the bound (the one waiting longest
-// without a request making room): descriptors come back to where they were.
+// without a request making room): their sockets go.
 TEST_F(SdkHosts, ConnectionsEndWhenAskedWhenSilentAndPastTheBoundGivingBackTheirDescriptors) {
-    for (const Host& host : hosts()) {
-        exchange(host.server.port(), host.tls, post("Content-Length: 2\r\n", "{}")); // what stays open after the first
-    }
-    const int descriptors = pf::openDescriptorCount();
     for (const Host& host : hosts()) {
         for (int i = 0; i < 200; ++i) {
             ASSERT_EQ(statusOf(exchange(host.server.port(), host.tls, post("Content-Length: 2\r\n", "{}"))), 200)
@@ -158,9 +154,11 @@ TEST_F(SdkHosts, ConnectionsEndWhenAskedWhenSilentAndPastTheBoundGivingBackTheir
             EXPECT_TRUE(client->ended()) << host.name;
         }
     }
-    EXPECT_TRUE(pf::waitInRealTime([&] { return pf::openDescriptorCount() <= descriptors; }))
-        << pf::openDescriptorCount() << " descriptors, " << descriptors << " before";
+    // The sockets of the connections, the server's ends and the clients', are all gone: what the process opened
+    // besides (a library's file) does not count.
     for (const Host& host : hosts()) {
+        EXPECT_TRUE(pf::waitInRealTime([&] { return pf::connectionSocketsOn(host.server.port()) == 0; }))
+            << host.name << ": " << pf::connectionSocketsOn(host.server.port()) << " sockets of connections";
         EXPECT_EQ(host.server.openConnectionCount(), 0) << host.name;
     }
 }
