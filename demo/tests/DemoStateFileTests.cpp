@@ -1014,6 +1014,38 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     EXPECT_TRUE(servers.state()->follows(kEli));
 }
 
+// A large state is folded beside the changes: the file it writes keeps the entries left out at load, as a fold under
+// way writes them, so that the next start reads them again.
+TEST(DemoStateJournal, AFoldBesideTheChangesKeepsTheEntriesLeftOut) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    std::string text = stateNearTheBound(1000);
+    const std::string none = R"("followed":[])";
+    ASSERT_NE(text.find(none), std::string::npos);
+    text.replace(text.find(none), none.size(), R"("followed":[987654])");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, text));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::vector<std::string> firstLines;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        firstLines = servers.stateLog();
+        ASSERT_EQ(firstLines.size(), 1u) << ::testing::PrintToString(firstLines);
+        FrameClient client(servers.appServer.port());
+        std::uint32_t rid = 0;
+        for (int i = 0; i < 12; ++i) {
+            client.ask(i % 2 ? 88 : 10, ++rid, R"({"videoId":511})");
+        }
+        ASSERT_TRUE(pf::waitInRealTime([&] {
+            struct stat file {};
+            return ::stat(path.c_str(), &file) == 0 && file.st_ino != before.st_ino;
+        })) << "the file is written anew beside the changes";
+        EXPECT_NE(fileText(path).find("987654"), std::string::npos);
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_EQ(again.stateLog(), firstLines);
+}
+
 // A run on the state file that uploads a clip and its cover and publishes them: video 601.
 void publishOn(const std::string& path, const std::string& clip, const std::string& cover) {
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
