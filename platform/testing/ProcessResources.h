@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,22 +36,29 @@ inline int procEntryCount(const char* folder) {
 inline int openDescriptorCount() { return procEntryCount("fd") - 1; }
 inline int threadCount() { return procEntryCount("task"); }
 
-// How many of the process's descriptors are open on the file (a server may let go of a file it answered with a
-// little after its client has read the last byte); -1 when they cannot be read.
-inline int descriptorsOpenOn(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return -1;
+// What each of the process's descriptors points at ("/path/of/file", "socket:[inode]", ...); false when they cannot
+// be read.
+inline bool forEachDescriptorTarget(const std::function<void(const std::string& target)>& each) {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int count = 0;
+    if (!dir) return false;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         char target[PATH_MAX];
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
         const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved) ++count;
+        if (length > 0) each(std::string(target, static_cast<std::size_t>(length)));
     }
     ::closedir(dir);
+    return true;
+}
+
+// How many of the process's descriptors are open on the file (a server may let go of a file it answered with a
+// little after its client has read the last byte); -1 when they cannot be read.
+inline int descriptorsOpenOn(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return -1;
+    int count = 0;
+    if (!forEachDescriptorTarget([&](const std::string& target) { count += target == resolved ? 1 : 0; })) return -1;
     return count;
 }
 
@@ -59,19 +67,11 @@ inline int descriptorsOpenOn(const std::string& path) {
 // connections hold, whatever else the process opens or closes meanwhile. -1 when they cannot be read.
 inline int connectionSocketsOn(int port) {
     std::set<unsigned long> sockets; // the inodes of the process's sockets
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        char target[64];
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    const bool read = forEachDescriptorTarget([&](const std::string& target) {
         unsigned long inode = 0;
-        if (length > 0 && (target[length] = '\0', std::sscanf(target, "socket:[%lu]", &inode) == 1)) {
-            sockets.insert(inode);
-        }
-    }
-    ::closedir(dir);
+        if (std::sscanf(target.c_str(), "socket:[%lu]", &inode) == 1) sockets.insert(inode);
+    });
+    if (!read) return -1;
     // A line of the kernel's TCP tables: "sl local_address rem_address st ...", addresses as "ADDRESS:PORT" in hex,
     // the state 0A for a listening socket, the inode tenth.
     int count = 0;
