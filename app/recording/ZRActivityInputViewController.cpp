@@ -80,18 +80,8 @@ std::shared_ptr<ZRActivityInputViewController> ZRActivityInputViewController::me
 // ---- the title
 
 std::string ZRActivityInputViewController::cutToLength(const std::string& text, std::size_t limit) {
-    if (pf::utf16Length(text) <= limit) {
-        return text;
-    }
     // Whole characters only: a face (two units) that would be split goes entirely.
-    std::size_t end = 0;
-    for (const pf::Range& character : pf::composedCharacterRanges(text)) {
-        if (character.end() > limit) {
-            break;
-        }
-        end = character.end();
-    }
-    return pf::utf16Substring(text, pf::Range{0, end});
+    return pf::composedPrefix(text, limit);
 }
 
 std::string ZRActivityInputViewController::trimSpaces(const std::string& text) {

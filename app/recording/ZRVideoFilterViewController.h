@@ -138,7 +138,7 @@ public:
 private:
     // The busy cover over the content while the render for the next step runs.
     void showBusyCover();
-    // The loading mark over the preview while a pre-render runs; it takes no touches.
+    // The loading mark over the preview while the picture is slow to show a choice; it takes no touches.
     void showLoadingMark();
     // Both go.
     void stopBusyAnimation();

@@ -22,12 +22,8 @@ void ZRLeaveQuestion::back(bool unsaved, const std::string& question, const std:
     if (mKeep) {
         shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), pf::localizedString("CANCEL"),
                                                  {keepTitle, leaveTitle});
-        mKeepIndex = 1;
-        mLeaveIndex = 2;
     } else {
         shown = pf::UIAlertView::createWithTitle(question, message, weak_from_this(), leaveTitle, {keepTitle});
-        mLeaveIndex = 0;
-        mKeepIndex = 1;
     }
     if (shown) {
         shown->setEscapeChoosesNothing(true);
@@ -43,9 +39,10 @@ void ZRLeaveQuestion::leave() {
 }
 
 void ZRLeaveQuestion::alertViewClickedButtonAtIndex(pf::UIAlertView&, long index) {
-    if (index == mLeaveIndex) {
+    // The keeping button is the first other one; the leaving one follows it beside Cancel, else is the cancel button.
+    if (index == (mKeep ? 2 : 0)) {
         leave();
-    } else if (index == mKeepIndex && mKeep) {
+    } else if (index == 1 && mKeep) {
         mKeep();
     }
 }

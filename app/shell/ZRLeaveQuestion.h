@@ -40,8 +40,6 @@ private:
     std::weak_ptr<pf::UIViewController> mScreen;
     std::function<void()> mKeep;
     std::weak_ptr<pf::UIAlertView> mAlert;
-    long mLeaveIndex = 0;
-    long mKeepIndex = 1;
 };
 
 // The question of the screen, whose `keep` method (none: the screen stays) runs while the screen lives.

@@ -24,6 +24,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Literals.h"
+#include "platform/ui/kit/UITextInput.h"
 #include "widgets/image/UIImage+Resizing.h"
 #include "widgets/util/UtilFunctions.h"
 #include "widgets/util/ZRBase64.h"
@@ -60,16 +61,15 @@ std::string printableReason(const pf::String& text) {
         space = false;
         shown.push_back(c);
     }
+    std::string words = pf::String::createWithUtf16(shown)->utf8();
     if (shown.size() > ZRVideoTransferItem::kMaxReasonLength) {
-        std::size_t cut = ZRVideoTransferItem::kMaxReasonLength;
-        // Never half of a surrogate pair.
-        if (shown[cut] >= 0xDC00 && shown[cut] <= 0xDFFF) --cut;
-        shown.resize(cut);
-        while (!shown.empty() && shown.back() == u' ')
-            shown.pop_back();
-        shown.push_back(u'\u2026');
+        // Whole characters only.
+        words = pf::composedPrefix(words, ZRVideoTransferItem::kMaxReasonLength);
+        while (!words.empty() && words.back() == ' ')
+            words.pop_back();
+        words += "\u2026";
     }
-    return pf::String::createWithUtf16(shown)->utf8();
+    return words;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ public:
     static std::shared_ptr<UIChoiceView> keyboardOwner();
     using Key = UIHeldKey;
     // A key a person pressed (or text typed, Other) while a choice shows belongs to it: Return taps its default
-    // button, Escape its cancel button (nothing without one; where Escape chooses nothing, it dismisses with -1),
+    // button, Escape its cancel button (nothing without one) or, where Escape chooses nothing, dismisses it with -1,
     // any other key goes nowhere. Without an alert or a sheet, a shown window that holds the keyboard
     // (UIWindow::takeKey, the front one first) takes it: a menu. The first responder behind is left as it is (its
     // text, selection and focus), so it has them again when the choice closes. Answers whether a choice took the

@@ -41,6 +41,20 @@ std::vector<Range> composedCharacterRanges(std::string_view utf8) {
     return out;
 }
 
+std::string composedPrefix(std::string_view utf8, std::size_t maxUnits) {
+    if (utf16Length(utf8) <= maxUnits) {
+        return std::string(utf8);
+    }
+    std::size_t end = 0;
+    for (const Range& character : composedCharacterRanges(utf8)) {
+        if (character.end() > maxUnits) {
+            break;
+        }
+        end = character.end();
+    }
+    return utf16Substring(utf8, Range{0, end});
+}
+
 std::vector<std::string> composedCharacters(std::string_view utf8) {
     std::vector<std::string> out;
     for (Range r : composedCharacterRanges(utf8)) {

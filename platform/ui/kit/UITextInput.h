@@ -19,6 +19,8 @@ namespace pf {
 std::vector<Range> composedCharacterRanges(std::string_view utf8);
 // The texts of those characters.
 std::vector<std::string> composedCharacters(std::string_view utf8);
+// The text's whole composed characters that fit in `maxUnits` UTF-16 units, from the start (all of it when it fits).
+std::string composedPrefix(std::string_view utf8, std::size_t maxUnits);
 // The composed character that ends at or spans the UTF-16 index from the left (empty at 0).
 Range composedCharacterRangeBefore(std::string_view utf8, std::size_t index16);
 
