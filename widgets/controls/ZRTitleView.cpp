@@ -37,8 +37,8 @@ void ZRTitleView::setTitle(const std::string& title) {
         return;
     }
     mTitleLabel->setText(title);
-    mTitleLabel->sizeToFit();
-    mLabelSize = mTitleLabel->frame().size;
+    // The whole line's size, whatever width the former title left the label: layoutTitle() cuts it to the view.
+    mLabelSize = mTitleLabel->sizeThatFits(pf::CGSizeZero);
     layoutTitle();
 }
 

@@ -58,7 +58,7 @@ TEST_F(ControlsTest, NavBarViewSnapsToTheScreenEdgesItComesNear) {
 
 TEST_F(ControlsTest, TitleViewCentresItsTextOnTheBarWhereverItLies) {
     pf::TextMeasurer::setShared(
-        std::make_shared<StubWidthMeasurer>(std::map<std::string, double>{{"Hundred", 100}, {"Four hundred", 400}}));
+        std::make_shared<StubWidthMeasurer>(std::map<std::string, double>{{"Hundred", 100}, {"Hundred and fifty", 150}, {"Four hundred", 400}}));
     const pf::CGFloat lineHeight = 19 + 4; // the fixed measurer's line of bold 19
     struct Case {
         CGRect frame;
@@ -99,6 +99,9 @@ TEST_F(ControlsTest, TitleViewCentresItsTextOnTheBarWhereverItLies) {
     EXPECT_EQ(view->titleLabel()->lineBreakMode(), pf::UILineBreakModeTailTruncation);
     view->setFrame(CGRectMake(60, 0, 200, 44));
     EXPECT_EQ(view->titleLabel()->frame(), CGRectMake(50, 10, 100, lineHeight));
+    // A longer title after it takes its own width, not the former one's (a name edited to a longer one).
+    view->setTitle("Hundred and fifty");
+    EXPECT_EQ(view->titleLabel()->frame(), CGRectMake(25, 10, 150, lineHeight));
 }
 
 // The four buttons move the base rule's rectangles; each case compares them with a plain button set up alike.
