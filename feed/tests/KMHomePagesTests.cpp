@@ -178,6 +178,8 @@ protected:
 
 TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
     setUpUser();
+    // The feeds' answers come only once both pages have been turned away from, as on a slow network.
+    fx.appServer.setHoldReplies(true);
     // On their own, the feed pages are as high as a tab's root.
     EXPECT_EQ(pf::UIViewController::create<KMFollowingViewController>()->pageHeight(), 568 - 69);
     EXPECT_EQ(pf::UIViewController::create<KMRecommendViewController>()->pageHeight(), 568 - 69);
@@ -223,6 +225,7 @@ TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
     // both at the device's position.
     for (auto command : {ZRCommand::FollowedActivities, ZRCommand::RecommendActivities}) {
         SCOPED_TRACE(static_cast<int>(command));
+        ASSERT_TRUE(fx.waitForServers([&] { return !fx.appServer.frames(command).empty(); }, 30));
         const auto frames = fx.appServer.frames(command);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(numberIn(frames[0], "currentPage"), 1);
@@ -232,9 +235,19 @@ TEST_F(HomePagesTest, FourPagesTheirHeightsTheBarAndTheirFeeds) {
         EXPECT_NE(body->numberForKey("longitude"), nullptr);
     }
     EXPECT_EQ(numberIn(fx.appServer.frames(ZRCommand::FollowedActivities)[0], "sex"), 0);
-    // The feeds' answers are handled on the main thread: waited for, on a busy machine they may come late.
+    // The answers reach the feeds while the more menu shows; each page lists its feed when turned back to.
+    fx.appServer.releaseHeldReplies();
+    const auto held = [](const std::shared_ptr<ZRListModelInterface>& feed) {
+        auto model = std::dynamic_pointer_cast<KMRecordModel>(feed);
+        return model ? model->records().size() : 0u;
+    };
+    ASSERT_TRUE(fx.waitForServers([&] {
+        return held(fx.client()->followingActivitiesModel()) == 2 && held(fx.client()->recommendActivitiesModel()) == 7;
+    }, 30));
+    turnTo(0);
     EXPECT_TRUE(waitForRows(following()->tableView(), KMFollowingViewController::kFeedSection, 2));
     EXPECT_TRUE(following()->hidesFollowButton());
+    turnTo(1);
     EXPECT_TRUE(waitForRows(recommended()->tableView(), 0, 7));
     EXPECT_FALSE(recommended()->hidesFollowButton());
 }
