@@ -117,8 +117,12 @@ private:
 class UploadRowTest : public ::testing::Test {
 protected:
     UploadRowTest() {
-        storage.setDefaultHandler(
-            [](const pf::FakeHttpServer::Request&) { return pf::FakeHttpServer::Response::text(200, "{}"); });
+        // The store never answers: each row's state is the one the test gives its item, never a real upload's.
+        storage.setDefaultHandler([](const pf::FakeHttpServer::Request&) {
+            pf::FakeHttpServer::Response stall;
+            stall.action = pf::FakeHttpServer::Action::Stall;
+            return stall;
+        });
         ZRVideoTransferManager::createSharedManagerWithDirectory(fx.home.tmp() + "/transfers",
                                                                  ShellScreenFixture::kSignedInUserId);
         fx.appServer.setReply(ZRCommand::UploadVideo,

@@ -43,9 +43,8 @@ TVANRecordLists pairwiseRemoval(TVANRecordLists stored, const TVANRecordLists& d
 
 TEST_F(TelvanStore, CacheFileReadsBackInPlistlib) {
     start(0);
-    pf::NotificationCenter::defaultCenter().postNotification(pf::UIApplicationDidBecomeActiveNotification);
-    setInterfaces({}); // keep the records at home
-    settle();
+    setInterfaces({}); // keep the records at home, the launch's among them
+    becomeActive();
     TVStat::event("tap");
     TVStat::event("kv", pf::dict({{"a", pf::str("b")}}));
     resignActive();
