@@ -77,6 +77,10 @@ struct PagedServer {
             return usersReply(static_cast<int>(page) * 100, count, static_cast<int>(page));
         });
     }
+    // A frame still on its way meanwhile finds no responder that reads the counts.
+    ~PagedServer() { server.setResponder(nullptr); }
+    PagedServer(const PagedServer&) = delete;
+    PagedServer& operator=(const PagedServer&) = delete;
     std::size_t requests() const { return server.frames(kCommand).size(); }
     std::vector<std::uint32_t> pages() const {
         std::vector<std::uint32_t> result;

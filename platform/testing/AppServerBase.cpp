@@ -90,13 +90,26 @@ bool AppServerBase::loadSeedText(const std::string& seed, const std::map<std::st
 }
 
 void AppServerBase::setResponder(Responder responder) {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mCallsOut == 0; });
     mResponder = std::move(responder);
 }
 
 void AppServerBase::setReplyFilter(ReplyFilter filter) {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mCallsOut == 0; });
     mReplyFilter = std::move(filter);
+}
+
+template <class Call>
+std::optional<std::string> AppServerBase::callOut(std::unique_lock<std::mutex>& lock, Call call) {
+    ++mCallsOut;
+    lock.unlock();
+    std::optional<std::string> answer = call();
+    lock.lock();
+    --mCallsOut;
+    mChanged.notify_all();
+    return answer;
 }
 
 bool AppServerBase::answerLocked(const Frame& frame, std::unique_lock<std::mutex>& lock,
@@ -107,17 +120,13 @@ bool AppServerBase::answerLocked(const Frame& frame, std::unique_lock<std::mutex
             reply = rule->reply;
         } else if (mResponder) {
             auto responder = mResponder;
-            lock.unlock();
-            reply = responder(frame);
-            lock.lock();
+            reply = callOut(lock, [&] { return responder(frame); });
             if (!present()) return false;
         }
     }
     if (reply && mReplyFilter) {
         auto filter = mReplyFilter;
-        lock.unlock();
-        reply = filter(frame, std::move(*reply));
-        lock.lock();
+        reply = callOut(lock, [&] { return filter(frame, std::move(*reply)); });
         if (!present()) return false;
     }
     return true;

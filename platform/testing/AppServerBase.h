@@ -41,10 +41,12 @@ public:
     // The same from the seed's text; `name` heads the reason in *error.
     bool loadSeedText(const std::string& seed, const std::map<std::string, std::string>& substitutions,
                       std::string* error = nullptr, const std::string& name = "seed");
-    // Consulted for frames no reply was found for before it (no seed rule took them).
+    // Consulted for frames no reply was found for before it (no seed rule took them). Returns once no call to the
+    // responder it replaces runs any more: a test that sets an empty one can let go of what the earlier one used.
     void setResponder(Responder responder);
     // Every reply found for a frame passes the filter before it goes out (a seed rule's pushes do not); a filter
-    // keeps a state the replies show. Called on the server's thread, without its lock, like the responder.
+    // keeps a state the replies show. Called on the server's thread, without its lock, like the responder; set, it
+    // too waits for the calls out to the one it replaces.
     void setReplyFilter(ReplyFilter filter);
 
     // The frames recorded so far, and those of one command.
@@ -97,6 +99,10 @@ protected:
 
 private:
     std::thread mThread;
+    // Calls out to the responder or the filter running now, without the lock.
+    int mCallsOut = 0;
+    // Runs `call` without `lock`, counted among the calls out.
+    template <class Call> std::optional<std::string> callOut(std::unique_lock<std::mutex>& lock, Call call);
     Responder mResponder;
     ReplyFilter mReplyFilter;
     std::shared_ptr<const SeedRules> mSeed;

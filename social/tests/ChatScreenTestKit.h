@@ -97,6 +97,8 @@ protected:
         ChatVideoTransfer::resetShared();
         ZRResetChatSingletons();
         ChatViewController::resetMessageSequenceForTesting();
+        // A frame still on its way meanwhile finds no responder that reads the test's members.
+        fx.appServer.setResponder(nullptr);
     }
 
     std::shared_ptr<ZRClientUser> me() const { return ZRCoreServices::currentUser(); }

@@ -65,6 +65,11 @@ protected:
             return envelope(static_cast<int>(replyStatus), replyBody);
         });
     }
+    // Frames still on their way once the connection closes find no responder that reads this test's members.
+    void TearDown() override {
+        ConnectedCentreTest::TearDown();
+        server.setResponder(nullptr);
+    }
 
     Log log;
     ModelScope scope;
