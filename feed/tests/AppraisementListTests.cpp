@@ -728,8 +728,9 @@ TEST(AppraisementCell, GoldenAUserAndAPraiseRecord) {
 
 // ---- as a person sees it
 
-// Every visible row's avatar has come in.
+// Every visible row's avatar has come in, the rows laid out first so that the last one, partly shown, is among them.
 bool avatarsLoaded(AppraisementListViewController& screen) {
+    screen.tableView()->layoutIfNeeded();
     for (auto* cell : screen.tableView()->visibleCells()) {
         auto* row = dynamic_cast<KMUserListCell*>(cell);
         if (row && row->avatarView()->image() == gDefaultAvatarImage) {
