@@ -756,7 +756,13 @@ TEST_F(ScriptsRunWithApp, TheServerOptionStartsTheServersForTheRunningAppUntilIt
     const pid_t pid = start({"--server"});
     ASSERT_TRUE(waitFor([&] { return read(output).find("the demo servers run again") != std::string::npos; }))
         << read(output);
-    const std::string args = read(dir + "/server-args");
+    // The stand-in writes its arguments once it runs, which the script need not have waited for.
+    const std::string argsFile = dir + "/server-args";
+    ASSERT_TRUE(waitFor([&] {
+        const std::string written = read(argsFile);
+        return !written.empty() && written.back() == '\n';
+    })) << read(argsFile);
+    const std::string args = read(argsFile);
     // The stand-in server is the script's child: stopped here should the script leave it running.
     struct StopAtEnd {
         pid_t pid;
