@@ -240,7 +240,8 @@ TEST(KMPopViewController, WithoutAPositionTheNearbyPageSaysLocationIsOff) {
         }
         auto* page = screen->nearbyPopViewController();
         ASSERT_EQ(screen->selectedViewController().get(), page);
-        EXPECT_FALSE(screen->weekPopViewController()->dataSource().empty());
+        // The week's answer may come after its page was passed.
+        EXPECT_TRUE(fx.waitForServers([&] { return !screen->weekPopViewController()->dataSource().empty(); }, 30));
         EXPECT_TRUE(nearby->isWithoutPosition());
         EXPECT_FALSE(nearby->isLoading());
         EXPECT_TRUE(fx.appServer.frames(ZRCommand::NearbyPopActivities).empty()) << "nothing is near no position";

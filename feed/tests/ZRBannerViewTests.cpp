@@ -188,9 +188,20 @@ TEST_F(BannerTest, AFailedRequestLeavesTheBannerAsItWasAndIsNotRetried) {
 // ---- the picture and the growth
 
 TEST_F(BannerTest, A200PixelPictureGrowsTheBannerTo100PointsInAQuarterSecondTellingTheOwnerInside) {
+    // The picture comes once the owner shows, not while it settles, so that the growth is seen from its start.
+    auto held = gate;
+    const auto png = pf::UIImagePNGRepresentation(feedtest::samplePicture(320, 100));
+    ASSERT_NE(png, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(png->bytes()), png->length());
+    fx.pictureServer.route("GET", "/c/banner.png", [held, bytes](const pf::FakeHttpServer::Request&) {
+        held->wait();
+        return pf::FakeHttpServer::Response::text(200, bytes);
+    });
     fx.appServer.setReply(ZRCommand::GetCampaign, campaignReply(41, 1, bannerURL, mainURL));
     auto owner = showOwner();
     auto& banner = *owner->banner;
+    ASSERT_EQ(banner.image(), nullptr);
+    gate->open();
     ASSERT_TRUE(fx.waitForServers([&] { return banner.image() != nullptr; }, 30));
     // Told inside the banner's animation: the owner's content moves along with it.
     EXPECT_TRUE(pf::UIViewAnimation::isAnimating(banner));
