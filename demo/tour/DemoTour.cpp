@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -164,9 +165,17 @@ protected:
     }
     // Waits (virtual time, up to `seconds`) for the condition; false names the step.
     // Outside answers (the servers, the network threads) are waited for in real time between the small moves of
-    // virtual time, so a loaded machine never outruns them.
+    // virtual time, and virtual time never runs more than a second ahead of the real time waited: on a loaded
+    // machine an answer gets the real time it takes before its request's time-out comes.
     bool waitFor(const std::function<bool()>& condition, double seconds, const std::string& what) {
+        const auto start = std::chrono::steady_clock::now();
         for (double waited = 0; waited < seconds; waited += 0.25) {
+            const double ahead =
+                waited - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (ahead > 1.0 && driver.loop().runMainUntil(condition, 0, ahead - 1.0)) {
+                driver.drain();
+                return true;
+            }
             if (driver.loop().runMainUntil(condition, 0.25, 10.0)) {
                 driver.drain();
                 return true;
