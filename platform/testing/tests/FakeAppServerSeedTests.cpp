@@ -1,15 +1,21 @@
 // The app server's seed: rules from a JSON file answer frames by command and request fields, push after the
-// reply, fill placeholders at load, and list the frames nothing answered.
+// reply, fill placeholders at load, and list the frames nothing answered. And its responder: replaced only once the
+// call to the one it replaces has ended.
 #include "platform/testing/FakeAppServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/RealTimeWait.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/testing/TempHome.h"
 
 using pf::FakeAppServer;
@@ -113,3 +119,39 @@ TEST_F(SeedTest, BadSeedsAreRefusedByNameAndKeepTheRulesLoaded) {
 }
 
 } // namespace
+
+// A responder set while the one it replaces is answering a frame takes over only once that answer is given: what the
+// earlier one used can go as soon as the setter returns.
+TEST(FakeAppServerResponder, SettingAnotherWaitsForTheCallToTheOneItReplaces) {
+    FakeAppServer server;
+    pf::ServerGate gate;
+    std::mutex mutex;
+    std::vector<std::string> events;
+    bool answering = false;
+    auto note = [&](const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(event);
+        answering = answering || event == "answering";
+    };
+    server.setResponder([&](const FakeAppServer::Frame&) -> std::optional<std::string> {
+        note("answering");
+        gate.wait();
+        note("answered");
+        return std::string("{}");
+    });
+    pf::FrameClient client(server.port());
+    ASSERT_TRUE(client.connected());
+    client.send(5, 1, "{}");
+    ASSERT_TRUE(pf::waitInRealTime([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answering;
+    }));
+    std::thread setter([&] {
+        gate.open();
+        server.setResponder(nullptr);
+        note("replaced");
+    });
+    setter.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"answering", "answered", "replaced"}));
+    EXPECT_EQ(client.next(), "5/1 {}");
+}
