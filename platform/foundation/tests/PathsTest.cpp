@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
+#include "platform/testing/WriteLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -224,8 +225,8 @@ TEST(PathsTest, CopyMakesAWholeNewFileOrNothing) {
     EXPECT_TRUE(temporariesIn(home.path()).empty());
 }
 
-// A process killed between creating its temporary and renaming it leaves the temporary behind; the next write of
-// the same target removes it, and the target loads.
+// A process killed in the middle of a write leaves the target as it was; one killed between creating its temporary
+// and renaming it leaves the temporary behind, and the next write of the same target removes it.
 TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
     TempHome home;
     const std::string dir = home.file("Library/Killed");
@@ -236,14 +237,15 @@ TEST(PathsTest, AWriteRemovesTheTemporariesOfAWriterThatWasKilled) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const std::string big(8 << 20, 's');
-        for (;;)
-            (void)FileUtil::writeFileAtomically(target, big, 0600); // killed mid-write by the parent
+        endInAWriteOnLimit();
+        limitWrites(0, 1 << 20);
+        (void)FileUtil::writeFileAtomically(target, std::string(8 << 20, 's'), 0600);
+        ::_exit(0);
     }
-    EXPECT_TRUE(waitForEntries(dir, [&] { return !temporariesIn(dir).empty(); })) << "the writer made no temporary";
-    ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(endedInAWrite(status)) << status;
+    EXPECT_EQ(FileUtil::readFile(target), "old");
     // An older crash's leftover, with a name of the same form, and a file of another target, both kept apart.
     ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, ".authorization.plist.tmp-0123456789ab"), "x"));
     ASSERT_TRUE(FileUtil::writeFileAtomically(FileUtil::join(dir, ".other.plist.tmp-0123456789ab"), "y"));
@@ -268,6 +270,7 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        endInAWriteOnLimit();
         for (char c = 'a';; c = c == 'z' ? 'a' : char(c + 1))
             (void)FileUtil::writeFileAtomically(target, std::string(size, c), std::nullopt, nullptr, false);
     }
@@ -275,15 +278,21 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
         return bytes && bytes->size() == size && bytes->find_first_not_of(bytes->front()) == std::string::npos;
     };
     std::set<char> seen;
-    for (int i = 0; i < 20000 && seen.size() < 3; ++i) {
-        auto bytes = FileUtil::readFile(target);
-        ASSERT_TRUE(whole(bytes));
-        seen.insert(bytes->front());
-    }
-    EXPECT_TRUE(waitForEntries(dir, [&] { return !temporariesIn(dir).empty(); })) << "the writer made no temporary";
-    ::kill(child, SIGKILL);
+    bool part = false;
+    EXPECT_TRUE(waitInRealTime(
+        [&] {
+            auto bytes = FileUtil::readFile(target);
+            part = !whole(bytes);
+            if (!part) seen.insert(bytes->front());
+            return part || seen.size() >= 3;
+        },
+        kRealTimeSafetyLimit, 0));
+    EXPECT_FALSE(part);
+    // Stopped in the middle of its next write.
+    EXPECT_TRUE(limitWrites(child, size / 2));
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(endedInAWrite(status)) << status;
     EXPECT_GE(seen.size(), 2u);
     EXPECT_TRUE(whole(FileUtil::readFile(target)));
 
@@ -303,6 +312,7 @@ TEST(PathsTest, AWriterOfNewFilesKilledLeavesWholeFilesOnly) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        endInAWriteOnLimit();
         for (int n = 0;; ++n)
             (void)FileUtil::writeFileAtomically(FileUtil::join(dir, "f" + std::to_string(n)), contents, std::nullopt,
                                                 nullptr, false, false);
@@ -316,11 +326,12 @@ TEST(PathsTest, AWriterOfNewFilesKilledLeavesWholeFilesOnly) {
         }
         return files;
     };
-    // Killed as soon as a third file is there: the writer is then at the fourth, most likely in the middle of it.
+    // Once a third file is there, stopped in the middle of its next one.
     EXPECT_TRUE(waitForEntries(dir, [&] { return count() >= 3; })) << "the writer made fewer than 3 files";
-    ::kill(child, SIGKILL);
+    EXPECT_TRUE(limitWrites(child, size / 2));
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(endedInAWrite(status)) << status;
     EXPECT_GE(count(), 3u);
     EXPECT_TRUE(temporariesIn(dir).empty());
     if (DIR* d = ::opendir(dir.c_str())) {

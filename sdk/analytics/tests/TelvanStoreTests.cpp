@@ -1,18 +1,13 @@
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <set>
-#include <string_view>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/testing/RealTimeWait.h"
+#include "platform/testing/WriteLimit.h"
 #include "sdk/analytics/tests/TelvanTestSupport.h"
 
 using namespace telvan_test;
@@ -141,64 +136,36 @@ TEST_F(TelvanStore, AFailedSaveKeepsTheRecords) {
 }
 
 TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
-    // A large batch, so that each write takes a while.
+    // A batch whose file is well past the bound the saver is stopped at.
     std::vector<pf::Id> many;
-    for (int i = 0; i < 3000; i++)
+    for (int i = 0; i < 500; i++)
         many.push_back(record(std::to_string(i).c_str()));
     const pf::Id old = pf::dict({{"body", pf::dict({{"launch", pf::arr({record("old")})}})}});
     writeCache(old);
-    const std::string directory = pf::FileUtil::directoryOf(path());
-    // The saver's temporaries in the cache's directory (".<name>.tmp-<suffix>").
-    auto temporariesIn = [](const std::string& dir) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* entry = readdir(d))
-                if (std::string_view(entry->d_name).find(".tmp-") != std::string_view::npos)
-                    names.push_back(entry->d_name);
-            closedir(d);
-        }
-        return names;
-    };
-    for (int round = 0; round < 3; round++) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+    // Stopped in the middle of its first write (the old file stays) or of its second (the first one's stays).
+    for (const std::size_t wholeWrites : {0u, 1u}) {
         const pid_t child = fork();
+        ASSERT_GE(child, 0);
         if (child == 0) {
             {
                 std::lock_guard<std::recursive_mutex> guard(TVStatInternal::lock());
                 store().lists.launches = many;
             }
-            (void)!write(ready[1], "r", 1);
-            for (;;)
-                store().jobToFile();
+            pf::endInAWriteOnLimit();
+            for (std::size_t i = 0; i < wholeWrites; i++)
+                (void)store().jobToFile();
+            pf::limitWrites(0, 4096);
+            (void)store().jobToFile();
+            _exit(0);
         }
-        char byte;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        // Killed in the middle of a write: its first (the old file stays) or its second (the first one's file
-        // stays), by round; a killed saver's temporary stays behind and does not count.
-        const auto left = temporariesIn(directory);
-        const std::set<std::string> before(left.begin(), left.end());
-        std::set<std::string> made;
-        EXPECT_TRUE(pf::waitForEntries(directory,
-                                       [&] {
-                                           bool writing = false;
-                                           for (const auto& name : temporariesIn(directory)) {
-                                               if (before.count(name)) continue;
-                                               made.insert(name);
-                                               writing = true;
-                                           }
-                                           return writing && made.size() > static_cast<std::size_t>(round % 2);
-                                       }))
-            << "round " << round << ": the saver made " << made.size() << " temporaries";
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        close(ready[0]);
-        close(ready[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(pf::endedInAWrite(status)) << "after " << wholeWrites << " writes, status " << status;
         auto read = pf::as<pf::Dictionary>(pf::PropertyList::propertyListWithContentsOfFile(path()));
-        ASSERT_TRUE(read) << round;
-        const auto launches = read->dictionaryForKey("body")->arrayForKey("launch")->count();
-        EXPECT_TRUE(launches == 1 || launches == many.size()) << launches;
+        ASSERT_TRUE(read) << wholeWrites;
+        EXPECT_EQ(read->dictionaryForKey("body")->arrayForKey("launch")->count(), wholeWrites ? many.size() : 1u);
     }
+    EXPECT_TRUE(pf::FileUtil::readFile(path()).value_or("").size() > 4096);
 }
 
 TEST_F(TelvanStore, DeliveredRecordsAreRemovedByValue) {
