@@ -146,7 +146,9 @@ TEST_F(SdkHosts, ConnectionsEndWhenAskedWhenSilentAndPastTheBoundGivingBackTheir
         for (int i = 0; i < 11; ++i) {
             EXPECT_TRUE(silent[static_cast<std::size_t>(i)]->ended()) << host.name << " connection " << i;
         }
-        EXPECT_LE(host.server.openConnectionCount(), bound) << host.name;
+        // Those shut count until the library has let them go.
+        EXPECT_TRUE(pf::waitInRealTime([&] { return host.server.openConnectionCount() <= bound; }))
+            << host.name << ": " << host.server.openConnectionCount() << " connections open";
         // No request within the head's time: the rest are closed.
         clock->advance(10);
         host.server.lookAtTheClock();

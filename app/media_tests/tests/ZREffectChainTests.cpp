@@ -586,6 +586,8 @@ TEST_F(EffectChainTest, AnUnopenableRecordingOrATearDownMidRenderGoesNowhere) {
     chain->setChoice({.filter = 1});
     chain->startProcessing();
     chain->tearDown();
+    // Work the GL thread had queued before the tear-down (the first blend's readying) holds the chain while it runs.
+    context->runSynchronously([] {});
     std::weak_ptr<ZREffectChain> weak = chain;
     chain.reset();
     EXPECT_TRUE(weak.expired());
