@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
 #include "platform/testing/InfoKey.h"
+#include "platform/testing/ServerGate.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIApplication.h"
@@ -261,9 +262,15 @@ TEST_F(WebPageTest, AFailingPageStaysBlankAndOnlyTheIndicatorIsAdjusted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        server.route(c.path, c.response);
+        // Held until the indicator was looked at while the page loads.
+        auto gate = std::make_shared<pf::ServerGate>();
+        server.route("*", c.path, [gate, response = c.response](const pf::FakeHttpServer::Request&) {
+            gate->wait();
+            return response;
+        });
         auto page = pushPage(server.url(c.path));
         EXPECT_TRUE(activityShown());
+        gate->open();
         ASSERT_TRUE(waitUntil([&] { return page->loadingCount() == 0; }));
         EXPECT_FALSE(activityShown());
         EXPECT_FALSE(pf::UIAlertView::frontAlert());
