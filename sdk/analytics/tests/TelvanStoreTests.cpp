@@ -165,7 +165,7 @@ TEST_F(TelvanStore, ASaverKilledMidWriteLeavesTheOldFileOrTheNew) {
         ASSERT_TRUE(read) << wholeWrites;
         EXPECT_EQ(read->dictionaryForKey("body")->arrayForKey("launch")->count(), wholeWrites ? many.size() : 1u);
     }
-    EXPECT_TRUE(pf::FileUtil::readFile(path()).value_or("").size() > 4096);
+    EXPECT_GT(pf::FileUtil::readFile(path()).value_or("").size(), 4096u);
 }
 
 TEST_F(TelvanStore, DeliveredRecordsAreRemovedByValue) {
