@@ -279,18 +279,18 @@ void MemoryAfterLargeFrames(benchmark::State& state) {
 // A state file of about `megabytes` MB (just under the bound for 16): comments on one video.
 std::string stateOf(int megabytes) {
     const std::size_t target = std::min<std::size_t>(std::size_t(megabytes) << 20,
-                                                     demo::DemoServers::kMaxStateFileBytes - (64u << 10));
+                                                     demo::kMaxStateFileBytes - (64u << 10));
     const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
     std::string comments;
     while (comments.size() + comment.size() + 400 < target) {
         comments += (comments.empty() ? "" : ",") + comment;
     }
-    demo::DemoServers::StateFile file;
+    demo::StateFile file;
     file.shift = 0;
     file.snapshot = R"({"format":1,"followed":[],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
                     R"("deletedNotices":[],"comments":[{"videoId":505,"comments":[)" +
                     comments + R"(]}],"account":{},"profileVideo":{},"published":[]})";
-    return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+    return demo::stateFileText(file, "http://127.0.0.1:9");
 }
 
 void ChangeOnALargeState(benchmark::State& state) {
@@ -321,7 +321,7 @@ constexpr const char* kBulkNames[] = {"comments of 3,900 characters", "comments 
 
 std::string stateOf(Bulk bulk, int megabytes) {
     const std::size_t target = std::min<std::size_t>(std::size_t(megabytes) << 20,
-                                                     demo::DemoServers::kMaxStateFileBytes - (64u << 10));
+                                                     demo::kMaxStateFileBytes - (64u << 10));
     const std::uint32_t videos[] = {501, 502, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 521, 522, 523};
     const std::size_t length = bulk == kLongComments ? 3900 : 40;
     std::string text;
@@ -341,13 +341,13 @@ std::string stateOf(Bulk bulk, int megabytes) {
         comments += std::string(i ? "," : "") + R"({"videoId":)" + std::to_string(videos[i]) + R"(,"comments":[)" +
                     lists[i] + "]}";
     }
-    demo::DemoServers::StateFile file;
+    demo::StateFile file;
     file.shift = 0;
     file.snapshot = R"({"format":1,"followed":[21,22,23,24,25,26,27,28,29,30],"liked":[)"
                     R"(501,502,503,504,505,506,507,508,509,512,513,514,521,522,523,701,702,703],"blocked":[],)"
                     R"("charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[)" +
                     comments + R"(],"account":{},"profileVideo":{},"published":[]})";
-    return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+    return demo::stateFileText(file, "http://127.0.0.1:9");
 }
 
 // A state file served as demo_server serves it, with two clients: one that likes, one that reads beside it.
@@ -416,11 +416,11 @@ void StartWithLeftOutEntries(benchmark::State& state) {
     for (int i = 0; i < entries; ++i) {
         ids += (i ? "," : "") + std::to_string(1000000 + i);
     }
-    demo::DemoServers::StateFile file;
+    demo::StateFile file;
     file.shift = 0;
     file.snapshot = R"({"format":1,"followed":[)" + ids + R"(],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
                     R"("deletedNotices":[],"comments":[],"account":{},"profileVideo":{},"published":[]})";
-    benchRequire(pf::FileUtil::writeFileAtomically(path, demo::DemoServers::stateFileText(file, "http://127.0.0.1:9")),
+    benchRequire(pf::FileUtil::writeFileAtomically(path, demo::stateFileText(file, "http://127.0.0.1:9")),
                  "the state file");
     LeftOutFigures& figures = gLeftOut[entries];
     figures.fileBytes = pf::FileUtil::readFile(path).value_or("").size();

@@ -55,16 +55,16 @@ void checkReadsBack(demo::DemoState& reader, const std::string& snapshot) {
     if (snapshot.empty()) {
         fail("the state could not be written", "");
     }
-    demo::DemoServers::StateFile file;
+    demo::StateFile file;
     file.shift = 0;
     file.snapshot = snapshot;
-    const std::string text = demo::DemoServers::stateFileText(file, kMedia);
-    if (text.size() > demo::DemoServers::kMaxStateFileBytes) {
+    const std::string text = demo::stateFileText(file, kMedia);
+    if (text.size() > demo::kMaxStateFileBytes) {
         return; // the server refuses a change that makes a file this large
     }
     std::string why;
     std::vector<std::string> skipped;
-    auto read = demo::DemoServers::readStateFile(text, kMedia, why, &skipped);
+    auto read = demo::readStateFile(text, kMedia, why, &skipped);
     if (!read || !skipped.empty() || !reader.restore(read->state, &why, &skipped) || !skipped.empty()) {
         fail("the written state does not read back whole", why + (skipped.empty() ? "" : skipped[0]) + "\n" + text);
     }
@@ -78,12 +78,12 @@ void checkJournal(const std::vector<std::string>& changes, const std::string& in
                   const std::string& expected, std::size_t cut) {
     std::string journal;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        demo::DemoServers::JournalRecord record;
+        demo::JournalRecord record;
         record.number = 7 + i;
         record.change = changes[i];
-        journal += demo::DemoServers::journalLine(record, kMedia);
+        journal += demo::journalLine(record, kMedia);
     }
-    const auto read = demo::DemoServers::readJournal(journal, kMedia);
+    const auto read = demo::readJournal(journal, kMedia);
     if (read.records.size() != changes.size() || !read.problem.empty() || !read.leftOut.empty()) {
         fail("the journal does not read back whole", read.problem + "\n" + journal);
     }
@@ -98,7 +98,7 @@ void checkJournal(const std::vector<std::string>& changes, const std::string& in
         fail("the journal gives another state", expected + "\n" + replayer.snapshot());
     }
     cut = journal.empty() ? 0 : cut % journal.size();
-    const auto part = demo::DemoServers::readJournal(journal.substr(0, cut), kMedia);
+    const auto part = demo::readJournal(journal.substr(0, cut), kMedia);
     const std::size_t whole = static_cast<std::size_t>(std::count(journal.begin(), journal.begin() + cut, '\n'));
     if (part.records.size() != whole || part.torn != (cut > 0 && journal[cut - 1] != '\n') ||
         (!part.torn && !part.problem.empty())) {
@@ -112,12 +112,12 @@ void checkFiles(const std::string& input, const std::string& initial, demo::Demo
                 demo::DemoState& reader) {
     std::string why;
     std::vector<std::string> skipped;
-    if (auto file = demo::DemoServers::readStateFile(input, kMedia, why, &skipped)) {
+    if (auto file = demo::readStateFile(input, kMedia, why, &skipped)) {
         scratch.restore(file->state, &why, &skipped);
         checkReadsBack(reader, scratch.snapshot());
     }
     scratch.restore(initial);
-    for (const auto& record : demo::DemoServers::readJournal(input, kMedia).records) {
+    for (const auto& record : demo::readJournal(input, kMedia).records) {
         scratch.apply(record.change, &why, &skipped);
     }
     scratch.apply(input, &why, &skipped);

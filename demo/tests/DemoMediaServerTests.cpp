@@ -446,7 +446,7 @@ TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
 TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
     const std::string state = home.file("demo_state.json");
     launch(state);
-    const std::string folder = demo::DemoServers::stateFolder(state);
+    const std::string folder = demo::StateStore::uploadsFolder(state);
     ASSERT_EQ(put("/up/A.mp4", "a"), 200);
     // The folder cannot be written: a file stands in its place.
     std::filesystem::rename(folder, folder + ".away");
@@ -483,7 +483,7 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
 // the folder, and a file nobody names (an upload cut off by a kill) is removed with a line.
 TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOne) {
     const std::string state = home.file("demo_state.json");
-    const std::string folder = demo::DemoServers::stateFolder(state);
+    const std::string folder = demo::StateStore::uploadsFolder(state);
     launch(state);
     servers.reset();
     // As a former run wrote it: one upload, no number for the next name.

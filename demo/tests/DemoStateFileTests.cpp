@@ -118,8 +118,8 @@ std::string newestDate(const pf::Id& value) {
 
 // An upload's file in the folder beside the state file, as a former run left it.
 void putUploadFile(const std::string& statePath, const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(statePath)));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::stateFolder(statePath) + "/" + name, bytes));
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::StateStore::uploadsFolder(statePath)));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::uploadsFolder(statePath) + "/" + name, bytes));
 }
 
 struct RestoreClock {
@@ -314,7 +314,7 @@ TEST(DemoStateFile, AFileTooLargeOrNotARegularFileIsSetAsideUnread) {
     const std::string whole = wholeStateFollowingEli(path);
     ASSERT_FALSE(whole.empty());
     std::string large = whole;
-    large.insert(0, demo::DemoServers::kMaxStateFileBytes + 1 - whole.size(), ' ');
+    large.insert(0, demo::kMaxStateFileBytes + 1 - whole.size(), ' ');
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -531,8 +531,8 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
             EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
         }
         // Read from a copy: a start on the file itself would fold its journal under the running servers.
-        for (const auto& [from, to] : {std::pair(path, copy), std::pair(demo::DemoServers::journalPath(path),
-                                                                       demo::DemoServers::journalPath(copy))}) {
+        for (const auto& [from, to] : {std::pair(path, copy), std::pair(demo::StateStore::journalPath(path),
+                                                                       demo::StateStore::journalPath(copy))}) {
             ASSERT_TRUE(pf::FileUtil::writeFileAtomically(to, pf::FileUtil::readFile(from).value_or("")));
         }
         demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, copy);
@@ -615,7 +615,7 @@ TEST(DemoStateFile, ALinkOutOfItsFolderIsNotServed) {
         ASSERT_NE(upload(servers.mediaServer.port(), "up/a.mp4", "first").find("200"), std::string::npos);
         ASSERT_NE(upload(servers.mediaServer.port(), "up/b.mp4", "second").find("200"), std::string::npos);
     }
-    const std::string uploads = demo::DemoServers::stateFolder(path);
+    const std::string uploads = demo::StateStore::uploadsFolder(path);
     ASSERT_TRUE(pf::FileUtil::remove(uploads + "/upload-0.mp4"));
     ASSERT_EQ(::symlink(home.file("secret").c_str(), (uploads + "/upload-0.mp4").c_str()), 0);
 
@@ -664,7 +664,7 @@ Written writtenAfter(const std::string& path, const std::vector<std::pair<std::u
     for (const auto& [command, body] : changes) {
         EXPECT_EQ(statusOf(client.ask(command, ++rid, body)), 0) << body;
     }
-    return {fileText(path), fileText(demo::DemoServers::journalPath(path))};
+    return {fileText(path), fileText(demo::StateStore::journalPath(path))};
 }
 
 } // namespace
@@ -674,7 +674,7 @@ Written writtenAfter(const std::string& path, const std::vector<std::pair<std::u
 TEST(DemoStateJournal, EachChangeIsARecordAppendedAndTheJournalIsFoldedWhenItGrowsPastTheFileAndAtStart) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    const std::string journal = demo::DemoServers::journalPath(path);
+    const std::string journal = demo::StateStore::journalPath(path);
     EXPECT_EQ(journal, home.file("demo_state.journal"));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -721,21 +721,21 @@ TEST(DemoStateJournal, EachChangeIsARecordAppendedAndTheJournalIsFoldedWhenItGro
 TEST(DemoStateJournal, ARecordCutOffAnywhereLeavesTheRecordsBeforeItAndIsSaid) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    const std::string journal = demo::DemoServers::journalPath(path);
+    const std::string journal = demo::StateStore::journalPath(path);
     const auto [file, whole] = writtenAfter(path, {{10, R"({"videoId":511})"}, {12, R"({"friendId":25})"}});
     ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2) << whole;
     const std::size_t last = whole.find('\n') + 1; // where the second record starts
     const std::string media = "http://127.0.0.1:9";
     for (std::size_t cut = last; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(cut);
-        const auto read = demo::DemoServers::readJournal(whole.substr(0, cut), media);
+        const auto read = demo::readJournal(whole.substr(0, cut), media);
         const bool complete = cut == whole.size();
         ASSERT_EQ(read.records.size(), complete ? 2u : 1u);
         EXPECT_EQ(read.torn, !complete && cut != last);
         EXPECT_EQ(read.problem.empty(), complete || cut == last);
         EXPECT_EQ(read.readBytes, complete ? whole.size() : last);
     }
-    const auto read = demo::DemoServers::readJournal(whole, media);
+    const auto read = demo::readJournal(whole, media);
     ASSERT_EQ(read.records.size(), 2u);
     EXPECT_EQ(read.records[0].number + 1, read.records[1].number);
     EXPECT_EQ(read.records[1].change, R"({"add":{"followed":[25]}})");
@@ -767,7 +767,7 @@ TEST(DemoStateJournal, ARecordCutOffAnywhereLeavesTheRecordsBeforeItAndIsSaid) {
 TEST(DemoStateJournal, ADamagedJournalIsSetAsideWithOneLineAndTheRecordsBeforeTheDamageAreKept) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    const std::string journal = demo::DemoServers::journalPath(path);
+    const std::string journal = demo::StateStore::journalPath(path);
     const auto [file, whole] =
         writtenAfter(path, {{12, R"({"friendId":25})"}, {10, R"({"videoId":511})"}, {12, R"({"friendId":29})"}});
     const std::size_t second = whole.find('\n') + 1;
@@ -835,10 +835,10 @@ TEST(DemoStateJournal, AnEntryLeftOutOfARecordIsKeptInTheFile) {
     const std::string path = home.file("demo_state.json");
     { demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path); }
     ASSERT_NE(fileText(path).find(R"("nextRecord":0)"), std::string::npos) << fileText(path);
-    demo::DemoServers::JournalRecord record;
+    demo::JournalRecord record;
     record.change = R"({"add":{"followed":[25,424242]},"comments":[{"videoId":505,"comments":[{"content":"hi \ud800"}]}]})";
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::DemoServers::journalPath(path),
-                                                  demo::DemoServers::journalLine(record, "http://127.0.0.1:9")));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::journalPath(path),
+                                                  demo::journalLine(record, "http://127.0.0.1:9")));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         EXPECT_TRUE(servers.state()->follows(kEli));
@@ -865,7 +865,7 @@ TEST(DemoStateJournal, AnEntryLeftOutOfARecordIsKeptInTheFile) {
 TEST(DemoStateJournal, RecordsTheFileHoldsAlreadyAreNotTakenTwice) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    const std::string journal = demo::DemoServers::journalPath(path);
+    const std::string journal = demo::StateStore::journalPath(path);
     std::string records;
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -926,19 +926,19 @@ TEST(DemoStateJournal, AWriterKilledWhileItMakesChangesLeavesEveryChangeAnswered
 std::string stateNearTheBound(std::size_t room) {
     const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
     auto stateFile = [](const std::string& comments) {
-        demo::DemoServers::StateFile file;
+        demo::StateFile file;
         file.shift = 0;
         file.snapshot = R"({"format":1,"followed":[],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
                         R"("deletedNotices":[],"comments":[{"videoId":505,"comments":[)" +
                         comments + R"(]}],"account":{},"profileVideo":{},"published":[]})";
-        return demo::DemoServers::stateFileText(file, "http://127.0.0.1:9");
+        return demo::stateFileText(file, "http://127.0.0.1:9");
     };
     const std::size_t frame = stateFile("").size();
     std::string comments = comment;
-    while (frame + comments.size() + 2 * comment.size() < demo::DemoServers::kMaxStateFileBytes) {
+    while (frame + comments.size() + 2 * comment.size() < demo::kMaxStateFileBytes) {
         comments += "," + comment;
     }
-    const std::size_t rest = demo::DemoServers::kMaxStateFileBytes - room - frame - comments.size();
+    const std::size_t rest = demo::kMaxStateFileBytes - room - frame - comments.size();
     comments += R"(,{"content":")" + std::string(rest - 52, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
     return stateFile(comments);
 }
@@ -951,7 +951,7 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
     // 1,000 bytes short of the bound: room for a like, none for a comment.
     constexpr std::size_t kRoom = 1000;
     ASSERT_NEAR(static_cast<double>(stateNearTheBound(kRoom).size()),
-                static_cast<double>(demo::DemoServers::kMaxStateFileBytes - kRoom), 8);
+                static_cast<double>(demo::kMaxStateFileBytes - kRoom), 8);
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(kRoom)));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -978,7 +978,7 @@ TEST(DemoStateJournal, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
 TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoom) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
-    const std::string journal = demo::DemoServers::journalPath(path);
+    const std::string journal = demo::StateStore::journalPath(path);
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(1000)));
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     ASSERT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
@@ -1200,7 +1200,7 @@ TEST(DemoStateFile, AnEntryLeftOutStaysInTheFileAcrossFoldsUntilItIsMended) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, firstLines);
         EXPECT_TRUE(servers.state()->follows(29));
-        EXPECT_EQ(pf::FileUtil::readFile(demo::DemoServers::stateFolder(path) + "/upload-0.mp4"), "a clip");
+        EXPECT_EQ(pf::FileUtil::readFile(demo::StateStore::uploadsFolder(path) + "/upload-0.mp4"), "a clip");
         EXPECT_EQ(get(servers.mediaServer.port(), "/up/a.mp4"), "");
         ASSERT_TRUE(servers.saveState());
     }
@@ -1272,7 +1272,7 @@ TEST(DemoStateFile, AStatePutInPlaceWhileTheServersRunIsLeftAsItIsAndLoadsAtTheN
         SCOPED_TRACE(c.name);
         pf::TempHome home;
         const std::string path = home.file("demo_state.json");
-        const std::string journal = demo::DemoServers::journalPath(path);
+        const std::string journal = demo::StateStore::journalPath(path);
         const std::string copy = home.file("copy.json");
         const std::string clip = "the clip's bytes", cover = "the cover's bytes";
         ASSERT_NO_FATAL_FAILURE(publishOn(path, clip, cover));
@@ -1349,8 +1349,8 @@ TEST(DemoStateFile, AnUploadLeftOutAtLoadKeepsItsFile) {
     ASSERT_NE(text.find(none), std::string::npos) << text;
     text.replace(text.find(none), none.size(), R"("uploads":[{"path":"up/a.mp4","file":"upload-0.mp4"}])");
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, text));
-    const std::string file = demo::DemoServers::stateFolder(path) + "/upload-0.mp4";
-    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::DemoServers::stateFolder(path)));
+    const std::string file = demo::StateStore::uploadsFolder(path) + "/upload-0.mp4";
+    ASSERT_TRUE(pf::FileUtil::createDirectories(demo::StateStore::uploadsFolder(path)));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(file, "a clip"));
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     const auto log = servers.stateLog();
