@@ -41,12 +41,12 @@
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
 #include "demo/fixture/ServerLog.h"
+#include "platform/appserving/AppFrame.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/TempHome.h"
-#include "platform/testing/SeedRules.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessResources.h"
+#include "platform/testing/TempHome.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
