@@ -12,7 +12,8 @@
 //   time of a like (then its cancel), and the time of another client's read sent while the like is under way;
 // - the start on a state file whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
 //   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the file
-//   anew with those entries kept;
+//   anew with those entries kept; the same for 240,000 written as another program writes them, with a space after
+//   each comma;
 // - on a state of 16 MB read at start, 2,000 likes and cancels (its file and journal passing the bound again and
 //   again), each with another client's read beside it, then comments of 4 KB until the state is full and as many
 //   refused: the median and worst time of each;
@@ -41,12 +42,12 @@
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
 #include "demo/fixture/ServerLog.h"
+#include "platform/appserving/AppFrame.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/TempHome.h"
-#include "platform/testing/SeedRules.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessResources.h"
+#include "platform/testing/TempHome.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
@@ -59,6 +60,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -401,20 +403,29 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     figures.readMs = medianAndWorst(reads);
 }
 
-// Starts on a state file whose "followed" holds ids of nobody, by their count.
+// Starts on a state file whose "followed" holds ids of nobody, by their count and whether a space follows each comma
+// (as another program writes the list).
 struct LeftOutFigures {
-    double startSeconds = 0, logSeconds = 0, foldedStartSeconds = 0, residentMiB = 0;
+    double startSeconds = 0, startCpuSeconds = 0, logSeconds = 0, foldedStartSeconds = 0, residentMiB = 0;
     std::size_t lines = 0, fileBytes = 0;
 };
-std::map<int, LeftOutFigures> gLeftOut;
+std::map<std::pair<int, bool>, LeftOutFigures> gLeftOut;
+
+// The processor time of the process so far, in seconds.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void StartWithLeftOutEntries(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
+    const bool spaced = state.range(1) != 0;
     pf::TempHome home;
     const std::string path = home.file("demo_state.json");
     std::string ids;
     for (int i = 0; i < entries; ++i) {
-        ids += (i ? "," : "") + std::to_string(1000000 + i);
+        ids += (i ? (spaced ? ", " : ",") : "") + std::to_string(1000000 + i);
     }
     demo::StateFile file;
     file.shift = 0;
@@ -422,13 +433,15 @@ void StartWithLeftOutEntries(benchmark::State& state) {
                     R"("deletedNotices":[],"comments":[],"account":{},"profileVideo":{},"published":[]})";
     benchRequire(pf::FileUtil::writeFileAtomically(path, demo::stateFileText(file, "http://127.0.0.1:9")),
                  "the state file");
-    LeftOutFigures& figures = gLeftOut[entries];
+    LeftOutFigures& figures = gLeftOut[{entries, spaced}];
     figures.fileBytes = pf::FileUtil::readFile(path).value_or("").size();
     for (auto _ : state) {
         auto start = Clock::now();
         {
+            const double processor = processorSeconds();
             demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
             figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            figures.startCpuSeconds = processorSeconds() - processor;
             // The state's lines, as demo_server writes them before it serves.
             const auto written = Clock::now();
             {
@@ -1067,10 +1080,11 @@ BENCHMARK(LikeOnAStateReadAtStart)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(StartWithLeftOutEntries)
-    ->Name("demo_server/start_with_ids_of_nobody")
-    ->Arg(60000)
-    ->Arg(120000)
-    ->Arg(240000)
+    ->Name("demo_server/start_with_ids_of_nobody/ids/spaced")
+    ->Args({60000, 0})
+    ->Args({120000, 0})
+    ->Args({240000, 0})
+    ->Args({240000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -1162,10 +1176,12 @@ int main(int argc, char** argv) {
                     key.second, kBulkNames[key.first], like.startSeconds, like.residentMiB, like.likeMs.first,
                     like.likeMs.second, like.readMs.first, like.readMs.second);
     }
-    for (const auto& [entries, f] : gLeftOut) {
-        std::printf("A start on a state file of %zu bytes whose \"followed\" holds %d ids of nobody: %.2f s, resident "
-                    "%.0f MiB, %zu lines written to the log in %.2f s; the next start, the fold having kept them: %.2f s\n",
-                    f.fileBytes, entries, f.startSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
+    for (const auto& [shape, f] : gLeftOut) {
+        std::printf("A start on a state file of %zu bytes whose \"followed\" holds %d ids of nobody%s: %.2f s (%.2f s "
+                    "of processor time), resident %.0f MiB, %zu lines written to the log in %.2f s; the next start, "
+                    "the fold having kept them: %.2f s\n",
+                    f.fileBytes, shape.first, shape.second ? " (a space after each comma)" : "", f.startSeconds,
+                    f.startCpuSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
     }
     if (const PastTheBound& p = gPastTheBound; p.likes > 0) {
         std::printf("A state of 16 MB read at start, its file and journal passing the bound: %d likes and cancels "

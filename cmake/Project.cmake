@@ -26,11 +26,13 @@ function(km_precompile name)
   target_precompile_headers(${name} PRIVATE ${cxx_only})
 endfunction()
 
-# km_library(<name> [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
+# km_library(<name> [TEST_ONLY] [DIRS dir...] [PUBLIC lib...] [PRIVATE lib...])
 #   A static library from every .cpp below the current folder (or the given DIRS), leaving out
 #   tests/, bench/, fuzz/, isolation/ and tools/ folders. Includes are written from the repository root.
+#   TEST_ONLY marks a library of the tests (fakes, fixtures, drivers): no program of the product links it
+#   (km_product).
 function(km_library name)
-  cmake_parse_arguments(A "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(A "TEST_ONLY" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIRS)
     set(A_DIRS .)
   endif()
@@ -47,6 +49,9 @@ function(km_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  if(A_TEST_ONLY)
+    set_property(TARGET ${name} PROPERTY KM_TEST_ONLY ON)
+  endif()
   km_precompile(${name})
 endfunction()
 
@@ -165,6 +170,31 @@ function(_pf_forbid_link_check target)
   foreach(lib ${ARGN})
     if(lib IN_LIST reached)
       message(FATAL_ERROR "${target} must not link ${lib}: libraries link only the ones beneath them")
+    endif()
+  endforeach()
+endfunction()
+
+# km_product(<target>)
+#   Marks a program that is run as a product (the app, the demo's server): configuration fails when it reaches a
+#   test-only library (km_library TEST_ONLY) or GoogleTest, directly or through what it links. Checked once every
+#   folder is configured, like pf_forbid_link.
+function(km_product target)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _km_product_check [[${target}]])")
+endfunction()
+
+function(_km_product_check target)
+  set(reached)
+  _pf_forbid_link_collect(${target} reached)
+  list(REMOVE_ITEM reached ${target})
+  foreach(lib ${reached})
+    set(test_only OFF)
+    if(lib MATCHES "^GTest::")
+      set(test_only ON)
+    else()
+      get_target_property(test_only ${lib} KM_TEST_ONLY)
+    endif()
+    if(test_only)
+      message(FATAL_ERROR "${target} must not link ${lib}: a product program links no library of the tests")
     endif()
   endforeach()
 endfunction()

@@ -14,7 +14,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/testing/Golden.h"
 #include "platform/ui/testing/UIDriver.h"

@@ -4,7 +4,7 @@
 
 #include "core/location/ZRLocationManager.h"
 #include "core/services/ZRCoreServices.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 
 namespace apptest {
 

@@ -20,7 +20,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"

@@ -18,7 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/kit/UIButton.h"

@@ -8,7 +8,7 @@
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/TempHome.h"
 
 namespace {

@@ -1184,6 +1184,10 @@ TEST(DemoStateFile, AnEntryLeftOutStaysInTheFileAcrossFoldsUntilItIsMended) {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         firstLines = servers.stateLog();
         EXPECT_EQ(firstLines.size(), 5u) << ::testing::PrintToString(firstLines);
+        const std::string idLine =
+            "the state file " + path + R"(: an id of "followed" (nobody has that number) left out: 424242)";
+        EXPECT_NE(std::find(firstLines.begin(), firstLines.end(), idLine), firstLines.end())
+            << ::testing::PrintToString(firstLines);
         EXPECT_TRUE(servers.state()->follows(kEli));
         FrameClient client(servers.appServer.port());
         ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":29})")), 0);

@@ -60,7 +60,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/ReachabilitySource.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"

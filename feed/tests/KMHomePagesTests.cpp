@@ -44,7 +44,7 @@
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"

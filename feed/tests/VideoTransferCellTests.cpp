@@ -20,7 +20,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UITableView.h"

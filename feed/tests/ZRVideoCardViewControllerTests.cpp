@@ -33,7 +33,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"

@@ -7,7 +7,7 @@
 #include "feed/lists/share/ZRVideoShare.h"
 #include "feed/tests/FeedTestKit.h"
 #include "media/transfer/ZRShareLink.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 
 namespace {
 

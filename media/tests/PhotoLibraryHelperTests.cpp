@@ -15,7 +15,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/net/URL.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 

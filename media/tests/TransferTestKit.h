@@ -10,7 +10,7 @@
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/ProxyEnvironment.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/ServerGate.h"

@@ -27,7 +27,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Thread.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/RunLoopDriver.h"
 
 using namespace pf;

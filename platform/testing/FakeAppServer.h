@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/AppServerBase.h"
+#include "platform/appserving/AppServerBase.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "platform/foundation/AsciiText.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/testing/CertificateAuthority.h"
-#include "platform/testing/StartedThread.h"
+#include "platform/base/StartedThread.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

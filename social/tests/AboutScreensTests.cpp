@@ -9,7 +9,7 @@
 #include "core/packets/ZRCommand.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIAlertView.h"

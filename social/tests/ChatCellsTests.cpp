@@ -11,7 +11,7 @@
 #include "media/playback/ZRFullScreenMovieView.h"
 #include "platform/device/Pasteboard.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/UIGraphics.h"

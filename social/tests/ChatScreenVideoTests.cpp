@@ -15,7 +15,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/ServerGate.h"

@@ -18,7 +18,7 @@
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/SKStoreProductViewController.h"

@@ -5,7 +5,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/analytics/telvan/TVStat.h"
 

@@ -29,7 +29,7 @@
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/kit/UIAlertView.h"

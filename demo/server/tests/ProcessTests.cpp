@@ -27,15 +27,15 @@
 
 #include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
-#include "platform/testing/RealTimeWait.h"
+#include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/SeedRules.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/ProcessSleep.h"
+#include "platform/testing/RealTimeWait.h"
 
 namespace {
 

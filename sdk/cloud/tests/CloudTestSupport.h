@@ -4,7 +4,7 @@
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/TempHome.h"
 

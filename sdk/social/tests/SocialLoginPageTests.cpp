@@ -3,7 +3,7 @@
 #include "platform/net/URLErrors.h"
 #include "platform/testing/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"

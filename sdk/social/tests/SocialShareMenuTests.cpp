@@ -1,7 +1,7 @@
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Error.h"
 #include "platform/testing/FakeHttpServer.h"
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"

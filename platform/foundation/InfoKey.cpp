@@ -1,7 +1,6 @@
-#include "platform/testing/InfoKey.h"
+#include "platform/foundation/InfoKey.h"
 
 #include "platform/foundation/Bundle.h"
-
 
 namespace pf {
 

@@ -4,7 +4,8 @@
 
 namespace pf {
 
-// Sets an Info key for the test's lifetime (through the environment the main bundle reads), and drops it after.
+// Sets an Info key of the main bundle for the object's lifetime (Bundle::setInfoOverride), and drops it after: a test
+// points the app at its servers, the demo's servers point the tour at themselves.
 class InfoKey {
 public:
     InfoKey(std::string key, const std::string& value);

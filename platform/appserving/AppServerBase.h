@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/UniqueFd.h"
-#include "platform/testing/SeedRules.h"
+#include "platform/appserving/SeedRules.h"
 
 #include <condition_variable>
 #include <cstdint>

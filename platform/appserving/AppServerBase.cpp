@@ -1,6 +1,6 @@
-#include "platform/testing/AppServerBase.h"
+#include "platform/appserving/AppServerBase.h"
 
-#include "platform/testing/StartedThread.h"
+#include "platform/base/StartedThread.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

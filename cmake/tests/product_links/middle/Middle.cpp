@@ -1,0 +1,1 @@
+int middle() { return 2; }

@@ -1,0 +1,2 @@
+int middle();
+int main() { return middle() == 2 ? 0 : 1; }

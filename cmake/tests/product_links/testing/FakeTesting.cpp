@@ -1,0 +1,1 @@
+int fakeTesting() { return 1; }
