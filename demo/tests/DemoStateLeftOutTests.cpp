@@ -51,6 +51,7 @@ TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
         const char* where;
         std::string file;
         const char* kept;
+        std::size_t lines = 1;
     };
     const Case cases[] = {
         {"the account", stateText(R"({"petName":"Demo","mood":"sunny"})", "[]"), R"("mood":"sunny")"},
@@ -59,6 +60,8 @@ TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
          R"("tag":["x",1])"},
         {"the state", stateText("{}", "[]", R"(,"future":{"a":[1,2]})"), R"("future":{"a":[1,2]})"},
         {"the file", stateText("{}", "[]", {}, R"(,"extra":"later")"), R"("extra":"later")"},
+        // Named like a place of the entries kept, a list of the state takes no other entry.
+        {"the state, twice", stateText("{}", "[]", R"(,"state":[1],"later":2)"), R"({"later":2})", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -71,7 +74,7 @@ TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
             EXPECT_EQ(servers.setAsidePath(), "");
             EXPECT_TRUE(servers.state()->follows(kEli));
             const auto log = servers.stateLog();
-            EXPECT_EQ(linesWith(log, "no rule names it"), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(linesWith(log, "no rule names it"), c.lines) << ::testing::PrintToString(log);
             ASSERT_TRUE(servers.saveState());
             const std::string text = fileText(path);
             const std::size_t leftOut = text.find(R"("leftOut":)");
