@@ -1,18 +1,18 @@
-// demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its
-// own, for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file
-// given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device
-// position (unless the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM or SIGINT, logging each frame or request
-// nothing answered on one line of the standard error. With --ports it takes the ports that file names when they are
-// free (the addresses an app stored in a former run stay valid) and writes the ports it took there. With --state
-// it keeps what people change in that file, and only one demo_server at a time runs on a state: the first holds a
-// lock on "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says
-// who holds it and exits with status 3, as does one whose lock cannot be made (a read-only folder: a state is served
-// only where its changes can be kept). It serves as a small real server does: no frame or request is kept, frames
-// and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped. With --log
-// its log goes to that file (made anew; the standard error goes there too), bounded in size and in lines of one
-// kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines left
-// out of the log is due. It never writes its environment (a thread of its servers may read it meanwhile): the
-// Info file is made from the values themselves.
+// demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its own,
+// for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file given, as
+// the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device position (unless
+// the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM or
+// SIGINT, logging each frame or request nothing answered on one line of the standard error. With --ports it takes the
+// ports that file names when they are free (the addresses an app stored in a former run stay valid) and writes the
+// ports it took there. With --state it keeps what people change in that file, and only one demo_server at a time runs
+// on a state: the first holds a lock on "<state>.lock" (the kernel lets go of it when the process ends, however it
+// ends), and a second one says who holds it and exits with status 3, as does one whose lock cannot be made (a read-only
+// folder: a state is served only where its changes can be kept). It serves as a small real server does: no frame or
+// request is kept, frames and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is
+// escaped. With --log its log goes to that file (made anew; the standard error goes there too), bounded in size and in
+// lines of one kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines
+// left out of the log is due. It never writes its environment (a thread of its servers may read it meanwhile): the Info
+// file is made from the values themselves.
 //   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>] [--log <file>]
 #include <fcntl.h>
 #include <signal.h>

@@ -203,12 +203,12 @@ struct DemoServerProcess : Folder {
         r.media = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 26);
         return r;
     }
-    // Stops it as an operator does (SIGTERM): it ends at once, with status 0.
+    // Stops it as an operator does (SIGTERM): it ends with status 0.
     static void stop(const Run& r) {
         ::kill(r.pid, SIGTERM);
         EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
     }
-    // Kills it at once (SIGKILL), as a crash or a power cut would end it.
+    // Kills it (SIGKILL), as a crash ends it: nothing of its own runs at the end.
     static void kill(const Run& r) {
         ::kill(r.pid, SIGKILL);
         EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 128 + SIGKILL);
@@ -246,8 +246,7 @@ struct DemoServerProcess : Folder {
         request->setObject(pf::String::create(media + clip), "url");
         request->setObject(pf::String::create(media + cover), "pic");
         request->setObject(pf::Number::numberWithInt(1), "frame");
-        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, jsonOf(request))), 0)
-            << title;
+        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, jsonOf(request))), 0) << title;
     }
 };
 
