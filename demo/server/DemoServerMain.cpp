@@ -1,17 +1,18 @@
-// demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its
-// own, for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file
-// given, as the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device
-// position (unless the environment gives one), and answers until SIGTERM or SIGINT, logging each frame or request
-// nothing answered on one line of the standard error. With --ports it takes the ports that file names when they are
-// free (the addresses an app stored in a former run stay valid) and writes the ports it took there. With --state
-// it keeps what people change in that file, and only one demo_server at a time runs on a state: the first holds a
-// lock on "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says
-// who holds it and exits with status 3, as does one whose lock cannot be made (a read-only folder: a state is served
-// only where its changes can be kept). It serves as a small real server does: no frame or request is kept, frames
-// and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is escaped. With --log
-// its log goes to that file (made anew; the standard error goes there too), bounded in size and in lines of one
-// kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines left
-// out of the log is due.
+// demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its own,
+// for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file given, as
+// the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device position (unless
+// the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM or
+// SIGINT, logging each frame or request nothing answered on one line of the standard error. With --ports it takes the
+// ports that file names when they are free (the addresses an app stored in a former run stay valid) and writes the
+// ports it took there. With --state it keeps what people change in that file, and only one demo_server at a time runs
+// on a state: the first holds a lock on "<state>.lock" (the kernel lets go of it when the process ends, however it
+// ends), and a second one says who holds it and exits with status 3, as does one whose lock cannot be made (a read-only
+// folder: a state is served only where its changes can be kept). It serves as a small real server does: no frame or
+// request is kept, frames and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is
+// escaped. With --log its log goes to that file (made anew; the standard error goes there too), bounded in size and in
+// lines of one kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines
+// left out of the log is due. It never writes its environment (a thread of its servers may read it meanwhile): the Info
+// file is made from the values themselves.
 //   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>] [--log <file>]
 #include <fcntl.h>
 #include <signal.h>
@@ -22,12 +23,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
     const pthread_t mainThread = pthread_self();
     log.onPending([mainThread] { pthread_kill(mainThread, SIGUSR1); });
 
-    demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile);
+    demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile, demo::DemoServers::InfoKeys::ValuesOnly);
     // What became of the state file at start: a line when it was set aside, for each entry left out of it; later
     // lines (writes failing and working again) come through serveBounded's log. The first few are kept past the trim
     // as the start's; the others are held to the rule of lines of one kind (a file of many entries left out takes a
@@ -176,18 +179,32 @@ int main(int argc, char** argv) {
             logLine("cannot write " + portsFile);
         }
     }
-    // The demo's device position, unless the environment gives one (or asks for none with an empty value).
-    for (const auto& [key, value] : {std::pair{"KM_INFO_ZRSimulatedLatitude", demo::DemoServers::kLatitude},
-                                     std::pair{"KM_INFO_ZRSimulatedLongitude", demo::DemoServers::kLongitude}}) {
-        ::setenv(key, value, 0);
-    }
-    // The fixture pointed the Info keys at itself through the environment: those lines are the file.
-    std::string lines;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "KM_INFO_", 8) == 0) {
-            lines += *e;
-            lines += '\n';
+    // The file: the KM_INFO_ entries of the environment (read only), the demo's device position unless the
+    // environment gives one (or asks for none with an empty value), and the keys the fixture pointed at itself.
+    std::vector<std::pair<std::string, std::string>> keys;
+    auto set = [&keys](const std::string& key, const std::string& value, bool replace) {
+        auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& entry) { return entry.first == key; });
+        if (known == keys.end()) {
+            keys.emplace_back(key, value);
+        } else if (replace) {
+            known->second = value;
         }
+    };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const auto equals = entry.find('=');
+        if (entry.rfind("KM_INFO_", 0) == 0 && equals != std::string::npos && equals > 8) {
+            set(entry.substr(8, equals - 8), entry.substr(equals + 1), false); // a program reads the first
+        }
+    }
+    set("ZRSimulatedLatitude", demo::DemoServers::kLatitude, false);
+    set("ZRSimulatedLongitude", demo::DemoServers::kLongitude, false);
+    for (const auto& [key, value] : servers.infoValues()) {
+        set(key, value, true);
+    }
+    std::string lines;
+    for (const auto& [key, value] : keys) {
+        lines += "KM_INFO_" + key + "=" + value + "\n";
     }
     if (!pf::FileUtil::writeFileAtomically(infoFile, lines)) {
         logLine("cannot write " + infoFile);

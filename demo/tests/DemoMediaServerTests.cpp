@@ -480,8 +480,9 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
 }
 
 // A state file of a former run (no number for the next name) loads; the next name lies past every name in it and in
-// the folder, and a file nobody names (an upload cut off by a kill) is removed with a line.
-TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOne) {
+// the folder. A start removes what an upload cut off by a kill left (its temporary file) and no whole upload: one the
+// state does not name stays, one line saying how many.
+TEST_F(MediaServer, AStartRemovesOnlyCutOffUploadsAndNewNamesLiePastEveryOldOne) {
     const std::string state = home.file("demo_state.json");
     const std::string folder = demo::StateStore::uploadsFolder(state);
     launch(state);
@@ -498,14 +499,19 @@ TEST_F(MediaServer, AFileNobodyNamesIsRemovedAtStartAndNewNamesLiePastEveryOldOn
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, text));
     ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-3.mp4", "kept"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-7.jpg", "cut off"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-7.jpg", "named by another state"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/.incoming-Ab12Cd", "cut off"));
     launch(state);
     const auto stateLog = servers->stateLog();
-    ASSERT_EQ(stateLog.size(), 1u) << ::testing::PrintToString(stateLog);
-    EXPECT_NE(stateLog[0].find("the file upload-7.jpg in " + folder + " is named by no upload: removed"),
+    ASSERT_EQ(stateLog.size(), 2u) << ::testing::PrintToString(stateLog);
+    EXPECT_NE(stateLog[0].find("1 upload(s) cut off by the end of a former run removed from " + folder),
               std::string::npos)
         << stateLog[0];
-    EXPECT_FALSE(pf::FileUtil::exists(folder + "/upload-7.jpg"));
+    EXPECT_NE(stateLog[1].find("1 file(s) in " + folder + " named by no upload of this state are kept"),
+              std::string::npos)
+        << stateLog[1];
+    EXPECT_FALSE(pf::FileUtil::exists(folder + "/.incoming-Ab12Cd"));
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-7.jpg"), "named by another state");
     EXPECT_EQ(get("/up/A.mp4"), "kept");
     ASSERT_EQ(put("/up/N.mp4", "new"), 200);
     EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-8.mp4"), "new");

@@ -1059,8 +1059,8 @@ void publishOn(const std::string& path, const std::string& clip, const std::stri
     ASSERT_EQ(responseOf(published)->longLongForKey("videoId"), 601);
 }
 
-// What a person published survives its state file being set aside: while a copy set aside names the uploads, no start
-// removes them, and the copy, mended and put back, loads whole and serves every one of them.
+// What a person published survives its state file being set aside: no start removes its uploads, and the copy, mended
+// and put back, loads whole and serves every one of them; the upload of the seed's state meanwhile stays too.
 TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
     struct Case {
         const char* name;
@@ -1103,7 +1103,7 @@ TEST(DemoStateFile, AStateSetAsideKeepsItsUploadsUntilItIsPutBack) {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         const auto log = servers.stateLog();
         ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-        EXPECT_NE(log[0].find("named by no upload: removed"), std::string::npos) << log[0]; // the seed state's upload
+        EXPECT_NE(log[0].find("1 file(s)"), std::string::npos) << log[0]; // the seed state's upload, kept
         EXPECT_EQ(servers.publishedVideoIds(), std::vector<std::uint32_t>{601});
         EXPECT_EQ(get(servers.mediaServer.port(), "/up/clip.mp4"), clip);
         EXPECT_EQ(get(servers.mediaServer.port(), "/up/cover.jpg"), cover);

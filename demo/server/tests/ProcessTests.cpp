@@ -25,12 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include "demo/fixture/DemoServers.h"
 #include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PlatformJson.h"
+#include "platform/foundation/String.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/LoopbackConnection.h"
@@ -41,6 +47,11 @@ namespace {
 
 std::string read(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
+}
+
+// The object as JSON text.
+std::string jsonOf(const pf::Id& object) {
+    return pf::PlatformJson::stringWithJSONObject(object).value_or("");
 }
 
 // How many times the part is in the text.
@@ -166,6 +177,76 @@ struct DemoServerProcess : Folder {
             if (i == 15) system = std::atol(field.c_str());
         }
         return user < 0 || system < 0 ? -1 : user + system;
+    }
+
+    // A run of demo_server on a state (by default the test's), its own log in <name>.log: its app server's port and
+    // its media server's.
+    struct Run {
+        pid_t pid = -1;
+        std::uint16_t app = 0;
+        int media = 0;
+        std::string log;
+    };
+    Run run(const std::string& name, const std::string& state = {}, const std::vector<std::string>& extraEnv = {}) {
+        Run r;
+        r.log = dir + "/" + name + ".log";
+        std::vector<std::string> args{KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state",
+                                      state.empty() ? dir + "/demo_state.json" : state, "--log", r.log};
+        r.pid = spawn(args, dir + "/" + name + ".out", extraEnv);
+        if (r.pid > 0) {
+            started.push_back(r.pid);
+        }
+        r.app = appPort(dir + "/" + name + ".info");
+        EXPECT_TRUE(logHas(r.log, "media on http://127.0.0.1:")) << read(r.log);
+        const std::string text = read(r.log);
+        const auto at = text.find("media on http://127.0.0.1:");
+        r.media = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 26);
+        return r;
+    }
+    // Stops it as an operator does (SIGTERM): it ends with status 0.
+    static void stop(const Run& r) {
+        ::kill(r.pid, SIGTERM);
+        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
+    }
+    // Kills it (SIGKILL), as a crash ends it: nothing of its own runs at the end.
+    static void kill(const Run& r) {
+        ::kill(r.pid, SIGKILL);
+        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 128 + SIGKILL);
+    }
+    // The reply to an upload of the bytes to the path on the media server.
+    static std::string put(int media, const std::string& path, const std::string& bytes) {
+        return demotest::exchange(media, "PUT " + path +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                                             std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
+    }
+    // The bytes the media server serves at the path; empty when it answers anything but 200.
+    static std::string get(int media, const std::string& path) {
+        const std::string reply =
+            demotest::exchange(media, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const auto end = reply.find("\r\n\r\n");
+        return reply.rfind("HTTP/1.1 200", 0) == 0 && end != std::string::npos ? reply.substr(end + 4) : std::string();
+    }
+    // The status an app server's reply gives; -1 for none.
+    static int status(const std::shared_ptr<pf::Dictionary>& reply) {
+        auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
+        return header ? header->intForKey("status") : -1;
+    }
+    // Uploads a clip and its cover under the paths given and publishes them with the title, as the app does: the
+    // uploads made, path and bytes, appended to *uploads.
+    void publish(const Run& r, const std::string& title, const std::string& clip, const std::string& cover,
+                 std::vector<std::pair<std::string, std::string>>* uploads) {
+        for (const std::string& path : {clip, cover}) {
+            const std::string bytes = "the bytes of " + path;
+            ASSERT_EQ(put(r.media, path, bytes).rfind("HTTP/1.1 200", 0), 0u) << path;
+            uploads->emplace_back(path, bytes);
+        }
+        const std::string media = "http://127.0.0.1:" + std::to_string(r.media);
+        auto request = pf::MutableDictionary::create();
+        request->setObject(pf::String::create(title), "title");
+        request->setObject(pf::String::create(media + clip), "url");
+        request->setObject(pf::String::create(media + cover), "pic");
+        request->setObject(pf::Number::numberWithInt(1), "frame");
+        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, jsonOf(request))), 0) << title;
     }
 };
 
@@ -480,42 +561,6 @@ TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
 // start loads the file put back whole, every upload it names served.
 TEST_F(DemoServerProcess, AStateFilePutBackWhileItRunsLoadsWholeAtTheNextStart) {
     const std::string state = dir + "/demo_state.json", copy = dir + "/copy.json";
-    struct Run {
-        pid_t pid = -1;
-        std::uint16_t app = 0;
-        int media = 0;
-        std::string log;
-    };
-    auto run = [&](const std::string& name) {
-        Run r;
-        r.log = dir + "/" + name + ".log";
-        r.pid = start(dir + "/" + name + ".info", dir + "/" + name + ".out", true, r.log);
-        r.app = appPort(dir + "/" + name + ".info");
-        EXPECT_TRUE(logHas(r.log, "media on http://127.0.0.1:")) << read(r.log);
-        const std::string text = read(r.log);
-        const auto at = text.find("media on http://127.0.0.1:");
-        r.media = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 26);
-        return r;
-    };
-    auto stop = [](const Run& r) {
-        ::kill(r.pid, SIGTERM);
-        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
-    };
-    auto put = [](int media, const std::string& path, const std::string& bytes) {
-        return demotest::exchange(media, "PUT " + path +
-                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
-                                             std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
-    };
-    auto get = [](int media, const std::string& path) {
-        const std::string reply =
-            demotest::exchange(media, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        const auto end = reply.find("\r\n\r\n");
-        return reply.rfind("HTTP/1.1 200", 0) == 0 && end != std::string::npos ? reply.substr(end + 4) : std::string();
-    };
-    auto status = [](const std::shared_ptr<pf::Dictionary>& reply) {
-        auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-        return header ? header->intForKey("status") : -1;
-    };
     const std::string clip = "the clip's bytes", cover = "the cover's bytes";
     {
         const Run first = run("first");
@@ -571,6 +616,153 @@ TEST_F(DemoServerProcess, AStateFilePutBackWhileItRunsLoadsWholeAtTheNextStart) 
     EXPECT_EQ(get(third.media, "/up/cover.jpg"), cover);
     EXPECT_EQ(get(third.media, "/up/other.mp4"), "");
     stop(third);
+}
+
+// Whatever a person writes (a title, a comment) and whatever path an upload takes, a double quote among them, the
+// start after a kill serves every upload: the state of six videos (folded at a stop) and, in its journal, the text
+// with the quote, then a video's uploads and its publishing.
+TEST_F(DemoServerProcess, AQuoteInAPersonsTextOrAnUploadPathCostsNoUploadAfterAKill) {
+    enum What { kTitle, kComment, kUploadPath };
+    struct Case {
+        const char* name;
+        What what;
+    };
+    const Case cases[] = {{"title", kTitle}, {"comment", kComment}, {"upload-path", kUploadPath}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = dir + "/" + c.name + ".json";
+        std::vector<std::pair<std::string, std::string>> uploads;
+        {
+            const Run first = run(std::string(c.name) + "-first", state);
+            ASSERT_NE(first.app, 0) << read(first.log);
+            for (int i = 1; i <= 6; ++i) {
+                const std::string n = std::to_string(i);
+                ASSERT_NO_FATAL_FAILURE(
+                    publish(first, "video " + n, "/up/clip" + n + ".mp4", "/up/cover" + n + ".jpg", &uploads));
+            }
+            stop(first);
+        }
+        {
+            const Run second = run(std::string(c.name) + "-second", state);
+            ASSERT_NE(second.app, 0) << read(second.log);
+            switch (c.what) {
+            case kTitle:
+                ASSERT_NO_FATAL_FAILURE(publish(second, "a 5\" screen", "/up/q.mp4", "/up/q.jpg", &uploads));
+                break;
+            case kComment:
+                ASSERT_EQ(status(pf::FrameClient(second.app).ask(9, 1, R"({"videoId":511,"content":"a 5\" screen"})")),
+                          0);
+                break;
+            case kUploadPath:
+                ASSERT_EQ(put(second.media, "/up/a\"b.mp4", "a quoted path's bytes").rfind("HTTP/1.1 200", 0), 0u);
+                uploads.emplace_back("/up/a\"b.mp4", "a quoted path's bytes");
+                break;
+            }
+            ASSERT_NO_FATAL_FAILURE(publish(second, "plain", "/up/plain.mp4", "/up/plain.jpg", &uploads));
+            kill(second);
+        }
+        const Run third = run(std::string(c.name) + "-third", state);
+        ASSERT_NE(third.app, 0) << read(third.log);
+        for (const auto& [path, bytes] : uploads) {
+            EXPECT_EQ(get(third.media, path), bytes) << path;
+        }
+        EXPECT_EQ(read(third.log).find("removed"), std::string::npos) << read(third.log);
+        stop(third);
+    }
+}
+
+// An older copy of the state put back (a person's own backup) names fewer uploads than the folder holds: its start
+// removes none of them, says how many it keeps, and once the newer copy is back every upload is served again.
+TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
+    const std::string state = dir + "/demo_state.json", older = dir + "/older.json", newer = dir + "/newer.json";
+    std::vector<std::pair<std::string, std::string>> first, second;
+    {
+        const Run r = run("first");
+        ASSERT_NE(r.app, 0) << read(r.log);
+        ASSERT_NO_FATAL_FAILURE(publish(r, "Sea", "/up/sea.mp4", "/up/sea.jpg", &first));
+        stop(r);
+    }
+    ASSERT_TRUE(pf::FileUtil::copy(state, older));
+    {
+        const Run r = run("second");
+        ASSERT_NE(r.app, 0) << read(r.log);
+        ASSERT_NO_FATAL_FAILURE(publish(r, "Hills", "/up/hills.mp4", "/up/hills.jpg", &second));
+        stop(r);
+    }
+    ASSERT_TRUE(pf::FileUtil::copy(state, newer));
+    // The older copy put back in its place.
+    ASSERT_TRUE(pf::FileUtil::remove(state));
+    ASSERT_TRUE(pf::FileUtil::copy(older, state));
+    {
+        const Run r = run("older");
+        ASSERT_NE(r.app, 0) << read(r.log);
+        for (const auto& [path, bytes] : first) {
+            EXPECT_EQ(get(r.media, path), bytes) << path;
+        }
+        for (const auto& [path, bytes] : second) {
+            EXPECT_EQ(get(r.media, path), "") << path << " is no upload of the older state";
+        }
+        const std::string log = read(r.log);
+        EXPECT_EQ(log.find("removed"), std::string::npos) << log;
+        EXPECT_NE(log.find("2 file(s) in " + dir + "/demo_state.uploads named by no upload"), std::string::npos)
+            << log;
+        stop(r);
+    }
+    // The newer copy put back.
+    ASSERT_TRUE(pf::FileUtil::remove(state));
+    ASSERT_TRUE(pf::FileUtil::copy(newer, state));
+    const Run r = run("newer");
+    ASSERT_NE(r.app, 0) << read(r.log);
+    for (const auto& uploads : {first, second}) {
+        for (const auto& [path, bytes] : uploads) {
+            EXPECT_EQ(get(r.media, path), bytes) << path;
+        }
+    }
+    EXPECT_EQ(read(r.log).find("named by no upload"), std::string::npos) << read(r.log);
+    stop(r);
+}
+
+// demo_server writes nothing to its environment once a thread runs (one reading it meanwhile, for a time zone or in
+// the TLS library, would race with the write), however it ends: it hands the Info keys to the app in its Info file
+// alone, which names every key naming a host, a port or a URL (pointed at the demo's servers) and the device position.
+TEST_F(DemoServerProcess, WritesNoEnvironmentWhileItsThreadsRunAndItsInfoFileNamesEveryKey) {
+    const std::string writes = dir + "/environment-writes";
+    const Run r = run("server", {}, {"LD_PRELOAD=" KM_ENVIRONMENT_WRITES_PATH, "KM_ENVIRONMENT_WRITES=" + writes});
+    ASSERT_NE(r.app, 0) << read(r.log);
+    const std::string info = read(dir + "/server.info");
+    stop(r);
+    const std::string report = read(writes);
+    EXPECT_EQ(report.rfind("loaded\n", 0), 0u) << report;
+    std::istringstream lines(report);
+    std::vector<std::string> whileThreadsRun;
+    for (std::string line; std::getline(lines, line);) {
+        if (line != "loaded" && line.find(" with 1 threads") == std::string::npos) {
+            whileThreadsRun.push_back(line);
+        }
+    }
+    EXPECT_TRUE(whileThreadsRun.empty()) << ::testing::PrintToString(whileThreadsRun);
+
+    std::vector<std::string> expected{"KM_INFO_ZRServerHost=127.0.0.1\n",
+                                      "KM_INFO_ZRServerPort=" + std::to_string(r.app) + "\n",
+                                      "KM_INFO_ZRSimulatedLatitude=31.23\n", "KM_INFO_ZRSimulatedLongitude=121.47\n"};
+    for (const std::string& line : expected) {
+        EXPECT_NE(info.find(line), std::string::npos) << line << " in " << info;
+    }
+    auto plist = pf::Bundle::bundleWithPath(KM_SOURCE_DIR "/resources")->infoDictionary();
+    std::size_t hostKeys = 0;
+    for (const auto& name : plist->allKeys()) {
+        const std::string key = name->stringValue();
+        if (!demo::DemoServers::isHostKey(key)) {
+            continue;
+        }
+        ++hostKeys;
+        const auto at = info.find("KM_INFO_" + key + "=");
+        ASSERT_NE(at, std::string::npos) << key << " in " << info;
+        const std::string value = info.substr(at + key.size() + 9, info.find('\n', at) - at - key.size() - 9);
+        const bool port = key.size() >= 4 && key.compare(key.size() - 4, 4, "Port") == 0;
+        EXPECT_NE(value.find(port ? "" : "127.0.0.1"), std::string::npos) << key << " = " << value;
+    }
+    EXPECT_GT(hostKeys, 5u);
 }
 
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
