@@ -41,13 +41,15 @@ std::string seedText() {
     std::abort();
 }
 
-// The entries as sorted texts ("place value"), to be compared as sets.
+// The entries as sorted texts ("place value"), each once, to be compared as sets.
 std::vector<std::string> entryTexts(const std::vector<demo::DemoState::LeftOut>& entries) {
     std::vector<std::string> texts;
     for (const auto& [place, value] : entries) {
         texts.push_back(place + " " + demo::stateJsonText(pf::Array::create({value})));
     }
+    // An id twice in a list is one id of the set the list stands for: kept once.
     std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     return texts;
 }
 
