@@ -20,7 +20,9 @@
 #include "demo/fixture/StateFile.h"
 #include "demo/fixture/StateJson.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
 
@@ -45,7 +47,26 @@ std::string seedText() {
 std::vector<std::string> entryTexts(const std::vector<demo::DemoState::LeftOut>& entries) {
     std::vector<std::string> texts;
     for (const auto& [place, value] : entries) {
-        texts.push_back(place + " " + demo::stateJsonText(pf::Array::create({value})));
+        // An object of several values of the account, a published video, the state or the file goes back in its
+        // place and is left out again value by value: the values are what is kept.
+        auto values = pf::as<pf::Dictionary>(value);
+        const bool byValue = place == "account" || place == "state" || place == "file" || place == "published";
+        const pf::Id videoId = values && place == "published" ? values->objectForKey("videoId") : nullptr;
+        if (!values || !byValue || values->count() <= (videoId ? 2u : 1u)) {
+            texts.push_back(place + " " + demo::stateJsonText(pf::Array::create({value})));
+            continue;
+        }
+        for (const auto& [key, item] : values->keyObjectPairs()) {
+            if (videoId && pf::stringValue(key) == "videoId") {
+                continue;
+            }
+            auto one = pf::MutableDictionary::create();
+            if (videoId) {
+                one->setObject(videoId, "videoId");
+            }
+            one->setObject(item, key);
+            texts.push_back(place + " " + demo::stateJsonText(pf::Array::create({one})));
+        }
     }
     // An id twice in a list is one id of the set the list stands for: kept once.
     std::sort(texts.begin(), texts.end());
