@@ -1151,8 +1151,9 @@ TEST(DemoStateStore, AFilePutInPlaceDuringAFoldIsLeftAsItWasAndLoadsAtTheNextSta
             ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
         }
         std::atomic<bool> armed = false, moved = false;
+        // Between the last look at the file and its rename.
         StoreSeam seam([&](Step step, const std::string& at) {
-            if (step == Step::Written && at == path && armed && !moved) {
+            if (step == Step::Exchange && at == path && armed && !moved) {
                 moved = pf::FileUtil::move(copy, path);
             }
             return step != Step::Exchange || c.exchange;
