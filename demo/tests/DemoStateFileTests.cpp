@@ -1401,6 +1401,37 @@ TEST(DemoStateStore, AWriterKilledAtEachStepOfAFoldBesideTheChangesKeepsEveryCha
     }
 }
 
+// A damaged journal that the start could not set aside (the state file's write was not trusted: its folder could not
+// be flushed) is set aside as it was once a fold writes the file, never emptied.
+TEST(DemoStateStore, ADamagedJournalLeftAtStartIsSetAsideOnceTheFileIsWritten) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::StateStore::journalPath(path);
+    const auto [file, whole] = writtenAfter(path, {{10, R"({"videoId":511})"}});
+    const std::string damaged = whole + "not a record\n" + whole;
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, file));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, damaged));
+    std::atomic<bool> failed = false;
+    StoreSeam seam([&](Step step, const std::string&) { return step != Step::FolderFlush || failed.exchange(true); });
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.state()->likes(kSunrise));
+    EXPECT_EQ(linesWith(servers.stateLog(), "left as it is until the state file can be written"), 1)
+        << ::testing::PrintToString(servers.stateLog());
+    EXPECT_EQ(fileText(journal), damaged);
+    FrameClient client(servers.appServer.port());
+    ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":25})")), 0);
+    const auto log = servers.stateLog();
+    const std::string aside = " is set aside as ";
+    ASSERT_EQ(linesWith(log, aside), 1) << ::testing::PrintToString(log);
+    const std::string& line = *std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find(aside) != std::string::npos;
+    });
+    const std::size_t at = line.find(aside) + aside.size();
+    EXPECT_EQ(fileText(line.substr(at, line.find(' ', at) - at)), damaged);
+    const std::string records = fileText(journal);
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
+}
+
 // At a stop the app server stops answering before the last fold: a change sent after it is never answered, and the
 // state file holds every change answered by itself.
 TEST(DemoStateStore, AChangeSentDuringTheStopIsNeverAnsweredAndLost) {
