@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -1241,21 +1242,23 @@ TEST(DemoStateStore, AChangeThatFitsIsKeptWhileAFoldBesideTheChangesIsUnderWay) 
     const std::string path = home.file("demo_state.json");
     constexpr std::size_t kRoom = 120000;
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(kRoom)));
-    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-    FrameClient client(servers.appServer.port()), during(servers.appServer.port());
     std::atomic<int> answered = 0;
     std::atomic<bool> folding = false, placed = false;
     std::shared_ptr<pf::Dictionary> reply;
+    std::unique_ptr<FrameClient> during;
     StoreSeam seam([&](Step step, const std::string& at) {
         if (step == Step::Written && at == path) {
             folding = true;
         } else if (step == Step::Placed && at == path && !placed) {
             // The file holds the journal's records up to the fold; the journal still holds them too.
-            reply = during.ask(9, 1000, changeBody(answered, 3000));
+            reply = during->ask(9, 1000, changeBody(answered, 3000));
             placed = true;
         }
         return true;
     });
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    during = std::make_unique<FrameClient>(servers.appServer.port());
     // Comments of 3 KB until the fold starts, past half the room.
     for (std::uint32_t rid = 1; !folding && rid < 40; ++rid) {
         ASSERT_EQ(statusOf(client.ask(9, rid, changeBody(answered, 3000))), 0) << answered;
