@@ -5,16 +5,22 @@
 // state.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -547,9 +553,12 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
     EXPECT_NE(portless(servers).find("Lovely roofs"), std::string::npos);
 }
 
-// Runs `work` in a child process, which writes a byte to the descriptor it is given after each step it ends; kills
-// it (SIGKILL) once `steps` bytes came. The steps it told of, those that came after the last one awaited included.
-int stepsBeforeAKill(const std::function<void(int tell)>& work, int steps) {
+// A child process that runs `work`, which writes a byte to the descriptor it is given after each step it ends.
+struct Writer {
+    pid_t child = -1;
+    int told = -1; // the end of the pipe the bytes come from
+};
+Writer startWriter(const std::function<void(int tell)>& work) {
     int ready[2];
     EXPECT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -560,21 +569,35 @@ int stepsBeforeAKill(const std::function<void(int tell)>& work, int steps) {
         ::_exit(1);
     }
     ::close(ready[1]);
+    return Writer{child, ready[0]};
+}
+
+// Kills the writer (SIGKILL) once `steps` bytes came (with none, awaits it until a kill of its own ends it). The steps
+// it told of, those that came after the last one awaited included.
+int stepsBeforeAKill(const Writer& writer, int steps) {
+    const pid_t child = writer.child;
     int told = 0;
     char byte = 0;
-    while (told < steps && ::read(ready[0], &byte, 1) == 1) {
+    while ((steps == 0 || told < steps) && ::read(writer.told, &byte, 1) == 1) {
         ++told;
     }
-    ::kill(child, SIGKILL);
+    if (steps > 0) {
+        ::kill(child, SIGKILL);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
-    while (::read(ready[0], &byte, 1) == 1) {
+    while (::read(writer.told, &byte, 1) == 1) {
         ++told;
     }
-    ::close(ready[0]);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ::close(writer.told);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_GE(told, steps);
     return told;
+}
+
+// Runs `work` in a writer and kills it once `steps` bytes came (stepsBeforeAKill).
+int stepsBeforeAKill(const std::function<void(int tell)>& work, int steps) {
+    return stepsBeforeAKill(startWriter(work), steps);
 }
 
 // A writer killed (SIGKILL) in the middle of its saves leaves a state file that reads whole.
@@ -923,8 +946,8 @@ TEST(DemoStateJournal, AWriterKilledWhileItMakesChangesLeavesEveryChangeAnswered
     }
 }
 
-// A state file of comments `room` bytes (give or take a few) short of the bound.
-std::string stateNearTheBound(std::size_t room) {
+// A state file of comments, `bytes` long (give or take a few).
+std::string stateOfSize(std::size_t bytes) {
     const std::string comment = R"({"content":")" + std::string(3900, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
     auto stateFile = [](const std::string& comments) {
         demo::StateFile file;
@@ -936,12 +959,18 @@ std::string stateNearTheBound(std::size_t room) {
     };
     const std::size_t frame = stateFile("").size();
     std::string comments = comment;
-    while (frame + comments.size() + 2 * comment.size() < demo::kMaxStateFileBytes) {
+    // The last comment takes the rest: a few dozen bytes up to a whole one, in the bound of a comment's text.
+    while (frame + comments.size() + 1 + comment.size() + 80 < bytes) {
         comments += "," + comment;
     }
-    const std::size_t rest = demo::kMaxStateFileBytes - room - frame - comments.size();
+    const std::size_t rest = bytes - frame - comments.size();
     comments += R"(,{"content":")" + std::string(rest - 52, 'c') + R"(","update_time":"2014-01-01 00:00:00"})";
     return stateFile(comments);
+}
+
+// A state file of comments `room` bytes (give or take a few) short of the bound.
+std::string stateNearTheBound(std::size_t room) {
+    return stateOfSize(demo::kMaxStateFileBytes - room);
 }
 
 // A state file near its bound: a change that would take it past is refused with the reason and a line in the log,
@@ -1000,16 +1029,22 @@ TEST(DemoStateJournal, NearTheBoundAChangeIsRefusedWithoutARewriteThatFreesNoRoo
     EXPECT_TRUE(fileText(path) == file);
     EXPECT_EQ(fileText(journal), records);
     EXPECT_EQ(servers.stateLog().size(), 3u) << ::testing::PrintToString(servers.stateLog());
-    // Some may be refused while the fold is under way, when they come faster than it.
-    for (int i = 0; i < 12; ++i) {
-        client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})");
-    }
     // The file written anew, then the journal.
-    ASSERT_TRUE(pf::waitInRealTime([&] {
+    auto folded = [&] {
         struct stat file {}, records {};
         return ::stat(path.c_str(), &file) == 0 && file.st_ino != before.st_ino &&
                ::stat(journal.c_str(), &records) == 0 && records.st_ino != journalBefore.st_ino;
-    }));
+    };
+    // Those the room does not hold are refused while the fold beside them is under way, none once it is done.
+    for (int i = 0; i < 12; ++i) {
+        const bool wasFolded = folded();
+        auto reply = client.ask(i % 2 ? 10 : 88, ++rid, R"({"videoId":511})");
+        if (statusOf(reply) != 0) {
+            EXPECT_EQ(errorInfoOf(reply), "The change could not be saved: the demo's state is full");
+            EXPECT_FALSE(wasFolded) << i;
+        }
+    }
+    ASSERT_TRUE(pf::waitInRealTime(folded));
     EXPECT_LT(fileText(journal).size(), records.size() + 12 * 100) << "started anew with the records past the fold";
     ASSERT_EQ(statusOf(client.ask(12, ++rid, R"({"friendId":25})")), 0);
     EXPECT_TRUE(servers.state()->follows(kEli));
@@ -1045,6 +1080,431 @@ TEST(DemoStateJournal, AFoldBesideTheChangesKeepsTheEntriesLeftOut) {
     }
     demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     EXPECT_EQ(again.stateLog(), firstLines);
+}
+
+// ---- the store's writes: never over a file it did not write, trusted once flushed, whole after a kill
+
+namespace {
+
+using Step = demo::StateStore::Step;
+
+constexpr const char* kReplacedText =
+    "The change could not be saved: the demo's state file was replaced while it ran; restart the app to load it";
+
+// A seam in the store for the test's length.
+struct StoreSeam {
+    explicit StoreSeam(demo::StateStore::Seam seam) { demo::StateStore::setSeam(std::move(seam)); }
+    ~StoreSeam() { demo::StateStore::setSeam(nullptr); }
+};
+
+// A state past a megabyte, folded beside the changes once the journal passes it: some 270 comments of kPadding.
+constexpr std::size_t kLargeState = (1u << 20) + 50000;
+constexpr std::size_t kPadding = 3900;
+
+// The body of the comment "change N", `padding` bytes long past its words.
+std::string changeBody(int n, std::size_t padding = 0) {
+    return R"({"videoId":505,"content":"change )" + std::to_string(n) + " " + std::string(padding, 'p') + "\"}";
+}
+
+// The comments "change 0" to "change N-1", oldest first, are what the state holds of them, with at most `extra`
+// more after them (changes under way when a writer was killed, never answered).
+void expectChanges(const demo::DemoState* state, int answered, int extra = 0) {
+    std::vector<int> changes = changesIn(state->snapshot());
+    std::reverse(changes.begin(), changes.end());
+    ASSERT_GE(changes.size(), static_cast<std::size_t>(answered));
+    ASSERT_LE(changes.size(), static_cast<std::size_t>(answered + extra));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i], static_cast<int>(i));
+    }
+}
+
+// How many lines of the log hold the text.
+long linesWith(const std::vector<std::string>& log, const std::string& text) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+// A person's copy moved back over the state file between a fold's write of the file and its rename is put back as it
+// was, byte for byte: the change is refused with the reason, the log says so once, and the next start loads the copy.
+// The fold on the spot and the fold beside the changes alike, and on a file system that cannot exchange two files.
+TEST(DemoStateStore, AFilePutInPlaceDuringAFoldIsLeftAsItWasAndLoadsAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool beside;
+        bool exchange;
+    };
+    const Case cases[] = {{"a fold on the spot", false, true},
+                          {"a fold on the spot, without exchange", false, false},
+                          {"a fold beside the changes", true, true},
+                          {"a fold beside the changes, without exchange", true, false}};
+    const std::string large = stateOfSize(kLargeState);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string copy = home.file("copy.json");
+        writtenAfter(path, {{12, R"({"friendId":25})"}}); // the copy follows Eli
+        ASSERT_TRUE(pf::FileUtil::move(path, copy));
+        ASSERT_TRUE(pf::FileUtil::remove(demo::StateStore::journalPath(path)));
+        const std::string put = fileText(copy);
+        if (c.beside) {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
+        }
+        std::atomic<bool> armed = false, moved = false;
+        // Between the last look at the file and its rename.
+        StoreSeam seam([&](Step step, const std::string& at) {
+            if (step == Step::Exchange && at == path && armed && !moved) {
+                moved = pf::FileUtil::move(copy, path);
+            }
+            return step != Step::Exchange || c.exchange;
+        });
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            FrameClient client(servers.appServer.port());
+            std::uint32_t rid = 0;
+            armed = true;
+            if (!c.beside) {
+                ASSERT_EQ(statusOf(client.ask(10, ++rid, R"({"videoId":511})")), 0);
+                EXPECT_FALSE(servers.saveState());
+            } else {
+                // Comments until the fold beside them meets the copy.
+                std::string refused;
+                for (int n = 0; refused.empty() && n < 1000; ++n) {
+                    refused = errorInfoOf(client.ask(9, ++rid, changeBody(n, kPadding)));
+                }
+                EXPECT_EQ(refused, kReplacedText);
+            }
+            EXPECT_TRUE(moved);
+            EXPECT_EQ(errorInfoOf(client.ask(13, ++rid, R"({"friendId":25})")), kReplacedText);
+            EXPECT_EQ(linesWith(servers.stateLog(), "the state file was replaced or removed while the demo ran"), 1)
+                << ::testing::PrintToString(servers.stateLog());
+            EXPECT_TRUE(fileText(path) == put);
+        }
+        EXPECT_TRUE(fileText(path) == put) << "left as it was put";
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.state()->follows(kEli));
+        EXPECT_FALSE(again.state()->likes(kSunrise)) << "the changes of the run it replaced are not its";
+    }
+}
+
+// A file put in the journal's place is never emptied nor appended to: not by the fold that would start the journal
+// anew, nor once an append to the journal failed (this run's journal then taken up again only if it is still there).
+// The change is refused with the reason, and the file stays as it was put.
+TEST(DemoStateStore, AJournalPutInItsPlaceIsNeverEmptiedNorAppendedTo) {
+    enum When { kBeforeTheJournalStartsAnew, kAfterAFailedAppend };
+    const std::pair<const char*, When> cases[] = {{"before the journal starts anew", kBeforeTheJournalStartsAnew},
+                                                  {"after an append that failed", kAfterAFailedAppend}};
+    for (const auto& [name, when] : cases) {
+        SCOPED_TRACE(name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string journal = demo::StateStore::journalPath(path);
+        const std::string other = "a journal of another run\n";
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(home.file("other"), other));
+        std::atomic<bool> armed = false;
+        StoreSeam seam([&](Step step, const std::string& at) {
+            if (step == Step::Placed && at == path && armed.exchange(false)) {
+                EXPECT_TRUE(pf::FileUtil::move(home.file("other"), journal));
+            }
+            return true;
+        });
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        FrameClient client(servers.appServer.port());
+        ASSERT_EQ(statusOf(client.ask(10, 1, R"({"videoId":511})")), 0);
+        if (when == kBeforeTheJournalStartsAnew) {
+            armed = true;
+            EXPECT_FALSE(servers.saveState());
+        } else {
+            // The journal's writes end at its size and a few bytes: the next record is cut off.
+            const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit before{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            const rlimit bound{static_cast<rlim_t>(fileText(journal).size() + 8), before.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &bound), 0);
+            auto refused = client.ask(12, 2, R"({"friendId":25})");
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+            std::signal(SIGXFSZ, ignored);
+            EXPECT_EQ(errorInfoOf(refused), "The change could not be saved: the demo cannot write its state");
+            EXPECT_TRUE(pf::FileUtil::move(home.file("other"), journal));
+        }
+        EXPECT_EQ(errorInfoOf(client.ask(12, 3, R"({"friendId":25})")), kReplacedText);
+        EXPECT_EQ(fileText(journal), other);
+        EXPECT_EQ(linesWith(servers.stateLog(), "the state's journal was replaced or removed while the demo ran"), 1)
+            << ::testing::PrintToString(servers.stateLog());
+    }
+}
+
+// While a fold beside the changes is under way, the records its file holds already are counted once: near the bound,
+// a change that fits once the file holds them is kept, and none is refused as full while the room holds them.
+TEST(DemoStateStore, AChangeThatFitsIsKeptWhileAFoldBesideTheChangesIsUnderWay) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    constexpr std::size_t kRoom = 120000;
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(kRoom)));
+    std::atomic<int> answered = 0;
+    std::atomic<bool> folding = false, placed = false;
+    std::shared_ptr<pf::Dictionary> reply;
+    std::unique_ptr<FrameClient> during;
+    StoreSeam seam([&](Step step, const std::string& at) {
+        if (step == Step::Written && at == path) {
+            folding = true;
+        } else if (step == Step::Placed && at == path && !placed) {
+            // The file holds the journal's records up to the fold; the journal still holds them too.
+            reply = during->ask(9, 1000, changeBody(answered, 3000));
+            placed = true;
+        }
+        return true;
+    });
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    during = std::make_unique<FrameClient>(servers.appServer.port());
+    // Comments of 3 KB until the fold starts, past half the room.
+    for (std::uint32_t rid = 1; !folding && rid < 40; ++rid) {
+        ASSERT_EQ(statusOf(client.ask(9, rid, changeBody(answered, 3000))), 0) << answered;
+        ++answered;
+    }
+    ASSERT_TRUE(pf::waitInRealTime([&] { return placed.load(); }));
+    EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
+    EXPECT_EQ(linesWith(servers.stateLog(), "the state file is full"), 0);
+    expectChanges(servers.state(), answered + 1);
+}
+
+// A fold whose folder cannot be flushed is not trusted: the journal keeps every record (a start passes over those the
+// file holds), and nothing is appended to a journal whose name may not last. A crash then, which brings back the
+// files as the last flush of their folder left them, loses no change answered.
+TEST(DemoStateStore, AFoldWhoseFolderCannotBeFlushedLosesNoChangeAfterACrash) {
+    struct Case {
+        const char* name;
+        bool beside;     // a large state, folded beside the changes
+        bool ofJournal;  // the flush after the journal's rename fails, not the one after the file's
+    };
+    const Case cases[] = {{"a fold on the spot", false, false},
+                          {"a fold beside the changes, after the file", true, false},
+                          {"a fold beside the changes, after the journal", true, true}};
+    const std::string large = stateOfSize(kLargeState);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.json");
+        const std::string journal = demo::StateStore::journalPath(path);
+        if (c.beside) {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
+        }
+        // The files as a crash would leave them: those the path and the journal named at the last flush.
+        std::mutex mutex;
+        pf::UniqueFd lastingFile, lastingJournal;
+        auto keepLasting = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            lastingFile = pf::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            lastingJournal = pf::UniqueFd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
+        };
+        std::atomic<bool> armed = false, failed = false, folding = false;
+        StoreSeam seam([&](Step step, const std::string& at) {
+            if (step == Step::Written && at == path && armed) {
+                folding = true;
+            }
+            if (step != Step::FolderFlush) {
+                return true;
+            }
+            if (armed && !failed && at == (c.ofJournal ? journal : path)) {
+                failed = true;
+                return false;
+            }
+            keepLasting();
+            return true;
+        });
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        keepLasting();
+        FrameClient client(servers.appServer.port());
+        int answered = 0;
+        std::uint32_t rid = 0;
+        const std::size_t padding = c.beside ? kPadding : 10;
+        auto change = [&] {
+            if (statusOf(client.ask(9, ++rid, changeBody(answered, padding))) == 0) {
+                ++answered;
+            }
+        };
+        if (!c.beside) {
+            change();
+            change();
+            armed = true;
+            EXPECT_FALSE(servers.saveState());
+        } else {
+            armed = true;
+            while (!folding && rid < 1000) {
+                change();
+            }
+            ASSERT_TRUE(pf::waitInRealTime([&] { return failed.load(); }));
+        }
+        EXPECT_TRUE(failed);
+        for (int i = 0; i < 3; ++i) {
+            change();
+        }
+        EXPECT_GE(answered, 3);
+        std::string file, records;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // Through the descriptors: a file renamed over since is read as it stands.
+            file = fileText("/proc/self/fd/" + std::to_string(lastingFile.get()));
+            records = fileText("/proc/self/fd/" + std::to_string(lastingJournal.get()));
+        }
+        ASSERT_TRUE(pf::FileUtil::createDirectories(home.file("crashed")));
+        const std::string crashed = home.file("crashed/demo_state.json");
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(crashed, file));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::journalPath(crashed), records));
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, crashed);
+        expectChanges(again.state(), answered);
+    }
+}
+
+// A writer killed (SIGKILL) at each step of a fold beside the changes (a state past a megabyte) leaves the former
+// state or the new one, every change answered kept.
+TEST(DemoStateStore, AWriterKilledAtEachStepOfAFoldBesideTheChangesKeepsEveryChangeAnswered) {
+    const std::string large = stateOfSize(kLargeState);
+    // The file written, placed and its folder flushed; the same of the journal; the new journal in use.
+    constexpr int kSteps = 7;
+    pf::TempHome home;
+    std::vector<std::pair<std::string, Writer>> writers; // one at each step, at once
+    for (int step = 1; step <= kSteps; ++step) {
+        const std::string folder = home.file("step-" + std::to_string(step));
+        const std::string path = folder + "/demo_state.json";
+        ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, large));
+        writers.emplace_back(path, startWriter([&](int tell) {
+            int steps = 0;
+            std::atomic<bool> armed = false;
+            StoreSeam seam([&](Step at, const std::string&) {
+                if (armed && at != Step::Exchange && ++steps == step) {
+                    ::kill(::getpid(), SIGKILL);
+                }
+                return true;
+            });
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            FrameClient client(servers.appServer.port());
+            armed = true;
+            for (int n = 0;; ++n) {
+                if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n, kPadding))) != 0 ||
+                    ::write(tell, "x", 1) != 1) {
+                    return;
+                }
+            }
+        }));
+    }
+    for (int step = 1; step <= kSteps; ++step) {
+        SCOPED_TRACE(step);
+        const auto& [path, writer] = writers[static_cast<std::size_t>(step - 1)];
+        const int answered = stepsBeforeAKill(writer, 0);
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        for (const std::string& line : servers.stateLog()) {
+            EXPECT_NE(line.find("ends in a record cut off"), std::string::npos) << line;
+        }
+        EXPECT_EQ(servers.setAsidePath(), "");
+        expectChanges(servers.state(), answered, 1);
+    }
+}
+
+// A damaged journal that the start could not set aside (the state file's write was not trusted: its folder could not
+// be flushed) is set aside as it was once a fold writes the file, never emptied.
+TEST(DemoStateStore, ADamagedJournalLeftAtStartIsSetAsideOnceTheFileIsWritten) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::StateStore::journalPath(path);
+    const auto [file, whole] = writtenAfter(path, {{10, R"({"videoId":511})"}});
+    const std::string damaged = whole + "not a record\n" + whole;
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, file));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, damaged));
+    std::atomic<bool> failed = false;
+    StoreSeam seam([&](Step step, const std::string&) { return step != Step::FolderFlush || failed.exchange(true); });
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.state()->likes(kSunrise));
+    EXPECT_EQ(linesWith(servers.stateLog(), "left as it is until the state file can be written"), 1)
+        << ::testing::PrintToString(servers.stateLog());
+    EXPECT_EQ(fileText(journal), damaged);
+    FrameClient client(servers.appServer.port());
+    ASSERT_EQ(statusOf(client.ask(12, 1, R"({"friendId":25})")), 0);
+    const auto log = servers.stateLog();
+    const std::string aside = " is set aside as ";
+    ASSERT_EQ(linesWith(log, aside), 1) << ::testing::PrintToString(log);
+    const std::string& line = *std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find(aside) != std::string::npos;
+    });
+    const std::size_t at = line.find(aside) + aside.size();
+    EXPECT_EQ(fileText(line.substr(at, line.find(' ', at) - at)), damaged);
+    const std::string records = fileText(journal);
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
+}
+
+// At a stop the app server stops answering before the last fold: a change sent after it is never answered, and the
+// state file holds every change answered by itself.
+TEST(DemoStateStore, AChangeSentDuringTheStopIsNeverAnsweredAndLost) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    const std::string journal = demo::StateStore::journalPath(path);
+    const auto ignored = std::signal(SIGPIPE, SIG_IGN); // the connection may be closed under the late change
+    FrameClient::Reply late;
+    {
+        auto servers = std::make_unique<demo::DemoServers>(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoPorts{}, path);
+        FrameClient client(servers->appServer.port());
+        ASSERT_EQ(statusOf(client.ask(9, 1, changeBody(0))), 0);
+        StoreSeam seam([&](Step step, const std::string&) {
+            if (step == Step::Stopped) {
+                client.send(9, 2, changeBody(1));
+                late = client.receive();
+            }
+            return true;
+        });
+        servers.reset();
+    }
+    std::signal(SIGPIPE, ignored);
+    const bool answered = late.body.find(R"("status":0)") != std::string::npos;
+    EXPECT_EQ(late.command, 0u) << "never answered: " << late.body;
+    // The state file by itself.
+    ASSERT_TRUE(pf::FileUtil::remove(journal));
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    expectChanges(again.state(), answered ? 2 : 1);
+}
+
+// A client making changes on a full state has each refused with the reason; the log the store keeps in memory holds
+// lines of one kind as the log's file does (a few a minute, the others counted), and never more than a bounded number.
+TEST(DemoStateStore, ChangesRefusedWithoutEndKeepTheStoresLogBounded) {
+    RestoreClock restore;
+    auto clock = pf::FakeClock::install(demo::DemoServers::kSeedTime);
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.json");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(1000)));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    FrameClient client(servers.appServer.port());
+    std::uint32_t rid = 0;
+    auto refuse = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_EQ(errorInfoOf(client.ask(9, ++rid, changeBody(0, 3000))),
+                      "The change could not be saved: the demo's state is full");
+        }
+    };
+    ASSERT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    const std::string full = "the state file is full: " + path;
+    refuse(100);
+    auto log = servers.stateLog();
+    EXPECT_EQ(log.size(), demo::ServerLogLimits().perKind) << ::testing::PrintToString(log);
+    EXPECT_EQ(linesWith(log, full), static_cast<long>(demo::ServerLogLimits().perKind));
+    // The minute over, the next says how many were left out.
+    clock->advance(61);
+    refuse(1);
+    log = servers.stateLog();
+    ASSERT_EQ(log.size(), demo::ServerLogLimits().perKind + 2) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[demo::ServerLogLimits().perKind],
+              "the state file is full: ... and 95 more like it (left out: the log keeps 5 lines of a kind a minute)");
+    // Hours of it: the older lines go, and one line says so.
+    for (int minute = 0; minute < 50; ++minute) {
+        clock->advance(61);
+        refuse(6);
+    }
+    log = servers.stateLog();
+    EXPECT_LE(log.size(), 257u);
+    EXPECT_EQ(log.front().rfind("the state's log in memory let go of its ", 0), 0u) << log.front();
+    EXPECT_EQ(log.back().rfind(full, 0), 0u) << log.back();
 }
 
 // A run on the state file that uploads a clip and its cover and publishes them: video 601.
