@@ -668,7 +668,8 @@ TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
         {413, "{}", pf::localizedString("UPLOAD_TOO_LARGE")},
         {500, "<html>Internal Server Error</html>", pf::localizedString("REQUEST_FAILED")},
     };
-    std::vector<std::string> reasons;
+    // The rows' words ("status: reason") the uploads are to leave, sorted.
+    std::vector<std::string> expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         storage.setDefaultHandler(
@@ -680,31 +681,36 @@ TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
         EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
                   pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(), c.why));
         EXPECT_EQ(item->failureText(), c.why);
-        reasons.push_back(c.why);
+        expected.push_back(pf::localizedString("TRANSFERING_FAILED") + ": " + c.why);
     }
+    std::sort(expected.begin(), expected.end());
+    // The rows' words, sorted, once they are the expected ones (a safety limit only a fault reaches: the list takes
+    // in the queue's rows as the manager tells it).
     auto rowReasons = [&] {
-        fx.settle(3);
         std::vector<std::string> shown;
-        auto* table = following()->tableView();
-        const long rows = table->numberOfRowsInSection(KMFollowingViewController::kTransferSection);
-        for (long i = 0; i < rows; ++i) {
-            auto* row = dynamic_cast<VideoTransferCell*>(
-                table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, i}));
-            if (!row) continue;
-            EXPECT_EQ(row->textLabel()->text(), pf::localizedString("TRANSFERING_FAILED"));
-            shown.push_back(row->reasonLabel()->isHidden() ? "(hidden)" : row->reasonLabel()->text());
-        }
-        std::sort(shown.begin(), shown.end());
+        fx.waitForServers([&] {
+            shown.clear();
+            auto* table = following()->tableView();
+            const long rows = table ? table->numberOfRowsInSection(KMFollowingViewController::kTransferSection) : 0;
+            for (long i = 0; i < rows; ++i) {
+                auto* row = dynamic_cast<VideoTransferCell*>(
+                    table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, i}));
+                shown.push_back(!row ? "(no row)"
+                                     : row->textLabel()->text() + ": " +
+                                           (row->reasonLabel()->isHidden() ? "(hidden)" : row->reasonLabel()->text()));
+            }
+            std::sort(shown.begin(), shown.end());
+            return shown == expected;
+        }, 30);
         return shown;
     };
-    std::sort(reasons.begin(), reasons.end());
-    EXPECT_EQ(rowReasons(), reasons);
+    EXPECT_EQ(rowReasons(), expected);
     fx.driver.screenshot("home_following_upload_refused", 2);
 
     // A relaunch: the queue is read back, each row with its reason.
     ZRVideoTransferManager::cleanup();
     setUpUser();
-    EXPECT_EQ(rowReasons(), reasons);
+    EXPECT_EQ(rowReasons(), expected);
 }
 
 // The server refusing the record: its own words show in an alert that stays until OK, and the row keeps them, with
