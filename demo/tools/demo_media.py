@@ -2,7 +2,8 @@
 """Makes the demo fixture's sample media with the ffmpeg tool, from synthetic sources (nothing is downloaded):
 
 - every video the seed names ("${MEDIA}/v/<name>.mp4"): a short moving scene of its own (gradients, fractals,
-  cellular automata...) with the video's title drawn in, and its cover ("videoPic") a frame of it;
+  cellular automata...) with the video's title drawn in, and its cover ("videoPic") a frame of the scene without
+  words (the app labels a cover with the title where it shows one);
 - every user picture ("${MEDIA}/a/<name>.jpg"): the user's initial on a colour of its own;
 - the campaign pictures ("${MEDIA}/c/..."): each theme's picture with its name, the current campaign's banner
   (200 pixels high) and its page picture, whose button sits where the page's hot area is;
@@ -51,7 +52,7 @@ SCENES = [
     "gradients=s={s}:r={r}:c0=0xe83a3a:c1=0xf2d23a:c2=0x3ab8e8:c3=0x3ae86a:n=4:type=spiral:speed=0.06:seed=23",
     "sierpinski=s={s}:r={r}:seed=29:jump=70:type=triangle,lutrgb=r=val:g=val*0.6:b=val*0.2",
     "cellauto=s={q}:r={r}:rule=90:pattern=1:scroll=1,negate,lutrgb=r=val*0.9:g=val*0.85:b=val*0.7,{up}",
-    "testsrc2=s={s}:r={r}",
+    "colorchart=r={r}:patch_size=54x54,scale=s={s},scroll=h=0.01",
 ]
 
 # Picture colours, far enough apart to tell the users by them.
@@ -187,14 +188,15 @@ def make_clips(job, clips, out):
         turn = index // len(SCENES)
         if turn:
             scene += ",hue=h=%d" % (turn * 75 % 360)
-        # The title goes at the top left, clear of the captions lists lay over a cover's bottom and of the badge
-        # a grid puts in its top right corner.
+        # The clip's title goes at the top left, clear of the captions a player lays over its bottom. The cover is
+        # the scene's frame without it: the lists and grids that show a cover label it with the title themselves.
         text = wrap(title or name, 18, 3)
         band = 16 + 27 * (text.count("\n") + 1)
-        chains.append("%s,trim=end_frame=%d,format=yuv420p,drawbox=x=0:y=0:w=iw:h=%d:color=black@0.5:t=fill,"
-                      "%s,split[clip%d][frame%d];[frame%d]trim=start_frame=%d:end_frame=%d[cover%d]"
-                      % (scene, CLIP_FRAMES, band, job.drawtext(name, text, 22, 12, 9), index, index, index,
-                         COVER_FRAME, COVER_FRAME + 1, index))
+        chains.append("%s,trim=end_frame=%d,format=yuv420p,split[scene%d][frame%d];"
+                      "[scene%d]drawbox=x=0:y=0:w=iw:h=%d:color=black@0.5:t=fill,%s[clip%d];"
+                      "[frame%d]trim=start_frame=%d:end_frame=%d[cover%d]"
+                      % (scene, CLIP_FRAMES, index, index, index, band, job.drawtext(name, text, 22, 12, 9), index,
+                         index, COVER_FRAME, COVER_FRAME + 1, index))
         outputs += ["-map", "[clip%d]" % index, "-c:v", "libx264", "-preset", "ultrafast", "-g", "15",
                     "-x264-params", "threads=1", "-pix_fmt", "yuv420p", "-an", "-fflags", "+bitexact",
                     "-flags:v", "+bitexact", "-map_metadata", "-1", os.path.join(out, "v", name + ".mp4")]
