@@ -31,7 +31,8 @@ class ZRTableView;
 //
 // Back (the button of loadBackBarButtonItem()) leaves at once while the bar holds no text; with text typed it asks
 // first (the subclass's words, by default a reply's): "Don't send" goes back without it, "Send" sends it as the
-// return key does and stays, "Cancel" (and Escape) stays with the text as it is. Main thread only.
+// return key does (the screen then stays, or goes, as a send makes it), "Cancel" (and Escape) stays with the text as
+// it is. Main thread only.
 class ZRInputBoxViewController : public ZRViewController, public ZRDetectingViewDelegate, public ZRInputBoxDelegate {
 public:
     ZRInputBoxViewController();
