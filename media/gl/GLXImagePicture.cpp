@@ -50,7 +50,7 @@ bool GLXImagePicture::draw(std::size_t width, std::size_t height) {
 }
 
 bool GLXImagePicture::startProcessingWithContext(const std::shared_ptr<GLXImageContext>& context) {
-    if (!context || context == mKeptContext.lock()) {
+    if (!context || (context == mKeptContext.lock() && mPictureFramebuffer)) {
         return true;
     }
     mKeptContext = context;
