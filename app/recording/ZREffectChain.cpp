@@ -63,6 +63,14 @@ std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* m
     return movie;
 }
 
+// Whether the movie's last push had a frame to lay on (see ZREffectSources).
+std::function<bool()> hasFrame(const std::shared_ptr<GLXImageMovie>& movie) {
+    return [weak = std::weak_ptr<GLXImageMovie>(movie)] {
+        auto source = weak.lock();
+        return source && source->lastPushHadFrame();
+    };
+}
+
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a
 // normal blend; without a matte by `plain` (the chain first, then the overlay). The new end of the chain.
 // A movie that does not open leaves the chain as it was (nullptr).
@@ -72,12 +80,12 @@ std::shared_ptr<GLXImageOutput> layOverlay(GLXImageMovieDirector& director, cons
     auto movie = movieAt(path, media);
     if (!opens(*movie)) return nullptr;
     director.addMinorMovie(movie);
-    sources.push_back(movie);
+    sources.push_back(hasFrame(movie));
     const std::string mattePath = mattePathOf(path);
     auto matte = !mattePath.empty() && pf::FileUtil::isRegularFile(mattePath) ? movieAt(mattePath, media) : nullptr;
     if (matte && opens(*matte)) {
         director.addMinorMovie(matte);
-        sources.push_back(matte);
+        sources.push_back(hasFrame(matte));
         auto mask = std::make_shared<GLXImageMaskFilter>();
         movie->addTarget(mask);
         matte->addTarget(mask);
@@ -98,7 +106,8 @@ bool exists(const std::string& path) {
 
 // The view's feed for one run: every whole frame, or only the first (a pre-render's, held while the rest is
 // written). A frame is whole when every source of the run's effects (`effects`, filled by the build before the first
-// frame) handed its picture to the graph in it; any other frame is withheld, so the view keeps what it showed last.
+// frame) had its picture or a frame of its movie in it; any other frame is withheld, so the view keeps what it showed
+// last.
 // `shown` is told once, after the view has drawn the run's first frame; `frames` counts every frame of the run, shown
 // or held (how far a render has got). GL thread only, as the view's side is.
 class RunFeed : public GLXImageInput {
@@ -130,9 +139,8 @@ private:
     // Every effect's source handed its picture to the frame being pushed (each is pushed before the frame reaches
     // the end of the graph).
     bool whole() const {
-        for (const auto& effect : *mEffects) {
-            auto source = effect.lock();
-            if (!source || !source->lastPushCarriedFramebuffer()) return false;
+        for (const auto& hadSomething : *mEffects) {
+            if (!hadSomething()) return false;
         }
         return true;
     }
@@ -348,7 +356,10 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (picture->isDecoded()) {
             auto cover = std::make_shared<GLXImageCoverBlendFilter>();
             director.addPicture(picture);
-            sources.push_back(picture);
+            sources.push_back([weak = std::weak_ptr<GLXImagePicture>(picture)] {
+                auto source = weak.lock();
+                return source && source->lastPushHadPicture();
+            });
             chain->addTarget(cover);
             picture->addTarget(cover);
             chain = cover;
@@ -361,7 +372,7 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (opens(*light)) {
             auto add = std::make_shared<GLXImageAddBlendFilter>();
             director.addMinorMovie(light);
-            sources.push_back(light);
+            sources.push_back(hasFrame(light));
             chain->addTarget(add);
             light->addTarget(add);
             chain = add;

@@ -23,7 +23,6 @@ class GLXImageMovie;
 class GLXImageMovieDirector;
 class GLXImageMovieWriter;
 class GLXImageNormalBlendFilter;
-class GLXImageOutput;
 class GLXImagePicture;
 class GLXImagePictureSeries;
 
@@ -70,9 +69,9 @@ struct ZREffectMedia {
     std::string writerMusicPath;
 };
 
-// The sources of a graph's effects: the colour filter's picture and the light, word and mask movies with their
-// mattes, as the graph takes them.
-using ZREffectSources = std::vector<std::weak_ptr<const GLXImageOutput>>;
+// The sources of a graph's effects (the colour filter's picture and the light, word and mask movies with their
+// mattes, as the graph takes them), each as whether its last push had its picture or a frame of its movie to lay on.
+using ZREffectSources = std::vector<std::function<bool()>>;
 
 // What a build made: the last blend (feeding the view or the writer) and the writer of a render, whether the
 // director runs, and the first effect kind whose media did not open (left out of the graph; -1: none).
@@ -93,8 +92,8 @@ struct ZREffectGraph {
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
 // while the rest is written. The view gets only whole frames: one in which a source of the run's effects had
-// nothing to lay on (its picture not uploaded, its movie without a frame) is withheld, so the view keeps the frame
-// it showed last, the old choice's look until the new one is wholly there; a run that never makes a whole frame
+// nothing to lay on (its picture not uploaded, its movie without a frame read) is withheld, so the view keeps the
+// frame it showed last, the old choice's look until the new one is wholly there; a run that never makes a whole frame
 // stalls and says so. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
 // up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or
 // leaves an effect out tells the screen (loadDidFail); so does one that stalls (kFirstFrameTimeout), and a preview slow

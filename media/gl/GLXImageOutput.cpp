@@ -34,7 +34,6 @@ void GLXImageOutput::renderToTexture() {}
 void GLXImageOutput::informTargetsAboutNewFrameAtTime(pf::CMTime time) {
     // A copy: a target may change this node's list while it is told (finishing or cancelling empties it).
     const auto targets = mTargets;
-    mLastPushCarriedFramebuffer = mOutputFramebuffer != nullptr;
     for (const auto& target : targets) {
         target->setInputFramebuffer(mOutputFramebuffer, *this);
     }

@@ -44,9 +44,6 @@ public:
     std::shared_ptr<GLXImageContext> context() const { return mContext.lock(); }
     // The framebuffer of the frame being pushed, with this node's lock; nullptr between frames.
     const std::shared_ptr<GLXFramebuffer>& outputFramebuffer() const { return mOutputFramebuffer; }
-    // Whether the last push handed the targets a framebuffer (a source that had nothing to show pushes none, and
-    // the nodes below pass their other input through without it). False before the first push.
-    bool lastPushCarriedFramebuffer() const { return mLastPushCarriedFramebuffer; }
 
     const char* className() const override { return "GLXImageOutput"; }
 
@@ -55,7 +52,4 @@ protected:
     std::shared_ptr<GLXFramebuffer> mOutputFramebuffer;
     std::vector<std::shared_ptr<GLXImageInput>> mTargets;
     pf::CMTimeRange mTimeRange;
-
-private:
-    bool mLastPushCarriedFramebuffer = false;
 };

@@ -73,6 +73,7 @@ bool GLXImagePicture::startProcessingWithContext(const std::shared_ptr<GLXImageC
 }
 
 void GLXImagePicture::processFrameWithTime(CMTime time) {
+    mLastPushHadPicture = mPictureFramebuffer != nullptr;
     if (mPictureFramebuffer) {
         mPictureFramebuffer->lock();
         if (mOutputFramebuffer) {

@@ -36,6 +36,9 @@ public:
     bool isDecoded() const { return mImage != nullptr; }
     pf::CGSize pictureSize() const { return mPictureSize; }
     const std::shared_ptr<GLXFramebuffer>& pictureFramebuffer() const { return mPictureFramebuffer; }
+    // Whether the last push handed the targets the picture (false before the first push, and for a picture not
+    // uploaded).
+    bool lastPushHadPicture() const { return mLastPushHadPicture; }
     // The decoded pixels (B, G, R, A premultiplied), as uploaded.
     const std::vector<uint8_t>& pixels() const { return mDataBuffer; }
     int uploadCount() const { return mUploadCount; }
@@ -57,4 +60,5 @@ private:
     pf::CGSize mPictureSize{0, 0};
     pf::CGSize mBufferSize{0, 0};
     int mUploadCount = 0;
+    bool mLastPushHadPicture = false;
 };

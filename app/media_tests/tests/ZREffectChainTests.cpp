@@ -889,21 +889,21 @@ TEST_F(EffectChainTest, AFifteenSecondRecordingKeepsEachOverlayToItsLastFrame) {
     });
 }
 
-// The view gets only whole frames: a choice whose new effect has nothing to lay on a frame (here a light whose movie's
-// frames are of another size than the picture's, so its pushes carry none) hands the view no frame without it. The
-// view keeps the old choice's look (a mask's dark corners) and never shows the plain recording, which is neither the
-// old look nor the new; the run that never makes a whole frame ends in the stall message.
+// The view gets only whole frames: a choice whose new effect has nothing to lay on a frame (here a light whose file
+// opens but holds no pictures, only sound, so its pushes carry none) hands the view no frame without it. The view
+// keeps the old choice's look (a mask's dark corners) and never shows the plain recording, which is neither the old
+// look nor the new; the run that never makes a whole frame ends in the stall message.
 TEST_F(EffectChainTest, TheViewNeverGetsAFrameWithoutTheChoicesEffects) {
     namespace fs = std::filesystem;
-    // The app's bundle but for its first light, which is 240 x 240.
+    // The app's bundle but for its first light, which is sound alone.
     const fs::path fake = home.tmp() + "/bundle", real = KM_APP_BUNDLE_DIR;
     ASSERT_TRUE(pf::FileUtil::createDirectories((fake / "mv" / "light").string()));
     for (const auto& entry : fs::directory_iterator(real))
         if (entry.path().filename() != "mv") fs::create_symlink(entry.path(), fake / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(real / "mv"))
         if (entry.path().filename() != "light") fs::create_symlink(entry.path(), fake / "mv" / entry.path().filename());
-    ASSERT_TRUE(pf::MediaFixtures::encodeWithTool((fake / "mv" / "light" / "1.mp4").string(), 90, 240, 240, 1000,
-                                                  "-c:v libx264 -pix_fmt yuv420p -an"));
+    ASSERT_TRUE(pf::FFprobe::ffmpeg("-f lavfi -i sine=frequency=440:duration=3 -c:a aac " +
+                                    pf::FFprobe::quote((fake / "mv" / "light" / "1.mp4").string())));
     ::setenv("KM_RESOURCES_DIR", fake.c_str(), 1);
     pf::Bundle::resetMain();
 
