@@ -334,6 +334,31 @@ TEST_F(EffectChainTest, EachOverlayMovieLooksLikeItsEffect) {
     }
 }
 
+// A view that keeps one value per frame it gets, worked out from the frame's pixels on the GL thread, and lets the
+// frames themselves go.
+template <typename Value> class FrameValues {
+public:
+    explicit FrameValues(std::function<Value(const graphtest::Pixels&)> of)
+        : view(std::make_shared<graphtest::ReadbackSink>()) {
+        view->onFrame = [this, of = std::move(of)] {
+            Value value = of(view->frames.back().rgba);
+            view->frames.clear();
+            std::lock_guard<std::mutex> hold(mLock);
+            mValues.push_back(value);
+        };
+    }
+    std::vector<Value> all() {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mValues;
+    }
+
+    const std::shared_ptr<graphtest::ReadbackSink> view;
+
+private:
+    std::mutex mLock;
+    std::vector<Value> mValues;
+};
+
 // A picture sampled at points (u, v) of its square, 0..1 from the top left: the colour there (R, G, B).
 using Sampler = std::function<std::array<int, 3>(double u, double v)>;
 
@@ -907,26 +932,18 @@ TEST_F(EffectChainTest, TheViewNeverGetsAFrameWithoutTheChoicesEffects) {
     ::setenv("KM_RESOURCES_DIR", fake.c_str(), 1);
     pf::Bundle::resetMain();
 
-    std::mutex lock;
-    std::vector<int> corners; // per frame the view got: the brightness of its top left corner
-    auto view = std::make_shared<graphtest::ReadbackSink>();
-    view->onFrame = [&] {
-        const auto& rgba = view->frames.back().rgba;
+    // Per frame the view got: the brightness of its top left corner.
+    FrameValues<int> corners([](const graphtest::Pixels& rgba) {
         int sum = 0;
         for (int y = 4; y < 24; ++y)
             for (int x = 4; x < 24; ++x)
                 for (int c = 0; c < 3; ++c)
                     sum += rgba[size_t(y * 480 + x) * 4 + size_t(c)];
-        view->frames.clear();
-        std::lock_guard<std::mutex> hold(lock);
-        corners.push_back(sum / (20 * 20 * 3));
-    };
-    auto seen = [&] {
-        std::lock_guard<std::mutex> hold(lock);
-        return corners;
-    };
+        return sum / (20 * 20 * 3);
+    });
+    auto seen = [&] { return corners.all(); };
     chain = makeChain(work);
-    chain->setView(view);
+    chain->setView(corners.view);
     chain->setPreview(true);
     chain->setChoice({.mask = 2});
     chain->startProcessing();
@@ -959,7 +976,8 @@ TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) 
     ASSERT_FALSE(matte.frames.empty());
     std::vector<bool> letter(480 * 160);
     for (int y = 0; y < 160; ++y)
-        for (int x = 0; x < 480; ++x) letter[size_t(y * 480 + x)] = pf::pixelAt(*matte.frames[0], x, y).g > 200;
+        for (int x = 0; x < 480; ++x)
+            letter[size_t(y * 480 + x)] = pf::pixelAt(*matte.frames[0], x, y).g > 200;
     ASSERT_GT(std::count(letter.begin(), letter.end(), true), 2000);
     auto wordsShow = [letter](const graphtest::Pixels& rgba) {
         double red[2] = {0, 0};
@@ -972,21 +990,11 @@ TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) 
             }
         return count[0] && count[1] && red[1] / count[1] > red[0] / count[0] + 60;
     };
-    std::mutex lock;
-    std::vector<bool> shown; // per frame the view got: whether the words show
-    auto view = std::make_shared<graphtest::ReadbackSink>();
-    view->onFrame = [&] {
-        const bool words = wordsShow(view->frames.back().rgba);
-        view->frames.clear();
-        std::lock_guard<std::mutex> hold(lock);
-        shown.push_back(words);
-    };
-    auto frames = [&] {
-        std::lock_guard<std::mutex> hold(lock);
-        return shown;
-    };
+    // Per frame the view got: whether the words show.
+    FrameValues<bool> shown(wordsShow);
+    auto frames = [&] { return shown.all(); };
     chain = makeChain(work);
-    chain->setView(view);
+    chain->setView(shown.view);
     chain->setPreview(true);
     auto choose = [&](const ZREffectChoice& choice) {
         chain->setChoice(choice);
