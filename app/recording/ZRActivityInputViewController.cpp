@@ -1,7 +1,7 @@
 #include "app/recording/ZRActivityInputViewController.h"
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/client/ZRCloudSDKInterface.h"
 #include "core/client/ZRSocialAuthorizationInterface.h"
 #include "core/services/ZRCoreServices.h"
@@ -330,6 +330,18 @@ void ZRActivityInputViewController::onPublish() {
     pf::UserDefaults::standard()->setBool(true, kCameraHelpDisplayedKey);
 }
 
+void ZRActivityInputViewController::onBack() {
+    if (!mLeaveQuestion) {
+        mLeaveQuestion = ZRMakeLeaveQuestion(me(), &ZRActivityInputViewController::onPublish);
+    }
+    // The campaign's theme the screen began with is no one's typing.
+    const std::string given = mCampaignTitle && !mCampaignTitle->empty() ? "#" + *mCampaignTitle + "#" : "";
+    const std::string title = titleText();
+    mLeaveQuestion->back(!mPublished && !title.empty() && title != given,
+                         pf::localizedString("PUBLISH_LEAVE_PROMPT"), pf::localizedString("DONT_PUBLISH"),
+                         pf::localizedString("PUBLISH"));
+}
+
 // ---- views
 
 std::shared_ptr<pf::UIButton> ZRActivityInputViewController::makeButton(pf::CGRect frame,
@@ -363,7 +375,7 @@ void ZRActivityInputViewController::loadView() {
         weak,
         [weak](pf::UIControl&, pf::UIEvent*) {
             if (auto screen = weak.lock()) {
-                UIViewController_ZR::backToPreviousPage(*screen);
+                screen->onBack();
             }
         },
         pf::UIControlEventTouchUpInside);

@@ -19,6 +19,7 @@ class UIImageView;
 class UILabel;
 } // namespace pf
 class ShareButton;
+class ZRLeaveQuestion;
 class UIPlaceHolderTextView;
 
 // The publish step of the recording road over the road's result {"url", "frame", "image"}: the cover (which plays
@@ -26,7 +27,8 @@ class UIPlaceHolderTextView;
 // publish button. Publishing hands the movie, the title without its leading and trailing spaces, the cover's whole
 // second and the chosen share platforms to the signed-in user's transfer queue; only once the queue took the movie
 // does the screen dismiss the road, announce "ZRMyVideoDidPublishNotification" and mark the camera's help as seen.
-// Main thread only.
+// Back with a title typed asks first: "Don't publish" goes back without it, "Publish" publishes, "Cancel" (and
+// Escape) stays with the title. Main thread only.
 class ZRActivityInputViewController : public ZRViewController,
                                       public MyUITextViewDelegate,
                                       public ZRFaceKeyboardDelegate,
@@ -67,6 +69,8 @@ public:
     void onTheme();
     void onShareButtonClick(ShareButton& sender);
     void onPublish();
+    // Back: asks first while a title is typed (other than the campaign's theme the screen began with).
+    void onBack();
     // Cuts a title longer than 40 units to its first 40 (whole characters).
     void calculateTextLength();
 
@@ -118,6 +122,7 @@ private:
     bool mWantsFirstResponder = false;
     bool mPublished = false;
     std::shared_ptr<KMCampaignThemesPanel> mCampaignThemesPanel;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
 
     std::shared_ptr<pf::UIButton> mBackButton;
     std::shared_ptr<pf::UILabel> mTitleLabel;

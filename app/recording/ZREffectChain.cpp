@@ -63,19 +63,29 @@ std::shared_ptr<GLXImageMovie> movieAt(const std::string& path, ZREffectMedia* m
     return movie;
 }
 
+// Whether the movie's last push had a frame to lay on (see ZREffectSources).
+std::function<bool()> hasFrame(const std::shared_ptr<GLXImageMovie>& movie) {
+    return [weak = std::weak_ptr<GLXImageMovie>(movie)] {
+        auto source = weak.lock();
+        return source && source->lastPushHadFrame();
+    };
+}
+
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a
 // normal blend; without a matte by `plain` (the chain first, then the overlay). The new end of the chain.
 // A movie that does not open leaves the chain as it was (nullptr).
 template <typename PlainBlend>
 std::shared_ptr<GLXImageOutput> layOverlay(GLXImageMovieDirector& director, const std::shared_ptr<GLXImageOutput>& chain,
-                                           const std::string& path, ZREffectMedia* media) {
+                                           const std::string& path, ZREffectMedia* media, ZREffectSources& sources) {
     auto movie = movieAt(path, media);
     if (!opens(*movie)) return nullptr;
     director.addMinorMovie(movie);
+    sources.push_back(hasFrame(movie));
     const std::string mattePath = mattePathOf(path);
     auto matte = !mattePath.empty() && pf::FileUtil::isRegularFile(mattePath) ? movieAt(mattePath, media) : nullptr;
     if (matte && opens(*matte)) {
         director.addMinorMovie(matte);
+        sources.push_back(hasFrame(matte));
         auto mask = std::make_shared<GLXImageMaskFilter>();
         movie->addTarget(mask);
         matte->addTarget(mask);
@@ -94,22 +104,26 @@ bool exists(const std::string& path) {
     return !path.empty() && pf::FileUtil::exists(path);
 }
 
-// The view's feed for one run: every frame, or only the first (a pre-render's, held while the rest is written).
+// The view's feed for one run: every whole frame, or only the first (a pre-render's, held while the rest is
+// written). A frame is whole when every source of the run's effects (`effects`, filled by the build before the first
+// frame) had its picture or a frame of its movie in it; any other frame is withheld, so the view keeps what it showed
+// last.
 // `shown` is told once, after the view has drawn the run's first frame; `frames` counts every frame of the run, shown
 // or held (how far a render has got). GL thread only, as the view's side is.
 class RunFeed : public GLXImageInput {
 public:
     RunFeed(std::shared_ptr<GLXImageInput> view, bool firstOnly, std::function<void()> shown,
-            std::shared_ptr<std::atomic<long>> frames)
-        : mView(std::move(view)), mFirstOnly(firstOnly), mShown(std::move(shown)), mRunFrames(std::move(frames)) {}
+            std::shared_ptr<std::atomic<long>> frames, std::shared_ptr<const ZREffectSources> effects)
+        : mView(std::move(view)), mFirstOnly(firstOnly), mShown(std::move(shown)), mRunFrames(std::move(frames)),
+          mEffects(std::move(effects)) {}
 
     void didAddToImageOutput(GLXImageOutput& output) override { mView->didAddToImageOutput(output); }
     void setInputFramebuffer(const std::shared_ptr<GLXFramebuffer>& framebuffer, GLXImageOutput& output) override {
-        if (!holding()) mView->setInputFramebuffer(framebuffer, output);
+        if (!holding() && whole()) mView->setInputFramebuffer(framebuffer, output);
     }
     void newFrameReadyAtTime(pf::CMTime time, GLXImageOutput& output) override {
         ++*mRunFrames;
-        if (holding()) return;
+        if (holding() || !whole()) return;
         mView->newFrameReadyAtTime(time, output);
         ++mFrames;
         if (mFrames == 1 && mShown) std::exchange(mShown, nullptr)();
@@ -122,11 +136,20 @@ public:
 
 private:
     bool holding() const { return mFirstOnly && mFrames > 0; }
+    // Every effect's source handed its picture to the frame being pushed (each is pushed before the frame reaches
+    // the end of the graph).
+    bool whole() const {
+        for (const auto& hadSomething : *mEffects) {
+            if (!hadSomething()) return false;
+        }
+        return true;
+    }
 
     std::shared_ptr<GLXImageInput> mView;
     bool mFirstOnly;
     std::function<void()> mShown;
     std::shared_ptr<std::atomic<long>> mRunFrames;
+    std::shared_ptr<const ZREffectSources> mEffects;
     long mFrames = 0;
 };
 
@@ -180,11 +203,52 @@ int ZREffectChain::blendsToReady() {
     return count;
 }
 
+std::shared_ptr<GLXImagePicture> ZREffectChain::pictureAt(const std::string& path) {
+    auto found = mPictures.find(path);
+    if (found != mPictures.end()) return found->second;
+    auto picture = std::make_shared<GLXImagePicture>(path);
+    if (!picture->isDecoded()) return nullptr;
+    mPictures[path] = picture;
+    return picture;
+}
+
+std::shared_ptr<GLXImageMovie> ZREffectChain::effectMovieAt(const std::string& path) {
+    auto found = mMovies.find(path);
+    if (found != mMovies.end() && found->second) return found->second;
+    auto movie = std::make_shared<GLXImageMovie>(path);
+    if (opens(*movie)) mMovies[path] = movie;
+    return movie;
+}
+
 void ZREffectChain::readyNextBlend() {
     if (mTornDown) return;
     if (mChoicePending.load()) {
         // A choice waits for its build: that goes first, the readying after it.
         mReadyingDeferred = true;
+        return;
+    }
+    std::weak_ptr<ZREffectChain> weak = weak_from_this();
+    auto again = [this, weak] {
+        mContext->runAfterQueued([weak] {
+            if (auto self = weak.lock()) self->readyNextBlend();
+        });
+    };
+    if (mReadiedBlends.load() >= blendsToReady()) {
+        // The filter pictures, then the effect movies, one a turn.
+        for (const auto& path : mFilterPaths) {
+            if (mPictures.count(path)) continue;
+            (void)pictureAt(path);
+            mPictures.emplace(path, nullptr); // one that does not decode is not tried again
+            again();
+            return;
+        }
+        for (const auto& path : mMoviePaths) {
+            if (mMovies.count(path)) continue;
+            (void)effectMovieAt(path);
+            mMovies.emplace(path, nullptr); // one that does not open is not tried again here
+            again();
+            return;
+        }
         return;
     }
     int step = mReadiedBlends.load();
@@ -206,12 +270,7 @@ void ZREffectChain::readyNextBlend() {
         mReadyingBlends.push_back(std::move(blend));
         if (step + 1 == group.count) mReadyingBlends.clear();
         ++mReadiedBlends;
-        if (mReadiedBlends.load() < blendsToReady()) {
-            std::weak_ptr<ZREffectChain> weak = weak_from_this();
-            mContext->runAfterQueued([weak] {
-                if (auto self = weak.lock()) self->readyNextBlend();
-            });
-        }
+        again();
         return;
     }
 }
@@ -256,8 +315,10 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
                                    const std::shared_ptr<GLXImagePictureSeries>& ending,
                                    const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
                                    const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion,
-                                   ZREffectMedia* media) {
+                                   ZREffectMedia* media, ZREffectSources* effectSources) {
     ZREffectGraph graph;
+    ZREffectSources unused;
+    ZREffectSources& sources = effectSources ? *effectSources : unused;
     if (run.mode == ZREffectRun::kPlayMixed) {
         if (!mixedMovie || !opens(*mixedMovie)) return graph;
         director.setMajorMovie(mixedMovie);
@@ -295,6 +356,10 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (picture->isDecoded()) {
             auto cover = std::make_shared<GLXImageCoverBlendFilter>();
             director.addPicture(picture);
+            sources.push_back([weak = std::weak_ptr<GLXImagePicture>(picture)] {
+                auto source = weak.lock();
+                return source && source->lastPushHadPicture();
+            });
             chain->addTarget(cover);
             picture->addTarget(cover);
             chain = cover;
@@ -307,6 +372,7 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (opens(*light)) {
             auto add = std::make_shared<GLXImageAddBlendFilter>();
             director.addMinorMovie(light);
+            sources.push_back(hasFrame(light));
             chain->addTarget(add);
             light->addTarget(add);
             chain = add;
@@ -315,11 +381,13 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         }
     }
     if (exists(run.effects.word)) {
-        if (auto laid = layOverlay<GLXImageAddBlendFilter>(director, chain, run.effects.word, media)) chain = laid;
+        auto laid = layOverlay<GLXImageAddBlendFilter>(director, chain, run.effects.word, media, sources);
+        if (laid) chain = laid;
         else leftOut(kWord);
     }
     if (exists(run.effects.mask)) {
-        if (auto laid = layOverlay<GLXImageMultiplyBlendFilter>(director, chain, run.effects.mask, media)) chain = laid;
+        auto laid = layOverlay<GLXImageMultiplyBlendFilter>(director, chain, run.effects.mask, media, sources);
+        if (laid) chain = laid;
         else leftOut(kMask);
     }
     graph.finalBlend = std::make_shared<GLXImageNormalBlendFilter>();
@@ -357,7 +425,22 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
 
 ZREffectChain::ZREffectChain(std::shared_ptr<GLXImageContext> context, std::string sourcePath,
                              std::string workDirectory)
-    : mContext(std::move(context)), mSourcePath(std::move(sourcePath)), mWorkDirectory(std::move(workDirectory)) {}
+    : mContext(std::move(context)), mSourcePath(std::move(sourcePath)), mWorkDirectory(std::move(workDirectory)) {
+    auto bundle = pf::Bundle::main();
+    for (int kind : {kFilter, kLight, kWord, kMask}) {
+        for (int index = 1;; ++index) {
+            std::string path = resourcePath(kind, index, *bundle);
+            if (path.empty()) break;
+            if (kind == kFilter) {
+                mFilterPaths.push_back(std::move(path));
+                continue;
+            }
+            std::string matte = mattePathOf(path);
+            mMoviePaths.push_back(std::move(path));
+            if (!matte.empty() && pf::FileUtil::isRegularFile(matte)) mMoviePaths.push_back(std::move(matte));
+        }
+    }
+}
 
 ZREffectChain::~ZREffectChain() {
     pf::RunLoop::main()->cancelPreviousPerformRequests(this);
@@ -446,7 +529,7 @@ void ZREffectChain::prepare(const ZREffectRun& run) {
     }
     auto open = [this](const std::string& path) {
         if (!exists(path) || mPrepared.movies.count(path)) return;
-        auto movie = std::make_shared<GLXImageMovie>(path);
+        auto movie = effectMovieAt(path);
         if (opens(*movie)) movie->prerollWithContext(mContext);
         mPrepared.movies[path] = std::move(movie);
     };
@@ -456,8 +539,7 @@ void ZREffectChain::prepare(const ZREffectRun& run) {
         const std::string matte = mattePathOf(path);
         if (!matte.empty() && pf::FileUtil::isRegularFile(matte)) open(matte);
     }
-    if (exists(run.effects.filter))
-        mPrepared.pictures[run.effects.filter] = std::make_shared<GLXImagePicture>(run.effects.filter);
+    if (exists(run.effects.filter)) mPrepared.pictures[run.effects.filter] = pictureAt(run.effects.filter);
     if (run.mode == ZREffectRun::kPreRender) {
         // The encoder starts now; the render's frames go to it once the run starts.
         if (pf::FileUtil::exists(run.outputPath)) (void)pf::FileUtil::remove(run.outputPath);
@@ -528,6 +610,7 @@ void ZREffectChain::process() {
             });
         };
         std::shared_ptr<GLXImageInput> feed;
+        auto effects = std::make_shared<ZREffectSources>();
         if (self->mView && run.preview) {
             feed = std::make_shared<RunFeed>(
                 self->mView, run.mode == ZREffectRun::kPreRender,
@@ -536,11 +619,11 @@ void ZREffectChain::process() {
                         if (auto chain = weak.lock()) chain->firstFrameDidShow(number);
                     });
                 },
-                frames);
+                frames, effects);
         }
         self->mGraph = build(*self->mDirector, self->mOriginalMovie, self->mEndingPictures,
                              run.mode == ZREffectRun::kPlayMixed ? self->mMixedMovie : nullptr, run, feed,
-                             completion, &self->mPrepared);
+                             completion, &self->mPrepared, effects.get());
         self->dropPrepared();
         // Once the first preview plays, the blends of later choices are readied, one at a time behind other work.
         self->mChoicePending = false;
@@ -710,6 +793,8 @@ void ZREffectChain::tearDown() {
         mGraph = {};
         mReadyingBlends.clear();
         dropPrepared();
+        mPictures.clear();
+        mMovies.clear();
         mTornDown = true;
     });
 }

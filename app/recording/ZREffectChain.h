@@ -69,6 +69,10 @@ struct ZREffectMedia {
     std::string writerMusicPath;
 };
 
+// The sources of a graph's effects (the colour filter's picture and the light, word and mask movies with their
+// mattes, as the graph takes them), each as whether its last push had its picture or a frame of its movie to lay on.
+using ZREffectSources = std::vector<std::function<bool()>>;
+
 // What a build made: the last blend (feeding the view or the writer) and the writer of a render, whether the
 // director runs, and the first effect kind whose media did not open (left out of the graph; -1: none).
 struct ZREffectGraph {
@@ -87,15 +91,18 @@ struct ZREffectGraph {
 // Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
-// while the rest is written. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
+// while the rest is written. The view gets only whole frames: one in which a source of the run's effects had
+// nothing to lay on (its picture not uploaded, its movie without a frame read) is withheld, so the view keeps the
+// frame it showed last, the old choice's look until the new one is wholly there; a run that never makes a whole frame
+// stalls and says so. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
 // up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or
 // leaves an effect out tells the screen (loadDidFail); so does one that stalls (kFirstFrameTimeout), and a preview slow
 // to show brings the loading mark up meanwhile: a choice always ends in its picture or a message.
 //
 // A choice shows quickly: nothing waits on purpose (the touch, the build, the GL thread's first frame and the window's
 // present of it take what a busy machine leaves of the target), the GL thread opens the run's media first
-// (startProcessing), the blends of choices' graphs are readied once while the first preview plays (readyNextBlend),
-// and a render cut into turns lets a newer choice's build in between its frames.
+// (startProcessing), the blends of choices' graphs are readied and the filter pictures decoded once while the first
+// preview plays (readyNextBlend), and a render cut into turns lets a newer choice's build in between its frames.
 //
 // The effects screen owns one and wires the callbacks; every call but build() is made on the main thread.
 class ZREffectChain : public std::enable_shared_from_this<ZREffectChain> {
@@ -130,12 +137,13 @@ public:
     // (its targets are the caller's to clear between runs). A render's outcome goes to `completion` (on any thread),
     // once, also when the writer cannot be made or the recording does not open (then nothing starts). A pre-render
     // also feeds the view, when there is one. Effect media that do not open are left out (failedKind). Media opened
-    // ahead (`media`, may be null) are taken out of it and used.
+    // ahead (`media`, may be null) are taken out of it and used. `effectSources` (may be null) gets the sources of
+    // the effects the graph lays on, before the director starts.
     static ZREffectGraph build(GLXImageMovieDirector& director, std::shared_ptr<GLXImageMovie>& majorMovie,
                                const std::shared_ptr<GLXImagePictureSeries>& ending,
                                const std::shared_ptr<GLXImageMovie>& mixedMovie, const ZREffectRun& run,
                                const std::shared_ptr<GLXImageInput>& view, std::function<void(bool)> completion,
-                               ZREffectMedia* media = nullptr);
+                               ZREffectMedia* media = nullptr, ZREffectSources* effectSources = nullptr);
 
     // The screen's side of a run.
     struct Callbacks {
@@ -209,11 +217,20 @@ public:
     static int blendsToReady();
 
 private:
-    // GL thread: readies one more of the blends that choices' graphs use, then queues the next behind other work.
+    // GL thread: readies one more of the blends that choices' graphs use, or once they are all ready decodes one more
+    // of the bundle's filter pictures or opens one more of its effect movies, then queues the next behind other work.
     // A renderer readies the draw of each blend and input layout on its first draw (with a software renderer, tens
-    // of milliseconds each); done one at a time while the first preview plays, every graph a choice builds later
-    // finds its blends' programs ready in the context (GLXImageContext::takeProgram).
+    // of milliseconds each), a filter picture takes a decode of its file and a draw into pixels, and a movie a look
+    // into its file; done one at a time while the first preview plays, every graph a choice builds later finds its
+    // blends' programs ready in the context (GLXImageContext::takeProgram), its filter picture decoded (pictureAt)
+    // and its movies open (effectMovieAt), so a choice reads only the first frames of its movies.
     void readyNextBlend();
+    // GL thread: the filter picture at the path, decoded once and kept for every later run (nullptr for a file that
+    // does not decode, which is not kept).
+    std::shared_ptr<GLXImagePicture> pictureAt(const std::string& path);
+    // GL thread: the effect movie (or matte) at the path, opened once and kept for every later run; one that does
+    // not open is made anew each time (and left out of the graph).
+    std::shared_ptr<GLXImageMovie> effectMovieAt(const std::string& path);
     // The run of the current choice, its mode and preview not set.
     ZREffectRun currentRun() const;
     // GL thread: the director and the ending series, made once.
@@ -265,6 +282,12 @@ private:
     bool mReadyingDeferred = false;
     bool mTornDown = false;
     std::vector<std::shared_ptr<GLXImageFilter>> mReadyingBlends;
+    // The bundle's filter pictures and effect movies with their mattes (read on the main thread when the chain is
+    // made), and those decoded or opened so far (nullptr: tried, did not decode).
+    std::vector<std::string> mFilterPaths;
+    std::vector<std::string> mMoviePaths;
+    std::map<std::string, std::shared_ptr<GLXImagePicture>> mPictures;
+    std::map<std::string, std::shared_ptr<GLXImageMovie>> mMovies;
     std::shared_ptr<GLXImageMovieDirector> mDirector;
     std::shared_ptr<GLXImagePictureSeries> mEndingPictures;
     std::shared_ptr<GLXImageMovie> mOriginalMovie;

@@ -199,6 +199,7 @@ void KMPagingViewController::transitionToPage(unsigned index, bool animated) {
     // A page turned to for the first time has its views before it hears it will appear, as a screen pushed has: what
     // it shows on appearing (a list's state) goes into them.
     newPage->view();
+    expandBar(animated);
     newPage->viewWillAppear(animated);
     if (mPageViewController) {
         auto direction = index < oldIndex ? pf::UIPageViewControllerNavigationDirectionReverse
@@ -281,6 +282,7 @@ void KMPagingViewController::pageViewControllerDidFinishAnimating(
             if (mPagePickerView) {
                 mPagePickerView->setSelectedIndex(mSelectedIndex, true);
             }
+            expandBar(true);
             updateBarButtons();
         }
     }
@@ -324,7 +326,15 @@ void KMPagingViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
     if (mExpanded == expand) {
         return;
     }
-    mExpanded = expand;
+    setBarExpanded(expand, true);
+}
+
+void KMPagingViewController::setBarExpanded(bool expanded, bool animated) {
+    mExpanded = expanded;
+    if (!animated) {
+        layoutSubviews();
+        return;
+    }
     mAnimating = true;
     std::weak_ptr<KMPagingViewController> weakSelf = std::static_pointer_cast<KMPagingViewController>(selfRef());
     pf::UIViewAnimation::animate(
@@ -339,6 +349,12 @@ void KMPagingViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
                 self->mAnimating = false;
             }
         });
+}
+
+void KMPagingViewController::expandBar(bool animated) {
+    if (!mExpanded) {
+        setBarExpanded(true, animated);
+    }
 }
 
 void KMPagingViewController::scrollViewDidEndDraggingWillDecelerate(pf::UIScrollView&, bool) {

@@ -22,7 +22,9 @@ public:
 // navigation bar is hidden while the screen shows), a strip of the pages' titles under it, and a horizontal page
 // controller that swipes between the pages, wrapping around at both ends. Dragging the shown page's list up by more
 // than 5 points collapses the bar to the status-bar strip (the pages move up 44 points and grow by as much);
-// dragging it down by more than 5 points expands it again, each change animated over 0.2 s. The screen's own
+// dragging it down by more than 5 points expands it again, each change animated over 0.2 s. A page that shows (a
+// swipe, a tap on the strip, setSelectedIndex) brings the bar back: a page with little or nothing to scroll could
+// not bring it back itself, and its rows would lie where the strip's titles take the touches. The screen's own
 // appearance calls are passed to the page shown, and a page change (a swipe, a tap on the strip, setSelectedIndex)
 // raises them itself, then runs updateBarButtons, the hook where subclasses refresh the bar's items.
 //
@@ -61,6 +63,8 @@ public:
     ZRPagePickerView* pagePickerView() const { return mPagePickerView.get(); }
     pf::UIPageViewController* pageViewController() const { return mPageViewController.get(); }
     bool isExpanded() const { return mExpanded; }
+    // Expands the collapsed bar (animated over 0.2 s when asked); nothing when it is expanded.
+    void expandBar(bool animated);
     // Set before pushing a screen that keeps the system navigation bar hidden: the next disappearance then leaves
     // the bar alone (and clears the flag).
     bool ignoreNavigationBarStateOnce() const { return mIgnoreNavigationBarStateOnce; }
@@ -106,6 +110,8 @@ protected:
 private:
     // The top of the strip: under the expanded bar or under the status-bar strip.
     pf::CGFloat barBottom() const;
+    // The bar's new state, with the strip and pages placed for it (animated over 0.2 s when asked).
+    void setBarExpanded(bool expanded, bool animated);
     void placePage(ZRViewController& page) const;
     // The index of the page, or the page count when it is none of them.
     size_t indexOfPage(const pf::UIViewController& page) const;

@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "app/globals/ZRGlobals.h"
+#include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Notification.h"
 #include "platform/ui/base/UINotifications.h"
@@ -55,7 +58,32 @@ bool ZRInputBoxViewController::init() {
                                                                 me->statusBarFrameWillChangeNotification(notification);
                                                             }
                                                         });
+    mLeaveQuestion = ZRMakeLeaveQuestion(weak.lock(), &ZRInputBoxViewController::sendInputText);
     return true;
+}
+
+void ZRInputBoxViewController::loadBackBarButtonItem() {
+    std::weak_ptr<ZRInputBoxViewController> weak = std::static_pointer_cast<ZRInputBoxViewController>(selfRef());
+    UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
+        if (auto me = weak.lock()) {
+            me->onBack();
+        }
+    });
+}
+
+void ZRInputBoxViewController::onBack() {
+    const bool typed = mInputBox && mInputBox->textEditor() && !mInputBox->textEditor()->text().empty();
+    mLeaveQuestion->back(typed, unsentTextQuestion(), pf::localizedString("DONT_SEND"), pf::localizedString("SEND"));
+}
+
+std::string ZRInputBoxViewController::unsentTextQuestion() const {
+    return pf::localizedString("REPLY_SEND_PROMPT");
+}
+
+void ZRInputBoxViewController::sendInputText() {
+    if (mInputBox) {
+        mInputBox->sendText();
+    }
 }
 
 void ZRInputBoxViewController::loadView() {

@@ -11,6 +11,7 @@
 #include "widgets/views/ZRDetectingViewDelegate.h"
 
 class ZRDetectingView;
+class ZRLeaveQuestion;
 class ZRTableView;
 
 // The base of the screens that show a list over an input bar at their bottom (comments, replies, notices, chat).
@@ -26,7 +27,12 @@ class ZRTableView;
 //
 // What the list shows and what to do with the text sent are the subclass's: it fills the list (or replaces it with
 // setTableView()) and overrides the hooks inputBoxDidFinishText(), inputBoxTakeVideo() and inputBoxDidResize(). It
-// sets takeVideo before the view loads and autoHidesInputBox before the first layout. Main thread only.
+// sets takeVideo before the view loads and autoHidesInputBox before the first layout.
+//
+// Back (the button of loadBackBarButtonItem()) leaves at once while the bar holds no text; with text typed it asks
+// first (the subclass's words, by default a reply's): "Don't send" goes back without it, "Send" sends it as the
+// return key does (the screen then stays, or goes, as a send makes it), "Cancel" (and Escape) stays with the text as
+// it is. Main thread only.
 class ZRInputBoxViewController : public ZRViewController, public ZRDetectingViewDelegate, public ZRInputBoxDelegate {
 public:
     ZRInputBoxViewController();
@@ -35,6 +41,8 @@ public:
     // The base initialisation, then status bar 20, bar 44, page (0, 64, screen width, screen height - 64), and the
     // status bar's frame changes observed.
     bool init() override;
+    // The back button of the screen, answered by onBack().
+    void loadBackBarButtonItem();
     // The base view, then the list (when there is none: plain, the app's background, no separators, in the page
     // frame) and the bar (when there is none: at the page bottom, the video button as takeVideo says, clear, this
     // controller its delegate), laid out, the list and then the bar added to the wrapper.
@@ -68,6 +76,10 @@ public:
     void clearInputBox();
     // Whether the bar takes touches; one that does not is exclusive-touch.
     void activateInput(bool active);
+    // The back button: leaves, or first asks whether to send the text typed.
+    void onBack();
+    // Sends the bar's text as the return key does (nothing without text).
+    void sendInputText();
     // UIApplicationWillChangeStatusBarFrameNotification: the new frame's height, when the notification carries a
     // frame with a height that is a number, becomes the status bar's height (truncated) and the layout runs again.
     void statusBarFrameWillChangeNotification(const pf::Notification& notification);
@@ -97,6 +109,8 @@ public:
 protected:
     // The bar, while the view is loaded.
     ZRInputBox* inputBox() const { return mInputBox.get(); }
+    // The question Back asks while the bar holds text.
+    virtual std::string unsentTextQuestion() const;
 
 private:
     void releaseViews();
@@ -110,4 +124,5 @@ private:
     std::shared_ptr<ZRDetectingView> mDetectingView;
     int32_t mKeyboardHeight = 0;
     bool mAutoHidesInputBox = false;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
 };

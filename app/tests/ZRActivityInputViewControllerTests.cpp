@@ -13,6 +13,7 @@
 #include "app/recording/ZRActivityInputViewController.h"
 #include "app/recording/ZRRecordingScreenFactory.h"
 #include "app/recording/ZRVideoPickerController.h"
+#include "app/testing/LeaveQuestionCheck.h"
 #include "app/testing/RecordingRoadScreens.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "core/client/ZRClient.h"
@@ -563,6 +564,31 @@ TEST_F(PublishScreenTest, TheCoverPlaysTheMovieAndBackReturnsToTheStepBefore) {
     EXPECT_STREQ(road->topViewController()->className(), "ZRVideoCameraViewController");
     EXPECT_TRUE(roadUp());
     EXPECT_TRUE(queued().empty());
+}
+
+// Back with a title typed asks before the title is dropped; the campaign's theme the screen opened with is no typing.
+TEST_F(PublishScreenTest, BackWithATitleTypedAsksFirst) {
+    auto reopen = [&](const std::optional<std::string>& campaign) {
+        if (road) {
+            fx.navigation->dismissViewControllerAnimated(false);
+            fx.settle();
+        }
+        return open(campaign);
+    };
+    apptest::checkLeaveQuestion(
+        fx, {[&] { return reopen(std::nullopt); }, [&](pf::UIViewController&) { fx.driver.type("my title"); },
+             [](pf::UIViewController& screen) {
+                 return static_cast<Screen&>(screen).textView()->text() == "my title";
+             },
+             "PUBLISH_LEAVE_PROMPT", "DONT_PUBLISH", ShellScreenFixture::goldens(), "PublishScreen_leave",
+             [&](pf::UIViewController& screen) { fx.driver.tap(*static_cast<Screen&>(screen).backButton()); }});
+    EXPECT_TRUE(queued().empty()) << "nothing published";
+
+    auto themed = reopen(std::string("summer"));
+    fx.driver.tap(*themed->backButton());
+    fx.settle();
+    EXPECT_FALSE(pf::UIAlertView::frontAlert());
+    EXPECT_NE(road->topViewController(), themed.get());
 }
 
 TEST_F(PublishScreenTest, PublishingQueuesTheMovieThenDismissesTheRoadAndAnnouncesItOnce) {

@@ -8,8 +8,10 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRInputBoxViewController.h"
+#include "app/testing/LeaveQuestionCheck.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/base/UINotifications.h"
@@ -231,6 +233,39 @@ TEST(ZRInputBoxViewController, HooksGetTheTextTheVideoButtonAndTheResizes) {
     EXPECT_EQ(screen->log, (std::vector<std::string>{"send Nice cut", "video"}));
     EXPECT_EQ(screen->resizes - resizesBefore, 2) << "up and down, each after its animation";
     EXPECT_EQ(screen->inputBox()->textEditor()->text(), "");
+}
+
+// Back drops no text typed in the bar without asking; "Send" sends it as the return key does and stays.
+TEST(ZRInputBoxViewController, BackWithTextTypedAsksWhetherToSendIt) {
+    apptest::ShellScreenFixture f;
+    f.show(apptest::StandInScreen::make("Root"));
+    std::shared_ptr<CommentScreen> screen;
+    auto open = [&] {
+        screen = makeScreen(3);
+        screen->loadBackBarButtonItem();
+        f.navigation->pushViewController(screen, false);
+        f.settle(1);
+        return screen;
+    };
+    auto type = [&](pf::UIViewController&) {
+        ASSERT_TRUE(f.driver.focus(*screen->inputBox()->textEditor()));
+        f.driver.advance(0.3);
+        f.driver.type("Nice cut");
+    };
+    apptest::checkLeaveQuestion(
+        f, {open, type,
+            [&](pf::UIViewController&) { return screen->inputBox()->textEditor()->text() == "Nice cut"; },
+            "REPLY_SEND_PROMPT", "DONT_SEND", "", "", nullptr});
+    EXPECT_EQ(screen->log, std::vector<std::string>{}) << "nothing sent";
+
+    open();
+    type(*screen);
+    apptest::tapNavigationBack(f, *screen);
+    f.driver.alert().tap(pf::localizedString("SEND"));
+    f.settle(1);
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"send Nice cut"}));
+    EXPECT_EQ(screen->inputBox()->textEditor()->text(), "");
+    EXPECT_EQ(f.navigation->topViewController(), screen.get());
 }
 
 // activateInput: a bar that takes no touches is exclusive-touch, and a tap on its editor starts no typing.

@@ -9,7 +9,8 @@ in them is back where it started after 3 s), and show their effect from their fi
 loops them over a recording of any length, and a render's first frame, shown at once, shows the effect.
   mv/light/1..7.mp4               light movies (laid on by addition)
   mv/word/1..7.mp4, 1,4,6-f.mp4   word movies; the first, fourth and sixth with their mattes
-  mv/mask/1..5.mp4, 1,3,5-f.mp4   mask movies; the first, third and fifth with their mattes
+  mv/mask/1..5.mp4, 1,3,5-f.mp4   mask movies (checks, curves, stripes, blinds, confetti); the first, third and
+                                 fifth with their mattes
   mv/filter/1..8.png              colour-filter pictures (grades), at most half opaque
   mv/ending.rpx                   the ending: 30 raw frames, 4 bytes a pixel in the order R, G, B, A
   musics/1..9.mp3                 tones, one pitch each
@@ -140,15 +141,16 @@ def media(tool, out):
     for n, (colour, spots) in sorted(LIGHTS.items()):
         make(black, tinted(spots, colour), os.path.join(mv, "light", "%d.mp4" % n), video)
 
-    # Masks. The first: a soft white border that breathes, cut out by its matte (bright at the edges, clear in the
-    # middle). The second, laid on by multiplication: a vignette, white in the middle and a deep blue towards the
-    # corners.
+    # Masks, each as its name says. The first (Checks): a border of white and pale grey checks that breathes, cut
+    # out by its matte (bright at the edges, clear in the middle). The second (Curves), laid on by multiplication: a
+    # vignette, white in the middle and a deep blue towards the corners in curved bands.
     edge = "pow(pow(abs(X-W/2)/(W/2),6)+pow(abs(Y-H/2)/(H/2),6),1/6)"
-    make(black, "format=gray,geq=lum='247+8*sin(2*PI*T/3)',format=gbrp,colorchannelmixer=gg=0.97:bb=0.92",
-         os.path.join(mv, "mask", "1.mp4"), video)
+    make(black, "format=gray,geq=lum='if(mod(floor(X/40)+floor(Y/40),2),180,247)+8*sin(2*PI*T/3)',format=gbrp,"
+         "colorchannelmixer=gg=0.97:bb=0.92", os.path.join(mv, "mask", "1.mp4"), video)
     make(black, "format=gray,geq=lum='255*pow(min(1,max(0,(%s-0.8-0.02*sin(2*PI*T/3))/0.2)),1.5)'" % edge,
          os.path.join(mv, "mask", "1-f.mp4"), video)
-    vignette = "pow(min(1,max(0,(hypot(X-W/2,Y-H/2)/(W/2)-0.5)/0.9)),1.3)"
+    vignette = ("(pow(min(1,max(0,(hypot(X-W/2,Y-H/2)/(W/2)-0.5)/0.9)),1.3)"
+                "*(0.7+0.3*sin(19*hypot(X-W/2,Y-H/2)/(W/2))))")
     make(black, "format=gbrp,geq=r='255-190*%s':g='255-180*%s':b='255-120*%s'" % (vignette, vignette, vignette),
          os.path.join(mv, "mask", "2.mp4"), video)
     # The third: violet stripes drifting sideways, cut out by a matte to two bands at the left and right edges.

@@ -31,25 +31,40 @@ def light(n):
     return f
 
 def mask(n):
-    # The bundle's masks: a soft white border (1) and a vignette darkening to deep blue (2), each over a landscape;
-    # the others stripes, squares or rings of the mask's hue.
-    if n in (1, 2):
-        def framed(x, y):
-            c = landscape(x, y)
-            if n == 1:
-                e = max(abs(x - SIZE / 2), abs(y - SIZE / 2)) / (SIZE / 2)
-                t = min(1.0, max(0.0, (e - 0.72) / 0.28)) ** 1.5
-                return tuple(int(round(c[i] * (1 - t) + (255, 247, 235)[i] * t)) for i in range(3)) + (255,)
-            t = min(1.0, max(0.0, (math.hypot(x - SIZE / 2, y - SIZE / 2) / (SIZE / 2) - 0.5) / 0.9)) ** 1.3
-            return tuple(int(round(c[i] * (1 - t * k))) for i, k in enumerate((0.75, 0.7, 0.45))) + (255,)
-        return framed
-    hue = 0.55 + 0.07 * n
-    def f(x, y):
-        if n % 3 == 1: on = (int(x / 11) + int(y / 11)) % 2 == 0
-        elif n % 3 == 2: on = int(math.hypot(x - SIZE / 2, y - SIZE / 2) / 6) % 2 == 0
-        else: on = int((x + (y if n > 3 else 0)) / 7) % 2 == 0
-        return rgb(hue, 0.6, 0.9 if on else 0.45)
-    return f
+    # Each mask's picture shows what its name says and what the bundle's mask of that number lays on the movie
+    # (app_bundle.py): a border of white and pale grey checks (1, Checks), a vignette darkening to deep blue in
+    # curved bands (2, Curves), violet stripes at the left and right edges (3, Stripes), the plum shadows of blinds
+    # across the whole picture (4, Blinds), and discs of many colours at the edges over a soft border (5, Confetti);
+    # each over a landscape.
+    def draw(x, y):
+        c = tuple(int(round(v)) for v in landscape(x, y))
+        u, v = abs(x - SIZE / 2) / (SIZE / 2), abs(y - SIZE / 2) / (SIZE / 2)
+        if n == 1:
+            if max(u, v) > 0.55 or math.hypot(u, v) > 0.8:
+                return (250, 250, 250, 255) if (int(x / 5.5) + int(y / 5.5)) % 2 == 0 else (175, 175, 185, 255)
+            return c + (255,)
+        if n == 2:
+            r = math.hypot(u, v)
+            t = min(1.0, max(0.0, (r - 0.35) / 0.6)) * (0.55 + 0.45 * math.sin(r * 19))
+            return tuple(int(round(c[i] * (1 - t * k))) for i, k in enumerate((0.8, 0.75, 0.45))) + (255,)
+        if n == 3:
+            if u > 0.5:
+                s_ = 0.5 + 0.5 * math.sin(2 * math.pi * x / 6)
+                return (int(120 + 100 * s_), int(60 + 90 * s_), int(190 + 60 * s_), 255)
+            return c + (255,)
+        if n == 4:
+            slat = max(0.0, math.sin(2 * math.pi * y / 7)) ** 2
+            return tuple(int(round(c[i] * (1 - slat * k))) for i, k in enumerate((0.45, 0.55, 0.25))) + (255,)
+        # n == 5
+        spots = ((7, 8, 0.0), (17, 20, 0.15), (6, 30, 0.33), (14, 44, 0.5), (48, 10, 0.6), (38, 22, 0.75),
+                 (49, 33, 0.85), (40, 46, 0.95))
+        for sx, sy, hue in spots:
+            if math.hypot(x - sx, y - sy) < 3.6:
+                return rgb(hue, 0.75, 1.0)
+        e = max(u, v)
+        t = 0.45 * min(1.0, max(0.0, (e - 0.78) / 0.2))
+        return tuple(int(round(c[i] * (1 - t) + 235 * t)) for i in range(3)) + (255,)
+    return draw
 
 def word(n):
     # Lines of "text": bars of uneven length on a coloured card.

@@ -316,6 +316,11 @@ TEST(DemoHttpServer, PastTheBoundTheConnectionWaitingLongestWithoutARequestMakes
     HttpClient last(small.server.port());
     EXPECT_EQ(last.get("/").body, "hi");
     EXPECT_EQ(small.with("making room"), 1);
+    // Stopped within the minute, the server says the final count the line above left at 1: the first, then one for
+    // each of the 41 newcomers.
+    small.server.stop();
+    EXPECT_EQ(small.with("making room past the bound of 3 connections: 42 in all"), 1) << small.all();
+    EXPECT_EQ(small.with("making room"), 2) << small.all();
 }
 
 // The connections taken in are answered before a new one is taken: past the bound, neither a request whose handler is

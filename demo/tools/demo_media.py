@@ -2,7 +2,8 @@
 """Makes the demo fixture's sample media with the ffmpeg tool, from synthetic sources (nothing is downloaded):
 
 - every video the seed names ("${MEDIA}/v/<name>.mp4"): a short moving scene of its own (gradients, fractals,
-  cellular automata...) with the video's title drawn in, and its cover ("videoPic") a frame of it;
+  cellular automata...) without words, and its cover ("videoPic") a frame of it (the app shows the title beside a
+  cover or a playing clip, so neither carries it);
 - every user picture ("${MEDIA}/a/<name>.jpg"): the user's initial on a colour of its own;
 - the campaign pictures ("${MEDIA}/c/..."): each theme's picture with its name, the current campaign's banner
   (200 pixels high) and its page picture, whose button sits where the page's hot area is;
@@ -10,8 +11,8 @@
 
     demo_media.py <ffmpeg> <seed file> <output folder>
 
-The titles and names come from the seed, the font from the repository's pinned faces. The same seed gives the same
-files: every random source has a fixed seed and the encoders run bit-exact on one thread.
+The names and the pictures' words come from the seed, the font from the repository's pinned faces. The same seed gives
+the same files: every random source has a fixed seed and the encoders run bit-exact on one thread.
 """
 import concurrent.futures
 import json
@@ -51,7 +52,7 @@ SCENES = [
     "gradients=s={s}:r={r}:c0=0xe83a3a:c1=0xf2d23a:c2=0x3ab8e8:c3=0x3ae86a:n=4:type=spiral:speed=0.06:seed=23",
     "sierpinski=s={s}:r={r}:seed=29:jump=70:type=triangle,lutrgb=r=val:g=val*0.6:b=val*0.2",
     "cellauto=s={q}:r={r}:rule=90:pattern=1:scroll=1,negate,lutrgb=r=val*0.9:g=val*0.85:b=val*0.7,{up}",
-    "testsrc2=s={s}:r={r}",
+    "colorchart=r={r}:patch_size=54x54,scale=s={s},scroll=h=0.01",
 ]
 
 # Picture colours, far enough apart to tell the users by them.
@@ -94,7 +95,7 @@ def walk(value):
 
 
 def read_seed(path):
-    """The videos (name, title, cover name), users (name, nick name) and campaign pictures the seed names."""
+    """The videos (name, cover name), users (name, nick name) and campaign pictures the seed names."""
     with open(path) as f:
         text = f.read()
     seed = json.loads(text)
@@ -103,7 +104,7 @@ def read_seed(path):
         video = media_name(d.get("url"), "v", ".mp4")
         if video and "videoId" in d:
             cover = media_name(d.get("videoPic"), "v", ".jpg") or video
-            videos.setdefault(video, (d.get("title") or "", cover))
+            videos.setdefault(video, cover)
         avatar = media_name(d.get("pic"), "a", ".jpg")
         if avatar and "userId" in d and (d.get("petName") or avatar not in users):
             users[avatar] = d.get("petName") or users.get(avatar) or ""
@@ -177,24 +178,21 @@ def stills(job, pictures):
 
 
 def make_clips(job, clips, out):
-    """Clips, each (index, name, title, cover name), in one run: every clip a scene with its title, and its cover."""
+    """Clips, each (index, name, cover name), in one run: every clip a scene, and its cover a frame of it."""
     chains, outputs = [], []
     quarter = CLIP_SIZE // 4
-    for index, name, title, cover in clips:
+    for index, name, cover in clips:
         scene = SCENES[index % len(SCENES)].format(s="%dx%d" % (CLIP_SIZE, CLIP_SIZE), r=CLIP_RATE,
                                                    q="%dx%d" % (quarter, quarter),
                                                    up="scale=%d:%d:flags=neighbor" % (CLIP_SIZE, CLIP_SIZE))
         turn = index // len(SCENES)
         if turn:
             scene += ",hue=h=%d" % (turn * 75 % 360)
-        # The title goes at the top left, clear of the captions lists lay over a cover's bottom and of the badge
-        # a grid puts in its top right corner.
-        text = wrap(title or name, 18, 3)
-        band = 16 + 27 * (text.count("\n") + 1)
-        chains.append("%s,trim=end_frame=%d,format=yuv420p,drawbox=x=0:y=0:w=iw:h=%d:color=black@0.5:t=fill,"
-                      "%s,split[clip%d][frame%d];[frame%d]trim=start_frame=%d:end_frame=%d[cover%d]"
-                      % (scene, CLIP_FRAMES, band, job.drawtext(name, text, 22, 12, 9), index, index, index,
-                         COVER_FRAME, COVER_FRAME + 1, index))
+        # No words in the picture: the rows, tiles and players that show a clip or its cover caption it with the
+        # title themselves.
+        chains.append("%s,trim=end_frame=%d,format=yuv420p,split[clip%d][frame%d];"
+                      "[frame%d]trim=start_frame=%d:end_frame=%d[cover%d]"
+                      % (scene, CLIP_FRAMES, index, index, index, COVER_FRAME, COVER_FRAME + 1, index))
         outputs += ["-map", "[clip%d]" % index, "-c:v", "libx264", "-preset", "ultrafast", "-g", "15",
                     "-x264-params", "threads=1", "-pix_fmt", "yuv420p", "-an", "-fflags", "+bitexact",
                     "-flags:v", "+bitexact", "-map_metadata", "-1", os.path.join(out, "v", name + ".mp4")]
@@ -274,7 +272,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         # A run of the tool costs more than a picture: the clips go in a few runs side by side.
         workers = max(1, min(4, os.cpu_count() or 1))
-        clips = [(index, name, title, cover) for index, (name, (title, cover)) in enumerate(videos)]
+        clips = [(index, name, cover) for index, (name, cover) in enumerate(videos)]
         tasks = [(make_avatars, users), (make_campaign_pictures, themes, campaign), (make_music,)]
         tasks += [(make_clips, clips[n::workers]) for n in range(workers)]
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/LeaveQuestionCheck.h"
 #include "app/testing/ShellScreenFixture.h"
 #include "app/testing/TestPosition.h"
 #include "core/model/ZRActivityDetailModel.h"
@@ -854,6 +855,49 @@ TEST(CommentListGolden, TheSeededVideoWithItsCommentsAndAReplyOverTheKeyboard) {
     KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "comment_list_reply", fx.driver.describe());
     KM_EXPECT_GOLDEN(feedtest::goldens(), "comment_list_reply@2", pf::Renderer::render(2));
     fx.driver.screenshot("comment_list_reply", 2);
+}
+
+// Back with a comment typed asks before the text is dropped ("Don't send" leaves it unsent), and names a reply
+// while one is started; with nothing typed it leaves at once.
+TEST(CommentListGolden, BackWithACommentTypedAsksWhetherToSendIt) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    Position position;
+    fx.show(apptest::StandInScreen::make("Root"));
+    std::shared_ptr<CommentListViewController> screen;
+    auto open = [&] {
+        screen = CommentListViewController::createWithMovieId(501);
+        fx.navigation->pushViewController(screen, false);
+        EXPECT_TRUE(fx.waitForServers([&] { return screen->currentPage() == 1 && !screen->isRequesting(); }, 30));
+        EXPECT_TRUE(fx.waitForPictures());
+        fx.settle(4);
+        return screen;
+    };
+    auto text = [&] { return screen->commentInputBox()->textEditor()->text(); };
+    apptest::checkLeaveQuestion(
+        fx, {open,
+             [&](pf::UIViewController&) {
+                 ASSERT_TRUE(fx.driver.focus(*screen->commentInputBox()->textEditor()));
+                 fx.driver.type("Lovely light");
+             },
+             [&](pf::UIViewController&) { return text() == "Lovely light"; }, "COMMENT_SEND_PROMPT", "DONT_SEND",
+             feedtest::goldens(), "comment_list_leave", nullptr});
+    fx.settle(1);
+    EXPECT_TRUE(fx.appServer.frames(kSubmit).empty()) << "nothing sent";
+
+    open();
+    auto& table = *screen->tableView();
+    table.selectRowAtIndexPath(pf::NSIndexPath{1, 0}, false, pf::UITableViewScrollPositionNone);
+    screen->tableViewDidSelectRowAtIndexPath(table, pf::NSIndexPath{1, 0});
+    fx.settle(1);
+    fx.driver.type("Same here");
+    apptest::tapNavigationBack(fx, *screen);
+    auto alert = pf::UIAlertView::frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), pf::localizedString("REPLY_SEND_PROMPT"));
+    EXPECT_TRUE(fx.driver.pressEscape());
+    fx.settle(1);
+    EXPECT_EQ(text(), "Same here");
+    EXPECT_TRUE(screen->repliedNickName()) << "still a reply";
 }
 
 } // namespace

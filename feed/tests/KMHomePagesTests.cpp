@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "feed/pages/home/KMFollowingViewController.h"
 #include "feed/pages/home/KMHomeViewController.h"
 #include "feed/pages/home/KMRecommendViewController.h"
+#include "feed/pages/more/KMMoreViewController.h"
 #include "feed/tests/FeedTestKit.h"
 #include "media/playback/ZRPlayerView.h"
 #include "media/transfer/ZRVideoTransferItem.h"
@@ -487,6 +489,129 @@ TEST_F(HomePagesTest, ThePlayingInlinePlayerMovesWithItsRowWhenTheUploadRowAbove
     EXPECT_FALSE(player->isDownloading());
 }
 
+// The followed list scrolled up folds the bar; a page that shows brings it back, turned to by its title on the strip
+// or by a swipe: the More page, with nothing to scroll, shows under the whole bar, and a touch on its first row opens
+// that row rather than landing on the strip's titles.
+TEST_F(HomePagesTest, APageThatShowsBringsBackTheBarTheFollowedListFolded) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, recommendedFeed());
+    fx.appServer.setReply(ZRCommand::EncounterActivities, feedReply({}));
+    setUpUser();
+    showHome();
+    auto* table = following()->tableView();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 7));
+    struct Case {
+        const char* how;
+        std::function<void()> turnToMore;
+    };
+    const Case cases[] = {
+        {"the strip's title",
+         [&] { fx.driver.tap(*fx.driver.findText(pf::localizedString("MORE"), home->pagePickerView())); }},
+        {"a swipe back from the first page",
+         [&] {
+             ASSERT_TRUE(fx.driver.swipePage(*home->pageViewController(),
+                                             pf::UIPageViewControllerNavigationDirectionReverse, true));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        turnTo(0);
+        for (int notch = 0; notch < 3; ++notch) {
+            EXPECT_EQ(fx.driver.wheel(pf::CGPointMake(160, 300), -1), table);
+            fx.driver.advance(0.5);
+        }
+        ASSERT_FALSE(home->isExpanded());
+        c.turnToMore();
+        fx.settle();
+        ASSERT_EQ(home->selectedIndex(), 3u);
+        auto* more = dynamic_cast<KMMoreViewController*>(home->selectedViewController().get());
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(home->isExpanded());
+        EXPECT_TRUE(home->customizedNavigationBar()->isExpanded());
+        EXPECT_EQ(more->pageOffsetY(), 64 + 40);
+        if (c.how == cases[0].how) {
+            KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_more_after_scroll", fx.driver.describe());
+            KM_EXPECT_GOLDEN(feedtest::goldens(), "home_more_after_scroll@2", pf::Renderer::render(2));
+            fx.driver.screenshot("home_more_after_scroll", 2);
+        }
+        // Where the first row shows, a touch opens it.
+        auto* row = more->tableView()->cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(row, nullptr);
+        const pf::CGRect shown = row->convertRectToView(row->bounds(), nullptr);
+        fx.driver.tap(pf::CGPointMake(pf::CGRectGetMidX(shown), pf::CGRectGetMidY(shown)));
+        fx.settle();
+        EXPECT_EQ(home->selectedIndex(), 3u) << "the touch turned the pager";
+        ASSERT_EQ(fx.navigation->viewControllers().size(), 2u);
+        EXPECT_STREQ(fx.navigation->topViewController()->className(), "ZREncounterListViewController");
+        fx.navigation->popViewControllerAnimated(false);
+        fx.settle();
+    }
+}
+
+// A publish that fails at once while the followed list was left scrolled down, its bar folded (as it stays while
+// another tab shows): the home shows the first page with its bar, the list scrolled to the new upload's row (its failure on it), and the toast that says why
+// stays as long as the app's other toasts (faded in, then its stay) before it fades.
+TEST_F(HomePagesTest, AFailedPublishIsSeenOnItsRowUnderTheBarWithItsToastForTheUsualTime) {
+    fx.appServer.setReply(ZRCommand::FollowedActivities, recommendedFeed());
+    setUpUser();
+    showHome();
+    auto* table = following()->tableView();
+    ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 7));
+    std::optional<pf::InfoKey> endpoint;
+    {
+        pf::FakeHttpServer gone;
+        endpoint.emplace("ZRCloudUploadURL", gone.url("/"));
+        gone.stop();
+    }
+    // An earlier upload that failed stays above the new one.
+    auto earlier = queueUpload("Evening tide");
+    earlier->startUploadingFile();
+    ASSERT_TRUE(fx.waitForServers([&] { return earlier->isFailed(); }));
+    fx.settle(4);
+    for (int notch = 0; notch < 6; ++notch) {
+        fx.driver.wheel(pf::CGPointMake(160, 300), -1);
+        fx.driver.advance(0.5);
+    }
+    fx.settle();
+    ASSERT_FALSE(home->isExpanded());
+    ASSERT_GT(table->contentOffset().y, 2 * KMFollowingViewController::kTransferRowHeight);
+
+    // Publishing, as the publish screen does: the movie queued, its upload started, the news posted.
+    KXToastView::resetSharedInstance();
+    auto item = queueUpload("Morning sea");
+    item->startUploadingFile();
+    pf::NotificationCenter::defaultCenter().postNotification(KMHomeViewController::kDidPublishNotification);
+    ASSERT_TRUE(fx.waitForServers([&] { return item->isFailed(); }));
+    const double told = fx.driver.now();
+    auto toast = KXToastView::sharedInstance();
+    const std::string why = pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(),
+                                                 pf::localizedString("NOT_CONNECTED"));
+    ASSERT_EQ(toast->titleText(), why);
+    fx.driver.advance(0.5);
+    EXPECT_EQ(home->selectedIndex(), 0u);
+    EXPECT_TRUE(home->isExpanded());
+    const pf::NSIndexPath newest{KMFollowingViewController::kTransferSection, 1};
+    ASSERT_EQ(table->numberOfRowsInSection(KMFollowingViewController::kTransferSection), 2);
+    const pf::CGRect rowRect = table->rectForRowAtIndexPath(newest);
+    EXPECT_GE(rowRect.origin.y, table->contentOffset().y);
+    EXPECT_LE(pf::CGRectGetMaxY(rowRect), table->contentOffset().y + table->bounds().size.height);
+    auto* row = dynamic_cast<VideoTransferCell*>(table->cellForRowAtIndexPath(newest));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->transferItem(), item);
+    EXPECT_EQ(row->textLabel()->text(), pf::localizedString("TRANSFERING_FAILED"));
+    KM_EXPECT_TEXT_GOLDEN(feedtest::goldens(), "home_following_publish_failed", fx.driver.describe());
+    KM_EXPECT_GOLDEN(feedtest::goldens(), "home_following_publish_failed@2", pf::Renderer::render(2));
+    fx.driver.screenshot("home_following_publish_failed", 2);
+
+    // Faded in (0.3 s), the toast stays its time, as the app's other toasts do, then fades out (0.5 s).
+    const double stayEnds = told + 0.3 + KXToastView::kDefaultStay;
+    fx.driver.advance(stayEnds - 0.1 - fx.driver.now());
+    EXPECT_NE(toast->superview(), nullptr);
+    EXPECT_EQ(toast->alpha(), 1);
+    EXPECT_NE(fx.driver.findText(why), nullptr);
+    fx.driver.advance(0.1 + 0.5 + 0.1);
+    EXPECT_EQ(toast->superview(), nullptr);
+}
+
 TEST_F(HomePagesTest, AnEmptyFollowedFeedShowsOnePlaceholderThatLeadsToTheSearch) {
     fx.appServer.setReply(ZRCommand::FollowedActivities, feedReply({}));
     setUpUser();
@@ -668,7 +793,8 @@ TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
         {413, "{}", pf::localizedString("UPLOAD_TOO_LARGE")},
         {500, "<html>Internal Server Error</html>", pf::localizedString("REQUEST_FAILED")},
     };
-    std::vector<std::string> reasons;
+    // The rows' words ("status: reason") the uploads are to leave, sorted.
+    std::vector<std::string> expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         storage.setDefaultHandler(
@@ -680,31 +806,36 @@ TEST_F(HomePagesTest, ARefusedUploadSaysWhyOnItsToastAndItsRow) {
         EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
                   pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(), c.why));
         EXPECT_EQ(item->failureText(), c.why);
-        reasons.push_back(c.why);
+        expected.push_back(pf::localizedString("TRANSFERING_FAILED") + ": " + c.why);
     }
+    std::sort(expected.begin(), expected.end());
+    // The rows' words, sorted, once they are the expected ones (a safety limit only a fault reaches: the list takes
+    // in the queue's rows as the manager tells it).
     auto rowReasons = [&] {
-        fx.settle(3);
         std::vector<std::string> shown;
-        auto* table = following()->tableView();
-        const long rows = table->numberOfRowsInSection(KMFollowingViewController::kTransferSection);
-        for (long i = 0; i < rows; ++i) {
-            auto* row = dynamic_cast<VideoTransferCell*>(
-                table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, i}));
-            if (!row) continue;
-            EXPECT_EQ(row->textLabel()->text(), pf::localizedString("TRANSFERING_FAILED"));
-            shown.push_back(row->reasonLabel()->isHidden() ? "(hidden)" : row->reasonLabel()->text());
-        }
-        std::sort(shown.begin(), shown.end());
+        fx.waitForServers([&] {
+            shown.clear();
+            auto* table = following()->tableView();
+            const long rows = table ? table->numberOfRowsInSection(KMFollowingViewController::kTransferSection) : 0;
+            for (long i = 0; i < rows; ++i) {
+                auto* row = dynamic_cast<VideoTransferCell*>(
+                    table->cellForRowAtIndexPath({KMFollowingViewController::kTransferSection, i}));
+                shown.push_back(!row ? "(no row)"
+                                     : row->textLabel()->text() + ": " +
+                                           (row->reasonLabel()->isHidden() ? "(hidden)" : row->reasonLabel()->text()));
+            }
+            std::sort(shown.begin(), shown.end());
+            return shown == expected;
+        }, 30);
         return shown;
     };
-    std::sort(reasons.begin(), reasons.end());
-    EXPECT_EQ(rowReasons(), reasons);
+    EXPECT_EQ(rowReasons(), expected);
     fx.driver.screenshot("home_following_upload_refused", 2);
 
     // A relaunch: the queue is read back, each row with its reason.
     ZRVideoTransferManager::cleanup();
     setUpUser();
-    EXPECT_EQ(rowReasons(), reasons);
+    EXPECT_EQ(rowReasons(), expected);
 }
 
 // The server refusing the record: its own words show in an alert that stays until OK, and the row keeps them, with

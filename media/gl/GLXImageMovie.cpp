@@ -152,7 +152,8 @@ CMTime GLXImageMovie::duration() const {
 
 void GLXImageMovie::processFrameWithTime(CMTime time) {
     auto context = mContext.lock();
-    if (mVideoSampleBuffer && context && CMTimeRangeContainsTime(mTimeRange, time)) {
+    mLastPushHadFrame = mVideoSampleBuffer && context && CMTimeRangeContainsTime(mTimeRange, time);
+    if (mLastPushHadFrame) {
         const auto& image = mVideoSampleBuffer->imageBuffer();
         CGSize size = context->size();
         // A frame of another size than the context's is not shown: its texture would not fit the framebuffer.

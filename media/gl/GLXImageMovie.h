@@ -58,6 +58,9 @@ public:
     void setShouldProcessAudio(bool value) { mShouldProcessAudio = value; }
     // Frames shown with a framebuffer so far (uploads).
     int uploadCount() const { return mUploadCount; }
+    // Whether the last push had a frame of the movie to show (shown, or of another size and so not shown); false
+    // before the first push and for a push with no frame read (a movie without pictures, or past its end).
+    bool lastPushHadFrame() const { return mLastPushHadFrame; }
     // A looping movie reads from its first frame again after its last one, so that it lasts as long as the movie
     // it is laid over (an effect's overlay).
     void setLoops(bool loops) { mLoops = loops; }
@@ -86,4 +89,5 @@ private:
     // Frames read since the reader started (a movie with none does not loop).
     int mFramesRead = 0;
     int mUploadCount = 0;
+    bool mLastPushHadFrame = false;
 };

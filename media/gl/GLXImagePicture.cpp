@@ -50,7 +50,7 @@ bool GLXImagePicture::draw(std::size_t width, std::size_t height) {
 }
 
 bool GLXImagePicture::startProcessingWithContext(const std::shared_ptr<GLXImageContext>& context) {
-    if (!context || context == mKeptContext.lock()) {
+    if (!context || (context == mKeptContext.lock() && mPictureFramebuffer)) {
         return true;
     }
     mKeptContext = context;
@@ -73,6 +73,7 @@ bool GLXImagePicture::startProcessingWithContext(const std::shared_ptr<GLXImageC
 }
 
 void GLXImagePicture::processFrameWithTime(CMTime time) {
+    mLastPushHadPicture = mPictureFramebuffer != nullptr;
     if (mPictureFramebuffer) {
         mPictureFramebuffer->lock();
         if (mOutputFramebuffer) {

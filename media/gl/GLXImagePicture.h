@@ -11,8 +11,9 @@
 
 // A source of the filter graph showing one still picture (a PNG or JPEG file) on every push, whatever the time.
 // The file is decoded at creation into premultiplied 32-bit little-endian pixels with alpha first (bytes B, G, R,
-// A, rows from the top) and uploaded once, at the first start on a context, into a plain framebuffer the picture
-// keeps locked until it finishes or is cancelled; a picture serves one run.
+// A, rows from the top) and uploaded at a start on a context into a plain framebuffer the picture keeps locked until
+// it finishes or is cancelled. A picture kept for later runs is started again: each start that finds no framebuffer
+// held uploads the kept pixels anew, so that every run's pushes carry the picture.
 //
 // A picture of another size than the context's is drawn scaled to the context size (the whole picture, stretched)
 // before the upload. A file that is missing or cannot be decoded shows nothing: its pushes carry no framebuffer.
@@ -23,8 +24,9 @@ public:
     GLXImagePicture(const std::string& path, pf::CMTimeRange timeRange);
     ~GLXImagePicture() override;
 
-    // Always true. On a context other than the one kept: keeps it, lets go of the framebuffer held so far and
-    // uploads the picture into a new one.
+    // Always true. On a context other than the one kept, or on the kept one without a framebuffer held (the run
+    // before finished or was cancelled): keeps the context, lets go of any framebuffer held so far and uploads the
+    // picture into a new one.
     bool startProcessingWithContext(const std::shared_ptr<GLXImageContext>& context);
     void processFrameWithTime(pf::CMTime time) override;
     bool finishProcessing();
@@ -34,6 +36,9 @@ public:
     bool isDecoded() const { return mImage != nullptr; }
     pf::CGSize pictureSize() const { return mPictureSize; }
     const std::shared_ptr<GLXFramebuffer>& pictureFramebuffer() const { return mPictureFramebuffer; }
+    // Whether the last push handed the targets the picture (false before the first push, and for a picture not
+    // uploaded).
+    bool lastPushHadPicture() const { return mLastPushHadPicture; }
     // The decoded pixels (B, G, R, A premultiplied), as uploaded.
     const std::vector<uint8_t>& pixels() const { return mDataBuffer; }
     int uploadCount() const { return mUploadCount; }
@@ -55,4 +60,5 @@ private:
     pf::CGSize mPictureSize{0, 0};
     pf::CGSize mBufferSize{0, 0};
     int mUploadCount = 0;
+    bool mLastPushHadPicture = false;
 };

@@ -231,6 +231,38 @@ TEST_F(StillSourceTest, APictureIsUploadedOncePremultipliedShownOnEveryPushAndFr
     });
 }
 
+// A picture kept for a later run (the effects screen decodes each filter picture once) shows in every run: a start
+// after a cancel or a finish uploads it again, so no push of the later run goes without it.
+TEST_F(StillSourceTest, APictureStartedAgainAfterItsRunEndedShowsInTheNextRun) {
+    const std::string path = file("filter.png");
+    ASSERT_TRUE(writePicture(path, graphtest::kSize, graphtest::kSize, {200, 100, 50, 128}));
+    auto picture = std::make_shared<GLXImagePicture>(path);
+    ASSERT_TRUE(picture->isDecoded());
+    for (bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "after a cancel" : "after a finish");
+        auto sink = std::make_shared<ReadbackSink>();
+        gl([&] {
+            for (int run = 0; run < 2; ++run) {
+                picture->addTarget(sink);
+                sink->prepareToProcessWithContext(context);
+                EXPECT_TRUE(picture->startProcessingWithContext(context));
+                picture->processFrameWithTime(CMTimeMake(run, 30));
+                if (cancelled) {
+                    picture->cancelProcessing();
+                } else {
+                    picture->finishProcessing();
+                }
+                EXPECT_FALSE(picture->pictureFramebuffer());
+            }
+        });
+        ASSERT_EQ(sink->frames.size(), 2u);
+        for (const auto& frame : sink->frames) {
+            ASSERT_TRUE(frame.hadInput);
+            expectColour(frame.rgba, {100, 50, 25, 128}, 2);
+        }
+    }
+}
+
 TEST_F(StillSourceTest, PicturesOfAnotherSizeAreScaledAndUndecodableOnesShowNothing) {
     ASSERT_TRUE(writePicture(file("small.png"), 16, 16, {10, 200, 90, 255}));
     ASSERT_TRUE(FileUtil::writeFileAtomically(file("garbage.png"), std::string("\x89PNG\r\n\x1a\n broken", 16)));

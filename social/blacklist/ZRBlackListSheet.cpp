@@ -131,8 +131,16 @@ void ZRBlackListSheet::changed(bool black, const pf::Notification& reply) {
         return;
     }
     // Every record of the user takes the state (and a follow ends with the black list).
+    const bool unfollowed = black && user->relation() != 0;
     user->setBlackListed(black);
-    screen->stopWaitingWithTitle(ZRResponseText(reply.object()));
+    // The server's words when it sent some, else what happened in the app's: a change is never told as nothing.
+    auto said = ZRResponseText(reply.object());
+    if (!said || said->empty()) {
+        said = pf::localizedString(!black       ? "BLACK_LIST_REMOVED"
+                                   : unfollowed ? "BLACK_LIST_ADDED_UNFOLLOWED"
+                                                : "BLACK_LIST_ADDED");
+    }
+    screen->stopWaitingWithTitle(said);
     if (mDidChange) {
         mDidChange(black);
     }

@@ -22,8 +22,9 @@ inline constexpr const char* kUserIsblackUserIdKey = "userId";
 // "REMOVE_FROM_BLACK_LIST" while the user is on the black list), "REPORT" and "CANCEL". A choice sends its request
 // (commands 14, 29 and 51) with the screen's waiting indicator up until the answer; each request observes its own two
 // reply names from just before it goes out to its answer. A black-list change that succeeds marks every record of
-// the user (blocked and on the black list, its follow ended, or neither), closes the indicator on the server's text,
-// lets the screen follow and posts "userIsblack"; a failed addition closes the indicator, a failed removal and a report's answer close it on the
+// the user (blocked and on the black list, its follow ended, or neither), closes the indicator on the server's text
+// (without one, on what happened: added, added and unfollowed, or removed), lets the screen follow and posts
+// "userIsblack"; a failed addition closes the indicator, a failed removal and a report's answer close it on the
 // server's text. The screen owns it; the screen and its user are not retained. Main thread only.
 class ZRBlackListSheet : public pf::UIActionSheetDelegate, public std::enable_shared_from_this<ZRBlackListSheet> {
 public:

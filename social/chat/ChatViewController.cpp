@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRObserveOnce.h"
 #include "core/chat/ChatTables.h"
@@ -139,7 +138,7 @@ bool ChatViewController::initWithUser(const std::shared_ptr<ZRUser>& user, bool 
     }
     auto self = me();
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
+    loadBackBarButtonItem();
     setTakeVideo(true);
 
     std::weak_ptr<ChatViewController> weak = self;
@@ -563,6 +562,10 @@ void ChatViewController::showAlertRow(const std::string& text) {
     table->reloadData();
     const long last = static_cast<long>(mMsgManager->messageArray().size()) - 1;
     scrollToIndexPath(pf::NSIndexPath::indexPathForRowInSection(last, 0));
+}
+
+std::string ChatViewController::unsentTextQuestion() const {
+    return pf::localizedString("MESSAGE_SEND_PROMPT");
 }
 
 void ChatViewController::inputBoxDidFinishText(const std::string& text) {

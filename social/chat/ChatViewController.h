@@ -126,6 +126,8 @@ public:
 
     // ---- the input box
     void inputBoxDidFinishText(const std::string& text) override;
+    // Back with a message typed asks whether to send it.
+    std::string unsentTextQuestion() const override;
     void inputBoxTakeVideo() override;
     void inputBoxShouldResizeByKeyboardHeightInputBarHeight(float keyboardHeight, float inputBarHeight) override;
 

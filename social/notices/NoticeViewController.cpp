@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRFailureToast.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
@@ -39,7 +38,7 @@ bool NoticeViewController::init() {
     setPageHeight(gScreenBounds.size.height - 64);
     setTitle(pf::localizedString("NOTICE_CENTER"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
+    loadBackBarButtonItem();
     setAutoHidesInputBox(true);
     mRequesting = 1;
     mEditingRow = -1;

@@ -1,7 +1,6 @@
 #include "social/notices/ReplyViewController.h"
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
@@ -40,7 +39,7 @@ bool ReplyViewController::initWithNotice(const std::shared_ptr<ZRNotice>& notice
     mAryNotices.push_back(notice);
     setTitle(pf::localizedString("NOTICE_CENTER"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
+    loadBackBarButtonItem();
     setAutoHidesInputBox(false);
     return true;
 }

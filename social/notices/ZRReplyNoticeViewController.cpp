@@ -1,7 +1,6 @@
 #include "social/notices/ZRReplyNoticeViewController.h"
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRNotice.h"
@@ -39,7 +38,7 @@ bool ZRReplyNoticeViewController::initWithNotice(const std::shared_ptr<ZRNotice>
     // As every pushed screen of the app: its title, the shared back button, no bottom bar.
     setTitle(pf::localizedString("NOTICE_CENTER"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
+    loadBackBarButtonItem();
     return true;
 }
 

@@ -311,7 +311,8 @@ void UserProfileViewController::buildViews() {
     mLabelSign =
         makeLabel(pf::CGRectMake(10, 27, 280, 40), std::string(), pf::UITextAlignmentLeft, system14, valueColour);
     mLabelSign->setNumberOfLines(10);
-    mLabelSign->setLineBreakMode(pf::UILineBreakModeCharacterWrap);
+    // Wraps between words; only a word longer than the line breaks inside it.
+    mLabelSign->setLineBreakMode(pf::UILineBreakModeWordWrap);
     mGroupBottomDlgView->addSubview(mLabelSign);
 
     // The two bottom buttons.
@@ -503,7 +504,7 @@ void UserProfileViewController::updateUserInfo(const std::shared_ptr<ZRUser>& us
     pf::CGFloat textHeight =
         pf::UIStringDrawing::sizeWithFont(mLabelSign->text(), mLabelSign->font(),
                                           pf::CGSizeMake(signFrame.size.width, kSignatureMaxHeight),
-                                          pf::UILineBreakModeCharacterWrap)
+                                          mLabelSign->lineBreakMode())
             .height;
     if (textHeight <= 0) {
         textHeight = 20;

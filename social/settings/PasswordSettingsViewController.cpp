@@ -5,6 +5,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/commands/KXAPI.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/model/ZRClientUser.h"
@@ -47,9 +48,14 @@ bool PasswordSettingsViewController::init() {
     }
     setTitle(pf::localizedString("MODIFY_PASSWORD"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
-    std::weak_ptr<PasswordSettingsViewController> weak =
-        std::static_pointer_cast<PasswordSettingsViewController>(selfRef());
+    auto self = std::static_pointer_cast<PasswordSettingsViewController>(selfRef());
+    std::weak_ptr<PasswordSettingsViewController> weak = self;
+    UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->onBack();
+        }
+    });
+    mLeaveQuestion = ZRMakeLeaveQuestion(self, &PasswordSettingsViewController::onDone);
     navigationItem().setRightBarButtonItem(AppUtils::createDefaultBarButtonItemWithTitle(
         pf::localizedString("SAVE"), weak, [weak](pf::UIControl&, pf::UIEvent*) {
             if (auto screen = weak.lock()) {
@@ -272,6 +278,16 @@ void PasswordSettingsViewController::onDone() {
                            }
                        });
     KXAPI::ModifyUserPwd(user->userId(), NSString_MD5::md5String(newPassword));
+}
+
+void PasswordSettingsViewController::onBack() {
+    bool typed = false;
+    for (const auto& field : mTextFields) {
+        typed = typed || (field && !field->text().empty());
+    }
+    // A change under way pops the screen by itself once it is accepted.
+    mLeaveQuestion->back(typed && !mObserving, pf::localizedString("PASSWORD_SAVE_PROMPT"),
+                         pf::localizedString("DONT_SAVE"), pf::localizedString("SAVE"));
 }
 
 void PasswordSettingsViewController::stopObservingReply() {

@@ -9,6 +9,7 @@
 #include "platform/ui/kit/UITextField.h"
 
 class KMTextField;
+class ZRLeaveQuestion;
 class ZRTableView;
 namespace pf {
 class Notification;
@@ -16,7 +17,8 @@ class Notification;
 
 // The change of the account password: the old one (checked against the MD5 text under "kMyPassword"), the new one
 // (6 characters at least) and its confirmation. Only the new password's MD5 text is sent (command 27) and, once
-// accepted, stored. The table keeps the field being edited above the keyboard. Main thread.
+// accepted, stored. The table keeps the field being edited above the keyboard. Back with something typed asks first:
+// "Don't save" goes back without it, "Save" saves it as the button does, "Cancel" (and Escape) stays. Main thread.
 class PasswordSettingsViewController : public ZRViewController,
                                        public pf::UITableViewDataSource,
                                        public pf::UITableViewDelegate,
@@ -35,6 +37,8 @@ public:
     void releaseUI() override;
 
     void onDone();
+    // Back: asks first when a field holds text and no change is out.
+    void onBack();
     void onModifyPasswordOK(const pf::Notification& notification);
     void onModifyPasswordFailed(const pf::Notification& notification);
     void keyboardWillChangeFrame(const pf::Notification& notification);
@@ -70,4 +74,5 @@ private:
     pf::CGFloat mKeyboardHeight = 216;
     std::shared_ptr<ZRTableView> mTableView;
     bool mObserving = false;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
 };

@@ -2,6 +2,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/UIViewController+ZR.h"
+#include "app/shell/ZRLeaveQuestion.h"
 #include "core/client/ZRClient.h"
 #include "core/commands/ZRPacketBlockStrangerMsgSend.h"
 #include "core/commands/ZRPacketSetPrivacySend.h"
@@ -11,7 +12,6 @@
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/String.h"
-#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIControl.h"
 #include "platform/ui/kit/UILabel.h"
@@ -49,12 +49,14 @@ bool PrivacyViewController::init() {
     }
     setTitle(pf::localizedString("PRIVACY_SETTINGS"));
     setHidesBottomBarWhenPushed(true);
-    std::weak_ptr<PrivacyViewController> weak = std::static_pointer_cast<PrivacyViewController>(selfRef());
+    auto self = std::static_pointer_cast<PrivacyViewController>(selfRef());
+    std::weak_ptr<PrivacyViewController> weak = self;
     UIViewController_ZR::loadBackBarButtonItem(*this, [weak] {
         if (auto screen = weak.lock()) {
             screen->onBack();
         }
     });
+    mLeaveQuestion = ZRMakeLeaveQuestion(self, &PrivacyViewController::onSave);
     mSaveItem = AppUtils::createDefaultBarButtonItemWithTitle(pf::localizedString("SAVE"), weak,
                                                               [weak](pf::UIControl&, pf::UIEvent*) {
                                                                   if (auto screen = weak.lock()) {
@@ -218,24 +220,8 @@ void PrivacyViewController::onSave() {
 
 void PrivacyViewController::onBack() {
     // A save under way pops the screen by itself once it is answered.
-    if (isWaiting() || !differsFromStoredState()) {
-        UIViewController_ZR::backToPreviousPage(*this);
-        return;
-    }
-    auto alert = pf::UIAlertView::createWithTitle(pf::localizedString("PRIVACY_SAVE_PROMPT"), "",
-                                                  std::static_pointer_cast<PrivacyViewController>(selfRef()),
-                                                  pf::localizedString("DONT_SAVE"), {pf::localizedString("SAVE")});
-    // Escape stays with the switches as they are; only a touch on "Don't save" drops the change.
-    alert->setEscapeChoosesNothing(true);
-    alert->show();
-}
-
-void PrivacyViewController::alertViewClickedButtonAtIndex(pf::UIAlertView&, long index) {
-    if (index == 1) {
-        onSave();
-    } else {
-        UIViewController_ZR::backToPreviousPage(*this);
-    }
+    mLeaveQuestion->back(!isWaiting() && differsFromStoredState(), pf::localizedString("PRIVACY_SAVE_PROMPT"),
+                         pf::localizedString("DONT_SAVE"), pf::localizedString("SAVE"));
 }
 
 void PrivacyViewController::packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,

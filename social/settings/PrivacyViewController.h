@@ -7,10 +7,10 @@
 
 #include "app/shell/ZRViewController.h"
 #include "core/packets/ZRPacketSendDelegate.h"
-#include "platform/ui/kit/UIAlertView.h"
 #include "platform/ui/kit/UITableView.h"
 
 class ZRClientUser;
+class ZRLeaveQuestion;
 class ZRPacketBlockStrangerMsgSend;
 class ZRPacketSetPrivacySend;
 class ZRTableView;
@@ -25,11 +25,11 @@ class UISwitch;
 // differs from the stored state and sends what changed. Once every answer is in, a request that succeeded gives the
 // user its values and the client stores the user; when all succeeded the screen pops, otherwise it stays with
 // "SAVE" enabled and shows the server's message. Back with a switch changed and not saved asks whether to save
-// ("SAVE" saves as the button does, "DONT_SAVE" leaves; Escape stays with the switches as they are). Main thread.
+// ("SAVE" saves as the button does, "DONT_SAVE" leaves, "CANCEL" and Escape stay with the switches as they are).
+// Main thread.
 class PrivacyViewController : public ZRViewController,
                               public pf::UITableViewDataSource,
                               public pf::UITableViewDelegate,
-                              public pf::UIAlertViewDelegate,
                               public ZRPacketSendDelegate {
 public:
     static constexpr pf::CGFloat kRowHeight = 44;
@@ -48,7 +48,6 @@ public:
     void onSave();
     // The back button: leaves, or first asks whether to save a change.
     void onBack();
-    void alertViewClickedButtonAtIndex(pf::UIAlertView& alert, long index) override;
     void packetDidReceiveResponse(const std::shared_ptr<ZRPacketSendBase>& packet,
                                   const std::shared_ptr<ZRPacketRecvBase>& response) override;
 
@@ -83,6 +82,7 @@ private:
     std::shared_ptr<pf::UISwitch> mPrivacySwitch;
     std::shared_ptr<pf::UISwitch> mMoviePrivacySwitch;
     std::shared_ptr<pf::UIBarButtonItem> mSaveItem;
+    std::shared_ptr<ZRLeaveQuestion> mLeaveQuestion;
 
     std::shared_ptr<ZRPacketSetPrivacySend> mPrivacyRequest;
     int mUploadingPrivacy = 0;

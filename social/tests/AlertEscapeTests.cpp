@@ -99,7 +99,7 @@ TEST(AlertEscape, EscapeOnAQuestionGuardingInputKeepsItAndOnTheOthersTakesCancel
                                EXPECT_TRUE(fx.appServer.frames(ZRCommand::SetPrivacy).empty());
                            }};
          },
-         "PRIVACY_SAVE_PROMPT", "DONT_SAVE", true},
+         "PRIVACY_SAVE_PROMPT", "CANCEL", true},
         {"sign out",
          [](ShellScreenFixture& fx) {
              auto screen = push<SystemSettingViewController>(fx);

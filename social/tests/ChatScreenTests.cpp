@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/LeaveQuestionCheck.h"
 #include "core/commands/ZRCommandNotifications.h"
 #include "core/packets/ZRPacketSendBase.h"
 #include "platform/base/Clock.h"
@@ -738,6 +739,29 @@ TEST_F(ChatScreenStack, PoppingANewerChatGivesTheOlderOneItsConversationAndPeerB
     fx.settle();
     EXPECT_FALSE(manager->delegate());
     EXPECT_EQ(me()->curChatUserId(), 0u);
+}
+
+// Back with a message typed asks before the text is dropped ("Don't send" leaves it unsent); with nothing typed it
+// leaves at once.
+TEST_F(ChatScreenStack, BackWithAMessageTypedAsksWhetherToSendIt) {
+    fx.show(apptest::StandInScreen::make("KMChatHistoryViewController"));
+    std::shared_ptr<ChatViewController> chat;
+    apptest::checkLeaveQuestion(
+        fx, {[&] {
+                 chat = open(kAnn, false, false, true);
+                 EXPECT_TRUE(fx.waitForAnswers());
+                 fx.settle();
+                 return chat;
+             },
+             [&](pf::UIViewController&) {
+                 ASSERT_TRUE(fx.driver.focus(*chat->chatInputBox()->textEditor()));
+                 fx.driver.type("See you at six");
+             },
+             [&](pf::UIViewController&) { return typed(*chat) == "See you at six"; }, "MESSAGE_SEND_PROMPT",
+             "DONT_SEND", goldens(), "chat_leave", nullptr});
+    fx.settle();
+    EXPECT_EQ(storedCount(kAnn), 0u) << "nothing sent";
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::Message).empty());
 }
 
 // ---- the message sequence file

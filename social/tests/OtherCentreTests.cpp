@@ -22,6 +22,7 @@
 #include "core/services/ZRCoreServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/NotificationRecorder.h"
@@ -40,6 +41,7 @@
 #include "social/usercenter/OtherUserCenterViewController.h"
 #include "social/usercenter/ZROtherUserCenterHeaderView.h"
 #include "widgets/controls/KMEmptyTipView.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRTableView.h"
 #include "widgets/controls/ZRToolbarButton.h"
 #include "widgets/views/ZRDetectingView.h"
@@ -388,7 +390,8 @@ TEST(OtherCentreTests, BlockUnblockBlockEachAnswerHandledOnce) {
         EXPECT_EQ(centre->user()->isblack(), step.black);
         EXPECT_EQ(centre->user()->isBlocked(), step.black);
         EXPECT_EQ(centre->followButton()->isEnabled(), !step.black);
-        EXPECT_EQ(centre->followDetectingView()->delegate() != nullptr, !step.black);
+        // Greyed or not, the button hears its touches.
+        EXPECT_NE(centre->followDetectingView()->delegate(), nullptr);
         EXPECT_TRUE(centre->messageButton()->isEnabled());
         if (step.black) {
             EXPECT_EQ(centre->user()->relation(), 0u);
@@ -398,7 +401,7 @@ TEST(OtherCentreTests, BlockUnblockBlockEachAnswerHandledOnce) {
     EXPECT_EQ(bodies(fx, ZRCommand::AddToBlackList).size(), 2u);
     EXPECT_EQ(bodies(fx, ZRCommand::CancelBlackList).size(), 1u);
 
-    // A touch on the disabled follow button while blocked does nothing.
+    // A touch on the greyed follow button while blocked follows nobody.
     fx.driver.tap(*centre->followDetectingView());
     fx.settle();
     EXPECT_FALSE(waiting());
@@ -470,7 +473,6 @@ TEST(OtherCentreTests, ABlockInAChatReachesTheLiveCentreAfterItsOwnRequests) {
     ASSERT_TRUE(fx.waitForServers([&] { return centre->user()->isblack(); }));
     fx.settle(5);
     EXPECT_FALSE(centre->followButton()->isEnabled());
-    EXPECT_FALSE(centre->followDetectingView()->delegate());
     EXPECT_EQ(centre->user()->relation(), 0u);
     EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("ADDCONCERN"));
 
@@ -558,6 +560,77 @@ TEST(OtherCentreTests, BlackListingAFollowedUserEndsTheFollowAndNoButtonFollowsH
     ASSERT_TRUE(fx.waitForServers([&] { return bodies(fx, ZRCommand::AddFollowing).size() == 1; }));
     fx.settle(2);
     EXPECT_EQ(centre->user()->relation(), 1u);
+}
+
+// A black-list change says what happened: in the server's words when it sends some, else in the app's (added, added
+// and unfollowed, removed). While she is on it, a touch on the greyed follow button says why it follows nobody and
+// sends nothing; off the list, the button follows again.
+TEST(OtherCentreTests, ABlackListChangeSaysWhatHappenedAndTheGreyedFollowSaysWhy) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    apptest::Position position;
+    fx.appServer.setReply(ZRCommand::AddFollowing, reply(0, R"("friendId":21,"relation":1)"));
+    auto centre = openAnn(fx, 1, 2);
+    const std::uint32_t fans = centre->user()->fansCount();
+    struct Step {
+        std::uint32_t command;
+        std::string answer;
+        std::string said;
+        bool touchFollow;
+    };
+    const std::string noFollow =
+        pf::stringWithFormat(pf::localizedString("BLACK_LIST_NO_FOLLOW").c_str(), std::string("Ann"));
+    const Step steps[] = {
+        {ZRCommand::AddToBlackList, reply(0, "", ""), pf::localizedString("BLACK_LIST_ADDED_UNFOLLOWED"), true},
+        {ZRCommand::CancelBlackList, reply(0), pf::localizedString("BLACK_LIST_REMOVED"), false},
+        {ZRCommand::AddToBlackList, reply(0), pf::localizedString("BLACK_LIST_ADDED"), true},
+        {ZRCommand::CancelBlackList, reply(0, R"("successInfo":"Unblocked")"), "Unblocked", true},
+        {ZRCommand::AddToBlackList, reply(0, R"("successInfo":"Blocked")"), "Blocked", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.said);
+        fx.appServer.setReply(step.command, step.answer);
+        const bool black = step.command == ZRCommand::AddToBlackList;
+        fx.driver.tap(*centre->rightItem()->view());
+        fx.settle();
+        fx.driver.sheet().tap(0);
+        ASSERT_TRUE(fx.waitForServers([&] { return waitingText() == step.said; }));
+        EXPECT_EQ(centre->user()->isblack(), black);
+        if (&step == &steps[0]) {
+            fx.settle(0.5);
+            KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_black_listed", fx.driver.describe());
+            KM_EXPECT_GOLDEN(goldens(), "other_centre_black_listed@2", pf::Renderer::render(2));
+            fx.driver.screenshot("other_centre_black_listed", 2);
+            EXPECT_EQ(centre->user()->fansCount(), fans - 1);
+        }
+        fx.settle(5);
+        EXPECT_FALSE(waiting());
+
+        if (!step.touchFollow) {
+            continue;
+        }
+        KXToastView::resetSharedInstance();
+        tapFollow(fx, *centre);
+        if (black) {
+            EXPECT_FALSE(centre->followButton()->isEnabled());
+            EXPECT_FALSE(centre->followButton()->isHighlighted());
+            EXPECT_EQ(KXToastView::sharedInstance()->titleText(), noFollow);
+            EXPECT_FALSE(waiting());
+            if (&step == &steps[0]) {
+                fx.settle(0.5);
+                KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_black_listed_follow", fx.driver.describe());
+                KM_EXPECT_GOLDEN(goldens(), "other_centre_black_listed_follow@2", pf::Renderer::render(2));
+                fx.driver.screenshot("other_centre_black_listed_follow", 2);
+            }
+            fx.settle(4);
+            EXPECT_EQ(bodies(fx, ZRCommand::AddFollowing).size(), &step == &steps[std::size(steps) - 1] ? 1u : 0u);
+        } else {
+            // Off the list the button follows again.
+            ASSERT_TRUE(fx.waitForServers([&] { return centre->user()->relation() == 1; }));
+            fx.settle(5);
+            EXPECT_NE(KXToastView::sharedInstance()->titleText(), noFollow);
+        }
+    }
+    EXPECT_EQ(bodies(fx, ZRCommand::AddFollowing).size(), 1u);
 }
 
 // A user the server reports followed and on the black list (a state made before the two agreed) can be unfollowed

@@ -30,6 +30,8 @@
 #include "platform/net/URL.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/ui/graphics/UIImage.h"
+#include "platform/ui/base/TextMeasurer.h"
+#include "platform/ui/base/UIStringDrawing.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIBarButtonItem.h"
 #include "platform/ui/kit/UIButton.h"
@@ -330,6 +332,39 @@ TEST(ProfileCardTests, TheSignatureOrItsTipSizesTheLowerPanel) {
         fx.navigation->popViewControllerAnimated(false);
         fx.settle();
     }
+}
+
+// The lines a label draws its (ASCII) text in: laid out by the label's own font, width, mode and line count.
+std::vector<std::string> drawnLines(const pf::UILabel& label) {
+    const pf::TextBox box = pf::TextMeasurer::shared().layout(
+        label.text(), label.font(), pf::UIStringDrawing::wrapWidthFromPoints(label.bounds().size.width),
+        label.lineBreakMode(), int(label.numberOfLines()));
+    std::vector<std::string> lines;
+    for (const pf::LineBox& line : box.lines) {
+        lines.push_back(label.text().substr(line.start16, line.len16));
+    }
+    return lines;
+}
+
+TEST(ProfileCardTests, TheSignatureWrapsBetweenWords) {
+    ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
+    auto card = openFilledCard(fx, profileReply(fx, 1, "Sea, sand and slow mornings. Videos of the coast at dawn."));
+    EXPECT_EQ(drawnLines(*card->signLabel()),
+              (std::vector<std::string>{"Sea, sand and slow mornings. Videos of ", "the coast at dawn."}));
+    fx.navigation->popViewControllerAnimated(false);
+    fx.settle();
+
+    // A word longer than the line starts on a line of its own and breaks inside.
+    const std::string longWord(60, 'w');
+    card = openFilledCard(fx, profileReply(fx, 1, "Hi " + longWord));
+    const std::vector<std::string> lines = drawnLines(*card->signLabel());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Hi ");
+    std::string rest;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        rest += lines[i];
+    }
+    EXPECT_EQ(rest, longWord);
 }
 
 TEST(ProfileCardTests, FollowRequestsAndTheRepliesAboutItsUserOnly) {

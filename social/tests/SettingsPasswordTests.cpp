@@ -8,6 +8,7 @@
 
 #include "app/globals/ZRGlobals.h"
 #include "app/shell/ZRNavigationController.h"
+#include "app/testing/LeaveQuestionCheck.h"
 #include "core/packets/ZRCommand.h"
 #include "core/settings/ZRUserDefaultsManager.h"
 #include "platform/foundation/Bundle.h"
@@ -163,6 +164,42 @@ TEST_F(PasswordTest, ARefusalClosesTheIndicatorKeepsTheFieldsAndTheStoredDigest)
         EXPECT_EQ(texts(), (std::vector<std::string>{kOldPassword, "abcdefg", "abcdefg"}));
         EXPECT_EQ(stored(), NSString_MD5::md5String(kOldPassword));
     }
+}
+
+// Back with a field filled asks before the passwords typed are dropped; "Save" saves as the button does and the
+// screen goes once the change is accepted.
+TEST_F(PasswordTest, BackWithAFieldFilledAsksWhetherToSave) {
+    auto reopen = [&] {
+        fx.navigation->popToRootViewControllerAnimated(false);
+        screen = PasswordSettingsViewController::create();
+        fx.navigation->pushViewController(screen, false);
+        fx.settle();
+        return screen;
+    };
+    apptest::checkLeaveQuestion(
+        fx, {reopen, [&](pf::UIViewController&) { fill(kOldPassword, "abcdefg", "abcdefg"); },
+             [&](pf::UIViewController&) {
+                 return texts() == std::vector<std::string>{kOldPassword, "abcdefg", "abcdefg"};
+             },
+             "PASSWORD_SAVE_PROMPT", "DONT_SAVE", settingstest::goldens(), "settings_password_leave", nullptr});
+    EXPECT_TRUE(fx.appServer.frames(ZRCommand::ModifyPwd).empty()) << "nothing sent";
+    EXPECT_EQ(stored(), NSString_MD5::md5String(kOldPassword));
+
+    // Only the confirmation typed is typing too; "Save" checks and sends as the button does.
+    fx.appServer.setReply(ZRCommand::ModifyPwd, reply(0));
+    reopen();
+    fx.driver.focus(*screen->textField(2));
+    fx.driver.type("abcdefg");
+    apptest::tapNavigationBack(fx, *screen);
+    fx.driver.alert().tap(pf::localizedString("SAVE"));
+    EXPECT_EQ(takeAlert(), pf::localizedString("ERROR") + "|" + pf::localizedString("WRONG_OLD_PASSWORD"));
+    EXPECT_FALSE(popped());
+    clear();
+    fill(kOldPassword, "abcdefg", "abcdefg");
+    apptest::tapNavigationBack(fx, *screen);
+    fx.driver.alert().tap(pf::localizedString("SAVE"));
+    ASSERT_TRUE(fx.waitForServers([&] { return popped(); }));
+    EXPECT_EQ(stored(), NSString_MD5::md5String("abcdefg"));
 }
 
 TEST_F(PasswordTest, TheReturnKeyChainAndTheTableFollowingTheKeyboard) {

@@ -16,6 +16,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Literals.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -27,6 +28,7 @@
 #include "social/chat/ChatViewController.h"
 #include "social/usercenter/ZROtherUserCenterHeaderView.h"
 #include "widgets/controls/KMEmptyTipView.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/UtilFunctions+Views.h"
 #include "widgets/controls/ZRToolbarButton.h"
 #include "widgets/views/ZRDetectingView.h"
@@ -244,7 +246,8 @@ void OtherUserCenterViewController::setFollowEnabled(bool enabled) {
         return;
     }
     mFollowButton->setEnabled(enabled);
-    mFollowDetectingView->setDelegate(enabled ? asCatcherDelegate() : nullptr);
+    // A greyed follow button of a valid user still hears its touches: a touch says why it does not follow.
+    mFollowDetectingView->setDelegate(enabled || (mUser && mUser->isValid()) ? asCatcherDelegate() : nullptr);
 }
 
 // ---- the catchers
@@ -252,7 +255,7 @@ void OtherUserCenterViewController::setFollowEnabled(bool enabled) {
 void OtherUserCenterViewController::detectingViewDidTouchDown(ZRDetectingView& view) {
     if (&view == mMessageDetectingView.get() && mMessageButton) {
         mMessageButton->setHighlighted(true);
-    } else if (&view == mFollowDetectingView.get() && mFollowButton) {
+    } else if (&view == mFollowDetectingView.get() && mFollowButton && mFollowButton->isEnabled()) {
         mFollowButton->setHighlighted(true);
     }
 }
@@ -341,8 +344,14 @@ void OtherUserCenterViewController::onSendMessage() {
 }
 
 void OtherUserCenterViewController::onFollow() {
-    // Nobody on the black list is followed; a follow is always undone.
-    if (!mUser || (mUser->relation() == 0 && mUser->isblack())) {
+    if (!mUser) {
+        return;
+    }
+    // Nobody on the black list is followed (a follow is always undone): the greyed button says why.
+    if (mUser->relation() == 0 && mUser->isblack()) {
+        const std::string name = mUser->nickName().value_or("");
+        KXToastView::sharedInstance()->showTitle(
+            pf::stringWithFormat(pf::localizedString("BLACK_LIST_NO_FOLLOW").c_str(), name));
         return;
     }
     startWaiting();

@@ -25,8 +25,9 @@ class UIButton;
 // (0.05 s after an end inside, 0.1 s after one outside). The message button returns to an ordinary chat with the user
 // lower on the navigation stack, else opens one. Follow, black-list and report requests show the waiting indicator
 // until their answer; each observes its own two reply names from just before the request to its answer. Putting the
-// user on the black list ends a follow; while the user is on it the follow button takes no touch, unless the user is
-// still followed (a state the server reports): an unfollow is always possible.
+// user on the black list ends a follow (the indicator closes on what happened); while the user is on it the follow
+// button is greyed and a touch on it follows nobody but says in a toast that the user is on the black list, unless
+// the user is still followed (a state the server reports): an unfollow is always possible.
 //
 // "userIsblack" (posted by this screen and the chat, the object the new state, the peer's id under "userId") is
 // heard for the screen's whole life and applied when it names this user (or no one). Main thread only.

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,162 @@ TEST_F(EffectChainTest, EachOverlayMovieLooksLikeItsEffect) {
             EXPECT_LT(later.mean, 50);
             break;
         }
+    }
+}
+
+// A view that keeps one value per frame it gets, worked out from the frame's pixels on the GL thread, and lets the
+// frames themselves go.
+template <typename Value> class FrameValues {
+public:
+    explicit FrameValues(std::function<Value(const graphtest::Pixels&)> of)
+        : view(std::make_shared<graphtest::ReadbackSink>()) {
+        view->onFrame = [this, of = std::move(of)] {
+            Value value = of(view->frames.back().rgba);
+            view->frames.clear();
+            std::lock_guard<std::mutex> hold(mLock);
+            mValues.push_back(value);
+        };
+    }
+    std::vector<Value> all() {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mValues;
+    }
+
+    const std::shared_ptr<graphtest::ReadbackSink> view;
+
+private:
+    std::mutex mLock;
+    std::vector<Value> mValues;
+};
+
+// A picture sampled at points (u, v) of its square, 0..1 from the top left: the colour there (R, G, B).
+using Sampler = std::function<std::array<int, 3>(double u, double v)>;
+
+// How often the brightness along a line turns from rising to falling or back, by more than 12 levels each time
+// (a gradient beneath does not count; stripes, slats and checks each count twice a period).
+int turnsAlong(const Sampler& picture, double u0, double v0, double u1, double v1) {
+    constexpr int kSteps = 220;
+    int turns = 0, direction = 0;
+    double extreme = 0;
+    for (int k = 0; k <= kSteps; ++k) {
+        const double t = double(k) / kSteps;
+        const auto c = picture(u0 + (u1 - u0) * t, v0 + (v1 - v0) * t);
+        const double b = (c[0] + c[1] + c[2]) / 3.0;
+        if (k == 0 || (direction != 0 && (b - extreme) * direction > 0)) {
+            extreme = b; // the first point, or further the way it goes
+        } else if (std::abs(b - extreme) > 12) {
+            turns += direction != 0;
+            direction = b > extreme ? 1 : -1;
+            extreme = b;
+        }
+    }
+    return turns;
+}
+
+// Hues (in sixths of the circle) of the saturated points in the bands at the left and right edges.
+int huesAtTheEdges(const Sampler& picture) {
+    std::set<int> hues;
+    for (double v = 0.02; v < 1; v += 0.01)
+        for (double u :
+             {0.02, 0.04, 0.06, 0.08, 0.10, 0.12, 0.14, 0.16, 0.84, 0.86, 0.88, 0.9, 0.92, 0.94, 0.96, 0.98}) {
+            const auto c = picture(u, v);
+            const int high = std::max({c[0], c[1], c[2]}), low = std::min({c[0], c[1], c[2]});
+            if (high < 90 || high - low < 70) continue;
+            double hue = high == c[0]   ? double(c[1] - c[2]) / (high - low)
+                         : high == c[1] ? 2 + double(c[2] - c[0]) / (high - low)
+                                        : 4 + double(c[0] - c[1]) / (high - low);
+            hues.insert((int(std::floor(hue + 6.5)) % 6));
+        }
+    return int(hues.size());
+}
+
+enum class MaskLook { kChecks, kCurves, kStripes, kBlinds, kConfetti };
+
+// Whether the picture shows the look: checks alternate both along the top edge and down the left one; curves rise
+// and fall from the middle out to a corner; stripes run down at the side edges (they alternate across, not down);
+// blinds run across (they alternate down the middle, not across it); confetti is discs of many colours at the edges.
+::testing::AssertionResult shows(MaskLook look, const Sampler& picture) {
+    const int acrossTop = turnsAlong(picture, 0.1, 0.03, 0.9, 0.03),
+              downLeft = turnsAlong(picture, 0.03, 0.1, 0.03, 0.9);
+    const int toCorner = turnsAlong(picture, 0.5, 0.5, 0.99, 0.99);
+    const int acrossSide = turnsAlong(picture, 0.0, 0.5, 0.17, 0.5),
+              downSide = turnsAlong(picture, 0.08, 0.15, 0.08, 0.85);
+    const int downMiddle = turnsAlong(picture, 0.5, 0.0, 0.5, 1.0),
+              acrossMiddle = turnsAlong(picture, 0.2, 0.5, 0.8, 0.5);
+    const int hues = huesAtTheEdges(picture);
+    bool ok = false;
+    switch (look) {
+    case MaskLook::kChecks:
+        ok = acrossTop >= 6 && downLeft >= 6;
+        break;
+    case MaskLook::kCurves:
+        ok = toCorner >= 2 && acrossTop < 6;
+        break;
+    case MaskLook::kStripes:
+        ok = acrossSide >= 2 && downSide <= 1;
+        break;
+    case MaskLook::kBlinds:
+        ok = downMiddle >= 8 && acrossMiddle <= 1;
+        break;
+    case MaskLook::kConfetti:
+        ok = hues >= 3;
+        break;
+    }
+    auto result = ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << "turns across the top " << acrossTop << ", down the left " << downLeft << ", to a corner "
+                  << toCorner << ", across a side " << acrossSide << ", down a side " << downSide
+                  << ", down the middle " << downMiddle << ", across the middle " << acrossMiddle
+                  << "; hues at the edges " << hues;
+}
+
+// Each mask of the strip shows what its name says, in its picture on the strip and in what the chain lays on the
+// movie for it (the mask movie, cut out by its matte where it has one, over black).
+TEST_F(EffectChainTest, EachMaskLooksAsItsNameSaysOnTheStripAndOnTheMovie) {
+    const struct {
+        const char* name;
+        MaskLook look;
+    } masks[] = {{"Checks", MaskLook::kChecks},
+                 {"Curves", MaskLook::kCurves},
+                 {"Stripes", MaskLook::kStripes},
+                 {"Blinds", MaskLook::kBlinds},
+                 {"Confetti", MaskLook::kConfetti}};
+    const auto titles = ZRVideoFilterViewController::effectTitles(ZRVideoFilterViewController::kTypeMask);
+    const auto pictures = ZRVideoFilterViewController::effectImageNames(ZRVideoFilterViewController::kTypeMask);
+    ASSERT_EQ(titles.size(), std::size(masks) + 1);
+    ASSERT_EQ(pictures.size(), titles.size());
+    const auto firstFrame = pf::CMTimeRangeMake(pf::kCMTimeZero, pf::CMTimeMake(1, 30));
+    for (size_t i = 1; i <= std::size(masks); ++i) {
+        const auto& mask = masks[i - 1];
+        SCOPED_TRACE(mask.name);
+        EXPECT_EQ(titles[i], mask.name);
+
+        auto image = pf::UIImage::imageNamed(pictures[i]);
+        ASSERT_TRUE(image && image->CGImage()) << pictures[i];
+        const auto& thumbnail = *image->CGImage();
+        const Sampler strip = [&](double u, double v) {
+            const uint32_t p = thumbnail.pixel(std::min(int(u * thumbnail.width()), thumbnail.width() - 1),
+                                               std::min(int(v * thumbnail.height()), thumbnail.height() - 1));
+            return std::array<int, 3>{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+        };
+        EXPECT_TRUE(shows(mask.look, strip)) << "the strip's picture " << pictures[i];
+
+        const std::string moviePath = ZREffectChain::resourcePath(ZREffectChain::kMask, int(i), *bundle);
+        ASSERT_FALSE(moviePath.empty());
+        pf::Decoded movie = pf::decodeAll(moviePath, firstFrame, true);
+        ASSERT_FALSE(movie.frames.empty());
+        const std::string mattePath = moviePath.substr(0, moviePath.size() - 4) + "-f.mp4";
+        pf::Decoded matte;
+        if (pf::FileUtil::isRegularFile(mattePath)) {
+            matte = pf::decodeAll(mattePath, firstFrame, true);
+            ASSERT_FALSE(matte.frames.empty());
+        }
+        const Sampler laidOn = [&](double u, double v) {
+            const int x = std::min(int(u * 480), 479), y = std::min(int(v * 480), 479);
+            const pf::Pixel p = pf::pixelAt(*movie.frames[0], x, y);
+            const int cut = matte.frames.empty() ? 255 : pf::pixelAt(*matte.frames[0], x, y).g;
+            return std::array<int, 3>{p.r * cut / 255, p.g * cut / 255, p.b * cut / 255};
+        };
+        EXPECT_TRUE(shows(mask.look, laidOn)) << "the chain's mask " << moviePath;
     }
 }
 
@@ -756,6 +914,57 @@ TEST_F(EffectChainTest, AFifteenSecondRecordingKeepsEachOverlayToItsLastFrame) {
     });
 }
 
+// The view gets only whole frames: a choice whose new effect has nothing to lay on a frame (here a light whose file
+// opens but holds no pictures, only sound, so its pushes carry none) hands the view no frame without it. The view
+// keeps the old choice's look (a mask's dark corners) and never shows the plain recording, which is neither the old
+// look nor the new; the run that never makes a whole frame ends in the stall message.
+TEST_F(EffectChainTest, TheViewNeverGetsAFrameWithoutTheChoicesEffects) {
+    namespace fs = std::filesystem;
+    // The app's bundle but for its first light, which is sound alone.
+    const fs::path fake = home.tmp() + "/bundle", real = KM_APP_BUNDLE_DIR;
+    ASSERT_TRUE(pf::FileUtil::createDirectories((fake / "mv" / "light").string()));
+    for (const auto& entry : fs::directory_iterator(real))
+        if (entry.path().filename() != "mv") fs::create_symlink(entry.path(), fake / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(real / "mv"))
+        if (entry.path().filename() != "light") fs::create_symlink(entry.path(), fake / "mv" / entry.path().filename());
+    ASSERT_TRUE(pf::FFprobe::ffmpeg("-f lavfi -i sine=frequency=440:duration=3 -c:a aac " +
+                                    pf::FFprobe::quote((fake / "mv" / "light" / "1.mp4").string())));
+    ::setenv("KM_RESOURCES_DIR", fake.c_str(), 1);
+    pf::Bundle::resetMain();
+
+    // Per frame the view got: the brightness of its top left corner.
+    FrameValues<int> corners([](const graphtest::Pixels& rgba) {
+        int sum = 0;
+        for (int y = 4; y < 24; ++y)
+            for (int x = 4; x < 24; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += rgba[size_t(y * 480 + x) * 4 + size_t(c)];
+        return sum / (20 * 20 * 3);
+    });
+    auto seen = [&] { return corners.all(); };
+    chain = makeChain(work);
+    chain->setView(corners.view);
+    chain->setPreview(true);
+    chain->setChoice({.mask = 2});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return chain->shownRunNumber() == chain->runNumber(); }, 1, 120));
+    const size_t before = seen().size();
+    ASSERT_GE(before, 1u);
+    const int darkened = seen().back();
+    const std::uint64_t shown = chain->shownRunNumber();
+    chain->setChoice({.light = 1});
+    chain->startProcessing();
+    ASSERT_TRUE(
+        driver->runMainUntil([&] { return chain->shownRunNumber() == chain->runNumber() || saw("failed -1 0"); },
+                             ZREffectChain::kFirstFrameTimeout + 2, 120));
+    // The old run's frames, then none but its look.
+    const auto all = seen();
+    for (size_t k = 0; k < all.size(); ++k)
+        EXPECT_LT(all[k], darkened + 25) << "frame " << k << " of " << all.size();
+    EXPECT_EQ(chain->shownRunNumber(), shown) << "a frame of the light's run was shown";
+    EXPECT_TRUE(saw("failed -1 0"));
+}
+
 // On a device without the capable flag, with a mask playing live: words chosen beside it show in the first frame of
 // their render, and a filter chosen after them keeps the words in every frame the view gets while its own render is
 // prepared and in its first frame. (Words show where their matte's letters are: far redder than the rest of the
@@ -767,7 +976,8 @@ TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) 
     ASSERT_FALSE(matte.frames.empty());
     std::vector<bool> letter(480 * 160);
     for (int y = 0; y < 160; ++y)
-        for (int x = 0; x < 480; ++x) letter[size_t(y * 480 + x)] = pf::pixelAt(*matte.frames[0], x, y).g > 200;
+        for (int x = 0; x < 480; ++x)
+            letter[size_t(y * 480 + x)] = pf::pixelAt(*matte.frames[0], x, y).g > 200;
     ASSERT_GT(std::count(letter.begin(), letter.end(), true), 2000);
     auto wordsShow = [letter](const graphtest::Pixels& rgba) {
         double red[2] = {0, 0};
@@ -780,21 +990,11 @@ TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) 
             }
         return count[0] && count[1] && red[1] / count[1] > red[0] / count[0] + 60;
     };
-    std::mutex lock;
-    std::vector<bool> shown; // per frame the view got: whether the words show
-    auto view = std::make_shared<graphtest::ReadbackSink>();
-    view->onFrame = [&] {
-        const bool words = wordsShow(view->frames.back().rgba);
-        view->frames.clear();
-        std::lock_guard<std::mutex> hold(lock);
-        shown.push_back(words);
-    };
-    auto frames = [&] {
-        std::lock_guard<std::mutex> hold(lock);
-        return shown;
-    };
+    // Per frame the view got: whether the words show.
+    FrameValues<bool> shown(wordsShow);
+    auto frames = [&] { return shown.all(); };
     chain = makeChain(work);
-    chain->setView(view);
+    chain->setView(shown.view);
     chain->setPreview(true);
     auto choose = [&](const ZREffectChoice& choice) {
         chain->setChoice(choice);

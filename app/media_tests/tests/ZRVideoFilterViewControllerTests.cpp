@@ -104,6 +104,7 @@ protected:
         return fx.driver.loop().runMainUntil(condition, seconds, 120);
     }
     void expectEveryEntryGivesAPictureOfItsOwn(unsigned type, unsigned frames, bool whole);
+    void expectGoldensOfAChoice(unsigned type, unsigned index, const std::string& name);
 
     ShellScreenFixture fx;
     std::string source;
@@ -193,17 +194,31 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, AKindTouchedRightAfterAChoiceIsTake
     }
 }
 
-TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
+// The screen's goldens a few frames into the preview of one effect of a kind (on virtual time, so always the same):
+// the kind's strip and the effect over the recording.
+void ZRVideoFilterViewControllerMediaTest::expectGoldensOfAChoice(unsigned type, unsigned index,
+                                                                  const std::string& name) {
     ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !screen->playerView()->isHidden(); }, 1));
-    tapEffect(2);
+    if (type != unsigned(ZRVideoFilterViewController::kTypeLight)) tapKind(type);
+    tapEffect(index);
     ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 2; }, 1));
-    screen->context()->runSynchronously([] {}); // built: every later frame is of the light's graph
-    // A few frames into the preview (on virtual time, so always the same), the light shows over the recording.
+    screen->context()->runSynchronously([] {}); // built: every later frame is of the choice's graph
     auto& layer = static_cast<pf::CAEAGLLayer&>(*screen->playerView()->layer());
     const uint64_t from = layer.presentCount();
     ASSERT_TRUE(until([&] { return layer.presentCount() >= from + 10; }, 2));
-    EXPECT_TRUE(screen->typePickerView()->isChecked(0));
-    fx.expectGoldens("EffectsScreenLight");
+    EXPECT_TRUE(screen->typePickerView()->isChecked(type));
+    fx.expectGoldens(name);
+}
+
+// The light shows over the recording.
+TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
+    expectGoldensOfAChoice(ZRVideoFilterViewController::kTypeLight, 2, "EffectsScreenLight");
+}
+
+// The mask kind's strip, each mask's picture showing what its name says, and the first mask (Checks: a border of
+// checks) over the recording.
+TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithAMask) {
+    expectGoldensOfAChoice(ZRVideoFilterViewController::kTypeMask, 1, "EffectsScreenMask");
 }
 
 // Every effect of a kind that the strip lists gives the preview a picture of its own: walking the strip's own entries
@@ -212,7 +227,7 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, GoldenEffectsScreenWithALight) {
 // (`whole`, a grade: by 20 levels a point on average, over the three channels) or at least in a part of it (an
 // overlay: 1% of the points, each by 60 levels or more).
 void ZRVideoFilterViewControllerMediaTest::expectEveryEntryGivesAPictureOfItsOwn(unsigned type, unsigned frames,
-                                                                               bool whole) {
+                                                                                 bool whole) {
     auto& layer = static_cast<pf::CAEAGLLayer&>(*screen->playerView()->layer());
     ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !screen->playerView()->isHidden(); }, 1));
     tapKind(type);

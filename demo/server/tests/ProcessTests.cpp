@@ -810,14 +810,44 @@ struct ScriptsRun : Folder {
     }
 };
 
-TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsAndChangesNothing) {
+// A launch while the first one's app runs, while the first one still builds it (the lock names no app yet), or with
+// a folder where the lock goes: refused, saying which, and nothing changes.
+TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsOrBuildsAndChangesNothing) {
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.json", "{}"));
-    pf::UniqueFd lock = hold(build + "/run.lock"); // the first launch
-
-    EXPECT_NE(run({"--fresh"}), 0);
-    EXPECT_NE(read(output).find("the app is already running from " + build), std::string::npos) << read(output);
-    EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json"));
-    EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+    const std::string lock = build + "/run.lock";
+    const struct {
+        const char* first;
+        std::string said;
+        const char* notSaid;
+    } cases[] = {
+        {"runs", "the app is already running from " + build + " (another scripts/run holds " + lock, nullptr},
+        {"builds", "the app is being built from " + build + ": another scripts/run (it holds " + lock + ")",
+         "already running"},
+        {"left a folder", "cannot open the lock " + lock + ": it is a folder, not the lock file", "already running"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        pf::UniqueFd held;
+        if (std::string(c.first) == "left a folder") {
+            ASSERT_TRUE(pf::FileUtil::createDirectories(lock));
+        } else {
+            held = hold(lock);
+            if (std::string(c.first) == "builds") {
+                ASSERT_EQ(::ftruncate(held.get(), 0), 0); // the app's process is named once it runs
+            }
+        }
+        EXPECT_NE(run({"--fresh"}), 0);
+        const std::string said = read(output);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.notSaid) {
+            EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
+        }
+        EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json"));
+        EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
+        held.reset();
+        ASSERT_TRUE(std::filesystem::remove(lock)) << lock;
+    }
 }
 
 // --server without an app running from the folder, or with the app's servers still running: nothing starts.

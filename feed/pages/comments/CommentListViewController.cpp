@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/globals/ZRGlobals.h"
-#include "app/shell/UIViewController+ZR.h"
 #include "app/shell/ZRFailureToast.h"
 #include "app/shell/ZRObserveOnce.h"
 #include "core/commands/KXAPI.h"
@@ -80,7 +79,7 @@ bool CommentListViewController::initCommon() {
     setAutoHidesInputBox(false);
     setTitle(pf::localizedString("ACTIVITY_DETAIL"));
     setHidesBottomBarWhenPushed(true);
-    UIViewController_ZR::loadBackBarButtonItem(*this);
+    loadBackBarButtonItem();
     return true;
 }
 
@@ -415,6 +414,10 @@ void CommentListViewController::inputBoxShouldResizeByKeyboardHeightInputBarHeig
             scrollToIndexPath(*selected);
         }
     }
+}
+
+std::string CommentListViewController::unsentTextQuestion() const {
+    return pf::localizedString(mRepliedNickName ? "REPLY_SEND_PROMPT" : "COMMENT_SEND_PROMPT");
 }
 
 void CommentListViewController::inputBoxDidFinishText(const std::string& text) {

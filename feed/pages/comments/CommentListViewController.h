@@ -101,6 +101,8 @@ public:
     void inputBoxWillDrawBack() override;
     void inputBoxShouldResizeByKeyboardHeightInputBarHeight(float keyboardHeight, float inputBarHeight) override;
     void inputBoxDidFinishText(const std::string& text) override;
+    // Back with text typed asks whether to send the comment, or the reply while one is started.
+    std::string unsentTextQuestion() const override;
 
     // ---- rows
     void avatarDidClickWithUserId(std::uint32_t userId) override;

@@ -111,6 +111,17 @@ void KMFollowingViewController::onFindMore() {
     }
 }
 
+void KMFollowingViewController::showNewestUpload() {
+    const long count = transferItemCount();
+    if (!mTableView || count == 0) {
+        return;
+    }
+    mTableView->reloadData();
+    mTableView->layoutIfNeeded();
+    mTableView->setContentOffset(pf::CGPointMake(0, -mTableView->contentInset().top), false);
+    mTableView->scrollRectToVisible(mTableView->rectForRowAtIndexPath({kTransferSection, count - 1}), false);
+}
+
 // ---- the table: uploads, then the feed
 
 long KMFollowingViewController::numberOfSectionsInTableView(pf::UITableView&) {

@@ -43,6 +43,9 @@ public:
     void updateTransferManager();
     // The placeholder's button: pushes the user search.
     void onFindMore();
+    // Scrolls the list from its top as far as the newest upload row (the last one) shows whole: a publish is seen
+    // where the person looks, its progress or its failure on that row.
+    void showNewestUpload();
 
     // The manager whose queue is shown; null before a user is set up.
     std::shared_ptr<ZRVideoTransferManager> transferManager() const { return mTransferManager.lock(); }

@@ -143,5 +143,9 @@ void KMHomeViewController::onMyVideoPublished() {
     if (auto* tabs = tabBarController()) {
         tabs->setSelectedIndex(0);
     }
+    // The bar comes back with the page, and the new upload's row shows, wherever the list was left.
     setSelectedIndex(0, false);
+    if (auto following = std::dynamic_pointer_cast<KMFollowingViewController>(selectedViewController())) {
+        following->showNewestUpload();
+    }
 }

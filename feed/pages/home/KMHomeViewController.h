@@ -12,7 +12,8 @@ class UIButton;
 // menu). Its bar carries the app's logo, on the left a style button for the feed pages (it offers the style not
 // shown; none on the other pages) and on the right the search button. The style chosen applies to the feed page
 // shown at once and to the other one when it is next shown; every page change stops the inline player. Once the
-// user publishes a video, the tab bar returns to this tab and its first page, where the upload shows its progress.
+// user publishes a video, the tab bar returns to this tab and its first page, its bar expanded and its list scrolled
+// to the new upload's row, where the upload shows its progress or why it failed.
 // Main thread only.
 class KMHomeViewController : public KMPagingViewController {
 public:
@@ -38,7 +39,7 @@ public:
     void onListStyle();
     // Pushes the user search.
     void onSearch();
-    // Tab 0, page 0.
+    // Tab 0, page 0 with the bar expanded, its list scrolled to the newest upload.
     void onMyVideoPublished();
 
     pf::UIButton* gridButton() const { return mGridButton.get(); }

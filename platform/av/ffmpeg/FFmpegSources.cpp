@@ -126,7 +126,12 @@ public:
         }
         mCodec->pkt_timebase = mStream->time_base;
         if (type == AVMEDIA_TYPE_VIDEO) {
-            mCodec->thread_count = 0; // as many as the cores (libavcodec decodes on one thread by default)
+            // As many threads as the cores (libavcodec decodes on one thread by default), over the slices of a
+            // frame: threads that each decode a frame of their own hand out the first frame only once every one of
+            // them has been fed one, so a reader opened for its first frame (a preview starting on a choice of
+            // effect) would decode a frame per thread before it, and on busy cores wait for each.
+            mCodec->thread_count = 0;
+            mCodec->thread_type = FF_THREAD_SLICE;
         }
         if (avcodec_open2(mCodec.get(), codec, nullptr) < 0) {
             return false;
