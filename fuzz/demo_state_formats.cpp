@@ -1,7 +1,9 @@
 // Reads the input as the demo's state file and as the body of a journal record, writes what was read and reads it
-// again: every value, every entry left out and every upload survives. For the state file: the text written parses, and
-// read again it gives the same date shift, uploads, numbers, state and entries left out (as a set: an entry put back
-// in its place and left out again comes back in another order). For the record: its line reads back to the same
+// again: every value, every entry left out and every upload survives. For the state file: the text written parses;
+// read again, every upload named is still named (taken or left out), and the state is the same unless an entry left
+// out for want of its place was taken; written and read once more, it gives the same date shift, uploads, numbers,
+// state and entries left out (as a set: an entry put back in its place and left out again comes back in another
+// order). For the record: its line reads back to the same
 // number, change, uploads, entries left out and next upload number.
 //
 // Input: any text; the record is the input with a checksum put before it, as the journal's writer does.
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,37 +101,71 @@ std::optional<Taken> take(const std::string& text, demo::DemoState& state) {
     return taken;
 }
 
+// The state file a start writes for what it took.
+std::string written(const Taken& taken, const std::string& input) {
+    demo::StateFile file = taken.file;
+    file.snapshot = taken.snapshot;
+    file.leftOut = taken.leftOut;
+    file.state = nullptr;
+    const std::string text = demo::stateFileText(file, kMedia);
+    if (text.empty() || !pf::PlatformJson::JSONObjectWithData(text, pf::PlatformJson::kReadingLoneSurrogates)) {
+        fail("the state file written does not parse", input + "\n---\n" + text);
+    }
+    return text;
+}
+
+// Every upload named, taken or left out, as a set of texts.
+std::set<std::string> uploadTexts(const Taken& taken) {
+    std::set<std::string> texts;
+    for (const auto& [path, name] : taken.file.files) {
+        texts.insert(demo::stateJsonText(demo::uploadList({{path, name}})));
+    }
+    for (const auto& [place, value] : taken.leftOut) {
+        if (place == "uploads") {
+            texts.insert(demo::stateJsonText(pf::Array::create({value})));
+        }
+    }
+    return texts;
+}
+
 void checkStateFile(const std::string& input, demo::DemoState& state) {
     auto first = take(input, state);
     if (!first) {
         return;
     }
-    demo::StateFile written = first->file;
-    written.snapshot = first->snapshot;
-    written.leftOut = first->leftOut;
-    written.state = nullptr;
-    const std::string text = demo::stateFileText(written, kMedia);
-    if (text.empty() || !pf::PlatformJson::JSONObjectWithData(text, pf::PlatformJson::kReadingLoneSurrogates)) {
-        fail("the state file written does not parse", input + "\n---\n" + text);
-    }
+    // The first write may take what was left out only for want of its place (a list the file lacked, which the
+    // written file holds): nothing is lost, and an upload named stays named.
+    const std::string text = written(*first, input);
     auto second = take(text, state);
     if (!second) {
         fail("the state file written does not read", input + "\n---\n" + text);
     }
-    if (second->snapshot != first->snapshot) {
+    const auto before = uploadTexts(*first);
+    const auto after = uploadTexts(*second);
+    if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) {
+        fail("an upload named is lost", input + "\n---\n" + text);
+    }
+    if (second->leftOut.size() >= first->leftOut.size() && second->snapshot != first->snapshot) {
         fail("the state read back differs", first->snapshot + "\n---\n" + second->snapshot);
     }
-    if (second->file.files != first->file.files || second->file.shift.value_or(0) != first->file.shift.value_or(0) ||
-        second->file.nextUpload != first->file.nextUpload || second->file.nextRecord != first->file.nextRecord) {
-        fail("the uploads, the shift or the numbers read back differ", input + "\n---\n" + text);
+    // From then on what is read, written and read again is the same.
+    const std::string again = written(*second, input);
+    auto third = take(again, state);
+    if (!third) {
+        fail("the state file written again does not read", text + "\n---\n" + again);
     }
-    if (entryTexts(second->leftOut) != entryTexts(first->leftOut)) {
-        const auto a = entryTexts(first->leftOut);
-        const auto b = entryTexts(second->leftOut);
+    if (third->snapshot != second->snapshot) {
+        fail("the state read back differs", second->snapshot + "\n---\n" + third->snapshot);
+    }
+    if (third->file.files != second->file.files || third->file.shift != second->file.shift ||
+        third->file.nextUpload != second->file.nextUpload || third->file.nextRecord != second->file.nextRecord) {
+        fail("the uploads, the shift or the numbers read back differ", text + "\n---\n" + again);
+    }
+    if (entryTexts(third->leftOut) != entryTexts(second->leftOut)) {
         std::string detail;
-        for (const auto& t : a) detail += "< " + t + "\n";
-        for (const auto& t : b) detail += "> " + t + "\n";
-        fail("the entries left out read back differ", detail + "---\n" + text);
+        for (const auto& t : entryTexts(second->leftOut)) detail += "< " + t + "\n";
+        for (const auto& t : entryTexts(third->leftOut)) detail += "> " + t + "\n";
+        fail("the entries left out read back differ", detail + "---\n" + again);
     }
 }
 
