@@ -21,27 +21,21 @@
 
 #include "demo/fixture/DemoServers.h"
 #include "demo/fixture/DemoState.h"
+#include "fuzz/DemoFuzzing.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
 
 namespace {
 
-constexpr const char* kMedia = "http://127.0.0.1:9";
+using demo_fuzzing::kMedia;
+using demo_fuzzing::seedText;
 constexpr std::size_t kMaxFrames = 24;
 constexpr const char* kSuccess = R"({"response_header":{"status":0,"errorInfo":""},"response":{}})";
 
-std::string seedText() {
-    std::string seed = pf::FileUtil::readFile(KM_DEMO_SEED).value_or("");
-    for (auto at = seed.find("${MEDIA}"); at != std::string::npos; at = seed.find("${MEDIA}", at)) {
-        seed.replace(at, 8, kMedia);
-    }
-    return seed;
-}
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "fuzz_demo_requests: %s\n%s\n", what, detail.substr(0, 4000).c_str());
-    std::abort();
+    demo_fuzzing::fail("fuzz_demo_requests", what, detail);
 }
 
 bool refused(const std::string& reply) {

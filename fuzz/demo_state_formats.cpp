@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "demo/fixture/DemoState.h"
+#include "fuzz/DemoFuzzing.h"
 #include "demo/fixture/JournalRecord.h"
 #include "demo/fixture/StateFile.h"
 #include "demo/fixture/StateJson.h"
@@ -31,19 +32,11 @@
 
 namespace {
 
-constexpr const char* kMedia = "http://127.0.0.1:9";
-
-std::string seedText() {
-    std::string seed = pf::FileUtil::readFile(KM_DEMO_SEED).value_or("");
-    for (auto at = seed.find("${MEDIA}"); at != std::string::npos; at = seed.find("${MEDIA}", at)) {
-        seed.replace(at, 8, kMedia);
-    }
-    return seed;
-}
+using demo_fuzzing::kMedia;
+using demo_fuzzing::seedText;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "fuzz_demo_state_formats: %s\n%s\n", what, detail.substr(0, 4000).c_str());
-    std::abort();
+    demo_fuzzing::fail("fuzz_demo_state_formats", what, detail);
 }
 
 // The entries as sorted texts ("place value"), each once, to be compared as sets.
