@@ -114,7 +114,8 @@ std::set<std::string> uploadTexts(const Taken& taken) {
         texts.insert(demo::stateJsonText(demo::uploadList({{path, name}})));
     }
     for (const auto& [place, value] : taken.leftOut) {
-        if (place == "uploads") {
+        // An entry that is no object names no upload (a number may be written back in another form: -0.0 as -0).
+        if (place == "uploads" && pf::as<pf::Dictionary>(value)) {
             texts.insert(demo::stateJsonText(pf::Array::create({value})));
         }
     }
