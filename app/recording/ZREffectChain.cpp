@@ -34,11 +34,13 @@ bool opens(const GLXImageMovie& movie) {
     return pf::CMTIME_IS_VALID(duration) && pf::CMTimeGetSeconds(duration) > 0;
 }
 
-// The matte of an overlay movie: "n-f.mp4" beside "n.mp4" (empty when the name does not end so).
+// The matte of an overlay movie: "n-f.mp4" beside "n.mp4" (empty when the name does not end so, or no such file is
+// there).
 std::string mattePathOf(const std::string& path) {
     std::string mattePath = path;
     if (mattePath.size() < 4 || mattePath.compare(mattePath.size() - 4, 4, ".mp4") != 0) return {};
-    return mattePath.replace(mattePath.size() - 4, 4, "-f.mp4");
+    mattePath.replace(mattePath.size() - 4, 4, "-f.mp4");
+    return pf::FileUtil::isRegularFile(mattePath) ? mattePath : std::string();
 }
 
 // The source at the path: the one opened ahead when there is one (taken out of `opened`), else a new one.
@@ -70,6 +72,13 @@ std::function<bool()> hasFrame(const std::shared_ptr<GLXImageMovie>& movie) {
         return source && source->lastPushHadFrame();
     };
 }
+// Whether the picture's last push had it to lay on.
+std::function<bool()> hasFrame(const std::shared_ptr<GLXImagePicture>& picture) {
+    return [weak = std::weak_ptr<GLXImagePicture>(picture)] {
+        auto source = weak.lock();
+        return source && source->lastPushHadPicture();
+    };
+}
 
 // An overlay movie and, when its matte ("-f.mp4") is there, the matte cutting it out: laid on the chain by a
 // normal blend; without a matte by `plain` (the chain first, then the overlay). The new end of the chain.
@@ -82,7 +91,7 @@ std::shared_ptr<GLXImageOutput> layOverlay(GLXImageMovieDirector& director, cons
     director.addMinorMovie(movie);
     sources.push_back(hasFrame(movie));
     const std::string mattePath = mattePathOf(path);
-    auto matte = !mattePath.empty() && pf::FileUtil::isRegularFile(mattePath) ? movieAt(mattePath, media) : nullptr;
+    auto matte = !mattePath.empty() ? movieAt(mattePath, media) : nullptr;
     if (matte && opens(*matte)) {
         director.addMinorMovie(matte);
         sources.push_back(hasFrame(matte));
@@ -356,10 +365,7 @@ ZREffectGraph ZREffectChain::build(GLXImageMovieDirector& director, std::shared_
         if (picture->isDecoded()) {
             auto cover = std::make_shared<GLXImageCoverBlendFilter>();
             director.addPicture(picture);
-            sources.push_back([weak = std::weak_ptr<GLXImagePicture>(picture)] {
-                auto source = weak.lock();
-                return source && source->lastPushHadPicture();
-            });
+            sources.push_back(hasFrame(picture));
             chain->addTarget(cover);
             picture->addTarget(cover);
             chain = cover;
@@ -437,7 +443,7 @@ ZREffectChain::ZREffectChain(std::shared_ptr<GLXImageContext> context, std::stri
             }
             std::string matte = mattePathOf(path);
             mMoviePaths.push_back(std::move(path));
-            if (!matte.empty() && pf::FileUtil::isRegularFile(matte)) mMoviePaths.push_back(std::move(matte));
+            if (!matte.empty()) mMoviePaths.push_back(std::move(matte));
         }
     }
 }
@@ -537,7 +543,7 @@ void ZREffectChain::prepare(const ZREffectRun& run) {
     for (const auto& path : {run.effects.word, run.effects.mask}) {
         open(path);
         const std::string matte = mattePathOf(path);
-        if (!matte.empty() && pf::FileUtil::isRegularFile(matte)) open(matte);
+        if (!matte.empty()) open(matte);
     }
     if (exists(run.effects.filter)) mPrepared.pictures[run.effects.filter] = pictureAt(run.effects.filter);
     if (run.mode == ZREffectRun::kPreRender) {

@@ -247,7 +247,7 @@ void OtherUserCenterViewController::setFollowEnabled(bool enabled) {
     }
     mFollowButton->setEnabled(enabled);
     // A greyed follow button of a valid user still hears its touches: a touch says why it does not follow.
-    mFollowDetectingView->setDelegate(enabled || (mUser && mUser->isValid()) ? asCatcherDelegate() : nullptr);
+    mFollowDetectingView->setDelegate(mUser && mUser->isValid() ? asCatcherDelegate() : nullptr);
 }
 
 // ---- the catchers
