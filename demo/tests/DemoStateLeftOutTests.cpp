@@ -1,7 +1,8 @@
 // What the demo's state file leaves out it keeps, whole: a value no rule names (in the account, a published video,
-// the state or the file itself), an upload entry of a journal record that breaks the rules (with its file), an upload
-// whose path or file name is no UTF-8; a value nested too deep to be written back is dropped at load with its line,
-// and the file written always reads back.
+// the state or the file itself, a comment, a video's comments, the profile video), an upload entry of a journal record
+// that breaks the rules (with its file), an upload whose path or file name is no UTF-8; an entry kept from a former
+// start comes back only whole, never as half a video; a value nested too deep to be written back is dropped at load
+// with its line, and the file written always reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,11 @@
 
 #include "demo/fixture/DemoServers.h"
 #include "demo/fixture/JournalRecord.h"
+#include "demo/fixture/StateFile.h"
 #include "demo/fixture/StateStore.h"
+#include "platform/appserving/AppFrame.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
@@ -164,6 +169,150 @@ TEST(DemoStateLeftOut, AValueTooDeepToWriteBackIsDroppedAtLoadAndTheFileReadsBac
     demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     EXPECT_EQ(again.setAsidePath(), "");
     EXPECT_TRUE(again.state()->follows(kEli));
+}
+
+// What a start makes of a state file's text, as the demo's start does it: the file read, its state taken (the entries
+// left out of either kept), the file written again.
+struct Start {
+    std::string written;
+    std::string snapshot;
+    std::vector<std::string> lines;
+    std::vector<std::uint32_t> published;
+    std::string commentsReply; // the first page of video 505's comments
+};
+
+Start startOn(const std::string& text) {
+    constexpr const char* kMedia = "http://127.0.0.1:9";
+    demo::DemoState state(demo::replaceAll(fileText(KM_DEMO_SEED), demo::kMediaPlaceholder, kMedia));
+    Start start;
+    std::string why;
+    auto file = demo::readStateFile(text, kMedia, why, &start.lines);
+    EXPECT_TRUE(file) << why;
+    if (!file) {
+        return start;
+    }
+    EXPECT_TRUE(state.restore(file->state, &why, &start.lines, &file->leftOut)) << why;
+    start.snapshot = state.snapshot();
+    start.published = state.publishedVideoIds();
+    file->snapshot = start.snapshot;
+    start.written = demo::stateFileText(*file, kMedia);
+    pf::AppFrame frame;
+    frame.command = 7;
+    frame.body = R"({"videoId":505,"currentPage":1})";
+    start.commentsReply =
+        state.filter(frame, R"({"response_header":{"status":0,"errorInfo":""},"response":{"replyList":[]}})")
+            .value_or("");
+    return start;
+}
+
+// An entry kept from a former start goes back in its place only where it makes a whole entry there: a published
+// video's value whose video is gone (removed by hand, or its list too) stays left out with its line at every start,
+// never a video without its title, movie or cover; a whole video is taken. What each start reads, writes and reads
+// again is the same state.
+TEST(DemoStateLeftOut, AnEntryKeptFromAFormerStartComesBackOnlyWhole) {
+    const std::string fragment = R"({"videoId":601,"frame":-1})";
+    const std::string whole = R"({"videoId":601,"title":"Sea","url":"http://127.0.0.1:9/up/a.mp4","frame":1,)"
+                              R"("videoPic":"http://127.0.0.1:9/up/a.jpg"})";
+    auto withList = [](const std::string& published, const std::string& kept) {
+        return stateText("{}", published, {}, R"(,"leftOut":{"published":[)" + kept + "]}");
+    };
+    std::string withoutList = withList("[]", fragment);
+    withoutList.replace(withoutList.find(R"(,"published":[])"), 15, "");
+    struct Case {
+        const char* where;
+        std::string file;
+        std::vector<std::uint32_t> published;
+        const char* kept; // in the file's "leftOut", or null: nothing left out
+    };
+    const Case cases[] = {
+        {"its video removed by hand", withList("[]", fragment), {}, R"({"videoId":601,"frame":-1})"},
+        {"its video and the list removed", withoutList, {}, R"({"videoId":601,"frame":-1})"},
+        {"a whole video", withList("[]", whole), {601}, nullptr},
+        {"a value of a video still there",
+         withList(R"([{"videoId":601,"title":"Sea","url":"http://127.0.0.1:9/up/a.mp4","videoPic":"c"}])",
+                  R"({"videoId":601,"frame":3})"),
+         {601},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string text = c.file;
+        std::string firstSnapshot;
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const Start read = startOn(text);
+            EXPECT_EQ(read.published, c.published);
+            EXPECT_EQ(read.snapshot.find(R"({"videoId":601})"), std::string::npos) << read.snapshot;
+            if (start == 1) {
+                firstSnapshot = read.snapshot;
+            }
+            EXPECT_EQ(read.snapshot, firstSnapshot);
+            const std::size_t leftOut = read.written.find(R"("leftOut":)");
+            if (c.kept) {
+                ASSERT_NE(leftOut, std::string::npos) << read.written;
+                EXPECT_NE(read.written.find(c.kept, leftOut), std::string::npos) << read.written;
+                EXPECT_EQ(linesWith(read.lines, c.kept), 1u) << ::testing::PrintToString(read.lines);
+            } else {
+                EXPECT_EQ(leftOut, std::string::npos) << read.written;
+                EXPECT_TRUE(read.lines.empty()) << ::testing::PrintToString(read.lines);
+            }
+            text = read.written;
+        }
+    }
+}
+
+// A value no rule names in a comment (a list, an object, a null) stays in the comment as it came and is written back
+// with it, one line at each start, the comment taken and its reply showing only its texts and numbers; one of a
+// video's comments entry or of the profile video is left out and kept under "leftOut", the rest taken.
+TEST(DemoStateLeftOut, AValueNoRuleNamesInACommentOrTheProfileVideoIsKeptAsItCame) {
+    auto withComments = [](const std::string& entry) {
+        std::string text = stateText("{}", "[]");
+        text.replace(text.find(R"("comments":[])"), 13, R"("comments":[)" + entry + "]");
+        return text;
+    };
+    auto comment = [](const std::string& values) {
+        return R"({"videoId":505,"comments":[{"content":"Lovely roofs",)" + values + "}]}";
+    };
+    std::string profile = stateText("{}", "[]");
+    profile.replace(profile.find(R"("profileVideo":{})"), 17,
+                    R"("profileVideo":{"url":"http://127.0.0.1:9/up/p.mp4","frame":2,"loop":[1,{"k":null}]})");
+    struct Case {
+        const char* where;
+        std::string file;
+        const char* kept;
+        bool inLeftOut;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"a comment's list", withComments(comment(R"("tags":["sea",1])")), R"("tags":["sea",1])", false,
+         "Lovely roofs"},
+        {"a comment's object", withComments(comment(R"("meta":{"k":[2]})")), R"("meta":{"k":[2]})", false,
+         "Lovely roofs"},
+        {"a comment's null", withComments(comment(R"("seen":null)")), R"("seen":null)", false, "Lovely roofs"},
+        {"a video's comments entry",
+         withComments(R"({"videoId":505,"pinned":true,"comments":[{"content":"Lovely roofs"}]})"),
+         R"({"videoId":505,"pinned":true})", true, "Lovely roofs"},
+        {"the profile video", profile, R"("loop":[1,{"k":null}])", true, R"("frame":2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string text = c.file;
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const Start read = startOn(text);
+            EXPECT_EQ(linesWith(read.lines, "no rule names it"), 1u) << ::testing::PrintToString(read.lines);
+            EXPECT_EQ(read.lines.size(), 1u) << ::testing::PrintToString(read.lines);
+            EXPECT_NE(read.snapshot.find(c.taken), std::string::npos) << read.snapshot;
+            const std::size_t leftOut = read.written.find(R"("leftOut":)");
+            EXPECT_EQ(leftOut != std::string::npos, c.inLeftOut) << read.written;
+            EXPECT_NE(read.written.find(c.kept, c.inLeftOut ? leftOut : 0), std::string::npos) << read.written;
+            if (!c.inLeftOut) {
+                EXPECT_NE(read.commentsReply.find("Lovely roofs"), std::string::npos) << read.commentsReply;
+                EXPECT_EQ(read.commentsReply.find(c.kept), std::string::npos) << read.commentsReply;
+            }
+            text = read.written;
+        }
+    }
 }
 
 } // namespace
