@@ -110,9 +110,10 @@ protected:
 
     // The account's name, signature and picture, each the longest the demo takes.
     void writeLongestAccount(FrameClient& writer) {
-        auto reply = writer.ask(26, 1, bodyOf({{"petName", pf::str(writtenText(Bounds::kName))},
-                                               {"signature", pf::str(longestSignature())},
-                                               {"pic", pf::str(writtenText(Bounds::kAddress))}}));
+        auto reply = writer.ask(26, 1,
+                                bodyOf({{"petName", pf::str(writtenText(Bounds::kName))},
+                                        {"signature", pf::str(longestSignature())},
+                                        {"pic", pf::str(writtenText(Bounds::kAddress))}}));
         ASSERT_NE(responseOf(reply), nullptr);
         ASSERT_EQ(reply->dictionaryForKey("response_header")->longLongForKey("status"), 0)
             << reply->dictionaryForKey("response_header")->textForKey("errorInfo");
@@ -122,12 +123,12 @@ protected:
     std::vector<std::uint32_t> publishLongest(FrameClient& writer, int count) {
         std::vector<std::uint32_t> ids;
         for (int n = 0; n < count; ++n) {
-            auto reply = responseOf(writer.ask(
-                24, 100 + n,
-                bodyOf({{"title", pf::str(writtenText(Bounds::kName, std::to_string(n)))},
-                        {"url", pf::str(writtenText(Bounds::kAddress, "url"))},
-                        {"frame", pf::num(2147483647)},
-                        {"pic", pf::str(writtenText(Bounds::kAddress, "pic"))}})));
+            auto reply =
+                responseOf(writer.ask(24, 100 + n,
+                                      bodyOf({{"title", pf::str(writtenText(Bounds::kName, std::to_string(n)))},
+                                              {"url", pf::str(writtenText(Bounds::kAddress, "url"))},
+                                              {"frame", pf::num(2147483647)},
+                                              {"pic", pf::str(writtenText(Bounds::kAddress, "pic"))}})));
             EXPECT_NE(reply ? reply->longLongForKey("videoId") : 0, 0) << "publish " << n;
             if (reply) ids.push_back(static_cast<std::uint32_t>(reply->longLongForKey("videoId")));
         }
@@ -154,8 +155,7 @@ protected:
 };
 
 // Every page but the last holds the rows the model asked for: a page shorter than that is its last to the app.
-void expectFullPagesBeforeTheLast(const std::vector<std::uint32_t>& counts, std::uint32_t pageSize,
-                                  std::size_t rows) {
+void expectFullPagesBeforeTheLast(const std::vector<std::uint32_t>& counts, std::uint32_t pageSize, std::size_t rows) {
     ASSERT_FALSE(counts.empty());
     for (std::size_t page = 0; page + 1 < counts.size(); ++page) {
         EXPECT_EQ(counts[page], pageSize) << "page " << page + 1;
@@ -229,7 +229,8 @@ TEST_F(DemoClientTest, TwoHundredCommentsOfTheLongestValuesAreEachReadOnceInFull
         ASSERT_EQ(ids.size(), 1u);
         video = ids.front();
         for (int n = 0; n < kWritten; ++n) {
-            auto reply = writer.ask(9, 1000 + n, bodyOf({{"videoId", pf::num(video)}, {"content", pf::str(comment(n))}}));
+            auto reply =
+                writer.ask(9, 1000 + n, bodyOf({{"videoId", pf::num(video)}, {"content", pf::str(comment(n))}}));
             ASSERT_EQ(reply ? reply->dictionaryForKey("response_header")->longLongForKey("status") : -1, 0);
         }
     }
@@ -247,7 +248,8 @@ TEST_F(DemoClientTest, TwoHundredCommentsOfTheLongestValuesAreEachReadOnceInFull
 
     std::vector<std::string> read;
     std::vector<std::uint32_t> counts{static_cast<std::uint32_t>(movie->aryComments().size())};
-    for (const auto& shown : movie->aryComments()) read.push_back(shown->content().value_or(""));
+    for (const auto& shown : movie->aryComments())
+        read.push_back(shown->content().value_or(""));
     // As the comment screen does: the next page while fewer are shown than the video counts.
     for (int page = 2; read.size() < movie->commentCount() && page <= 100; ++page) {
         auto reply = commentPage(video, page);
@@ -255,7 +257,8 @@ TEST_F(DemoClientTest, TwoHundredCommentsOfTheLongestValuesAreEachReadOnceInFull
         const auto comments = ZRPacketQueryRecordsRecv::recordsOfClass<ZRComment>(reply);
         ASSERT_FALSE(comments.empty()) << "page " << page;
         counts.push_back(static_cast<std::uint32_t>(comments.size()));
-        for (const auto& shown : comments) read.push_back(shown->content().value_or(""));
+        for (const auto& shown : comments)
+            read.push_back(shown->content().value_or(""));
     }
     ASSERT_EQ(read.size(), static_cast<std::size_t>(kWritten));
     for (int n = 0; n < kWritten; ++n) {
@@ -400,8 +403,8 @@ std::string largeRowsSeed() {
     const std::pair<int, std::size_t> rows[] = {{101, 20000}, {102, 20000}, {103, 20000}, {104, 20000},
                                                 {105, 20000}, {106, 70000}, {107, 10}};
     for (const auto& [id, bytes] : rows) {
-        users += std::string(users.empty() ? "" : ",") + R"({"userId":)" + std::to_string(id) +
-                 R"(,"petName":")" + std::string(bytes, 'n') + R"(","sex":1})";
+        users += std::string(users.empty() ? "" : ",") + R"({"userId":)" + std::to_string(id) + R"(,"petName":")" +
+                 std::string(bytes, 'n') + R"(","sex":1})";
     }
     return R"({"rules": [
       {"command": 1, "reply": {"response_header": {"status": 0, "errorInfo": ""},
@@ -483,10 +486,10 @@ TEST(DemoPaging, ATextOrAddressThatWouldLetAPagePassTheFrameIsRefusedAndLeftOut)
     ASSERT_EQ(servers.loadError(), "");
     FrameClient client(servers.appServer.port());
     struct Case {
-        const char* key;     // as the request names it
+        const char* key; // as the request names it
         std::size_t bound;
         std::uint32_t command;
-        const char* others;  // the request's other values
+        const char* others; // the request's other values
         // A kept state holding the value: its part, the value's place in it, the words of its line.
         const char* keptPart;
         const char* keptLine;
@@ -505,7 +508,8 @@ TEST(DemoPaging, ATextOrAddressThatWouldLetAPagePassTheFrameIsRefusedAndLeftOut)
     auto ask = [&](const Case& c, const std::string& value) {
         const std::string quoted = pf::PlatformJson::stringWithJSONObject(pf::arr({pf::str(value)})).value_or("[]");
         return client.ask(c.command, ++rid,
-                          std::string("{") + c.others + "\"" + c.key + "\":" + quoted.substr(1, quoted.size() - 2) + "}");
+                          std::string("{") + c.others + "\"" + c.key + "\":" + quoted.substr(1, quoted.size() - 2) +
+                              "}");
     };
     auto statusOf = [](const std::shared_ptr<pf::Dictionary>& reply) {
         return reply ? reply->dictionaryForKey("response_header")->longLongForKey("status") : -1;
@@ -517,18 +521,20 @@ TEST(DemoPaging, ATextOrAddressThatWouldLetAPagePassTheFrameIsRefusedAndLeftOut)
         const std::string place = c.keptPart;
         const std::string key = std::string(c.command == 24 && std::string(c.key) == "pic" ? "videoPic" : c.key);
         const std::string account = place == "account" ? "{\"" + key + "\":" + text + "}" : "{}";
-        const std::string published =
-            place == "published" ? R"([{"videoId":601,"title":"t","url":"u","videoPic":"p","frame":1,)"
-                                   R"("update_time":"2014-01-01 00:00:00",")" + key + "\":" + text + "}]"
-                                 : "[]";
-        const std::string comments =
-            place == "comments" ? R"([{"videoId":505,"comments":[{"userId":7,"petName":"Demo","content":)" + text +
-                                      R"(,"update_time":"2014-01-01 00:00:00"}]}])"
-                                : "[]";
+        const std::string published = place == "published"
+                                          ? R"([{"videoId":601,"title":"t","url":"u","videoPic":"p","frame":1,)"
+                                            R"("update_time":"2014-01-01 00:00:00",")" +
+                                                key + "\":" + text + "}]"
+                                          : "[]";
+        const std::string comments = place == "comments"
+                                         ? R"([{"videoId":505,"comments":[{"userId":7,"petName":"Demo","content":)" +
+                                               text + R"(,"update_time":"2014-01-01 00:00:00"}]}])"
+                                         : "[]";
         const std::string profile = place == "profileVideo" ? R"({"frame":1,"url":)" + text + "}" : "{}";
         return R"({"format":1,"followed":[25],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
-               R"("deletedNotices":[],"comments":)" + comments + R"(,"account":)" + account +
-               R"(,"profileVideo":)" + profile + R"(,"published":)" + published + "}";
+               R"("deletedNotices":[],"comments":)" +
+               comments + R"(,"account":)" + account + R"(,"profileVideo":)" + profile + R"(,"published":)" +
+               published + "}";
     };
     // A state as a start reads a kept one (the seed's users and videos are what its entries name).
     demo::DemoState kept(pf::FileUtil::readFile(KM_DEMO_SEED).value_or(""));
@@ -559,12 +565,14 @@ TEST(DemoPaging, ATextOrAddressThatWouldLetAPagePassTheFrameIsRefusedAndLeftOut)
     }
 
     // A kept comment whose writer's values take more than its row's room is left out as well.
-    const std::string name = pf::PlatformJson::stringWithJSONObject(pf::arr({pf::str(std::string(Bounds::kCommentWriter, 'n'))})).value_or("[]");
+    const std::string name =
+        pf::PlatformJson::stringWithJSONObject(pf::arr({pf::str(std::string(Bounds::kCommentWriter, 'n'))}))
+            .value_or("[]");
     std::vector<std::string> skipped;
     ASSERT_TRUE(kept.restore(
         R"({"format":1,"followed":[25],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],)"
-        R"("comments":[{"videoId":505,"comments":[{"userId":7,"petName":)" + name.substr(1, name.size() - 2) +
-            R"(,"content":"c"}]}],"account":{},"profileVideo":{},"published":[]})",
+        R"("comments":[{"videoId":505,"comments":[{"userId":7,"petName":)" +
+            name.substr(1, name.size() - 2) + R"(,"content":"c"}]}],"account":{},"profileVideo":{},"published":[]})",
         nullptr, &skipped));
     ASSERT_EQ(skipped.size(), 1u) << ::testing::PrintToString(skipped);
     EXPECT_NE(skipped[0].find("a comment left out"), std::string::npos) << skipped[0];
