@@ -557,9 +557,19 @@ TEST(DemoPaging, ATextOrAddressThatWouldLetAPagePassTheFrameIsRefusedAndLeftOut)
             SCOPED_TRACE(leftOut ? "kept past the bound" : "kept at the bound");
             std::string error;
             std::vector<std::string> skipped;
-            ASSERT_TRUE(kept.restore(keptState(c, value), &error, &skipped)) << error;
+            std::vector<demo::DemoState::LeftOut> entries;
+            ASSERT_TRUE(kept.restore(pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(keptState(c, value))),
+                                     &error, &skipped, &entries))
+                << error;
             EXPECT_EQ(skipped.size(), leftOut ? 1u : 0u) << ::testing::PrintToString(skipped);
-            if (leftOut && !skipped.empty()) EXPECT_NE(skipped[0].find(c.keptLine), std::string::npos) << skipped[0];
+            ASSERT_EQ(entries.size(), leftOut ? 1u : 0u) << "what is left out is kept to be written back";
+            if (leftOut) {
+                EXPECT_NE(skipped[0].find(c.keptLine), std::string::npos) << skipped[0];
+                EXPECT_EQ(entries[0].place, c.keptPart);
+                EXPECT_NE(pf::PlatformJson::stringWithJSONObject(entries[0].value).value_or("").find(c.key),
+                          std::string::npos)
+                    << "the entry holds the value";
+            }
             EXPECT_TRUE(kept.follows(25)) << "the rest of the state is taken";
         }
     }
