@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/fixture/PageBounds.h"
 #include "demo/fixture/ServerLog.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Array.h"
@@ -450,7 +451,15 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         std::string body;
         const char* refusal; // nullptr: taken
     };
-    const std::string longText(4001, 'a');
+    const std::string longText(demo::PageBounds::kComment + 1, 'a');
+    // The words of a refusal of a text past its bound.
+    auto tooLong = [](const char* key, std::size_t bytes, std::size_t bound) {
+        return std::string("This text is too long: ") + key + " takes " + std::to_string(bytes) +
+               " bytes as a reply writes it, at most " + std::to_string(bound) +
+               ", so that a full page of the lists showing it fits in one reply";
+    };
+    const std::string contentTooLong = tooLong("content", longText.size(), demo::PageBounds::kComment);
+    const std::string petNameTooLong = tooLong("petName", 204, demo::PageBounds::kName);
     // Escapes: "\udc00" a lone surrogate (no character), "\ud83d\ude00" a pair (one character, four bytes).
     auto repeated = [](const std::string& piece, std::size_t times) {
         std::string text;
@@ -477,7 +486,7 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
         {25, R"({"videoId":703})", nullptr},
         {9, R"({"content":"no video"})", "The request names no video"},
         {9, R"({"videoId":505})", "A value is missing: content"},
-        {9, R"({"videoId":505,"content":")" + longText + "\"}", "This value is not allowed: content"},
+        {9, R"({"videoId":505,"content":")" + longText + "\"}", contentTooLong.c_str()},
         {9, R"({"videoId":505,"content":"Lovely roofs \u00e9 ${MEDIA} \\ \"q\""})", nullptr},
         {26, nestedName(510), "The request is nested too deep"},
         {26, nestedName(511), "The request is nested too deep"},
@@ -497,7 +506,7 @@ TEST(DemoStateFile, BadRequestsAreRefusedAndEverySavedStateLoadsBackEqual) {
          "This text holds a lone surrogate, which is no character: content"},
         {24, R"({"title":"x\udfff","url":"u","frame":3,"pic":"p"})",
          "This text holds a lone surrogate, which is no character: title"},
-        {26, R"({"userId":7,"petName":")" + repeated(pair, 51) + "\"}", "This value is not allowed: petName"},
+        {26, R"({"userId":7,"petName":")" + repeated(pair, 51) + "\"}", petNameTooLong.c_str()},
         {26, R"({"userId":7,"petName":")" + repeated(pair, 50) + "\"}", nullptr},
         {26, R"({"userId":7,"signature":"\u0000\u001f\u2028\"\\\/\ud83d\ude00"})", nullptr},
         {9, R"({"videoId":505,"content":"\u00e9\t\n)" + repeated(pair, 999) + "\"}", nullptr},
