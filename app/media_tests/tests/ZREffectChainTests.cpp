@@ -36,6 +36,7 @@
 #include "platform/base/Thread.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -339,12 +340,20 @@ TEST_F(EffectChainTest, EachOverlayMovieLooksLikeItsEffect) {
 template <typename Value> class FrameValues {
 public:
     explicit FrameValues(std::function<Value(const graphtest::Pixels&)> of)
+        : FrameValues(std::function<Value(const graphtest::ReadbackSink::Frame&)>(
+              [of = std::move(of)](const graphtest::ReadbackSink::Frame& frame) { return of(frame.rgba); })) {}
+    // The value from the whole frame (its time too); `then`, when given, runs on the GL thread after each frame.
+    explicit FrameValues(std::function<Value(const graphtest::ReadbackSink::Frame&)> of,
+                         std::function<void()> then = nullptr)
         : view(std::make_shared<graphtest::ReadbackSink>()) {
-        view->onFrame = [this, of = std::move(of)] {
-            Value value = of(view->frames.back().rgba);
+        view->onFrame = [this, of = std::move(of), then = std::move(then)] {
+            Value value = of(view->frames.back());
             view->frames.clear();
-            std::lock_guard<std::mutex> hold(mLock);
-            mValues.push_back(value);
+            {
+                std::lock_guard<std::mutex> hold(mLock);
+                mValues.push_back(value);
+            }
+            if (then) then();
         };
     }
     std::vector<Value> all() {
@@ -358,6 +367,17 @@ private:
     std::mutex mLock;
     std::vector<Value> mValues;
 };
+
+// The mean brightness of a 480 x 480 picture's top left corner (20 x 20 pixels, 4 in from the edges): a mask's dark
+// corners show there.
+int cornerBrightness(const graphtest::Pixels& rgba) {
+    int sum = 0;
+    for (int y = 4; y < 24; ++y)
+        for (int x = 4; x < 24; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += rgba[size_t(y * 480 + x) * 4 + size_t(c)];
+    return sum / (20 * 20 * 3);
+}
 
 // A picture sampled at points (u, v) of its square, 0..1 from the top left: the colour there (R, G, B).
 using Sampler = std::function<std::array<int, 3>(double u, double v)>;
@@ -933,14 +953,7 @@ TEST_F(EffectChainTest, TheViewNeverGetsAFrameWithoutTheChoicesEffects) {
     pf::Bundle::resetMain();
 
     // Per frame the view got: the brightness of its top left corner.
-    FrameValues<int> corners([](const graphtest::Pixels& rgba) {
-        int sum = 0;
-        for (int y = 4; y < 24; ++y)
-            for (int x = 4; x < 24; ++x)
-                for (int c = 0; c < 3; ++c)
-                    sum += rgba[size_t(y * 480 + x) * 4 + size_t(c)];
-        return sum / (20 * 20 * 3);
-    });
+    FrameValues<int> corners(cornerBrightness);
     auto seen = [&] { return corners.all(); };
     chain = makeChain(work);
     chain->setView(corners.view);
@@ -1011,6 +1024,56 @@ TEST_F(EffectChainTest, ANewChoiceKeepsTheEffectsAlreadyShownWhileItIsPrepared) 
     ASSERT_GT(all.size(), wordsFirst + 1);
     EXPECT_FALSE(all.front()) << "the mask alone";
     for (size_t k = wordsFirst; k < all.size(); ++k) EXPECT_TRUE(all[k]) << "frame " << k << " of " << all.size();
+}
+
+} // namespace
+
+namespace {
+
+// The preview loops: at the end of the recording it starts again from its first frame, with every effect's movie
+// from its first frame too. On a busy machine its frames come late and are dropped. Across a restart of the loop, with
+// each frame the view draws taking half a frame time more than it has (the clock moves on while it draws, so the
+// preview drops frames to keep up), every frame the view gets carries the chosen mask (its dark corners): none shows
+// the recording bare, at the restart or anywhere else.
+TEST_F(EffectChainTest, EveryFrameAcrossTheLoopsRestartCarriesTheChosenEffect) {
+    gIsCapableDevice = true;
+    // Per frame the view got: its time in the recording and the brightness of its top left corner.
+    struct Seen {
+        double time;
+        int corner;
+    };
+    FrameValues<Seen> seen(
+        [](const graphtest::ReadbackSink::Frame& frame) {
+            return Seen{pf::CMTimeGetSeconds(frame.time), cornerBrightness(frame.rgba)};
+        },
+        [this] { driver->clock().advance(0.05); });
+    // The frames after the first restart (the times going back to the start); 0 before it.
+    auto afterRestart = [&] {
+        const auto frames = seen.all();
+        for (size_t k = 1; k < frames.size(); ++k)
+            if (frames[k].time < frames[k - 1].time) return frames.size() - k;
+        return size_t(0);
+    };
+    chain = makeChain(work);
+    chain->setView(seen.view);
+    chain->setPreview(true);
+    chain->setChoice({.mask = 2});
+    chain->startProcessing();
+    ASSERT_TRUE(driver->runMainUntil([&] { return afterRestart() >= 10; }, 10, 600));
+    // Nothing more reaches the view once the chain is torn down.
+    chain->tearDown();
+    const auto frames = seen.all();
+    // A bare frame's corner is the recording's own (about 90: its green band and grey); the mask darkens it to
+    // about 46.
+    int dropped = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_LT(frames[k].corner, 70) << "frame " << k << " of " << frames.size() << " at " << frames[k].time << " s";
+        if (k > 0 && frames[k].time > frames[k - 1].time) dropped += frames[k].time - frames[k - 1].time > 0.05;
+    }
+    EXPECT_GT(dropped, 5) << "the preview dropped no frames: it was not kept busy";
+    // The restart shows the recording's first frame.
+    for (size_t k = 1; k < frames.size(); ++k)
+        if (frames[k].time < frames[k - 1].time) EXPECT_NEAR(frames[k].time, 0, 1e-6) << "frame " << k;
 }
 
 } // namespace
