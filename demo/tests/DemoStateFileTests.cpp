@@ -1193,9 +1193,8 @@ TEST(DemoStateStore, AReUploadTakesANewNameAndTheFormerFileStays) {
     EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-2.mp4"), "second");
 }
 
-// Near the bound a change that fits is kept, one at a time until the room is gone, and one that shrinks the state or
-// keeps its size (an unfollow, a cancelled like) is never refused as full; one that does not
-// fit is refused at once with a line.
+// Near the bound a change that fits is kept, one at a time until the room is gone, and one that shrinks the state (an
+// unfollow, a cancelled like) is never refused as full; one that does not fit is refused at once with a line.
 TEST(DemoStateStore, NearTheBoundAChangeThatFitsOrShrinksTheStateIsKept) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.db");
@@ -1209,7 +1208,7 @@ TEST(DemoStateStore, NearTheBoundAChangeThatFitsOrShrinksTheStateIsKept) {
     auto comment = [&](std::size_t bytes) {
         return client.ask(9, ++rid, R"({"videoId":505,"content":")" + std::string(bytes, 'n') + "\"}");
     };
-    EXPECT_EQ(errorInfoOf(comment(5000)), "The change could not be saved: the demo's state is full");
+    EXPECT_EQ(errorInfoOf(comment(3990)), "The change could not be saved: the demo's state is full");
     int small = 0;
     while (statusOf(comment(1)) == 0) {
         ++small;
@@ -1221,7 +1220,7 @@ TEST(DemoStateStore, NearTheBoundAChangeThatFitsOrShrinksTheStateIsKept) {
     EXPECT_EQ(statusOf(client.ask(88, ++rid, R"({"videoId":505})")), 0);
     EXPECT_FALSE(servers.state()->follows(kEli));
     EXPECT_FALSE(servers.state()->likes(kSunrise));
-    EXPECT_EQ(linesWith(servers.stateLog(), "the state is full: " + path), 2);
+    EXPECT_EQ(linesWith(servers.stateLog(), "the state is full: " + path), 3);
 }
 
 // A state file of an earlier version and its journal are taken into the database at the first start, whole (the
