@@ -5,18 +5,18 @@
 //   bound, so each closes its connection at its header) and 300 frames of the bound's size for a command nothing
 //   answers (logged, not kept), their connections closed;
 // - the processor time the idle server takes in the second that follows;
-// - the time of a change (a follow, then its cancel, each written to the state file before its reply) on a state
-//   file of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the file's bound, so the largest is just under it);
-// - on a state read from its file at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
+// - the time of a change (a follow, then its cancel, each committed to the database before its reply) on a state
+//   of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the state's bound, so the largest is just under it);
+// - on a state read from its database at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
 //   spread over 16 videos, every user followed and every video liked): the start's time and resident memory, the
 //   time of a like (then its cancel), and the time of another client's read sent while the like is under way;
-// - the start on a state file whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
-//   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the file
+// - the start on a state whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
+//   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the snapshot
 //   anew with those entries kept; the same for 240,000 written as another program writes them, with a space after
 //   each comma;
-// - on a state of 16 MB read at start, 2,000 likes and cancels (its file and journal passing the bound again and
-//   again), each with another client's read beside it, then comments of 4 KB until the state is full and as many
-//   refused: the median and worst time of each;
+// - on a state of 16 MB read at start, 2,000 likes and cancels, each with another client's read beside it, then
+//   comments of 4 KB until the state is full and as many refused: the median and worst time of each; then the time
+//   of a fold of its changes into its snapshot;
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -42,6 +42,7 @@
 #include "bench/BenchMain.h"
 #include "demo/fixture/DemoServers.h"
 #include "demo/fixture/ServerLog.h"
+#include "demo/fixture/StateStore.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
@@ -295,13 +296,21 @@ std::string stateOf(int megabytes) {
     return demo::stateFileText(file, "http://127.0.0.1:9");
 }
 
+// The database of the state file's text, as a first start takes it in from a state file of an earlier version.
+std::string databaseOf(pf::TempHome& home, const std::string& text) {
+    const std::string path = home.file("demo_state.db");
+    benchRequire(pf::FileUtil::writeFileAtomically(demo::StateStore::formerStatePath(path), text), "the state file");
+    demo::DemoServers taking(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    benchRequire(taking.setAsidePath().empty() && taking.loadError().empty(), "the state file taken in");
+    return path;
+}
+
 void ChangeOnALargeState(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
-    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(megabytes)), "the state file");
+    const std::string path = databaseOf(home, stateOf(megabytes));
     demo::DemoServers changed(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-    benchRequire(changed.stateLog().empty(), "the state file loads whole");
+    benchRequire(changed.stateLog().empty(), "the state loads whole");
     changed.serveBounded([](const std::string&) {});
     pf::UniqueFd client = pf::connectLoopback(changed.appServer.port());
     const std::string follow = pf::AppFrame::encode(12, 1, R"({"friendId":25})");
@@ -311,7 +320,7 @@ void ChangeOnALargeState(benchmark::State& state) {
         times.push_back(ask(client.get(), times.size() % 2 ? cancel : follow));
     }
     benchRequire(pf::FileUtil::readFile(path).value_or("").size() > (std::size_t(megabytes) << 20) * 9 / 10,
-                 "the state file kept its size");
+                 "the database kept its size");
     gChangeMs[megabytes] = medianAndWorst(times);
 }
 
@@ -360,7 +369,7 @@ struct Served {
     const std::string cancel = pf::AppFrame::encode(88, 2, R"({"videoId":511})");
     const std::string read = pf::AppFrame::encode(91, 3, R"({"currentPage":1,"pageSize":20})");
     explicit Served(const std::string& path) : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path) {
-        benchRequire(servers.stateLog().empty(), "the state file loads whole");
+        benchRequire(servers.stateLog().empty(), "the state loads whole");
         servers.serveBounded([](const std::string&) {});
         liker = pf::connectLoopback(servers.appServer.port());
         reader = pf::connectLoopback(servers.appServer.port());
@@ -378,8 +387,7 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     const auto bulk = static_cast<Bulk>(state.range(0));
     const int megabytes = static_cast<int>(state.range(1));
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
-    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(bulk, megabytes)), "the state file");
+    const std::string path = databaseOf(home, stateOf(bulk, megabytes));
     LikeFigures& figures = gLikes[{bulk, megabytes}];
     const auto start = Clock::now();
     Served served(path);
@@ -422,7 +430,6 @@ void StartWithLeftOutEntries(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
     const bool spaced = state.range(1) != 0;
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
     std::string ids;
     for (int i = 0; i < entries; ++i) {
         ids += (i ? (spaced ? ", " : ",") : "") + std::to_string(1000000 + i);
@@ -431,10 +438,10 @@ void StartWithLeftOutEntries(benchmark::State& state) {
     file.shift = 0;
     file.snapshot = R"({"format":1,"followed":[)" + ids + R"(],"liked":[],"blocked":[],"charmed":[],"deletedVideos":[],)"
                     R"("deletedNotices":[],"comments":[],"account":{},"profileVideo":{},"published":[]})";
-    benchRequire(pf::FileUtil::writeFileAtomically(path, demo::stateFileText(file, "http://127.0.0.1:9")),
-                 "the state file");
+    const std::string text = demo::stateFileText(file, "http://127.0.0.1:9");
+    const std::string path = databaseOf(home, text);
     LeftOutFigures& figures = gLeftOut[{entries, spaced}];
-    figures.fileBytes = pf::FileUtil::readFile(path).value_or("").size();
+    figures.fileBytes = text.size();
     for (auto _ : state) {
         auto start = Clock::now();
         {
@@ -463,19 +470,19 @@ void StartWithLeftOutEntries(benchmark::State& state) {
     }
 }
 
-// A state of 16 MB (just under the bound) read at start, then changes until its file and journal together pass the
-// bound many times over: likes and their cancels (the state keeps its size), each with another client's read sent
-// while it is under way; then comments of 4 KB until the state is full, and as many again, each refused.
+// A state of 16 MB (just under the bound) read at start, then changes: likes and their cancels (the state keeps its
+// size), each with another client's read sent while it is under way; then comments of 4 KB until the state is full,
+// and as many again, each refused; then a fold of the changes into the snapshot.
 struct PastTheBound {
     int likes = 0, refusedLikes = 0, comments = 0, refusedComments = 0;
     std::pair<double, double> likeMs, readMs, commentMs, refusedMs;
+    double foldMs = 0;
 } gPastTheBound;
 constexpr int kLikesPastTheBound = 2000;
 
 void ChangesPastTheBound(benchmark::State& state) {
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
-    benchRequire(pf::FileUtil::writeFileAtomically(path, stateOf(kLongComments, 16)), "the state file");
+    const std::string path = databaseOf(home, stateOf(kLongComments, 16));
     Served served(path);
     const int liker = served.liker.get(), reader = served.reader.get();
     const std::string &like = served.like, &cancel = served.cancel, &read = served.read;
@@ -510,6 +517,9 @@ void ChangesPastTheBound(benchmark::State& state) {
             benchRequire(!kept(reply), "a comment past the bound refused");
             refused.push_back(msSince(sent));
         }
+        const auto fold = Clock::now();
+        benchRequire(served.servers.saveState(), "the fold");
+        f.foldMs = msSince(fold);
         f.likes = static_cast<int>(likes.size());
         f.comments = static_cast<int>(comments.size());
         f.refusedComments = static_cast<int>(refused.size());
@@ -1167,7 +1177,7 @@ int main(int argc, char** argv) {
                 f.rssBeforeMiB, f.rssAfterHugeMiB, f.rssAfterBoundMiB, demo::DemoServers::kBounds.frameLength);
     std::printf("Processor time of the idle server in the next second: %.2f%% of a core\n", f.idleCpuPercent);
     for (const auto& [megabytes, ms] : gChangeMs) {
-        std::printf("A change on a state file of %d MB, written before its reply: median %.1f ms, worst %.1f ms\n",
+        std::printf("A change on a state of %d MB, committed before its reply: median %.1f ms, worst %.1f ms\n",
                     megabytes, ms.first, ms.second);
     }
     for (const auto& [key, like] : gLikes) {
@@ -1177,20 +1187,20 @@ int main(int argc, char** argv) {
                     like.likeMs.second, like.readMs.first, like.readMs.second);
     }
     for (const auto& [shape, f] : gLeftOut) {
-        std::printf("A start on a state file of %zu bytes whose \"followed\" holds %d ids of nobody%s: %.2f s (%.2f s "
+        std::printf("A start on a state of %zu bytes whose \"followed\" holds %d ids of nobody%s: %.2f s (%.2f s "
                     "of processor time), resident %.0f MiB, %zu lines written to the log in %.2f s; the next start, "
                     "the fold having kept them: %.2f s\n",
                     f.fileBytes, shape.first, shape.second ? " (a space after each comma)" : "", f.startSeconds,
                     f.startCpuSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
     }
     if (const PastTheBound& p = gPastTheBound; p.likes > 0) {
-        std::printf("A state of 16 MB read at start, its file and journal passing the bound: %d likes and cancels "
+        std::printf("A state of 16 MB read at start, just under its bound: %d likes and cancels "
                     "(%d refused) median %.1f ms, worst %.1f ms; another client's read meanwhile median %.1f ms, worst "
                     "%.1f ms; then %d comments of 4 KB kept, median %.1f ms, worst %.1f ms, and %d refused, median "
-                    "%.1f ms, worst %.1f ms\n",
+                    "%.1f ms, worst %.1f ms; a fold of its changes into its snapshot %.0f ms\n",
                     p.likes, p.refusedLikes, p.likeMs.first, p.likeMs.second, p.readMs.first, p.readMs.second,
                     p.comments, p.commentMs.first, p.commentMs.second, p.refusedComments, p.refusedMs.first,
-                    p.refusedMs.second);
+                    p.refusedMs.second, p.foldMs);
     }
     std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
                 "threads %d -> %d\n",

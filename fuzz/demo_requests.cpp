@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "demo/fixture/DemoServers.h"
+#include "demo/fixture/JournalRecord.h"
 #include "demo/fixture/DemoState.h"
 #include "fuzz/DemoFuzzing.h"
 #include "platform/foundation/Dictionary.h"

@@ -4,8 +4,8 @@
 // the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM or
 // SIGINT, logging each frame or request nothing answered on one line of the standard error. With --ports it takes the
 // ports that file names when they are free (the addresses an app stored in a former run stay valid) and writes the
-// ports it took there. With --state it keeps what people change in that file, and only one demo_server at a time runs
-// on a state: the first holds a lock on "<state>.lock" (the kernel lets go of it when the process ends, however it
+// ports it took there. With --state it keeps what people change in that SQLite database, and only one demo_server at
+// a time runs on a state: the first holds a lock on "<state>.lock" (the kernel lets go of it when the process ends, however it
 // ends), and a second one says who holds it and exits with status 3, as does one whose lock cannot be made (a read-only
 // folder: a state is served only where its changes can be kept). It serves as a small real server does: no frame or
 // request is kept, frames and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is
@@ -158,10 +158,10 @@ int main(int argc, char** argv) {
     log.onPending([mainThread] { pthread_kill(mainThread, SIGUSR1); });
 
     demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile, demo::DemoServers::InfoKeys::ValuesOnly);
-    // What became of the state file at start: a line when it was set aside, for each entry left out of it; later
-    // lines (writes failing and working again) come through serveBounded's log. The first few are kept past the trim
-    // as the start's; the others are held to the rule of lines of one kind (a file of many entries left out takes a
-    // few lines and a count).
+    // What became of the state at start: a line when it was set aside or taken in from a former state file, for
+    // each entry left out of it (held to the rule of lines of one kind already: many entries left out take a few
+    // lines and a count); later lines (writes failing and working again) come through serveBounded's log. The first
+    // few are kept past the trim as the start's.
     const auto stateLines = servers.stateLog();
     for (std::size_t i = 0; i < stateLines.size(); ++i) {
         log.write(stateLines[i], i < demo::ServerLog::Limits().perKind);

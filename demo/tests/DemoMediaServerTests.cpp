@@ -449,7 +449,7 @@ TEST_F(MediaServer, AnUploadCutOffIsLoggedWithItsPathAndLeavesNothing) {
 // An upload that cannot be kept leaves no name behind, and its reply says why in the cloud store's "error" text (what
 // the app shows); a relaunch finds every upload in a file of its own.
 TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
-    const std::string state = home.file("demo_state.json");
+    const std::string state = home.file("demo_state.db");
     launch(state);
     const std::string folder = demo::StateStore::uploadsFolder(state);
     ASSERT_EQ(put("/up/A.mp4", "a"), 200);
@@ -472,7 +472,7 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
         ADD_FAILURE() << line;
     }
     ASSERT_EQ(put("/up/D.mp4", "d"), 200);
-    ASSERT_EQ(put("/up/A.mp4", "a again"), 200); // a new file, the former one gone
+    ASSERT_EQ(put("/up/A.mp4", "a again"), 200); // a new file, the former one kept
     EXPECT_EQ(get("/up/A.mp4"), "a again");
     EXPECT_EQ(get("/up/B.mp4"), "b");
     EXPECT_EQ(get("/up/D.mp4"), "d");
@@ -481,47 +481,34 @@ TEST_F(MediaServer, AFailedUploadLeavesNothingAndNoTwoUploadsShareAFile) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"upload-1.mp4", "upload-2.mp4", "upload-3.mp4"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"upload-0.mp4", "upload-1.mp4", "upload-2.mp4", "upload-3.mp4"}));
 }
 
-// A state file of a former run (no number for the next name) loads; the next name lies past every name in it and in
-// the folder. A start removes what an upload cut off by a kill left (its temporary file) and no whole upload: one the
-// state does not name stays, one line saying how many.
-TEST_F(MediaServer, AStartRemovesOnlyCutOffUploadsAndNewNamesLiePastEveryOldOne) {
-    const std::string state = home.file("demo_state.json");
+// A start removes what an upload cut off by a kill left (its temporary file) and no whole upload; a new upload's name
+// passes over every file there (one another copy of the state names), and the next after it is past it.
+TEST_F(MediaServer, AStartRemovesOnlyCutOffUploadsAndANewNamePassesOverEveryFileThere) {
+    const std::string state = home.file("demo_state.db");
     const std::string folder = demo::StateStore::uploadsFolder(state);
-    launch(state);
-    servers.reset();
-    // As a former run wrote it: one upload, no number for the next name.
-    std::string text = pf::FileUtil::readFile(state).value_or("");
-    const std::string next = R"("nextUpload":0,)";
-    if (text.find(next) != std::string::npos) {
-        text.erase(text.find(next), next.size());
-    }
-    const std::string none = R"("uploads":[])";
-    ASSERT_NE(text.find(none), std::string::npos) << text;
-    text.replace(text.find(none), none.size(), R"("uploads":[{"path":"/up/A.mp4","file":"upload-3.mp4"}])");
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, text));
     ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-3.mp4", "kept"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-7.jpg", "named by another state"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-0.mp4", "named by another state"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/upload-1.mp4", "named by another state too"));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(folder + "/.incoming-Ab12Cd", "cut off"));
     launch(state);
     const auto stateLog = servers->stateLog();
-    ASSERT_EQ(stateLog.size(), 2u) << ::testing::PrintToString(stateLog);
-    EXPECT_NE(stateLog[0].find("1 upload(s) cut off by the end of a former run removed from " + folder),
-              std::string::npos)
-        << stateLog[0];
-    EXPECT_NE(stateLog[1].find("1 file(s) in " + folder + " named by no upload of this state are kept"),
-              std::string::npos)
-        << stateLog[1];
+    ASSERT_EQ(stateLog.size(), 1u) << ::testing::PrintToString(stateLog);
+    EXPECT_EQ(stateLog[0], "uploads cut off by the end of a former run removed: 1 in " + folder);
     EXPECT_FALSE(pf::FileUtil::exists(folder + "/.incoming-Ab12Cd"));
-    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-7.jpg"), "named by another state");
-    EXPECT_EQ(get("/up/A.mp4"), "kept");
     ASSERT_EQ(put("/up/N.mp4", "new"), 200);
-    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-8.mp4"), "new");
-    ASSERT_TRUE(servers->saveState());
-    EXPECT_NE(pf::FileUtil::readFile(state).value_or("").find(R"("nextUpload":9)"), std::string::npos);
+    ASSERT_EQ(put("/up/M.mp4", "next"), 200);
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-0.mp4"), "named by another state");
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-1.mp4"), "named by another state too");
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-2.mp4"), "new");
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-3.mp4"), "next");
+    launch(state);
+    EXPECT_TRUE(servers->stateLog().empty()) << ::testing::PrintToString(servers->stateLog());
+    EXPECT_EQ(get("/up/N.mp4"), "new");
+    ASSERT_EQ(put("/up/O.mp4", "after"), 200);
+    EXPECT_EQ(pf::FileUtil::readFile(folder + "/upload-4.mp4"), "after");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-// What the demo's state file leaves out it keeps, whole: a value no rule names (in the account, a published video,
-// the state or the file itself, a comment, a video's comments, the profile video), an upload entry of a journal record
+// What the demo's state leaves out it keeps, whole: a value no rule names (in the account, a published video, the state
+// or the file itself, a comment, a video's comments, the profile video), an upload entry of a former journal's record
 // that breaks the rules (with its file), an upload whose path or file name is no UTF-8; an entry kept from a former
 // start comes back only whole, never as half a video; a value nested too deep to be written back is dropped at load
-// with its line, and the file written always reads back.
+// with its line, and the snapshot written always reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,13 +20,15 @@
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
 #include "platform/testing/TempHome.h"
+#include "demo/tests/StateDatabase.h"
 
 namespace {
 
 constexpr std::uint32_t kEli = 25;
 
+// The database's snapshot: a state file's text.
 std::string fileText(const std::string& path) {
-    return pf::FileUtil::readFile(path).value_or("");
+    return demotest::snapshotIn(path).value_or("");
 }
 
 // A state file of the current format with the seed's lists empty but for a follow of Eli, `account`, `published` and
@@ -50,7 +52,7 @@ std::size_t linesWith(const std::vector<std::string>& log, const std::string& wo
 }
 
 // A value no rule names, wherever it stands, is left out with a line and written back under "leftOut": two folds
-// later it is still in the file, each start says it once, and the rest of the state is taken.
+// later it is still in the snapshot, each start says it once, and the rest of the state is taken.
 TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
     struct Case {
         const char* where;
@@ -71,8 +73,8 @@ TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         pf::TempHome home;
-        const std::string path = home.file("demo_state.json");
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, c.file));
+        const std::string path = home.file("demo_state.db");
+        ASSERT_TRUE(demotest::putFormerState(path, c.file));
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
             demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -89,17 +91,17 @@ TEST(DemoStateLeftOut, AValueNoRuleNamesIsKeptWithItsLineAcrossFolds) {
     }
 }
 
-// An upload entry of a journal record that breaks the rules is kept in the file with the others left out, and the
-// file it names stays through the fold at start and the starts after it.
+// An upload entry of a former journal's record that breaks the rules is kept in the snapshot with the others left
+// out when the start takes that state in, and the file it names stays through the folds and the starts after it.
 TEST(DemoStateLeftOut, AnUploadLeftOutOfAJournalRecordKeepsItsEntryAndItsFile) {
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
-    { demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path); }
+    const std::string path = home.file("demo_state.db");
+    ASSERT_TRUE(demotest::putFormerState(path, stateText("{}", "[]")));
     putUploadFile(path, "upload-0.mp4", "a clip");
     demo::JournalRecord record;
     record.files = {{"up/no-slash.mp4", "upload-0.mp4"}};
     record.nextUpload = 1;
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::journalPath(path),
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::formerJournalPath(path),
                                                   demo::journalLine(record, "http://127.0.0.1:9")));
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -126,9 +128,9 @@ TEST(DemoStateLeftOut, AnUploadWhosePathOrNameIsNoUtf8IsLeftOutAndKept) {
     for (const char* list : uploads) {
         SCOPED_TRACE(list);
         pf::TempHome home;
-        const std::string path = home.file("demo_state.json");
+        const std::string path = home.file("demo_state.db");
         putUploadFile(path, "upload-0.mp4", "a clip");
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateText("{}", "[]", {}, {}, list)));
+        ASSERT_TRUE(demotest::putFormerState(path, stateText("{}", "[]", {}, {}, list)));
         {
             demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
             const auto log = servers.stateLog();
@@ -148,15 +150,15 @@ TEST(DemoStateLeftOut, AnUploadWhosePathOrNameIsNoUtf8IsLeftOutAndKept) {
 }
 
 // A value that reads but would nest too deep once kept under "leftOut" (an account's value is kept in an object of
-// its own there) is dropped at load with its line: the file written reads back, and the next start takes the state,
+// its own there) is dropped at load with its line: the snapshot written reads back, and the next start takes the state,
 // not the seed.
 TEST(DemoStateLeftOut, AValueTooDeepToWriteBackIsDroppedAtLoadAndTheFileReadsBack) {
     // The file, the state and the account hold it: the deepest the reader takes.
     const std::size_t depth = pf::PlatformJson::kMaxDepth - 3;
     const std::string deep = std::string(depth, '[') + std::string(depth, ']');
     pf::TempHome home;
-    const std::string path = home.file("demo_state.json");
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateText(R"({"petName":"Demo","signature":)" + deep + "}", "[]")));
+    const std::string path = home.file("demo_state.db");
+    ASSERT_TRUE(demotest::putFormerState(path, stateText(R"({"petName":"Demo","signature":)" + deep + "}", "[]")));
     {
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         EXPECT_EQ(servers.setAsidePath(), "");

@@ -2,6 +2,7 @@
 // and one launch per state, a client that reads nothing or claims a huge frame costs only its own connection, what
 // a client sends reaches the log escaped, and a server that does not start is named with its log.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,7 +112,7 @@ struct DemoServerProcess : Folder {
                 const std::string& logFile = {}) {
         std::vector<std::string> args{KM_DEMO_SERVER_PATH, info};
         if (withState) {
-            args.insert(args.end(), {"--state", dir + "/demo_state.json"});
+            args.insert(args.end(), {"--state", dir + "/demo_state.db"});
         }
         if (!logFile.empty()) {
             args.insert(args.end(), {"--log", logFile});
@@ -191,7 +194,7 @@ struct DemoServerProcess : Folder {
         Run r;
         r.log = dir + "/" + name + ".log";
         std::vector<std::string> args{KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state",
-                                      state.empty() ? dir + "/demo_state.json" : state, "--log", r.log};
+                                      state.empty() ? dir + "/demo_state.db" : state, "--log", r.log};
         r.pid = spawn(args, dir + "/" + name + ".out", extraEnv);
         if (r.pid > 0) {
             started.push_back(r.pid);
@@ -293,7 +296,7 @@ TEST_F(DemoServerProcess, ASecondServerOnTheSameStateIsRefusedUntilTheFirstEnds)
 TEST_F(DemoServerProcess, AStateInAFolderItCannotWriteIsNotServed) {
     ASSERT_TRUE(pf::FileUtil::createDirectories(dir + "/ro"));
     const std::string readOnly = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; "
-                                 "exec \"$1\" \"$2\" --state \"$0/demo_state.json\"";
+                                 "exec \"$1\" \"$2\" --state \"$0/demo_state.db\"";
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -301,7 +304,7 @@ TEST_F(DemoServerProcess, AStateInAFolderItCannotWriteIsNotServed) {
     } cases[] = {
         {"read-only", {"/usr/bin/unshare", "-m", "/bin/sh", "-c", readOnly, dir + "/ro", KM_DEMO_SERVER_PATH,
                        dir + "/ro.info"}, "Read-only file system"},
-        {"missing", {KM_DEMO_SERVER_PATH, "--state", dir + "/none/demo_state.json", dir + "/missing.info"},
+        {"missing", {KM_DEMO_SERVER_PATH, "--state", dir + "/none/demo_state.db", dir + "/missing.info"},
          "No such file or directory"},
     };
     std::vector<std::string> ran;
@@ -509,8 +512,9 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
 }
 
-// A state file of many entries left out (3,000 ids of nobody) starts as any other, and their lines keep the rule of
-// lines of one kind: the first few kept as the start's, a few more, the others counted in one line.
+// A state of many entries left out (3,000 ids of nobody, in a state file of an earlier version taken in) starts as any
+// other, and their lines keep the rule of lines of one kind: the first few kept as the start's, the others counted in
+// one line.
 TEST_F(DemoServerProcess, ManyEntriesLeftOutTakeAFewLinesOfTheLog) {
     std::string ids;
     for (int i = 0; i < 3000; ++i) {
@@ -527,8 +531,8 @@ TEST_F(DemoServerProcess, ManyEntriesLeftOutTakeAFewLinesOfTheLog) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
     const std::string text = read(log);
-    EXPECT_EQ(occurrences(text, "(nobody has that number) left out"), 10u) << text.substr(0, 4000);
-    EXPECT_NE(text.find(": ... and 2990 more like it"), std::string::npos) << text.substr(0, 4000);
+    EXPECT_EQ(occurrences(text, "(nobody has that number) left out"), 5u) << text.substr(0, 4000);
+    EXPECT_NE(text.find(": ... and 2995 more like it"), std::string::npos) << text.substr(0, 4000);
     EXPECT_NE(text.find("demo_server: stopped"), std::string::npos);
 }
 
@@ -556,71 +560,9 @@ TEST_F(DemoServerProcess, RefusedUploadsToManyPathsAreOneKindOfLine) {
     EXPECT_NE(all.find("demo_server: an upload refused: ... and 25 more like it"), std::string::npos) << all;
 }
 
-// A state file put back while demo_server runs (a copy moved over the one it wrote) is neither written over nor
-// appended to: the changes after it are refused with the reason, an upload too, the log says so once, and the next
-// start loads the file put back whole, every upload it names served.
-TEST_F(DemoServerProcess, AStateFilePutBackWhileItRunsLoadsWholeAtTheNextStart) {
-    const std::string state = dir + "/demo_state.json", copy = dir + "/copy.json";
-    const std::string clip = "the clip's bytes", cover = "the cover's bytes";
-    {
-        const Run first = run("first");
-        ASSERT_NE(first.app, 0) << read(first.log);
-        ASSERT_EQ(put(first.media, "/up/clip.mp4", clip).rfind("HTTP/1.1 200", 0), 0u);
-        ASSERT_EQ(put(first.media, "/up/cover.jpg", cover).rfind("HTTP/1.1 200", 0), 0u);
-        const std::string media = "http://127.0.0.1:" + std::to_string(first.media);
-        ASSERT_EQ(status(pf::FrameClient(first.app).ask(24, 1, R"({"title":"Sea","url":")" + media +
-                                                                   R"(/up/clip.mp4","frame":1,"pic":")" + media +
-                                                                   R"(/up/cover.jpg"})")),
-                  0);
-        stop(first);
-    }
-    // Put aside (as a start sets aside a file it cannot read); the next run starts from the seed.
-    ASSERT_TRUE(pf::FileUtil::move(state, copy));
-    const std::string kept = read(copy);
-    {
-        const Run second = run("second");
-        ASSERT_NE(second.app, 0) << read(second.log);
-        auto client = std::make_unique<pf::FrameClient>(second.app);
-        ASSERT_EQ(status(client->ask(12, 1, R"({"friendId":25})")), 0);
-        ASSERT_TRUE(pf::FileUtil::move(copy, state));
-        auto refused = client->ask(10, 2, R"({"videoId":511})");
-        EXPECT_EQ(status(refused), 1);
-        auto header = refused ? refused->dictionaryForKey("response_header") : nullptr;
-        EXPECT_EQ(header ? header->textForKey("errorInfo") : "",
-                  "The change could not be saved: the demo's state file was replaced while it ran; restart the app to "
-                  "load it");
-        const std::string upload = put(second.media, "/up/other.mp4", "another clip");
-        EXPECT_EQ(upload.rfind("HTTP/1.1 507", 0), 0u) << upload;
-        EXPECT_NE(upload.find("restart the app to load it"), std::string::npos) << upload;
-        EXPECT_EQ(status(client->ask(13, 3, R"({"friendId":25})")), 1);
-        client.reset(); // a stop waits for the connections it has
-        stop(second);
-        const std::string log = read(second.log);
-        const auto said = log.find("was replaced or removed while the demo ran");
-        EXPECT_NE(said, std::string::npos) << log;
-        EXPECT_EQ(log.find("was replaced or removed while the demo ran", said + 1), std::string::npos) << log;
-    }
-    EXPECT_EQ(read(state), kept) << "left as it was put back";
-    const Run third = run("third");
-    ASSERT_NE(third.app, 0) << read(third.log);
-    for (const char* notWhole : {"left out", "could not be read", "removed", "set aside"}) {
-        EXPECT_EQ(read(third.log).find(notWhole), std::string::npos) << read(third.log);
-    }
-    // The account's own videos (command 6) head with the one published before the file was put aside.
-    const auto own = pf::FrameClient(third.app).ask(6, 1, R"({"userId":7,"currentPage":1,"pageSize":18})");
-    auto response = own ? own->dictionaryForKey("response") : nullptr;
-    auto videos = response ? response->arrayForKey("videoList") : nullptr;
-    ASSERT_TRUE(videos && videos->count() > 0);
-    EXPECT_EQ(pf::as<pf::Dictionary>(videos->objectAtIndex(0))->longLongForKey("videoId"), 601);
-    EXPECT_EQ(get(third.media, "/up/clip.mp4"), clip);
-    EXPECT_EQ(get(third.media, "/up/cover.jpg"), cover);
-    EXPECT_EQ(get(third.media, "/up/other.mp4"), "");
-    stop(third);
-}
-
 // Whatever a person writes (a title, a comment) and whatever path an upload takes, a double quote among them, the
-// start after a kill serves every upload: the state of six videos (folded at a stop) and, in its journal, the text
-// with the quote, then a video's uploads and its publishing.
+// start after a kill serves every upload: the state of six videos, then the text with the quote, a video's uploads
+// and its publishing.
 TEST_F(DemoServerProcess, AQuoteInAPersonsTextOrAnUploadPathCostsNoUploadAfterAKill) {
     enum What { kTitle, kComment, kUploadPath };
     struct Case {
@@ -630,7 +572,7 @@ TEST_F(DemoServerProcess, AQuoteInAPersonsTextOrAnUploadPathCostsNoUploadAfterAK
     const Case cases[] = {{"title", kTitle}, {"comment", kComment}, {"upload-path", kUploadPath}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string state = dir + "/" + c.name + ".json";
+        const std::string state = dir + "/" + c.name + ".db";
         std::vector<std::pair<std::string, std::string>> uploads;
         {
             const Run first = run(std::string(c.name) + "-first", state);
@@ -671,10 +613,10 @@ TEST_F(DemoServerProcess, AQuoteInAPersonsTextOrAnUploadPathCostsNoUploadAfterAK
     }
 }
 
-// An older copy of the state put back (a person's own backup) names fewer uploads than the folder holds: its start
-// removes none of them, says how many it keeps, and once the newer copy is back every upload is served again.
+// An older copy of the state put back (a person's own backup, copied with the server stopped) names fewer uploads than
+// the folder holds: its start removes none of them, and once the newer copy is back every upload is served again.
 TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
-    const std::string state = dir + "/demo_state.json", older = dir + "/older.json", newer = dir + "/newer.json";
+    const std::string state = dir + "/demo_state.db", older = dir + "/older.db", newer = dir + "/newer.db";
     std::vector<std::pair<std::string, std::string>> first, second;
     {
         const Run r = run("first");
@@ -704,8 +646,6 @@ TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
         }
         const std::string log = read(r.log);
         EXPECT_EQ(log.find("removed"), std::string::npos) << log;
-        EXPECT_NE(log.find("2 file(s) in " + dir + "/demo_state.uploads named by no upload"), std::string::npos)
-            << log;
         stop(r);
     }
     // The newer copy put back.
@@ -718,8 +658,73 @@ TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
             EXPECT_EQ(get(r.media, path), bytes) << path;
         }
     }
-    EXPECT_EQ(read(r.log).find("named by no upload"), std::string::npos) << read(r.log);
     stop(r);
+}
+
+// Killed (SIGKILL) at random moments while a client makes changes, tens of times over thousands of changes answered,
+// it loses none of them and doubles none: after each kill the database holds the comments "change 0" onwards in order,
+// every one answered among them, and none past those sent.
+TEST_F(DemoServerProcess, KilledAtRandomDuringChangesItLosesAndDoublesNoChangeAnswered) {
+    const std::string state = dir + "/demo_state.db";
+    std::mt19937 random(20261216u);
+    // The comments "change N" the database holds, oldest first: its snapshot's (newest first), then its changes'.
+    auto kept = [&] {
+        std::vector<int> numbers;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        const std::string mark = R"("content":"change )";
+        auto take = [&](const std::string& text, bool newestFirst) {
+            std::vector<int> found;
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+                found.push_back(std::atoi(text.c_str() + at + mark.size()));
+            }
+            if (newestFirst) {
+                std::reverse(found.begin(), found.end());
+            }
+            numbers.insert(numbers.end(), found.begin(), found.end());
+        };
+        EXPECT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        for (const char* sql : {"SELECT text FROM snapshot", "SELECT change FROM changes ORDER BY id"}) {
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW) {
+                    take(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                         std::string(sql).find("snapshot") != std::string::npos);
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(db);
+        return numbers;
+    };
+    auto body = [](int n) { return R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}"; };
+    int answered = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const Run r = run("run" + std::to_string(round));
+        ASSERT_NE(r.app, 0) << read(r.log);
+        pf::FrameClient client(r.app);
+        // Changes sent one after the other without waiting; the kill comes once a random number of them are answered,
+        // the rest under way at whatever point of them the server is.
+        const int target = answered + std::uniform_int_distribution<int>(60, 140)(random);
+        const int sent = target + 20;
+        std::string frames;
+        for (int n = answered; n < sent; ++n) {
+            frames += pf::AppFrame::encode(9, static_cast<std::uint32_t>(n + 1), body(n));
+        }
+        client.sendRaw(frames);
+        for (int n = answered; n < target; ++n) {
+            ASSERT_NE(client.receive().body.find(R"("status":0)"), std::string::npos) << n;
+        }
+        kill(r);
+        const std::vector<int> numbers = kept();
+        ASSERT_GE(numbers.size(), static_cast<std::size_t>(target));
+        ASSERT_LE(numbers.size(), static_cast<std::size_t>(sent));
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            ASSERT_EQ(numbers[i], static_cast<int>(i));
+        }
+        answered = static_cast<int>(numbers.size());
+    }
+    EXPECT_GE(answered, 20 * 60);
 }
 
 // demo_server writes nothing to its environment once a thread runs (one reading it meanwhile, for a time zone or in
@@ -813,7 +818,7 @@ struct ScriptsRun : Folder {
 // A launch while the first one's app runs, while the first one still builds it (the lock names no app yet), or with
 // a folder where the lock goes: refused, saying which, and nothing changes.
 TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsOrBuildsAndChangesNothing) {
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.json", "{}"));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.db", "{}"));
     const std::string lock = build + "/run.lock";
     const struct {
         const char* first;
@@ -843,7 +848,7 @@ TEST_F(ScriptsRun, ASecondLaunchIsRefusedWhileTheFirstRunsOrBuildsAndChangesNoth
         if (c.notSaid) {
             EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
         }
-        EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.json"));
+        EXPECT_TRUE(pf::FileUtil::exists(build + "/demo_state.db"));
         EXPECT_FALSE(pf::FileUtil::exists(dir + "/installed"));
         held.reset();
         ASSERT_TRUE(std::filesystem::remove(lock)) << lock;
@@ -862,7 +867,7 @@ TEST_F(ScriptsRun, TheServerOptionStartsNothingWithoutAnAppOrBesideItsServers) {
         SCOPED_TRACE("the app's servers run");
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
         pf::UniqueFd app = hold(build + "/run.lock");
-        pf::UniqueFd server = hold(build + "/demo_state.json.lock");
+        pf::UniqueFd server = hold(build + "/demo_state.db.lock");
         EXPECT_NE(run({"--server"}), 0);
         EXPECT_NE(read(output).find("--server: the app's demo servers run already (process " +
                                     std::to_string(::getpid())),
@@ -995,7 +1000,7 @@ TEST_F(ScriptsRunWithApp, TheServerOptionStartsTheServersForTheRunningAppUntilIt
         }
     } server{std::atoi(args.c_str())};
     ASSERT_GT(server.pid, 0) << args;
-    EXPECT_NE(args.find(" --ports " + build + "/demo_server.ports --state " + build + "/demo_state.json --log " +
+    EXPECT_NE(args.find(" --ports " + build + "/demo_server.ports --state " + build + "/demo_state.db --log " +
                         build + "/demo_server.log"),
               std::string::npos)
         << args;
@@ -1011,28 +1016,49 @@ TEST_F(ScriptsRunWithApp, TheServerOptionStartsTheServersForTheRunningAppUntilIt
     EXPECT_EQ(server.pid, 0) << "the server outlived the app";
 }
 
-// --fresh starts afresh but keeps the state files set aside as unreadable, saying so.
-TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
+// --fresh starts afresh and removes nothing: the former state (its database, a copy set aside, a state file taken in,
+// the uploads) and the app's home move into one folder named with the time, and it says where.
+TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
     stubs("exit 0");
-    const std::string state = build + "/demo_state.json";
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state, "{}"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z", "the only copy"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(state + ".unreadable-20261215T014614Z-2", "another"));
-    const std::string journal = build + "/demo_state.journal";
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, "records"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal + ".unreadable-20261215T014614Z", "its journal"));
-    ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/home/Library"));
-    ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/demo_state.uploads"));
-    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.uploads/upload-0.mp4", "a copy's upload"));
+    const std::map<std::string, std::string> files{
+        {"demo_state.db", "the database"},
+        {"demo_state.db.unreadable-20261215T014614Z", "the only copy"},
+        {"demo_state.json.imported-20261215T014614Z", "a former state file"},
+        {"demo_state.uploads/upload-0.mp4", "an upload"},
+        {"home/Library/chats", "the app's chats"},
+    };
+    for (const auto& [name, text] : files) {
+        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
+    }
     EXPECT_EQ(run({"--fresh"}), 0);
-    EXPECT_EQ(read(build + "/demo_state.uploads/upload-0.mp4"), "a copy's upload");
-    EXPECT_FALSE(pf::FileUtil::exists(state));
-    EXPECT_FALSE(pf::FileUtil::exists(journal));
-    EXPECT_EQ(read(journal + ".unreadable-20261215T014614Z"), "its journal");
-    EXPECT_FALSE(pf::FileUtil::exists(build + "/home/Library"));
-    EXPECT_EQ(read(state + ".unreadable-20261215T014614Z"), "the only copy");
-    EXPECT_EQ(read(state + ".unreadable-20261215T014614Z-2"), "another");
-    EXPECT_NE(read(output).find("--fresh keeps the 3 state file(s) set aside as unreadable"), std::string::npos)
+    std::vector<std::string> asides;
+    for (const auto& entry : std::filesystem::directory_iterator(build)) {
+        if (entry.path().filename().string().rfind("former-", 0) == 0) {
+            asides.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(asides.size(), 1u);
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
+        if (name.rfind("home/", 0) != 0) {
+            EXPECT_FALSE(pf::FileUtil::exists(build + "/" + name)) << name;
+        }
+    }
+    EXPECT_NE(read(output).find("--fresh moved the former state, its uploads and the app's home into " + asides[0]),
+              std::string::npos)
+        << read(output);
+}
+
+// A database the demo cannot read at start is set aside, and scripts/run says so in the terminal, not only in the
+// log.
+TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
+    script(build + "/app/main/app", "exit 0");
+    ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/demo_state.db", "no database"));
+    EXPECT_EQ(run({}), 0) << read(output);
+    EXPECT_NE(read(output).find("scripts/run: demo_server: the state could not be read: " + build + "/demo_state.db"),
+              std::string::npos)
         << read(output);
 }
 
@@ -1041,7 +1067,7 @@ TEST_F(ScriptsRunWithApp, FreshKeepsTheStateFilesSetAside) {
 TEST_F(ScriptsRunWithApp, ALaunchOnAStateInUseLeavesTheRunningServersFilesAlone) {
     script(build + "/app/main/app", "touch '" + dir + "/app-started'");
     ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
-    const std::vector<std::string> files{build + "/demo_state.json", build + "/demo_server.log",
+    const std::vector<std::string> files{build + "/demo_state.db", build + "/demo_server.log",
                                          build + "/demo_server.info", build + "/demo_server.ports"};
     const pid_t server = spawn({KM_DEMO_SERVER_PATH, files[2], "--ports", files[3], "--state", files[0], "--log",
                                 files[1]},
