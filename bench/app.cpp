@@ -41,7 +41,7 @@
 #include "core/client/ZRAuthorizationInfo.h"
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchRunLoop.h"
 #include "bench/FFmpegToolTiming.h"

@@ -45,7 +45,7 @@
 #include "core/client/ZRClient.h"
 #include "core/model/ZRClientUser.h"
 #include "core/model/ZRUser.h"
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "platform/av/ffmpeg/FFmpegBackend.h"
 #include "platform/base/Thread.h"
 #include "platform/foundation/Dictionary.h"

@@ -40,9 +40,9 @@
 //   they are held, descriptors and resident memory before, during and after.
 // The figures are printed after the table.
 #include "bench/BenchMain.h"
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/ServerLog.h"
-#include "demo/fixture/StateStore.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/servers/ServerLog.h"
+#include "demo/store/StateStore.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"

@@ -57,7 +57,7 @@ target_link_libraries(bench_media_caches PRIVATE media pf_testing benchmark::ben
 # the start-up to the boot screen and to the tab bar (against the demo fixture, in the app's bundle with the QQ kit's
 # package), beside a process drawing one label with Pango.
 add_executable(bench_app app.cpp)
-target_link_libraries(bench_app PRIVATE app_main app_shell demo_fixture pf_av_ffmpeg pf_av_testing pf_testing
+target_link_libraries(bench_app PRIVATE app_main app_shell demo_lib pf_av_ffmpeg pf_av_testing pf_testing
                       benchmark::benchmark)
 target_compile_definitions(bench_app PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
@@ -74,7 +74,7 @@ add_dependencies(bench_feed demo_media app_bundle)
 # first laid-out frame, 100 pulls for older messages, a 500-row conversation list, each beside Debian's sqlite3
 # shell running the statements it ran on a copy of the starting file.
 add_executable(bench_chat_screens chat_screens.cpp)
-target_link_libraries(bench_chat_screens PRIVATE app_main app_shell social demo_fixture pf_av_ffmpeg pf_testing
+target_link_libraries(bench_chat_screens PRIVATE app_main app_shell social demo_lib pf_av_ffmpeg pf_testing
                       PkgConfig::DEB_SQLITE benchmark::benchmark)
 target_compile_definitions(bench_chat_screens PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media" KM_APP_BUNDLE_DIR="${KM_APP_BUNDLE_DIR}")
@@ -92,7 +92,7 @@ endif()
 # The demo's app server as demo_server runs it: a reply's time alone and beside clients that read nothing, the
 # memory after 600 large frames and the processor time when idle.
 add_executable(bench_demo_server demo_server.cpp)
-target_link_libraries(bench_demo_server PRIVATE demo_fixture pf_testing benchmark::benchmark)
+target_link_libraries(bench_demo_server PRIVATE demo_lib pf_testing benchmark::benchmark)
 target_compile_definitions(bench_demo_server PRIVATE KM_DEMO_SEED="${PROJECT_SOURCE_DIR}/demo/seed.json"
                            KM_DEMO_MEDIA_DIR="${PROJECT_BINARY_DIR}/demo/media")
 add_dependencies(bench_demo_server demo_media)

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/JournalRecord.h"
-#include "demo/fixture/DemoState.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/state/JournalRecord.h"
+#include "demo/state/DemoState.h"
 #include "fuzz/DemoFuzzing.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoState.h"
+#include "demo/state/DemoState.h"
 #include "fuzz/DemoFuzzing.h"
-#include "demo/fixture/JournalRecord.h"
-#include "demo/fixture/StateFile.h"
-#include "demo/fixture/StateJson.h"
+#include "demo/state/JournalRecord.h"
+#include "demo/state/StateFile.h"
+#include "demo/state/StateJson.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

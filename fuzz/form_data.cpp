@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "demo/fixture/FormDataParser.h"
+#include "demo/uploads/FormDataParser.h"
 
 namespace {
 

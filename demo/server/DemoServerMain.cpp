@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/ServerLog.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/servers/ServerLog.h"
 #include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
 

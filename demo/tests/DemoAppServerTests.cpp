@@ -1,7 +1,7 @@
 // The demo's app server serving as a program that runs for long does: it keeps no frame, logs the unanswered ones
 // escaped, closes a connection whose frame or unread replies pass the bound, and answers the others meanwhile; its
 // seed's pushes still arrive. Connections already taken are answered before new ones come in.
-#include "demo/fixture/DemoAppServer.h"
+#include "demo/servers/DemoAppServer.h"
 #include "demo/tests/KeptLines.h"
 
 #include <gtest/gtest.h>

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "demo/fixture/DemoHttpServer.h"
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoHttpServer.h"
+#include "demo/servers/DemoServers.h"
 #include "demo/tests/KeptLines.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"

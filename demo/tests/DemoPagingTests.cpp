@@ -25,16 +25,20 @@
 #include "core/network/NFReadCache.h"
 #include "core/tests/commands/CommandTestKit.h"
 #include "core/tests/model/ModelTestKit.h"
-#include "demo/fixture/DemoAppServer.h"
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/DemoState.h"
-#include "demo/fixture/PageBounds.h"
+#include "demo/servers/DemoAppServer.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/state/DemoState.h"
+#include "demo/state/PageBounds.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/TempHome.h"
+
+// The frame's limits the demo serves by are the ones the app's read cache takes.
+static_assert(pf::AppFrame::kHeaderLength == NFReadCache::kMinPacketLength);
+static_assert(pf::AppFrame::kLargestLength == NFReadCache::kMaxPacketLength);
 
 namespace {
 

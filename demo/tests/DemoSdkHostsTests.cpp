@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"

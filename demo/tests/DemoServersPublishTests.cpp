@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"

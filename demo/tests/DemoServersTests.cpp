@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtil.h"

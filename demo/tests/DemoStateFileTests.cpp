@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/JournalRecord.h"
-#include "demo/fixture/PageBounds.h"
-#include "demo/fixture/ServerLog.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/state/JournalRecord.h"
+#include "demo/state/PageBounds.h"
+#include "demo/servers/ServerLog.h"
 #include "demo/tests/FaultyDisk.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "demo/tests/StateDatabase.h"

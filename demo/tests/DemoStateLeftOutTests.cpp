@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/JournalRecord.h"
-#include "demo/fixture/StateFile.h"
-#include "demo/fixture/StateStore.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/state/JournalRecord.h"
+#include "demo/state/StateFile.h"
+#include "demo/store/StateStore.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/fixture/ServerLog.h"
+#include "demo/servers/ServerLog.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/TempHome.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "demo/fixture/DemoServers.h"
-#include "demo/fixture/StateStore.h"
+#include "demo/servers/DemoServers.h"
+#include "demo/store/StateStore.h"
 #include "platform/foundation/FileUtil.h"
 
 namespace demotest {

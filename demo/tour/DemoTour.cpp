@@ -37,7 +37,7 @@
 #include "core/model/ZRClientUser.h"
 #include "core/packets/ZRCommand.h"
 #include "widgets/controls/KMTextField.h"
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "feed/lists/activity/ZRActivityCell.h"
 #include "feed/pages/campaign/KMCampaignDetailViewController.h"
 #include "feed/pages/campaign/KMCampaignViewController.h"

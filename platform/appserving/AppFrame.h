@@ -11,6 +11,12 @@ namespace pf {
 // A frame of the app server's protocol: a 12-byte header of three little-endian unsigned 32-bit integers (length of
 // the whole frame, command, request id) and an optional JSON body.
 struct AppFrame {
+    // The header's bytes, and the largest whole frame (header included) the app reads: a larger one is dropped.
+    static constexpr std::size_t kHeaderLength = 12;
+    static constexpr std::size_t kLargestLength = 65536;
+    // The largest body a reply may carry for the app to take it.
+    static constexpr std::size_t kLargestBody = kLargestLength - kHeaderLength;
+
     std::uint32_t length = 0;
     std::uint32_t command = 0;
     std::uint32_t rid = 0;

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "demo/fixture/DemoServers.h"
+#include "demo/servers/DemoServers.h"
 #include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/appserving/AppFrame.h"
