@@ -66,14 +66,28 @@ endfunction()
 # descriptor points to, and the check scans the descriptor with the thread's static TLS.
 set(KM_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:intercept_tls_get_addr=0")
 
-# km_register_tests(<program> <label>)
+# Mesa's shader cache in the test processes CTest starts: on, in a folder of the build tree that they all share.
+# Mesa's software renderer compiles every shader to machine code, and without the cache every process compiled each
+# of its shaders again for each of its contexts: a colour filter test of media_tests took 13 s of processor time
+# with it off, 3 s with it on. The programs of the product keep it off (their main() sets
+# MESA_SHADER_CACHE_DISABLE=true, and the platform's GL display does when nothing set it), and so do the GL
+# platform's own tests, which check that.
+set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/test-shader-cache)
+
+# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
 #   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
 #   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
-#   which cost more than most cases themselves.
+#   which cost more than most cases themselves. SHADER_CACHE_OFF: the program runs with Mesa's shader cache off,
+#   as the product does.
 function(km_register_tests name label)
-  cmake_parse_arguments(R "EACH_CASE" "COST" "" ${ARGN})
-  set(env "MESA_SHADER_CACHE_DISABLE=true")
+  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF" "COST" "" ${ARGN})
+  set(env ${KM_TEST_SHADER_CACHE_ENV})
+  # A process per case keeps the cache off (gtest_discover_tests takes one variable per property), and so does the
+  # ThreadSanitizer build (the cache's writer thread is Mesa's, which that runtime does not see into).
+  if(R_SHADER_CACHE_OFF OR KM_TEST_EACH_CASE OR R_EACH_CASE OR KM_TSAN)
+    set(env MESA_SHADER_CACHE_DISABLE=true)
+  endif()
   set(lsan "LSAN_OPTIONS=set:${KM_LSAN_OPTIONS}")
   if(KM_TEST_EACH_CASE OR R_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
@@ -94,13 +108,14 @@ function(km_register_tests name label)
   endforeach()
 endfunction()
 
-# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds])
+# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
 #   One test executable from tests/*.cpp of the current folder, registered with CTest. EACH_CASE: its cases always
 #   run in processes of their own (tests of process-wide state that a case leaves behind for the next). COST: about
 #   how long one shard runs; a parallel CTest without timings of an earlier run (a fresh clone) starts the costliest
-#   first, so the long programs do not come last and leave the other cores idle.
+#   first, so the long programs do not come last and leave the other cores idle. SHADER_CACHE_OFF: as in
+#   km_register_tests.
 function(km_tests name)
-  cmake_parse_arguments(A "EACH_CASE" "LABEL;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "EACH_CASE;SHADER_CACHE_OFF" "LABEL;COST" "LIBS" ${ARGN})
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
@@ -120,10 +135,14 @@ function(km_tests name)
   # A position-independent test program carries two million relocations under the sanitizers, and applying them
   # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)
+  set(cache)
+  if(A_SHADER_CACHE_OFF)
+    set(cache SHADER_CACHE_OFF)
+  endif()
   if(A_EACH_CASE)
-    km_register_tests(${name} ${A_LABEL} EACH_CASE)
+    km_register_tests(${name} ${A_LABEL} EACH_CASE ${cache})
   else()
-    km_register_tests(${name} ${A_LABEL} COST ${A_COST})
+    km_register_tests(${name} ${A_LABEL} COST ${A_COST} ${cache})
   endif()
 endfunction()
 
