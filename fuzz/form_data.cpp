@@ -24,6 +24,7 @@ struct Read {
     std::string key;
     std::string file;
     bool whole = false;
+    bool keyTooLong = false;
 };
 
 // The body read in pieces whose sizes follow from the seed (a piece of every size from 1 byte up).
@@ -41,11 +42,12 @@ Read readInPieces(const std::string& boundary, std::string_view body, unsigned s
     }
     read.key = parser.key();
     read.whole = parser.isWholeForm();
+    read.keyTooLong = parser.keyTooLong();
     return read;
 }
 
 void checkSame(const Read& a, const Read& b, std::string_view body) {
-    if (a.key != b.key || a.file != b.file || a.whole != b.whole) {
+    if (a.key != b.key || a.file != b.file || a.whole != b.whole || a.keyTooLong != b.keyTooLong) {
         fail("the body read differently in other pieces", std::string(body));
     }
 }
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              "Content-Type: application/octet-stream\r\n\r\n" +
                              file + "\r\n--" + boundary + "--\r\n";
     const Read read = readInPieces(boundary, body, seed);
-    if (!read.whole || read.key != key || read.file != file) {
+    if (!read.whole || read.keyTooLong || read.key != key || read.file != file) {
         fail("a whole form did not read as sent", body);
     }
     return 0;
