@@ -1,13 +1,15 @@
 // Feeds the demo media server's form-upload reader (multipart/form-data) in pieces of any size: it never fails, and
 // whatever it reads it reads the same whatever the pieces. With the first byte's top bit set the rest of the input
-// makes a whole form (a key, other fields, the file's bytes) under a boundary none of them holds: it reads as a whole
-// form, the key and the file's bytes as sent.
+// makes a whole form (a key, other fields, the file's bytes) under a boundary none of them holds, its parts' headers
+// written in one of several ways the header's grammar allows (the seed picks): it reads as a whole form, the key and
+// the file's bytes as sent.
 //
 // Input: a byte (top bit: build a form; low bits: the seed of the piece sizes), then the body, or what makes one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,7 @@ struct Read {
     std::string key;
     std::string file;
     bool whole = false;
+    bool keyTooLong = false;
 };
 
 // The body read in pieces whose sizes follow from the seed (a piece of every size from 1 byte up).
@@ -41,11 +44,12 @@ Read readInPieces(const std::string& boundary, std::string_view body, unsigned s
     }
     read.key = parser.key();
     read.whole = parser.isWholeForm();
+    read.keyTooLong = parser.keyTooLong();
     return read;
 }
 
 void checkSame(const Read& a, const Read& b, std::string_view body) {
-    if (a.key != b.key || a.file != b.file || a.whole != b.whole) {
+    if (a.key != b.key || a.file != b.file || a.whole != b.whole || a.keyTooLong != b.keyTooLong) {
         fail("the body read differently in other pieces", std::string(body));
     }
 }
@@ -84,14 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (file.find(boundary) != std::string::npos || key.find(boundary) != std::string::npos) {
         boundary += "x";
     }
-    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\n" + key +
-                             "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\r\n--" +
-                             boundary +
-                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a\"\r\n"
-                             "Content-Type: application/octet-stream\r\n\r\n" +
-                             file + "\r\n--" + boundary + "--\r\n";
+    // The headers of the key's part, of another field's and of the file's, each way in turn.
+    static const char* const kWays[][3] = {
+        {"Content-Disposition: form-data; name=\"key\"", "Content-Disposition: form-data; name=\"token\"",
+         "Content-Disposition: form-data; name=\"file\"; filename=\"a\""},
+        {"content-disposition: FORM-DATA; Name=key",
+         "Content-Type: text/plain; name=\"key\"\r\n"
+         "Content-Disposition: form-data; name=token",
+         "CONTENT-DISPOSITION: form-data; filename=\"key\"; NAME=\"file\""},
+        {"Content-Disposition:form-data ; name = \"k\\ey\" ", "Content-Disposition: form-data; name=\"x; name=key\"",
+         "Content-Disposition: form-data; name=\"fi\\le\"; filename=key"},
+    };
+    const auto& way = kWays[seed % std::size(kWays)];
+    const std::string body = "--" + boundary + "\r\n" + way[0] + "\r\n\r\n" + key + "\r\n--" + boundary + "\r\n" +
+                             way[1] + "\r\n\r\nt\r\n--" + boundary + "\r\n" + way[2] +
+                             "\r\nContent-Type: application/octet-stream\r\n\r\n" + file + "\r\n--" + boundary +
+                             "--\r\n";
     const Read read = readInPieces(boundary, body, seed);
-    if (!read.whole || read.key != key || read.file != file) {
+    if (!read.whole || read.keyTooLong || read.key != key || read.file != file) {
         fail("a whole form did not read as sent", body);
     }
     return 0;

@@ -18,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MutableDictionary.h"
 #include "platform/foundation/Number.h"
@@ -132,6 +133,13 @@ void ZRUser::cancelCharm() {
     mCancelCharmRequest = ZRPacketCancelCharmSend::create();
     mCancelCharmRequest->setUserId(mUserId);
     sendRequest(mCancelCharmRequest);
+}
+
+std::string ZRUser::whyNotFollowable() const {
+    if (mRelation != 0 || !mIsblack) {
+        return {};
+    }
+    return pf::stringWithFormat(pf::localizedString("BLACK_LIST_NO_FOLLOW").c_str(), mNickName.value_or(""));
 }
 
 void ZRUser::addFollowing() {

@@ -61,6 +61,9 @@ public:
     void setBlackListed(bool black);
     // Whether the signed-in user may follow the user now: not followed, and not on the black list.
     bool canFollow() const { return mRelation == 0 && !mIsblack; }
+    // Why a follow of the user goes nowhere now (not followed and on the black list), as the person is told when
+    // touching a greyed follow button; empty when nothing stands in its way.
+    std::string whyNotFollowable() const;
     // The other live records of the same user.
     std::vector<std::shared_ptr<ZRUser>> otherRecords() const;
     // Forgets every registered user (at sign-out: relations and counts belong to the account that saw them).

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "demo/servers/DemoHttpServer.h"
 #include "demo/servers/DemoServers.h"
+#include "demo/uploads/FormDataParser.h"
 #include "demo/tests/KeptLines.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/foundation/FileUtil.h"
@@ -429,6 +431,25 @@ TEST_F(MediaServer, AnUploadPastTheBoundIsRefusedAndOneUnderWayHoldsNoOtherReque
     EXPECT_EQ(pf::FileUtil::readFile(servers->uploadFolder() + "/upload-0.mp4"), video);
     EXPECT_EQ(with("an upload refused: /up/huge.mp4 has 300000000 bytes"), 1) << all();
     EXPECT_EQ(with("an upload refused: the body to /up/chunked.mp4 passed"), 1) << all();
+}
+
+// A form's key past its bound is refused with the reason in the cloud store's "error" text, and nothing is kept: cut
+// to its bound, it would name another upload.
+TEST_F(MediaServer, AFormsKeyPastItsBoundIsRefusedAndNothingIsKept) {
+    const std::string longest = "up/" + std::string(demo::FormDataParser::kMaxKeyBytes - 3, 'k');
+    ASSERT_EQ(postForm(longest, "kept"), 200);
+    const auto reply = formReply(longest + "k", "not kept");
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, R"({"error":"The name to keep the upload under is longer than 1024 bytes."})");
+    EXPECT_EQ(get("/" + longest), "kept");
+    EXPECT_EQ(servers->uploadedPaths(), (std::vector<std::string>{"/" + longest}));
+    EXPECT_EQ(with("an upload refused: the form to / names a key longer than 1024 bytes: nothing is kept"), 1)
+        << all();
+    // Only the kept upload's file is left.
+    EXPECT_TRUE(pf::waitInRealTime([&] {
+        return std::distance(std::filesystem::directory_iterator(servers->uploadFolder()),
+                             std::filesystem::directory_iterator()) == 1;
+    }));
 }
 
 // An upload whose client goes before its body is whole is said in a line of its own, naming its path, and leaves

@@ -273,7 +273,7 @@ TEST(ZRActivityCell, FollowSwapsToTheFollowedLabelAtOnceAndSendsTheRequest) {
 }
 
 // Nobody on the black list is followed from a row: when another screen's record of the author goes onto the black
-// list, the row's follow button shows at once that it takes no touch, and a tap sends nothing; off the list it
+// list, the row's follow button is greyed at once, and a tap on it says why and sends nothing; off the list it
 // follows again.
 TEST(ZRActivityCell, NobodyOnTheBlackListIsFollowedFromARow) {
     CellScene scene;
@@ -286,7 +286,10 @@ TEST(ZRActivityCell, NobodyOnTheBlackListIsFollowedFromARow) {
     EXPECT_TRUE(user->isblack());
     EXPECT_EQ(scene.cell->followButton()->superview(), scene.cell->contentView());
     EXPECT_FALSE(scene.cell->followButton()->isEnabled());
+    KXToastView::resetSharedInstance();
     scene.fx.driver.tap(*scene.cell->followButton());
+    EXPECT_EQ(KXToastView::sharedInstance()->titleText(),
+              pf::stringWithFormat(pf::localizedString("BLACK_LIST_NO_FOLLOW").c_str(), std::string("Ann")));
     scene.cell->onFollow();
     scene.fx.settle(1);
     EXPECT_EQ(user->relation(), 0u);

@@ -503,7 +503,7 @@ void tapFollow(ShellScreenFixture& fx, Centre& centre) {
 } // namespace
 
 // Black-listing a followed user ends the follow (her fans count one less); then neither her video's row nor the
-// bottom bar follows her: both show a follow button that takes no touch, and nothing is sent.
+// bottom bar follows her: both show a greyed follow button, and nothing is sent.
 TEST(OtherCentreTests, BlackListingAFollowedUserEndsTheFollowAndNoButtonFollowsHerAgain) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     apptest::Position position;
@@ -530,7 +530,7 @@ TEST(OtherCentreTests, BlackListingAFollowedUserEndsTheFollowAndNoButtonFollowsH
     EXPECT_EQ(centre->followButton()->currentTitle(), pf::localizedString("ADDCONCERN"));
     EXPECT_FALSE(centre->followButton()->isEnabled());
 
-    // The row's follow button is back, and takes no touch.
+    // The row's follow button is back, greyed.
     row = firstRow(fx, *centre);
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(row->followButton()->superview());
@@ -563,8 +563,9 @@ TEST(OtherCentreTests, BlackListingAFollowedUserEndsTheFollowAndNoButtonFollowsH
 }
 
 // A black-list change says what happened: in the server's words when it sends some, else in the app's (added, added
-// and unfollowed, removed). While she is on it, a touch on the greyed follow button says why it follows nobody and
-// sends nothing; off the list, the button follows again.
+// and unfollowed, removed). While she is on it, a touch on the bottom bar's greyed follow button, or on the one of her
+// video's row, says why it follows nobody, in the same words, and sends nothing; off the list, the button follows
+// again.
 TEST(OtherCentreTests, ABlackListChangeSaysWhatHappenedAndTheGreyedFollowSaysWhy) {
     ShellScreenFixture fx(ShellScreenFixture::AppData::DemoSeed);
     apptest::Position position;
@@ -620,6 +621,17 @@ TEST(OtherCentreTests, ABlackListChangeSaysWhatHappenedAndTheGreyedFollowSaysWhy
                 KM_EXPECT_TEXT_GOLDEN(goldens(), "other_centre_black_listed_follow", fx.driver.describe());
                 KM_EXPECT_GOLDEN(goldens(), "other_centre_black_listed_follow@2", pf::Renderer::render(2));
                 fx.driver.screenshot("other_centre_black_listed_follow", 2);
+            }
+            KXToastView::resetSharedInstance();
+            auto* row = firstRow(fx, *centre);
+            ASSERT_NE(row, nullptr);
+            ASSERT_TRUE(row->followButton()->superview());
+            EXPECT_FALSE(row->followButton()->isEnabled());
+            fx.driver.tap(*row->followButton());
+            EXPECT_EQ(KXToastView::sharedInstance()->titleText(), noFollow);
+            if (&step == &steps[0]) {
+                fx.settle(0.5);
+                fx.driver.screenshot("other_centre_black_listed_row_follow", 2);
             }
             fx.settle(4);
             EXPECT_EQ(bodies(fx, ZRCommand::AddFollowing).size(), &step == &steps[std::size(steps) - 1] ? 1u : 0u);

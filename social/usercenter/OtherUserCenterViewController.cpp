@@ -348,10 +348,8 @@ void OtherUserCenterViewController::onFollow() {
         return;
     }
     // Nobody on the black list is followed (a follow is always undone): the greyed button says why.
-    if (mUser->relation() == 0 && mUser->isblack()) {
-        const std::string name = mUser->nickName().value_or("");
-        KXToastView::sharedInstance()->showTitle(
-            pf::stringWithFormat(pf::localizedString("BLACK_LIST_NO_FOLLOW").c_str(), name));
+    if (const std::string why = mUser->whyNotFollowable(); !why.empty()) {
+        KXToastView::sharedInstance()->showTitle(why);
         return;
     }
     startWaiting();

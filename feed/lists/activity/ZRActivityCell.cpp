@@ -34,6 +34,7 @@
 #include "platform/ui/kit/UIImageView.h"
 #include "platform/ui/kit/UILabel.h"
 #include "platform/ui/kit/UINavigationController.h"
+#include "widgets/controls/KXToastView.h"
 #include "widgets/controls/ZRLiteLabel.h"
 #include "widgets/controls/ZRSnapshotView.h"
 #include "widgets/text/UIRichText.h"
@@ -181,10 +182,18 @@ bool ZRActivityCell::initWithReuseIdentifier(const std::string& reuseIdentifier,
     mFollowButton->setTitle(" " + pf::localizedString("FOLLOW"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_1.png"), pf::UIControlStateNormal);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_2.png"), pf::UIControlStateHighlighted);
-    // Nobody on the black list is followed: the button shows it takes no touch.
+    // Nobody on the black list is followed: the button is greyed, and a touch on it says why (a tap heard only
+    // while the button is greyed, as the button itself then takes no touch).
     mFollowButton->setTitleColor(gColorTextGray, pf::UIControlStateDisabled);
     mFollowButton->setImage(pf::UIImage::imageNamed("list_icon_add_3.png"), pf::UIControlStateDisabled);
     mFollowButton->addTarget(weak, action(&ZRActivityCell::onFollow), pf::UIControlEventTouchUpInside);
+    mGreyedFollowTap = pf::UITapGestureRecognizer::create([weak](pf::UIGestureRecognizer&) {
+        if (auto cell = weak.lock()) {
+            cell->onFollow();
+        }
+    });
+    mGreyedFollowTap->setEnabled(false);
+    mFollowButton->addGestureRecognizer(mGreyedFollowTap);
 
     // Ends where the follow button's title and the distance end, 9 points from the row's edge ("Followed" is wider
     // than the button's 65 points less its inset).
@@ -359,6 +368,7 @@ void ZRActivityCell::updateUserPart() {
     } else {
         mFollowedLabel->removeFromSuperview();
         mFollowButton->setEnabled(mUser->canFollow());
+        mGreyedFollowTap->setEnabled(!mUser->canFollow());
         contentView()->addSubview(mFollowButton);
     }
 }
@@ -514,7 +524,14 @@ void ZRActivityCell::onUserCenter() {
 }
 
 void ZRActivityCell::onFollow() {
-    if (mUser && mUser->canFollow()) {
+    if (!mUser) {
+        return;
+    }
+    if (const std::string why = mUser->whyNotFollowable(); !why.empty()) {
+        KXToastView::sharedInstance()->showTitle(why);
+        return;
+    }
+    if (mUser->canFollow()) {
         observeTakenBack();
         mUser->addFollowing();
     }

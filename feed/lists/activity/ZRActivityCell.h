@@ -155,6 +155,7 @@ protected:
     std::shared_ptr<ZRLiteLabel> mTimeLabel;
     std::shared_ptr<pf::UIImageView> mGenderView;
     std::shared_ptr<pf::UIButton> mFollowButton;
+    std::shared_ptr<pf::UIGestureRecognizer> mGreyedFollowTap; // on the follow button, heard while it is greyed
     std::shared_ptr<pf::UILabel> mFollowedLabel;
     std::shared_ptr<ZRSnapshotView> mSnapshotView;
     std::shared_ptr<RTRichTextLabel> mActivityLabel;
