@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(center);
         center->signInWithAuthorizationInfo(pf::dict(
             {{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}}));
-        ASSERT_TRUE(driver.runMainUntil([&] { return signedIn.count("kLoginOK") == 1; }, 0, 60));
+        ASSERT_TRUE(driver.runMainUntil([&] { return signedIn.count("kLoginOK") == 1; }, 0));
     }
     void TearDown() override {
         if (center) closeLoopbackCentre(driver, center);
@@ -69,7 +69,7 @@ protected:
     std::shared_ptr<ZRPacketQueryRecordsRecv> commentPage(std::uint32_t videoId, int page) {
         const std::size_t before = pages.count();
         KXAPI::getVideoCommentsWithID(static_cast<std::int32_t>(videoId), page);
-        EXPECT_TRUE(driver.runMainUntil([&] { return pages.count() > before; }, 0, 60)) << "page " << page;
+        EXPECT_TRUE(driver.runMainUntil([&] { return pages.count() > before; }, 0)) << "page " << page;
         auto last = pages.records().back();
         return last.name == ZRNotificationName::kVideoCommentsOK ? std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(last.object)
                                                                   : nullptr;
@@ -101,7 +101,7 @@ TEST_F(DemoClientTest, TwoHundredLongCommentsComeOnceInOrderOverTheirPages) {
 
     auto detail = ZRActivityDetailModel::initWithMovieId(kSunnyRoofs);
     detail->loadFirstPage();
-    ASSERT_TRUE(driver.runMainUntil([&] { return detail->hasData() && !detail->isLoading(); }, 0, 60))
+    ASSERT_TRUE(driver.runMainUntil([&] { return detail->hasData() && !detail->isLoading(); }, 0))
         << "the video's detail never came";
     auto owner = std::dynamic_pointer_cast<ZRUser>(detail->records().front());
     ASSERT_TRUE(owner && !owner->aryVideos().empty());
@@ -282,7 +282,7 @@ TEST(DemoPaging, APageIsCutAtAWholeRowAndARowNoFrameHoldsIsRefused) {
         }
         return false;
     };
-    EXPECT_TRUE(servers.appServer.waitFor(logged, 60)) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(servers.appServer.waitFor(logged)) << ::testing::PrintToString(lines);
 }
 
 } // namespace

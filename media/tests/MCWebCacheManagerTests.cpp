@@ -137,7 +137,7 @@ protected:
         }
     }
     bool runUntil(const std::function<bool()>& condition) {
-        return driver.runMainUntil(condition, 0, 20);
+        return driver.runMainUntil(condition, 0);
     }
     uint64_t querySize() {
         auto recorder = std::make_shared<Recorder>();
