@@ -163,7 +163,8 @@ TEST_F(SdkHosts, ConnectionsEndWhenAskedWhenSilentAndPastTheBoundGivingBackTheir
     for (const Host& host : hosts()) {
         EXPECT_TRUE(pf::waitInRealTime([&] {
             return pf::connectionSocketsOn(host.server.port()) == 0 && host.server.openConnectionCount() == 0;
-        })) << host.name << ": " << pf::connectionSocketsOn(host.server.port()) << " sockets of connections, "
+        })) << host.name
+            << ": " << pf::connectionSocketsOn(host.server.port()) << " sockets of connections, "
             << host.server.openConnectionCount() << " connections counted open";
     }
 }

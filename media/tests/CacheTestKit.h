@@ -186,7 +186,8 @@ private:
         }
         for (;;) {
             std::unique_lock<std::mutex> guard(mMutex);
-            mChanged.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit), [&] { return !mPortions.empty() || mEnd; });
+            mChanged.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                              [&] { return !mPortions.empty() || mEnd; });
             if (mPortions.empty()) break;
             std::string portion = std::move(mPortions.front());
             mPortions.pop_front();

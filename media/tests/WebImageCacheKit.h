@@ -143,7 +143,8 @@ private:
         mArrived.push_back(path);
         mChanged.notify_all();
         // A real-time safety net only: the tests release what they hold.
-        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit), [&] { return mHeld.count(path) == 0; });
+        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                           [&] { return mHeld.count(path) == 0; });
         auto reply = mReplies.find(path);
         if (reply == mReplies.end()) return pf::FakeHttpServer::Response::text(404, "not found");
         return reply->second;

@@ -88,7 +88,8 @@ void RunLoopDriver::waitUntilIdle() {
         pumpMain();
         if (processIdle()) return;
         if (std::chrono::steady_clock::now() - realStart > std::chrono::duration<double>(kRealTimeSafetyLimit)) {
-            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within %.0f s\n", kRealTimeSafetyLimit);
+            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within %.0f s\n",
+                         kRealTimeSafetyLimit);
             return;
         }
         waitForActivity(kRecheck);
