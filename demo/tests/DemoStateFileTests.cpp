@@ -1244,14 +1244,16 @@ TEST(DemoStateStore, AChangeThatFitsIsKeptWhileAFoldBesideTheChangesIsUnderWay) 
     constexpr std::size_t kRoom = 120000;
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, stateNearTheBound(kRoom)));
     std::atomic<int> answered = 0;
-    std::atomic<bool> folding = false, placed = false;
+    std::atomic<bool> folding = false, placed = false, loopOver = false;
     std::shared_ptr<pf::Dictionary> reply;
     std::unique_ptr<FrameClient> during;
     StoreSeam seam([&](Step step, const std::string& at) {
         if (step == Step::Written && at == path) {
             folding = true;
         } else if (step == Step::Placed && at == path && !placed) {
-            // The file holds the journal's records up to the fold; the journal still holds them too.
+            // The file holds the journal's records up to the fold; the journal still holds them too. The change is the
+            // one after the last the test's loop had answered: its count is taken once that loop is over.
+            EXPECT_TRUE(pf::waitInRealTime([&] { return loopOver.load(); }));
             reply = during->ask(9, 1000, changeBody(answered, 3000));
             placed = true;
         }
@@ -1265,6 +1267,7 @@ TEST(DemoStateStore, AChangeThatFitsIsKeptWhileAFoldBesideTheChangesIsUnderWay) 
         ASSERT_EQ(statusOf(client.ask(9, rid, changeBody(answered, 3000))), 0) << answered;
         ++answered;
     }
+    loopOver = true;
     ASSERT_TRUE(pf::waitInRealTime([&] { return placed.load(); }));
     EXPECT_EQ(statusOf(reply), 0) << errorInfoOf(reply);
     EXPECT_EQ(linesWith(servers.stateLog(), "the state file is full"), 0);
