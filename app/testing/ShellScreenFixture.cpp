@@ -300,6 +300,9 @@ bool ShellScreenFixture::waitForServers(const std::function<bool()>& predicate, 
             driver.advance(0.05);
         }
     }
+    if (!predicate()) {
+        waitForOutside(predicate);
+    }
     driver.drain();
     return predicate();
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/foundation/InfoKey.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/testing/Golden.h"
@@ -120,21 +121,23 @@ public:
     void settle(double seconds = 2);
     // Runs the main loop until the predicate holds, for answers from outside the process (the servers on loopback):
     // they are waited for in real time, 0.05 s at a time, and virtual time moves 0.05 s after each wait, so timers
-    // run no faster than on a device and never outrun a slow loopback; at most `seconds` of virtual time.
+    // run no faster than on a device and never outrun a slow loopback; at most `seconds` of virtual time. Past
+    // those, virtual time stands and what is still on its way (a busy machine's threads and sockets) is waited for
+    // up to the real-time safety limit, so only a fault ends the wait.
     bool waitForServers(const std::function<bool()>& predicate, double seconds = 10);
     // Waits until the image cache has no download running and no load waiting for its answer (every view that
     // asked for a picture has it, or has heard it failed), then settles (up to 1 s of virtual time); again while
     // settling asked for more pictures. Virtual time stands while waiting (downloads are real-time events on
     // loopback), so no time-out can end a load meanwhile. False when pictures are still out after `realSeconds`.
-    bool waitForPictures(double realSeconds = 60);
+    bool waitForPictures(double realSeconds = pf::kRealTimeSafetyLimit);
     // Waits until every request the app sent has been answered and the answer handled on the main thread; again
     // while an answer handled sent another. Requests the app server took without an answer (nothing scripted for
     // them), and those out before the test began, are not waited for. Virtual time stands, so no request times out
     // meanwhile. False when one is still out after `realSeconds`.
-    bool waitForAnswers(double realSeconds = 60);
+    bool waitForAnswers(double realSeconds = pf::kRealTimeSafetyLimit);
     // Proves that nothing more is on its way to the app server: virtual time moves `seconds` (each timer that
     // could send fires at its time), then a heartbeat goes out through the network centre and is waited for at the
-    // app server (up to a minute of real time; virtual time stands). Requests are written in order on the one
+    // app server (up to the real-time safety limit; virtual time stands). Requests are written in order on the one
     // connection, so every one the app made before has arrived by then. The heartbeat's frame is forgotten. False
     // when it did not arrive.
     bool fence(double seconds = 1);
@@ -186,7 +189,7 @@ public:
 private:
     // Runs the main loop, virtual time standing, until `done` holds after the main thread has run what other threads
     // handed it; false after `realSeconds`.
-    bool waitForOutside(const std::function<bool()>& done, double realSeconds = 60);
+    bool waitForOutside(const std::function<bool()>& done, double realSeconds = pf::kRealTimeSafetyLimit);
     // The (command, request id) of every request the network session has not yet had answered.
     std::set<std::pair<std::uint32_t, std::uint32_t>> requestsOut();
 

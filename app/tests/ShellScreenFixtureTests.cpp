@@ -146,6 +146,33 @@ TEST(ShellScreenFixture, WaitingForAnswersEndsOnceEveryAnswerIsHandled) {
     EXPECT_EQ(fx.appServer.frames(ZRCommand::CheckVersion).size(), 1u);
 }
 
+// An answer still on its way once the virtual time given has passed (a busy machine's sockets and threads) is waited
+// for in real time, virtual time standing: here no virtual time is given, and the answer leaves the server only when
+// the wait has begun.
+TEST(ShellScreenFixture, WaitingForServersGoesOnPastItsVirtualTimeForAnAnswerOnItsWay) {
+    ShellScreenFixture fx;
+    fx.appServer.setReply(ZRCommand::CheckVersion, R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
+    fx.appServer.setHoldReplies(true);
+    auto recorder = std::make_shared<AnswerRecorder>();
+    auto packet = ZRPacketCheckVersionSend::create();
+    packet->setDelegate(recorder);
+    fx.networkCenter->sendPacket(packet);
+    ASSERT_TRUE(fx.appServer.waitFor([&] { return fx.appServer.frames(ZRCommand::CheckVersion).size() == 1; }));
+    const double start = fx.driver.loop().now();
+    bool released = false;
+    EXPECT_TRUE(fx.waitForServers(
+        [&] {
+            if (!released) {
+                released = true;
+                fx.appServer.setHoldReplies(false);
+                fx.appServer.releaseHeldReplies();
+            }
+            return recorder->answers == 1;
+        },
+        0));
+    EXPECT_EQ(fx.driver.loop().now(), start);
+}
+
 // Tells of one picture's load, and asks for a second picture once the first is in.
 class ChainedPictures : public ZRWebImageDelegate, public std::enable_shared_from_this<ChainedPictures> {
 public:

@@ -683,7 +683,7 @@ TEST_F(PublishScreenTest, TheThemePanelAsksForThemesListsThemAndAppendsTheChoice
     fx.driver.tap(*screen->themeButton());
     auto* panel = screen->campaignThemesPanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(fx.driver.waitFor([&] { return panel->campaignModel()->hasData(); }, 5));
+    ASSERT_TRUE(fx.waitForServers([&] { return panel->campaignModel()->hasData(); }, 5));
     fx.settle();
     EXPECT_EQ(fx.appServer.frames(kCampaignCommand).size(), before + 1);
     EXPECT_FALSE(panel->isHidden());

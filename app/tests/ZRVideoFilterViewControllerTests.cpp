@@ -320,7 +320,7 @@ TEST_F(ZRVideoFilterViewControllerTest, LaysOutBySreenHeightWithTheSaveButtonOut
         }
         EXPECT_EQ(separator, c.height > 480);
         // The preview starts by itself 0.15 s after the screen shows and then shows the GL view.
-        EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+        EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1));
         EXPECT_TRUE(screen->playButton()->isHidden());
         closeRoad();
     }
@@ -486,7 +486,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ViewsDroppedBehindTheCoverComeBackWithTh
     EXPECT_EQ(screen->effectPickerView()->contentOffset(), pf::CGPointMake(30, 0));
     // The render kept its picture: the snapshot shows the mixed movie, and the preview runs again.
     EXPECT_TRUE(screen->snapshotView()->image());
-    EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+    EXPECT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1));
 }
 
 TEST_F(ZRVideoFilterViewControllerTest, ADraftAppendsOneStoredFormWithItsMovieAndPicture) {
@@ -685,7 +685,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AFailedSaveLeavesTheListAndTheRoadAsThey
 
 TEST_F(ZRVideoFilterViewControllerTest, TheBackgroundPausesThePreviewAndTheForegroundContinuesIt) {
     openAfterCamera(source);
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1, 30));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playerView()->isHidden(); }, 1));
     auto paused = [&] {
         bool answer = false;
         screen->context()->runSynchronously([&] { answer = screen->chain()->director()->isPaused(); });
@@ -741,7 +741,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeLight), 0u);
     EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeFilter), 0u);
     fx.driver.tap(*screen->nextButton());
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 5, 30));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 5));
     fx.settle(1);
     EXPECT_FALSE(screen->blockView());
     EXPECT_TRUE(screen->playerView()->isHidden());

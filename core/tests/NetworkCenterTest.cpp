@@ -467,7 +467,7 @@ TEST_F(NetworkCenterTest, AServerStreamingJunkHoldsNeitherTheTickNorMemory) {
 
     // The rest of the junk is read and dropped: all of it is in the client's receive buffer once the server holds
     // none unacknowledged, so the reply below cannot be read in one piece with the junk's tail.
-    ASSERT_TRUE(server.waitFor([&] { return server.unacknowledgedBytes() == 0; }, 60));
+    ASSERT_TRUE(server.waitFor([&] { return server.unacknowledgedBytes() == 0; }));
     driver.waitUntilIdle();
     server.setReply(kTestCommand, envelope(0, R"({"successInfo":"after the junk"})"));
     center->sendPacket(request());

@@ -123,7 +123,7 @@ TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaiting
     EXPECT_EQ(linesWith("accepting connections fails"), 1);
 
     usedUp.release();
-    timeval limit{30, 0}; // a safety limit only
+    timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
     ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char header[12];
     EXPECT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
@@ -304,7 +304,7 @@ TEST_F(HeldShut, AllOfACrowdThatConnectsAtOnceWaitInTheQueue) {
     for (auto& client : crowd) {
         const int flags = ::fcntl(client.get(), F_GETFL);
         ::fcntl(client.get(), F_SETFL, flags & ~O_NONBLOCK);
-        timeval limit{30, 0}; // a safety limit only
+        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
         ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::AppFrame::encode(5, 1, "{}")));
         char header[12];
@@ -367,7 +367,7 @@ TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
     std::vector<pf::UniqueFd> holders;
     for (int i = 0; i < 12; ++i) {
         holders.push_back(pf::connectLoopback(server->port()));
-        timeval limit{30, 0}; // a safety limit only
+        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
         ::setsockopt(holders.back().get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         sendAll(holders.back().get(), large.substr(0, 200000));
     }

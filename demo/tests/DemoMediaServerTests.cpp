@@ -104,15 +104,16 @@ TEST_F(MediaServer, ConnectionsEndWhenTheClientAsksAndGiveBackTheirDescriptorsAn
     beside.reset();
     ending.set_value();
     besideThread.join();
+    // The server counts a connection open until the library has let it go, which may come after its socket is gone.
     const auto givenBack = [&] {
         return pf::connectionSocketsOn(port()) == 0 && pf::descriptorsOpenOn(KM_DEMO_MEDIA_DIR + kPicture) == 0 &&
-               pf::threadCount() <= threads;
+               pf::threadCount() <= threads && servers->mediaServer.openConnectionCount() == 0;
     };
     EXPECT_TRUE(pf::waitInRealTime(givenBack))
         << pf::connectionSocketsOn(port()) << " sockets of connections, "
         << pf::descriptorsOpenOn(KM_DEMO_MEDIA_DIR + kPicture) << " descriptors on the picture, " << pf::threadCount()
-        << " threads (" << threads << " before)";
-    EXPECT_EQ(servers->mediaServer.openConnectionCount(), 0);
+        << " threads (" << threads << " before), " << servers->mediaServer.openConnectionCount()
+        << " connections counted open";
 }
 
 // Without a descriptor to spare the server waits (no spinning, a line or two said once) and answers once descriptors

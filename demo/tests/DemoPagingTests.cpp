@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(center);
         center->signInWithAuthorizationInfo(pf::dict(
             {{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}}));
-        ASSERT_TRUE(driver.runMainUntil([&] { return signedIn.count("kLoginOK") == 1; }, 0, 60));
+        ASSERT_TRUE(driver.runMainUntil([&] { return signedIn.count("kLoginOK") == 1; }, 0));
     }
     void TearDown() override {
         if (center) closeLoopbackCentre(driver, center);
@@ -96,7 +96,7 @@ protected:
     std::shared_ptr<ZRPacketQueryRecordsRecv> commentPage(std::uint32_t videoId, int page) {
         const std::size_t before = pages.count();
         KXAPI::getVideoCommentsWithID(static_cast<std::int32_t>(videoId), page);
-        EXPECT_TRUE(driver.runMainUntil([&] { return pages.count() > before; }, 0, 60)) << "page " << page;
+        EXPECT_TRUE(driver.runMainUntil([&] { return pages.count() > before; }, 0)) << "page " << page;
         auto last = pages.records().back();
         return last.name == ZRNotificationName::kVideoCommentsOK ? std::dynamic_pointer_cast<ZRPacketQueryRecordsRecv>(last.object)
                                                                   : nullptr;
@@ -288,7 +288,7 @@ TEST_F(DemoClientTest, TwoHundredLongCommentsComeOnceInOrderOverTheirPages) {
 
     auto detail = ZRActivityDetailModel::initWithMovieId(kSunnyRoofs);
     detail->loadFirstPage();
-    ASSERT_TRUE(driver.runMainUntil([&] { return detail->hasData() && !detail->isLoading(); }, 0, 60))
+    ASSERT_TRUE(driver.runMainUntil([&] { return detail->hasData() && !detail->isLoading(); }, 0))
         << "the video's detail never came";
     auto owner = std::dynamic_pointer_cast<ZRUser>(detail->records().front());
     ASSERT_TRUE(owner && !owner->aryVideos().empty());
@@ -479,7 +479,7 @@ TEST(DemoPaging, ASeedPagePastTheFrameIsRefusedWholeNeverCutShort) {
                    return line.find("command 74") != std::string::npos && line.find("65536") != std::string::npos;
                }) == 2;
     };
-    EXPECT_TRUE(servers.appServer.waitFor(logged, 60)) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(servers.appServer.waitFor(logged)) << ::testing::PrintToString(lines);
 }
 
 // What a person writes is held to the bounds that keep a full page of every list showing it in a frame, counted in

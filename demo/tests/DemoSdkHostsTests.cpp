@@ -32,7 +32,7 @@ using demotest::HttpClient;
 // SDKs take this host's), and reads the reply until the server ends the connection.
 std::string exchange(int port, bool tls, const std::string& request) {
     pf::UniqueFd fd = pf::connectLoopback(static_cast<std::uint16_t>(port));
-    timeval limit{30, 0};
+    timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     // The request's record follows the handshake's last at once, not after the server's delayed acknowledgement.
     const int one = 1;
@@ -158,10 +158,14 @@ TEST_F(SdkHosts, ConnectionsEndWhenAskedWhenSilentAndPastTheBoundGivingBackTheir
     }
     // The sockets of the connections, the server's ends and the clients', are all gone: what the process opened
     // besides (a library's file) does not count.
+    // The server's count of open connections drops when it has let a connection go, which may come after the
+    // socket is gone.
     for (const Host& host : hosts()) {
-        EXPECT_TRUE(pf::waitInRealTime([&] { return pf::connectionSocketsOn(host.server.port()) == 0; }))
-            << host.name << ": " << pf::connectionSocketsOn(host.server.port()) << " sockets of connections";
-        EXPECT_EQ(host.server.openConnectionCount(), 0) << host.name;
+        EXPECT_TRUE(pf::waitInRealTime([&] {
+            return pf::connectionSocketsOn(host.server.port()) == 0 && host.server.openConnectionCount() == 0;
+        })) << host.name
+            << ": " << pf::connectionSocketsOn(host.server.port()) << " sockets of connections, "
+            << host.server.openConnectionCount() << " connections counted open";
     }
 }
 

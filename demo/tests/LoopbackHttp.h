@@ -17,6 +17,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/LoopbackConnection.h"
+#include "platform/testing/RealTimeWait.h"
 
 namespace demotest {
 
@@ -62,7 +63,7 @@ public:
         } else {
             mFd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         }
-        timeval limit{30, 0};
+        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0};
         ::setsockopt(mFd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     bool connect() {

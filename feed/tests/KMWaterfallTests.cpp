@@ -145,9 +145,7 @@ TEST(KMWaterfall, TheControlsFollowTheModelsState) {
     s.screen->setPlaceholderView(s.placeholder);
     // Round trips to the app server are waited for in real time only: while a reply is held, moving virtual time
     // would let the request time out on a slow machine.
-    auto arrive = [&](const std::function<bool()>& predicate) {
-        return fx.driver.loop().runMainUntil(predicate, 0, 60.0);
-    };
+    auto arrive = [&](const std::function<bool()>& predicate) { return fx.driver.loop().runMainUntil(predicate, 0); };
     fx.appServer.setHoldReplies(true);
     fx.show(s.screen);
     ASSERT_TRUE(arrive([&] { return s.paged.requests() == 1; }));

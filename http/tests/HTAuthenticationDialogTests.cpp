@@ -53,7 +53,7 @@ protected:
         return r;
     }
     bool dialogs(size_t n) {
-        return driver.runMainUntil([&] { return screen->shown.size() >= n; }, 0, 20);
+        return driver.runMainUntil([&] { return screen->shown.size() >= n; }, 0);
     }
     static void type(const std::shared_ptr<HTAuthenticationDialog>& d, const std::string& password) {
         d->usernameField()->text = "ann";
@@ -72,7 +72,7 @@ TEST_F(HTAuthenticationDialogTest, OneDialogAnswersEveryRequestThatNeedsTheSameC
     auto r1 = start(server.url("/one"), d1);
     ASSERT_TRUE(dialogs(1));
     auto r2 = start(server.url("/two"), d2);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 1; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 1; }, 0));
     auto dialog = screen->shown[0];
     EXPECT_EQ(dialog->request(), r1);
     auto matching = dialog->requestsRequiringTheseCredentials();
@@ -81,7 +81,7 @@ TEST_F(HTAuthenticationDialogTest, OneDialogAnswersEveryRequestThatNeedsTheSameC
     EXPECT_EQ(matching[1], r1);
     type(dialog, "secret");
     dialog->loginWithCredentialsFromDialog();
-    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0));
     EXPECT_TRUE(d1->finished);
     EXPECT_TRUE(d2->finished);
     driver.advance(0.1);
@@ -96,7 +96,7 @@ TEST_F(HTAuthenticationDialogTest, TheNextDialogFollows50MillisecondsAfterTheFir
     start(server.url("/one"), d1);
     ASSERT_TRUE(dialogs(1));
     start(other.url("/secret"), d2);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 1; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 1; }, 0));
     type(screen->shown[0], "secret");
     screen->shown[0]->loginWithCredentialsFromDialog();
     driver.drainMain();
@@ -108,7 +108,7 @@ TEST_F(HTAuthenticationDialogTest, TheNextDialogFollows50MillisecondsAfterTheFir
     EXPECT_EQ(screen->shown[1]->title(), "127.0.0.1");
     type(screen->shown[1], "secret");
     screen->shown[1]->loginWithCredentialsFromDialog();
-    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0));
     EXPECT_TRUE(d2->finished);
 }
 
@@ -156,7 +156,7 @@ TEST_F(HTAuthenticationDialogTest, TheFormFollowsTheSchemeTheURLAndTheDevice) {
         screen->tablet = false;
         type(dialog, "secret");
         dialog->loginWithCredentialsFromDialog();
-        ASSERT_TRUE(driver.runMainUntil([&] { return d->done(); }, 0, 20));
+        ASSERT_TRUE(driver.runMainUntil([&] { return d->done(); }, 0));
         EXPECT_TRUE(d->finished) << errorText(dialog->request());
         EXPECT_EQ(dialog->request()->domain(), c.sections == 2 ? "CORP" : "");
         driver.advance(0.1);
@@ -177,19 +177,19 @@ TEST_F(HTAuthenticationDialogTest, CancelOnAProxyDialogFailsTheMatchingRequestsA
     ASSERT_TRUE(dialogs(1));
     auto r2 = start(server.url("/two"), d2, &proxy);
     auto r3 = start(other.url("/secret"), d3);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 2; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::waitingRequests().size() == 2; }, 0));
     auto dialog = screen->shown[0];
     EXPECT_EQ(dialog->type(), HTAuthenticationDialog::ProxyCredentials);
     EXPECT_EQ(dialog->title(), "127.0.0.1");
     EXPECT_EQ(dialog->prompt(), "Login to this secure proxy server.");
     dialog->cancelAuthenticationFromDialog();
-    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return d1->done() && d2->done(); }, 0));
     EXPECT_EQ(errorCode(r1), HTAuthenticationErrorType);
     EXPECT_EQ(errorCode(r2), HTAuthenticationErrorType);
     driver.advance(0.06);
     ASSERT_EQ(screen->shown.size(), 2u);
     EXPECT_EQ(screen->shown[1]->request(), r3);
     screen->shown[1]->cancelAuthenticationFromDialog();
-    ASSERT_TRUE(driver.runMainUntil([&] { return d3->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return d3->done(); }, 0));
     EXPECT_EQ(errorText(r3), "Authentication needed");
 }

@@ -233,13 +233,13 @@ TEST_F(HTAuthenticationTest, CredentialSourcesInTheirOrder) {
                 r->setCompletionBlock([&] { done = true; });
                 r->setFailedBlock([&] { done = true; });
                 r->startAsynchronous();
-                ASSERT_TRUE(driver.runMainUntil([&] { return done; }, 0, 20));
+                ASSERT_TRUE(driver.runMainUntil([&] { return done; }, 0));
                 EXPECT_FALSE(r->error()) << errorText(r);
                 continue;
             }
             if (src == "main request") {
                 r->startAsynchronous();
-                ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0, 20));
+                ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0));
                 EXPECT_FALSE(r->error()) << errorText(r);
                 EXPECT_EQ(r->responseStatusCode(), 200);
                 continue;
@@ -505,13 +505,13 @@ TEST_F(HTAuthenticationTest, AProxyChallengeShowsTheProxyDialogByDefault) {
     auto r = request(Mode::Proxy);
     r->setShouldPresentProxyAuthenticationDialog(true);
     r->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::currentDialog() != nullptr; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTAuthenticationDialog::currentDialog() != nullptr; }, 0));
     auto dialog = HTAuthenticationDialog::currentDialog();
     EXPECT_EQ(dialog->type(), HTAuthenticationDialog::ProxyCredentials);
     dialog->usernameField()->text = "ann";
     dialog->passwordField()->text = "secret";
     dialog->loginWithCredentialsFromDialog();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     EXPECT_TRUE(delegate->finished) << errorText(r);
     driver.advance(0.1);
 }

@@ -32,10 +32,10 @@ protected:
         const std::size_t answered = server.answeredCount();
         const double start = driver.now();
         r->startAsynchronous();
-        EXPECT_TRUE(driver.runMainUntil([&] { return r->totalBytesSent() >= size; }, 60, 60));
+        EXPECT_TRUE(driver.runMainUntil([&] { return r->totalBytesSent() >= size; }, 60));
         const double took = driver.now() - start;
-        EXPECT_TRUE(driver.runMainUntil([&] { return server.answeredCount() > answered; }, 0, 60));
-        EXPECT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
+        EXPECT_TRUE(driver.runMainUntil([&] { return server.answeredCount() > answered; }, 0));
+        EXPECT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60));
         EXPECT_TRUE(delegate->finished) << errorText(r);
         return took;
     }
@@ -105,8 +105,8 @@ TEST_F(HTBandwidthTest, ThrottledDownloadIsPausedBetweenSeconds) {
     r->startAsynchronous();
     // Virtual time stays until the server has written its whole reply (on loopback, into the client's socket): on a
     // busy machine the clock would otherwise run ahead of a server that has not answered yet.
-    ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= 1; }, 0, 60));
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60, 60));
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= 1; }, 0));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 60));
     ASSERT_TRUE(delegate->finished) << errorText(r);
     EXPECT_EQ(r->responseData().size(), 30000u);
     double took = driver.now() - start;
@@ -129,12 +129,12 @@ TEST_F(HTBandwidthTest, WWANLimitAppliesOnlyOnTheCellularNetwork) {
     EXPECT_EQ(HTRequest::maxBandwidthPerSecond(), 14800u);
     EXPECT_FALSE(HTRequest::isBandwidthThrottled()); // on Wi-Fi
     reachability->setFlags(kWWAN);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0, 10));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0));
     EXPECT_EQ(HTRequest::maxUploadReadLength(), 14800u / 4);
     reachability->setFlags(kWiFi);
-    ASSERT_TRUE(driver.runMainUntil([] { return !HTRequest::isBandwidthThrottled(); }, 0, 10));
+    ASSERT_TRUE(driver.runMainUntil([] { return !HTRequest::isBandwidthThrottled(); }, 0));
     reachability->setFlags(kWWAN);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0, 10));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0));
     // Switching the limit off removes it at once, and changes no longer matter.
     HTRequest::setShouldThrottleBandwidthForWWAN(false);
     EXPECT_FALSE(HTRequest::isBandwidthThrottled());
@@ -149,7 +149,7 @@ TEST_F(HTBandwidthTest, WWANLimitThrottlesAnUploadOnceTheNetworkTurnsCellular) {
     server.route("/up", FakeHttpServer::Response::text(200, "ok"));
     HTRequest::setShouldThrottleBandwidthForWWAN(true);
     reachability->setFlags(kWWAN);
-    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0, 10));
+    ASSERT_TRUE(driver.runMainUntil([] { return HTRequest::isBandwidthThrottled(); }, 0));
     auto r = make("/up");
     const double took = secondsToSendThrottled(r, 3 * 14800);
     EXPECT_GE(took, 2.0);

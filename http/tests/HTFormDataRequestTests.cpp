@@ -200,7 +200,7 @@ TEST_F(HTFormDataRequestTest, MissingFileFailsAtOnceAndSendsNothing) {
         EXPECT_EQ(errorCode(r), HTInternalErrorWhileBuildingRequestType);
         EXPECT_EQ(errorText(r), "No file exists at " + path);
         r->startAsynchronous();
-        ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0, 20));
+        ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0));
         driver.drainMain();
         EXPECT_EQ(delegate->events, (std::vector<std::string>{"failed"}));
     }
@@ -214,8 +214,8 @@ TEST_F(HTFormDataRequestTest, UploadProgressReachesTheProgressDelegate) {
     r->setUploadProgressDelegate(delegate);
     r->addFile(file, "file");
     r->startAsynchronous();
-    ASSERT_TRUE(server.waitForRequests(1, 30));
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 30));
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     ASSERT_TRUE(delegate->finished) << errorText(r);
     EXPECT_EQ(server.requests()[0].bodySize, r->postLength());
     EXPECT_TRUE(delegate->allOnMain);

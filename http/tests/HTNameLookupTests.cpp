@@ -43,7 +43,7 @@ TEST_F(HTNameLookupTest, ALookupThatNeverAnswersTimesOutWhileOtherRequestsGoOn) 
     auto stuck = HTRequest::requestWithURL(pf::URL::create(urlOn("slow.example.test", "/stuck")));
     stuck->setDelegate(waiting);
     stuck->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([&] { return !names.resolver().lookups().empty(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !names.resolver().lookups().empty(); }, 0));
 
     server.route("/quick", FakeHttpServer::Response::text(200, "quick"));
     auto quick = make("/quick");

@@ -66,7 +66,7 @@ protected:
     }
     bool runQueue() {
         queue->go();
-        return driver.runMainUntil([&] { return qd->queueFinished > 0 && queue->operationCount() == 0; }, 0, 20);
+        return driver.runMainUntil([&] { return qd->queueFinished > 0 && queue->operationCount() == 0; }, 0);
     }
 
     std::shared_ptr<HTNetworkQueue> queue = HTNetworkQueue::queue();
@@ -172,7 +172,7 @@ TEST_F(HTNetworkQueueTest, ResetSilencesTheQueueAndCopiesKeepTheSettings) {
     auto r = req("/a");
     queue->addOperation(r);
     queue->go();
-    ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0));
     driver.drainMain();
     EXPECT_TRUE(qd->calls.empty());
 }
@@ -198,7 +198,7 @@ TEST_F(HTNetworkQueueTest, CredentialQuestionsGoToTheQueuesDelegate) {
     r->setShouldPresentCredentialsBeforeChallenge(false);
     queue->addOperation(r);
     queue->go();
-    ASSERT_TRUE(driver.runMainUntil([&] { return answering->queueFinished > 0; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return answering->queueFinished > 0; }, 0));
     EXPECT_EQ(std::count(answering->calls.begin(), answering->calls.end(), "credentials"), 1);
     EXPECT_EQ(r->responseStatusCode(), 200);
 }

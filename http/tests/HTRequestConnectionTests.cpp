@@ -109,7 +109,7 @@ TEST_F(HTRequestConnectionTest, ZeroTimeOutNeverTimesOut) {
     driver.drainMain();
     EXPECT_FALSE(delegate->done());
     r->cancel();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     EXPECT_EQ(errorCode(r), HTRequestCancelledErrorType);
 }
 
@@ -256,7 +256,7 @@ TEST_F(HTRequestConnectionTest, NetworkActivityIndicatorFollowsScheduledStreams)
     EXPECT_TRUE(HTRequest::isNetworkInUse());
     EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
     r->cancel();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     EXPECT_FALSE(HTRequest::isNetworkInUse());
     driver.advance(0.4);
     EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
@@ -291,7 +291,7 @@ TEST_F(HTRequestConnectionTest, TheIndicatorHidesHalfASecondAfterTheLastUnschedu
     driver.advance(0.4);
     EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
     silent->cancel();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     driver.advance(0.4);
     EXPECT_TRUE(HTRequest::isNetworkActivityIndicatorVisible());
     driver.advance(0.2);
@@ -308,11 +308,11 @@ TEST_F(HTRequestConnectionTest, ARequestCancelledInTheMiddleOfABodyClosesItsConn
     server.route("/half", half);
     auto r = make("/half");
     r->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([&] { return r->totalBytesRead() > 0; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return r->totalBytesRead() > 0; }, 0));
     EXPECT_EQ(server.openConnectionCount(), 1);
     r->cancel();
     // The request is still held here: its connection must not wait for it to go.
-    ASSERT_TRUE(driver.runMainUntil([&] { return server.openConnectionCount() == 0; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return server.openConnectionCount() == 0; }, 0));
     // The cancel is recorded before the connection goes: a server that sees the close finds it already.
     EXPECT_EQ(errorCode(r), HTRequestCancelledErrorType);
 }

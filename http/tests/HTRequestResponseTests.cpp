@@ -112,11 +112,11 @@ TEST_F(HTRequestResponseTest, ADelegateThatAsksDecidesTheRedirect) {
     delegate->answerRedirects = true;
     auto r = make("/ask");
     r->startAsynchronous();
-    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->redirectTargets.empty(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->redirectTargets.empty(); }, 0));
     EXPECT_EQ(delegate->redirectTargets[0], server.url("/proposed"));
     EXPECT_FALSE(r->isFinished());
     r->redirectToURL(pf::URL::create(server.url("/chosen")));
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     EXPECT_EQ(r->responseString(), "chosen");
 }
 

@@ -63,9 +63,9 @@ TEST_F(HTRequestTest, CancellingReportsCode4OnceAndNothingAfter) {
     r->startAsynchronous();
     ASSERT_TRUE(server.waitForRequests(1));
     // The started event is dropped if it reaches the main thread after a failure; let it arrive first.
-    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->events.empty(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return !delegate->events.empty(); }, 0));
     r->cancel();
-    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return delegate->done(); }, 0));
     r->cancel();
     driver.waitUntilIdle();
     driver.drainMain();
@@ -86,7 +86,7 @@ TEST_F(HTRequestTest, ClearDelegatesAndCancelSilencesEverything) {
     r->startAsynchronous();
     ASSERT_TRUE(server.waitForRequests(1));
     r->clearDelegatesAndCancel();
-    ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return r->isFinished(); }, 0));
     driver.waitUntilIdle();
     driver.drainMain();
     EXPECT_FALSE(delegate->failed);
@@ -143,7 +143,7 @@ TEST_F(HTRequestTest, AtMostFourRequestsRunAtOnce) {
                 if (!r->isFinished()) return false;
             return true;
         },
-        0, 20));
+        0));
 }
 
 TEST_F(HTRequestTest, UtilityFormats) {

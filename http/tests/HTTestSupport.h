@@ -90,7 +90,7 @@ protected:
     bool run(const std::shared_ptr<HTRequest>& r, const std::shared_ptr<RecordingDelegate>& d = nullptr) {
         auto rec = d ? d : delegate;
         r->startAsynchronous();
-        return driver.runMainUntil([&] { return rec->done(); }, 0, 20);
+        return driver.runMainUntil([&] { return rec->done(); }, 0);
     }
     long errorCode(const std::shared_ptr<HTRequest>& r) {
         auto e = r->error();

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Paths.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 
@@ -89,7 +90,7 @@ protected:
     }
     // Runs `work` on the read thread and waits for it.
     void onReadThread(const std::function<void()>& work) { readThread->perform(work, true); }
-    bool runUntil(const std::function<bool()>& done) { return driver.runMainUntil(done, 0, 20.0); }
+    bool runUntil(const std::function<bool()>& done) { return driver.runMainUntil(done, 0); }
 
     pf::TempHome home;
     pf::RunLoopDriver driver;
@@ -104,7 +105,7 @@ public:
         server.setDefaultHandler([this](const pf::FakeHttpServer::Request& request) {
             std::unique_lock<std::mutex> guard(mMutex);
             mArrived.push_back(request.path);
-            mReleased.wait_for(guard, std::chrono::seconds(20),
+            mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
                                [&] { return mAll || mPaths.count(request.path) != 0; });
             return pf::FakeHttpServer::Response::text(200, mBody + request.path);
         });
@@ -185,7 +186,8 @@ private:
         }
         for (;;) {
             std::unique_lock<std::mutex> guard(mMutex);
-            mChanged.wait_for(guard, std::chrono::seconds(20), [&] { return !mPortions.empty() || mEnd; });
+            mChanged.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                              [&] { return !mPortions.empty() || mEnd; });
             if (mPortions.empty()) break;
             std::string portion = std::move(mPortions.front());
             mPortions.pop_front();

@@ -202,10 +202,10 @@ TEST_F(MovieWriterTest, TheEndOfTheStreamsClosesTheFileOffTheGLThreadAndACancelA
             writer->requestVideoDataWhenReady([] { return false; });
             writer->requestAudioDataWhenReady([] { return false; });
         });
-        ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0, 60));
+        ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0));
         auto ran = std::make_shared<std::atomic<bool>>(false);
         context->runAsynchronously([ran] { *ran = true; });
-        EXPECT_TRUE(driver->runMainUntil([&] { return ran->load(); }, 0, 10)) << "the GL thread waits for the file";
+        EXPECT_TRUE(driver->runMainUntil([&] { return ran->load(); }, 0)) << "the GL thread waits for the file";
         if (cancel) {
             gl([&] { writer->cancelProcessing(); });
         }
@@ -228,7 +228,7 @@ TEST_F(MovieWriterTest, AMixThatRunsOutOfTimeAnswersNoAndLeavesNothing) {
     backend->hold(path);
     Outcome outcome;
     startExport(movie, writer, outcome);
-    ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0, 60));
+    ASSERT_TRUE(driver->runMainUntil([&] { return backend->heldCount() > 0; }, 0));
     runOutTheWait(*writer);
     EXPECT_EQ(outcome.calls, 0);
     backend->release(path);

@@ -136,9 +136,7 @@ protected:
             driver.drainMain();
         }
     }
-    bool runUntil(const std::function<bool()>& condition) {
-        return driver.runMainUntil(condition, 0, 20);
-    }
+    bool runUntil(const std::function<bool()>& condition) { return driver.runMainUntil(condition, 0); }
     uint64_t querySize() {
         auto recorder = std::make_shared<Recorder>();
         cache->queryCacheSizeWithDelegate(recorder);

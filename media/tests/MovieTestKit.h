@@ -23,6 +23,7 @@
 #include "platform/base/Clock.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/TempHome.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/ui/graphics/CGContext.h"
 #include "platform/ui/graphics/ImageCodec.h"
 #include "platform/testing/RunLoopDriver.h"
@@ -203,7 +204,7 @@ protected:
 
     // Moves the clock on until one of the writer's waits has run out.
     void runOutTheWait(const GLXImageMovieWriter& writer) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(pf::kRealTimeSafetyLimit);
         while (writer.expiredWaitCount() == 0 && std::chrono::steady_clock::now() < limit) {
             driver->clock().advance(1);
             std::this_thread::yield();

@@ -177,7 +177,7 @@ protected:
                      R"({"response_header":{"status":0,"errorInfo":""},"response":{}})");
         center->signInWithAuthorizationInfo(pf::dict(
             {{"KMAccount", pf::str("13800000000")}, {"KMPassword", pf::str("E10ADC3949BA59ABBE56E057F20F883E")}}));
-        ASSERT_TRUE(ui.loop().runMainUntil([&] { return services->hub->authorizedCount() == 1; }, 0, 20));
+        ASSERT_TRUE(ui.loop().runMainUntil([&] { return services->hub->authorizedCount() == 1; }, 0));
         ui.loop().waitUntilIdle();
     }
     // Plays of video records the app server has seen, once what was sent has arrived and been answered.
@@ -267,7 +267,7 @@ protected:
             ui.drain();
         }
     }
-    bool runUntil(const std::function<bool()>& condition) { return ui.loop().runMainUntil(condition, 0, 20); }
+    bool runUntil(const std::function<bool()>& condition) { return ui.loop().runMainUntil(condition, 0); }
     // The frame view (tag 100) of a row's cell.
     pf::UIView* cellFrame(long row) {
         auto* cell = table->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRowInSection(row, 0));

@@ -113,7 +113,7 @@ TEST_F(TransferCrashTest, AnUploadSurvivesAProcessKilledBeforeSignOut) {
     const std::string outcome = publishOutcome(output);
     ::close(output);
     EXPECT_EQ(outcome, "queued");
-    EXPECT_TRUE(storage.waitForRequests(1, 60)) << "the child's upload arrives";
+    EXPECT_TRUE(storage.waitForRequests(1)) << "the child's upload arrives";
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

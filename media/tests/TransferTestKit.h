@@ -12,6 +12,7 @@
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/foundation/InfoKey.h"
 #include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/ServerGate.h"
 #include "platform/testing/TempHome.h"
@@ -201,7 +202,7 @@ private:
         }
         std::unique_lock<std::mutex> guard(mMutex);
         mReceived.push_back(key);
-        mReleased.wait_for(guard, std::chrono::seconds(20), [&] {
+        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit), [&] {
             return std::none_of(mHeld.begin(), mHeld.end(), [&](const std::string& s) { return endsWith(key, s); });
         });
         if (auto gate = mGates.find(key); gate != mGates.end()) {
@@ -275,7 +276,7 @@ protected:
         return path;
     }
     // Runs the main thread (and the HTTP thread) until the condition holds; virtual time stays.
-    bool runUntil(const std::function<bool()>& condition) { return driver.runMainUntil(condition, 0, 20); }
+    bool runUntil(const std::function<bool()>& condition) { return driver.runMainUntil(condition, 0); }
     // Lets every request end and its callbacks arrive.
     void settle() {
         HTRequest::sharedQueue()->waitUntilAllOperationsAreFinished();

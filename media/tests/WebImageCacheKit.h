@@ -9,6 +9,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/testing/FakeHttpServer.h"
 #include "platform/testing/ProxyEnvironment.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/CGImage.h"
@@ -128,7 +129,7 @@ public:
         return std::size_t(std::count(mArrived.begin(), mArrived.end(), path));
     }
     // Waits until `count` requests have arrived or `seconds` of real time have passed.
-    bool waitForArrivals(std::size_t count, double seconds = 10.0) const {
+    bool waitForArrivals(std::size_t count, double seconds = pf::kRealTimeSafetyLimit) const {
         std::unique_lock<std::mutex> guard(mMutex);
         return mChanged.wait_for(guard, std::chrono::duration<double>(seconds),
                                  [&] { return mArrived.size() >= count; });
@@ -142,7 +143,8 @@ private:
         mArrived.push_back(path);
         mChanged.notify_all();
         // A real-time safety net only: the tests release what they hold.
-        mReleased.wait_for(guard, std::chrono::seconds(20), [&] { return mHeld.count(path) == 0; });
+        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                           [&] { return mHeld.count(path) == 0; });
         auto reply = mReplies.find(path);
         if (reply == mReplies.end()) return pf::FakeHttpServer::Response::text(404, "not found");
         return reply->second;
@@ -189,7 +191,7 @@ protected:
         return manager;
     }
     // Runs the main thread (and the rest) until the condition holds; virtual time stays.
-    bool runUntil(const std::function<bool()>& condition) { return driver.runMainUntil(condition, 0, 20); }
+    bool runUntil(const std::function<bool()>& condition) { return driver.runMainUntil(condition, 0); }
     // Lets every thread finish what it has and the answers arrive.
     void settle() {
         driver.waitUntilIdle();

@@ -72,7 +72,7 @@ TEST(ImageDecoderTest, DeliversOnTheMakingThreadWithTheUserInfo) {
     decoder->decodeImage(image, log, info);
     decoder->decodeImage(nullptr, log, info); // no picture: nobody is told
     EXPECT_EQ(log->count(), 0u);
-    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 1; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 1; }, 0));
     driver.waitUntilIdle();
     driver.drainMain();
     ASSERT_EQ(log->count(), 1u);
@@ -88,7 +88,7 @@ TEST(ImageDecoderTest, DeliversOnTheMakingThreadWithTheUserInfo) {
     std::shared_ptr<MCWebImageDecoder> workerDecoder;
     worker->runLoop()->performAndWait([&] { workerDecoder = MCWebImageDecoder::create(); });
     workerDecoder->decodeImage(image, log, nullptr);
-    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 2; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 2; }, 0));
     EXPECT_EQ(log->heard[1].thread, worker);
     EXPECT_FALSE(log->heard[1].userInfo);
     worker->cancel();
@@ -106,7 +106,7 @@ TEST(ImageDecoderTest, DecompressesAJpegOffTheAnsweredThread) {
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->CGImage()->hasPixels());
     decoder->decodeImage(image, log, nullptr);
-    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 1; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return log->count() == 1; }, 0));
     ASSERT_TRUE(log->heard[0].image);
     EXPECT_TRUE(log->heard[0].image->CGImage()->hasPixels());
     EXPECT_TRUE(image->CGImage()->hasPixels()) << "decompressed on the queue, drawn there";

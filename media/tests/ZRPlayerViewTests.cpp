@@ -41,11 +41,11 @@ TEST_F(PlayerTest, ARecordCountsOnePlayPerPassABareURLNone) {
     EXPECT_EQ(player->progressView(), nullptr); // a local file starts at once
 
     ui.advance(0.1); // the first tick past the start
-    ASSERT_TRUE(ui.loop().runMainUntil([&] { return record->playCount() == 1; }, 0, 20));
+    ASSERT_TRUE(ui.loop().runMainUntil([&] { return record->playCount() == 1; }, 0));
     EXPECT_TRUE(player->snapshotView()->isHidden() || player->snapshotView()->alpha() == 0);
     ui.advance(0.1); // the end: back to the start, then play again after 0.1 s
     ui.advance(0.2);
-    ASSERT_TRUE(ui.loop().runMainUntil([&] { return record->playCount() == 2; }, 0, 20));
+    ASSERT_TRUE(ui.loop().runMainUntil([&] { return record->playCount() == 2; }, 0));
     EXPECT_EQ(app.frames(ZRCommand::IncreaseVideoPlayTimes).size(), 2u);
     EXPECT_EQ(player->superview(), table.get());
 

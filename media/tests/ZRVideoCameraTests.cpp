@@ -170,7 +170,7 @@ protected:
     void finish() {
         int before = recorder->ends();
         camera->finishRecording();
-        ASSERT_TRUE(driver.runMainUntil([&] { return recorder->ends() > before; }, 0, 60));
+        ASSERT_TRUE(driver.runMainUntil([&] { return recorder->ends() > before; }, 0));
     }
 
     TempHome home;
@@ -329,7 +329,7 @@ TEST_F(CameraTest, TheJoinRunsTheUsableClipsBackToBackAndFilesTheMovieInTheAppsA
         }
         return -1;
     };
-    ASSERT_TRUE(driver.runMainUntil([&] { return albumAssets() == 1; }, 0, 30));
+    ASSERT_TRUE(driver.runMainUntil([&] { return albumAssets() == 1; }, 0));
 
     // A second recording (the effects screen removed the joined movie) adds to the same album.
     FileUtil::remove(camera->joinedMoviePath());
@@ -337,7 +337,7 @@ TEST_F(CameraTest, TheJoinRunsTheUsableClipsBackToBackAndFilesTheMovieInTheAppsA
     recordClip(30);
     finish();
     ASSERT_EQ(recorder->paths.size(), 2u);
-    ASSERT_TRUE(driver.runMainUntil([&] { return albumAssets() == 2; }, 0, 30));
+    ASSERT_TRUE(driver.runMainUntil([&] { return albumAssets() == 2; }, 0));
     int named = 0;
     for (const auto& album : PhotoLibraryStore::load().albums) {
         named += album.name == "Zozirov";
@@ -447,7 +447,7 @@ TEST_F(CameraTest, AnAppNamedLikeSavedPhotosFilesNothingInAnAlbum) {
     finish();
     ASSERT_EQ(recorder->paths.size(), 1u);
     // The movie reaches the library (Saved Photos) once; no album is made for it and no second save follows.
-    ASSERT_TRUE(driver.runMainUntil([] { return PhotoLibraryStore::load().assets.size() == 1; }, 0, 30));
+    ASSERT_TRUE(driver.runMainUntil([] { return PhotoLibraryStore::load().assets.size() == 1; }, 0));
     driver.waitUntilIdle();
     auto index = PhotoLibraryStore::load();
     EXPECT_EQ(index.assets.size(), 1u);
@@ -492,7 +492,7 @@ TEST_F(CameraTest, AMovieTheAlbumDoesNotTakeIsSavedToSavedPhotosAsWell) {
         ASSERT_EQ(recorder->paths, std::vector<std::string>{camera->joinedMoviePath()});
         // The save runs on after the delegate was told.
         camera->captureQueue()->sync([] {});
-        ASSERT_TRUE(driver.runMainUntil([&] { return PhotoLibraryStore::load().assets.size() == c.assets; }, 0, 30));
+        ASSERT_TRUE(driver.runMainUntil([&] { return PhotoLibraryStore::load().assets.size() == c.assets; }, 0));
         driver.waitUntilIdle();
         auto index = PhotoLibraryStore::load();
         EXPECT_EQ(index.assets.size(), c.assets);

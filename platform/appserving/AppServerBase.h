@@ -56,8 +56,11 @@ public:
     std::vector<Frame> unseededFrames() const;
     int acceptedCount() const;
 
+    // Real time waitFor gives the condition by default: the tests' safety limit, which only a fault reaches (this
+    // library links nothing of the tests; the tests' fixture checks the two agree).
+    static constexpr double kWaitLimit = 60.0;
     // Waits in real time for outside events (a safety limit, not a timing assumption).
-    bool waitFor(const std::function<bool()>& condition, double realSeconds = 10.0) const;
+    bool waitFor(const std::function<bool()>& condition, double realSeconds = kWaitLimit) const;
 
 protected:
     AppServerBase();

@@ -13,6 +13,9 @@
 
 namespace pf {
 
+// The app servers' own wait gives its condition the same safety limit as every other wait of the tests.
+static_assert(AppServerBase::kWaitLimit == kRealTimeSafetyLimit);
+
 std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const std::string& body) {
     return AppFrame::encode(command, rid, body);
 }

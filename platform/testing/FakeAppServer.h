@@ -2,6 +2,7 @@
 
 #include "platform/foundation/UniqueFd.h"
 #include "platform/appserving/AppServerBase.h"
+#include "platform/testing/RealTimeWait.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,7 @@ public:
     void clearFrames(std::uint32_t command);
 
     // Waits in real time for outside events (a safety limit, not a timing assumption).
-    bool waitForFrameCount(std::size_t count, double realSeconds = 10.0) const;
+    bool waitForFrameCount(std::size_t count, double realSeconds = kRealTimeSafetyLimit) const;
 
 private:
     struct Connection {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/HTTPHeaders.h"
+#include "platform/testing/RealTimeWait.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -141,7 +142,7 @@ public:
     int openConnectionCount() const;
     int tunnelCount() const;
     // Blocks until `count` requests have arrived or `seconds` of real time have passed (a safety net only).
-    bool waitForRequests(size_t count, double seconds = 10.0) const;
+    bool waitForRequests(size_t count, double seconds = kRealTimeSafetyLimit) const;
 
     void stop();
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/UniqueFd.h"
 #include "platform/testing/FakeAppServer.h"
 #include "platform/testing/LoopbackConnection.h"
+#include "platform/testing/RealTimeWait.h"
 
 namespace pf {
 
@@ -28,7 +29,7 @@ public:
         mConnected = static_cast<bool>(mFd);
         EXPECT_TRUE(mConnected) << "no app server on port " << port;
         // A safety limit for a reply that never comes, not a timing assumption.
-        timeval limit{60, 0};
+        timeval limit{static_cast<time_t>(kRealTimeSafetyLimit), 0};
         ::setsockopt(mFd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     bool connected() const { return mConnected; }

@@ -87,8 +87,9 @@ void RunLoopDriver::waitUntilIdle() {
     for (;;) {
         pumpMain();
         if (processIdle()) return;
-        if (std::chrono::steady_clock::now() - realStart > std::chrono::seconds(60)) {
-            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within 60 s\n");
+        if (std::chrono::steady_clock::now() - realStart > std::chrono::duration<double>(kRealTimeSafetyLimit)) {
+            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within %.0f s\n",
+                         kRealTimeSafetyLimit);
             return;
         }
         waitForActivity(kRecheck);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/RealTimeWait.h"
+
 namespace pf {
 
 class Clock;
@@ -39,14 +41,15 @@ public:
     // in that mode (or in the common modes, when it is one of them) runs, in fire-date order; the rest waits. This is
     // how a UI driver pumps a drag in the tracking mode.
     void stepInMode(double seconds, const std::string& mode);
-    // Waits until idle (virtual time does not move); after a minute of real time it gives up with a message.
+    // Waits until idle (virtual time does not move); past the real-time safety limit it gives up with a message.
     void waitUntilIdle();
     // Runs the main run loop, and the rest of the process, until pred() holds (checked between passes). When the
     // process is idle and pred() still fails, waits briefly in real time for outside events (sockets served by other
     // threads), then moves virtual time to the next timer, but never more than virtualTimeout seconds past the
     // start; once there, answers false. With virtualTimeout 0 virtual time never moves and only outside events can
-    // make pred() hold. Gives up (false) after realLimit seconds of real time as a safety net.
-    bool runMainUntil(const std::function<bool()>& pred, double virtualTimeout = 0, double realLimit = 20.0);
+    // make pred() hold. Gives up (false) after realLimit seconds of real time: the safety limit by default.
+    bool runMainUntil(const std::function<bool()>& pred, double virtualTimeout = 0,
+                      double realLimit = kRealTimeSafetyLimit);
 
     // Real time (seconds) waited for outside events in runMainUntil before virtual time moves; 0.02 by default.
     void setIdleGrace(double realSeconds) { mIdleGrace = realSeconds; }

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/testing/RealTimeWait.h"
+
 namespace pf {
 
 // A door a test server's handler waits at until the test opens it, so a reply is held as long as the test wants.
@@ -17,7 +19,7 @@ public:
     }
     void wait() {
         std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mOpen; });
+        mChanged.wait_for(lock, std::chrono::duration<double>(kRealTimeSafetyLimit), [&] { return mOpen; });
     }
 
 private:

@@ -202,7 +202,7 @@ TEST_F(ChatScreenVideo, APickedVideoIsUploadedThenSentWithItsAddressAndSendingUn
         if (uploadEndsFirst) {
             // Real time only: the road is still on its way out.
             ASSERT_TRUE(fx.driver.loop().runMainUntil(
-                [&] { return transfer->state() == ChatVideoTransfer::kStateUploaded; }, 0, 60.0));
+                [&] { return transfer->state() == ChatVideoTransfer::kStateUploaded; }, 0));
             EXPECT_EQ(videoRows(*chat), 1u);
         }
         fx.settle(1);
@@ -215,7 +215,7 @@ TEST_F(ChatScreenVideo, APickedVideoIsUploadedThenSentWithItsAddressAndSendingUn
         ASSERT_TRUE(message);
         if (!uploadEndsFirst) {
             // Nothing goes out before the upload is done.
-            ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !uploads().empty(); }, 0, 60.0));
+            ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !uploads().empty(); }, 0));
             fx.settle(1);
             EXPECT_EQ(fx.appServer.frames(ZRCommand::Message).size(), frames);
             gate->open();

@@ -101,7 +101,7 @@ protected:
                 auto dialog = HTAuthenticationDialog::currentDialog();
                 return dialog && presenter->controllerForDialog(dialog.get());
             },
-            0, 20);
+            0);
         if (!shown) {
             ADD_FAILURE() << "no login form";
             return nullptr;
@@ -110,7 +110,7 @@ protected:
         return presenter->controllerForDialog(HTAuthenticationDialog::currentDialog().get());
     }
     bool finish() {
-        return driver.loop().runMainUntil([&] { return outcome->done(); }, 0, 20);
+        return driver.loop().runMainUntil([&] { return outcome->done(); }, 0);
     }
 
     pf::UIDriver driver;

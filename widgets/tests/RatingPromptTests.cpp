@@ -89,7 +89,8 @@ struct PromptScreen {
         RatingPrompt::appLaunched(canPrompt);
         settle();
     }
-    // Whether the probe's request reached the loopback host (real sockets: waited for in real time, 10 s at most).
+    // Whether the probe's request reached the loopback host (real sockets: waited for in real time, up to the safety
+    // limit).
     bool probeAsked() {
         probe.waitForRequests(1);
         auto requests = probe.requests();

@@ -80,5 +80,5 @@ struct WebImageScreen : WidgetScreen {
             driver.loop().drainMain();
         }
     }
-    bool runUntil(const std::function<bool()>& condition) { return driver.loop().runMainUntil(condition, 0, 20); }
+    bool runUntil(const std::function<bool()>& condition) { return driver.loop().runMainUntil(condition, 0); }
 };

@@ -629,7 +629,7 @@ TEST_F(EffectChainTest, AChoiceBuildsAtOnceAndQuickChangesBuildTheLast) {
     driver->drainMain();
     EXPECT_EQ(chain->buildCount(), 2);
     EXPECT_EQ(chain->previewMode(), Mode::kLive);
-    EXPECT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 0, 30));
+    EXPECT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 0));
     std::string light;
     context->runSynchronously([&] { light = chain->director()->minorMovies().at(0)->path(); });
     EXPECT_EQ(light, std::string(KM_APP_BUNDLE_DIR) + "/mv/light/3.mp4");
@@ -787,7 +787,7 @@ TEST_F(EffectChainTest, AnEarlierMixedMoviePlaysAndPauses) {
     chain->setPreview(true);
     chain->setChoice({.light = 3, .mask = 2});
     chain->startProcessing();
-    ASSERT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 1, 30));
+    ASSERT_TRUE(driver->runMainUntil([&] { return saw("view"); }, 1));
     EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
     EXPECT_TRUE(chain->maskUsed());
     EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view"}));

@@ -76,8 +76,8 @@ inline bool settleAppServer(pf::RunLoopDriver& driver, NFNetworkCenter& center, 
         server.clearFrames(ZRCommand::Heartbeat);
         const std::size_t before = server.frameCount();
         center.sendPacket(ZRPacketHeartbeatSend::create());
-        const bool fenced = driver.runMainUntil([&] { return !server.frames(ZRCommand::Heartbeat).empty(); }, 0, 60) &&
-                            driver.runMainUntil([&] { return server.unacknowledgedBytes() == 0; }, 0, 60);
+        const bool fenced = driver.runMainUntil([&] { return !server.frames(ZRCommand::Heartbeat).empty(); }, 0) &&
+                            driver.runMainUntil([&] { return server.unacknowledgedBytes() == 0; }, 0);
         server.clearFrames(ZRCommand::Heartbeat);
         if (!fenced) return false;
         driver.waitUntilIdle();

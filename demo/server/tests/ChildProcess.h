@@ -141,7 +141,7 @@ inline void endGroup(pid_t pid) {
         return;
     }
     ::kill(-pid, SIGKILL);
-    waitExit(pid, 30);
+    waitExit(pid, pf::kRealTimeSafetyLimit);
 }
 
 // Runs a program to its end and answers its exit status (-1 when it did not end within `seconds`: it is ended), its
@@ -179,8 +179,8 @@ inline int runChild(const std::vector<std::string>& args, double seconds, std::s
         }
     }
     ::close(pipe[0]);
-    // Its output ended: it is ending (a moment more for that on a busy machine).
-    int status = open ? -1 : waitExit(pid, 10);
+    // Its output ended: it is ending (waited for up to the safety limit, which a busy machine does not reach).
+    int status = open ? -1 : waitExit(pid, pf::kRealTimeSafetyLimit);
     if (status < 0) {
         endGroup(pid);
     }

@@ -28,6 +28,7 @@
 #include "XWindows.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/testing/Golden.h"
@@ -44,8 +45,8 @@ constexpr const char* kAccount = "13800000000";
 constexpr const char* kPassword = "123456";
 
 // Real time a process may take for one thing a test waits for (a start, a screen, an exit): a safety limit that only
-// a fault reaches, not a timing assumption.
-constexpr double kSafetyLimit = 120;
+// a fault reaches, not a timing assumption (twice the tests' own: a sanitized app is one of many processes here).
+constexpr double kSafetyLimit = 2 * pf::kRealTimeSafetyLimit;
 // The same for an app's start up to its first window: a sanitized app starting on two cores that a full load shares
 // may take minutes.
 constexpr double kFirstWindowLimit = 240;
@@ -177,7 +178,7 @@ struct EndToEnd : ::testing::Test {
         endGroup(running);
         if (server > 0) {
             ::kill(server, SIGTERM);
-            int status = waitExit(server, 30);
+            int status = waitExit(server, kSafetyLimit);
             if (status < 0) {
                 endGroup(server);
             }
@@ -249,7 +250,8 @@ struct EndToEnd : ::testing::Test {
     // step of an animation due). The resting frame's count and picture (read between two equal readings of the
     // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds` (or once
     // the test's budget is spent).
-    bool waitForRest(std::uint64_t after, double seconds = 90, std::string* picture = nullptr, State* shown = nullptr) {
+    bool waitForRest(std::uint64_t after, double seconds = kSafetyLimit, std::string* picture = nullptr,
+                     State* shown = nullptr) {
         return waitFor(
             [&] {
                 State before = state();
@@ -439,7 +441,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     // rest after it.
     stepName = "signed in";
     bool signedIn = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
          !signedIn && !failed && std::chrono::steady_clock::now() < end;) {
         std::string picture;
         State shown;
@@ -515,7 +517,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     stepName = "second launch";
-    if (!waitForTabBar(90)) {
+    if (!waitForTabBar(kSafetyLimit)) {
         stalled("the second launch did not come to the tab bar: " + lastCheck);
         return;
     }
@@ -583,7 +585,7 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
         },
         kSafetyLimit);
     ::kill(test, SIGKILL);
-    EXPECT_EQ(waitExit(test, 30), 128 + SIGKILL);
+    EXPECT_EQ(waitExit(test, kSafetyLimit), 128 + SIGKILL);
     ASSERT_TRUE(midRun) << "the test's app and demo_server never ran together; its output: " << slurp(log);
     std::vector<std::string> left;
     bool none = waitFor(
@@ -591,7 +593,7 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
             left = processesWith(mark);
             return left.empty();
         },
-        60);
+        kSafetyLimit);
     std::string named;
     for (const auto& p : left) {
         named += "\n  " + p;

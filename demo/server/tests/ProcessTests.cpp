@@ -67,8 +67,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // Real time an outside process may take for what a test waits for: a safety limit that only a fault reaches, not a
-// timing assumption (a sanitized server on a busy machine may take long over a flood of frames).
-constexpr int kSafetyLimit = 120;
+// timing assumption (a sanitized server on a busy machine may take long over a flood of frames: twice the tests' own).
+constexpr int kSafetyLimit = 2 * static_cast<int>(pf::kRealTimeSafetyLimit);
 
 // Waits in real time for an outside process, under the safety limit.
 bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
@@ -486,7 +486,7 @@ TEST_F(DemoServerProcess, AnIdleServerDoesNotWake) {
     ASSERT_NE(appPort(dir + "/info"), 0) << read(dir + "/server.log");
     ASSERT_NE(pf::FrameClient(appPort(dir + "/info")).ask(91, 1, R"({"currentPage":1,"pageSize":20})"), nullptr);
     std::string why;
-    EXPECT_TRUE(waitFor([&] { return pf::sleepsWithoutTimeout(pid, &why); }, 60))
+    EXPECT_TRUE(waitFor([&] { return pf::sleepsWithoutTimeout(pid, &why); }))
         << "an idle server keeps a timer: " << why;
 }
 
@@ -503,7 +503,7 @@ TEST_F(DemoServerProcess, AFloodOfUnansweredFramesTakesAFewLinesOfTheLog) {
     }
     ASSERT_NE(client.ask(91, 9999, R"({"currentPage":1,"pageSize":20})"), nullptr);
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 30), 0);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0);
     const std::string text = read(log);
     EXPECT_EQ(occurrences(text, "unanswered frame: command"), 5u) << text.substr(0, 2000);
     EXPECT_NE(text.find("demo_server: unanswered frame: ... and 2995 more like it"), std::string::npos)
@@ -803,7 +803,7 @@ struct ScriptsRun : Folder {
     // scripts/run to its end; its exit status.
     int run(const std::vector<std::string>& args = {}) {
         const pid_t pid = start(args);
-        return pid > 0 ? waitExit(pid, 120) : -1;
+        return pid > 0 ? waitExit(pid, kSafetyLimit) : -1;
     }
     // A lock as scripts/run, the app (on run.lock) or a demo_server (on the state's lock) holds it, naming the pid.
     pf::UniqueFd hold(const std::string& lock, pid_t pid = ::getpid()) {

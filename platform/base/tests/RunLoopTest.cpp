@@ -323,7 +323,8 @@ TEST(RunLoopTest, ALoopThatLooksBeforeSleepingStillRunsWhatComes) {
         };
         auto waitFor = [&](size_t count) {
             std::unique_lock<std::mutex> lock(mutex);
-            return changed.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() >= count; });
+            return changed.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                                    [&] { return seen.size() >= count; });
         };
         // A perform from another thread.
         looker.thread->perform([&] { note("perform"); });

@@ -198,7 +198,7 @@ TEST_F(HTTPReadStreamTest, UnschedulingPausesEvents) {
     // written it), a scheduled stream would have events to hear; an unscheduled one hears none.
     const bool sent = x->stream->requestBytesWritten() > 0;
     ASSERT_TRUE(driver.runMainUntil(
-        [&] { return server.connectionCount() == 1 && (!sent || server.answeredCount() == 1); }, 0, 60));
+        [&] { return server.connectionCount() == 1 && (!sent || server.answeredCount() == 1); }, 0));
     driver.waitUntilIdle();
     EXPECT_FALSE(x->done());
     x->stream->scheduleInRunLoop(pf::RunLoop::current(), pf::kDefaultRunLoopMode);

@@ -57,6 +57,6 @@ struct StreamExchange {
         return start(std::move(stream));
     }
     bool finish(pf::RunLoopDriver& driver) {
-        return driver.runMainUntil([this] { return done(); }, 0, 20);
+        return driver.runMainUntil([this] { return done(); }, 0);
     }
 };

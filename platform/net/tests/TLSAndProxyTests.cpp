@@ -214,7 +214,7 @@ TEST_F(TLSTest, AProxyRefusalOfConnectKeepsItsConnectionOnlyWhenItsFramingAllows
 
         // The answer with credentials goes on the same connection when it was kept, on a new one otherwise.
         if (c.silent) {
-            ASSERT_TRUE(driver.runMainUntil([&] { return proxy.openConnectionCount() == 0; }, 0, 20));
+            ASSERT_TRUE(driver.runMainUntil([&] { return proxy.openConnectionCount() == 0; }, 0));
         }
         auto answered = tunnelled(secure.url("/s"), proxy.port(), id, basic);
         refused->stream->close();

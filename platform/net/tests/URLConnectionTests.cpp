@@ -74,7 +74,7 @@ protected:
         if (setUp) setUp(*connection);
         connection->start();
         if (out) *out = connection;
-        EXPECT_TRUE(driver.runMainUntil([&] { return recorder->done(); }, 0, 20));
+        EXPECT_TRUE(driver.runMainUntil([&] { return recorder->done(); }, 0));
         return recorder;
     }
     static URLRequest request(const std::string& url) { return URLRequest::requestWithURLString(url); }
@@ -240,7 +240,7 @@ TEST_F(URLConnectionTest, ALargeBodyArrivesWholeInBoundedPieces) {
         auto pieces = std::make_shared<Pieces>();
         auto connection = URLConnection::create(request(server.url(path)), pieces, false);
         connection->start();
-        ASSERT_TRUE(driver.runMainUntil([&] { return pieces->done(); }, 0, 20));
+        ASSERT_TRUE(driver.runMainUntil([&] { return pieces->done(); }, 0));
         EXPECT_EQ(pieces->calls, (std::vector<std::string>{"response", "data", "finish"}));
         EXPECT_TRUE(pieces->data == body);
         EXPECT_GT(pieces->count, 1u);
@@ -271,14 +271,14 @@ TEST_F(URLConnectionTest, NothingIsCalledAfterCancel) {
     recorder->onResponse = [](URLConnection& c) { c.cancel(); };
     std::weak_ptr<URLConnection> weak = URLConnection::connectionWithRequest(request(server.url("/half")), recorder);
     recorder.reset();
-    ASSERT_TRUE(driver.runMainUntil([&] { return weakRecorder.expired(); }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return weakRecorder.expired(); }, 0));
     // The connection let go of its delegate and of itself at cancel(); time passing brings no time-out.
     EXPECT_TRUE(weak.expired());
     driver.advance(120);
 
     auto kept = std::make_shared<Recorder>();
     auto connection = URLConnection::connectionWithRequest(request(server.url("/half")), kept);
-    ASSERT_TRUE(driver.runMainUntil([&] { return kept->data == "12345"; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return kept->data == "12345"; }, 0));
     connection->cancel();
     driver.advance(120);
     EXPECT_EQ(kept->calls, (std::vector<std::string>{"response", "data"}));
@@ -448,7 +448,7 @@ TEST_F(URLConnectionTest, TheNextLoadTakesOverAKeptAliveConnectionOnlyWhenTheRep
         EXPECT_EQ(one->calls, (std::vector<std::string>{"response", "data", "finish"}));
         EXPECT_EQ(one->data, "first");
         if (!c.reused) {
-            ASSERT_TRUE(driver.runMainUntil([&] { return own.openConnectionCount() == 0; }, 0, 20));
+            ASSERT_TRUE(driver.runMainUntil([&] { return own.openConnectionCount() == 0; }, 0));
         }
         auto two = load(request(own.url("/second")));
         EXPECT_EQ(two->calls, (std::vector<std::string>{"response", "data", "finish"}));

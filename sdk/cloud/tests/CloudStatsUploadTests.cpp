@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/cloud/core/Nimbra.h"
@@ -155,7 +156,8 @@ TEST_F(CloudStatsUploadTest, RecordsAddedDuringAnUploadStayForTheNext) {
     VUzudStatisticsManager::addAction(record("first"));
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(held.wait_for(lock, std::chrono::seconds(10), [this] { return arrived == 1; }));
+        ASSERT_TRUE(held.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+                                  [this] { return arrived == 1; }));
     }
     for (int i = 0; i < 25; ++i) {
         VUzudStatisticsManager::addAction(record("late" + std::to_string(i)));

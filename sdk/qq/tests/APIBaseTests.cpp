@@ -47,7 +47,7 @@ protected:
         size_t before = server.requestCount();
         api->openUrl(server.url(path), "TOKEN", "OPENID", "100", params);
         ASSERT_TRUE(
-            driver.runMainUntil([&] { return server.requestCount() > before && !api->request()->loading(); }, 0, 20));
+            driver.runMainUntil([&] { return server.requestCount() > before && !api->request()->loading(); }, 0));
     }
 };
 

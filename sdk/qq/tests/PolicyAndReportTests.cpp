@@ -64,7 +64,7 @@ protected:
     }
     // Runs the main run loop until the server has answered `count` requests in all and the replies are handled.
     void settle(size_t count) {
-        ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= count; }, 0, 20));
+        ASSERT_TRUE(driver.runMainUntil([&] { return server.answeredCount() >= count; }, 0));
         driver.waitUntilIdle();
         driver.drainMain();
     }
@@ -223,11 +223,11 @@ TEST_F(PolicyTest, ApiUseEventsArePostedToTheZtaService) {
     server.route(kPolicy, FakeHttpServer::Response::text(200, "{\"ret\":0,\"Common_ta_enable\":1}"));
     ZCDataReport::ztaStart("100");
     // The session's start goes out first, on its own.
-    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > 0; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > 0; }, 0));
     driver.waitUntilIdle();
     const size_t sessionPosts = zta.requestCount();
     ZCDataReport::ztaReportApi("user/set_user_face");
-    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > sessionPosts; }, 0, 20));
+    ASSERT_TRUE(driver.runMainUntil([&] { return zta.requestCount() > sessionPosts; }, 0));
     driver.waitUntilIdle();
     EXPECT_TRUE(transport->requests().empty());
 

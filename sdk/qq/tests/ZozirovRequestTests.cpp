@@ -79,7 +79,7 @@ protected:
         auto request = ZozirovRequest::getRequestWithParams(params, method, recorder, url);
         request->connect();
         EXPECT_TRUE(request->loading());
-        EXPECT_TRUE(driver.runMainUntil([&] { return recorder->done; }, 0, 20));
+        EXPECT_TRUE(driver.runMainUntil([&] { return recorder->done; }, 0));
         EXPECT_FALSE(request->loading());
         return request;
     }
@@ -90,7 +90,7 @@ protected:
         server.route("/slow", stall);
         auto request = ZozirovRequest::getRequestWithParams(dict({}), "GET", recorder, server.url("/slow"));
         request->connect();
-        EXPECT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }, 0, 20));
+        EXPECT_TRUE(driver.runMainUntil([&] { return server.requestCount() == 1; }, 0));
         driver.waitUntilIdle();
         return request;
     }

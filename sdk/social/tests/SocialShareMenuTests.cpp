@@ -1,6 +1,7 @@
 #include "platform/device/OtherApps.h"
 #include "platform/foundation/Error.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/UIButton.h"
 #include "platform/ui/kit/UIImageView.h"
@@ -541,7 +542,7 @@ public:
     ModuleShare() : openAPI(VDSocialDeployment::kOpenAPIHostKey, "127.0.0.1:" + std::to_string(server.port())) {
         server.route("GET", "/social/api/2.0/share/back/url", [this](const pf::FakeHttpServer::Request&) {
             conversionAsked = true;
-            conversionMayEnd.wait_for(std::chrono::seconds(20));
+            conversionMayEnd.wait_for(std::chrono::duration<double>(pf::kRealTimeSafetyLimit));
             return pf::FakeHttpServer::Response::text(200, R"({"url":"http://s.example/c"})");
         });
         server.setDefaultHandler(
