@@ -185,7 +185,8 @@ struct Start {
 
 Start startOn(const std::string& text) {
     constexpr const char* kMedia = "http://127.0.0.1:9";
-    demo::DemoState state(demo::replaceAll(fileText(KM_DEMO_SEED), demo::kMediaPlaceholder, kMedia));
+    demo::DemoState state(
+        demo::replaceAll(pf::FileUtil::readFile(KM_DEMO_SEED).value_or(""), demo::kMediaPlaceholder, kMedia));
     Start start;
     std::string why;
     auto file = demo::readStateFile(text, kMedia, why, &start.lines);
