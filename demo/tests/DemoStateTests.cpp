@@ -297,6 +297,32 @@ TEST_F(DemoStateTest, EveryVideoShowsAsManyLikersAsItsCountSays) {
     check("as before");
 }
 
+// A new picture of the account is the one every place that shows the account carries: the strip of likers on a
+// video's row and page, the list of its likers, its comments and its own page.
+TEST_F(DemoStateTest, TheAccountsNewPictureIsTheOneEveryPlaceShowsIt) {
+    const std::string picture = "http://127.0.0.1:9/a/new-face.jpg";
+    ASSERT_EQ(statusOf(ask(9, R"({"videoId":501,"content":"Before the new face"})")), 0);
+    ASSERT_EQ(statusOf(ask(26, "{\"pic\":\"" + picture + "\"}")), 0);
+    ASSERT_EQ(statusOf(ask(10, R"({"videoId":501})")), 0);
+    ASSERT_EQ(statusOf(ask(9, R"({"videoId":501,"content":"After it"})")), 0);
+    const std::string page = R"(,"currentPage":1,"pageSize":21})";
+    const std::vector<std::pair<std::uint32_t, std::string>> places = {
+        {92, "{" + page.substr(1)}, {23, "{" + page.substr(1)}, {6, "{\"userId\":21" + page},
+        {60, "{\"videoId\":501" + page}, {8, "{\"videoId\":501" + page}, {7, "{\"videoId\":501" + page},
+        {5, R"({"userId":7})"},
+    };
+    for (const auto& [command, body] : places) {
+        int shown = 0;
+        eachDictionary(ask(command, body), [&](const pf::Dictionary& d) {
+            if (d.longLongForKey("userId") == 7 && d.objectForKey("pic")) {
+                ++shown;
+                EXPECT_EQ(d.textForKey("pic"), picture) << "command " << command << " " << body;
+            }
+        });
+        EXPECT_GT(shown, 0) << "command " << command << " " << body << " shows the account nowhere";
+    }
+}
+
 TEST_F(DemoStateTest, EveryCommandAScreenSendsIsAnswered) {
     struct Ask {
         std::uint32_t command;
