@@ -739,25 +739,22 @@ void ZREffectChain::runRenderDidFinish(std::uint64_t run, bool ok) {
 }
 
 void ZREffectChain::renderDidFinish(bool ok) {
-    finish();
-    auto fail = [this] {
-        if (mCallbacks.loadDidFail) mCallbacks.loadDidFail(-1, 0);
-    };
-    if (!ok) {
-        fail();
-        return;
-    }
     const std::string mixed = mixedPath();
-    if (pf::FileUtil::exists(mixed)) (void)pf::FileUtil::remove(mixed);
-    std::string error;
-    if (!pf::FileUtil::copy(mixingPath(), mixed, &error)) {
+    bool copied = false;
+    if (ok) {
+        if (pf::FileUtil::exists(mixed)) (void)pf::FileUtil::remove(mixed);
+        std::string error;
+        copied = pf::FileUtil::copy(mixingPath(), mixed, &error);
         // Without "mixed.mp4" there is nothing to play or to go on with: the render counts as failed.
-        std::fprintf(stderr, "ZREffectChain: %s\n", error.c_str());
-        fail();
-        return;
+        if (!copied) std::fprintf(stderr, "ZREffectChain: %s\n", error.c_str());
+        else mMixedChanged = true;
     }
-    mMixedChanged = true;
-    if (mPreviewMode == ZREffectRun::kPreRender) {
+    if (copied && mPreviewMode == ZREffectRun::kPreRender) {
+        // The preview goes on with the mixed movie in the same view. The view stays up and the play button away: the
+        // render's first frame stays on screen until the movie's first frame replaces it, and the snapshot beneath
+        // (the recording without its effects) never shows in between.
+        pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
+        mFinishedRunNumber = mRunNumber;
         mPreviewMode = ZREffectRun::kPlayMixed;
         std::weak_ptr<ZREffectChain> weak = weak_from_this();
         pf::RunLoop::main()->performAfterDelay(
@@ -765,6 +762,11 @@ void ZREffectChain::renderDidFinish(bool ok) {
                 if (auto self = weak.lock()) self->process();
             },
             0, {pf::kDefaultRunLoopMode}, this);
+        return;
+    }
+    finish();
+    if (!copied) {
+        if (mCallbacks.loadDidFail) mCallbacks.loadDidFail(-1, 0);
         return;
     }
     if (mCallbacks.showSnapshot) mCallbacks.showSnapshot(videoThumbnailAtPath(mixed));

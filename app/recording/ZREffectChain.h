@@ -91,7 +91,7 @@ struct ZREffectGraph {
 // Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
-// while the rest is written. The view gets only whole frames: one in which a source of the run's effects had
+// while the rest is written, then the mixed movie takes over in the same view. The view gets only whole frames: one in which a source of the run's effects had
 // nothing to lay on (its picture not uploaded, its movie without a frame read) is withheld, so the view keeps the
 // frame it showed last, the old choice's look until the new one is wholly there; a run that never makes a whole frame
 // stalls and says so. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
@@ -205,9 +205,10 @@ public:
     // The director (made on the first build); touch it on the GL thread only.
     const std::shared_ptr<GLXImageMovieDirector>& director() const { return mDirector; }
 
-    // The current run's render outcome, on the main thread: the finishing action, then on success "mixed.mp4"
-    // replaced by the render and either the mixed movie played (mode 2) or the next step (mode 0). A failed render
-    // or copy says so (loadDidFail).
+    // The current run's render outcome, on the main thread: on success "mixed.mp4" replaced by the render, then
+    // either the mixed movie played in the view that showed the render's first frame (mode 2: the view stays up and
+    // the play button away, so no picture without the effects shows in between) or the finishing action and the next
+    // step (mode 0). A failed render or copy ends in the finishing action and says so (loadDidFail).
     void renderDidFinish(bool ok);
     // A render's outcome as the writer reports it, for the run it belongs to: dropped unless that is the latest run.
     void runRenderDidFinish(std::uint64_t run, bool ok);

@@ -722,7 +722,8 @@ TEST_F(EffectChainTest, AFailedRenderLeavesNoMixedMovie) {
     EXPECT_FALSE(pf::FileUtil::exists(work + "/mixed.mp4"));
 }
 
-// On a device without the capable flag two kinds render once, then the mixed movie plays; the mode stays.
+// On a device without the capable flag two kinds render once, then the mixed movie plays in the same view; the mode
+// stays. The play button does not come back in between (it would hide the view and show the recording's snapshot).
 TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
     gIsCapableDevice = false;
     chain = makeChain(work);
@@ -733,7 +734,7 @@ TEST_F(EffectChainTest, TwoKindsOnALesserDeviceRenderThenPlayTheMixedMovie) {
     EXPECT_EQ(chain->buildCount(), 2);
     // No busy cover: the screen stays touchable while the render runs; and no loading mark over a picture that
     // shows the choice from its first frame on.
-    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view", "show play", "not busy", "hide play", "view"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide play", "view", "hide play", "view"}));
     EXPECT_EQ(chain->previewMode(), Mode::kPlayMixed);
     EXPECT_TRUE(pf::FileUtil::isRegularFile(work + "/mixed.mp4"));
     EXPECT_FALSE(saw("next"));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,10 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/gl/CAEAGLLayer.h"
 #include "platform/ui/graphics/CGImage.h"
+#include "platform/ui/graphics/UIImage.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/ui/kit/UIButton.h"
+#include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIImageView.h"
 #include "widgets/controls/KXToastView.h"
 
@@ -44,6 +47,12 @@ public:
     std::shared_ptr<pf::UIViewController> makeEffectsScreen(const std::string& moviePath) override {
         return ZRVideoFilterViewController::createWithPath(moviePath);
     }
+};
+
+// A device without the capable flag while it lives: two kinds or more render once, then the mixed movie plays.
+struct LesserDevice {
+    bool saved = std::exchange(gIsCapableDevice, false);
+    ~LesserDevice() { gIsCapableDevice = saved; }
 };
 
 // The shell's screen setting with the app's bundle of the build tree (its effect media) and the FFmpeg backend: a
@@ -171,10 +180,7 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, AScreenTornDownMidRenderGoesQuietly
 // A kind touched right after a choice is taken at once, whatever the load has reached: the build still to come, the
 // build on the GL thread, a render writing (two kinds on a device without the capable flag).
 TEST_F(ZRVideoFilterViewControllerMediaTest, AKindTouchedRightAfterAChoiceIsTakenAtOnce) {
-    struct LesserDevice {
-        bool saved = std::exchange(gIsCapableDevice, false);
-        ~LesserDevice() { gIsCapableDevice = saved; }
-    } lesser;
+    LesserDevice lesser;
     ASSERT_TRUE(until([&] { return !screen->playerView()->isHidden(); }, 1));
     enum Phase { kBeforeTheBuild, kDuringTheBuild, kWhileARenderWrites };
     for (Phase phase : {kBeforeTheBuild, kDuringTheBuild, kWhileARenderWrites}) {
@@ -306,6 +312,91 @@ TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedMaskGivesThePreviewAPict
 
 TEST_F(ZRVideoFilterViewControllerMediaTest, EveryListedWordGivesThePreviewAPictureOfItsOwn) {
     expectEveryEntryGivesAPictureOfItsOwn(ZRVideoFilterViewController::kTypeWord, 40, false);
+}
+
+// What the screen shows in the preview square, on a lesser device, from the first picture with a colour filter on:
+// words chosen beside it render once (the render's first frame held meanwhile), then the mixed movie plays and starts
+// over at its end. Every picture the window would present in that time, looked at after each turn of the main loop,
+// shows the chosen effects: none shows the recording bare (as the snapshot beneath the preview does), not while the
+// render is written, not when the mixed movie takes over, not across its loop's restart.
+TEST_F(ZRVideoFilterViewControllerMediaTest, EveryPictureOnScreenShowsTheChosenEffectsThroughARenderAndTheLoopsRestart) {
+    LesserDevice lesser;
+    auto* view = screen->playerView();
+    auto& layer = static_cast<pf::CAEAGLLayer&>(*view->layer());
+    ASSERT_TRUE(until([&] { return screen->chain()->buildCount() == 1 && !view->isHidden(); }, 1));
+    const uint64_t first = layer.presentCount();
+    ASSERT_TRUE(until([&] { return layer.presentCount() >= first + 2; }, 2));
+    // The square's colours on a grid of every 8th point of the whole screen's picture, leaving out the rows of the
+    // recording's frame code (which moves).
+    const pf::CGRect square = view->convertRectToView(view->bounds(), nullptr);
+    using Picture = std::vector<std::array<int, 3>>;
+    auto picture = [&] {
+        auto image = pf::Renderer::render(1)->CGImage();
+        Picture points;
+        const int x0 = int(square.origin.x), y0 = int(square.origin.y), side = int(square.size.width);
+        for (int y = 4; y < side; y += 8) {
+            if (std::abs(y - side / 2) < side / 20) continue;
+            for (int x = 4; x < side; x += 8) {
+                const uint32_t p = image->pixel(x0 + x, y0 + y);
+                points.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
+            }
+        }
+        return points;
+    };
+    // The mean difference per point over the three channels.
+    auto apart = [](const Picture& a, const Picture& b) {
+        double sum = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            for (size_t c = 0; c < 3; ++c) sum += std::abs(a[k][c] - b[k][c]);
+        return sum / double(a.size());
+    };
+    const Picture bare = picture();
+
+    // From the filter's first frame on, each new state of the screen (a frame presented, the preview or the play
+    // button shown or hidden) is looked at as the window would present it.
+    struct Look {
+        uint64_t presents;
+        bool viewHidden;
+        bool buttonHidden;
+        bool operator==(const Look&) const = default;
+    };
+    std::optional<Look> looked;
+    int pictures = 0, bareOnes = 0;
+    std::string firstBare;
+    auto lookAtTheScreen = [&] {
+        const Look now{layer.presentCount(), view->isHidden(), screen->playButton()->isHidden()};
+        if (looked == now) return;
+        looked = now;
+        ++pictures;
+        const double difference = apart(picture(), bare);
+        if (difference < 12 && bareOnes++ == 0) {
+            firstBare = "picture " + std::to_string(pictures) + " (mode " +
+                        std::to_string(screen->chain()->previewMode()) + ", preview " +
+                        (now.viewHidden ? "hidden" : "shown") + ", play button " +
+                        (now.buttonHidden ? "hidden" : "shown") + ", " + std::to_string(difference) + " apart)";
+        }
+    };
+    tapKind(ZRVideoFilterViewController::kTypeFilter);
+    tapEffect(1);
+    ASSERT_TRUE(until([&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5));
+    ASSERT_EQ(screen->chain()->previewMode(), ZREffectRun::kLive);
+    lookAtTheScreen();
+    tapKind(ZRVideoFilterViewController::kTypeWord);
+    tapEffect(1);
+    // The mixed movie's frames presented from its first on: more than its 90 frames means it has started over.
+    std::optional<uint64_t> mixedFrom;
+    ASSERT_TRUE(until(
+        [&] {
+            lookAtTheScreen();
+            auto chain = screen->chain();
+            if (!mixedFrom && chain->previewMode() == ZREffectRun::kPlayMixed &&
+                chain->shownRunNumber() == chain->runNumber())
+                mixedFrom = layer.presentCount();
+            return mixedFrom && layer.presentCount() >= *mixedFrom + 100;
+        },
+        60));
+    EXPECT_EQ(bareOnes, 0) << "of " << pictures << " pictures; the first: " << firstBare;
+    EXPECT_GT(pictures, 100);
 }
 
 } // namespace
