@@ -239,6 +239,8 @@ endfunction()
 #   Compiles the files the list names (one path from the repository root a line) each on its own in a unity build,
 #   in every folder that could build them.
 function(km_unity_apart list)
+  # An edit of the list configures the build again.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
   file(STRINGS ${list} apart REGEX "^[^#]")
   list(TRANSFORM apart PREPEND ${PROJECT_SOURCE_DIR}/)
   set(dirs ${PROJECT_SOURCE_DIR})
