@@ -234,3 +234,22 @@ function(pf_forbid_include)
     endforeach()
   endforeach()
 endfunction()
+
+# km_unity_apart(<list file>)
+#   Compiles the files the list names (one path from the repository root a line) each on its own in a unity build,
+#   in every folder that could build them.
+function(km_unity_apart list)
+  # An edit of the list configures the build again.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} apart REGEX "^[^#]")
+  list(TRANSFORM apart PREPEND ${PROJECT_SOURCE_DIR}/)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(todo ${PROJECT_SOURCE_DIR})
+  while(todo)
+    list(POP_FRONT todo dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    list(APPEND todo ${subs})
+  endwhile()
+  set_source_files_properties(${apart} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
