@@ -36,7 +36,10 @@ using apptest::ShellScreenFixture;
 
 using feedtest::goldens;
 
+// Described and drawn once every picture the screen asked for is in: the rows' pictures come first, the praiser
+// strip's avatars and the posters' own after them.
 void expectScreen(ShellScreenFixture& fx, const std::string& name) {
+    ASSERT_TRUE(fx.waitForPictures()) << name;
     KM_EXPECT_TEXT_GOLDEN(goldens(), name, fx.driver.describe());
     KM_EXPECT_GOLDEN(goldens(), name + "@2", pf::Renderer::render(2));
     fx.driver.screenshot(name, 2);
