@@ -725,10 +725,14 @@ void ZREffectChain::runDidStall() {
     if (mCallbacks.loadDidFail) mCallbacks.loadDidFail(-1, 0);
 }
 
-void ZREffectChain::finish() {
+void ZREffectChain::endRun() {
     pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
-    mBusy = false;
     mFinishedRunNumber = mRunNumber;
+}
+
+void ZREffectChain::finish() {
+    endRun();
+    mBusy = false;
     if (mCallbacks.setPlayButtonHidden) mCallbacks.setPlayButtonHidden(false);
     if (mCallbacks.stopBusyAnimation) mCallbacks.stopBusyAnimation();
 }
@@ -753,8 +757,7 @@ void ZREffectChain::renderDidFinish(bool ok) {
         // The preview goes on with the mixed movie in the same view. The view stays up and the play button away: the
         // render's first frame stays on screen until the movie's first frame replaces it, and the snapshot beneath
         // (the recording without its effects) never shows in between.
-        pf::RunLoop::main()->cancelPreviousPerformRequests(&mWatchToken);
-        mFinishedRunNumber = mRunNumber;
+        endRun();
         mPreviewMode = ZREffectRun::kPlayMixed;
         std::weak_ptr<ZREffectChain> weak = weak_from_this();
         pf::RunLoop::main()->performAfterDelay(

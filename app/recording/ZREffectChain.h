@@ -91,10 +91,10 @@ struct ZREffectGraph {
 // Every start of a run (a choice, play, "next") makes a new run number; what the GL thread or the writer reports
 // for an older run (a render cancelled by a newer choice, a render that ended just as another choice was made) is
 // dropped, so the last choice is what shows. A pre-render shows its first frame in the view at once and holds it
-// while the rest is written, then the mixed movie takes over in the same view. The view gets only whole frames: one in which a source of the run's effects had
-// nothing to lay on (its picture not uploaded, its movie without a frame read) is withheld, so the view keeps the
-// frame it showed last, the old choice's look until the new one is wholly there; a run that never makes a whole frame
-// stalls and says so. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
+// while the rest is written, then the mixed movie takes over in the same view. The view gets only whole frames: one
+// in which a source of the run's effects had nothing to lay on (its picture not uploaded, its movie without a frame
+// read) is withheld, so the view keeps the frame it showed last, the old choice's look until the new one is wholly
+// there; a run that never makes a whole frame stalls and says so. The loading mark, over the picture alone (the kinds and the strip stay touchable), comes
 // up only while the picture is slow to show the choice and goes once it shows it. A run that cannot show anything or
 // leaves an effect out tells the screen (loadDidFail); so does one that stalls (kFirstFrameTimeout), and a preview slow
 // to show brings the loading mark up meanwhile: a choice always ends in its picture or a message.
@@ -240,6 +240,9 @@ private:
     void prepare(const ZREffectRun& run);
     // GL thread: what was opened ahead and not taken goes (a writer is cancelled).
     void dropPrepared();
+    // The run's watch (loading mark, first-frame time-out) ends and the run counts as finished.
+    void endRun();
+    // endRun, and the play button back, the loading mark away.
     void finish();
     // What the GL thread reports of a run, on the main thread; dropped for any run but the latest.
     void buildDidEnd(std::uint64_t run, bool running, int failedKind, const ZREffectChoice& choice);
