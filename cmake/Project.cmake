@@ -74,22 +74,38 @@ set(KM_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:interc
 # platform's own tests, which check that.
 set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/test-shader-cache)
 
-# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
+# The X server of a test program that needs a display (DISPLAY in km_register_tests): xvfb-run's own, one for each
+# process, on a screen high enough for the window at scale 2 (1136 pixels; xvfb-run's default screen is 1024 high).
+find_program(KM_XVFB_RUN xvfb-run)
+set(KM_XVFB_COMMAND ${KM_XVFB_RUN} -a -s "-screen 0 1280x1400x24")
+
+# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY]
+#                   [ENVIRONMENT var=value...])
 #   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
 #   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
 #   which cost more than most cases themselves. SHADER_CACHE_OFF: the program runs with Mesa's shader cache off,
-#   as the product does.
+#   as the product does. DISPLAY: the program needs an X display; each shard runs under xvfb-run on an X server of
+#   its own, and such a program is sharded in either mode (nothing registered without xvfb-run). ENVIRONMENT: more
+#   of the program's environment.
 function(km_register_tests name label)
-  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF" "COST" "" ${ARGN})
+  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "COST" "ENVIRONMENT" ${ARGN})
   set(env ${KM_TEST_SHADER_CACHE_ENV})
   # A process per case keeps the cache off (gtest_discover_tests takes one variable per property), and so does the
   # ThreadSanitizer build (the cache's writer thread is Mesa's, which that runtime does not see into).
   if(R_SHADER_CACHE_OFF OR KM_TEST_EACH_CASE OR R_EACH_CASE OR KM_TSAN)
     set(env MESA_SHADER_CACHE_DISABLE=true)
   endif()
+  list(APPEND env ${R_ENVIRONMENT})
   set(lsan "LSAN_OPTIONS=set:${KM_LSAN_OPTIONS}")
-  if(KM_TEST_EACH_CASE OR R_EACH_CASE)
+  set(command ${name})
+  if(R_DISPLAY)
+    if(NOT KM_XVFB_RUN)
+      message(STATUS "xvfb-run not found: ${name} is not registered (scripts/install-deps installs xvfb)")
+      return()
+    endif()
+    set(command ${KM_XVFB_COMMAND} $<TARGET_FILE:${name}>)
+  elseif(KM_TEST_EACH_CASE OR R_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       # One variable per property: a list value would be split into property names on the way to CTest.
       PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan}
@@ -98,7 +114,7 @@ function(km_register_tests name label)
   endif()
   math(EXPR last "${KM_TEST_SHARDS} - 1")
   foreach(i RANGE ${last})
-    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name}/${i} COMMAND ${command} --gtest_brief=1)
     set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KM_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
       ENVIRONMENT_MODIFICATION ${lsan})
@@ -108,14 +124,14 @@ function(km_register_tests name label)
   endforeach()
 endfunction()
 
-# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
+# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY])
 #   One test executable from tests/*.cpp of the current folder, registered with CTest. EACH_CASE: its cases always
 #   run in processes of their own (tests of process-wide state that a case leaves behind for the next). COST: about
 #   how long one shard runs; a parallel CTest without timings of an earlier run (a fresh clone) starts the costliest
-#   first, so the long programs do not come last and leave the other cores idle. SHADER_CACHE_OFF: as in
+#   first, so the long programs do not come last and leave the other cores idle. SHADER_CACHE_OFF and DISPLAY: as in
 #   km_register_tests.
 function(km_tests name)
-  cmake_parse_arguments(A "EACH_CASE;SHADER_CACHE_OFF" "LABEL;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "LABEL;COST" "LIBS" ${ARGN})
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
@@ -135,14 +151,16 @@ function(km_tests name)
   # A position-independent test program carries two million relocations under the sanitizers, and applying them
   # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)
-  set(cache)
-  if(A_SHADER_CACHE_OFF)
-    set(cache SHADER_CACHE_OFF)
-  endif()
+  set(flags)
+  foreach(flag SHADER_CACHE_OFF DISPLAY)
+    if(A_${flag})
+      list(APPEND flags ${flag})
+    endif()
+  endforeach()
   if(A_EACH_CASE)
-    km_register_tests(${name} ${A_LABEL} EACH_CASE ${cache})
+    km_register_tests(${name} ${A_LABEL} EACH_CASE ${flags})
   else()
-    km_register_tests(${name} ${A_LABEL} COST ${A_COST} ${cache})
+    km_register_tests(${name} ${A_LABEL} COST ${A_COST} ${flags})
   endif()
 endfunction()
 
