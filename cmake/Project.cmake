@@ -74,29 +74,34 @@ set(KM_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:interc
 # platform's own tests, which check that.
 set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/test-shader-cache)
 
+# km_test_settings(<test> <seconds>)
+#   CTest's limit for a registered test, which the test is told too (KM_TEST_TIMEOUT): its waits reach it
+#   (pf::realTimeSafetyLimit), so that a slow machine makes a test slow and only a hang fails it.
+function(km_test_settings test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KM_TEST_TIMEOUT=${seconds})
+endfunction()
+
 # The X server of a test program that needs a display (DISPLAY in km_register_tests): xvfb-run's own, one for each
 # process, on a screen high enough for the window at scale 2 (1136 pixels; xvfb-run's default screen is 1024 high).
 find_program(KM_XVFB_RUN xvfb-run)
 set(KM_XVFB_COMMAND ${KM_XVFB_RUN} -a -s "-screen 0 1280x1400x24")
 
-# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY]
-#                   [ENVIRONMENT var=value...])
+# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY])
 #   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
 #   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
 #   which cost more than most cases themselves. SHADER_CACHE_OFF: the program runs with Mesa's shader cache off,
 #   as the product does. DISPLAY: the program needs an X display; each shard runs under xvfb-run on an X server of
-#   its own, and such a program is sharded in either mode (nothing registered without xvfb-run). ENVIRONMENT: more
-#   of the program's environment.
+#   its own, and such a program is sharded in either mode (nothing registered without xvfb-run).
 function(km_register_tests name label)
-  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "COST" "" ${ARGN})
   set(env ${KM_TEST_SHADER_CACHE_ENV})
   # A process per case keeps the cache off (gtest_discover_tests takes one variable per property), and so does the
   # ThreadSanitizer build (the cache's writer thread is Mesa's, which that runtime does not see into).
   if(R_SHADER_CACHE_OFF OR KM_TEST_EACH_CASE OR R_EACH_CASE OR KM_TSAN)
     set(env MESA_SHADER_CACHE_DISABLE=true)
   endif()
-  list(APPEND env ${R_ENVIRONMENT})
   set(lsan "LSAN_OPTIONS=set:${KM_LSAN_OPTIONS}")
   set(command ${name})
   if(R_DISPLAY)
@@ -115,9 +120,10 @@ function(km_register_tests name label)
   math(EXPR last "${KM_TEST_SHARDS} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${name}/${i} COMMAND ${command} --gtest_brief=1)
-    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
+    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label}
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KM_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
       ENVIRONMENT_MODIFICATION ${lsan})
+    km_test_settings(${name}/${i} 1800)
     if(R_COST)
       set_tests_properties(${name}/${i} PROPERTIES COST ${R_COST})
     endif()

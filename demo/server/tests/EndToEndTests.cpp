@@ -2,10 +2,11 @@
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
 // the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar. Each step
 // waits until the app has come to rest after a new frame (the display's state and last frame, which it writes into
-// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer. All the waits of
-// the test together stay within kTestBudget, well under CTest's limit for the program: a step that never comes fails
-// the test naming the step, the display's last state and the frame it kept. Every process the test starts ends with
-// it, however it ends (ChildProcess.h), and an X error in the test's own calls is a failure in words (XWindows.h).
+// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer. A step may take
+// what is left of CTest's limit for the program (pf::realTimeSafetyLimit): a step that never comes fails the test
+// before that limit, naming the step, the display's last state and the frame it kept. Every process the test starts
+// ends with it, however it ends (ChildProcess.h), and an X error in the test's own calls is a failure in words
+// (XWindows.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,13 +46,16 @@ constexpr const char* kAccount = "13800000000";
 constexpr const char* kPassword = "123456";
 
 // Real time a process may take for one thing a test waits for (a start, a screen, an exit): a safety limit that only
-// a fault reaches, not a timing assumption (twice the tests' own: a sanitized app is one of many processes here).
-constexpr double kSafetyLimit = 2 * pf::kRealTimeSafetyLimit;
+// a fault reaches, not a timing assumption. What is left of the program's own limit; in a program run by hand, twice
+// the tests' own (a sanitized app is one of many processes here).
+double safetyLimit() {
+    return pf::realTimeSafetyLimit(2 * pf::kRealTimeSafetyLimit);
+}
 // The same for an app's start up to its first window: a sanitized app starting on two cores that a full load shares
 // may take minutes.
-constexpr double kFirstWindowLimit = 240;
-// Real time all the waits of one test may take together (CTest gives the program 1200 s).
-constexpr double kTestBudget = 600;
+double firstWindowLimit() {
+    return pf::realTimeSafetyLimit(240);
+}
 
 std::string slurp(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
@@ -148,11 +152,9 @@ struct EndToEnd : ::testing::Test {
     std::string lastCheck;
     bool failed = false;
     pid_t running = -1; // the app launched last, until it has ended
-    std::chrono::steady_clock::time_point deadline;
     std::string stepName = "start"; // the step under way
 
     void SetUp() override {
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kTestBudget));
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/km_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -165,7 +167,7 @@ struct EndToEnd : ::testing::Test {
         server = startChild({KM_DEMO_SERVER_PATH, info});
         ASSERT_GT(server, 0);
         // The Info keys, once written whole.
-        waitFor([&] { return !slurp(info).empty() && slurp(info).back() == '\n'; }, limit(kSafetyLimit));
+        waitFor([&] { return !slurp(info).empty() && slurp(info).back() == '\n'; }, safetyLimit());
         std::istringstream lines(slurp(info));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("KM_INFO_", 0) == 0) {
@@ -178,7 +180,8 @@ struct EndToEnd : ::testing::Test {
         endGroup(running);
         if (server > 0) {
             ::kill(server, SIGTERM);
-            int status = waitExit(server, kSafetyLimit);
+            // A fixed limit: the program's own may be spent once a step has hung.
+            int status = waitExit(server, pf::kRealTimeSafetyLimit);
             if (status < 0) {
                 endGroup(server);
             }
@@ -189,11 +192,6 @@ struct EndToEnd : ::testing::Test {
         }
     }
 
-    // What is left of the test's budget, at most `seconds`.
-    double limit(double seconds) const {
-        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        return std::max(0.0, std::min(seconds, left));
-    }
     pid_t launch() {
         std::vector<std::string> env = keys;
         env.push_back("HOME=" + home);
@@ -223,7 +221,7 @@ struct EndToEnd : ::testing::Test {
                 window = windows.front();
                 return true;
             },
-            limit(kFirstWindowLimit));
+            firstWindowLimit());
         if (ended >= 0) {
             stalled("the app ended before it showed a window, with status " + std::to_string(ended));
         } else if (!window) {
@@ -248,10 +246,8 @@ struct EndToEnd : ::testing::Test {
     }
     // Waits until the app has come to rest after more than `after` frames (nothing left to draw, handle or load, no
     // step of an animation due). The resting frame's count and picture (read between two equal readings of the
-    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds` (or once
-    // the test's budget is spent).
-    bool waitForRest(std::uint64_t after, double seconds = kSafetyLimit, std::string* picture = nullptr,
-                     State* shown = nullptr) {
+    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds`.
+    bool waitForRest(std::uint64_t after, double seconds, std::string* picture = nullptr, State* shown = nullptr) {
         return waitFor(
             [&] {
                 State before = state();
@@ -270,7 +266,7 @@ struct EndToEnd : ::testing::Test {
                 }
                 return true;
             },
-            limit(seconds));
+            seconds);
     }
     // The test fails at the step under way, with the display's last state and its last frame kept.
     void stalled(const std::string& what) {
@@ -289,7 +285,7 @@ struct EndToEnd : ::testing::Test {
         if (failed || HasFatalFailure()) {
             return false;
         }
-        if (!waitForRest(before)) {
+        if (!waitForRest(before, safetyLimit())) {
             stalled("the screen after \"" + name + "\" never came");
         }
         return !failed;
@@ -299,7 +295,7 @@ struct EndToEnd : ::testing::Test {
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string said;
-        int status = runChild(argv, limit(kSafetyLimit), &said);
+        int status = runChild(argv, safetyLimit(), &said);
         if (status != 0) {
             stalled("xdotool " + args.front() + " " +
                     (status < 0 ? std::string("did not end") : "ended with status " + std::to_string(status)) +
@@ -382,7 +378,7 @@ struct EndToEnd : ::testing::Test {
                     "; the app's windows now:" + (windows.empty() ? " none" : shown));
             return;
         }
-        int status = waitExit(app, limit(kSafetyLimit));
+        int status = waitExit(app, safetyLimit());
         if (status < 0) {
             stalled("the app did not end when its window was closed");
             return;
@@ -401,7 +397,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     // The keyboard's focus (no window manager gives it); typing later needs it, nothing else does.
-    runChild({"xdotool", "windowfocus", std::to_string(window)}, limit(kSafetyLimit));
+    runChild({"xdotool", "windowfocus", std::to_string(window)}, safetyLimit());
     // The first welcome page, drawn and at rest.
     if (!step("first frame", [] {})) {
         return;
@@ -441,11 +437,11 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     // rest after it.
     stepName = "signed in";
     bool signedIn = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(safetyLimit());
          !signedIn && !failed && std::chrono::steady_clock::now() < end;) {
         std::string picture;
         State shown;
-        if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+        if (!waitForRest(0, safetyLimit(), &picture, &shown)) {
             break;
         }
         signedIn = tabBarShows(picture);
@@ -469,12 +465,11 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         [&] {
             State shown;
             picture.clear();
-            if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+            if (!waitForRest(0, safetyLimit(), &picture, &shown)) {
                 return true; // said below
             }
             std::string said;
-            int status = runChild({"xwd", "-silent", "-id", std::to_string(window), "-out", xwd},
-                                  limit(kSafetyLimit), &said);
+            int status = runChild({"xwd", "-silent", "-id", std::to_string(window), "-out", xwd}, safetyLimit(), &said);
             if (status != 0) {
                 stalled("xwd ended with status " + std::to_string(status) + ": " + said);
                 return true;
@@ -485,7 +480,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
             picture.clear();
             return false;
         },
-        limit(kSafetyLimit));
+        safetyLimit());
     if (failed) {
         return;
     }
@@ -517,7 +512,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     stepName = "second launch";
-    if (!waitForTabBar(kSafetyLimit)) {
+    if (!waitForTabBar(safetyLimit())) {
         stalled("the second launch did not come to the tab bar: " + lastCheck);
         return;
     }
@@ -583,9 +578,9 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
             }
             return appShows && serverRuns;
         },
-        kSafetyLimit);
+        safetyLimit());
     ::kill(test, SIGKILL);
-    EXPECT_EQ(waitExit(test, kSafetyLimit), 128 + SIGKILL);
+    EXPECT_EQ(waitExit(test, safetyLimit()), 128 + SIGKILL);
     ASSERT_TRUE(midRun) << "the test's app and demo_server never ran together; its output: " << slurp(log);
     std::vector<std::string> left;
     bool none = waitFor(
@@ -593,7 +588,7 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
             left = processesWith(mark);
             return left.empty();
         },
-        kSafetyLimit);
+        safetyLimit());
     std::string named;
     for (const auto& p : left) {
         named += "\n  " + p;
