@@ -76,10 +76,13 @@ set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_D
 
 # km_test_settings(<test> <seconds>)
 #   CTest's limit for a registered test, which the test is told too (KM_TEST_TIMEOUT): its waits reach it
-#   (pf::realTimeSafetyLimit), so that a slow machine makes a test slow and only a hang fails it.
+#   (pf::realTimeSafetyLimit), so that a slow machine makes a test slow and only a hang fails it. And where a failed
+#   test keeps the pictures and logs that show what it saw (KM_TEST_KEEP, pf::keptFilesFolder()): Testing/kept of the
+#   build folder, which outlives the run's temporary folder.
 function(km_test_settings test seconds)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KM_TEST_TIMEOUT=${seconds})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KM_TEST_TIMEOUT=${seconds}
+               KM_TEST_KEEP=${PROJECT_BINARY_DIR}/Testing/kept)
 endfunction()
 
 # The X server of a test program that needs a display (DISPLAY in km_register_tests): xvfb-run's own, one for each

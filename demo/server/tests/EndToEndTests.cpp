@@ -29,6 +29,7 @@
 #include "XWindows.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/KeptFiles.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -270,11 +271,12 @@ struct EndToEnd : ::testing::Test {
     }
     // The test fails at the step under way, with the display's last state and its last frame kept.
     void stalled(const std::string& what) {
-        keep("failed-" + stepName);
+        const std::string frame = keep("failed-" + stepName, true);
         failed = true;
         const std::string said = slurp(frames + "/state");
-        ADD_FAILURE() << what << " (step \"" << stepName << "\"; the display's last state: "
-                      << (said.empty() ? "none\n" : said) << "its last frame: " << kept("failed-" + stepName) << ")";
+        ADD_FAILURE() << what << " (step \"" << stepName
+                      << "\"; the display's last state: " << (said.empty() ? "none\n" : said)
+                      << "its last frame: " << (frame.empty() ? "none" : frame) << ")";
     }
     // A step: what it does, then the new screen it brings, once the app has come to rest with it. A step whose screen
     // never comes fails the test with the frame it saw kept. False when the step failed.
@@ -318,16 +320,15 @@ struct EndToEnd : ::testing::Test {
         xdotool(args);
     }
     void type(const std::string& text) { xdotool({"type", "--delay", "40", text}); }
-    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
-    // place when the test fails).
-    std::string kept(const std::string& name) {
+    // Keeps the app's last frame as "e2e-<name>.png" in the KM_UI_SHOTS folder when there is one; that of a failed
+    // step also without it, in the folder failed tests keep their files in (the test's own folder lies in the run's
+    // temporary one). The kept file's path; empty when none was kept.
+    std::string keep(std::string name, bool failure = false) {
         const char* shots = std::getenv("KM_UI_SHOTS");
-        return shots && *shots ? std::string(shots) + "/e2e-" + name + ".png" : frames + "/frame.png";
-    }
-    void keep(const std::string& name) {
-        if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
-            pf::FileUtil::copy(frames + "/frame.png", kept(name));
-        }
+        const std::string folder = shots && *shots ? shots : failure ? pf::keptFilesFolder() : "";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        const std::string path = folder + "/e2e-" + name + ".png";
+        return !folder.empty() && pf::FileUtil::copy(frames + "/frame.png", path) ? path : "";
     }
     // Whether a frame shows the tab bar: its strip as the home screen's golden shows it, the home and camera tabs (the
     // third may carry a badge of unread messages), above the selected tab's underline.
