@@ -278,16 +278,32 @@ struct EndToEnd : ::testing::Test {
                       << "\"; the display's last state: " << (said.empty() ? "none\n" : said)
                       << "its last frame: " << (frame.empty() ? "none" : frame) << ")";
     }
-    // A step: what it does, then the new screen it brings, once the app has come to rest with it. A step whose screen
-    // never comes fails the test with the frame it saw kept. False when the step failed.
-    bool step(const std::string& name, const std::function<void()>& action) {
+    // Waits until the app rests, after more than `after` frames, on a frame that `shows` accepts (any frame when
+    // there is no `shows`); false after `seconds`.
+    bool waitForRestOn(std::uint64_t after, double seconds, const std::function<bool(const std::string&)>& shows) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        State shown{after};
+        std::string picture;
+        while (waitForRest(shown.frames, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(),
+                           &picture, &shown)) {
+            if (!shows || shows(picture)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A step: what it does, then the new screen it brings (one that `shows` accepts, when given), once the app has
+    // come to rest with it. A step whose screen never comes fails the test with the frame it saw kept. False when the
+    // step failed.
+    bool step(const std::string& name, const std::function<void()>& action,
+              const std::function<bool(const std::string&)>& shows = {}) {
         stepName = name;
         std::uint64_t before = state().frames;
         action();
         if (failed || HasFatalFailure()) {
             return false;
         }
-        if (!waitForRest(before, safetyLimit())) {
+        if (!waitForRestOn(before, safetyLimit(), shows)) {
             stalled("the screen after \"" + name + "\" never came");
         }
         return !failed;
@@ -350,18 +366,17 @@ struct EndToEnd : ::testing::Test {
                     std::to_string(c.largestOff) + (c.sameSize ? "" : ", not the same size");
         return c.matches();
     }
-    // Waits until the app rests on a frame that shows the tab bar.
-    bool waitForTabBar(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        State shown;
-        std::string picture;
-        while (waitForRest(shown.frames, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(),
-                           &picture, &shown)) {
-            if (tabBarShows(picture)) {
-                return true;
+    // The welcome page a frame shows, by the white one of its page control's four dots (-1 when none is white).
+    static int welcomePage(const std::string& picture) {
+        auto image = pngImage(picture);
+        auto cg = image ? image->CGImage() : nullptr;
+        for (int page = 0; cg && page < 4; ++page) {
+            const int x = static_cast<int>((135.5 + 16 * page) * kScale), y = 548 * kScale;
+            if (x < cg->width() && y < cg->height() && (cg->pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                return page;
             }
         }
-        return false;
+        return -1;
     }
     // Closes the app as a person does, through its window; the app ends with status 0.
     void close(unsigned long window, pid_t app) {
@@ -403,9 +418,12 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     if (!step("first frame", [] {})) {
         return;
     }
-    // The welcome pages: swiped to the last, then entered.
+    // The welcome pages: swiped to the last, each swipe done once the app rests on its page (a rest in the middle of
+    // a swipe whose last events come late is not its end), then entered.
     for (int page = 1; page < 4; ++page) {
-        if (!step("swipe " + std::to_string(page), [&] { swipeLeft(window); })) {
+        if (!step(
+                "swipe " + std::to_string(page), [&] { swipeLeft(window); },
+                [&](const std::string& picture) { return welcomePage(picture) == page; })) {
             return;
         }
     }
@@ -513,7 +531,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     stepName = "second launch";
-    if (!waitForTabBar(safetyLimit())) {
+    if (!waitForRestOn(0, safetyLimit(), [&](const std::string& picture) { return tabBarShows(picture); })) {
         stalled("the second launch did not come to the tab bar: " + lastCheck);
         return;
     }
