@@ -326,9 +326,11 @@ struct EndToEnd : ::testing::Test {
         xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x * kScale),
                  std::to_string(y * kScale), "click", "1"});
     }
+    // A swipe to the left over 200 points, past half a page (170): the page turns whatever speed the app measures for
+    // the finger (a busy app that handles the lift a frame after the last move takes the finger for one held still).
     void swipeLeft(unsigned long window) {
-        std::vector<std::string> args{"mousemove", "--window", std::to_string(window), "500", "600", "mousedown", "1"};
-        for (int x = 460; x >= 200; x -= 40) {
+        std::vector<std::string> args{"mousemove", "--window", std::to_string(window), "600", "600", "mousedown", "1"};
+        for (int x = 560; x >= 200; x -= 40) {
             args.insert(args.end(), {"sleep", "0.01", "mousemove", "--window", std::to_string(window),
                                      std::to_string(x), "600"});
         }
@@ -599,7 +601,7 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
         },
         safetyLimit());
     ::kill(test, SIGKILL);
-    EXPECT_EQ(waitExit(test, safetyLimit()), 128 + SIGKILL);
+    EXPECT_EQ(waitExit(test, pf::kRealTimeSafetyLimit), 128 + SIGKILL); // a killed process ends at once
     ASSERT_TRUE(midRun) << "the test's app and demo_server never ran together; its output: " << slurp(log);
     std::vector<std::string> left;
     bool none = waitFor(
