@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1103,32 +1105,101 @@ TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
     expectChanges(servers.state(), 0);
 }
 
-// A power cut at any point of the writes loses no change that was answered as kept, and doubles none: the state after
-// it holds every change answered, and at most the one under way.
+namespace {
+
+// Where a power cut comes: after so many operations on the disk from the beginning of a start, from the first change
+// asked of a running store, or from the beginning of an end (two changes made before it).
+struct CutPoint {
+    enum When { AtStart, InChanges, AtEnd } when;
+    int after;
+};
+
+} // namespace
+
+// A power cut at any point of a run, whatever it leaves of the writes and directory entries not yet flushed (each
+// write gone, whole or torn; entries undone), loses no change answered as kept, doubles none and brings back none
+// refused: after the next start the state holds every change answered while the power was on, once, in order, and
+// at most the one under way when it went (answered after it, as no one would see); none refused with the power on
+// (one in three asked, its flush failing, its bytes on the disk all the same).
 TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
-    pf::TempHome home;
-    const std::string path = home.file("demo_state.db");
-    int answered = 0;
-    for (int cutAfter : {1, 2, 3, 5, 8, 13, 21, 34}) {
-        SCOPED_TRACE(cutAfter);
-        demotest::FaultyDisk disk;
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_EQ(servers.loadError(), "");
-            disk.cutAfter(cutAfter);
-            FrameClient client(servers.appServer.port());
-            while (statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1), changeBody(answered))) == 0) {
-                ++answered;
+    using When = CutPoint::When;
+    // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
+    // the database (flushed), then empties the log; a change is a frame and its flush, one whose flush fails is
+    // followed by a transaction written over its frame; an end copies the log into the database and removes it.
+    const CutPoint cuts[] = {
+        {When::AtStart, 1},    // the log made anew (its removal by the end before not flushed)
+        {When::AtStart, 9},    // the start's transaction written
+        {When::AtStart, 16},   // its copy into the database
+        {When::InChanges, 5},  // the first change's flush
+        {When::InChanges, 11}, // the flush of the transaction over a refused change
+        {When::AtEnd, 2},      // the end's copy into the database
+    };
+    std::size_t answered = 0;
+    // Each seed's first cut comes in the first start of a new database (its file, its journal, its log made).
+    for (const auto& [seed, firstStart] : {std::pair{1u, 2}, {2u, 9}, {3u, 13}}) {
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        demotest::FaultyDisk disk(seed);
+        std::optional<demo::DemoServers> servers;
+        std::vector<int> kept; // the changes the state holds, oldest first
+        int next = 0;          // the change asked next
+        for (std::size_t at = 0; at <= std::size(cuts); ++at) {
+            const CutPoint cut = at == 0 ? CutPoint{When::AtStart, firstStart} : cuts[at - 1];
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", cut " + std::to_string(at));
+            if (cut.when == When::AtStart) {
+                servers.reset();
+                disk.cutAfter(cut.after);
+            }
+            if (!servers) {
+                servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            }
+            std::optional<int> underWay;
+            FrameClient client(servers->appServer.port());
+            auto ask = [&](bool flushFails) {
+                const int n = next++;
+                if (flushFails) {
+                    disk.failLogFlushes(1);
+                }
+                const bool taken = statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) == 0;
+                if (disk.isCut()) {
+                    underWay = n;
+                } else if (taken) {
+                    kept.push_back(n);
+                    ++answered;
+                }
+                EXPECT_TRUE(taken || flushFails || underWay) << n;
+            };
+            if (cut.when == When::AtEnd) {
+                ask(false);
+                ask(false);
+                disk.cutAfter(cut.after);
+                servers.reset();
+            } else {
+                if (cut.when == When::InChanges) {
+                    disk.cutAfter(cut.after);
+                }
+                for (int asked = 0; !disk.isCut(); ++asked) {
+                    ask(asked % 3 == 1);
+                }
             }
             ASSERT_TRUE(disk.isCut());
+            servers.reset();
+            disk.failNoMore();
+            disk.restore();
+            servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            std::vector<int> after = changesIn(servers->state()->snapshot());
+            std::reverse(after.begin(), after.end());
+            std::vector<int> withUnderWay = kept;
+            if (underWay) {
+                withUnderWay.push_back(*underWay);
+            }
+            ASSERT_TRUE(after == kept || after == withUnderWay)
+                << "answered: " << ::testing::PrintToString(kept) << ", under way: " << underWay.value_or(-1)
+                << ", after the cut: " << ::testing::PrintToString(after);
+            kept = after;
         }
-        disk.restore();
-        demo::DemoServers after(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_EQ(after.setAsidePath(), "");
-        expectChanges(after.state(), answered, 1);
-        answered = static_cast<int>(changesIn(after.state()->snapshot()).size());
     }
-    EXPECT_GT(answered, 8);
+    EXPECT_GE(answered, 6u);
 }
 
 // A change whose commit fails (its flush said to fail, its bytes on the disk all the same) is refused and stays
