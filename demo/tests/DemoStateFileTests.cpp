@@ -1194,9 +1194,9 @@ struct CutPoint {
 
 // A power cut at any point of a run, whatever it leaves of the writes and directory entries not yet flushed (each
 // write gone, whole or torn; entries undone), loses no change answered as kept, doubles none and brings back none
-// refused: after the next start the state holds every change answered while the power was on, once, in order, and
-// at most the one under way when it went (answered after it, as no one would see); none refused with the power on
-// (one in three asked, its flush failing, its bytes on the disk all the same).
+// refused: the next start sets nothing aside and its state holds every change answered while the power was on, once,
+// in order, and at most the one under way when it went (answered after it, as no one would see); none refused with
+// the power on (one in three asked, its flush failing, its bytes on the disk all the same).
 TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
     using When = CutPoint::When;
     // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
@@ -1263,6 +1263,7 @@ TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
             disk.failNoMore();
             disk.restore();
             servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            EXPECT_EQ(servers->setAsidePath(), "") << ::testing::PrintToString(servers->stateLog());
             std::vector<int> after = changesIn(servers->state()->snapshot());
             std::reverse(after.begin(), after.end());
             std::vector<int> withUnderWay = kept;
