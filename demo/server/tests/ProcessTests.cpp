@@ -770,6 +770,53 @@ TEST_F(DemoServerProcess, WritesNoEnvironmentWhileItsThreadsRunAndItsInfoFileNam
     EXPECT_GT(hostKeys, 5u);
 }
 
+// A change sent the moment the app server's port takes connections, while the server still reads its state and its
+// seed, waits until the server answers and is kept like any other: it is answered, and in the database after a kill -9.
+TEST_F(DemoServerProcess, AChangeSentTheMomentThePortTakesConnectionsIsKept) {
+    // A free port, named in the ports file: the server takes it, and the client knows it before the server says.
+    std::uint16_t port = 0;
+    {
+        pf::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(dir + "/ports", std::to_string(port) + " 0 0 0\n"));
+    const std::string state = dir + "/demo_state.db", info = dir + "/info";
+    const pid_t pid = spawn({KM_DEMO_SERVER_PATH, info, "--ports", dir + "/ports", "--state", state, "--log",
+                             dir + "/demo_server.log"},
+                            dir + "/out.log");
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    ASSERT_TRUE(pf::waitInRealTime([&] { return static_cast<bool>(pf::connectLoopback(port)); }, kSafetyLimit, 0))
+        << read(dir + "/demo_server.log");
+    pf::FrameClient client(port);
+    client.send(9, 1, R"({"videoId":505,"content":"the first moment"})");
+    const pf::FrameClient::Reply reply = client.receive();
+    EXPECT_NE(reply.body.find(R"("status":0)"), std::string::npos) << reply.body;
+    ASSERT_EQ(appPort(info), port) << read(dir + "/demo_server.log");
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 128 + SIGKILL);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT count(*) FROM changes WHERE change LIKE '%the first moment%') + "
+                                 "(SELECT count(*) FROM snapshot WHERE text LIKE '%the first moment%')",
+                                 -1, &statement, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+}
+
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
 // and the app are small scripts), so that only its own steps run.
 struct ScriptsRun : Folder {
