@@ -1098,7 +1098,7 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
 }
 
 // A database the demo cannot read at start is set aside, and scripts/run says so in the terminal, not only in the
-// log.
+// log, naming where that start's log is kept: the next launch keeps it.
 TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     script(build + "/app/main/app", "exit 0");
     ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
@@ -1107,6 +1107,16 @@ TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     EXPECT_NE(read(output).find("scripts/run: demo_server: the state could not be read: " + build + "/demo_state.db"),
               std::string::npos)
         << read(output);
+    const std::string log = build + "/demo_server.log";
+    EXPECT_NE(read(output).find("scripts/run: see " + log + "; the next five launches keep it, as " + log + ".1 to " +
+                                log + ".5"),
+              std::string::npos)
+        << read(output);
+    // The next launch keeps that start's log.
+    EXPECT_EQ(run({}), 0) << read(output);
+    EXPECT_NE(read(log + ".1").find("the state could not be read: " + build + "/demo_state.db"), std::string::npos)
+        << read(log + ".1");
+    EXPECT_EQ(read(log).find("the state could not be read"), std::string::npos) << read(log);
 }
 
 // A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running
