@@ -836,20 +836,23 @@ struct ScriptsRun : Folder {
     void script(const std::string& path, const std::string& body) {
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, "#!/usr/bin/env bash\n" + body + "\n", 0755));
     }
-    // scripts/run started with a display (window mode unless the arguments say otherwise).
-    pid_t start(const std::vector<std::string>& args = {}) {
+    // scripts/run started with a display (window mode unless the arguments say otherwise), `extraEnv` added to its
+    // environment.
+    pid_t start(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> argv{root + "/scripts/run"};
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
-        const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        std::vector<std::string> env{"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const pid_t pid = spawn(argv, output, env);
         if (pid > 0) {
             started.push_back(pid);
         }
         return pid;
     }
     // scripts/run to its end; its exit status.
-    int run(const std::vector<std::string>& args = {}) {
-        const pid_t pid = start(args);
+    int run(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+        const pid_t pid = start(args, extraEnv);
         return pid > 0 ? waitExit(pid, kSafetyLimit) : -1;
     }
     // A lock as scripts/run, the app (on run.lock) or a demo_server (on the state's lock) holds it, naming the pid.
@@ -977,6 +980,23 @@ struct ScriptsRunWithApp : ScriptsRun {
     static std::string waitUntil(const std::string& condition) {
         return "for _ in $(seq 600); do " + condition + " && break; sleep 0.05; done\n";
     }
+    // Writes the files (by their paths in the build folder) with their texts.
+    void writeFiles(const std::map<std::string, std::string>& files) {
+        for (const auto& [name, text] : files) {
+            ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
+        }
+    }
+    // The folders --fresh moved the former state into.
+    std::vector<std::string> asides() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            if (entry.path().filename().string().rfind("former-", 0) == 0) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
 };
 
 // An app that ends by a signal or with a failure is said in words, without the shell's own notice.
@@ -1074,17 +1094,9 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
         {"demo_state.uploads/upload-0.mp4", "an upload"},
         {"home/Library/chats", "the app's chats"},
     };
-    for (const auto& [name, text] : files) {
-        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeFiles(files));
     EXPECT_EQ(run({"--fresh"}), 0);
-    std::vector<std::string> asides;
-    for (const auto& entry : std::filesystem::directory_iterator(build)) {
-        if (entry.path().filename().string().rfind("former-", 0) == 0) {
-            asides.push_back(entry.path().string());
-        }
-    }
+    const std::vector<std::string> asides = this->asides();
     ASSERT_EQ(asides.size(), 1u);
     for (const auto& [name, text] : files) {
         EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
@@ -1095,6 +1107,57 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
     EXPECT_NE(read(output).find("--fresh moved the former state, its uploads and the app's home into " + asides[0]),
               std::string::npos)
         << read(output);
+}
+
+// A --fresh killed at any point of its move (each database's -wal and -shm move before it) leaves no -wal beside a main
+// file that is not its own, and the next launch, plain or --fresh, finishes the move into the same folder before it
+// starts anything: every file is there as it was.
+TEST_F(ScriptsRunWithApp, AFreshCutOffAnywhereIsFinishedByTheNextLaunchBeforeItStartsAnything) {
+    stubs("exit 0");
+    // The first step a launch starts: what the folder holds then.
+    script(root + "/scripts/install-deps", "ls -A '" + build + "' > '" + dir + "/at-start'");
+    const std::map<std::string, std::string> files{
+        {"demo_state.db", "the database"},
+        {"demo_state.db-wal", "its write-ahead log"},
+        {"demo_state.db-shm", "its index"},
+        {"demo_state.db.unreadable-20261215T014614Z", "a copy set aside"},
+        {"demo_state.db.unreadable-20261215T014614Z-wal", "the copy's write-ahead log"},
+        {"demo_state.uploads/upload-0.mp4", "an upload"},
+        {"home/Library/chats", "the app's chats"},
+    };
+    const int moves = 7; // a folder moves whole
+    for (int killedAfter = 0; killedAfter <= moves; ++killedAfter) {
+        SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " moves");
+        for (const std::string& aside : asides()) {
+            std::filesystem::remove_all(aside);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeFiles(files));
+        ASSERT_EQ(run({"--fresh"}, {"KM_TEST_FRESH_KILLED_AFTER=" + std::to_string(killedAfter)}), 128 + SIGKILL)
+            << read(output);
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm")) {
+                EXPECT_TRUE(pf::FileUtil::exists(build + "/" + name.substr(0, name.size() - 4)))
+                    << name << " left beside no main file of its own";
+            }
+        }
+
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        const bool fresh = killedAfter % 2 == 1;
+        EXPECT_EQ(run(fresh ? std::vector<std::string>{"--fresh"} : std::vector<std::string>{}), 0) << read(output);
+        EXPECT_EQ(read(dir + "/at-start").find("demo_state."), std::string::npos) << read(dir + "/at-start");
+        EXPECT_FALSE(pf::FileUtil::exists(build + "/fresh.moving"));
+        const std::vector<std::string> asides = this->asides();
+        ASSERT_EQ(asides.size(), 1u);
+        for (const auto& [name, text] : files) {
+            EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
+        }
+        EXPECT_NE(read(output).find("an earlier --fresh was cut off while it moved the former state, its uploads and "
+                                    "the app's home into " +
+                                    asides[0] + ": the move is finished"),
+                  std::string::npos)
+            << read(output);
+    }
 }
 
 // A database the demo cannot read at start is set aside, and scripts/run says so in the terminal, not only in the
