@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
         log.write(stateLines[i], i < demo::ServerLog::Limits().perKind);
     }
     servers.serveBounded(logLine);
+    if (!servers.stateError().empty()) {
+        return 1; // its line is the state's, in the log already: the files are left as they were
+    }
     if (!servers.loadError().empty()) {
         logLine("the seed " + seed + " did not load: " + servers.loadError());
         return 1;
