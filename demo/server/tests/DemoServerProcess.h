@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "demo/server/tests/ChildProcess.h"
 #include "demo/tests/LoopbackHttp.h"
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/MutableDictionary.h"
@@ -62,6 +65,37 @@ inline bool waitFor(const std::function<bool()>& condition, double seconds = kSa
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& output,
                    const std::vector<std::string>& extraEnv = {}) {
     return demo_tests::startChild(args, extraEnv, output);
+}
+
+// The numbers N of the comments "change N" a database of the demo's state holds, oldest first: its snapshot's (newest
+// first there), then its changes', read with SQLite as a person's sqlite3 would.
+inline std::vector<int> changesIn(const std::string& database) {
+    std::vector<int> numbers;
+    sqlite3* db = nullptr;
+    const std::string mark = R"("content":"change )";
+    auto take = [&](const std::string& text, bool newestFirst) {
+        std::vector<int> found;
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+            found.push_back(std::atoi(text.c_str() + at + mark.size()));
+        }
+        if (newestFirst) {
+            std::reverse(found.begin(), found.end());
+        }
+        numbers.insert(numbers.end(), found.begin(), found.end());
+    };
+    EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << database;
+    for (const char* sql : {"SELECT text FROM snapshot", "SELECT change FROM changes ORDER BY id"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                take(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                     std::string(sql).find("snapshot") != std::string::npos);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return numbers;
 }
 
 // A temporary folder of the test's own, removed when it passes; every process the test started ends with it.
@@ -225,13 +259,87 @@ struct DemoServerProcess : Folder {
             ASSERT_EQ(put(r.media, path, bytes).rfind("HTTP/1.1 200", 0), 0u) << path;
             uploads->emplace_back(path, bytes);
         }
+        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, publishing(r, title, clip, cover))), 0) << title;
+    }
+    // The frame that publishes the clip and cover uploaded under the paths given, with the title, as the app sends it.
+    static std::string publishing(const Run& r, const std::string& title, const std::string& clip,
+                                  const std::string& cover) {
         const std::string media = "http://127.0.0.1:" + std::to_string(r.media);
         auto request = pf::MutableDictionary::create();
         request->setObject(pf::String::create(title), "title");
         request->setObject(pf::String::create(media + clip), "url");
         request->setObject(pf::String::create(media + cover), "pic");
         request->setObject(pf::Number::numberWithInt(1), "frame");
-        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, jsonOf(request))), 0) << title;
+        return jsonOf(request);
+    }
+    // The frame of a comment with the text on the video.
+    static std::string commenting(std::uint32_t videoId, const std::string& text) {
+        auto request = pf::MutableDictionary::create();
+        request->setObject(pf::Number::numberWithInt(static_cast<int>(videoId)), "videoId");
+        request->setObject(pf::String::create(text), "content");
+        return jsonOf(request);
+    }
+
+    // The rows of a list a server gives, read through its app server as the app reads it: every page of the list
+    // (under `rows` in the reply) that the command gives for the id under `idKey`.
+    static std::vector<std::shared_ptr<pf::Dictionary>> rowsOf(std::uint16_t app, std::uint32_t command,
+                                                               const std::string& idKey, std::uint32_t id,
+                                                               const char* rows, int pageSize = 20) {
+        std::vector<std::shared_ptr<pf::Dictionary>> all;
+        pf::FrameClient client(app);
+        for (int page = 1;; ++page) {
+            auto reply = client.ask(command, static_cast<std::uint32_t>(page),
+                                    "{\"" + idKey + "\":" + std::to_string(id) + ",\"currentPage\":" +
+                                        std::to_string(page) + ",\"pageSize\":" + std::to_string(pageSize) + "}");
+            auto response = reply ? reply->dictionaryForKey("response") : nullptr;
+            auto list = response ? response->arrayForKey(rows) : nullptr;
+            EXPECT_NE(list, nullptr) << "command " << command << " " << id << ": " << jsonOf(reply);
+            if (!list) {
+                return all;
+            }
+            for (const pf::Id& item : *list) {
+                if (auto row = pf::as<pf::Dictionary>(item)) {
+                    all.push_back(row);
+                }
+            }
+            if (list->count() < static_cast<std::size_t>(pageSize)) {
+                return all;
+            }
+        }
+    }
+    // The texts of a video's comments and the titles of the account's videos a server lists, newest first.
+    static std::vector<std::string> comments(std::uint16_t app, std::uint32_t videoId) {
+        std::vector<std::string> texts;
+        for (const auto& row : rowsOf(app, 7, "videoId", videoId, "replyList", 50)) {
+            texts.push_back(row->textForKey("content"));
+        }
+        return texts;
+    }
+    static std::vector<std::string> titles(std::uint16_t app) {
+        std::vector<std::string> texts;
+        for (const auto& row : rowsOf(app, 6, "userId", kAccount, "videoList", 18)) {
+            texts.push_back(row->textForKey("title"));
+        }
+        return texts;
+    }
+    // The demo's account: the user the seed signs in.
+    static constexpr std::uint32_t kAccount = 7;
+
+    // Runs a tool as a person does at a terminal (the sqlite3 shell, cp, mv, rm, touch) to its end: its exit status,
+    // what it wrote in *output.
+    static int tool(const std::vector<std::string>& args, std::string* output = nullptr) {
+        return demo_tests::runChild(args, kSafetyLimit, output);
+    }
+    // The file a run's log names as holding the state as the run kept it, the database having been moved, removed or
+    // replaced while it ran; empty when the log names none.
+    static std::string keptIn(const std::string& log) {
+        const std::string said = "the state as this run kept it is in ";
+        const auto at = log.find(said);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const auto end = log.find('\n', at);
+        return log.substr(at + said.size(), (end == std::string::npos ? log.size() : end) - at - said.size());
     }
 };
 

@@ -465,35 +465,6 @@ TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
 TEST_F(DemoServerProcess, KilledAtRandomDuringChangesItLosesAndDoublesNoChangeAnswered) {
     const std::string state = dir + "/demo_state.db";
     std::mt19937 random(20261216u);
-    // The comments "change N" the database holds, oldest first: its snapshot's (newest first), then its changes'.
-    auto kept = [&] {
-        std::vector<int> numbers;
-        sqlite3* db = nullptr;
-        sqlite3_stmt* statement = nullptr;
-        const std::string mark = R"("content":"change )";
-        auto take = [&](const std::string& text, bool newestFirst) {
-            std::vector<int> found;
-            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-                found.push_back(std::atoi(text.c_str() + at + mark.size()));
-            }
-            if (newestFirst) {
-                std::reverse(found.begin(), found.end());
-            }
-            numbers.insert(numbers.end(), found.begin(), found.end());
-        };
-        EXPECT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        for (const char* sql : {"SELECT text FROM snapshot", "SELECT change FROM changes ORDER BY id"}) {
-            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    take(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                         std::string(sql).find("snapshot") != std::string::npos);
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close_v2(db);
-        return numbers;
-    };
     auto body = [](int n) { return R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}"; };
     int answered = 0;
     for (int round = 0; round < 20; ++round) {
@@ -514,7 +485,7 @@ TEST_F(DemoServerProcess, KilledAtRandomDuringChangesItLosesAndDoublesNoChangeAn
             ASSERT_NE(client.receive().body.find(R"("status":0)"), std::string::npos) << n;
         }
         kill(r);
-        const std::vector<int> numbers = kept();
+        const std::vector<int> numbers = changesIn(state);
         ASSERT_GE(numbers.size(), static_cast<std::size_t>(target));
         ASSERT_LE(numbers.size(), static_cast<std::size_t>(sent));
         for (std::size_t i = 0; i < numbers.size(); ++i) {
