@@ -1450,7 +1450,8 @@ namespace {
 
 // The bytes of the database and its write-ahead log, as a start must leave them when it cannot go on.
 std::string filesOf(const std::string& path) {
-    return pf::FileUtil::readFile(path).value_or("<none>") + "|" + pf::FileUtil::readFile(path + "-wal").value_or("<none>");
+    // (SQLite makes an empty log and its index beside a database in write-ahead mode as it opens it.)
+    return pf::FileUtil::readFile(path).value_or("<none>") + "|" + pf::FileUtil::readFile(path + "-wal").value_or("");
 }
 
 // The files beside the database whose names start with `prefix`.
@@ -1654,4 +1655,99 @@ TEST(DemoStateStore, AnImportCutOffBeforeItsRenamesIsFinishedWithoutTakingItInTw
     expectChanges(again.state(), 1);
     EXPECT_FALSE(pf::FileUtil::exists(former));
     EXPECT_FALSE(pf::FileUtil::exists(journal));
+}
+
+// A start whose disk fails (full, or a read that fails at any point of the start, the changes' scan included) sets
+// nothing aside and folds nothing: it says why and serves nothing, and the next start on a working disk loads every
+// change.
+TEST(DemoStateStore, AStartOnAFailingDiskSetsNothingAsideAndLosesNothing) {
+    using Op = demotest::FaultyDisk::Op;
+    struct Case {
+        const char* name;
+        demotest::FaultyDisk::Fault fault;
+    };
+    const Case cases[] = {
+        {"a full disk", {Op::Write, SQLITE_FULL}},
+        {"an I/O error on every read", {Op::Read, SQLITE_IOERR_READ}},
+        {"the 3rd read failing", {Op::Read, SQLITE_IOERR_READ, 2, 1}},
+        {"the 5th read failing", {Op::Read, SQLITE_IOERR_READ, 4, 1}},
+        {"the 7th read failing", {Op::Read, SQLITE_IOERR_READ, 6, 1}},
+        {"the 9th read failing", {Op::Read, SQLITE_IOERR_READ, 8, 1}},
+        {"the 11th read failing", {Op::Read, SQLITE_IOERR_READ, 10, 1}},
+        {"the 13th read failing", {Op::Read, SQLITE_IOERR_READ, 12, 1}},
+        {"a lock refused", {Op::Lock, SQLITE_BUSY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 40);
+        }
+        const std::string before = filesOf(path);
+        {
+            demotest::FaultyDisk disk;
+            disk.fail(c.fault);
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_NE(servers.stateError(), "");
+            EXPECT_EQ(servers.state(), nullptr);
+            EXPECT_EQ(servers.setAsidePath(), "");
+            EXPECT_EQ(linesWith(servers.stateLog(), "nothing was"), 1) << ::testing::PrintToString(servers.stateLog());
+        }
+        EXPECT_TRUE(filesOf(path) == before) << "the files changed";
+        EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        expectChanges(again.state(), 40);
+    }
+}
+
+// When the header cannot be read to tell whether the database is still the run's, nothing is called replaced: the
+// change is kept (in the run's own log), one line says it could not be told, and the next start loads every change.
+TEST(DemoStateStore, AHeaderThatCannotBeReadIsNoReplacement) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 3);
+        disk.fail({demotest::FaultyDisk::Op::Read, SQLITE_IOERR_READ, 0, 1, SQLITE_OPEN_MAIN_DB});
+        makeChanges(servers, 3, 6);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0].rfind("whether " + path + " is still the state this run opened cannot be told now", 0), 0u)
+            << log[0];
+        EXPECT_EQ(servers.setAsidePath(), "");
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    expectChanges(again.state(), 6);
+}
+
+// A database moved away whose run cannot write a thing more (a full disk: neither the checkpoint into the moved file
+// nor a copy beside it) still loses nothing: its write-ahead log goes beside the moved file, where SQLite takes it up,
+// and the line names it; nothing is laid over what is at the path.
+TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string moved = home.file("moved.db");
+    LiveLog log;
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 0, 4);
+        ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+        disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, -1, SQLITE_OPEN_MAIN_DB});
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 10, changeBody(4))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("its write-ahead log is kept as " + moved + "-wal"), std::string::npos) << lines[0];
+    EXPECT_FALSE(pf::FileUtil::exists(path + "-wal"));
+    EXPECT_TRUE(besides(path, "demo_state.db.kept").empty());
+    demo::DemoServers fromMoved(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, moved);
+    expectChanges(fromMoved.state(), 4);
 }
