@@ -6,7 +6,8 @@
 //   answers (logged, not kept), their connections closed;
 // - the processor time the idle server takes in the second that follows;
 // - the floor of a change: a bare fsync of a 200-byte append to a file in the temporary folder the databases are
-//   made in, median and worst; each change's time below is printed as a ratio to its median;
+//   made in, 2,000 times, median and worst; each change's time below is printed as a ratio to its median, the worst
+//   of the changes past the bound to its worst as well;
 // - the time of a change (a follow, then its cancel, each committed to the database before its reply) on a state
 //   of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the state's bound, so the largest is just under it);
 // - on a state read from its database at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40
@@ -123,7 +124,8 @@ struct Floor {
     double medianMs = 0, worstMs = 0;
     int appends = 0;
 } gFloor;
-constexpr int kFloorAppends = 200;
+// As many as the changes past the bound: the worst of each is of as many flushes.
+constexpr int kFloorAppends = 2000;
 // The targets of a start's or a fold's processor time, and of a change's time past the bound.
 constexpr double kStartCpuTargetSeconds = 1.0;
 constexpr double kPastTheBoundTargetMs = 50.0;
@@ -1270,11 +1272,12 @@ int main(int argc, char** argv) {
                     "full, median %.1f ms (%.1fx the floor), worst %.1f ms\n",
                     p.comments, p.commentMs.first, floorRatio(p.commentMs.first), p.commentMs.second);
         std::printf("  then %d likes and cancels past the bound (%d refused): median %.1f ms (%.1fx the floor), worst "
-                    "%.1f ms (%.2fx the target of %.0f ms at worst: %s); another client's read meanwhile median %.1f "
-                    "ms, worst %.1f ms\n",
+                    "%.1f ms (%.2fx the target of %.0f ms at worst: %s; %.1fx the floor's worst); another client's "
+                    "read meanwhile median %.1f ms, worst %.1f ms\n",
                     p.likes, p.refusedLikes, p.likeMs.first, floorRatio(p.likeMs.first), p.likeMs.second,
                     p.likeMs.second / kPastTheBoundTargetMs, kPastTheBoundTargetMs,
-                    againstTarget(p.likeMs.second, kPastTheBoundTargetMs), p.readMs.first, p.readMs.second);
+                    againstTarget(p.likeMs.second, kPastTheBoundTargetMs),
+                    gFloor.worstMs > 0 ? p.likeMs.second / gFloor.worstMs : 0.0, p.readMs.first, p.readMs.second);
         std::printf("  then %d comments refused, median %.1f ms, worst %.1f ms (%.2fx the target of %.0f ms at worst: "
                     "%s); a fold of its changes into its snapshot %.0f ms, %.2f s of processor time (%.2fx the "
                     "target of %.0f s: %s)\n",
