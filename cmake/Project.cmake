@@ -74,14 +74,31 @@ set(KM_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:interc
 # platform's own tests, which check that.
 set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/test-shader-cache)
 
-# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
+# km_test_settings(<test> <seconds>)
+#   CTest's limit for a registered test, which the test is told too (KM_TEST_TIMEOUT): its waits reach it
+#   (pf::realTimeSafetyLimit), so that a slow machine makes a test slow and only a hang fails it. And where a failed
+#   test keeps the pictures and logs that show what it saw (KM_TEST_KEEP, pf::keptFilesFolder()): Testing/kept of the
+#   build folder, which outlives the run's temporary folder.
+function(km_test_settings test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KM_TEST_TIMEOUT=${seconds}
+               KM_TEST_KEEP=${PROJECT_BINARY_DIR}/Testing/kept)
+endfunction()
+
+# The X server of a test program that needs a display (DISPLAY in km_register_tests): xvfb-run's own, one for each
+# process, on a screen high enough for the window at scale 2 (1136 pixels; xvfb-run's default screen is 1024 high).
+find_program(KM_XVFB_RUN xvfb-run)
+set(KM_XVFB_COMMAND ${KM_XVFB_RUN} -a -s "-screen 0 1280x1400x24")
+
+# km_register_tests(<program> <label> [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY])
 #   Registers a test program with CTest: with KM_TEST_EACH_CASE, every test case as a process of its own (CTest can
 #   then pick cases by name); otherwise the program in KM_TEST_SHARDS shards, each a process running its share of
 #   the cases one after another. The shards spare the start-up and leak check of a sanitized process per case,
 #   which cost more than most cases themselves. SHADER_CACHE_OFF: the program runs with Mesa's shader cache off,
-#   as the product does.
+#   as the product does. DISPLAY: the program needs an X display; each shard runs under xvfb-run on an X server of
+#   its own, and such a program is sharded in either mode (nothing registered without xvfb-run).
 function(km_register_tests name label)
-  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF" "COST" "" ${ARGN})
+  cmake_parse_arguments(R "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "COST" "" ${ARGN})
   set(env ${KM_TEST_SHADER_CACHE_ENV})
   # A process per case keeps the cache off (gtest_discover_tests takes one variable per property), and so does the
   # ThreadSanitizer build (the cache's writer thread is Mesa's, which that runtime does not see into).
@@ -89,7 +106,14 @@ function(km_register_tests name label)
     set(env MESA_SHADER_CACHE_DISABLE=true)
   endif()
   set(lsan "LSAN_OPTIONS=set:${KM_LSAN_OPTIONS}")
-  if(KM_TEST_EACH_CASE OR R_EACH_CASE)
+  set(command ${name})
+  if(R_DISPLAY)
+    if(NOT KM_XVFB_RUN)
+      message(STATUS "xvfb-run not found: ${name} is not registered (scripts/install-deps installs xvfb)")
+      return()
+    endif()
+    set(command ${KM_XVFB_COMMAND} $<TARGET_FILE:${name}>)
+  elseif(KM_TEST_EACH_CASE OR R_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       # One variable per property: a list value would be split into property names on the way to CTest.
       PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan}
@@ -98,24 +122,25 @@ function(km_register_tests name label)
   endif()
   math(EXPR last "${KM_TEST_SHARDS} - 1")
   foreach(i RANGE ${last})
-    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
+    add_test(NAME ${name}/${i} COMMAND ${command} --gtest_brief=1)
+    set_tests_properties(${name}/${i} PROPERTIES LABELS ${label}
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KM_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
       ENVIRONMENT_MODIFICATION ${lsan})
+    km_test_settings(${name}/${i} 1800)
     if(R_COST)
       set_tests_properties(${name}/${i} PROPERTIES COST ${R_COST})
     endif()
   endforeach()
 endfunction()
 
-# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF])
+# km_tests(<name> LABEL <label> [LIBS lib...] [EACH_CASE] [COST seconds] [SHADER_CACHE_OFF] [DISPLAY])
 #   One test executable from tests/*.cpp of the current folder, registered with CTest. EACH_CASE: its cases always
 #   run in processes of their own (tests of process-wide state that a case leaves behind for the next). COST: about
 #   how long one shard runs; a parallel CTest without timings of an earlier run (a fresh clone) starts the costliest
-#   first, so the long programs do not come last and leave the other cores idle. SHADER_CACHE_OFF: as in
+#   first, so the long programs do not come last and leave the other cores idle. SHADER_CACHE_OFF and DISPLAY: as in
 #   km_register_tests.
 function(km_tests name)
-  cmake_parse_arguments(A "EACH_CASE;SHADER_CACHE_OFF" "LABEL;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "EACH_CASE;SHADER_CACHE_OFF;DISPLAY" "LABEL;COST" "LIBS" ${ARGN})
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
@@ -135,14 +160,16 @@ function(km_tests name)
   # A position-independent test program carries two million relocations under the sanitizers, and applying them
   # took half of the start-up of every test process; a fixed-address one has none.
   target_link_options(${name} PRIVATE -no-pie)
-  set(cache)
-  if(A_SHADER_CACHE_OFF)
-    set(cache SHADER_CACHE_OFF)
-  endif()
+  set(flags)
+  foreach(flag SHADER_CACHE_OFF DISPLAY)
+    if(A_${flag})
+      list(APPEND flags ${flag})
+    endif()
+  endforeach()
   if(A_EACH_CASE)
-    km_register_tests(${name} ${A_LABEL} EACH_CASE ${cache})
+    km_register_tests(${name} ${A_LABEL} EACH_CASE ${flags})
   else()
-    km_register_tests(${name} ${A_LABEL} COST ${A_COST} ${cache})
+    km_register_tests(${name} ${A_LABEL} COST ${A_COST} ${flags})
   endif()
 endfunction()
 

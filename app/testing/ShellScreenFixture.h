@@ -129,12 +129,12 @@ public:
     // asked for a picture has it, or has heard it failed), then settles (up to 1 s of virtual time); again while
     // settling asked for more pictures. Virtual time stands while waiting (downloads are real-time events on
     // loopback), so no time-out can end a load meanwhile. False when pictures are still out after `realSeconds`.
-    bool waitForPictures(double realSeconds = pf::kRealTimeSafetyLimit);
+    bool waitForPictures(double realSeconds = pf::realTimeSafetyLimit());
     // Waits until every request the app sent has been answered and the answer handled on the main thread; again
     // while an answer handled sent another. Requests the app server took without an answer (nothing scripted for
     // them), and those out before the test began, are not waited for. Virtual time stands, so no request times out
     // meanwhile. False when one is still out after `realSeconds`.
-    bool waitForAnswers(double realSeconds = pf::kRealTimeSafetyLimit);
+    bool waitForAnswers(double realSeconds = pf::realTimeSafetyLimit());
     // Proves that nothing more is on its way to the app server: virtual time moves `seconds` (each timer that
     // could send fires at its time), then a heartbeat goes out through the network centre and is waited for at the
     // app server (up to the real-time safety limit; virtual time stands). Requests are written in order on the one
@@ -189,7 +189,7 @@ public:
 private:
     // Runs the main loop, virtual time standing, until `done` holds after the main thread has run what other threads
     // handed it; false after `realSeconds`.
-    bool waitForOutside(const std::function<bool()>& done, double realSeconds = pf::kRealTimeSafetyLimit);
+    bool waitForOutside(const std::function<bool()>& done, double realSeconds = pf::realTimeSafetyLimit());
     // The (command, request id) of every request the network session has not yet had answered.
     std::set<std::pair<std::uint32_t, std::uint32_t>> requestsOut();
 

@@ -60,8 +60,10 @@ using apptest::StandInScreen;
 namespace {
 
 // Real time a render or a cut may take on a sanitized build when the machine is busy: a safety limit only a fault
-// reaches.
-constexpr double kRealLimit = 240;
+// reaches (what is left of the program's own limit; 240 s in a program run by hand).
+double realLimit() {
+    return pf::realTimeSafetyLimit(240);
+}
 
 // A codec-free movie of `frames` plain 8 x 8 pictures at 30 a second, in the grey given.
 bool writeMovie(const std::string& path, int frames, std::uint8_t grey = 120) {
@@ -753,7 +755,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnUnopenableMovieAndMissingEffectsGoNowh
     fx.driver.tap(*screen->playButton());
     fx.driver.advance(0.2);
     EXPECT_TRUE(screen->chain()->preview());
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->playButton()->isHidden(); }, 1, realLimit()));
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
     EXPECT_TRUE(screen->playerView()->isHidden());
 }
@@ -768,7 +770,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
     const int builds = screen->chain()->buildCount();
     tapEffect(2);
     // The load has started (on the main loop's next turn).
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, realLimit()));
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kPreRender);
     EXPECT_FALSE(screen->loadingIndicatorView()) << "no mark before the picture is slow to show the choice";
     EXPECT_FALSE(screen->blockView());
@@ -784,7 +786,7 @@ TEST_F(ZRVideoFilterViewControllerTest, ATouchWhileAChoiceLoadsIsTaken) {
                    screen->chain()->shownRunNumber() == screen->chain()->runNumber() &&
                    !screen->playerView()->isHidden();
         },
-        5, kRealLimit));
+        5, realLimit()));
     EXPECT_EQ(screen->chain()->choice().mask, 3);
     EXPECT_TRUE(screen->playButton()->isHidden());
 }
@@ -801,7 +803,7 @@ TEST_F(ZRVideoFilterViewControllerTest, TheLoadingMarkGoesOnceThePictureShowsThe
     const auto& chain = *screen->chain();
     ASSERT_TRUE(fx.driver.loop().runMainUntil(
         [&] { return chain.previewMode() == ZREffectRun::kPreRender && chain.shownRunNumber() == chain.runNumber(); },
-        5, kRealLimit));
+        5, realLimit()));
     EXPECT_FALSE(screen->loadingIndicatorView());
     EXPECT_FALSE(screen->playerView()->isHidden());
     EXPECT_TRUE(screen->playButton()->isHidden());
@@ -816,7 +818,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheL
     tapKind(ZRVideoFilterViewController::kTypeWord);
     const int builds = screen->chain()->buildCount();
     tapEffect(2); // two kinds: a render
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return screen->chain()->buildCount() > builds; }, 1, realLimit()));
     const std::uint64_t earlier = screen->chain()->runNumber();
     // The words taken off again: one kind, previewed live.
     tapEffect(0);
@@ -824,7 +826,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEarlierChoicesLoadEndingLateLeavesTheL
     ASSERT_TRUE(writeMovie(screen->chain()->mixingPath(), 10));
     screen->chain()->runRenderDidFinish(earlier, true);
     ASSERT_TRUE(fx.driver.loop().runMainUntil(
-        [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, kRealLimit));
+        [&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); }, 5, realLimit()));
     fx.settle(1);
     EXPECT_EQ(road->topViewController(), screen.get());
     EXPECT_EQ(screen->chain()->previewMode(), ZREffectRun::kLive);
@@ -856,7 +858,7 @@ TEST_F(ZRVideoFilterViewControllerTest, AnEffectThatDoesNotOpenSaysSo) {
         KXToastView::resetSharedInstance();
         tapEffect(2);
         ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
-                                                  5, kRealLimit));
+                                                  5, realLimit()));
         EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The effect " + name + " could not be shown.");
         EXPECT_EQ(screen->selectedEffect(ZRVideoFilterViewController::kTypeMask), 2u);
         EXPECT_FALSE(screen->playerView()->isHidden());
@@ -871,15 +873,15 @@ TEST_F(ZRVideoFilterViewControllerTest, AChoiceThatShowsNothingEndsInAMessage) {
     openAfterCamera(source);
     auto& loop = fx.driver.loop();
     ASSERT_TRUE(loop.runMainUntil([&] { return screen->chain()->shownRunNumber() == screen->chain()->runNumber(); },
-                                  5, kRealLimit));
+                                  5, realLimit()));
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(source, "no movie any more"));
     KXToastView::resetSharedInstance();
     tapEffect(1);
-    ASSERT_TRUE(loop.runMainUntil([&] { return screen->loadingIndicatorView() != nullptr; }, 1, kRealLimit));
+    ASSERT_TRUE(loop.runMainUntil([&] { return screen->loadingIndicatorView() != nullptr; }, 1, realLimit()));
     EXPECT_FALSE(KXToastView::sharedInstance()->titleText().has_value());
     EXPECT_FALSE(screen->blockView()); // a mark, not a cover: the kinds stay touchable
     ASSERT_TRUE(loop.runMainUntil([&] { return KXToastView::sharedInstance()->titleText().has_value(); },
-                                  ZREffectChain::kFirstFrameTimeout + 1, kRealLimit));
+                                  ZREffectChain::kFirstFrameTimeout + 1, realLimit()));
     EXPECT_EQ(KXToastView::sharedInstance()->titleText(), "The preview could not be made. Touch play to try again.");
     EXPECT_FALSE(screen->loadingIndicatorView());
     EXPECT_FALSE(screen->playButton()->isHidden());

@@ -46,7 +46,7 @@ void answer(demo::DemoAppServer& server, std::uint32_t command, const std::strin
 struct ServerLines : KeptLines {
     // Waits until a line holds the text.
     bool logged(const demo::DemoAppServer& server, const std::string& text) {
-        return server.waitFor([&] { return with(text) > 0; });
+        return server.waitFor([&] { return with(text) > 0; }, pf::realTimeSafetyLimit());
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(BoundedServing, AConnectionPastABoundIsClosedAndTheOthersAreAnswered) {
     EXPECT_TRUE(logged("closed: a frame of 4108 bytes (frames are 12 to 1024)"));
     EXPECT_EQ(huge.next(), "");
     EXPECT_NE(other.ask(5, 7, "{}"), nullptr);
-    EXPECT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 1; }));
+    EXPECT_TRUE(server.waitFor([&] { return server.openConnectionCount() == 1; }, pf::realTimeSafetyLimit()));
 }
 
 } // namespace
@@ -123,8 +123,7 @@ TEST_F(BoundedServing, OutOfDescriptorsTheListenerRestsAndLogsOnceThenTheWaiting
     EXPECT_EQ(linesWith("accepting connections fails"), 1);
 
     usedUp.release();
-    timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
-    ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    pf::limitReads(client.get()); // a safety limit only
     char header[12];
     EXPECT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
     EXPECT_EQ(header[4], 5);
@@ -228,7 +227,7 @@ struct Gate {
     void hold(pf::FrameClient& client) {
         client.send(7, 1, "{}");
         std::unique_lock<std::mutex> lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                                      [this] { return entered; }));
     }
     void release() {
@@ -304,8 +303,7 @@ TEST_F(HeldShut, AllOfACrowdThatConnectsAtOnceWaitInTheQueue) {
     for (auto& client : crowd) {
         const int flags = ::fcntl(client.get(), F_GETFL);
         ::fcntl(client.get(), F_SETFL, flags & ~O_NONBLOCK);
-        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
-        ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        pf::limitReads(client.get()); // a safety limit only
         ASSERT_TRUE(pf::FileUtil::writeAll(client.get(), pf::AppFrame::encode(5, 1, "{}")));
         char header[12];
         ASSERT_EQ(::recv(client.get(), header, sizeof header, MSG_WAITALL), 12);
@@ -367,8 +365,7 @@ TEST_F(HeldShut, TheBytesOfFramesUnderWayAreBoundedOverAllConnections) {
     std::vector<pf::UniqueFd> holders;
     for (int i = 0; i < 12; ++i) {
         holders.push_back(pf::connectLoopback(server->port()));
-        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0}; // a safety limit only
-        ::setsockopt(holders.back().get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        pf::limitReads(holders.back().get()); // a safety limit only
         sendAll(holders.back().get(), large.substr(0, 200000));
     }
     EXPECT_TRUE(logged("bytes of frames under way when all connections' passed 1048576")) << log();

@@ -32,8 +32,7 @@ using demotest::HttpClient;
 // SDKs take this host's), and reads the reply until the server ends the connection.
 std::string exchange(int port, bool tls, const std::string& request) {
     pf::UniqueFd fd = pf::connectLoopback(static_cast<std::uint16_t>(port));
-    timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    pf::limitReads(fd.get());
     // The request's record follows the handshake's last at once, not after the server's delayed acknowledgement.
     const int one = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -13,6 +13,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PlatformJson.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/RealTimeWait.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(DemoServersPublish, WithoutAFeedInTheSeedAPublishIsStillAnswered) {
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->dictionaryForKey("response")->longLongForKey("videoId"), 601);
     client.send(kFollowedActivities, 2, "{}");
-    ASSERT_TRUE(servers.appServer.waitFor([&] { return servers.unseeded().size() == 1; }));
+    ASSERT_TRUE(servers.appServer.waitFor([&] { return servers.unseeded().size() == 1; }, pf::realTimeSafetyLimit()));
     EXPECT_EQ(servers.unseeded(), std::vector<std::string>{"command 23 {}"});
 }
 

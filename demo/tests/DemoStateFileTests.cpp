@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1179,32 +1181,102 @@ TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
     expectChanges(servers.state(), 0);
 }
 
-// A power cut at any point of the writes loses no change that was answered as kept, and doubles none: the state after
-// it holds every change answered, and at most the one under way.
+namespace {
+
+// Where a power cut comes: after so many operations on the disk from the beginning of a start, from the first change
+// asked of a running store, or from the beginning of an end (two changes made before it).
+struct CutPoint {
+    enum When { AtStart, InChanges, AtEnd } when;
+    int after;
+};
+
+} // namespace
+
+// A power cut at any point of a run, whatever it leaves of the writes and directory entries not yet flushed (each
+// write gone, whole or torn; entries undone), loses no change answered as kept, doubles none and brings back none
+// refused: the next start sets nothing aside and its state holds every change answered while the power was on, once,
+// in order, and at most the one under way when it went (answered after it, as no one would see); none refused with
+// the power on (one in three asked, its flush failing, its bytes on the disk all the same).
 TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
-    pf::TempHome home;
-    const std::string path = home.file("demo_state.db");
-    int answered = 0;
-    for (int cutAfter : {1, 2, 3, 5, 8, 13, 21, 34}) {
-        SCOPED_TRACE(cutAfter);
-        demotest::FaultyDisk disk;
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_EQ(servers.loadError(), "");
-            disk.cutAfter(cutAfter);
-            FrameClient client(servers.appServer.port());
-            while (statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1), changeBody(answered))) == 0) {
-                ++answered;
+    using When = CutPoint::When;
+    // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
+    // the database (flushed), then empties the log; a change is a frame and its flush, one whose flush fails is
+    // followed by a transaction written over its frame; an end copies the log into the database and removes it.
+    const CutPoint cuts[] = {
+        {When::AtStart, 1},    // the log made anew (its removal by the end before not flushed)
+        {When::AtStart, 9},    // the start's transaction written
+        {When::AtStart, 16},   // its copy into the database
+        {When::InChanges, 5},  // the first change's flush
+        {When::InChanges, 11}, // the flush of the transaction over a refused change
+        {When::AtEnd, 2},      // the end's copy into the database
+    };
+    std::size_t answered = 0;
+    // Each seed's first cut comes in the first start of a new database (its file, its journal, its log made).
+    for (const auto& [seed, firstStart] : {std::pair{1u, 2}, {2u, 9}, {3u, 13}}) {
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        demotest::FaultyDisk disk(seed);
+        std::optional<demo::DemoServers> servers;
+        std::vector<int> kept; // the changes the state holds, oldest first
+        int next = 0;          // the change asked next
+        for (std::size_t at = 0; at <= std::size(cuts); ++at) {
+            const CutPoint cut = at == 0 ? CutPoint{When::AtStart, firstStart} : cuts[at - 1];
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", cut " + std::to_string(at));
+            if (cut.when == When::AtStart) {
+                servers.reset();
+                disk.cutAfter(cut.after);
+            }
+            if (!servers) {
+                servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            }
+            std::optional<int> underWay;
+            FrameClient client(servers->appServer.port());
+            auto ask = [&](bool flushFails) {
+                const int n = next++;
+                if (flushFails) {
+                    disk.failLogFlushes(1);
+                }
+                const bool taken = statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) == 0;
+                if (disk.isCut()) {
+                    underWay = n;
+                } else if (taken) {
+                    kept.push_back(n);
+                    ++answered;
+                }
+                EXPECT_TRUE(taken || flushFails || underWay) << n;
+            };
+            if (cut.when == When::AtEnd) {
+                ask(false);
+                ask(false);
+                disk.cutAfter(cut.after);
+                servers.reset();
+            } else {
+                if (cut.when == When::InChanges) {
+                    disk.cutAfter(cut.after);
+                }
+                for (int asked = 0; !disk.isCut(); ++asked) {
+                    ask(asked % 3 == 1);
+                }
             }
             ASSERT_TRUE(disk.isCut());
+            servers.reset();
+            disk.failNoMore();
+            disk.restore();
+            servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            EXPECT_EQ(servers->setAsidePath(), "") << ::testing::PrintToString(servers->stateLog());
+            std::vector<int> after = changesIn(servers->state()->snapshot());
+            std::reverse(after.begin(), after.end());
+            std::vector<int> withUnderWay = kept;
+            if (underWay) {
+                withUnderWay.push_back(*underWay);
+            }
+            ASSERT_TRUE(after == kept || after == withUnderWay)
+                << "answered: " << ::testing::PrintToString(kept) << ", under way: " << underWay.value_or(-1)
+                << ", after the cut: " << ::testing::PrintToString(after);
+            kept = after;
         }
-        disk.restore();
-        demo::DemoServers after(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_EQ(after.setAsidePath(), "");
-        expectChanges(after.state(), answered, 1);
-        answered = static_cast<int>(changesIn(after.state()->snapshot()).size());
     }
-    EXPECT_GT(answered, 8);
+    EXPECT_GE(answered, 6u);
 }
 
 // A change whose commit fails (its flush said to fail, its bytes on the disk all the same) is refused and stays
@@ -1378,7 +1450,8 @@ namespace {
 
 // The bytes of the database and its write-ahead log, as a start must leave them when it cannot go on.
 std::string filesOf(const std::string& path) {
-    return pf::FileUtil::readFile(path).value_or("<none>") + "|" + pf::FileUtil::readFile(path + "-wal").value_or("<none>");
+    // (SQLite makes an empty log and its index beside a database in write-ahead mode as it opens it.)
+    return pf::FileUtil::readFile(path).value_or("<none>") + "|" + pf::FileUtil::readFile(path + "-wal").value_or("");
 }
 
 // The files beside the database whose names start with `prefix`.
@@ -1582,4 +1655,99 @@ TEST(DemoStateStore, AnImportCutOffBeforeItsRenamesIsFinishedWithoutTakingItInTw
     expectChanges(again.state(), 1);
     EXPECT_FALSE(pf::FileUtil::exists(former));
     EXPECT_FALSE(pf::FileUtil::exists(journal));
+}
+
+// A start whose disk fails (full, or a read that fails at any point of the start, the changes' scan included) sets
+// nothing aside and folds nothing: it says why and serves nothing, and the next start on a working disk loads every
+// change.
+TEST(DemoStateStore, AStartOnAFailingDiskSetsNothingAsideAndLosesNothing) {
+    using Op = demotest::FaultyDisk::Op;
+    struct Case {
+        const char* name;
+        demotest::FaultyDisk::Fault fault;
+    };
+    const Case cases[] = {
+        {"a full disk", {Op::Write, SQLITE_FULL}},
+        {"an I/O error on every read", {Op::Read, SQLITE_IOERR_READ}},
+        {"the 3rd read failing", {Op::Read, SQLITE_IOERR_READ, 2, 1}},
+        {"the 5th read failing", {Op::Read, SQLITE_IOERR_READ, 4, 1}},
+        {"the 7th read failing", {Op::Read, SQLITE_IOERR_READ, 6, 1}},
+        {"the 9th read failing", {Op::Read, SQLITE_IOERR_READ, 8, 1}},
+        {"the 11th read failing", {Op::Read, SQLITE_IOERR_READ, 10, 1}},
+        {"the 13th read failing", {Op::Read, SQLITE_IOERR_READ, 12, 1}},
+        {"a lock refused", {Op::Lock, SQLITE_BUSY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 40);
+        }
+        const std::string before = filesOf(path);
+        {
+            demotest::FaultyDisk disk;
+            disk.fail(c.fault);
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_NE(servers.stateError(), "");
+            EXPECT_EQ(servers.state(), nullptr);
+            EXPECT_EQ(servers.setAsidePath(), "");
+            EXPECT_EQ(linesWith(servers.stateLog(), "nothing was"), 1) << ::testing::PrintToString(servers.stateLog());
+        }
+        EXPECT_TRUE(filesOf(path) == before) << "the files changed";
+        EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
+        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+        expectChanges(again.state(), 40);
+    }
+}
+
+// When the header cannot be read to tell whether the database is still the run's, nothing is called replaced: the
+// change is kept (in the run's own log), one line says it could not be told, and the next start loads every change.
+TEST(DemoStateStore, AHeaderThatCannotBeReadIsNoReplacement) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 3);
+        disk.fail({demotest::FaultyDisk::Op::Read, SQLITE_IOERR_READ, 0, 1, SQLITE_OPEN_MAIN_DB});
+        makeChanges(servers, 3, 6);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0].rfind("whether " + path + " is still the state this run opened cannot be told now", 0), 0u)
+            << log[0];
+        EXPECT_EQ(servers.setAsidePath(), "");
+    }
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
+    expectChanges(again.state(), 6);
+}
+
+// A database moved away whose run cannot write a thing more (a full disk: neither the checkpoint into the moved file
+// nor a copy beside it) still loses nothing: its write-ahead log goes beside the moved file, where SQLite takes it up,
+// and the line names it; nothing is laid over what is at the path.
+TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string moved = home.file("moved.db");
+    LiveLog log;
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 0, 4);
+        ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+        disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, -1, SQLITE_OPEN_MAIN_DB});
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 10, changeBody(4))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("its write-ahead log is kept as " + moved + "-wal"), std::string::npos) << lines[0];
+    EXPECT_FALSE(pf::FileUtil::exists(path + "-wal"));
+    EXPECT_TRUE(besides(path, "demo_state.db.kept").empty());
+    demo::DemoServers fromMoved(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, moved);
+    expectChanges(fromMoved.state(), 4);
 }

@@ -63,8 +63,7 @@ public:
         } else {
             mFd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         }
-        timeval limit{static_cast<time_t>(pf::kRealTimeSafetyLimit), 0};
-        ::setsockopt(mFd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        pf::limitReads(mFd.get());
     }
     bool connect() {
         sockaddr_in address{};

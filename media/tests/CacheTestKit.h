@@ -105,7 +105,7 @@ public:
         server.setDefaultHandler([this](const pf::FakeHttpServer::Request& request) {
             std::unique_lock<std::mutex> guard(mMutex);
             mArrived.push_back(request.path);
-            mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+            mReleased.wait_for(guard, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                                [&] { return mAll || mPaths.count(request.path) != 0; });
             return pf::FakeHttpServer::Response::text(200, mBody + request.path);
         });
@@ -186,7 +186,7 @@ private:
         }
         for (;;) {
             std::unique_lock<std::mutex> guard(mMutex);
-            mChanged.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+            mChanged.wait_for(guard, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                               [&] { return !mPortions.empty() || mEnd; });
             if (mPortions.empty()) break;
             std::string portion = std::move(mPortions.front());

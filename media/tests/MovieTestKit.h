@@ -204,7 +204,7 @@ protected:
 
     // Moves the clock on until one of the writer's waits has run out.
     void runOutTheWait(const GLXImageMovieWriter& writer) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(pf::kRealTimeSafetyLimit);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(pf::realTimeSafetyLimit());
         while (writer.expiredWaitCount() == 0 && std::chrono::steady_clock::now() < limit) {
             driver->clock().advance(1);
             std::this_thread::yield();

@@ -202,7 +202,7 @@ private:
         }
         std::unique_lock<std::mutex> guard(mMutex);
         mReceived.push_back(key);
-        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit), [&] {
+        mReleased.wait_for(guard, std::chrono::duration<double>(pf::realTimeSafetyLimit()), [&] {
             return std::none_of(mHeld.begin(), mHeld.end(), [&](const std::string& s) { return endsWith(key, s); });
         });
         if (auto gate = mGates.find(key); gate != mGates.end()) {

@@ -129,7 +129,7 @@ public:
         return std::size_t(std::count(mArrived.begin(), mArrived.end(), path));
     }
     // Waits until `count` requests have arrived or `seconds` of real time have passed.
-    bool waitForArrivals(std::size_t count, double seconds = pf::kRealTimeSafetyLimit) const {
+    bool waitForArrivals(std::size_t count, double seconds = pf::realTimeSafetyLimit()) const {
         std::unique_lock<std::mutex> guard(mMutex);
         return mChanged.wait_for(guard, std::chrono::duration<double>(seconds),
                                  [&] { return mArrived.size() >= count; });
@@ -143,7 +143,7 @@ private:
         mArrived.push_back(path);
         mChanged.notify_all();
         // A real-time safety net only: the tests release what they hold.
-        mReleased.wait_for(guard, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+        mReleased.wait_for(guard, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                            [&] { return mHeld.count(path) == 0; });
         auto reply = mReplies.find(path);
         if (reply == mReplies.end()) return pf::FakeHttpServer::Response::text(404, "not found");

@@ -13,7 +13,8 @@
 
 namespace pf {
 
-// The app servers' own wait gives its condition the same safety limit as every other wait of the tests.
+// The app servers' own wait gives its condition the same safety limit as every other wait of the tests when nothing
+// says how long the program may run (FakeAppServer::waitFor gives it what is left of the program's limit).
 static_assert(AppServerBase::kWaitLimit == kRealTimeSafetyLimit);
 
 std::string FakeAppServer::frame(std::uint32_t command, std::uint32_t rid, const std::string& body) {

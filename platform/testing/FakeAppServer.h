@@ -64,7 +64,11 @@ public:
     void clearFrames(std::uint32_t command);
 
     // Waits in real time for outside events (a safety limit, not a timing assumption).
-    bool waitForFrameCount(std::size_t count, double realSeconds = kRealTimeSafetyLimit) const;
+    bool waitForFrameCount(std::size_t count, double realSeconds = realTimeSafetyLimit()) const;
+    // The server's own wait, with the tests' safety limit (what is left of the program's) by default.
+    bool waitFor(const std::function<bool()>& condition, double realSeconds = realTimeSafetyLimit()) const {
+        return AppServerBase::waitFor(condition, realSeconds);
+    }
 
 private:
     struct Connection {

@@ -142,7 +142,7 @@ public:
     int openConnectionCount() const;
     int tunnelCount() const;
     // Blocks until `count` requests have arrived or `seconds` of real time have passed (a safety net only).
-    bool waitForRequests(size_t count, double seconds = kRealTimeSafetyLimit) const;
+    bool waitForRequests(size_t count, double seconds = realTimeSafetyLimit()) const;
 
     void stop();
 

@@ -29,8 +29,7 @@ public:
         mConnected = static_cast<bool>(mFd);
         EXPECT_TRUE(mConnected) << "no app server on port " << port;
         // A safety limit for a reply that never comes, not a timing assumption.
-        timeval limit{static_cast<time_t>(kRealTimeSafetyLimit), 0};
-        ::setsockopt(mFd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        limitReads(mFd.get());
     }
     bool connected() const { return mConnected; }
 

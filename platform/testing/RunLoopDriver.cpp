@@ -84,12 +84,12 @@ void RunLoopDriver::waitForActivity(double realSeconds) {
 
 void RunLoopDriver::waitUntilIdle() {
     const auto realStart = std::chrono::steady_clock::now();
+    const double limit = realTimeSafetyLimit();
     for (;;) {
         pumpMain();
         if (processIdle()) return;
-        if (std::chrono::steady_clock::now() - realStart > std::chrono::duration<double>(kRealTimeSafetyLimit)) {
-            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within %.0f s\n",
-                         kRealTimeSafetyLimit);
+        if (std::chrono::steady_clock::now() - realStart > std::chrono::duration<double>(limit)) {
+            std::fprintf(stderr, "RunLoopDriver: the process did not become idle within %.0f s\n", limit);
             return;
         }
         waitForActivity(kRecheck);

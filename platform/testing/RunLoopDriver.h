@@ -49,7 +49,7 @@ public:
     // start; once there, answers false. With virtualTimeout 0 virtual time never moves and only outside events can
     // make pred() hold. Gives up (false) after realLimit seconds of real time: the safety limit by default.
     bool runMainUntil(const std::function<bool()>& pred, double virtualTimeout = 0,
-                      double realLimit = kRealTimeSafetyLimit);
+                      double realLimit = realTimeSafetyLimit());
 
     // Real time (seconds) waited for outside events in runMainUntil before virtual time moves; 0.02 by default.
     void setIdleGrace(double realSeconds) { mIdleGrace = realSeconds; }

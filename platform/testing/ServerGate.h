@@ -19,7 +19,7 @@ public:
     }
     void wait() {
         std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::duration<double>(kRealTimeSafetyLimit), [&] { return mOpen; });
+        mChanged.wait_for(lock, std::chrono::duration<double>(realTimeSafetyLimit()), [&] { return mOpen; });
     }
 
 private:

@@ -38,8 +38,10 @@ using Screen = ZRVideoCuttingViewController;
 namespace {
 
 // Real time a render or a cut may take on a sanitized build when the machine is busy: a safety limit only a fault
-// reaches.
-constexpr double kRealLimit = 240;
+// reaches (what is left of the program's own limit; 240 s in a program run by hand).
+double realLimit() {
+    return pf::realTimeSafetyLimit(240);
+}
 
 // The movies of these tests, each made on first use (a test run by itself makes only its own).
 class Movies {
@@ -189,7 +191,7 @@ protected:
     }
 
     bool waitForTrim(Screen& screen) {
-        bool ended = fx.driver.loop().runMainUntil([&] { return !screen.isCutting(); }, 0, 120);
+        bool ended = fx.driver.loop().runMainUntil([&] { return !screen.isCutting(); }, 0, realLimit());
         fx.settle();
         return ended;
     }
@@ -204,7 +206,7 @@ protected:
                 }
                 return true;
             },
-            0, 120);
+            0, realLimit());
     }
 
     // A finger on a view's centre, through the screen x's given (at the strip's middle), lifted at the last.
@@ -392,7 +394,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimLastsItsWindowAndStartsAtItsFirstF
     }
     EXPECT_NEAR(double(decoded.audio.size()) / 44100, screen->tempDuration(), 1 / 30.0);
     // The preview shows the window's first whole second and plays the trim.
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !playing().empty(); }, 0, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !playing().empty(); }, 0, realLimit()));
     EXPECT_EQ(frameCodeOf(screen->snapshotView()->image()), 30);
     EXPECT_EQ(playing(), resultPath());
     EXPECT_TRUE(pf::FileUtil::exists(path)); // the input stays for later trims
@@ -453,7 +455,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, AFailedTrimKeepsThePreviousResultForNex
 
     backend->refuseWrites = true;
     pan(*screen->leftHandle(), {100, 110});
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, realLimit()));
     fx.driver.drain();
     EXPECT_EQ(waitingText(), "The video could not be cut");
     fx.settle();
@@ -479,7 +481,7 @@ TEST_F(ZRVideoCuttingViewControllerTest, ATrimStartedWhileAnotherRunsReplacesIt)
     pan(*screen->leftHandle(), {100, 110});
     backend->waitUntilHeld(second);
     screen->cuttingVideo(); // the same window again, while the first runs
-    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, kRealLimit));
+    ASSERT_TRUE(fx.driver.loop().runMainUntil([&] { return !screen->isCutting(); }, 0, realLimit()));
     backend->release(second);
     fx.driver.loop().waitUntilIdle();
     fx.settle();

@@ -135,7 +135,7 @@ inline int waitExit(pid_t pid, double seconds) {
 }
 
 // Ends the process group a started process leads (what it started in turn included), and reaps the leader if it is
-// still the test's.
+// still the test's (a killed process ends at once: the fixed limit holds when the program's own is spent).
 inline void endGroup(pid_t pid) {
     if (pid <= 0) {
         return;
@@ -180,7 +180,7 @@ inline int runChild(const std::vector<std::string>& args, double seconds, std::s
     }
     ::close(pipe[0]);
     // Its output ended: it is ending (waited for up to the safety limit, which a busy machine does not reach).
-    int status = open ? -1 : waitExit(pid, pf::kRealTimeSafetyLimit);
+    int status = open ? -1 : waitExit(pid, pf::realTimeSafetyLimit());
     if (status < 0) {
         endGroup(pid);
     }

@@ -33,6 +33,10 @@
 
 namespace demo_tests {
 
+// The app's text for a change refused once the database was replaced under the run.
+inline constexpr const char* kReplacedText =
+    "The change could not be saved: the demo's state was replaced while it ran; restart the app to load it";
+
 inline std::string read(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
 }

@@ -2,10 +2,11 @@
 // driven with xdotool through the welcome pages and the sign-in with the seeded account; the X server's picture of
 // the window (xwd) matches the app's own rendering of it, and a second launch comes straight to the tab bar. Each step
 // waits until the app has come to rest after a new frame (the display's state and last frame, which it writes into
-// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer. All the waits of
-// the test together stay within kTestBudget, well under CTest's limit for the program: a step that never comes fails
-// the test naming the step, the display's last state and the frame it kept. Every process the test starts ends with
-// it, however it ends (ChildProcess.h), and an X error in the test's own calls is a failure in words (XWindows.h).
+// KM_DISPLAY_FRAMES), never for a fixed time, so a slow or busy machine only makes the run longer. A step may take
+// what is left of CTest's limit for the program (pf::realTimeSafetyLimit): a step that never comes fails the test
+// before that limit, naming the step, the display's last state and the frame it kept. Every process the test starts
+// ends with it, however it ends (ChildProcess.h), and an X error in the test's own calls is a failure in words
+// (XWindows.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "XWindows.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/testing/KeptFiles.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -45,13 +47,16 @@ constexpr const char* kAccount = "13800000000";
 constexpr const char* kPassword = "123456";
 
 // Real time a process may take for one thing a test waits for (a start, a screen, an exit): a safety limit that only
-// a fault reaches, not a timing assumption (twice the tests' own: a sanitized app is one of many processes here).
-constexpr double kSafetyLimit = 2 * pf::kRealTimeSafetyLimit;
+// a fault reaches, not a timing assumption. What is left of the program's own limit; in a program run by hand, twice
+// the tests' own (a sanitized app is one of many processes here).
+double safetyLimit() {
+    return pf::realTimeSafetyLimit(2 * pf::kRealTimeSafetyLimit);
+}
 // The same for an app's start up to its first window: a sanitized app starting on two cores that a full load shares
 // may take minutes.
-constexpr double kFirstWindowLimit = 240;
-// Real time all the waits of one test may take together (CTest gives the program 1200 s).
-constexpr double kTestBudget = 600;
+double firstWindowLimit() {
+    return pf::realTimeSafetyLimit(240);
+}
 
 std::string slurp(const std::string& path) {
     return pf::FileUtil::readFile(path).value_or("");
@@ -148,11 +153,9 @@ struct EndToEnd : ::testing::Test {
     std::string lastCheck;
     bool failed = false;
     pid_t running = -1; // the app launched last, until it has ended
-    std::chrono::steady_clock::time_point deadline;
     std::string stepName = "start"; // the step under way
 
     void SetUp() override {
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kTestBudget));
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/km_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -165,7 +168,7 @@ struct EndToEnd : ::testing::Test {
         server = startChild({KM_DEMO_SERVER_PATH, info});
         ASSERT_GT(server, 0);
         // The Info keys, once written whole.
-        waitFor([&] { return !slurp(info).empty() && slurp(info).back() == '\n'; }, limit(kSafetyLimit));
+        waitFor([&] { return !slurp(info).empty() && slurp(info).back() == '\n'; }, safetyLimit());
         std::istringstream lines(slurp(info));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("KM_INFO_", 0) == 0) {
@@ -178,7 +181,8 @@ struct EndToEnd : ::testing::Test {
         endGroup(running);
         if (server > 0) {
             ::kill(server, SIGTERM);
-            int status = waitExit(server, kSafetyLimit);
+            // A fixed limit: the program's own may be spent once a step has hung.
+            int status = waitExit(server, pf::kRealTimeSafetyLimit);
             if (status < 0) {
                 endGroup(server);
             }
@@ -189,11 +193,6 @@ struct EndToEnd : ::testing::Test {
         }
     }
 
-    // What is left of the test's budget, at most `seconds`.
-    double limit(double seconds) const {
-        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        return std::max(0.0, std::min(seconds, left));
-    }
     pid_t launch() {
         std::vector<std::string> env = keys;
         env.push_back("HOME=" + home);
@@ -223,7 +222,7 @@ struct EndToEnd : ::testing::Test {
                 window = windows.front();
                 return true;
             },
-            limit(kFirstWindowLimit));
+            firstWindowLimit());
         if (ended >= 0) {
             stalled("the app ended before it showed a window, with status " + std::to_string(ended));
         } else if (!window) {
@@ -248,10 +247,8 @@ struct EndToEnd : ::testing::Test {
     }
     // Waits until the app has come to rest after more than `after` frames (nothing left to draw, handle or load, no
     // step of an animation due). The resting frame's count and picture (read between two equal readings of the
-    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds` (or once
-    // the test's budget is spent).
-    bool waitForRest(std::uint64_t after, double seconds = kSafetyLimit, std::string* picture = nullptr,
-                     State* shown = nullptr) {
+    // state, so that no later frame replaced it meanwhile) in `shown` and `picture`. False after `seconds`.
+    bool waitForRest(std::uint64_t after, double seconds, std::string* picture = nullptr, State* shown = nullptr) {
         return waitFor(
             [&] {
                 State before = state();
@@ -270,26 +267,43 @@ struct EndToEnd : ::testing::Test {
                 }
                 return true;
             },
-            limit(seconds));
+            seconds);
     }
     // The test fails at the step under way, with the display's last state and its last frame kept.
     void stalled(const std::string& what) {
-        keep("failed-" + stepName);
+        const std::string frame = keep("failed-" + stepName, true);
         failed = true;
         const std::string said = slurp(frames + "/state");
-        ADD_FAILURE() << what << " (step \"" << stepName << "\"; the display's last state: "
-                      << (said.empty() ? "none\n" : said) << "its last frame: " << kept("failed-" + stepName) << ")";
+        ADD_FAILURE() << what << " (step \"" << stepName
+                      << "\"; the display's last state: " << (said.empty() ? "none\n" : said)
+                      << "its last frame: " << (frame.empty() ? "none" : frame) << ")";
     }
-    // A step: what it does, then the new screen it brings, once the app has come to rest with it. A step whose screen
-    // never comes fails the test with the frame it saw kept. False when the step failed.
-    bool step(const std::string& name, const std::function<void()>& action) {
+    // Waits until the app rests, after more than `after` frames, on a frame that `shows` accepts (any frame when
+    // there is no `shows`); false after `seconds`.
+    bool waitForRestOn(std::uint64_t after, double seconds, const std::function<bool(const std::string&)>& shows) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        State shown{after};
+        std::string picture;
+        while (waitForRest(shown.frames, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(),
+                           &picture, &shown)) {
+            if (!shows || shows(picture)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A step: what it does, then the new screen it brings (one that `shows` accepts, when given), once the app has
+    // come to rest with it. A step whose screen never comes fails the test with the frame it saw kept. False when the
+    // step failed.
+    bool step(const std::string& name, const std::function<void()>& action,
+              const std::function<bool(const std::string&)>& shows = {}) {
         stepName = name;
         std::uint64_t before = state().frames;
         action();
         if (failed || HasFatalFailure()) {
             return false;
         }
-        if (!waitForRest(before)) {
+        if (!waitForRestOn(before, safetyLimit(), shows)) {
             stalled("the screen after \"" + name + "\" never came");
         }
         return !failed;
@@ -299,7 +313,7 @@ struct EndToEnd : ::testing::Test {
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string said;
-        int status = runChild(argv, limit(kSafetyLimit), &said);
+        int status = runChild(argv, safetyLimit(), &said);
         if (status != 0) {
             stalled("xdotool " + args.front() + " " +
                     (status < 0 ? std::string("did not end") : "ended with status " + std::to_string(status)) +
@@ -322,16 +336,15 @@ struct EndToEnd : ::testing::Test {
         xdotool(args);
     }
     void type(const std::string& text) { xdotool({"type", "--delay", "40", text}); }
-    // The app's last frame, kept in the KM_UI_SHOTS folder when there is one (the test's own folder is left in
-    // place when the test fails).
-    std::string kept(const std::string& name) {
+    // Keeps the app's last frame as "e2e-<name>.png" in the KM_UI_SHOTS folder when there is one; that of a failed
+    // step also without it, in the folder failed tests keep their files in (the test's own folder lies in the run's
+    // temporary one). The kept file's path; empty when none was kept.
+    std::string keep(std::string name, bool failure = false) {
         const char* shots = std::getenv("KM_UI_SHOTS");
-        return shots && *shots ? std::string(shots) + "/e2e-" + name + ".png" : frames + "/frame.png";
-    }
-    void keep(const std::string& name) {
-        if (const char* shots = std::getenv("KM_UI_SHOTS"); shots && *shots) {
-            pf::FileUtil::copy(frames + "/frame.png", kept(name));
-        }
+        const std::string folder = shots && *shots ? shots : failure ? pf::keptFilesFolder() : "";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        const std::string path = folder + "/e2e-" + name + ".png";
+        return !folder.empty() && pf::FileUtil::copy(frames + "/frame.png", path) ? path : "";
     }
     // Whether a frame shows the tab bar: its strip as the home screen's golden shows it, the home and camera tabs (the
     // third may carry a badge of unread messages), above the selected tab's underline.
@@ -353,18 +366,17 @@ struct EndToEnd : ::testing::Test {
                     std::to_string(c.largestOff) + (c.sameSize ? "" : ", not the same size");
         return c.matches();
     }
-    // Waits until the app rests on a frame that shows the tab bar.
-    bool waitForTabBar(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        State shown;
-        std::string picture;
-        while (waitForRest(shown.frames, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(),
-                           &picture, &shown)) {
-            if (tabBarShows(picture)) {
-                return true;
+    // The welcome page a frame shows, by the white one of its page control's four dots (-1 when none is white).
+    static int welcomePage(const std::string& picture) {
+        auto image = pngImage(picture);
+        auto cg = image ? image->CGImage() : nullptr;
+        for (int page = 0; cg && page < 4; ++page) {
+            const int x = static_cast<int>((135.5 + 16 * page) * kScale), y = 548 * kScale;
+            if (x < cg->width() && y < cg->height() && (cg->pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                return page;
             }
         }
-        return false;
+        return -1;
     }
     // Closes the app as a person does, through its window; the app ends with status 0.
     void close(unsigned long window, pid_t app) {
@@ -382,7 +394,7 @@ struct EndToEnd : ::testing::Test {
                     "; the app's windows now:" + (windows.empty() ? " none" : shown));
             return;
         }
-        int status = waitExit(app, limit(kSafetyLimit));
+        int status = waitExit(app, safetyLimit());
         if (status < 0) {
             stalled("the app did not end when its window was closed");
             return;
@@ -401,14 +413,17 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     // The keyboard's focus (no window manager gives it); typing later needs it, nothing else does.
-    runChild({"xdotool", "windowfocus", std::to_string(window)}, limit(kSafetyLimit));
+    runChild({"xdotool", "windowfocus", std::to_string(window)}, safetyLimit());
     // The first welcome page, drawn and at rest.
     if (!step("first frame", [] {})) {
         return;
     }
-    // The welcome pages: swiped to the last, then entered.
+    // The welcome pages: swiped to the last, each swipe done once the app rests on its page (a rest in the middle of
+    // a swipe whose last events come late is not its end), then entered.
     for (int page = 1; page < 4; ++page) {
-        if (!step("swipe " + std::to_string(page), [&] { swipeLeft(window); })) {
+        if (!step(
+                "swipe " + std::to_string(page), [&] { swipeLeft(window); },
+                [&](const std::string& picture) { return welcomePage(picture) == page; })) {
             return;
         }
     }
@@ -441,11 +456,11 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
     // rest after it.
     stepName = "signed in";
     bool signedIn = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSafetyLimit);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(safetyLimit());
          !signedIn && !failed && std::chrono::steady_clock::now() < end;) {
         std::string picture;
         State shown;
-        if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+        if (!waitForRest(0, safetyLimit(), &picture, &shown)) {
             break;
         }
         signedIn = tabBarShows(picture);
@@ -469,12 +484,11 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         [&] {
             State shown;
             picture.clear();
-            if (!waitForRest(0, kSafetyLimit, &picture, &shown)) {
+            if (!waitForRest(0, safetyLimit(), &picture, &shown)) {
                 return true; // said below
             }
             std::string said;
-            int status = runChild({"xwd", "-silent", "-id", std::to_string(window), "-out", xwd},
-                                  limit(kSafetyLimit), &said);
+            int status = runChild({"xwd", "-silent", "-id", std::to_string(window), "-out", xwd}, safetyLimit(), &said);
             if (status != 0) {
                 stalled("xwd ended with status " + std::to_string(status) + ": " + said);
                 return true;
@@ -485,7 +499,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
             picture.clear();
             return false;
         },
-        limit(kSafetyLimit));
+        safetyLimit());
     if (failed) {
         return;
     }
@@ -517,7 +531,7 @@ TEST_F(EndToEnd, SignInThroughTheWindowThenStraightToTheTabBar) {
         return;
     }
     stepName = "second launch";
-    if (!waitForTabBar(kSafetyLimit)) {
+    if (!waitForRestOn(0, safetyLimit(), [&](const std::string& picture) { return tabBarShows(picture); })) {
         stalled("the second launch did not come to the tab bar: " + lastCheck);
         return;
     }
@@ -583,9 +597,9 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
             }
             return appShows && serverRuns;
         },
-        kSafetyLimit);
+        safetyLimit());
     ::kill(test, SIGKILL);
-    EXPECT_EQ(waitExit(test, kSafetyLimit), 128 + SIGKILL);
+    EXPECT_EQ(waitExit(test, safetyLimit()), 128 + SIGKILL);
     ASSERT_TRUE(midRun) << "the test's app and demo_server never ran together; its output: " << slurp(log);
     std::vector<std::string> left;
     bool none = waitFor(
@@ -593,7 +607,7 @@ TEST(EndToEndKilled, LeavesNoProcessBehind) {
             left = processesWith(mark);
             return left.empty();
         },
-        kSafetyLimit);
+        safetyLimit());
     std::string named;
     for (const auto& p : left) {
         named += "\n  " + p;

@@ -539,6 +539,53 @@ TEST_F(DemoServerProcess, WritesNoEnvironmentWhileItsThreadsRunAndItsInfoFileNam
     EXPECT_GT(hostKeys, 5u);
 }
 
+// A change sent the moment the app server's port takes connections, while the server still reads its state and its
+// seed, waits until the server answers and is kept like any other: it is answered, and in the database after a kill -9.
+TEST_F(DemoServerProcess, AChangeSentTheMomentThePortTakesConnectionsIsKept) {
+    // A free port, named in the ports file: the server takes it, and the client knows it before the server says.
+    std::uint16_t port = 0;
+    {
+        pf::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(dir + "/ports", std::to_string(port) + " 0 0 0\n"));
+    const std::string state = dir + "/demo_state.db", info = dir + "/info";
+    const pid_t pid = spawn({KM_DEMO_SERVER_PATH, info, "--ports", dir + "/ports", "--state", state, "--log",
+                             dir + "/demo_server.log"},
+                            dir + "/out.log");
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    ASSERT_TRUE(pf::waitInRealTime([&] { return static_cast<bool>(pf::connectLoopback(port)); }, kSafetyLimit, 0))
+        << read(dir + "/demo_server.log");
+    pf::FrameClient client(port);
+    client.send(9, 1, R"({"videoId":505,"content":"the first moment"})");
+    const pf::FrameClient::Reply reply = client.receive();
+    EXPECT_NE(reply.body.find(R"("status":0)"), std::string::npos) << reply.body;
+    ASSERT_EQ(appPort(info), port) << read(dir + "/demo_server.log");
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 128 + SIGKILL);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT count(*) FROM changes WHERE change LIKE '%the first moment%') + "
+                                 "(SELECT count(*) FROM snapshot WHERE text LIKE '%the first moment%')",
+                                 -1, &statement, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+}
+
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
 // and the app are small scripts), so that only its own steps run.
 struct ScriptsRun : Folder {
@@ -558,20 +605,23 @@ struct ScriptsRun : Folder {
     void script(const std::string& path, const std::string& body) {
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, "#!/usr/bin/env bash\n" + body + "\n", 0755));
     }
-    // scripts/run started with a display (window mode unless the arguments say otherwise).
-    pid_t start(const std::vector<std::string>& args = {}) {
+    // scripts/run started with a display (window mode unless the arguments say otherwise), `extraEnv` added to its
+    // environment.
+    pid_t start(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> argv{root + "/scripts/run"};
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
-        const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        std::vector<std::string> env{"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const pid_t pid = spawn(argv, output, env);
         if (pid > 0) {
             started.push_back(pid);
         }
         return pid;
     }
     // scripts/run to its end; its exit status.
-    int run(const std::vector<std::string>& args = {}) {
-        const pid_t pid = start(args);
+    int run(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+        const pid_t pid = start(args, extraEnv);
         return pid > 0 ? waitExit(pid, kSafetyLimit) : -1;
     }
     // A lock as scripts/run, the app (on run.lock) or a demo_server (on the state's lock) holds it, naming the pid.
@@ -699,6 +749,23 @@ struct ScriptsRunWithApp : ScriptsRun {
     static std::string waitUntil(const std::string& condition) {
         return "for _ in $(seq 600); do " + condition + " && break; sleep 0.05; done\n";
     }
+    // Writes the files (by their paths in the build folder) with their texts.
+    void writeFiles(const std::map<std::string, std::string>& files) {
+        for (const auto& [name, text] : files) {
+            ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
+        }
+    }
+    // The folders --fresh moved the former state into.
+    std::vector<std::string> asides() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            if (entry.path().filename().string().rfind("former-", 0) == 0) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
 };
 
 // An app that ends by a signal or with a failure is said in words, without the shell's own notice.
@@ -796,17 +863,9 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
         {"demo_state.uploads/upload-0.mp4", "an upload"},
         {"home/Library/chats", "the app's chats"},
     };
-    for (const auto& [name, text] : files) {
-        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeFiles(files));
     EXPECT_EQ(run({"--fresh"}), 0);
-    std::vector<std::string> asides;
-    for (const auto& entry : std::filesystem::directory_iterator(build)) {
-        if (entry.path().filename().string().rfind("former-", 0) == 0) {
-            asides.push_back(entry.path().string());
-        }
-    }
+    const std::vector<std::string> asides = this->asides();
     ASSERT_EQ(asides.size(), 1u);
     for (const auto& [name, text] : files) {
         EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
@@ -819,8 +878,59 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
         << read(output);
 }
 
+// A --fresh killed at any point of its move (each database's -wal and -shm move before it) leaves no -wal beside a main
+// file that is not its own, and the next launch, plain or --fresh, finishes the move into the same folder before it
+// starts anything: every file is there as it was.
+TEST_F(ScriptsRunWithApp, AFreshCutOffAnywhereIsFinishedByTheNextLaunchBeforeItStartsAnything) {
+    stubs("exit 0");
+    // The first step a launch starts: what the folder holds then.
+    script(root + "/scripts/install-deps", "ls -A '" + build + "' > '" + dir + "/at-start'");
+    const std::map<std::string, std::string> files{
+        {"demo_state.db", "the database"},
+        {"demo_state.db-wal", "its write-ahead log"},
+        {"demo_state.db-shm", "its index"},
+        {"demo_state.db.unreadable-20261215T014614Z", "a copy set aside"},
+        {"demo_state.db.unreadable-20261215T014614Z-wal", "the copy's write-ahead log"},
+        {"demo_state.uploads/upload-0.mp4", "an upload"},
+        {"home/Library/chats", "the app's chats"},
+    };
+    const int moves = 7; // a folder moves whole
+    for (int killedAfter = 0; killedAfter <= moves; ++killedAfter) {
+        SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " moves");
+        for (const std::string& aside : asides()) {
+            std::filesystem::remove_all(aside);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeFiles(files));
+        ASSERT_EQ(run({"--fresh"}, {"KM_TEST_FRESH_KILLED_AFTER=" + std::to_string(killedAfter)}), 128 + SIGKILL)
+            << read(output);
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm")) {
+                EXPECT_TRUE(pf::FileUtil::exists(build + "/" + name.substr(0, name.size() - 4)))
+                    << name << " left beside no main file of its own";
+            }
+        }
+
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        const bool fresh = killedAfter % 2 == 1;
+        EXPECT_EQ(run(fresh ? std::vector<std::string>{"--fresh"} : std::vector<std::string>{}), 0) << read(output);
+        EXPECT_EQ(read(dir + "/at-start").find("demo_state."), std::string::npos) << read(dir + "/at-start");
+        EXPECT_FALSE(pf::FileUtil::exists(build + "/fresh.moving"));
+        const std::vector<std::string> asides = this->asides();
+        ASSERT_EQ(asides.size(), 1u);
+        for (const auto& [name, text] : files) {
+            EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
+        }
+        EXPECT_NE(read(output).find("an earlier --fresh was cut off while it moved the former state, its uploads and "
+                                    "the app's home into " +
+                                    asides[0] + ": the move is finished"),
+                  std::string::npos)
+            << read(output);
+    }
+}
+
 // A database the demo cannot read at start is set aside, and scripts/run says so in the terminal, not only in the
-// log.
+// log, naming where that start's log is kept: the next launch keeps it.
 TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     script(build + "/app/main/app", "exit 0");
     ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
@@ -829,6 +939,16 @@ TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     EXPECT_NE(read(output).find("scripts/run: demo_server: the state could not be read: " + build + "/demo_state.db"),
               std::string::npos)
         << read(output);
+    const std::string log = build + "/demo_server.log";
+    EXPECT_NE(read(output).find("scripts/run: see " + log + "; the next five launches keep it, as " + log + ".1 to " +
+                                log + ".5"),
+              std::string::npos)
+        << read(output);
+    // The next launch keeps that start's log.
+    EXPECT_EQ(run({}), 0) << read(output);
+    EXPECT_NE(read(log + ".1").find("the state could not be read: " + build + "/demo_state.db"), std::string::npos)
+        << read(log + ".1");
+    EXPECT_EQ(read(log).find("the state could not be read"), std::string::npos) << read(log);
 }
 
 // A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running

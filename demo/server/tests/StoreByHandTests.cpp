@@ -25,9 +25,6 @@ namespace {
 
 using namespace demo_tests;
 
-// The app's text for a change refused once the database was replaced under the run.
-constexpr const char* kReplacedText =
-    "The change could not be saved: the demo's state was replaced while it ran; restart the app to load it";
 
 // The names in the folder that hold the part.
 std::vector<std::string> namesWith(const std::string& folder, const std::string& part) {

@@ -323,7 +323,7 @@ TEST(RunLoopTest, ALoopThatLooksBeforeSleepingStillRunsWhatComes) {
         };
         auto waitFor = [&](size_t count) {
             std::unique_lock<std::mutex> lock(mutex);
-            return changed.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+            return changed.wait_for(lock, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                                     [&] { return seen.size() >= count; });
         };
         // A perform from another thread.

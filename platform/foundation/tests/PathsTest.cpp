@@ -286,7 +286,7 @@ TEST(PathsTest, AWriteWithoutFlushesNeverShowsAPart) {
             if (!part) seen.insert(bytes->front());
             return part || seen.size() >= 3;
         },
-        kRealTimeSafetyLimit, 0));
+        realTimeSafetyLimit(), 0));
     EXPECT_FALSE(part);
     // Stopped in the middle of its next write.
     EXPECT_TRUE(limitWrites(child, size / 2));

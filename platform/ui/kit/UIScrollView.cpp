@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/kit/UITouch.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -420,6 +421,7 @@ void UIScrollView::startGlide(CGPoint to, double duration, bool deceleration) {
     mGlideTo = to;
     mGlideTicks = ticksFor(duration);
     mGlideTick = 0;
+    mGlideStart = Clock::monotonicTime();
     ++mGlideGeneration;
     scheduleTick();
 }
@@ -441,7 +443,10 @@ void UIScrollView::scheduleTick() {
 
 void UIScrollView::tick() {
     auto keep = shared_from_this();
-    ++mGlideTick;
+    // The tick the clock has reached, one further at least: a tick that comes late (a frame that took longer than a
+    // tick, on a busy machine) skips the ones it missed, so the glide ends at its time however slowly frames come.
+    const double elapsed = Clock::monotonicTime() - mGlideStart;
+    mGlideTick = std::min(mGlideTicks, std::max(mGlideTick + 1, int(std::floor(elapsed / kTick + 1e-6))));
     double f = double(mGlideTick) / mGlideTicks;
     double eased = 1 - std::pow(1 - f, 3);
     CGPoint p = mGlideTick >= mGlideTicks ? mGlideTo

@@ -83,9 +83,10 @@ private:
 // 0.998 normally), or with paging the next page in the velocity's direction (the nearest page without one), kept
 // within the content. Decelerating: willBeginDecelerating, didScroll at each 1/60 s tick, easing out, then
 // didEndDecelerating; it lasts 3 x distance / speed (whole ticks, at most 3 s), or 0.3 s for a bounce back or a page
-// snap. Ticks run as delayed performs in the common modes. A finger coming down on moving content stops it where it
-// is (without didEndDecelerating). The content inset is set at once (inside an animation block it counts as a change,
-// so the animation's completion waits for its duration).
+// snap. Ticks run as delayed performs in the common modes; a tick that comes late (after a slow frame) takes the
+// step its time has reached, so a glide ends at its time however slowly frames come. A finger coming down on moving
+// content stops it where it is (without didEndDecelerating). The content inset is set at once (inside an animation
+// block it counts as a change, so the animation's completion waits for its duration).
 class UIScrollView : public UIView {
 public:
     UIScrollView();
@@ -237,6 +238,7 @@ private:
     CGPoint mGlideFrom, mGlideTo;
     int mGlideTicks = 0;
     int mGlideTick = 0;
+    double mGlideStart = 0; // the clock's monotonic time when the glide began
     uint64_t mTickToken = 0;
     uint64_t mGlideGeneration = 0; // glides started or stopped so far
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
+#include "platform/testing/KeptFiles.h"
 #include "platform/ui/graphics/CGImage.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -97,10 +98,11 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// KM_UI_SHOTS, else the folder failed tests keep their files in.
 std::string shotsFolder() {
     std::string dir = UIDriver::shotsDirectory();
     if (dir.empty()) {
-        dir = ::testing::TempDir();
+        dir = keptFilesFolder();
     }
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();

@@ -16,7 +16,8 @@ class UIImage;
 // by more than 2/255, and no channel is off by more than 32/255. With UPDATE_GOLDENS=1 in the environment the
 // picture becomes the golden (and its versions are written) and the check passes. On a mismatch the check writes
 // the golden, the picture and their difference side by side, as "<test>-<name>-golden.png" in the KM_UI_SHOTS
-// folder (or the test's temporary folder), and names that file, the counts and the versions in its message.
+// folder (or the one failed tests keep their files in, pf::keptFilesFolder()), and names that file, the counts and the
+// versions in its message.
 class Golden {
 public:
     struct Comparison {
@@ -34,8 +35,8 @@ public:
 
     // Text goldens: "<name>.txt" in the folder, compared line for line with the text (UIDriver::describe() of a
     // screen, as a rule). With UPDATE_GOLDENS=1 the text becomes the golden. On a mismatch the text is written as
-    // "<test>-<name>.txt" and a line diff as "<test>-<name>.diff" in KM_UI_SHOTS (or the test's temporary folder),
-    // and the message shows the diff.
+    // "<test>-<name>.txt" and a line diff as "<test>-<name>.diff" in KM_UI_SHOTS (or the folder failed tests keep
+    // their files in), and the message shows the diff.
     static ::testing::AssertionResult textMatches(const std::string& folder, const std::string& name,
                                                   const std::string& text);
     // A line diff of two texts: "-" lines only in the golden, "+" lines only in the text, "  " lines in both.

@@ -90,8 +90,8 @@ public:
         ASSERT_EQ(navigation->events.back(), "finish");
     }
     void settle() {
-        ASSERT_TRUE(
-            driver.loop().runMainUntil([&] { return navigation->ended() && !web->isLoadingResources(); }, 0, 240.0));
+        ASSERT_TRUE(driver.loop().runMainUntil([&] { return navigation->ended() && !web->isLoadingResources(); }, 0,
+                                               pf::realTimeSafetyLimit(240)));
         driver.drain();
     }
     std::string drawn() {

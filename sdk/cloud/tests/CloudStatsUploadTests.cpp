@@ -156,7 +156,7 @@ TEST_F(CloudStatsUploadTest, RecordsAddedDuringAnUploadStayForTheNext) {
     VUzudStatisticsManager::addAction(record("first"));
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(held.wait_for(lock, std::chrono::duration<double>(pf::kRealTimeSafetyLimit),
+        ASSERT_TRUE(held.wait_for(lock, std::chrono::duration<double>(pf::realTimeSafetyLimit()),
                                   [this] { return arrived == 1; }));
     }
     for (int i = 0; i < 25; ++i) {

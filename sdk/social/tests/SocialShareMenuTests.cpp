@@ -542,7 +542,7 @@ public:
     ModuleShare() : openAPI(VDSocialDeployment::kOpenAPIHostKey, "127.0.0.1:" + std::to_string(server.port())) {
         server.route("GET", "/social/api/2.0/share/back/url", [this](const pf::FakeHttpServer::Request&) {
             conversionAsked = true;
-            conversionMayEnd.wait_for(std::chrono::duration<double>(pf::kRealTimeSafetyLimit));
+            conversionMayEnd.wait_for(std::chrono::duration<double>(pf::realTimeSafetyLimit()));
             return pf::FakeHttpServer::Response::text(200, R"({"url":"http://s.example/c"})");
         });
         server.setDefaultHandler(

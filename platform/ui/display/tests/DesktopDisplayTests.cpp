@@ -681,7 +681,7 @@ public:
         auto step = std::move(during);
         during = nullptr;
         step();
-        arrived = testing_x::waitForInput(windowID, kRealTimeSafetyLimit);
+        arrived = testing_x::waitForInput(windowID, realTimeSafetyLimit());
     }
 };
 
@@ -749,7 +749,7 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
         ASSERT_TRUE(run("xdotool mousemove --window " + w + " 140 80"));
         if (kind == Release) {
             ASSERT_TRUE(run("xdotool mousedown 1"));
-            ASSERT_TRUE(runUntil([&] { return button->isHighlighted(); }, kRealTimeSafetyLimit));
+            ASSERT_TRUE(runUntil([&] { return button->isHighlighted(); }, realTimeSafetyLimit()));
         } else if (kind == Key) {
             f->becomeFirstResponder();
             fx.pump();
@@ -773,7 +773,7 @@ TEST(DesktopDisplay, EventsArrivingDuringAFrameAreHandledRightAfterIt) {
             return kind == Release ? actions == 1 : kind == Key ? !f->isFirstResponder() : ended;
         };
         // One run, as the program's: the slow frame, then the event it brought, with no other event to wake the loop.
-        EXPECT_TRUE(runUntil([&] { return !slow->during && handled(); }, kRealTimeSafetyLimit))
+        EXPECT_TRUE(runUntil([&] { return !slow->during && handled(); }, realTimeSafetyLimit()))
             << "the event sent during the frame was not handled after it";
         EXPECT_FALSE(slow->during) << "the slow frame was not drawn";
         EXPECT_TRUE(slow->arrived) << "the event never reached the process";

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/testing/TempHome.h"
 #include "platform/ui/graphics/UIGraphics.h"
 #include "platform/ui/graphics/UIImage.h"
@@ -431,6 +432,17 @@ TEST(Goldens, ATextMismatchWritesTheTextAndALineDiff) {
     auto changed = Golden::textMatches(home.path(), "screen", "window\n  label \"A2\"\n  button \"B\"\n");
     auto missing = Golden::textMatches(home.path(), "no-such-golden", "x");
     ::unsetenv("KM_UI_SHOTS");
+    // Without KM_UI_SHOTS, in the folder failed tests keep their files in (KM_TEST_KEEP, made when missing: the run's
+    // temporary folder is gone once the run ends).
+    const char* keep = std::getenv("KM_TEST_KEEP");
+    const std::string savedKeep = keep ? keep : "";
+    ::setenv("KM_TEST_KEEP", (home.path() + "/kept/run").c_str(), 1);
+    auto kept = Golden::textMatches(home.path(), "screen", "window\n");
+    if (savedKeep.empty()) {
+        ::unsetenv("KM_TEST_KEEP");
+    } else {
+        ::setenv("KM_TEST_KEEP", savedKeep.c_str(), 1);
+    }
     if (!saved.empty()) {
         ::setenv("UPDATE_GOLDENS", saved.c_str(), 1);
     }
@@ -445,6 +457,11 @@ TEST(Goldens, ATextMismatchWritesTheTextAndALineDiff) {
     EXPECT_EQ(written, "window\n  label \"A2\"\n  button \"B\"\n");
     EXPECT_EQ(lines, "  window\n-   label \"A\"\n+   label \"A2\"\n    button \"B\"\n");
     EXPECT_FALSE(missing);
+    const std::string keptBase = home.path() + "/kept/run/Goldens.ATextMismatchWritesTheTextAndALineDiff-screen";
+    ASSERT_FALSE(kept);
+    EXPECT_NE(std::string(kept.message()).find("written as " + keptBase + ".txt and .diff"), std::string::npos)
+        << kept.message();
+    EXPECT_EQ(FileUtil::readFile(keptBase + ".txt").value_or(""), "window\n");
     EXPECT_EQ(Golden::lineDiff("a\nb\n", "a\nb\n"), "  a\n  b\n");
     EXPECT_EQ(Golden::lineDiff("", "x\n"), "+ x\n");
 }

@@ -6,6 +6,8 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/testing/RunLoopDriver.h"
+#include "platform/ui/kit/TouchDelivery.h"
 #include "platform/ui/kit/UIScreen.h"
 #include "platform/ui/kit/UIScrollView.h"
 #include "platform/ui/kit/UIViewAnimation.h"
@@ -158,6 +160,52 @@ TEST(ScrollView, DecelerationStepsEverySixtiethOfASecond) {
     EXPECT_EQ(s.scroll->contentOffset().y, 0);
     // Offsets fall monotonically towards rest, easing out.
     EXPECT_EQ(s.delegate->log.back(), "didEndDecelerating 0 ---");
+}
+
+// On a busy machine a frame can take longer than a tick, and the next tick comes when it is over: a glide takes the
+// step its time has reached and ends at its time, however few frames that leaves room for.
+TEST(ScrollView, AGlideEndsAtItsTimeWhenFramesComeLate) {
+    constexpr double kSlowFrame = 0.5;
+    struct Case {
+        const char* name;
+        bool flick;      // a finger's flick, else an animated scroll
+        double duration; // the glide's, as the header gives it
+        CGFloat rest;
+        const char* end; // the delegate's last call
+    };
+    const Case cases[] = {
+        // 80 points in a second, 240 to go: 9 s, held to 3.
+        {"a page snap after a slow flick", true, 3.0, 320, "didEndDecelerating 0 ---"},
+        {"an animated scroll", false, 0.3, 640, "didEndScrollingAnimation ---"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIDriver driver(UIDriver::Measurer::Fixed);
+        Screen s(driver, CGSizeMake(960, 480));
+        s.scroll->setPagingEnabled(true);
+        s.delegate->logScrolls = false;
+        double start = driver.now();
+        if (c.flick) {
+            TouchDelivery::touchDown(CGPointMake(300, 200), driver.now());
+            driver.loop().stepInMode(1, UITrackingRunLoopMode);
+            TouchDelivery::touchMove(CGPointMake(220, 200), driver.now());
+            TouchDelivery::touchUp(CGPointMake(220, 200), driver.now());
+            start = driver.now();
+            ASSERT_TRUE(s.scroll->isDecelerating());
+        } else {
+            s.scroll->setContentOffset(CGPointMake(c.rest, 0), true);
+        }
+        // Frames of half a second each: the clock moves on, then what came due in the meantime runs.
+        int frames = 0;
+        while ((s.scroll->isDecelerating() || s.scroll->isScrollAnimating()) && frames < 1000) {
+            driver.loop().stepInMode(kSlowFrame, UITrackingRunLoopMode);
+            ++frames;
+        }
+        EXPECT_LE(driver.now() - start, c.duration + kSlowFrame) << frames << " frames";
+        EXPECT_EQ(s.scroll->contentOffset().x, c.rest);
+        ASSERT_FALSE(s.delegate->log.empty());
+        EXPECT_EQ(s.delegate->log.back(), c.end);
+    }
 }
 
 TEST(ScrollView, InsetSetWhileEndingDragChangesTheRest) {
