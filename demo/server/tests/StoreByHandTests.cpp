@@ -25,7 +25,6 @@ namespace {
 
 using namespace demo_tests;
 
-
 // The names in the folder that hold the part.
 std::vector<std::string> namesWith(const std::string& folder, const std::string& part) {
     std::vector<std::string> names;

@@ -48,7 +48,6 @@ constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
 constexpr const char* kMark = "torture-";
 constexpr const char* kOtherMark = "other-";
 
-
 // The numbers in a comma-separated list in the environment variable; `otherwise` when it is not set.
 std::vector<unsigned> numbersIn(const char* name, std::vector<unsigned> otherwise) {
     const char* value = std::getenv(name);
