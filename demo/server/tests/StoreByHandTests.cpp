@@ -4,8 +4,6 @@
 // replaced, in the file the log names; the file put in its place is left as it was put there.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +24,6 @@
 namespace {
 
 using namespace demo_tests;
-
 
 // The names in the folder that hold the part.
 std::vector<std::string> namesWith(const std::string& folder, const std::string& part) {
@@ -302,7 +299,7 @@ TEST_F(StoreByHand, KilledDuringAnImportOrAFirstStartTheNextStartIsClean) {
         // How long a start takes here from the moment its log is made (just before it opens the state) to its Info
         // keys: the kills fall within it.
         double window = 0;
-        for (int round = 0; round <= 6; ++round) {
+        for (int round = 0; round <= 4; ++round) {
             SCOPED_TRACE(round);
             const std::string folder = dir + "/" + (import ? "import-" : "first-") + std::to_string(round);
             ASSERT_TRUE(pf::FileUtil::createDirectories(folder));

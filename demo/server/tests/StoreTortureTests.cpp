@@ -48,7 +48,6 @@ constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
 constexpr const char* kMark = "torture-";
 constexpr const char* kOtherMark = "other-";
 
-
 // The numbers in a comma-separated list in the environment variable; `otherwise` when it is not set.
 std::vector<unsigned> numbersIn(const char* name, std::vector<unsigned> otherwise) {
     const char* value = std::getenv(name);
@@ -285,23 +284,24 @@ struct StoreTorture : DemoServerProcess {
             replaced->found = true;
         }
     }
-    // An upload of new bytes; whether it was kept.
+    // An upload of new bytes, refused once the state was replaced; whether it was kept.
     bool upload(const std::string& path) {
         paths.push_back(path);
         const std::string bytes = "the bytes of " + path;
         const std::string reply = put(server->media, path, bytes);
+        const bool kept = reply.rfind("HTTP/1.1 200", 0) == 0;
         if (replaced) {
-            EXPECT_EQ(reply.rfind("HTTP/1.1 507", 0), 0u) << "an upload kept after the state was replaced: " << reply;
-            ++counts.refused;
-            neverPaths.insert(path);
+            EXPECT_EQ(reply.rfind("HTTP/1.1 507", 0), 0u)
+                << "an upload answered after the state was replaced: " << reply;
             replaced->found = true;
-            return false;
+        } else {
+            EXPECT_TRUE(kept) << path << ": " << reply;
         }
-        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << path << ": " << reply;
-        model.uploads[path] = bytes;
-        ++counts.answered;
-        ++answeredThisRun;
-        return true;
+        answered(Change{0, "", [path, bytes](Seen& s) { s.uploads[path] = bytes; }, ""}, kept);
+        if (!kept) {
+            neverPaths.insert(path);
+        }
+        return kept;
     }
     // A clip and its cover uploaded, then published as the app does.
     void publish() {
@@ -504,12 +504,12 @@ struct StoreTorture : DemoServerProcess {
             hand({"cp", backup.file, state});
             r.bytes = read(backup.file);
             r.seen = backup.seen;
-            r.kind += " (a backup of " +
-                      (backup.run == runs ? "this run's at " + std::to_string(backup.answered) + " of its " +
-                                                std::to_string(answeredThisRun) + " changes answered"
-                                          : "run " + std::to_string(backup.run) + ", this one " +
-                                                std::to_string(runs)) +
-                      ")";
+            r.kind +=
+                " (a backup of " +
+                (backup.run == runs ? "this run's at " + std::to_string(backup.answered) + " of its " +
+                                          std::to_string(answeredThisRun) + " changes answered"
+                                    : "run " + std::to_string(backup.run) + ", this one " + std::to_string(runs)) +
+                ")";
         }
         replaced = r;
         ++counts.replacements;
@@ -691,14 +691,15 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         torture(seedNumber, steps);
         std::string kinds;
         for (const auto& [kind, times] : counts.replacedBy) {
-            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(times);
+            kinds += (kinds.empty() ? " (" : ", ") + kind + " " + std::to_string(times);
         }
+        kinds += kinds.empty() ? "" : ")";
         std::printf("torture seed %u: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
-                    "%d stops, %d starts, %d replacements (%s), %d copies checked, %d reads, %d backups, %d touches, "
+                    "%d stops, %d starts, %d replacements%s, %d copies checked, %d reads, %d backups, %d touches, "
                     "%d copies put back\n",
                     seedNumber, counts.steps, counts.answered, counts.refused, counts.kills, counts.killsInUploads,
-                    counts.stops, counts.starts, counts.replacements, kinds.c_str(), counts.copiesChecked,
-                    counts.reads, counts.backups, counts.touches, counts.putBack);
+                    counts.stops, counts.starts, counts.replacements, kinds.c_str(), counts.copiesChecked, counts.reads,
+                    counts.backups, counts.touches, counts.putBack);
         std::fflush(stdout);
         if (HasFatalFailure()) {
             return;
