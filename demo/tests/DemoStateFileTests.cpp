@@ -991,6 +991,13 @@ TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
 namespace {
 
 // The comments "change first" to "change last-1", each answered as kept.
+// A start on the database says nothing and loads the changes "change 0" onwards, `answered` of them.
+void expectACleanStart(const std::string& path, int answered) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    expectChanges(servers.state(), answered);
+}
+
 void makeChanges(demo::DemoServers& servers, int first, int last) {
     FrameClient client(servers.appServer.port());
     for (int n = first; n < last; ++n) {
@@ -1106,9 +1113,7 @@ TEST(DemoStateStore, ADatabaseReplacedWhileItRunsIsLeftAsItIsAndWhatWasKeptIsWri
                 EXPECT_FALSE(pf::FileUtil::exists(kept + suffix)) << suffix;
             }
             {
-                demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
-                EXPECT_TRUE(fromKept.stateLog().empty()) << ::testing::PrintToString(fromKept.stateLog());
-                expectChanges(fromKept.state(), 4);
+                expectACleanStart(kept, 4);
             }
             EXPECT_EQ(pf::FileUtil::exists(path), c.loadsNext >= 0);
             if (c.loadsNext >= 0) {
@@ -1150,9 +1155,7 @@ TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), 32);
     }
-    demo::DemoServers next(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-    EXPECT_TRUE(next.stateLog().empty()) << ::testing::PrintToString(next.stateLog());
-    expectChanges(next.state(), 3);
+    expectACleanStart(path, 3);
 }
 
 // A database that cannot be opened or fails its integrity check is set aside whole, with its write-ahead log, and
@@ -1615,9 +1618,7 @@ TEST(DemoStateStore, AStartThatCannotReadOrWriteTheDatabaseSetsNothingAsideAndCh
         EXPECT_TRUE(filesOf(path) == before) << "the files changed";
         end();
         EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
-        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
-        expectChanges(again.state(), 8);
+        expectACleanStart(path, 8);
     }
 }
 
@@ -1697,9 +1698,7 @@ TEST(DemoStateStore, AStartOnAFailingDiskSetsNothingAsideAndLosesNothing) {
         }
         EXPECT_TRUE(filesOf(path) == before) << "the files changed";
         EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
-        demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
-        expectChanges(again.state(), 40);
+        expectACleanStart(path, 40);
     }
 }
 
@@ -1720,9 +1719,7 @@ TEST(DemoStateStore, AHeaderThatCannotBeReadIsNoReplacement) {
             << log[0];
         EXPECT_EQ(servers.setAsidePath(), "");
     }
-    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-    EXPECT_TRUE(again.stateLog().empty()) << ::testing::PrintToString(again.stateLog());
-    expectChanges(again.state(), 6);
+    expectACleanStart(path, 6);
 }
 
 // A database moved away whose run cannot write a thing more (a full disk: neither the checkpoint into the moved file
