@@ -5,18 +5,24 @@
 //   bound, so each closes its connection at its header) and 300 frames of the bound's size for a command nothing
 //   answers (logged, not kept), their connections closed;
 // - the processor time the idle server takes in the second that follows;
+// - the floor of a change: a bare fsync of a 200-byte append to a file in the temporary folder the databases are
+//   made in, 2,000 times, median and worst; each change's time below is printed as a ratio to its median, the worst
+//   of the changes past the bound to its worst as well;
 // - the time of a change (a follow, then its cancel, each committed to the database before its reply) on a state
 //   of 1, 4 and 16 MB (comments of 3,900 bytes; 16 MB is the state's bound, so the largest is just under it);
-// - on a state read from its database at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40 characters
-//   spread over 16 videos, every user followed and every video liked): the start's time and resident memory, the
-//   time of a like (then its cancel), and the time of another client's read sent while the like is under way;
+// - on a state read from its database at start, of 1, 4 and 16 MB of one bulk each (comments of 3,900 or of 40
+//   characters spread over 16 videos, every user followed and every video liked): the start's time (on the ports of
+//   the run before, as demo_server starts again), its processor time (the target: under a second) and resident
+//   memory, the time of a like (then its cancel), and the time of another client's read sent while the like is under
+//   way;
 // - the start on a state whose "followed" holds 60,000, 120,000 and 240,000 ids of nobody (each left out with a
-//   line, the lines written to a log as demo_server writes them), and the next start once a fold wrote the snapshot
-//   anew with those entries kept; the same for 240,000 written as another program writes them, with a space after
-//   each comma;
-// - on a state of 16 MB read at start, 2,000 likes and cancels, each with another client's read beside it, then
-//   comments of 4 KB until the state is full and as many refused: the median and worst time of each; then the time
-//   of a fold of its changes into its snapshot;
+//   line, the lines written to a log as demo_server writes them), its processor time (the target: under a second),
+//   and the next start once a fold wrote the snapshot anew with those entries kept; the same for 240,000 written as
+//   another program writes them, with a space after each comma;
+// - on a state of 16 MB read at start, comments of 4 KB until the state is full, then 2,000 likes and cancels past
+//   the bound, each with another client's read beside it (the target: 50 ms at worst for each), then as many
+//   comments refused as were kept: the median and worst time of each; then the time and processor time of a fold
+//   of its changes into its snapshot (the target: under a second);
 // and its media server (libmicrohttpd):
 // - 100,000 short connections one after another (a picture each, "Connection: close"), then the descriptors and
 //   threads against their start;
@@ -112,6 +118,17 @@ constexpr const char* kPicture = "/a/avatar21.jpg";
 std::atomic<int> gLines{0};
 // A change's time by the state file's size in MB: median and worst, in milliseconds.
 std::map<int, std::pair<double, double>> gChangeMs;
+
+// The floor of a change: a bare fsync of a 200-byte append, median and worst, in milliseconds.
+struct Floor {
+    double medianMs = 0, worstMs = 0;
+    int appends = 0;
+} gFloor;
+// As many as the changes past the bound: the worst of each is of as many flushes.
+constexpr int kFloorAppends = 2000;
+// The targets of a start's or a fold's processor time, and of a change's time past the bound.
+constexpr double kStartCpuTargetSeconds = 1.0;
+constexpr double kPastTheBoundTargetMs = 50.0;
 
 demo::DemoServers& servers() {
     static demo::DemoServers* s = [] {
@@ -296,13 +313,38 @@ std::string stateOf(int megabytes) {
     return demo::stateFileText(file, "http://127.0.0.1:9");
 }
 
-// The database of the state file's text, as a first start takes it in from a state file of an earlier version.
-std::string databaseOf(pf::TempHome& home, const std::string& text) {
+// The database of the state file's text, as a first start takes it in from a state file of an earlier version; the
+// ports that start served on in *ports.
+std::string databaseOf(pf::TempHome& home, const std::string& text, demo::DemoServers::Ports* ports = nullptr) {
     const std::string path = home.file("demo_state.db");
     benchRequire(pf::FileUtil::writeFileAtomically(demo::StateStore::formerStatePath(path), text), "the state file");
     demo::DemoServers taking(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     benchRequire(taking.setAsidePath().empty() && taking.loadError().empty(), "the state file taken in");
+    if (ports) {
+        *ports = taking.ports();
+    }
     return path;
+}
+
+// Appends 200 bytes to a file in a temporary folder and flushes it to the disk, again and again: what a change kept
+// before its reply cannot take less.
+void FsyncFloor(benchmark::State& state) {
+    pf::TempHome home;
+    pf::UniqueFd file(::open(home.file("floor").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    benchRequire(file.valid(), "the floor's file");
+    const std::string bytes(200, 'f');
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < kFloorAppends; ++i) {
+            const auto start = Clock::now();
+            benchRequire(::write(file.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                             ::fsync(file.get()) == 0,
+                         "an append flushed");
+            times.push_back(msSince(start));
+        }
+        std::tie(gFloor.medianMs, gFloor.worstMs) = medianAndWorst(times);
+        gFloor.appends = kFloorAppends;
+    }
 }
 
 void ChangeOnALargeState(benchmark::State& state) {
@@ -361,6 +403,13 @@ std::string stateOf(Bulk bulk, int megabytes) {
     return demo::stateFileText(file, "http://127.0.0.1:9");
 }
 
+// The processor time of the process so far, in seconds.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // A state file served as demo_server serves it, with two clients: one that likes, one that reads beside it.
 struct Served {
     demo::DemoServers servers;
@@ -368,7 +417,8 @@ struct Served {
     const std::string like = pf::AppFrame::encode(10, 1, R"({"videoId":511})");
     const std::string cancel = pf::AppFrame::encode(88, 2, R"({"videoId":511})");
     const std::string read = pf::AppFrame::encode(91, 3, R"({"currentPage":1,"pageSize":20})");
-    explicit Served(const std::string& path) : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path) {
+    explicit Served(const std::string& path, demo::DemoServers::Ports ports = {})
+        : servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, ports, path) {
         benchRequire(servers.stateLog().empty(), "the state loads whole");
         servers.serveBounded([](const std::string&) {});
         liker = pf::connectLoopback(servers.appServer.port());
@@ -377,7 +427,8 @@ struct Served {
 };
 
 struct LikeFigures {
-    double startSeconds = 0, residentMiB = 0;
+    double startSeconds = 0, startCpuSeconds = 0, residentMiB = 0;
+    bool formerPorts = false; // the start served on the ports of the run before, as demo_server does
     std::pair<double, double> likeMs, readMs;
 };
 // By bulk and size in MB.
@@ -387,10 +438,15 @@ void LikeOnAStateReadAtStart(benchmark::State& state) {
     const auto bulk = static_cast<Bulk>(state.range(0));
     const int megabytes = static_cast<int>(state.range(1));
     pf::TempHome home;
-    const std::string path = databaseOf(home, stateOf(bulk, megabytes));
+    demo::DemoServers::Ports former;
+    const std::string path = databaseOf(home, stateOf(bulk, megabytes), &former);
     LikeFigures& figures = gLikes[{bulk, megabytes}];
     const auto start = Clock::now();
-    Served served(path);
+    const double processor = processorSeconds();
+    // As demo_server starts again: on the ports of the run before while they are free.
+    Served served(path, former);
+    figures.formerPorts = served.servers.ports().media == former.media;
+    figures.startCpuSeconds = processorSeconds() - processor;
     figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.residentMiB = residentMiB();
     const int liker = served.liker.get(), reader = served.reader.get();
@@ -418,13 +474,6 @@ struct LeftOutFigures {
     std::size_t lines = 0, fileBytes = 0;
 };
 std::map<std::pair<int, bool>, LeftOutFigures> gLeftOut;
-
-// The processor time of the process so far, in seconds.
-double processorSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 void StartWithLeftOutEntries(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
@@ -470,13 +519,14 @@ void StartWithLeftOutEntries(benchmark::State& state) {
     }
 }
 
-// A state of 16 MB (just under the bound) read at start, then changes: likes and their cancels (the state keeps its
-// size), each with another client's read sent while it is under way; then comments of 4 KB until the state is full,
-// and as many again, each refused; then a fold of the changes into the snapshot.
+// A state of 16 MB (just under the bound) read at start, then changes: comments of 4 KB until the state is full;
+// likes and their cancels (each like a change of its own that fits, or not, in what room is left), each with another
+// client's read sent while it is under way; then as many comments again as were kept, each refused; then a fold of
+// the changes into the snapshot.
 struct PastTheBound {
     int likes = 0, refusedLikes = 0, comments = 0, refusedComments = 0;
     std::pair<double, double> likeMs, readMs, commentMs, refusedMs;
-    double foldMs = 0;
+    double foldMs = 0, foldCpuSeconds = 0;
 } gPastTheBound;
 constexpr int kLikesPastTheBound = 2000;
 
@@ -492,6 +542,12 @@ void ChangesPastTheBound(benchmark::State& state) {
     PastTheBound& f = gPastTheBound;
     for (auto _ : state) {
         std::vector<double> likes, reads, comments, refused;
+        while (refused.empty() && comments.size() < 10000) {
+            const auto sent = Clock::now();
+            std::string reply;
+            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
+            (kept(reply) ? comments : refused).push_back(msSince(sent));
+        }
         for (int i = 0; i < kLikesPastTheBound; ++i) {
             const auto likeSent = Clock::now();
             benchRequire(sendAll(liker, i % 2 ? cancel : like), "the like sent");
@@ -504,12 +560,6 @@ void ChangesPastTheBound(benchmark::State& state) {
             benchRequire(readReply(reader), "the read answered");
             reads.push_back(msSince(readSent));
         }
-        while (refused.size() < comments.size() + 1 && comments.size() < 10000) {
-            const auto sent = Clock::now();
-            std::string reply;
-            benchRequire(sendAll(liker, comment) && readReply(liker, &reply), "the comment answered");
-            (kept(reply) ? comments : refused).push_back(msSince(sent));
-        }
         while (refused.size() < comments.size()) {
             const auto sent = Clock::now();
             std::string reply;
@@ -518,7 +568,9 @@ void ChangesPastTheBound(benchmark::State& state) {
             refused.push_back(msSince(sent));
         }
         const auto fold = Clock::now();
+        const double processor = processorSeconds();
         benchRequire(served.servers.saveState(), "the fold");
+        f.foldCpuSeconds = processorSeconds() - processor;
         f.foldMs = msSince(fold);
         f.likes = static_cast<int>(likes.size());
         f.comments = static_cast<int>(comments.size());
@@ -1075,6 +1127,11 @@ void SdkHosts(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(FsyncFloor)
+    ->Name("demo_server/fsync_floor_of_a_200_byte_append")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ChangeOnALargeState)
     ->Name("demo_server/change_on_a_state_of_MB")
     ->Arg(1)
@@ -1176,31 +1233,59 @@ int main(int argc, char** argv) {
                 "%zu bytes (the bound), their connections closed\n",
                 f.rssBeforeMiB, f.rssAfterHugeMiB, f.rssAfterBoundMiB, demo::DemoServers::kBounds.frameLength);
     std::printf("Processor time of the idle server in the next second: %.2f%% of a core\n", f.idleCpuPercent);
+    // A change's times against the floor, a processor time against its target.
+    auto floorRatio = [](double ms) { return gFloor.medianMs > 0 ? ms / gFloor.medianMs : 0.0; };
+    auto againstTarget = [](double value, double target) { return value <= target ? "within" : "PAST"; };
+    if (gFloor.appends > 0) {
+        std::printf("The floor of a change, a bare fsync of a 200-byte append in the databases' folder: median %.2f "
+                    "ms, worst %.2f ms of %d\n",
+                    gFloor.medianMs, gFloor.worstMs, gFloor.appends);
+    }
     for (const auto& [megabytes, ms] : gChangeMs) {
-        std::printf("A change on a state of %d MB, committed before its reply: median %.1f ms, worst %.1f ms\n",
-                    megabytes, ms.first, ms.second);
+        std::printf("A change on a state of %d MB, committed before its reply: median %.1f ms (%.1fx the floor), "
+                    "worst %.1f ms (%.1fx)\n",
+                    megabytes, ms.first, floorRatio(ms.first), ms.second, floorRatio(ms.second));
     }
     for (const auto& [key, like] : gLikes) {
-        std::printf("A state of %d MB read at start (%s): start %.2f s, resident %.0f MiB; a like median %.1f ms, "
-                    "worst %.1f ms; another client's read meanwhile median %.1f ms, worst %.1f ms\n",
-                    key.second, kBulkNames[key.first], like.startSeconds, like.residentMiB, like.likeMs.first,
-                    like.likeMs.second, like.readMs.first, like.readMs.second);
+        std::printf("A state of %d MB read at start (%s; %s): start %.2f s, %.2f s of processor time (%.2fx the "
+                    "target of %.0f s: %s), resident %.0f MiB; a like median %.1f ms (%.1fx the floor), worst %.1f "
+                    "ms; another client's read meanwhile median %.1f ms, worst %.1f ms\n",
+                    key.second, kBulkNames[key.first],
+                    like.formerPorts ? "on the former run's ports"
+                                     : "on other ports: the snapshot written anew for the media address",
+                    like.startSeconds, like.startCpuSeconds, like.startCpuSeconds / kStartCpuTargetSeconds,
+                    kStartCpuTargetSeconds, againstTarget(like.startCpuSeconds, kStartCpuTargetSeconds),
+                    like.residentMiB, like.likeMs.first, floorRatio(like.likeMs.first), like.likeMs.second,
+                    like.readMs.first, like.readMs.second);
     }
     for (const auto& [shape, f] : gLeftOut) {
-        std::printf("A start on a state of %zu bytes whose \"followed\" holds %d ids of nobody%s: %.2f s (%.2f s "
-                    "of processor time), resident %.0f MiB, %zu lines written to the log in %.2f s; the next start, "
-                    "the fold having kept them: %.2f s\n",
+        std::printf("A start on a state of %zu bytes whose \"followed\" holds %d ids of nobody%s: %.2f s, %.2f s "
+                    "of processor time (%.2fx the target of %.0f s: %s), resident %.0f MiB, %zu lines written to the "
+                    "log in %.2f s; the next start, the fold having kept them: %.2f s\n",
                     f.fileBytes, shape.first, shape.second ? " (a space after each comma)" : "", f.startSeconds,
-                    f.startCpuSeconds, f.residentMiB, f.lines, f.logSeconds, f.foldedStartSeconds);
+                    f.startCpuSeconds, f.startCpuSeconds / kStartCpuTargetSeconds, kStartCpuTargetSeconds,
+                    againstTarget(f.startCpuSeconds, kStartCpuTargetSeconds), f.residentMiB, f.lines, f.logSeconds,
+                    f.foldedStartSeconds);
     }
     if (const PastTheBound& p = gPastTheBound; p.likes > 0) {
-        std::printf("A state of 16 MB read at start, just under its bound: %d likes and cancels "
-                    "(%d refused) median %.1f ms, worst %.1f ms; another client's read meanwhile median %.1f ms, worst "
-                    "%.1f ms; then %d comments of 4 KB kept, median %.1f ms, worst %.1f ms, and %d refused, median "
-                    "%.1f ms, worst %.1f ms; a fold of its changes into its snapshot %.0f ms\n",
-                    p.likes, p.refusedLikes, p.likeMs.first, p.likeMs.second, p.readMs.first, p.readMs.second,
-                    p.comments, p.commentMs.first, p.commentMs.second, p.refusedComments, p.refusedMs.first,
-                    p.refusedMs.second, p.foldMs);
+        std::printf("A state of 16 MB read at start, just under its bound: %d comments of 4 KB kept until it was "
+                    "full, median %.1f ms (%.1fx the floor), worst %.1f ms\n",
+                    p.comments, p.commentMs.first, floorRatio(p.commentMs.first), p.commentMs.second);
+        std::printf("  then %d likes and cancels past the bound (%d refused): median %.1f ms (%.1fx the floor), worst "
+                    "%.1f ms (%.2fx the target of %.0f ms at worst: %s; %.1fx the floor's worst); another client's "
+                    "read meanwhile median %.1f ms, worst %.1f ms\n",
+                    p.likes, p.refusedLikes, p.likeMs.first, floorRatio(p.likeMs.first), p.likeMs.second,
+                    p.likeMs.second / kPastTheBoundTargetMs, kPastTheBoundTargetMs,
+                    againstTarget(p.likeMs.second, kPastTheBoundTargetMs),
+                    gFloor.worstMs > 0 ? p.likeMs.second / gFloor.worstMs : 0.0, p.readMs.first, p.readMs.second);
+        std::printf("  then %d comments refused, median %.1f ms, worst %.1f ms (%.2fx the target of %.0f ms at worst: "
+                    "%s); a fold of its changes into its snapshot %.0f ms, %.2f s of processor time (%.2fx the "
+                    "target of %.0f s: %s)\n",
+                    p.refusedComments, p.refusedMs.first, p.refusedMs.second,
+                    p.refusedMs.second / kPastTheBoundTargetMs, kPastTheBoundTargetMs,
+                    againstTarget(p.refusedMs.second, kPastTheBoundTargetMs), p.foldMs, p.foldCpuSeconds,
+                    p.foldCpuSeconds / kStartCpuTargetSeconds, kStartCpuTargetSeconds,
+                    againstTarget(p.foldCpuSeconds, kStartCpuTargetSeconds));
     }
     std::printf("Media server, 100,000 short connections one after another: %.1f s, %d failed; descriptors %d -> %d, "
                 "threads %d -> %d\n",

@@ -2,9 +2,10 @@
 // answer (or, where a seed rule would answer, a plain success), then the state's reply filter, which makes the
 // frame's change or refuses it. Each change goes first to a recorder, as the servers' journal takes it, which keeps
 // it or (for a command byte with its top bit set) refuses it. After every frame: a refused change left the state as
-// it was, and the state file the server would write reads back, with no entry left out, to a state equal to the one
-// in memory. After the frames: the journal of the changes kept reads back whole and, made on the first state, gives
-// the state in memory; cut anywhere it reads as the records before the cut.
+// it was, the size every state keeps of its snapshot is the snapshot's, and the state file the server would write
+// reads back, with no entry left out, to a state equal to the one in memory. After the frames: the journal of the
+// changes kept reads back whole and, made on the first state, gives the state in memory; cut anywhere it reads as
+// the records before the cut.
 // The input itself, read as a state file, as a journal and as a record, never breaks the state's rules: every state
 // it makes writes a file that reads back whole.
 //
@@ -45,6 +46,15 @@ bool refused(const std::string& reply) {
     return header && header->longLongForKey("status") != 0;
 }
 
+// The state's snapshot, checked against the size the state keeps of it.
+std::string snapshotOf(const demo::DemoState& state) {
+    std::string snapshot = state.snapshot();
+    if (state.snapshotBytes() != snapshot.size()) {
+        fail("the state's size is not its snapshot's", std::to_string(state.snapshotBytes()) + "\n" + snapshot);
+    }
+    return snapshot;
+}
+
 // The file the server writes for the snapshot reads back to the same snapshot, nothing left out.
 void checkReadsBack(demo::DemoState& reader, const std::string& snapshot) {
     if (snapshot.empty()) {
@@ -63,7 +73,7 @@ void checkReadsBack(demo::DemoState& reader, const std::string& snapshot) {
     if (!read || !skipped.empty() || !reader.restore(read->state, &why, &skipped) || !skipped.empty()) {
         fail("the written state does not read back whole", why + (skipped.empty() ? "" : skipped[0]) + "\n" + text);
     }
-    if (reader.snapshot() != snapshot) {
+    if (snapshotOf(reader) != snapshot) {
         fail("the written state reads back different", snapshot + "\n" + reader.snapshot());
     }
 }
@@ -89,7 +99,7 @@ void checkJournal(const std::vector<std::string>& changes, const std::string& in
             fail("a record does not apply whole", record.change + (skipped.empty() ? "" : "\n" + skipped[0]));
         }
     }
-    if (replayer.snapshot() != expected) {
+    if (snapshotOf(replayer) != expected) {
         fail("the journal gives another state", expected + "\n" + replayer.snapshot());
     }
     cut = journal.empty() ? 0 : cut % journal.size();
@@ -109,14 +119,14 @@ void checkFiles(const std::string& input, const std::string& initial, demo::Demo
     std::vector<std::string> skipped;
     if (auto file = demo::readStateFile(input, kMedia, why, &skipped)) {
         scratch.restore(file->state, &why, &skipped);
-        checkReadsBack(reader, scratch.snapshot());
+        checkReadsBack(reader, snapshotOf(scratch));
     }
     scratch.restore(initial);
     for (const auto& record : demo::readJournal(input, kMedia).records) {
         scratch.apply(record.change, &why, &skipped);
     }
     scratch.apply(input, &why, &skipped);
-    checkReadsBack(reader, scratch.snapshot());
+    checkReadsBack(reader, snapshotOf(scratch));
 }
 
 } // namespace
@@ -131,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<std::string> changes;
     static bool refusing = false;
     static const bool recording = [] {
-        state.setRecorder([](const std::string& change, const std::function<std::string()>&) -> std::optional<std::string> {
+        state.setRecorder([](const std::string& change, const std::function<std::string()>&,
+                             std::uint64_t) -> std::optional<std::string> {
             if (refusing) {
                 return std::string("The change could not be saved");
             }
@@ -159,14 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string before = state.snapshot();
         const std::string reply = state.answer(frame).value_or(kSuccess);
         const std::optional<std::string> shown = state.filter(frame, reply);
-        const std::string after = state.snapshot();
+        const std::string after = snapshotOf(state);
         if (shown && refused(*shown) && after != before) {
             fail("a refused change changed the state", std::to_string(frame.command) + " " + frame.body);
         }
         checkReadsBack(reader, after);
     }
     const std::string input(reinterpret_cast<const char*>(data), size);
-    checkJournal(changes, initial, scratch, state.snapshot(), size > 0 ? data[0] * 131u + size : 0);
+    checkJournal(changes, initial, scratch, snapshotOf(state), size > 0 ? data[0] * 131u + size : 0);
     checkFiles(input, initial, scratch, reader);
     return 0;
 }

@@ -9,10 +9,10 @@
 // ends), and a second one says who holds it and exits with status 3, as does one whose lock cannot be made (a read-only
 // folder: a state is served only where its changes can be kept). It serves as a small real server does: no frame or
 // request is kept, frames and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is
-// escaped. With --log its log goes to that file (made anew; the standard error goes there too), bounded in size and in
-// lines of one kind a minute (ServerLog). Idle, it sleeps: the main thread wakes for a signal, or when a count of lines
-// left out of the log is due. It never writes its environment (a thread of its servers may read it meanwhile): the Info
-// file is made from the values themselves.
+// escaped. With --log its log goes to that file (made anew, the logs of the five launches before kept as <file>.1 to
+// <file>.5; the standard error goes there too), bounded in size and in lines of one kind a minute (ServerLog). Idle,
+// it sleeps: the main thread wakes for a signal, or when a count of lines left out of the log is due. It never writes
+// its environment (a thread of its servers may read it meanwhile): the Info file is made from the values themselves.
 //   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>] [--log <file>]
 #include <fcntl.h>
 #include <signal.h>
@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
         log.write(stateLines[i], i < demo::ServerLog::Limits().perKind);
     }
     servers.serveBounded(logLine);
+    if (!servers.stateError().empty()) {
+        return 1; // its line is the state's, in the log already: the files are left as they were
+    }
     if (!servers.loadError().empty()) {
         logLine("the seed " + seed + " did not load: " + servers.loadError());
         return 1;

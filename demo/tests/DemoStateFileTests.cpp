@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -989,6 +991,13 @@ TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
 namespace {
 
 // The comments "change first" to "change last-1", each answered as kept.
+// A start on the database says nothing and loads the changes "change 0" onwards, `answered` of them.
+void expectACleanStart(const std::string& path, int answered) {
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+    expectChanges(servers.state(), answered);
+}
+
 void makeChanges(demo::DemoServers& servers, int first, int last) {
     FrameClient client(servers.appServer.port());
     for (int n = first; n < last; ++n) {
@@ -1019,62 +1028,134 @@ TEST(DemoStateStore, ATouchOrACopyOfTheDatabaseChangesNothingKept) {
     expectChanges(copy.state(), 3);
 }
 
-// A database moved, removed or replaced while the servers run is left as it is: the next change is refused with the
-// reason and one line, and the state as the run kept it (every change answered) is written beside it under a name of
-// its own, from which it loads whole; the next start loads what was put in its place.
+// Copies a file over another in place, as a person's `cp` does (in a process of its own: a descriptor of the database
+// opened and closed in this one would let go of the store's locks on it).
+void copyInPlace(const std::string& from, const std::string& to) {
+    ASSERT_EQ(std::system(("cp '" + from + "' '" + to + "'").c_str()), 0);
+}
+
+// The store's lines as they come, also those said as its connection ends (after the servers stop).
+struct LiveLog {
+    std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+    void follow(demo::DemoServers& servers) {
+        servers.serveBounded([lines = lines, mutex = mutex](const std::string& line) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            lines->push_back(line);
+        });
+    }
+    std::vector<std::string> stateLines() const {
+        std::lock_guard<std::mutex> lock(*mutex);
+        std::vector<std::string> state;
+        for (const std::string& line : *lines) {
+            if (line.rfind("the state", 0) == 0 || line.rfind("whether", 0) == 0) {
+                state.push_back(line);
+            }
+        }
+        return state;
+    }
+};
+
+// A database moved, removed or replaced while the servers run, found at the next change or at the stop when no change
+// comes, is left as it is: changes are refused from then on with the reason, one line says so, and every change
+// answered is kept in the file it names: the run's own file where it was moved to, else a copy beside it under a
+// name of its own. The next start loads what was put at the path, never laying the run's log over it.
 TEST(DemoStateStore, ADatabaseReplacedWhileItRunsIsLeftAsItIsAndWhatWasKeptIsWrittenBeside) {
     struct Case {
         const char* name;
         std::function<void(const std::string& path, const std::string& older)> hand;
-        int loadsNext; // the changes the next start finds at the path; -1: no database there
+        int loadsNext;      // the changes the next start finds at the path; -1: no database there
+        const char* keptIn; // where the line names what was kept: the moved file, or a copy beside
     };
     const Case cases[] = {
-        {"moved away", [](const std::string& path, const std::string&) { ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0); }, -1},
-        {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(::unlink(path.c_str()), 0); }, -1},
+        {"moved away", [](const std::string& path, const std::string&) { ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0); }, -1, ".moved"},
+        {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(::unlink(path.c_str()), 0); }, -1, ".kept-"},
         {"an older copy moved into its place",
-         [](const std::string& path, const std::string& older) { ASSERT_EQ(::rename(older.c_str(), path.c_str()), 0); }, 2},
+         [](const std::string& path, const std::string& older) { ASSERT_EQ(::rename(older.c_str(), path.c_str()), 0); }, 2, ".kept-"},
         {"an older copy written over it in place",
-         [](const std::string& path, const std::string& older) {
-             ASSERT_TRUE(demotest::writeInPlace(path, pf::FileUtil::readFile(older).value_or("")));
-         },
-         2},
+         [](const std::string& path, const std::string& older) { copyInPlace(older, path); }, 2, ".kept-"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pf::TempHome home;
-        const std::string path = home.file("demo_state.db");
-        const std::string older = home.file("older.db");
-        std::string kept;
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            makeChanges(servers, 0, 2);
-        }
-        ASSERT_TRUE(demotest::backUp(path, older));
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            makeChanges(servers, 2, 4);
-            c.hand(path, older);
-            FrameClient client(servers.appServer.port());
-            EXPECT_EQ(errorInfoOf(client.ask(9, 10, changeBody(4))), kReplacedText);
-            EXPECT_EQ(errorInfoOf(client.ask(9, 11, changeBody(4))), kReplacedText);
-            EXPECT_NE(upload(servers.mediaServer.port(), "up/late.mp4", "late").find("507"), std::string::npos);
-            const auto log = servers.stateLog();
-            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-            EXPECT_EQ(log[0].rfind("the state was moved, removed or replaced while the demo ran: " + path, 0), 0u)
-                << log[0];
-            kept = log[0].substr(log[0].rfind(' ') + 1);
-            EXPECT_EQ(kept.rfind(path + ".kept-", 0), 0u) << log[0];
-        }
-        demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
-        EXPECT_TRUE(fromKept.stateLog().empty()) << ::testing::PrintToString(fromKept.stateLog());
-        expectChanges(fromKept.state(), 4);
-        EXPECT_EQ(pf::FileUtil::exists(path), c.loadsNext >= 0);
-        if (c.loadsNext >= 0) {
-            demo::DemoServers next(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            EXPECT_TRUE(next.stateLog().empty()) << ::testing::PrintToString(next.stateLog());
-            expectChanges(next.state(), c.loadsNext);
+        for (const bool atTheStop : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atTheStop ? ", then the stop" : ", then a change"));
+            pf::TempHome home;
+            const std::string path = home.file("demo_state.db");
+            const std::string older = home.file("older.db");
+            {
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                makeChanges(servers, 0, 2);
+            }
+            ASSERT_TRUE(demotest::backUp(path, older));
+            LiveLog log;
+            {
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                log.follow(servers);
+                makeChanges(servers, 2, 4);
+                c.hand(path, older);
+                if (!atTheStop) {
+                    FrameClient client(servers.appServer.port());
+                    EXPECT_EQ(errorInfoOf(client.ask(9, 10, changeBody(4))), kReplacedText);
+                    EXPECT_EQ(errorInfoOf(client.ask(9, 11, changeBody(4))), kReplacedText);
+                    EXPECT_NE(upload(servers.mediaServer.port(), "up/late.mp4", "late").find("507"), std::string::npos);
+                }
+            }
+            const auto lines = log.stateLines();
+            ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+            EXPECT_EQ(lines[0].rfind("the state was moved, removed or replaced while the demo ran: " + path, 0), 0u)
+                << lines[0];
+            const std::string marker = "the state as this run kept it is in ";
+            ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
+            const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+            EXPECT_EQ(kept.rfind(path + c.keptIn, 0), 0u) << lines[0];
+            // Whole on its own: no log of the run's beside it, nor beside the path.
+            for (const char* suffix : {"-wal", "-shm"}) {
+                EXPECT_FALSE(pf::FileUtil::exists(path + suffix)) << suffix;
+                EXPECT_FALSE(pf::FileUtil::exists(kept + suffix)) << suffix;
+            }
+            {
+                expectACleanStart(kept, 4);
+            }
+            EXPECT_EQ(pf::FileUtil::exists(path), c.loadsNext >= 0);
+            if (c.loadsNext >= 0) {
+                demo::DemoServers next(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                EXPECT_TRUE(next.stateLog().empty()) << ::testing::PrintToString(next.stateLog());
+                expectChanges(next.state(), c.loadsNext);
+            }
         }
     }
+}
+
+// An earlier copy of the run's own database put back in place once the store has copied its log into the file (a
+// checkpoint) is told apart from the file it replaced: the next change is refused, and every change answered is in
+// the copy the line names; nothing is laid over the copy put back.
+TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string copy = home.file("copy.db");
+    LiveLog log;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 0, 3);
+        ASSERT_TRUE(servers.saveState()); // a fold, then the checkpoint: the file holds this run's stamp
+        copyInPlace(path, copy);
+        makeChanges(servers, 3, 30);
+        ASSERT_TRUE(servers.saveState()); // the file moves on past the copy
+        makeChanges(servers, 30, 32);
+        copyInPlace(copy, path);
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 99, changeBody(32))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    const std::string marker = "the state as this run kept it is in ";
+    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
+    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    {
+        demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
+        expectChanges(fromKept.state(), 32);
+    }
+    expectACleanStart(path, 3);
 }
 
 // A database that cannot be opened or fails its integrity check is set aside whole, with its write-ahead log, and
@@ -1103,32 +1184,102 @@ TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
     expectChanges(servers.state(), 0);
 }
 
-// A power cut at any point of the writes loses no change that was answered as kept, and doubles none: the state after
-// it holds every change answered, and at most the one under way.
+namespace {
+
+// Where a power cut comes: after so many operations on the disk from the beginning of a start, from the first change
+// asked of a running store, or from the beginning of an end (two changes made before it).
+struct CutPoint {
+    enum When { AtStart, InChanges, AtEnd } when;
+    int after;
+};
+
+} // namespace
+
+// A power cut at any point of a run, whatever it leaves of the writes and directory entries not yet flushed (each
+// write gone, whole or torn; entries undone), loses no change answered as kept, doubles none and brings back none
+// refused: the next start sets nothing aside and its state holds every change answered while the power was on, once,
+// in order, and at most the one under way when it went (answered after it, as no one would see); none refused with
+// the power on (one in three asked, its flush failing, its bytes on the disk all the same).
 TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
-    pf::TempHome home;
-    const std::string path = home.file("demo_state.db");
-    int answered = 0;
-    for (int cutAfter : {1, 2, 3, 5, 8, 13, 21, 34}) {
-        SCOPED_TRACE(cutAfter);
-        demotest::FaultyDisk disk;
-        {
-            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-            ASSERT_EQ(servers.loadError(), "");
-            disk.cutAfter(cutAfter);
-            FrameClient client(servers.appServer.port());
-            while (statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1), changeBody(answered))) == 0) {
-                ++answered;
+    using When = CutPoint::When;
+    // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
+    // the database (flushed), then empties the log; a change is a frame and its flush, one whose flush fails is
+    // followed by a transaction written over its frame; an end copies the log into the database and removes it.
+    const CutPoint cuts[] = {
+        {When::AtStart, 1},    // the log made anew (its removal by the end before not flushed)
+        {When::AtStart, 9},    // the start's transaction written
+        {When::AtStart, 16},   // its copy into the database
+        {When::InChanges, 5},  // the first change's flush
+        {When::InChanges, 11}, // the flush of the transaction over a refused change
+        {When::AtEnd, 2},      // the end's copy into the database
+    };
+    std::size_t answered = 0;
+    // Each seed's first cut comes in the first start of a new database (its file, its journal, its log made).
+    for (const auto& [seed, firstStart] : {std::pair{1u, 2}, {2u, 9}, {3u, 13}}) {
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        demotest::FaultyDisk disk(seed);
+        std::optional<demo::DemoServers> servers;
+        std::vector<int> kept; // the changes the state holds, oldest first
+        int next = 0;          // the change asked next
+        for (std::size_t at = 0; at <= std::size(cuts); ++at) {
+            const CutPoint cut = at == 0 ? CutPoint{When::AtStart, firstStart} : cuts[at - 1];
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", cut " + std::to_string(at));
+            if (cut.when == When::AtStart) {
+                servers.reset();
+                disk.cutAfter(cut.after);
+            }
+            if (!servers) {
+                servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            }
+            std::optional<int> underWay;
+            FrameClient client(servers->appServer.port());
+            auto ask = [&](bool flushFails) {
+                const int n = next++;
+                if (flushFails) {
+                    disk.failLogFlushes(1);
+                }
+                const bool taken = statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) == 0;
+                if (disk.isCut()) {
+                    underWay = n;
+                } else if (taken) {
+                    kept.push_back(n);
+                    ++answered;
+                }
+                EXPECT_TRUE(taken || flushFails || underWay) << n;
+            };
+            if (cut.when == When::AtEnd) {
+                ask(false);
+                ask(false);
+                disk.cutAfter(cut.after);
+                servers.reset();
+            } else {
+                if (cut.when == When::InChanges) {
+                    disk.cutAfter(cut.after);
+                }
+                for (int asked = 0; !disk.isCut(); ++asked) {
+                    ask(asked % 3 == 1);
+                }
             }
             ASSERT_TRUE(disk.isCut());
+            servers.reset();
+            disk.failNoMore();
+            disk.restore();
+            servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+            EXPECT_EQ(servers->setAsidePath(), "") << ::testing::PrintToString(servers->stateLog());
+            std::vector<int> after = changesIn(servers->state()->snapshot());
+            std::reverse(after.begin(), after.end());
+            std::vector<int> withUnderWay = kept;
+            if (underWay) {
+                withUnderWay.push_back(*underWay);
+            }
+            ASSERT_TRUE(after == kept || after == withUnderWay)
+                << "answered: " << ::testing::PrintToString(kept) << ", under way: " << underWay.value_or(-1)
+                << ", after the cut: " << ::testing::PrintToString(after);
+            kept = after;
         }
-        disk.restore();
-        demo::DemoServers after(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
-        EXPECT_EQ(after.setAsidePath(), "");
-        expectChanges(after.state(), answered, 1);
-        answered = static_cast<int>(changesIn(after.state()->snapshot()).size());
     }
-    EXPECT_GT(answered, 8);
+    EXPECT_GE(answered, 6u);
 }
 
 // A change whose commit fails (its flush said to fail, its bytes on the disk all the same) is refused and stays
@@ -1296,4 +1447,304 @@ TEST(DemoStateStore, AChangesPartNoRuleNamesIsKeptWhole) {
         const std::string text = demotest::snapshotIn(path).value_or("");
         EXPECT_NE(text.find(R"("change":[{"add":{"later":[5]}},{"later":{"kind":[1,null,)"), std::string::npos) << text;
     }
+}
+
+namespace {
+
+// The bytes of the database and its write-ahead log, as a start must leave them when it cannot go on.
+std::string filesOf(const std::string& path) {
+    // (SQLite makes an empty log and its index beside a database in write-ahead mode as it opens it.)
+    return pf::FileUtil::readFile(path).value_or("<none>") + "|" + pf::FileUtil::readFile(path + "-wal").value_or("");
+}
+
+// The files beside the database whose names start with `prefix`.
+std::vector<std::string> besides(const std::string& path, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// A connection that leaves its write-ahead log behind when it closes, as a run killed after its commits does.
+void closeLeavingTheLog(sqlite3* db) {
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+}
+
+} // namespace
+
+// A database a start or an import left empty when it was killed before its first commit (a file of no bytes, or one
+// in write-ahead mode holding nothing) is taken as new: the former state file beside it is taken in, and nothing is
+// said to be unreadable or set aside.
+TEST(DemoStateStore, ADatabaseLeftEmptyByAStartKilledBeforeItsFirstCommitIsTakenAsNew) {
+    for (const bool walMode : {false, true}) {
+        SCOPED_TRACE(walMode ? "in write-ahead mode, nothing in it" : "a file of no bytes");
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        ASSERT_TRUE(demotest::putFormerState(path, R"({"format":1,"mediaURL":"http://127.0.0.1:9","seedShift":0,)"
+                                                   R"("uploads":[],"state":{"format":1,"followed":[25],"liked":[],)"
+                                                   R"("blocked":[],"charmed":[],"deletedVideos":[],)"
+                                                   R"("deletedNotices":[],"comments":[],"account":{},)"
+                                                   R"("profileVideo":{},"published":[]}})"));
+        if (walMode) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+            closeLeavingTheLog(db);
+        } else {
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, ""));
+        }
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        ASSERT_EQ(servers.loadError(), "");
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0].rfind("the state of an earlier version is taken into the database", 0), 0u) << log[0];
+        EXPECT_TRUE(servers.state()->follows(kEli));
+        EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
+    }
+}
+
+// A setting aside cut off by a kill between its steps (the database under its new name as well, its log still at
+// the path or moved already) is finished by the next start: the set-aside name holds the database with its log, the
+// path is free, one line says so, and the run starts from the seed.
+TEST(DemoStateStore, ASettingAsideCutOffByAKillIsFinishedAtTheNextStart) {
+    for (const bool logMoved : {false, true}) {
+        SCOPED_TRACE(logMoved ? "its log moved already" : "its log still at the path");
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        const std::string aside = path + ".unreadable-20261217T000000Z";
+        // Another program's database, with what it wrote last in its log.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE t(x); "
+                                   "INSERT INTO t VALUES ('in the log');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        closeLeavingTheLog(db);
+        ASSERT_TRUE(pf::FileUtil::exists(path + "-wal"));
+        ASSERT_EQ(::link(path.c_str(), aside.c_str()), 0);
+        if (logMoved) {
+            ASSERT_EQ(::rename((path + "-wal").c_str(), (aside + "-wal").c_str()), 0);
+        }
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            ASSERT_EQ(servers.loadError(), "");
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(log[0], "the state's setting aside, cut off by the end of a former run, is finished: " + path +
+                                  " is set aside whole as " + aside + ", starting from the seed");
+            EXPECT_EQ(servers.setAsidePath(), aside);
+            expectChanges(servers.state(), 0);
+        }
+        ASSERT_TRUE(pf::FileUtil::exists(aside + "-wal"));
+        sqlite3_stmt* row = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(aside.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x FROM t", -1, &row, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), "in the log");
+        sqlite3_finalize(row);
+        sqlite3_close_v2(db);
+    }
+}
+
+// A start that meets an error that is not the database's content (another connection's lock past the wait, a disk
+// whose writes fail) sets nothing aside and folds nothing: it says why, serves nothing, and leaves the files as they
+// were, so that the next start once the fault is gone loads every change.
+TEST(DemoStateStore, AStartThatCannotReadOrWriteTheDatabaseSetsNothingAsideAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>(const std::string& path)> fault; // makes the fault, gives its end
+    };
+    const Case cases[] = {
+        {"another connection holds the database's lock",
+         [](const std::string& path) -> std::function<void()> {
+             auto* db = new sqlite3*(nullptr);
+             EXPECT_EQ(sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(*db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+             return [db] {
+                 sqlite3_exec(*db, "ROLLBACK", nullptr, nullptr, nullptr);
+                 sqlite3_close_v2(*db);
+                 delete db;
+             };
+         }},
+        {"every write fails",
+         [](const std::string&) -> std::function<void()> {
+             auto disk = std::make_shared<demotest::FaultyDisk>();
+             disk->cutAfter(0);
+             return [disk]() mutable { disk.reset(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 5);
+        }
+        // Changes in the log as well as in the snapshot: written by a run that ended without a close.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 5, 8);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(pf::FileUtil::exists(path + "-wal"));
+        const std::string before = filesOf(path);
+        auto end = c.fault(path);
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_NE(servers.stateError(), "");
+            EXPECT_EQ(servers.loadError(), servers.stateError());
+            EXPECT_EQ(servers.state(), nullptr);
+            EXPECT_EQ(servers.setAsidePath(), "");
+            const auto log = servers.stateLog();
+            ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+            EXPECT_EQ(log[0].rfind("the state " + path + " cannot be", 0), 0u) << log[0];
+            EXPECT_NE(log[0].find("nothing was"), std::string::npos) << log[0];
+        }
+        EXPECT_TRUE(filesOf(path) == before) << "the files changed";
+        end();
+        EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
+        expectACleanStart(path, 8);
+    }
+}
+
+// A start killed after its import was committed but before the former files were renamed aside: the next start
+// renames them with a line and takes nothing of them in again (a comment of theirs is there once).
+TEST(DemoStateStore, AnImportCutOffBeforeItsRenamesIsFinishedWithoutTakingItInTwice) {
+    RestoreClock restore;
+    pf::FakeClock::install(demo::DemoServers::kSeedTime);
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string former = demo::StateStore::formerStatePath(path);
+    const std::string journal = demo::StateStore::formerJournalPath(path);
+    const std::string file = R"({"format":1,"mediaURL":"http://127.0.0.1:9","seedShift":0,"uploads":[],)"
+                             R"("nextRecord":0,"state":{"format":1,"followed":[25],"liked":[],)"
+                             R"("blocked":[],"charmed":[],"deletedVideos":[],"deletedNotices":[],"comments":[],)"
+                             R"("account":{},"profileVideo":{},"published":[]}})";
+    demo::JournalRecord comment{0, R"({"comments":[{"videoId":505,"comments":[{"userId":7,"content":"change 0",)"
+                                   R"("update_time":"2014-01-01 00:00:00"}]}]})",
+                                {}, std::nullopt, {}};
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(former, file));
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(journal, demo::journalLine(comment, "http://127.0.0.1:9")));
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        expectChanges(servers.state(), 1);
+    }
+    // As the kill left them: the database committed, the former files still under their names.
+    ASSERT_EQ(::rename((former + ".imported-20140101T000000Z").c_str(), former.c_str()), 0);
+    ASSERT_EQ(::rename((journal + ".imported-20140101T000000Z").c_str(), journal.c_str()), 0);
+    demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const auto log = again.stateLog();
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "the state of an earlier version was taken into the database by a former start: " + former +
+                          "; the former files are kept as " + former + ".imported-20140101T000000Z and " + journal +
+                          ".imported-20140101T000000Z");
+    expectChanges(again.state(), 1);
+    EXPECT_FALSE(pf::FileUtil::exists(former));
+    EXPECT_FALSE(pf::FileUtil::exists(journal));
+}
+
+// A start whose disk fails (full, or a read that fails at any point of the start, the changes' scan included) sets
+// nothing aside and folds nothing: it says why and serves nothing, and the next start on a working disk loads every
+// change.
+TEST(DemoStateStore, AStartOnAFailingDiskSetsNothingAsideAndLosesNothing) {
+    using Op = demotest::FaultyDisk::Op;
+    struct Case {
+        const char* name;
+        demotest::FaultyDisk::Fault fault;
+    };
+    const Case cases[] = {
+        {"a full disk", {Op::Write, SQLITE_FULL}},
+        {"an I/O error on every read", {Op::Read, SQLITE_IOERR_READ}},
+        {"the 3rd read failing", {Op::Read, SQLITE_IOERR_READ, 2, 1}},
+        {"the 5th read failing", {Op::Read, SQLITE_IOERR_READ, 4, 1}},
+        {"the 7th read failing", {Op::Read, SQLITE_IOERR_READ, 6, 1}},
+        {"the 9th read failing", {Op::Read, SQLITE_IOERR_READ, 8, 1}},
+        {"the 11th read failing", {Op::Read, SQLITE_IOERR_READ, 10, 1}},
+        {"the 13th read failing", {Op::Read, SQLITE_IOERR_READ, 12, 1}},
+        {"a lock refused", {Op::Lock, SQLITE_BUSY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 40);
+        }
+        const std::string before = filesOf(path);
+        {
+            demotest::FaultyDisk disk;
+            disk.fail(c.fault);
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            EXPECT_NE(servers.stateError(), "");
+            EXPECT_EQ(servers.state(), nullptr);
+            EXPECT_EQ(servers.setAsidePath(), "");
+            EXPECT_EQ(linesWith(servers.stateLog(), "nothing was"), 1) << ::testing::PrintToString(servers.stateLog());
+        }
+        EXPECT_TRUE(filesOf(path) == before) << "the files changed";
+        EXPECT_TRUE(besides(path, "demo_state.db.unreadable").empty());
+        expectACleanStart(path, 40);
+    }
+}
+
+// When the header cannot be read to tell whether the database is still the run's, nothing is called replaced: the
+// change is kept (in the run's own log), one line says it could not be told, and the next start loads every change.
+TEST(DemoStateStore, AHeaderThatCannotBeReadIsNoReplacement) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 3);
+        disk.fail({demotest::FaultyDisk::Op::Read, SQLITE_IOERR_READ, 0, 1, SQLITE_OPEN_MAIN_DB});
+        makeChanges(servers, 3, 6);
+        const auto log = servers.stateLog();
+        ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[0].rfind("whether " + path + " is still the state this run opened cannot be told now", 0), 0u)
+            << log[0];
+        EXPECT_EQ(servers.setAsidePath(), "");
+    }
+    expectACleanStart(path, 6);
+}
+
+// A database moved away whose run cannot write a thing more (a full disk: neither the checkpoint into the moved file
+// nor a copy beside it) still loses nothing: its write-ahead log goes beside the moved file, where SQLite takes it up,
+// and the line names it; nothing is laid over what is at the path.
+TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string moved = home.file("moved.db");
+    LiveLog log;
+    {
+        demotest::FaultyDisk disk;
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 0, 4);
+        ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+        disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, -1, SQLITE_OPEN_MAIN_DB});
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 10, changeBody(4))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("its write-ahead log is kept as " + moved + "-wal"), std::string::npos) << lines[0];
+    EXPECT_FALSE(pf::FileUtil::exists(path + "-wal"));
+    EXPECT_TRUE(besides(path, "demo_state.db.kept").empty());
+    demo::DemoServers fromMoved(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, moved);
+    expectChanges(fromMoved.state(), 4);
 }

@@ -1,24 +1,34 @@
 // The demo's app server as a person changes it, on the demo seed over real frames on loopback: a follow and a like
 // show on every list that names the user or the video, every command a screen can send is answered, the seed's
 // dates lie as far back from today as from the seed's day, the servers keep their ports across runs, and the web
-// site has a page.
+// site has a page. The size the state keeps of its snapshot is the snapshot's after every kind of change.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo/servers/DemoServers.h"
+#include "demo/state/PageBounds.h"
+#include "demo/state/StateFile.h"
+#include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/MutableArray.h"
+#include "platform/foundation/MutableDictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FrameClient.h"
 #include "platform/testing/TempHome.h"
@@ -696,4 +706,186 @@ TEST(DemoServersPorts, ARunTakesThePortsOfTheFormerOneUnlessTheyAreTaken) {
     EXPECT_NE(other.ports().media, first.media);
     FrameClient client(other.appServer.port());
     EXPECT_EQ(statusOf(client.ask(5, 1, R"({"userId":21})")), 0);
+}
+
+namespace {
+
+// A request's body: the values as JSON.
+std::string bodyOf(std::initializer_list<std::pair<std::string_view, pf::Id>> values) {
+    return demo::stateJsonText(pf::Dictionary::create(values));
+}
+
+pf::Id num(long long value) {
+    return pf::Number::numberWithLongLong(value);
+}
+
+pf::Id str(const std::string& value) {
+    return pf::String::create(value);
+}
+
+} // namespace
+
+// The size the state keeps of its snapshot is the snapshot's own after every kind of change: made by a request (kept
+// or refused), by a record (entries left out, empty lists, a list's first and last ids taken away) or by a whole
+// snapshot restored (entries left out, lists missing or emptied); the recorder is given it as it stands before each
+// change; and the snapshot is the text the JSON writer writes of it.
+TEST(DemoStateSize, TheSizeKeptIsTheSnapshotsAfterEveryKindOfChange) {
+    demo::DemoState state(demo::replaceAll(pf::FileUtil::readFile(KM_DEMO_SEED).value_or(""), demo::kMediaPlaceholder,
+                                           "http://127.0.0.1:9"));
+    int recorded = 0;
+    state.setRecorder([&](const std::string&, const std::function<std::string()>& snapshot,
+                          std::uint64_t bytes) -> std::optional<std::string> {
+        EXPECT_EQ(bytes, snapshot().size());
+        ++recorded;
+        return std::nullopt;
+    });
+    std::mt19937 random(112);
+    auto oneOf = [&](std::initializer_list<long long> values) { return values.begin()[random() % values.size()]; };
+    // Texts with what JSON escapes, characters of two and three bytes, and lengths past a comment's.
+    auto text = [&](std::size_t most) {
+        static const char* const pieces[] = {"a", "\"", "\\", "/", "\n", "\t", "é", "屋", " ", "z"};
+        std::string written;
+        for (std::size_t n = 1 + random() % most; n > 0; --n) {
+            written += pieces[random() % std::size(pieces)];
+        }
+        return written;
+    };
+    const std::string update = R"("update_time":"2014-01-01 00:00:00")";
+    double time = demo::DemoServers::kSeedTime;
+    std::string what;
+    auto ask = [&](std::uint32_t command, const std::string& body) {
+        pf::AppFrame frame;
+        frame.command = command;
+        frame.body = body;
+        frame.time = time += 60;
+        what = std::to_string(command) + " " + body;
+        state.filter(frame, state.answer(frame).value_or(R"({"response_header":{"status":0,"errorInfo":""},)"
+                                                         R"("response":{}})"));
+    };
+    auto users = [&] { return oneOf({21, 22, 25, 27, 30, 7, 99}); };
+    auto videos = [&] { return oneOf({501, 505, 511, 523, 701, 601, 602, 603, 999}); };
+    // The ids of a list of the snapshot as it stands.
+    auto listOf = [&](const char* key) {
+        auto snapshot = pf::as<pf::Dictionary>(demo::parseStateJson(state.snapshot()));
+        return snapshot->arrayForKey(key)->allObjects();
+    };
+    const char* const lists[] = {"followed", "liked", "blocked", "charmed", "deletedVideos", "deletedNotices"};
+    const std::vector<std::function<void()>> changes = {
+        [&] { ask(oneOf({12, 13, 14, 29}), bodyOf({{"friendId", num(users())}})); },
+        [&] { ask(oneOf({70, 71}), bodyOf({{"receiverId", num(users())}})); },
+        [&] { ask(oneOf({10, 88, 25}), bodyOf({{"videoId", num(videos())}})); },
+        [&] { ask(9, bodyOf({{"videoId", num(videos())}, {"content", str(text(300))}})); },
+        [&] { ask(49, bodyOf({{"key", num(oneOf({801, 802, 804, 41, 5}))}})); },
+        [&] { ask(oneOf({34, 81}), bodyOf({{"invisible", num(oneOf({0, 1}))}, {"msg_invisible", num(1)}})); },
+        [&] {
+            ask(26, bodyOf({{"petName", str(text(20))}, {"signature", str(text(90))}, {"age", num(random() % 200)}}));
+        },
+        [&] { ask(66, bodyOf({{"url", str("http://127.0.0.1:9/up/" + text(8))}, {"frame", num(random() % 90)}})); },
+        [&] { ask(68, "{}"); },
+        [&] {
+            ask(24, bodyOf({{"title", str(text(30))}, {"url", str("http://127.0.0.1:9/up/v.mp4")},
+                            {"frame", num(3)}, {"pic", str("http://127.0.0.1:9/up/v.jpg")}}));
+        },
+        // Records: a list's first and last ids taken away (all of a list of one or two), ids added (one of nobody),
+        // comments some of which are left out, the account's values (one no rule names), empty parts.
+        [&] {
+            const char* key = lists[random() % std::size(lists)];
+            auto ids = listOf(key);
+            auto removed = pf::MutableArray::create();
+            if (!ids.empty()) {
+                removed->addObject(ids.front());
+                removed->addObject(ids.back());
+            }
+            auto taken = pf::MutableDictionary::create();
+            taken->setObject(removed, key);
+            what = demo::stateJsonText(pf::Dictionary::create({{"remove", taken}}));
+            state.apply(what);
+        },
+        [&] {
+            what = std::string(R"({"add":{"followed":[)") + std::to_string(users()) + R"(,88888],"liked":[)" +
+                   std::to_string(videos()) + R"(]}})";
+            state.apply(what);
+        },
+        [&] {
+            what = R"({"comments":[{"videoId":)" + std::to_string(videos()) + R"(,"comments":[{"content":)" +
+                   demo::jsonString(text(50)) + "," + update + R"(,"pic":"p"},{"content":""},{"content":"\ud800"},)" +
+                   R"({"content":"kept","tags":[1,{"a":null}],)" + update + "}]}]}";
+            state.apply(what);
+        },
+        [&] {
+            what = R"({"account":{"signature":)" + demo::jsonString(text(40)) +
+                   R"(,"mood":"sunny"},"profileVideo":{}})";
+            state.apply(what);
+        },
+        [&] {
+            what = R"({"add":{"followed":[]},"remove":{"liked":[]},"comments":[],"published":[{"videoId":1}]})";
+            state.apply(what);
+        },
+        // Whole snapshots: the state's own, one with lists emptied or missing and entries left out, an empty one.
+        [&] {
+            what = "the snapshot restored";
+            state.restore(state.snapshot());
+        },
+        [&] {
+            auto snapshot = pf::as<pf::MutableDictionary>(demo::parseStateJson(state.snapshot()));
+            snapshot->setObject(pf::MutableArray::create(), lists[random() % std::size(lists)]);
+            snapshot->removeObjectForKey(lists[random() % std::size(lists)]);
+            pf::as<pf::MutableArray>(snapshot->objectForKey("comments"))
+                ->addObject(demo::parseStateJson(R"({"videoId":505,"comments":[{"content":""},{"content":"x"}]})"));
+            what = demo::stateJsonText(snapshot);
+            std::vector<std::string> skipped;
+            state.restore(what, nullptr, &skipped);
+        },
+        [&] {
+            what = R"({"format":1})";
+            state.restore(what);
+        },
+    };
+    for (int step = 0; step < 600; ++step) {
+        changes[random() % changes.size()]();
+        const std::string snapshot = state.snapshot();
+        ASSERT_EQ(state.snapshotBytes(), snapshot.size()) << "step " << step << ": " << what;
+        ASSERT_EQ(demo::stateJsonText(demo::parseStateJson(snapshot)), snapshot) << "step " << step << ": " << what;
+    }
+    EXPECT_GT(recorded, 150);
+}
+
+// A comment read back keeps what it holds of its writer (its values but its text, as written) up to the room a page
+// of comments gives it, to the byte, whatever its text holds; a value that is no text or number takes none of it.
+TEST(DemoStateSize, ACommentReadBackKeepsItsWriterUpToItsRoomToTheByte) {
+    demo::DemoState state(demo::replaceAll(pf::FileUtil::readFile(KM_DEMO_SEED).value_or(""), demo::kMediaPlaceholder,
+                                           "http://127.0.0.1:9"));
+    // The writer's values, "petName" padded (a quote written as two bytes) so that they take `bytes` as written.
+    auto writer = [](std::size_t bytes) {
+        const std::string around = R"({"update_time":"2014-01-01 00:00:00","petName":"\""})";
+        return R"("update_time":"2014-01-01 00:00:00","petName":"\")" + std::string(bytes - around.size(), 'x') + "\"";
+    };
+    const std::size_t room = demo::PageBounds::kCommentWriter;
+    const struct {
+        const char* what;
+        std::string comment;
+        bool kept;
+    } cases[] = {
+        {"at its room", R"({"content":"a\"b\\c/\u00e9\n",)" + writer(room) + "}", true},
+        {"a byte past it", R"({"content":"a\"b\\c/\u00e9\n",)" + writer(room + 1) + "}", false},
+        {"its text first or last", "{" + writer(room) + R"(,"content":"\u5c4b"})", true},
+        {"a list beside it at its room", R"({"content":"x",)" + writer(room) + R"(,"tags":[1,2,3])" + "}", true},
+        {"a list beside it a byte past", R"({"content":"x",)" + writer(room + 1) + R"(,"tags":[1,2,3])" + "}", false},
+        {"its text alone", R"({"content":"x"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.comment);
+        std::vector<std::string> skipped;
+        ASSERT_TRUE(state.restore(R"({"format":1,"followed":[],"liked":[],"blocked":[],"charmed":[],)"
+                                  R"("deletedVideos":[],"deletedNotices":[],"account":{},"profileVideo":{},)"
+                                  R"("published":[],"comments":[{"videoId":505,"comments":[)" +
+                                      c.comment + "]}]}",
+                                  nullptr, &skipped));
+        const bool leftOut = std::any_of(skipped.begin(), skipped.end(), [](const std::string& line) {
+            return line.rfind("a comment left out", 0) == 0;
+        });
+        EXPECT_EQ(leftOut, !c.kept) << ::testing::PrintToString(skipped);
+        EXPECT_EQ(state.snapshot().find(R"("videoId":505)") != std::string::npos, c.kept) << state.snapshot();
+        EXPECT_EQ(state.snapshotBytes(), state.snapshot().size());
+    }
 }

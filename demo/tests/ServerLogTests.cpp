@@ -1,5 +1,6 @@
 // demo_server's log, on a real file in a temporary folder and the virtual clock: lines of one kind are limited per
-// minute and the rest counted in one line when the minute ends; the file stays under its bound, the older half going.
+// minute and the rest counted in one line when the minute ends; the file stays under its bound, the older half going;
+// the logs of the launches before are kept.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,4 +132,25 @@ TEST(ServerLog, TheLinesOfTheStartAreKeptPastEveryTrim) {
     }
     EXPECT_EQ(lines[start.size() + 1].rfind("demo_server: request ", 0), 0u) << lines[start.size() + 1];
     EXPECT_EQ(lines.back(), "demo_server: request 499 unanswered " + std::string(499 % 37, 'x'));
+}
+
+// Each launch makes the log anew and keeps the former ones, the last launch's as "<log>.1": a start's log (one that
+// set the state aside) is still there five launches later, and gone at the sixth; nothing else beside it is touched.
+TEST(ServerLog, TheLogsOfTheFiveLaunchesBeforeAreKept) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_server.log");
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(home.file("demo_server.log.x"), "another file"));
+    for (int launch = 1; launch <= 7; ++launch) {
+        demo::ServerLog log(path);
+        ASSERT_TRUE(log.isOpen()) << log.error();
+        log.write("launch " + std::to_string(launch), true);
+    }
+    EXPECT_EQ(linesOf(path), std::vector<std::string>{"demo_server: launch 7"});
+    for (int n = 1; n <= demo::ServerLog::kFormerLogs; ++n) {
+        EXPECT_EQ(linesOf(path + "." + std::to_string(n)),
+                  std::vector<std::string>{"demo_server: launch " + std::to_string(7 - n)})
+            << n;
+    }
+    EXPECT_FALSE(pf::FileUtil::exists(path + "." + std::to_string(demo::ServerLog::kFormerLogs + 1)));
+    EXPECT_EQ(pf::FileUtil::readFile(home.file("demo_server.log.x")), "another file");
 }

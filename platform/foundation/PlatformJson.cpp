@@ -36,10 +36,11 @@ void setError(std::shared_ptr<Error>* error, std::string message) {
     if (error) *error = Error::createWithDescription(kCocoaErrorDomain, PlatformJson::kErrorCode, std::move(message));
 }
 
-// Builds objects from the reader's events.
+// Builds objects from the reader's events. With `wellFormed` the text is known to hold well-formed UTF-8 only, and
+// so does every string made from it.
 class Builder {
 public:
-    explicit Builder(unsigned options) : mOptions(options) {}
+    Builder(unsigned options, bool wellFormed) : mOptions(options), mWellFormed(wellFormed) {}
 
     bool Null() { return add(Null::null()); }
     bool Bool(bool b) { return add(Number::numberWithBool(b)); }
@@ -79,11 +80,23 @@ public:
     bool String(const char* s, rapidjson::SizeType length, bool) {
         std::string text(s, length);
         if (mOptions & PlatformJson::kReadingMutableLeaves) return add(MutableString::create(std::move(text)));
-        return add(String::create(std::move(text)));
+        return add(string(std::move(text)));
     }
     bool StartObject() { return push(true); }
+    // The objects of a list name the same few keys again and again: each key's text is made once.
     bool Key(const char* s, rapidjson::SizeType length, bool) {
-        mFrames.back().key = String::create(std::string(s, length));
+        const std::string_view text(s, length);
+        for (const auto& key : mKeys) {
+            if (key->utf8() == text) {
+                mFrames.back().key = key;
+                return true;
+            }
+        }
+        auto key = string(std::string(text));
+        if (mKeys.size() < kKeysKept) {
+            mKeys.push_back(key);
+        }
+        mFrames.back().key = std::move(key);
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
@@ -120,6 +133,10 @@ private:
         Id key;
     };
 
+    std::shared_ptr<pf::String> string(std::string text) const {
+        return mWellFormed ? String::createWellFormed(std::move(text)) : String::create(std::move(text));
+    }
+
     bool push(bool isObject) {
         if (mFrames.size() >= PlatformJson::kMaxDepth) {
             mTooDeep = true;
@@ -142,7 +159,11 @@ private:
         return true;
     }
 
+    // The keys met, the first few of a text of many different ones.
+    static constexpr std::size_t kKeysKept = 32;
     unsigned mOptions;
+    bool mWellFormed;
+    std::vector<std::shared_ptr<pf::String>> mKeys;
     std::vector<Frame> mFrames;
     Id mRoot;
     bool mTooDeep = false;
@@ -476,9 +497,10 @@ Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std
     constexpr unsigned kFlags =
         rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     // Lone surrogates as their bytes: the text checked as UTF-8 first, then read without the check (the bytes put in
-    // place of the escapes are no UTF-8).
+    // place of the escapes are no UTF-8); without any, every string read is well-formed UTF-8.
     std::optional<std::string> withBytes;
-    if (options & kReadingLoneSurrogates) {
+    const bool checked = (options & kReadingLoneSurrogates) != 0;
+    if (checked) {
         if (!isValidUtf8(utf8)) {
             setError(error, "JSON text is not valid: Invalid encoding in string.");
             return nullptr;
@@ -488,8 +510,8 @@ Id PlatformJson::JSONObjectWithData(std::string_view utf8, unsigned options, std
     }
     rapidjson::MemoryStream stream(utf8.data(), utf8.size());
     rapidjson::Reader reader;
-    Builder builder(options);
-    rapidjson::ParseResult result = withBytes
+    Builder builder(options, checked && !withBytes);
+    rapidjson::ParseResult result = checked
                                         ? reader.Parse<kFlags & ~rapidjson::kParseValidateEncodingFlag>(stream, builder)
                                         : reader.Parse<kFlags>(stream, builder);
     if (!result) {

@@ -462,7 +462,10 @@ TEST_F(ProfileEditingTest, ASuccessfulSaveSendsTheFieldsKeepsThemAndPops) {
         setFields(c.name, c.age, c.signature);
         screen->genderChooserView()->setSelectedIndex(c.gender);
         screen->onSave();
-        ASSERT_TRUE(waitUntil([&] { return indicatorTitle() == pf::localizedString("MY_INFO_UPDATE_SUCCEDED"); }));
+        // The answer awaited with virtual time standing: the pop's 0.05 s start only once it is handled, however
+        // late it comes on a busy machine.
+        ASSERT_TRUE(fx.waitForAnswers());
+        ASSERT_EQ(indicatorTitle(), pf::localizedString("MY_INFO_UPDATE_SUCCEDED"));
         auto all = requests();
         ASSERT_EQ(all.size(), sent + 1);
         auto expected = json(c.request);

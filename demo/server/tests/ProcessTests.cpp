@@ -30,6 +30,7 @@
 
 #include "demo/servers/DemoServers.h"
 #include "demo/server/tests/ChildProcess.h"
+#include "demo/server/tests/DemoServerProcess.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
@@ -48,210 +49,7 @@
 
 namespace {
 
-std::string read(const std::string& path) {
-    return pf::FileUtil::readFile(path).value_or("");
-}
-
-// The object as JSON text.
-std::string jsonOf(const pf::Id& object) {
-    return pf::PlatformJson::stringWithJSONObject(object).value_or("");
-}
-
-// How many times the part is in the text.
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// Real time an outside process may take for what a test waits for: a safety limit that only a fault reaches, not a
-// timing assumption (a sanitized server on a busy machine may take long over a flood of frames: twice the tests' own).
-constexpr int kSafetyLimit = 2 * static_cast<int>(pf::kRealTimeSafetyLimit);
-
-// Waits in real time for an outside process, under the safety limit.
-bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
-    return pf::waitInRealTime(condition, seconds);
-}
-
-// The process, its standard output and error going to `output`, the environment with `extraEnv` added; it leads a
-// process group of its own that ends with the test (ChildProcess.h). -1 when it could not be started.
-pid_t spawn(const std::vector<std::string>& args, const std::string& output,
-            const std::vector<std::string>& extraEnv = {}) {
-    return demo_tests::startChild(args, extraEnv, output);
-}
-
-using demo_tests::waitExit;
-
-struct Folder : ::testing::Test {
-    std::string dir;
-    std::vector<pid_t> started;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/km_demo_process_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        // Each started process's group ends, what it started in turn with it (a reaped leader's group may still
-        // hold those).
-        for (pid_t pid : started) {
-            demo_tests::endGroup(pid);
-        }
-        if (!HasFailure()) {
-            pf::FileUtil::remove(dir);
-        }
-    }
-};
-
-// demo_server on a state, its Info keys in `info` and its log in `log`.
-struct DemoServerProcess : Folder {
-    // With `logFile`, the server writes its own log there (--log) and `log` gets what goes to its standard output.
-    pid_t start(const std::string& info, const std::string& log, bool withState = true,
-                const std::string& logFile = {}) {
-        std::vector<std::string> args{KM_DEMO_SERVER_PATH, info};
-        if (withState) {
-            args.insert(args.end(), {"--state", dir + "/demo_state.db"});
-        }
-        if (!logFile.empty()) {
-            args.insert(args.end(), {"--log", logFile});
-        }
-        const pid_t pid = spawn(args, log);
-        if (pid > 0) {
-            started.push_back(pid);
-        }
-        return pid;
-    }
-    // The app server's port the Info keys name once written; 0 when none came.
-    std::uint16_t appPort(const std::string& info) {
-        std::uint16_t port = 0;
-        waitFor([&] {
-            const std::string keys = read(info);
-            const auto at = keys.find("KM_INFO_ZRServerPort=");
-            if (at == std::string::npos || keys.back() != '\n') {
-                return false;
-            }
-            port = static_cast<std::uint16_t>(std::atoi(keys.c_str() + at + 21));
-            return true;
-        });
-        return port;
-    }
-    // A server without a state, its log in `log`: its app server's port (0 when it did not start).
-    std::uint16_t startPlain(const std::string& log) {
-        start(dir + "/info", log, false);
-        return appPort(dir + "/info");
-    }
-    bool logHas(const std::string& log, const std::string& text) {
-        return waitFor([&] { return read(log).find(text) != std::string::npos; });
-    }
-    // The same for a line the server reaches only after much work of its own (a sanitized server on two cores that
-    // a full load shares gets a small part of one): the safety limit counts only the time in which the server's
-    // processor time did not grow, so a stalled server fails the test, a slow one does not; a server that works on
-    // without the line fails it once it took kSafetyLimit seconds of processor time.
-    bool logHasOnceWorkedFor(pid_t server, const std::string& log, const std::string& text) {
-        const long first = processorTicks(server);
-        const long most = first + kSafetyLimit * ::sysconf(_SC_CLK_TCK);
-        for (long ticks = first; ticks >= 0 && ticks <= most;) {
-            const bool moved =
-                waitFor([&] { return read(log).find(text) != std::string::npos || processorTicks(server) != ticks; });
-            if (read(log).find(text) != std::string::npos) {
-                return true;
-            }
-            if (!moved) {
-                return false;
-            }
-            ticks = processorTicks(server);
-        }
-        return false;
-    }
-    // The processor time a process took so far, in clock ticks; -1 once it is gone.
-    static long processorTicks(pid_t pid) {
-        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
-        const auto end = stat.rfind(')'); // the name may hold spaces
-        if (end == std::string::npos) {
-            return -1;
-        }
-        std::istringstream fields(stat.substr(end + 2));
-        std::string field;
-        long user = -1, system = -1;
-        for (int i = 3; fields >> field && i <= 15; ++i) {
-            if (i == 14) user = std::atol(field.c_str());
-            if (i == 15) system = std::atol(field.c_str());
-        }
-        return user < 0 || system < 0 ? -1 : user + system;
-    }
-
-    // A run of demo_server on a state (by default the test's), its own log in <name>.log: its app server's port and
-    // its media server's.
-    struct Run {
-        pid_t pid = -1;
-        std::uint16_t app = 0;
-        int media = 0;
-        std::string log;
-    };
-    Run run(const std::string& name, const std::string& state = {}, const std::vector<std::string>& extraEnv = {}) {
-        Run r;
-        r.log = dir + "/" + name + ".log";
-        std::vector<std::string> args{KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state",
-                                      state.empty() ? dir + "/demo_state.db" : state, "--log", r.log};
-        r.pid = spawn(args, dir + "/" + name + ".out", extraEnv);
-        if (r.pid > 0) {
-            started.push_back(r.pid);
-        }
-        r.app = appPort(dir + "/" + name + ".info");
-        EXPECT_TRUE(logHas(r.log, "media on http://127.0.0.1:")) << read(r.log);
-        const std::string text = read(r.log);
-        const auto at = text.find("media on http://127.0.0.1:");
-        r.media = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 26);
-        return r;
-    }
-    // Stops it as an operator does (SIGTERM): it ends with status 0.
-    static void stop(const Run& r) {
-        ::kill(r.pid, SIGTERM);
-        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
-    }
-    // Kills it (SIGKILL), as a crash ends it: nothing of its own runs at the end.
-    static void kill(const Run& r) {
-        ::kill(r.pid, SIGKILL);
-        EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 128 + SIGKILL);
-    }
-    // The reply to an upload of the bytes to the path on the media server.
-    static std::string put(int media, const std::string& path, const std::string& bytes) {
-        return demotest::exchange(media, "PUT " + path +
-                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
-                                             std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
-    }
-    // The bytes the media server serves at the path; empty when it answers anything but 200.
-    static std::string get(int media, const std::string& path) {
-        const std::string reply =
-            demotest::exchange(media, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        const auto end = reply.find("\r\n\r\n");
-        return reply.rfind("HTTP/1.1 200", 0) == 0 && end != std::string::npos ? reply.substr(end + 4) : std::string();
-    }
-    // The status an app server's reply gives; -1 for none.
-    static int status(const std::shared_ptr<pf::Dictionary>& reply) {
-        auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-        return header ? header->intForKey("status") : -1;
-    }
-    // Uploads a clip and its cover under the paths given and publishes them with the title, as the app does: the
-    // uploads made, path and bytes, appended to *uploads.
-    void publish(const Run& r, const std::string& title, const std::string& clip, const std::string& cover,
-                 std::vector<std::pair<std::string, std::string>>* uploads) {
-        for (const std::string& path : {clip, cover}) {
-            const std::string bytes = "the bytes of " + path;
-            ASSERT_EQ(put(r.media, path, bytes).rfind("HTTP/1.1 200", 0), 0u) << path;
-            uploads->emplace_back(path, bytes);
-        }
-        const std::string media = "http://127.0.0.1:" + std::to_string(r.media);
-        auto request = pf::MutableDictionary::create();
-        request->setObject(pf::String::create(title), "title");
-        request->setObject(pf::String::create(media + clip), "url");
-        request->setObject(pf::String::create(media + cover), "pic");
-        request->setObject(pf::Number::numberWithInt(1), "frame");
-        ASSERT_EQ(status(pf::FrameClient(r.app).ask(24, 1, jsonOf(request))), 0) << title;
-    }
-};
+using namespace demo_tests;
 
 // Whether the server ends the connection (a read gets its end, or a reset) within the safety limit.
 bool endsConnection(int fd) {
@@ -667,35 +465,6 @@ TEST_F(DemoServerProcess, AnOlderCopyOfTheStatePutBackCostsNoUploadOfTheNewer) {
 TEST_F(DemoServerProcess, KilledAtRandomDuringChangesItLosesAndDoublesNoChangeAnswered) {
     const std::string state = dir + "/demo_state.db";
     std::mt19937 random(20261216u);
-    // The comments "change N" the database holds, oldest first: its snapshot's (newest first), then its changes'.
-    auto kept = [&] {
-        std::vector<int> numbers;
-        sqlite3* db = nullptr;
-        sqlite3_stmt* statement = nullptr;
-        const std::string mark = R"("content":"change )";
-        auto take = [&](const std::string& text, bool newestFirst) {
-            std::vector<int> found;
-            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-                found.push_back(std::atoi(text.c_str() + at + mark.size()));
-            }
-            if (newestFirst) {
-                std::reverse(found.begin(), found.end());
-            }
-            numbers.insert(numbers.end(), found.begin(), found.end());
-        };
-        EXPECT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        for (const char* sql : {"SELECT text FROM snapshot", "SELECT change FROM changes ORDER BY id"}) {
-            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    take(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                         std::string(sql).find("snapshot") != std::string::npos);
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close_v2(db);
-        return numbers;
-    };
     auto body = [](int n) { return R"({"videoId":505,"content":"change )" + std::to_string(n) + "\"}"; };
     int answered = 0;
     for (int round = 0; round < 20; ++round) {
@@ -716,7 +485,7 @@ TEST_F(DemoServerProcess, KilledAtRandomDuringChangesItLosesAndDoublesNoChangeAn
             ASSERT_NE(client.receive().body.find(R"("status":0)"), std::string::npos) << n;
         }
         kill(r);
-        const std::vector<int> numbers = kept();
+        const std::vector<int> numbers = changesIn(state);
         ASSERT_GE(numbers.size(), static_cast<std::size_t>(target));
         ASSERT_LE(numbers.size(), static_cast<std::size_t>(sent));
         for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -770,6 +539,53 @@ TEST_F(DemoServerProcess, WritesNoEnvironmentWhileItsThreadsRunAndItsInfoFileNam
     EXPECT_GT(hostKeys, 5u);
 }
 
+// A change sent the moment the app server's port takes connections, while the server still reads its state and its
+// seed, waits until the server answers and is kept like any other: it is answered, and in the database after a kill -9.
+TEST_F(DemoServerProcess, AChangeSentTheMomentThePortTakesConnectionsIsKept) {
+    // A free port, named in the ports file: the server takes it, and the client knows it before the server says.
+    std::uint16_t port = 0;
+    {
+        pf::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(dir + "/ports", std::to_string(port) + " 0 0 0\n"));
+    const std::string state = dir + "/demo_state.db", info = dir + "/info";
+    const pid_t pid = spawn({KM_DEMO_SERVER_PATH, info, "--ports", dir + "/ports", "--state", state, "--log",
+                             dir + "/demo_server.log"},
+                            dir + "/out.log");
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    ASSERT_TRUE(pf::waitInRealTime([&] { return static_cast<bool>(pf::connectLoopback(port)); }, kSafetyLimit, 0))
+        << read(dir + "/demo_server.log");
+    pf::FrameClient client(port);
+    client.send(9, 1, R"({"videoId":505,"content":"the first moment"})");
+    const pf::FrameClient::Reply reply = client.receive();
+    EXPECT_NE(reply.body.find(R"("status":0)"), std::string::npos) << reply.body;
+    ASSERT_EQ(appPort(info), port) << read(dir + "/demo_server.log");
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 128 + SIGKILL);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT count(*) FROM changes WHERE change LIKE '%the first moment%') + "
+                                 "(SELECT count(*) FROM snapshot WHERE text LIKE '%the first moment%')",
+                                 -1, &statement, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+}
+
 // scripts/run from a copy of the tree whose build steps are stand-ins (install-deps and cmake do nothing, demo_server
 // and the app are small scripts), so that only its own steps run.
 struct ScriptsRun : Folder {
@@ -789,20 +605,23 @@ struct ScriptsRun : Folder {
     void script(const std::string& path, const std::string& body) {
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(path, "#!/usr/bin/env bash\n" + body + "\n", 0755));
     }
-    // scripts/run started with a display (window mode unless the arguments say otherwise).
-    pid_t start(const std::vector<std::string>& args = {}) {
+    // scripts/run started with a display (window mode unless the arguments say otherwise), `extraEnv` added to its
+    // environment.
+    pid_t start(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> argv{root + "/scripts/run"};
         argv.insert(argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
-        const pid_t pid = spawn(argv, output, {"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")});
+        std::vector<std::string> env{"DISPLAY=:km-test", "PATH=" + dir + "/bin:" + (path ? path : "")};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const pid_t pid = spawn(argv, output, env);
         if (pid > 0) {
             started.push_back(pid);
         }
         return pid;
     }
     // scripts/run to its end; its exit status.
-    int run(const std::vector<std::string>& args = {}) {
-        const pid_t pid = start(args);
+    int run(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+        const pid_t pid = start(args, extraEnv);
         return pid > 0 ? waitExit(pid, kSafetyLimit) : -1;
     }
     // A lock as scripts/run, the app (on run.lock) or a demo_server (on the state's lock) holds it, naming the pid.
@@ -930,6 +749,23 @@ struct ScriptsRunWithApp : ScriptsRun {
     static std::string waitUntil(const std::string& condition) {
         return "for _ in $(seq 600); do " + condition + " && break; sleep 0.05; done\n";
     }
+    // Writes the files (by their paths in the build folder) with their texts.
+    void writeFiles(const std::map<std::string, std::string>& files) {
+        for (const auto& [name, text] : files) {
+            ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
+            ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
+        }
+    }
+    // The folders --fresh moved the former state into.
+    std::vector<std::string> asides() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            if (entry.path().filename().string().rfind("former-", 0) == 0) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
 };
 
 // An app that ends by a signal or with a failure is said in words, without the shell's own notice.
@@ -1027,17 +863,9 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
         {"demo_state.uploads/upload-0.mp4", "an upload"},
         {"home/Library/chats", "the app's chats"},
     };
-    for (const auto& [name, text] : files) {
-        ASSERT_TRUE(pf::FileUtil::createDirectories(build + "/" + name.substr(0, name.rfind('/') + 1)));
-        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(build + "/" + name, text));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeFiles(files));
     EXPECT_EQ(run({"--fresh"}), 0);
-    std::vector<std::string> asides;
-    for (const auto& entry : std::filesystem::directory_iterator(build)) {
-        if (entry.path().filename().string().rfind("former-", 0) == 0) {
-            asides.push_back(entry.path().string());
-        }
-    }
+    const std::vector<std::string> asides = this->asides();
     ASSERT_EQ(asides.size(), 1u);
     for (const auto& [name, text] : files) {
         EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
@@ -1050,8 +878,59 @@ TEST_F(ScriptsRunWithApp, FreshMovesTheFormerStateAsideAndRemovesNothing) {
         << read(output);
 }
 
+// A --fresh killed at any point of its move (each database's -wal and -shm move before it) leaves no -wal beside a main
+// file that is not its own, and the next launch, plain or --fresh, finishes the move into the same folder before it
+// starts anything: every file is there as it was.
+TEST_F(ScriptsRunWithApp, AFreshCutOffAnywhereIsFinishedByTheNextLaunchBeforeItStartsAnything) {
+    stubs("exit 0");
+    // The first step a launch starts: what the folder holds then.
+    script(root + "/scripts/install-deps", "ls -A '" + build + "' > '" + dir + "/at-start'");
+    const std::map<std::string, std::string> files{
+        {"demo_state.db", "the database"},
+        {"demo_state.db-wal", "its write-ahead log"},
+        {"demo_state.db-shm", "its index"},
+        {"demo_state.db.unreadable-20261215T014614Z", "a copy set aside"},
+        {"demo_state.db.unreadable-20261215T014614Z-wal", "the copy's write-ahead log"},
+        {"demo_state.uploads/upload-0.mp4", "an upload"},
+        {"home/Library/chats", "the app's chats"},
+    };
+    const int moves = 7; // a folder moves whole
+    for (int killedAfter = 0; killedAfter <= moves; ++killedAfter) {
+        SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " moves");
+        for (const std::string& aside : asides()) {
+            std::filesystem::remove_all(aside);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeFiles(files));
+        ASSERT_EQ(run({"--fresh"}, {"KM_TEST_FRESH_KILLED_AFTER=" + std::to_string(killedAfter)}), 128 + SIGKILL)
+            << read(output);
+        for (const auto& entry : std::filesystem::directory_iterator(build)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm")) {
+                EXPECT_TRUE(pf::FileUtil::exists(build + "/" + name.substr(0, name.size() - 4)))
+                    << name << " left beside no main file of its own";
+            }
+        }
+
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        const bool fresh = killedAfter % 2 == 1;
+        EXPECT_EQ(run(fresh ? std::vector<std::string>{"--fresh"} : std::vector<std::string>{}), 0) << read(output);
+        EXPECT_EQ(read(dir + "/at-start").find("demo_state."), std::string::npos) << read(dir + "/at-start");
+        EXPECT_FALSE(pf::FileUtil::exists(build + "/fresh.moving"));
+        const std::vector<std::string> asides = this->asides();
+        ASSERT_EQ(asides.size(), 1u);
+        for (const auto& [name, text] : files) {
+            EXPECT_EQ(read(asides[0] + "/" + name), text) << name;
+        }
+        EXPECT_NE(read(output).find("an earlier --fresh was cut off while it moved the former state, its uploads and "
+                                    "the app's home into " +
+                                    asides[0] + ": the move is finished"),
+                  std::string::npos)
+            << read(output);
+    }
+}
+
 // A database the demo cannot read at start is set aside, and scripts/run says so in the terminal, not only in the
-// log.
+// log, naming where that start's log is kept: the next launch keeps it.
 TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     script(build + "/app/main/app", "exit 0");
     ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
@@ -1060,6 +939,16 @@ TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     EXPECT_NE(read(output).find("scripts/run: demo_server: the state could not be read: " + build + "/demo_state.db"),
               std::string::npos)
         << read(output);
+    const std::string log = build + "/demo_server.log";
+    EXPECT_NE(read(output).find("scripts/run: see " + log + "; the next five launches keep it, as " + log + ".1 to " +
+                                log + ".5"),
+              std::string::npos)
+        << read(output);
+    // The next launch keeps that start's log.
+    EXPECT_EQ(run({}), 0) << read(output);
+    EXPECT_NE(read(log + ".1").find("the state could not be read: " + build + "/demo_state.db"), std::string::npos)
+        << read(log + ".1");
+    EXPECT_EQ(read(log).find("the state could not be read"), std::string::npos) << read(log);
 }
 
 // A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running

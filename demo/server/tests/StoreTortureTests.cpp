@@ -1,0 +1,708 @@
+// demo_server's state under a seeded random sequence of what happens to a running demo: changes (comments, likes,
+// follows, publishes with their uploads), a person's hand (the sqlite3 shell reading and backing the database up,
+// touch, a copy put back with the app closed; the database moved away, removed, another moved in or written over it
+// while the demo runs), SIGKILL at any moment, SIGTERM and restarts. After each start the state it loads is read
+// through the app's protocol and its media server: every change answered is there, none twice, no change refused;
+// where the database was replaced, the file the log names holds every change answered, and the file put at the
+// path is left as it was put there.
+// KM_TORTURE_SEEDS (seeds, comma-separated) and KM_TORTURE_STEPS (steps a seed) make a longer run (scripts/torture).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/server/tests/DemoServerProcess.h"
+#include "platform/appserving/AppFrame.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/UniqueFd.h"
+#include "platform/testing/FrameClient.h"
+#include "platform/testing/LoopbackConnection.h"
+
+namespace {
+
+using namespace demo_tests;
+
+// The seed's videos commented on, those liked and unliked, and the people followed and unfollowed.
+constexpr std::uint32_t kCommented[] = {501, 505, 511};
+constexpr std::uint32_t kLiked[] = {501, 503, 505, 507, 511};
+constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
+
+// What begins the texts and titles of the torture's changes, and those of the other state moved in.
+constexpr const char* kMark = "torture-";
+constexpr const char* kOtherMark = "other-";
+
+// The numbers in a comma-separated list in the environment variable; `otherwise` when it is not set.
+std::vector<unsigned> numbersIn(const char* name, std::vector<unsigned> otherwise) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) {
+        return otherwise;
+    }
+    std::vector<unsigned> numbers;
+    std::istringstream list(value);
+    for (std::string item; std::getline(list, item, ',');) {
+        numbers.push_back(static_cast<unsigned>(std::strtoul(item.c_str(), nullptr, 10)));
+    }
+    return numbers;
+}
+
+// What the torture changes, as a state shows it: the torture's comments on each video (and those of another state),
+// newest first; who is followed and what liked; the titles of the videos published, newest first; the bytes served
+// at each upload path (those the state names).
+struct Seen {
+    std::map<std::uint32_t, std::vector<std::string>> comments;
+    std::set<std::uint32_t> follows;
+    std::set<std::uint32_t> likes;
+    std::vector<std::string> titles;
+    std::map<std::string, std::string> uploads;
+    bool operator==(const Seen&) const = default;
+};
+
+std::string describe(const Seen& seen) {
+    std::ostringstream text;
+    for (const auto& [video, texts] : seen.comments) {
+        text << "comments on " << video << ": " << ::testing::PrintToString(texts) << "\n";
+    }
+    text << "follows " << ::testing::PrintToString(seen.follows) << ", likes " << ::testing::PrintToString(seen.likes)
+         << "\ntitles " << ::testing::PrintToString(seen.titles) << "\nuploads";
+    for (const auto& [path, bytes] : seen.uploads) {
+        text << " " << path;
+    }
+    return text.str();
+}
+
+// A change the app sends, and what it makes of the state once answered.
+struct Change {
+    std::uint32_t command = 0;
+    std::string body;
+    std::function<void(Seen&)> make;
+    std::string text; // the comment's text or the video's title: never seen when the change is refused
+};
+
+// The counts a seed's run closes with.
+struct Counts {
+    int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, stops = 0, starts = 0, replacements = 0,
+        copiesChecked = 0, reads = 0, backups = 0, touches = 0, putBack = 0;
+    std::map<std::string, int> replacedBy; // the replacements of each kind
+};
+
+struct StoreTorture : DemoServerProcess {
+    std::mt19937 random;
+    std::string folder, state, other;
+    Counts counts;
+    int serial = 0; // numbers the texts, paths and runs
+
+    // The state as the model keeps it, the fresh seed's, and the other state's.
+    Seen model, seed, otherSeen;
+    // The texts and upload paths of changes refused, or cut off by a kill after the state was replaced: never seen.
+    std::set<std::string> never;
+    std::set<std::string> neverPaths;
+    // Every upload path tried, and those cut off by a kill, served whole or not at all.
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> maybeUploads;
+    // Changes under way when a kill came, in the order sent: the state holds the first n of them, for one n.
+    std::vector<Change> underWay;
+
+    // The running server, its client and run count.
+    std::optional<Run> server;
+    std::unique_ptr<pf::FrameClient> client;
+    std::uint32_t rid = 0;
+    int runs = 0;
+    int answeredThisRun = 0;
+
+    // Backups made with the sqlite3 shell: file, the state it holds, the run and answered count it was made at.
+    struct Backup {
+        std::string file;
+        Seen seen;
+        int run = 0;
+        int answered = 0;
+    };
+    std::vector<Backup> backups;
+
+    // A replacement made while the server runs: the file at the path after it (none for rm and mv), the state that
+    // file holds, where the database was moved, and whether a change has found it yet.
+    struct Replacement {
+        std::string kind;
+        std::optional<std::string> bytes;
+        Seen seen;
+        std::string movedTo;
+        bool found = false;
+    };
+    std::optional<Replacement> replaced;
+
+    int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); }
+    template <typename T, std::size_t N> T pickOf(const T (&values)[N]) { return values[pick(static_cast<int>(N))]; }
+
+    // ---- reading what a server shows
+    // What the server shows of what the torture changes (the uploads' files where `withFiles`).
+    Seen seenOn(const Run& r, bool withFiles) {
+        Seen seen;
+        for (std::uint32_t video : kCommented) {
+            auto& texts = seen.comments[video];
+            for (const auto& row : rowsOf(r.app, 7, "videoId", video, "replyList")) {
+                const std::string text = row->textForKey("content");
+                if (text.rfind(kMark, 0) == 0 || text.rfind(kOtherMark, 0) == 0) {
+                    texts.push_back(text);
+                }
+            }
+        }
+        for (const auto& row : rowsOf(r.app, 19, "userId", kAccount, "userList")) {
+            const auto user = static_cast<std::uint32_t>(row->longLongForKey("userId"));
+            if (std::find(std::begin(kFollowed), std::end(kFollowed), user) != std::end(kFollowed)) {
+                seen.follows.insert(user);
+            }
+        }
+        pf::FrameClient reader(r.app);
+        for (std::uint32_t video : kLiked) {
+            auto reply = reader.ask(60, video, "{\"videoId\":" + std::to_string(video) + "}");
+            auto response = reply ? reply->dictionaryForKey("response") : nullptr;
+            auto info = response ? response->dictionaryForKey("videoInfo") : nullptr;
+            EXPECT_NE(info, nullptr) << jsonOf(reply);
+            if (info && info->intForKey("flower_state") == 1) {
+                seen.likes.insert(video);
+            }
+        }
+        for (const auto& row : rowsOf(r.app, 6, "userId", kAccount, "videoList")) {
+            const std::string title = row->textForKey("title");
+            if (title.rfind(kMark, 0) == 0) {
+                seen.titles.push_back(title);
+            }
+        }
+        for (const std::string& path : withFiles ? paths : std::vector<std::string>{}) {
+            const std::string bytes = get(r.media, path);
+            if (!bytes.empty()) {
+                seen.uploads[path] = bytes;
+            }
+        }
+        return seen;
+    }
+    static Seen withoutUploads(Seen seen) {
+        seen.uploads.clear();
+        return seen;
+    }
+
+    // ---- the changes
+    std::string next(const char* kind) { return std::string(kMark) + kind + std::to_string(++serial); }
+    // A follow or a like of the id made when it is not, undone when it is.
+    static Change toggle(const std::set<std::uint32_t>& now, std::uint32_t id, std::set<std::uint32_t> Seen::*in,
+                         std::uint32_t make, std::uint32_t undo, const char* key) {
+        const bool on = now.count(id) > 0;
+        return {on ? undo : make, "{\"" + std::string(key) + "\":" + std::to_string(id) + "}",
+                [id, on, in](Seen& s) { on ? (void)(s.*in).erase(id) : (void)(s.*in).insert(id); }, ""};
+    }
+    // A random change on the state `as` (which it makes, so that the next one follows it).
+    Change randomChange(Seen& as) {
+        Change change;
+        switch (pick(3)) {
+        case 0: {
+            const std::uint32_t video = pickOf(kCommented);
+            change.command = 9;
+            change.text = next("c");
+            change.body = commenting(video, change.text);
+            change.make = [video, text = change.text](Seen& s) {
+                auto& texts = s.comments[video];
+                texts.insert(texts.begin(), text);
+            };
+            break;
+        }
+        case 1:
+            change = toggle(as.follows, pickOf(kFollowed), &Seen::follows, 12, 13, "friendId");
+            break;
+        default:
+            change = toggle(as.likes, pickOf(kLiked), &Seen::likes, 10, 88, "videoId");
+            break;
+        }
+        change.make(as);
+        return change;
+    }
+    // Whether a reply answers the change as kept; a change refused must be refused because the state was replaced.
+    bool kept(const pf::FrameClient::Reply& reply, const Change& change) {
+        auto body = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(reply.body));
+        auto header = body ? body->dictionaryForKey("response_header") : nullptr;
+        const int status = header ? header->intForKey("status") : -1;
+        if (replaced) {
+            EXPECT_NE(status, 0) << "a change answered after the state was replaced: " << change.body;
+            EXPECT_EQ(header ? header->textForKey("errorInfo") : "", kReplacedText) << reply.body;
+        } else {
+            EXPECT_EQ(status, 0) << change.body << ": " << reply.body;
+        }
+        return status == 0;
+    }
+    void answered(const Change& change, bool wasKept) {
+        if (wasKept) {
+            change.make(model);
+            ++counts.answered;
+            ++answeredThisRun;
+        } else {
+            ++counts.refused;
+            if (!change.text.empty()) {
+                never.insert(change.text);
+            }
+        }
+    }
+    std::string frames(const std::vector<Change>& changes) {
+        std::string bytes;
+        for (const Change& change : changes) {
+            bytes += pf::AppFrame::encode(change.command, ++rid, change.body);
+        }
+        return bytes;
+    }
+    std::vector<Change> randomChanges(int count) {
+        Seen as = model;
+        std::vector<Change> changes;
+        for (int i = 0; i < count; ++i) {
+            changes.push_back(randomChange(as));
+        }
+        return changes;
+    }
+    // A few changes sent at once, each answered.
+    void changes() {
+        const std::vector<Change> sent = randomChanges(1 + pick(6));
+        client->sendRaw(frames(sent));
+        for (const Change& change : sent) {
+            const auto reply = client->receive();
+            ASSERT_NE(reply.command, 0u) << "no reply to " << change.body;
+            answered(change, kept(reply, change));
+        }
+        if (replaced) {
+            replaced->found = true;
+        }
+    }
+    // An upload of new bytes, refused once the state was replaced; whether it was kept.
+    bool upload(const std::string& path) {
+        paths.push_back(path);
+        const std::string bytes = "the bytes of " + path;
+        const std::string reply = put(server->media, path, bytes);
+        const bool kept = reply.rfind("HTTP/1.1 200", 0) == 0;
+        if (replaced) {
+            EXPECT_EQ(reply.rfind("HTTP/1.1 507", 0), 0u)
+                << "an upload answered after the state was replaced: " << reply;
+            replaced->found = true;
+        } else {
+            EXPECT_TRUE(kept) << path << ": " << reply;
+        }
+        answered(Change{0, "", [path, bytes](Seen& s) { s.uploads[path] = bytes; }, ""}, kept);
+        if (!kept) {
+            neverPaths.insert(path);
+        }
+        return kept;
+    }
+    // A clip and its cover uploaded, then published as the app does.
+    void publish() {
+        const std::string title = next("v");
+        const std::string clip = "/up/" + title + ".mp4", cover = "/up/" + title + ".jpg";
+        upload(clip);
+        upload(cover);
+        Change change{24, publishing(*server, title, clip, cover),
+                      [title](Seen& s) { s.titles.insert(s.titles.begin(), title); }, title};
+        client->send(change.command, ++rid, change.body);
+        const auto reply = client->receive();
+        ASSERT_NE(reply.command, 0u) << "no reply to the publish of " << title;
+        answered(change, kept(reply, change));
+    }
+    // Changes sent at once, killed (SIGKILL) once a random number of them are answered.
+    void killDuringChanges() {
+        if (replaced && !replaced->found) {
+            ASSERT_NO_FATAL_FAILURE(changes()); // a kill before any change finds it would lose what the run kept
+        }
+        const std::vector<Change> sent = randomChanges(2 + pick(8));
+        const int waitFor = pick(static_cast<int>(sent.size()));
+        client->sendRaw(frames(sent));
+        for (int i = 0; i < waitFor; ++i) {
+            const auto reply = client->receive();
+            ASSERT_NE(reply.command, 0u);
+            answered(sent[static_cast<std::size_t>(i)], kept(reply, sent[static_cast<std::size_t>(i)]));
+        }
+        const bool wasReplaced = replaced.has_value();
+        end(SIGKILL);
+        for (std::size_t i = static_cast<std::size_t>(waitFor); i < sent.size(); ++i) {
+            if (wasReplaced) {
+                if (!sent[i].text.empty()) {
+                    never.insert(sent[i].text);
+                }
+            } else {
+                underWay.push_back(sent[i]);
+            }
+        }
+    }
+    // An upload's request sent whole, the server killed without its reply read.
+    void killDuringUpload() {
+        if (replaced && !replaced->found) {
+            ASSERT_NO_FATAL_FAILURE(changes());
+        }
+        const std::string path = "/up/" + next("u") + ".mp4";
+        paths.push_back(path);
+        const std::string bytes = "the bytes of " + path + std::string(static_cast<std::size_t>(pick(200000)), 'x');
+        pf::UniqueFd connection = pf::connectLoopback(static_cast<std::uint16_t>(server->media));
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(pf::FileUtil::writeAll(connection.get(), "PUT " + path +
+                                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                                 std::to_string(bytes.size()) + "\r\n\r\n" + bytes));
+        const bool wasReplaced = replaced.has_value();
+        end(SIGKILL);
+        ++counts.killsInUploads;
+        if (wasReplaced) {
+            neverPaths.insert(path);
+        } else {
+            maybeUploads[path] = bytes;
+        }
+    }
+
+    // ---- the runs
+    void start() {
+        ++runs;
+        ++counts.starts;
+        const Run r = run("run-" + std::to_string(runs), state);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        server = r;
+        client = std::make_unique<pf::FrameClient>(r.app);
+        answeredThisRun = 0;
+        ASSERT_NO_FATAL_FAILURE(check(r));
+    }
+    // The state the start loaded against the model: the changes under way at a kill, the first few of them; an
+    // upload cut off, whole or not at all.
+    void check(const Run& r) {
+        const std::string log = read(r.log);
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+        Seen seen = seenOn(r, true);
+        for (const auto& [path, bytes] : maybeUploads) {
+            auto served = seen.uploads.find(path);
+            if (served != seen.uploads.end()) {
+                EXPECT_EQ(served->second, bytes) << path << " served cut off";
+                model.uploads[path] = bytes;
+            } else {
+                neverPaths.insert(path);
+            }
+        }
+        maybeUploads.clear();
+        std::vector<Seen> candidates{model};
+        for (const Change& change : underWay) {
+            candidates.push_back(candidates.back());
+            change.make(candidates.back());
+        }
+        const auto match = std::find(candidates.begin(), candidates.end(), seen);
+        ASSERT_NE(match, candidates.end()) << "the state loaded:\n"
+                                           << describe(seen) << "\nthe changes answered:\n"
+                                           << describe(model) << "\nand " << underWay.size() << " under way";
+        const auto taken = static_cast<std::size_t>(match - candidates.begin());
+        for (std::size_t i = 0; i < underWay.size(); ++i) {
+            if (i >= taken && !underWay[i].text.empty()) {
+                never.insert(underWay[i].text);
+            }
+        }
+        underWay.clear();
+        model = *match;
+        checkNever(seen);
+    }
+    // Nothing refused is seen.
+    void checkNever(const Seen& seen) {
+        for (const auto& [video, texts] : seen.comments) {
+            for (const std::string& text : texts) {
+                EXPECT_EQ(never.count(text), 0u) << "a comment refused is kept: " << text;
+            }
+        }
+        for (const std::string& title : seen.titles) {
+            EXPECT_EQ(never.count(title), 0u) << "a video refused is kept: " << title;
+        }
+        for (const auto& [path, bytes] : seen.uploads) {
+            EXPECT_EQ(neverPaths.count(path), 0u) << "an upload refused is served: " << path;
+        }
+    }
+    // Ends the running server with the signal (SIGTERM: a stop; SIGKILL: a kill).
+    void end(int signal) {
+        const Run r = *server;
+        client.reset();
+        server.reset();
+        if (signal == SIGKILL) {
+            ++counts.kills;
+            kill(r);
+        } else {
+            ++counts.stops;
+            stop(r);
+        }
+        if (replaced) {
+            ASSERT_NO_FATAL_FAILURE(afterReplacement(r));
+        }
+    }
+
+    // ---- a person's hand
+    void hand(const std::vector<std::string>& args) {
+        std::string said;
+        EXPECT_EQ(tool(args, &said), 0) << ::testing::PrintToString(args) << ": " << said;
+    }
+    void readWithTheShell() {
+        std::string said;
+        EXPECT_EQ(tool({"sqlite3", state, "SELECT count(*) FROM changes"}, &said), 0) << said;
+        EXPECT_FALSE(said.empty() || !std::isdigit(static_cast<unsigned char>(said[0]))) << said;
+        ++counts.reads;
+    }
+    void backUpWithTheShell() {
+        const std::string file = folder + "/backup-" + std::to_string(++serial) + ".db";
+        hand({"sqlite3", state, ".backup " + file});
+        backups.push_back({file, model, runs, answeredThisRun});
+        ++counts.backups;
+    }
+    void touch() {
+        hand({"touch", state});
+        ++counts.touches;
+    }
+    // The database replaced while the server runs, in one of the ways a person's hand does it.
+    void replace() {
+        std::vector<std::string> kinds{"rm", "mv", "moved-in"};
+        std::vector<const Backup*> earlier;
+        for (const Backup& backup : backups) {
+            // A copy that differs from the database now: of another run, or with changes answered since.
+            if (answeredThisRun > 0 && (backup.run != runs || backup.answered < answeredThisRun)) {
+                earlier.push_back(&backup);
+            }
+        }
+        if (answeredThisRun > 0) {
+            kinds.push_back("written-over");
+        }
+        if (!earlier.empty()) {
+            kinds.push_back("copy-written-over");
+        }
+        Replacement r;
+        r.kind = kinds[static_cast<std::size_t>(pick(static_cast<int>(kinds.size())))];
+        ++counts.replacedBy[r.kind];
+        const std::string incoming = folder + "/incoming.db";
+        if (r.kind == "rm") {
+            hand({"rm", state});
+            r.seen = seed;
+        } else if (r.kind == "mv") {
+            r.movedTo = folder + "/moved-" + std::to_string(++serial) + ".db";
+            hand({"mv", state, r.movedTo});
+            r.seen = seed;
+        } else if (r.kind == "moved-in") {
+            hand({"cp", other, incoming});
+            hand({"mv", incoming, state});
+            r.bytes = read(other);
+            r.seen = otherSeen;
+        } else if (r.kind == "written-over") {
+            hand({"cp", other, state});
+            r.bytes = read(other);
+            r.seen = otherSeen;
+        } else {
+            const Backup& backup = *earlier[static_cast<std::size_t>(pick(static_cast<int>(earlier.size())))];
+            hand({"cp", backup.file, state});
+            r.bytes = read(backup.file);
+            r.seen = backup.seen;
+            r.kind +=
+                " (a backup of " +
+                (backup.run == runs ? "this run's at " + std::to_string(backup.answered) + " of its " +
+                                          std::to_string(answeredThisRun) + " changes answered"
+                                    : "run " + std::to_string(backup.run) + ", this one " + std::to_string(runs)) +
+                ")";
+        }
+        replaced = r;
+        ++counts.replacements;
+    }
+    // The run that found its database replaced has ended: the log names the file that holds every change answered,
+    // which loads; the file put at the path is as it was put there. The run goes on from one of the two.
+    void afterReplacement(const Run& r) {
+        const Replacement was = *replaced;
+        replaced.reset();
+        SCOPED_TRACE("replaced: " + was.kind);
+        const std::string log = read(r.log);
+        const std::string kept = keptIn(log);
+        if (occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": ") != 1 ||
+            kept.empty()) {
+            // Not found: the run kept its changes where it had them, which the next start checks.
+            ADD_FAILURE() << "the database " << was.kind << " while the server ran was not found: no line names "
+                          << "the file that holds the changes answered; the log:\n"
+                          << log;
+            return;
+        }
+        if (!was.movedTo.empty()) {
+            EXPECT_EQ(kept, was.movedTo);
+        } else {
+            EXPECT_EQ(kept.rfind(state + ".kept-", 0), 0u) << kept;
+        }
+        EXPECT_EQ(pf::FileUtil::exists(state), was.bytes.has_value());
+        if (was.bytes) {
+            EXPECT_TRUE(read(state) == *was.bytes) << "the file put at the path was changed";
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            EXPECT_FALSE(pf::FileUtil::exists(state + suffix)) << suffix << " of the run left at the path";
+        }
+        // The file named, loaded as it is: every change answered (its uploads' files are in the state's folder).
+        {
+            const Run copy = run("kept-" + std::to_string(++serial), kept);
+            ASSERT_NE(copy.app, 0) << read(copy.log);
+            const Seen seen = seenOn(copy, false);
+            EXPECT_EQ(read(copy.log).find("could not be read"), std::string::npos) << read(copy.log);
+            EXPECT_TRUE(seen == withoutUploads(model)) << "the file named holds:\n"
+                                                       << describe(seen) << "\nthe changes answered:\n"
+                                                       << describe(model);
+            checkNever(seen);
+            stop(copy);
+            ++counts.copiesChecked;
+        }
+        if (pick(2) == 0) {
+            // The person puts the file named back in place with the app closed.
+            hand({"rm", "-f", state, state + "-wal", state + "-shm"});
+            hand({"mv", kept, state});
+            ++counts.putBack;
+        } else {
+            // The next start loads what was put there.
+            model = was.seen;
+        }
+    }
+    // With the app closed: an earlier backup put back (its log and index removed first, as docs/running.md says).
+    void putBackABackup() {
+        const Backup& backup = backups[static_cast<std::size_t>(pick(static_cast<int>(backups.size())))];
+        hand({"rm", "-f", state + "-wal", state + "-shm"});
+        hand({"cp", backup.file, state});
+        model = backup.seen;
+        ++counts.putBack;
+    }
+
+    // Another state, made by a run of its own: the copies moved in and written over the database.
+    void makeOther() {
+        other = folder + "/other.db";
+        const Run r = run("other-" + std::to_string(++serial), other);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        seed = seenOn(r, true);
+        otherSeen = seed;
+        pf::FrameClient writer(r.app);
+        for (const std::string& text : {std::string(kOtherMark) + "1", std::string(kOtherMark) + "2"}) {
+            ASSERT_EQ(status(writer.ask(9, 1, commenting(505, text))), 0);
+            otherSeen.comments[505].insert(otherSeen.comments[505].begin(), text);
+        }
+        ASSERT_EQ(status(writer.ask(12, 2, "{\"friendId\":" + std::to_string(kFollowed[0]) + "}")), 0);
+        otherSeen.follows.insert(kFollowed[0]);
+        stop(r);
+    }
+
+    // What may happen at a step, each with its weight: while the database is the run's, and once it was replaced
+    // (changes refused until the run ends).
+    using Step = void (StoreTorture::*)();
+    struct Weighted {
+        int weight;
+        Step step;
+    };
+    void stopServer() { end(SIGTERM); }
+    static constexpr Weighted kRunning[] = {
+        {45, &StoreTorture::changes},
+        {10, &StoreTorture::publish},
+        {7, &StoreTorture::readWithTheShell},
+        {6, &StoreTorture::backUpWithTheShell},
+        {3, &StoreTorture::touch},
+        {7, &StoreTorture::replace},
+        {9, &StoreTorture::killDuringChanges},
+        {3, &StoreTorture::killDuringUpload},
+        {10, &StoreTorture::stopServer},
+    };
+    static constexpr Weighted kReplaced[] = {
+        {40, &StoreTorture::changes},
+        {10, &StoreTorture::publish},
+        {15, &StoreTorture::killDuringChanges},
+        {35, &StoreTorture::stopServer},
+    };
+    Step pickStep(std::span<const Weighted> steps) {
+        int total = 0;
+        for (const Weighted& w : steps) {
+            total += w.weight;
+        }
+        int roll = pick(total);
+        for (const Weighted& w : steps) {
+            if ((roll -= w.weight) < 0) {
+                return w.step;
+            }
+        }
+        return steps.back().step;
+    }
+
+    // One seed's sequence of `steps`.
+    void torture(unsigned seedNumber, int steps) {
+        random.seed(seedNumber);
+        folder = dir + "/seed-" + std::to_string(seedNumber);
+        ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
+        state = folder + "/demo_state.db";
+        ASSERT_NO_FATAL_FAILURE(makeOther());
+        model = seed;
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            ++counts.steps;
+            if (!server) {
+                if (pick(4) == 0 && !backups.empty()) {
+                    putBackABackup();
+                } else if (pick(8) == 0 && pf::FileUtil::exists(state)) {
+                    touch();
+                }
+                ASSERT_NO_FATAL_FAILURE(start());
+            }
+            const Step chosen =
+                pickStep(replaced ? std::span<const Weighted>(kReplaced) : std::span<const Weighted>(kRunning));
+            ASSERT_NO_FATAL_FAILURE((this->*chosen)());
+        }
+        // The last state loaded once more.
+        if (server) {
+            ASSERT_NO_FATAL_FAILURE(end(SIGTERM));
+        }
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(end(SIGTERM));
+        std::vector<std::string> asides;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+                asides.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(asides, std::vector<std::string>{});
+    }
+};
+
+} // namespace
+
+// Seeded random sequences of changes, a person's hand, kills, stops and restarts: every change answered is in the
+// state the next start loads or, where the database was replaced, in the file the log names; none twice; none
+// refused. The seeds and steps come from KM_TORTURE_SEEDS and KM_TORTURE_STEPS: by default one seed of 60 steps, whose
+// sequence removes the database, moves it away, moves another in and writes a backup over it while the server runs.
+TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAnswered) {
+    const std::vector<unsigned> seeds = numbersIn("KM_TORTURE_SEEDS", {7u});
+    const auto steps = static_cast<int>(numbersIn("KM_TORTURE_STEPS", {60u}).at(0));
+    for (unsigned seedNumber : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seedNumber));
+        counts = Counts();
+        backups.clear();
+        never.clear();
+        neverPaths.clear();
+        paths.clear();
+        maybeUploads.clear();
+        underWay.clear();
+        replaced.reset();
+        torture(seedNumber, steps);
+        std::string kinds;
+        for (const auto& [kind, times] : counts.replacedBy) {
+            kinds += (kinds.empty() ? " (" : ", ") + kind + " " + std::to_string(times);
+        }
+        kinds += kinds.empty() ? "" : ")";
+        std::printf("torture seed %u: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
+                    "%d stops, %d starts, %d replacements%s, %d copies checked, %d reads, %d backups, %d touches, "
+                    "%d copies put back\n",
+                    seedNumber, counts.steps, counts.answered, counts.refused, counts.kills, counts.killsInUploads,
+                    counts.stops, counts.starts, counts.replacements, kinds.c_str(), counts.copiesChecked, counts.reads,
+                    counts.backups, counts.touches, counts.putBack);
+        std::fflush(stdout);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
