@@ -56,8 +56,15 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
 }
 
 // Real time an outside process may take for what a test waits for: a safety limit that only a fault reaches, not a
-// timing assumption (a sanitized server on a busy machine may take long over a flood of frames: twice the tests' own).
-constexpr int kSafetyLimit = 2 * static_cast<int>(pf::kRealTimeSafetyLimit);
+// timing assumption. Read where it is used: what is left of the program's own limit (pf::realTimeSafetyLimit), at
+// least a second; in a program run by hand twice the tests' own (a sanitized server on a busy machine may take long
+// over a flood of frames).
+struct SafetyLimit {
+    operator int() const {
+        return std::max(1, static_cast<int>(pf::realTimeSafetyLimit(2 * pf::kRealTimeSafetyLimit)));
+    }
+};
+inline constexpr SafetyLimit kSafetyLimit{};
 
 // Waits in real time for an outside process, under the safety limit.
 inline bool waitFor(const std::function<bool()>& condition, double seconds = kSafetyLimit) {
