@@ -79,6 +79,9 @@ set(KM_TEST_SHADER_CACHE_ENV MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_D
 #   (pf::realTimeSafetyLimit), so that a slow machine makes a test slow and only a hang fails it. And where a failed
 #   test keeps the pictures and logs that show what it saw (KM_TEST_KEEP, pf::keptFilesFolder()): Testing/kept of the
 #   build folder, which outlives the run's temporary folder.
+# CTest's limit for a test case run as a process of its own (EACH_CASE), which it is told as a shard is.
+set(KM_TEST_CASE_TIMEOUT 1500)
+
 function(km_test_settings test seconds)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KM_TEST_TIMEOUT=${seconds}
@@ -114,9 +117,13 @@ function(km_register_tests name label)
     endif()
     set(command ${KM_XVFB_COMMAND} $<TARGET_FILE:${name}>)
   elseif(KM_TEST_EACH_CASE OR R_EACH_CASE)
+    # Each case's process is told its limit and where a failure keeps its files as a shard is (km_test_settings),
+    # through env(1) before the program: the properties take one variable each, and these two would be a third and a
+    # fourth (a list value would be split into property names on the way to CTest).
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      env KM_TEST_TIMEOUT=${KM_TEST_CASE_TIMEOUT} KM_TEST_KEEP=${PROJECT_BINARY_DIR}/Testing/kept)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      # One variable per property: a list value would be split into property names on the way to CTest.
-      PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan}
+      PROPERTIES LABELS ${label} ENVIRONMENT ${env} ENVIRONMENT_MODIFICATION ${lsan} TIMEOUT ${KM_TEST_CASE_TIMEOUT}
       DISCOVERY_TIMEOUT 60)
     return()
   endif()
