@@ -812,28 +812,41 @@ TEST_F(ScriptsRunWithApp, AServerThatEndsWhileTheAppRunsIsSaidAtOnce) {
 }
 
 // Ctrl+C in the terminal reaches the script's whole group: demo_server stops on it at once and the script ends the
-// app, which takes longer (here it ends only once the server is gone). A stop asked for is not said as a server that
-// failed under the app, and the script ends with the app's status.
-TEST_F(ScriptsRunWithApp, CtrlCStopsBothWithoutSayingTheServerFailed) {
+// app, which takes longer (here it ends only once the server is gone), by its own handler or, when the TERM comes
+// after the app let go of it, by the signal's default. A stop asked for is not said as a server that failed under
+// the app nor as an app that failed, and the script ends with status 0.
+TEST_F(ScriptsRunWithApp, CtrlCStopsBothWithoutSayingEitherFailed) {
     const std::string serverPid = dir + "/server-pid";
-    stubs("on_term() {\n" + waitUntil("! kill -0 \"$(cat '" + serverPid + "')\" 2>/dev/null") +
-              "kill $!\nexit 0\n}\ntrap on_term TERM\nsleep 600 &\nwait",
-          "exec python3 -c 'import os, signal, sys, time\n"
-          "signal.signal(signal.SIGINT, lambda *_: sys.exit(0))\n"
-          "open(\"" + serverPid + ".new\", \"w\").write(str(os.getpid()))\n"
-          "os.rename(\"" + serverPid + ".new\", \"" + serverPid + "\")\n"
-          "time.sleep(600)'");
-    const pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    // The app starts once the server has said its port, before it stops on Ctrl+C.
-    ASSERT_TRUE(waitFor([&] {
-        return pf::FileUtil::exists(serverPid) && read(output).find("the app is open") != std::string::npos;
-    })) << read(output);
-    ASSERT_EQ(::kill(-pid, SIGINT), 0);
-    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
-    const std::string said = read(output);
-    EXPECT_EQ(said.find("demo_server ended while the app runs"), std::string::npos) << said;
-    EXPECT_EQ(said.find("the app ended"), std::string::npos) << said;
+    const struct {
+        const char* name;
+        const char* end; // how the app ends once the server is gone
+    } cases[] = {
+        {"an app that stops on the signal", "exit 0"},
+        {"an app that the TERM ends by its default", "trap - TERM\nkill -TERM $$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(output, ""));
+        ::unlink(serverPid.c_str());
+        stubs("on_term() {\n" + waitUntil("! kill -0 \"$(cat '" + serverPid + "')\" 2>/dev/null") + "kill $!\n" +
+                  c.end + "\n}\ntrap on_term TERM\nsleep 600 &\nwait",
+              "exec python3 -c 'import os, signal, sys, time\n"
+              "signal.signal(signal.SIGINT, lambda *_: sys.exit(0))\n"
+              "open(\"" + serverPid + ".new\", \"w\").write(str(os.getpid()))\n"
+              "os.rename(\"" + serverPid + ".new\", \"" + serverPid + "\")\n"
+              "time.sleep(600)'");
+        const pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        // The app starts once the server has said its port, before it stops on Ctrl+C.
+        ASSERT_TRUE(waitFor([&] {
+            return pf::FileUtil::exists(serverPid) && read(output).find("the app is open") != std::string::npos;
+        })) << read(output);
+        ASSERT_EQ(::kill(-pid, SIGINT), 0);
+        EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
+        const std::string said = read(output);
+        EXPECT_EQ(said.find("demo_server ended while the app runs"), std::string::npos) << said;
+        EXPECT_EQ(said.find("the app ended"), std::string::npos) << said;
+    }
 }
 
 // --server while the app runs and its servers do not: the servers start again on the app's state, ports and log,
