@@ -990,7 +990,6 @@ TEST(DemoStateFile, AFileOfAFormerRunLoadsAsItWasMeant) {
 
 namespace {
 
-// The comments "change first" to "change last-1", each answered as kept.
 // A start on the database says nothing and loads the changes "change 0" onwards, `answered` of them.
 void expectACleanStart(const std::string& path, int answered) {
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
@@ -998,6 +997,7 @@ void expectACleanStart(const std::string& path, int answered) {
     expectChanges(servers.state(), answered);
 }
 
+// The comments "change first" to "change last-1", each answered as kept.
 void makeChanges(demo::DemoServers& servers, int first, int last) {
     FrameClient client(servers.appServer.port());
     for (int n = first; n < last; ++n) {

@@ -299,7 +299,7 @@ TEST_F(StoreByHand, KilledDuringAnImportOrAFirstStartTheNextStartIsClean) {
         // How long a start takes here from the moment its log is made (just before it opens the state) to its Info
         // keys: the kills fall within it.
         double window = 0;
-        for (int round = 0; round <= 4; ++round) {
+        for (int round = 0; round <= 6; ++round) {
             SCOPED_TRACE(round);
             const std::string folder = dir + "/" + (import ? "import-" : "first-") + std::to_string(round);
             ASSERT_TRUE(pf::FileUtil::createDirectories(folder));
