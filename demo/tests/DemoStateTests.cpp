@@ -31,6 +31,7 @@
 #include "platform/foundation/String.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FrameClient.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/TempHome.h"
 
 namespace {
@@ -688,10 +689,15 @@ TEST(DemoStateDates, TheSeedsDatesLieAsFarBackFromTodayAsFromTheSeedsDay) {
 }
 
 TEST(DemoServersPorts, ARunTakesThePortsOfTheFormerOneUnlessTheyAreTaken) {
-    demo::DemoServers::Ports first;
+    // The former run's ports lie where nothing on the machine is handed a port it did not ask for, so they are still
+    // free when the next run asks for them, however busy the machine is.
+    const std::vector<std::uint16_t> unused = pf::unusedLoopbackPorts(4);
+    ASSERT_EQ(unused.size(), 4u);
+    demo::DemoServers::Ports first{unused[0], unused[1], unused[2], unused[3]};
     {
-        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR);
-        first = servers.ports();
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, first);
+        ASSERT_EQ(servers.ports().app, first.app);
+        ASSERT_EQ(servers.ports().sdkTLS, first.sdkTLS);
     }
     demo::DemoServers again(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, first);
     EXPECT_EQ(again.ports().app, first.app);

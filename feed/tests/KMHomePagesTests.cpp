@@ -46,6 +46,7 @@
 #include "platform/foundation/PlatformJson.h"
 #include "platform/foundation/String.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/foundation/InfoKey.h"
 #include "platform/ui/kit/Renderer.h"
 #include "platform/ui/kit/UIButton.h"
@@ -557,11 +558,7 @@ TEST_F(HomePagesTest, AFailedPublishIsSeenOnItsRowUnderTheBarWithItsToastForTheU
     auto* table = following()->tableView();
     ASSERT_TRUE(waitForRows(table, KMFollowingViewController::kFeedSection, 7));
     std::optional<pf::InfoKey> endpoint;
-    {
-        pf::FakeHttpServer gone;
-        endpoint.emplace("ZRCloudUploadURL", gone.url("/"));
-        gone.stop();
-    }
+    endpoint.emplace("ZRCloudUploadURL", pf::unusedLoopbackURL());
     // An earlier upload that failed stays above the new one.
     auto earlier = queueUpload("Evening tide");
     earlier->startUploadingFile();
@@ -701,11 +698,7 @@ TEST_F(HomePagesTest, AnUploadWithoutAConnectionSaysWhyAtOnceOnItsRowAndAtEachRe
     fx.settle();
     // The upload endpoint set anew (a dropped Info key would leave none): a port nothing listens on.
     std::optional<pf::InfoKey> endpoint;
-    {
-        pf::FakeHttpServer gone;
-        endpoint.emplace("ZRCloudUploadURL", gone.url("/"));
-        gone.stop();
-    }
+    endpoint.emplace("ZRCloudUploadURL", pf::unusedLoopbackURL());
     const std::string notConnected = pf::localizedString("NOT_CONNECTED");
     const std::string told =
         pf::stringWithFormat(pf::localizedString("TRANSFER_FAILED_BECAUSE").c_str(), notConnected);

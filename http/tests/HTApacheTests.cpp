@@ -5,6 +5,7 @@
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/HTTPAuthentication.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/RealTimeWait.h"
 
 #include <arpa/inet.h>
@@ -20,18 +21,6 @@ namespace {
 
 const char* kApache = "/usr/sbin/apache2";
 const char* kModules = "/usr/lib/apache2/modules/";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 bool accepts(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -51,7 +40,7 @@ public:
         char dir[] = "/tmp/ht-apache-XXXXXX";
         mDir = ::mkdtemp(dir);
         ::chmod(mDir.c_str(), 0755);
-        port = freePort();
+        port = pf::unusedLoopbackPorts(1).at(0);
         write("passwd", "ann:{SHA}" + pf::base64Encode(sha1Of("secret")) + "\n");
         write("digest", "ann:vault:" + pf::hexString(pf::md5Digest("ann:vault:secret")) + "\n");
         pf::FileUtil::createDirectories(mDir + "/htdocs");

@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
+#include "platform/testing/LoopbackConnection.h"
 
 using namespace transfertest;
 
@@ -309,9 +310,7 @@ TEST_F(VideoItemTest, AFailedItemKeepsWhyAndStoresIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.fault == Fault::StorageGone) {
-            pf::FakeHttpServer closed;
-            endpoint.emplace("ZRCloudUploadURL", closed.url("/"));
-            closed.stop();
+            endpoint.emplace("ZRCloudUploadURL", pf::unusedLoopbackURL());
         }
         if (c.fault == Fault::StorageRefuses) bucket.failKeysEndingWith(".mp4");
         app.setReply(ZRCommand::UploadVideo, c.fault == Fault::RecordRefused ? serverReply(17, "Title taken")

@@ -543,17 +543,9 @@ TEST_F(DemoServerProcess, WritesNoEnvironmentWhileItsThreadsRunAndItsInfoFileNam
 // seed, waits until the server answers and is kept like any other: it is answered, and in the database after a kill -9.
 TEST_F(DemoServerProcess, AChangeSentTheMomentThePortTakesConnectionsIsKept) {
     // A free port, named in the ports file: the server takes it, and the client knows it before the server says.
-    std::uint16_t port = 0;
-    {
-        pf::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-    }
+    const std::vector<std::uint16_t> unused = pf::unusedLoopbackPorts(1);
+    ASSERT_EQ(unused.size(), 1u);
+    const std::uint16_t port = unused[0];
     ASSERT_TRUE(pf::FileUtil::writeFileAtomically(dir + "/ports", std::to_string(port) + " 0 0 0\n"));
     const std::string state = dir + "/demo_state.db", info = dir + "/info";
     const pid_t pid = spawn({KM_DEMO_SERVER_PATH, info, "--ports", dir + "/ports", "--state", state, "--log",

@@ -9,6 +9,7 @@
 #include "platform/net/URLErrors.h"
 #include "platform/testing/CertificateAuthority.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/RunLoopDriver.h"
 
 #include <gtest/gtest.h>
@@ -124,11 +125,7 @@ TEST_F(URLConnectionTest, SynchronousLoadsAnswerStatusesAndFailures) {
     garbage.action = FakeHttpServer::Action::Raw;
     garbage.raw = "SMTP ready\r\n\r\n";
     server.route("/garbage", garbage);
-    int closedPort = 0;
-    {
-        FakeHttpServer gone;
-        closedPort = gone.port();
-    }
+    const int closedPort = pf::unusedLoopbackPorts(1).at(0); // nothing listens there
     struct Case {
         std::string url;
         long errorCode; // 0: a reply

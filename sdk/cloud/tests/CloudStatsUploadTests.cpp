@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/RealTimeWait.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
@@ -176,11 +177,7 @@ TEST_F(CloudStatsUploadTest, RecordsAddedDuringAnUploadStayForTheNext) {
 }
 
 TEST_F(CloudStatsUploadTest, FailedAttemptEmptiesTheListAndTheLog) {
-    int port;
-    {
-        pf::FakeHttpServer gone;
-        port = gone.port();
-    }
+    const int port = pf::unusedLoopbackPorts(1).at(0); // nothing listens there
     cloudtest::InfoKey closed(VUzudStatisticsPoster::kReceiverHostKey, "127.0.0.1:" + std::to_string(port));
     VUzudStatisticsManager::addAction(record("lost"));
     ASSERT_TRUE(uploadsSettle());

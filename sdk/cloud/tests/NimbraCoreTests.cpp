@@ -2,6 +2,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/net/URL.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "sdk/cloud/core/Base64NSDataHelper.h"
 #include "sdk/cloud/core/IModule.h"
@@ -220,11 +221,7 @@ TEST(NimbraVerifyTest, TransportErrorGivesItsCode) {
     nimbra::resetNimbraKeys();
     Nimbra::initWithApiKey(std::string("k"));
     pf::RunLoopDriver driver;
-    int port;
-    {
-        pf::FakeHttpServer gone;
-        port = gone.port();
-    }
+    const int port = pf::unusedLoopbackPorts(1).at(0); // nothing listens there
     cloudtest::InfoKey domain(NimbraDomainManager::kNimbraDomainKey, "http://127.0.0.1:" + std::to_string(port));
     VerifyAKResponse response = NimbraImpl::newInstance()->verifyApiKeyRequest();
     EXPECT_NE(response.errorCode(), 0);

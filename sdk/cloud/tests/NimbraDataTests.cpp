@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/testing/FakeHttpServer.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/testing/RunLoopDriver.h"
 #include "platform/testing/TempHome.h"
 #include "sdk/cloud/core/CommonUtilitits.h"
@@ -261,11 +262,7 @@ TEST_F(NimbraDataServiceTest, RoleCallsSendTheirBodiesAndRecordEveryOutcome) {
 }
 
 TEST_F(NimbraDataServiceTest, TransportFailureIsRecordedAndReported) {
-    int port;
-    {
-        pf::FakeHttpServer gone;
-        port = gone.port();
-    }
+    const int port = pf::unusedLoopbackPorts(1).at(0); // nothing listens there
     cloudtest::InfoKey closed(NimbraDomainManager::kNimbraDomainKey, "http://127.0.0.1:" + std::to_string(port));
     auto role = NimbraRole::initWithName(std::string("r"));
     std::optional<int> code;

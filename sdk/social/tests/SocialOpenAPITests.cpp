@@ -6,6 +6,7 @@
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/URLErrors.h"
 #include "platform/testing/CertificateAuthority.h"
+#include "platform/testing/LoopbackConnection.h"
 #include "platform/ui/graphics/UIImage.h"
 #include "sdk/social/api/VDSocialAPIRequest.h"
 #include "sdk/social/api/VDSocialRequestOperation.h"
@@ -165,11 +166,7 @@ TEST_F(SocialRequestTest, RepliesTable) {
 }
 
 TEST_F(SocialRequestTest, TransportFailureReachesTheBlock) {
-    int port;
-    {
-        FakeHttpServer gone;
-        port = gone.port();
-    }
+    const int port = pf::unusedLoopbackPorts(1).at(0); // nothing listens there
     auto outcome = run("", "POST", pf::dict({{"a", pf::str("1")}}), "http://127.0.0.1:" + std::to_string(port) + "/x");
     EXPECT_EQ(outcome->status, 1);
     ASSERT_TRUE(outcome->error);
