@@ -29,23 +29,34 @@ inline UniqueFd connectLoopback(std::uint16_t port) {
     return fd;
 }
 
+// The ports a test may name: those outside the kernel's ephemeral range (/proc/sys/net/ipv4/ip_local_port_range),
+// below it or above it, whichever is larger. On a machine whose range leaves too little room outside it, every port
+// from 1024 up.
+struct NamedPortRange {
+    int first = 0;
+    int count = 0;
+};
+inline NamedPortRange namedPortRange() {
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    constexpr int kFirst = 1024, kLast = 65535, kEnough = 1000;
+    const NamedPortRange below{kFirst, low - kFirst}, above{high + 1, kLast - high};
+    const NamedPortRange& larger = below.count >= above.count ? below : above;
+    return larger.count >= kEnough ? larger : NamedPortRange{kFirst, kLast - kFirst + 1};
+}
+
 // Ports on 127.0.0.1 that nothing holds now, for a test that names a port before something listens on it (a server
-// started again on its former port, a program told its port). They lie below the kernel's ephemeral range, so no
-// connection and no listener on port 0 elsewhere on the machine can be given one of them in between: only a program
-// that asks for it by number. Fewer than asked when that range leaves too little room below it.
+// started again on its former port, a program told its port, a port where nothing listens). They lie outside the
+// kernel's ephemeral range, so no connection and no listener on port 0 elsewhere on the machine can be given one of
+// them in between: only a program that asks for it by number.
 inline std::vector<std::uint16_t> unusedLoopbackPorts(std::size_t count) {
-    int low = 32768;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
-    std::vector<std::uint16_t> ports;
-    const int first = 10000, span = low - first;
-    if (span <= 0) {
-        return ports;
-    }
+    static const NamedPortRange range = namedPortRange();
     // Processes running side by side search from different places, and a process's next search goes on past the
     // ports it was given before, which its own servers may not have taken yet.
     static std::atomic<long> next{::getpid() * 97L};
-    for (int i = 0; i < span && ports.size() < count; ++i) {
-        const int port = first + static_cast<int>(next++ % span);
+    std::vector<std::uint16_t> ports;
+    for (int i = 0; i < range.count && ports.size() < count; ++i) {
+        const int port = range.first + static_cast<int>(next++ % range.count);
         UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;

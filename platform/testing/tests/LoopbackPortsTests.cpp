@@ -10,8 +10,10 @@
 namespace {
 
 TEST(UnusedLoopbackPorts, AreFreeDistinctAndOutsideWhatTheKernelHandsOut) {
-    int low = 32768;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    // Where the kernel's range leaves room outside it (Linux's own default does).
+    const bool roomOutside = low - 1024 >= 1000 || 65535 - high >= 1000;
     const std::vector<std::uint16_t> ports = pf::unusedLoopbackPorts(4);
     ASSERT_EQ(ports.size(), 4u);
     std::set<std::uint16_t> seen(ports.begin(), ports.end());
@@ -21,7 +23,8 @@ TEST(UnusedLoopbackPorts, AreFreeDistinctAndOutsideWhatTheKernelHandsOut) {
     }
     EXPECT_EQ(seen.size(), 8u);
     for (const std::uint16_t port : seen) {
-        EXPECT_LT(port, low);
+        EXPECT_TRUE(!roomOutside || port < low || port > high) << port;
+        EXPECT_GE(port, 1024);
         EXPECT_FALSE(pf::connectLoopback(port)) << port << ": something listens there";
     }
 
