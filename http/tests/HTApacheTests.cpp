@@ -22,17 +22,6 @@ namespace {
 const char* kApache = "/usr/sbin/apache2";
 const char* kModules = "/usr/lib/apache2/modules/";
 
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // One apache2 process with a configuration of its own, stopped and removed with the object.
 class Apache {
 public:
@@ -59,7 +48,7 @@ public:
         std::string cmd = std::string(kApache) + " -f " + mDir + "/httpd.conf -k start";
         started = std::system(cmd.c_str()) == 0;
         // A readiness check of an outside process, not a wait for time to pass.
-        started = started && pf::waitInRealTime([&] { return accepts(port); });
+        started = started && pf::waitInRealTime([&] { return static_cast<bool>(pf::connectLoopback(port)); });
     }
     ~Apache() {
         auto pid = pf::FileUtil::readFile(mDir + "/httpd.pid");
