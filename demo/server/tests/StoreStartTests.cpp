@@ -71,8 +71,9 @@ struct StoreStart : DemoServerProcess {
                     const std::vector<std::string>& env) {
         std::vector<std::string> extra{std::string("LD_PRELOAD=") + KM_FAILING_DISK_PATH};
         extra.insert(extra.end(), env.begin(), env.end());
-        const pid_t pid = spawn({KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state", stateFile, "--log", logFile},
-                                dir + "/" + name + ".out", extra);
+        const pid_t pid =
+            spawn({KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state", stateFile, "--log", logFile},
+                  dir + "/" + name + ".out", extra);
         EXPECT_GT(pid, 0);
         started.push_back(pid);
         return waitExit(pid, kSafetyLimit);
