@@ -146,7 +146,8 @@ TEST_F(DemoListsTest, TheFollowedFeedFollowsEveryFollowUnfollowAndBlackList) {
 }
 
 // The video lists a person filters by gender (command 11, nearby; 23, followed; 74, 83 and 85, the day's, the week's
-// and the nearby top videos) hold the rows of people of the gender asked, all of them; 0 asks for everyone.
+// and the nearby top videos) hold the rows of people of the gender asked, all of them; 0 asks for everyone. So does
+// the encounter's one person.
 TEST_F(DemoListsTest, EveryVideoListKeepsTheGenderAsked) {
     std::map<long long, long long> sexOf;
     for (long long user = 21; user <= 30; ++user) {
@@ -171,6 +172,19 @@ TEST_F(DemoListsTest, EveryVideoListKeepsTheGenderAsked) {
                 EXPECT_FALSE(expected.empty()) << "sex " << sex;
             }
         }
+    }
+    // The person the encounter shows (command 69) is of the gender asked, with a video to play; one black-listed
+    // is never shown.
+    ASSERT_EQ(statusOf(ask(14, R"({"friendId":26})")), 0);
+    for (long long sex : {0, 1, 2}) {
+        auto response = responseOf(ask(69, R"({"sex":)" + std::to_string(sex) + "}"));
+        auto person = response ? response->dictionaryForKey("userInfo") : nullptr;
+        ASSERT_NE(person, nullptr) << "sex " << sex;
+        if (sex != 0) {
+            EXPECT_EQ(person->longLongForKey("sex"), sex);
+        }
+        EXPECT_NE(person->longLongForKey("userId"), 26) << "sex " << sex;
+        EXPECT_FALSE(person->textForKey("url").empty()) << "sex " << sex;
     }
 }
 
