@@ -109,7 +109,8 @@ struct DemoListsTest : ::testing::Test {
     }
 };
 
-const std::string kPublishInto301 = R"({"title":"#Summer in the city# Our street at night","url":"u","frame":1,"pic":"p"})";
+const std::string kPublishInto301 =
+    R"({"title":"#Summer in the city# Our street at night","url":"u","frame":1,"pic":"p"})";
 
 // The followed feed (command 23) holds the account's published videos, newest first, then the videos of the people
 // it follows, newest first: a person followed since comes in with each of their videos, one unfollowed or
@@ -124,9 +125,11 @@ TEST_F(DemoListsTest, TheFollowedFeedFollowsEveryFollowUnfollowAndBlackList) {
         Rows feed;
     };
     const Case cases[] = {
-        {"Eli followed: his video, by its time", {{12, R"({"friendId":25})"}},
+        {"Eli followed: his video, by its time",
+         {{12, R"({"friendId":25})"}},
          {{21, 511}, {22, 512}, {25, 505}, {23, 513}, {24, 514}}},
-        {"Fay followed: both her videos", {{12, R"({"friendId":26})"}},
+        {"Fay followed: both her videos",
+         {{12, R"({"friendId":26})"}},
          {{21, 511}, {22, 512}, {26, 506}, {23, 513}, {24, 514}, {26, 521}}},
         {"Eli followed, then unfollowed", {{12, R"({"friendId":25})"}, {13, R"({"friendId":25})"}}, seeded},
         {"Eli followed, then black-listed", {{12, R"({"friendId":25})"}, {14, R"({"friendId":25})"}}, seeded},
@@ -209,10 +212,14 @@ TEST_F(DemoListsTest, AnEventListsTheVideosPublishedIntoIt) {
     const std::string intoFirstClip = R"({"title":"#My first clip#","url":"u","frame":1,"pic":"p"})";
     const Case cases[] = {
         {"joined", {{24, kPublishInto301}}, with({{7, 601}}, summer), firstClip},
-        {"joined twice: the newest first", {{24, kPublishInto301}, {24, kPublishInto301}},
-         with({{7, 602}, {7, 601}}, summer), firstClip},
+        {"joined twice: the newest first",
+         {{24, kPublishInto301}, {24, kPublishInto301}},
+         with({{7, 602}, {7, 601}}, summer),
+         firstClip},
         {"a title without the event's name", {{24, untagged}}, summer, firstClip},
-        {"one into each event", {{24, kPublishInto301}, {24, intoFirstClip}}, with({{7, 601}}, summer),
+        {"one into each event",
+         {{24, kPublishInto301}, {24, intoFirstClip}},
+         with({{7, 601}}, summer),
          with({{7, 602}}, firstClip)},
         {"joined, then deleted", {{24, kPublishInto301}, {25, R"({"videoId":601})"}}, summer, firstClip},
     };
@@ -305,7 +312,8 @@ TEST_F(DemoListsTest, TheSeedsNoticesRelationsAndCountsAgree) {
         if (video != 0) {
             auto own = listOf(6, userField(kAccount), "videoList");
             bool owned = false;
-            eachDictionary(own, [&](const pf::Dictionary& d) { owned = owned || d.longLongForKey("videoId") == video; });
+            eachDictionary(own,
+                           [&](const pf::Dictionary& d) { owned = owned || d.longLongForKey("videoId") == video; });
             EXPECT_TRUE(owned) << "the video is not the account's";
         }
     }

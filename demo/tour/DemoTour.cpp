@@ -746,8 +746,9 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         auto* row = cellShowing("Eli");
         ASSERT_NE(row, nullptr) << "step " << current;
         driver.tap(*row);
-        ASSERT_TRUE(waitFor([&] { return dynamic_cast<OtherUserCenterViewController*>(navigation->topViewController()); },
-                            30, "Eli's centre does not open"));
+        ASSERT_TRUE(waitFor(
+            [&] { return dynamic_cast<OtherUserCenterViewController*>(navigation->topViewController()) != nullptr; },
+            30, "Eli's centre does not open"));
         driver.settle(2);
         auto more = navigation->topViewController()->navigationItem().rightBarButtonItem();
         ASSERT_TRUE(more && more->customView()) << "step " << current << ": no \"...\" button";
