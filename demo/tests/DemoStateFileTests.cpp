@@ -1781,23 +1781,23 @@ TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
     expectChanges(fromMoved.state(), 4);
 }
 
-// A read that fails (an I/O error) or a damaged page met while the servers run, at a change's fold or at a fold asked
-// for: the change that meets it is kept (committed before the checkpoint that read its log), the next is refused
-// with the reason and ends the connection, what was answered is kept in a file the log names, every request after it
-// is answered, and the end returns. Nothing waits on a lock its own thread holds.
+// A read that fails (an I/O error) or a damaged page met while the servers run, at a change's checkpoint or at a fold
+// asked for: the change that meets it is kept (committed before the checkpoint that read its log), the next is
+// refused with the reason and ends the connection, what was answered is kept in a file the log names, every request
+// after it is answered, and the end returns. Nothing waits on a lock its own thread holds.
 TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswered) {
     using Op = demotest::FaultyDisk::Op;
     struct Case {
         const char* name;
         int code;
-        bool atAFoldAskedFor; // else at a change that folds
+        bool atAFoldAskedFor; // else at a change
         const char* line;
     };
     const Case cases[] = {
         {"an I/O error at a fold asked for", SQLITE_IOERR_READ, true, "the state's database cannot be read: "},
         {"a damaged page at a fold asked for", SQLITE_CORRUPT, true, "the state's database is damaged: "},
-        {"an I/O error at a change's fold", SQLITE_IOERR_READ, false, "the state's database cannot be read: "},
-        {"a damaged page at a change's fold", SQLITE_CORRUPT, false, "the state's database is damaged: "},
+        {"an I/O error at a change", SQLITE_IOERR_READ, false, "the state's database cannot be read: "},
+        {"a damaged page at a change", SQLITE_CORRUPT, false, "the state's database is damaged: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1817,7 +1817,8 @@ TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswe
             if (c.atAFoldAskedFor) {
                 servers.saveState();
             } else {
-                // Long comments until one folds the changes (past 1 MB) and meets the failing read.
+                // Comments until one meets the failing read: the copy of its log into the database, at the latest a
+                // fold's (past 1 MB of changes).
                 while (answered < 1000 &&
                        statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1),
                                            changeBody(answered, 3900))) == 0) {
