@@ -1942,3 +1942,63 @@ TEST(DemoStateStore, APersonsWriteLockBesideRefusesAChangeBrieflyAndVoidsNothing
     sqlite3_close_v2(db);
     expectACleanStart(path, 4);
 }
+
+// The stamps a run commits follow one another, from the database's last on (a change refused by a failing write
+// gives its stamp back): a write-ahead log that a reader beside kept from being copied in, left by a kill, is taken up
+// as its database's at the next start, with nothing set aside, every change answered loaded and the refused one not.
+TEST(DemoStateStore, AKillWhileAReaderPutsTheCheckpointOffLosesNothing) {
+    struct Case {
+        const char* name;
+        bool readerBeforeTheStart; // else after two changes, and a change refused before the last
+    };
+    const Case cases[] = {{"a change refused, then one kept", false}, {"the run's first changes", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        if (c.readerBeforeTheStart) {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 2);
+        }
+        stepsBeforeAKill(
+            [&](int tell) {
+                // A reader beside (a person's sqlite3 in a read transaction) keeps the log from being copied in.
+                sqlite3* reader = nullptr;
+                auto read = [&] {
+                    return sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                           sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+                };
+                if (c.readerBeforeTheStart && !read()) {
+                    return;
+                }
+                demotest::FaultyDisk disk;
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                if (!c.readerBeforeTheStart) {
+                    for (int n = 0; n < 2; ++n) {
+                        if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) != 0) {
+                            return;
+                        }
+                    }
+                    disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, 1, SQLITE_OPEN_WAL});
+                    if (!read() || statusOf(client.ask(10, 3, R"({"videoId":511})")) == 0) {
+                        return;
+                    }
+                }
+                if (statusOf(client.ask(9, 4, changeBody(2))) != 0 ||
+                    pf::FileUtil::readFile(path + "-wal").value_or("").empty() || ::write(tell, "x", 1) != 1) {
+                    return;
+                }
+                for (;;) {
+                    ::pause();
+                }
+            },
+            1);
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+        EXPECT_TRUE(besides(path, "demo_state.db.unjoined").empty());
+        expectChanges(servers.state(), 3);
+        EXPECT_FALSE(servers.state()->likes(kSunrise));
+    }
+}
