@@ -1225,14 +1225,15 @@ TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
     using When = CutPoint::When;
     // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
     // the database (flushed), then empties the log; a change is a frame and its flush, one whose flush fails is
-    // followed by a transaction written over its frame; an end copies the log into the database and removes it.
+    // followed by a transaction written over its frame; an end empties the log (the last change copied it into the
+    // database already) and keeps it.
     const CutPoint cuts[] = {
         {When::AtStart, 1},    // the log made anew (its removal by the end before not flushed)
         {When::AtStart, 9},    // the start's transaction written
         {When::AtStart, 16},   // its copy into the database
         {When::InChanges, 5},  // the first change's flush
         {When::InChanges, 11}, // the flush of the transaction over a refused change
-        {When::AtEnd, 2},      // the end's copy into the database
+        {When::AtEnd, 1},      // the end's emptying of the log
     };
     std::size_t answered = 0;
     // Each seed's first cut comes in the first start of a new database (its file, its journal, its log made).
@@ -2001,4 +2002,25 @@ TEST(DemoStateStore, AKillWhileAReaderPutsTheCheckpointOffLosesNothing) {
         expectChanges(servers.state(), 3);
         EXPECT_FALSE(servers.state()->likes(kSunrise));
     }
+}
+
+// A clean stop copies the run's write-ahead log into the database and empties it through SQLite's own handles, never
+// removing it by its path: the log at the path after it is the run's own file, empty, with its index beside it, and
+// the next start takes them as nothing to join and loads every change answered.
+TEST(DemoStateStore, ACleanStopEmptiesTheRunsOwnLogWhereItLies) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    struct stat during {};
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 3);
+        ASSERT_EQ(::stat((path + "-wal").c_str(), &during), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((path + "-wal").c_str(), &after), 0) << "the log was removed";
+    EXPECT_EQ(after.st_ino, during.st_ino);
+    EXPECT_EQ(after.st_size, 0);
+    EXPECT_TRUE(pf::FileUtil::exists(path + "-shm"));
+    expectACleanStart(path, 3);
+    EXPECT_TRUE(besides(path, "demo_state.db.").empty());
 }

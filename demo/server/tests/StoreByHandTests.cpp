@@ -128,7 +128,7 @@ TEST_F(StoreByHand, ReplacedWhileItRunsThenStoppedItKeepsEveryChangeInTheFileItN
     }
     const std::string otherBytes = read(other);
     ASSERT_FALSE(otherBytes.empty());
-    ASSERT_FALSE(pf::FileUtil::exists(other + "-wal"));
+    ASSERT_EQ(read(other + "-wal"), "") << "a log that holds anything after a stop";
     const struct {
         const char* name;
         // The person's command: STATE stands for the database's path, AWAY for where it is moved, OTHER for a copy

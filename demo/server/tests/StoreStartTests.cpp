@@ -295,7 +295,7 @@ TEST_F(StoreStart, SighupAndSigquitStopItAsSigtermDoesAndSigpipeDoesNotEndIt) {
             EXPECT_EQ(keptIn(read(r.log)), away) << read(r.log);
         }
         const std::string kept = c.moved ? away : state;
-        EXPECT_FALSE(pf::FileUtil::exists(kept + "-wal"));
+        EXPECT_EQ(read(kept + "-wal"), "") << "a log that holds anything after a stop";
         EXPECT_EQ(changesIn(kept), numbersBelow(100));
     }
     state = dir + "/pipe.db";
