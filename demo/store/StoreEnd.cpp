@@ -22,8 +22,6 @@ namespace {
 // a power cut never brings the journal back to roll the copy back.
 constexpr const char* kCopySettings = "PRAGMA synchronous = EXTRA";
 
-
-
 } // namespace
 
 void StateStore::closeAsItIs() {
@@ -145,7 +143,6 @@ void StateStore::endLocked(Identity identity, const std::function<std::string()>
         }
     }
     syncFolderOf(mPath);
-    mKept = kept;
     const std::string where = kept.empty() ? "the state as this run kept it could not be written (" + why + ")" +
                                                  (logAside.empty() ? std::string()
                                                                    : ": its write-ahead log is kept as " + logAside)

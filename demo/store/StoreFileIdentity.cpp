@@ -54,8 +54,6 @@ std::string openPathOf(dev_t device, ino_t inode) {
 
 namespace store {
 
-// The file (device, inode) a descriptor of the process has open under the path now (SQLite's own), looked at by its
-// name in /proc, never opened; false when none has.
 bool openedAs(const std::string& path, dev_t& device, ino_t& inode) {
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) {
@@ -85,7 +83,6 @@ bool openedAs(const std::string& path, dev_t& device, ino_t& inode) {
     return found;
 }
 
-// The inode at the path, or 0.
 ino_t inodeAt(const std::string& path, dev_t device) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && status.st_dev == device ? status.st_ino : 0;

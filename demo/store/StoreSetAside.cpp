@@ -157,13 +157,11 @@ std::string databaseFile(const std::string& path) {
 
 namespace store {
 
-// Whether anything is at the path (a link, even one to nothing).
 bool taken(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// "<path><tag>-<UTC time>", "-2", "-3"...: the first name free, with its "-wal", "-shm" and "-journal" beside it.
 std::string freeName(const std::string& path, const std::string& tag) {
     const std::string base = path + tag + "-" + timeStamp();
     for (int n = 1; n < 10000; ++n) {
@@ -175,7 +173,6 @@ std::string freeName(const std::string& path, const std::string& tag) {
     return {};
 }
 
-// Flushes the folder's entries (a file made, moved or removed in it), as a power cut would otherwise undo them.
 void syncFolderOf(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,10 +182,6 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-// Moves the file to "<path><tag>-<UTC time>" (see freeName); the name it took, or empty when it could not be moved.
-// With `withLog` its write-ahead log and index go with it, so that a kill at any point leaves either nothing moved
-// or the set-aside name holding the database, which finishCutOffSetAside() then finishes: the database is linked
-// under the new name first, its log and index moved beside it, and only then is the path's name let go.
 std::string setAside(const std::string& path, const std::string& tag, bool withLog) {
     const std::string name = freeName(path, tag);
     if (name.empty()) {

@@ -22,12 +22,11 @@ inline constexpr int kBusyMilliseconds = 5000;
 inline constexpr int kRunBusyMilliseconds = 200;
 
 // The tables of the demo's state.
-inline constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
-                                "CREATE TABLE IF NOT EXISTS snapshot(id INTEGER PRIMARY KEY CHECK (id = 1), "
-                                "text TEXT NOT NULL);"
-                                "CREATE TABLE IF NOT EXISTS changes(id INTEGER PRIMARY KEY, change TEXT NOT NULL);"
-                                "CREATE TABLE IF NOT EXISTS uploads(seq INTEGER PRIMARY KEY, path TEXT NOT NULL "
-                                "UNIQUE, file TEXT NOT NULL);";
+inline constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS snapshot(id INTEGER PRIMARY KEY CHECK (id = 1), text TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS changes(id INTEGER PRIMARY KEY, change TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS uploads(seq INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, file TEXT NOT NULL);";
 
 // Whether SQLite's result says the file's content is at fault (no database, a damaged page), not the disk or a lock.
 inline bool contentFault(int code) {
