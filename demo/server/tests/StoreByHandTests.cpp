@@ -366,8 +366,8 @@ TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
     const std::string trigger = dir + "/reads-fail";
     const std::string log = std::filesystem::canonical(dir).string() + "/demo_state.db-wal";
     const Run r = run("failing", state,
-                      {"LD_PRELOAD=" KM_FAILING_READS_PATH, "KM_FAILING_READS=" + trigger,
-                       "KM_FAILING_READS_OF=" + log, "KM_FAILING_READS_PAST=32"});
+                      {"LD_PRELOAD=" KM_FAILING_DISK_PATH, "KM_FAILING_DISK_UNDER=" + log,
+                       "KM_FAILING_DISK_READS_PAST=32", "KM_FAILING_DISK_TRIGGER=" + trigger});
     ASSERT_NE(r.app, 0) << read(r.log);
     int answered = 0;
     for (; answered < 5; ++answered) {
