@@ -740,7 +740,7 @@ struct ScriptsRunWithApp : ScriptsRun {
     // A stub demo_server's body in Python: it writes its pid to `pidFile` (whole, by a rename) and sleeps; the signal
     // (SIGINT, SIGHUP) runs `onSignal`, a Python expression.
     static std::string signalledServer(const std::string& pidFile, const std::string& signal,
-                                    const std::string& onSignal) {
+                                       const std::string& onSignal) {
         return "exec python3 -c 'import os, signal, sys, time\n"
                "signal.signal(signal." + signal + ", lambda *_: " + onSignal + ")\n"
                "open(\"" + pidFile + ".new\", \"w\").write(str(os.getpid()))\n"
