@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/servers/DemoServers.h"
+#include "demo/tests/FrameReplies.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -25,28 +26,9 @@ namespace demolists {
 
 using Rows = std::vector<std::pair<long long, long long>>; // (user, its first video) of each row, in order
 
-std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    return reply ? reply->dictionaryForKey("response") : nullptr;
-}
-
-int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-    return header ? header->intForKey("status") : -1;
-}
-
-// Every dictionary in the value, depth first.
-void eachDictionary(const pf::Id& value, const std::function<void(const pf::Dictionary&)>& visit) {
-    if (auto array = pf::as<pf::Array>(value)) {
-        for (const pf::Id& item : *array) {
-            eachDictionary(item, visit);
-        }
-    } else if (auto dictionary = pf::as<pf::Dictionary>(value)) {
-        visit(*dictionary);
-        for (const auto& [key, child] : dictionary->keyObjectPairs()) {
-            eachDictionary(child, visit);
-        }
-    }
-}
+using demotest::eachDictionary;
+using demotest::responseOf;
+using demotest::statusOf;
 
 // A step a person takes: a command and its request.
 struct Step {

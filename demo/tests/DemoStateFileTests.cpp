@@ -31,6 +31,7 @@
 #include "demo/state/PageBounds.h"
 #include "demo/servers/ServerLog.h"
 #include "demo/tests/FaultyDisk.h"
+#include "demo/tests/FrameReplies.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "demo/tests/StateDatabase.h"
 #include "platform/foundation/Array.h"
@@ -50,14 +51,8 @@ constexpr std::uint32_t kEli = 25;
 constexpr std::uint32_t kSunrise = 511; // Ann's video, not liked in the seed
 constexpr const char* kSignIn = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
 
-std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    return reply ? reply->dictionaryForKey("response") : nullptr;
-}
-
-int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-    return header ? header->intForKey("status") : -1;
-}
+using demotest::responseOf;
+using demotest::statusOf;
 
 std::string errorInfoOf(const std::shared_ptr<pf::Dictionary>& reply) {
     auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
@@ -1055,6 +1050,13 @@ void copyInPlace(const std::string& from, const std::string& to) {
     ASSERT_EQ(std::system(("cp '" + from + "' '" + to + "'").c_str()), 0);
 }
 
+// The file a line of the state's log names as holding the state as this run kept it; empty where it names none.
+std::string keptFileOf(const std::string& line) {
+    const std::string marker = "the state as this run kept it is in ";
+    const auto at = line.find(marker);
+    return at == std::string::npos ? std::string() : line.substr(at + marker.size());
+}
+
 // The store's lines as they come, also those said as its connection ends (after the servers stop).
 struct LiveLog {
     std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
@@ -1124,9 +1126,8 @@ TEST(DemoStateStore, ADatabaseReplacedWhileItRunsIsLeftAsItIsAndWhatWasKeptIsWri
             ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
             EXPECT_EQ(lines[0].rfind("the state was moved, removed or replaced while the demo ran: " + path, 0), 0u)
                 << lines[0];
-            const std::string marker = "the state as this run kept it is in ";
-            ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-            const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+            const std::string kept = keptFileOf(lines[0]);
+            ASSERT_FALSE(kept.empty()) << lines[0];
             EXPECT_EQ(kept.rfind(path + c.keptIn, 0), 0u) << lines[0];
             // Whole on its own: no log of the run's beside it, nor beside the path.
             for (const char* suffix : {"-wal", "-shm"}) {
@@ -1169,9 +1170,8 @@ TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
     }
     const auto lines = log.stateLines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    const std::string marker = "the state as this run kept it is in ";
-    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
     {
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), 32);
@@ -1860,9 +1860,8 @@ TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswe
         const auto lines = log.stateLines();
         ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
         EXPECT_EQ(lines[0].rfind(c.line + path, 0), 0u) << lines[0];
-        const std::string marker = "the state as this run kept it is in ";
-        ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-        const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+        const std::string kept = keptFileOf(lines[0]);
+        ASSERT_FALSE(kept.empty()) << lines[0];
         EXPECT_EQ(kept.rfind(path + ".kept-", 0), 0u) << kept;
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), answered);
@@ -1900,9 +1899,8 @@ TEST(DemoStateStore, AReadersOrAPersonsCheckpointBesideItIsNoOtherWriterAndAComm
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("the state was written by another program while the demo ran: " + path + ": ", 0), 0u)
         << lines[0];
-    const std::string marker = "the state as this run kept it is in ";
-    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
     {
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), 8);
