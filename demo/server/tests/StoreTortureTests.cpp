@@ -7,7 +7,9 @@
 // path is left as it was put there.
 // KM_TORTURE_SEEDS (seeds, comma-separated) and KM_TORTURE_STEPS (steps a seed) make a longer run (scripts/torture).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +45,14 @@ using namespace demo_tests;
 constexpr std::uint32_t kCommented[] = {501, 505, 511};
 constexpr std::uint32_t kLiked[] = {501, 503, 505, 507, 511};
 constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
+
+// What the store does that some steps need; each on once the store does it:
+//  - the database file at the path holds every change answered between changes (a checkpoint after each commit), so
+//    that a kill right after a replacement, before any change finds it, loses nothing the person left in place;
+constexpr bool kStoreKeepsTheFileWholeBetweenChanges = false;
+//  - another writer through SQLite beside it (the shell's .restore, an INSERT) ends the run as a replacement does, and
+//    a person's checkpoint in the shell is no replacement.
+constexpr bool kStoreFindsAnotherWriter = false;
 
 // What begins the texts and titles of the torture's changes, and those of the other state moved in.
 constexpr const char* kMark = "torture-";
@@ -97,8 +107,9 @@ struct Change {
 
 // The counts a seed's run closes with.
 struct Counts {
-    int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, stops = 0, starts = 0, replacements = 0,
-        copiesChecked = 0, reads = 0, backups = 0, touches = 0, putBack = 0;
+    int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, folds = 0, killsInFolds = 0, stops = 0,
+        starts = 0, replacements = 0, takenAsItsOwn = 0, copiesChecked = 0, reads = 0, backups = 0, touches = 0,
+        putBack = 0, checkpoints = 0;
     std::map<std::string, int> replacedBy; // the replacements of each kind
 };
 
@@ -118,6 +129,8 @@ struct StoreTorture : DemoServerProcess {
     std::map<std::string, std::string> maybeUploads;
     // Changes under way when a kill came, in the order sent: the state holds the first n of them, for one n.
     std::vector<Change> underWay;
+    // What the next start may load instead of the model (and the changes under way): a copy the person put there.
+    std::optional<Seen> orElse;
 
     // The running server, its client and run count.
     std::optional<Run> server;
@@ -135,14 +148,18 @@ struct StoreTorture : DemoServerProcess {
     };
     std::vector<Backup> backups;
 
-    // A replacement made while the server runs: the file at the path after it (none for rm and mv), the state that
-    // file holds, where the database was moved, and whether a change has found it yet.
+    // A replacement made while the server runs: the file at the path after it (none for rm, mv and a person's
+    // writes through SQLite), the state that file holds, where the database was moved, and whether a change has
+    // found it yet. A backup of this run's own put back may be the file page for page with the log over it (taken
+    // since the last checkpoint): nothing is lost, and the store may take it as its own, without a line; the file
+    // at the path then holds every change answered, which the next start checks.
     struct Replacement {
         std::string kind;
         std::optional<std::string> bytes;
         Seen seen;
         std::string movedTo;
         bool found = false;
+        bool mayBeItsOwn = false;
     };
     std::optional<Replacement> replaced;
 
@@ -155,7 +172,7 @@ struct StoreTorture : DemoServerProcess {
         Seen seen;
         for (std::uint32_t video : kCommented) {
             auto& texts = seen.comments[video];
-            for (const auto& row : rowsOf(r.app, 7, "videoId", video, "replyList")) {
+            for (const auto& row : rowsOf(r.app, 7, "videoId", video, "replyList", 10)) {
                 const std::string text = row->textForKey("content");
                 if (text.rfind(kMark, 0) == 0 || text.rfind(kOtherMark, 0) == 0) {
                     texts.push_back(text);
@@ -206,21 +223,29 @@ struct StoreTorture : DemoServerProcess {
         return {on ? undo : make, "{\"" + std::string(key) + "\":" + std::to_string(id) + "}",
                 [id, on, in](Seen& s) { on ? (void)(s.*in).erase(id) : (void)(s.*in).insert(id); }, ""};
     }
+    // A comment on one of the videos, its text `length` bytes at least (a long one brings the changes to a fold).
+    Change comment(std::size_t length = 0) {
+        const std::uint32_t video = pickOf(kCommented);
+        Change change;
+        change.command = 9;
+        change.text = next("c");
+        if (change.text.size() < length) {
+            change.text += " " + std::string(length - change.text.size() - 1, static_cast<char>('a' + pick(26)));
+        }
+        change.body = commenting(video, change.text);
+        change.make = [video, text = change.text](Seen& s) {
+            auto& texts = s.comments[video];
+            texts.insert(texts.begin(), text);
+        };
+        return change;
+    }
     // A random change on the state `as` (which it makes, so that the next one follows it).
     Change randomChange(Seen& as) {
         Change change;
         switch (pick(3)) {
-        case 0: {
-            const std::uint32_t video = pickOf(kCommented);
-            change.command = 9;
-            change.text = next("c");
-            change.body = commenting(video, change.text);
-            change.make = [video, text = change.text](Seen& s) {
-                auto& texts = s.comments[video];
-                texts.insert(texts.begin(), text);
-            };
+        case 0:
+            change = comment();
             break;
-        }
         case 1:
             change = toggle(as.follows, pickOf(kFollowed), &Seen::follows, 12, 13, "friendId");
             break;
@@ -236,6 +261,9 @@ struct StoreTorture : DemoServerProcess {
         auto body = pf::as<pf::Dictionary>(pf::PlatformJson::JSONObjectWithData(reply.body));
         auto header = body ? body->dictionaryForKey("response_header") : nullptr;
         const int status = header ? header->intForKey("status") : -1;
+        if (status == 0) {
+            takenAsItsOwn();
+        }
         if (replaced) {
             EXPECT_NE(status, 0) << "a change answered after the state was replaced: " << change.body;
             EXPECT_EQ(header ? header->textForKey("errorInfo") : "", kReplacedText) << reply.body;
@@ -243,6 +271,13 @@ struct StoreTorture : DemoServerProcess {
             EXPECT_EQ(status, 0) << change.body << ": " << reply.body;
         }
         return status == 0;
+    }
+    // A change answered as kept after a backup of this run's own was put back: the store took the file as its own.
+    void takenAsItsOwn() {
+        if (replaced && replaced->mayBeItsOwn) {
+            replaced.reset();
+            ++counts.takenAsItsOwn;
+        }
     }
     void answered(const Change& change, bool wasKept) {
         if (wasKept) {
@@ -271,9 +306,8 @@ struct StoreTorture : DemoServerProcess {
         }
         return changes;
     }
-    // A few changes sent at once, each answered.
-    void changes() {
-        const std::vector<Change> sent = randomChanges(1 + pick(6));
+    // Changes sent at once, each answered.
+    void sendAll(const std::vector<Change>& sent) {
         client->sendRaw(frames(sent));
         for (const Change& change : sent) {
             const auto reply = client->receive();
@@ -284,12 +318,17 @@ struct StoreTorture : DemoServerProcess {
             replaced->found = true;
         }
     }
+    // A few changes sent at once, each answered.
+    void changes() { ASSERT_NO_FATAL_FAILURE(sendAll(randomChanges(1 + pick(6)))); }
     // An upload of new bytes, refused once the state was replaced; whether it was kept.
     bool upload(const std::string& path) {
         paths.push_back(path);
         const std::string bytes = "the bytes of " + path;
         const std::string reply = put(server->media, path, bytes);
         const bool kept = reply.rfind("HTTP/1.1 200", 0) == 0;
+        if (kept) {
+            takenAsItsOwn();
+        }
         if (replaced) {
             EXPECT_EQ(reply.rfind("HTTP/1.1 507", 0), 0u)
                 << "an upload answered after the state was replaced: " << reply;
@@ -318,7 +357,7 @@ struct StoreTorture : DemoServerProcess {
     }
     // Changes sent at once, killed (SIGKILL) once a random number of them are answered.
     void killDuringChanges() {
-        if (replaced && !replaced->found) {
+        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
             ASSERT_NO_FATAL_FAILURE(changes()); // a kill before any change finds it would lose what the run kept
         }
         const std::vector<Change> sent = randomChanges(2 + pick(8));
@@ -343,7 +382,7 @@ struct StoreTorture : DemoServerProcess {
     }
     // An upload's request sent whole, the server killed without its reply read.
     void killDuringUpload() {
-        if (replaced && !replaced->found) {
+        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
             ASSERT_NO_FATAL_FAILURE(changes());
         }
         const std::string path = "/up/" + next("u") + ".mp4";
@@ -361,6 +400,151 @@ struct StoreTorture : DemoServerProcess {
             neverPaths.insert(path);
         } else {
             maybeUploads[path] = bytes;
+        }
+    }
+
+    // ---- folds
+    // The store folds its changes into the snapshot once they would hold more than it, and at least 1 MB: long
+    // comments bring them there. The state is kept below kMostStateBytes, far from the bound of 16 MB (each fold about
+    // doubles the snapshot, so a few folds come before it, and more once the state is replaced or a backup put back).
+    static constexpr long long kFoldFloor = 1 << 20, kMostStateBytes = 6 << 20, kLongComment = 4000;
+    // What the database at the path holds, read with the sqlite3 shell beside the running demo: its snapshot's bytes,
+    // its changes and their bytes.
+    struct Sizes {
+        long long snapshot = 0, changes = 0, changeBytes = 0;
+        // The bytes of changes that still come before a fold.
+        long long room() const { return std::max(snapshot, kFoldFloor) - changeBytes; }
+        long long state() const { return snapshot + changeBytes; }
+    };
+    Sizes sizesWithTheShell() {
+        std::string said;
+        EXPECT_EQ(tool({"sqlite3", "-cmd", ".timeout 5000", state,
+                        "SELECT ifnull((SELECT length(CAST(text AS BLOB)) FROM snapshot), 0), count(*), "
+                        "ifnull(sum(length(CAST(change AS BLOB))), 0) FROM changes"},
+                       &said),
+                  0)
+            << said;
+        Sizes sizes;
+        EXPECT_EQ(std::sscanf(said.c_str(), "%lld|%lld|%lld", &sizes.snapshot, &sizes.changes, &sizes.changeBytes), 3)
+            << said;
+        return sizes;
+    }
+    // Long comments (3,000 to 4,000 bytes, under the comment's bound of 4,096) sent in batches, each answered; a fold
+    // they brought (the changes fewer than before and those answered) counted.
+    void longComments(int count) {
+        const Sizes before = sizesWithTheShell();
+        for (int sent = 0; sent < count;) {
+            std::vector<Change> batch;
+            for (; sent < count && batch.size() < 20; ++sent) {
+                batch.push_back(comment(static_cast<std::size_t>(kLongComment - pick(1000))));
+            }
+            ASSERT_NO_FATAL_FAILURE(sendAll(batch));
+        }
+        if (sizesWithTheShell().changes < before.changes + count) {
+            ++counts.folds;
+        }
+    }
+    void someLongComments() {
+        const int count = 10 + pick(60);
+        if (sizesWithTheShell().state() + count * kLongComment > kMostStateBytes) {
+            ASSERT_NO_FATAL_FAILURE(changes());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(longComments(count));
+        }
+    }
+    // The bytes the process wrote so far (its write and pwrite calls).
+    static long long writtenBy(pid_t pid) {
+        const std::string io = read("/proc/" + std::to_string(pid) + "/io");
+        const auto at = io.find("wchar: ");
+        return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
+    }
+    // A reply frame read whole from the connection; command 0 when none came.
+    static pf::FrameClient::Reply replyOn(int fd) {
+        std::string bytes;
+        auto fill = [&](std::size_t count) {
+            char buffer[4096];
+            while (bytes.size() < count) {
+                const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
+                if (n <= 0) {
+                    return false;
+                }
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            return true;
+        };
+        auto word = [&](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+            }
+            return value;
+        };
+        pf::FrameClient::Reply reply;
+        if (!fill(12) || word(0) < 12 || !fill(word(0))) {
+            return reply;
+        }
+        reply.command = word(4);
+        reply.rid = word(8);
+        reply.body = bytes.substr(12);
+        return reply;
+    }
+    // Long comments up to the brink of a fold, then the change that folds, the server killed once it wrote a chosen
+    // number of bytes since it was sent: anywhere in the fold's write of the snapshot into the log and in the
+    // checkpoint that copies it into the database, or after the fold when it ended first.
+    void killInAFold() {
+        Sizes sizes = sizesWithTheShell();
+        if (sizes.state() + sizes.room() + 2 * kLongComment > kMostStateBytes) {
+            ASSERT_NO_FATAL_FAILURE(changes());
+            return;
+        }
+        while (sizes.room() > 3 * kLongComment) {
+            const auto count = static_cast<int>((sizes.room() - 2 * kLongComment) / (kLongComment + 1000));
+            ASSERT_NO_FATAL_FAILURE(longComments(std::max(1, count)));
+            const Sizes now = sizesWithTheShell();
+            if (now.changes < sizes.changes + count) {
+                return; // folded before the brink (counted)
+            }
+            sizes = now;
+        }
+        // The change that folds: a comment longer than the room left (another when its record fell short).
+        for (int tries = 0; tries < 4; ++tries) {
+            const Change change = comment(static_cast<std::size_t>(kLongComment));
+            const long long target = 1 + static_cast<long long>(pick(static_cast<int>(2 * sizes.state())));
+            pf::UniqueFd connection = pf::connectLoopback(server->app);
+            ASSERT_TRUE(connection);
+            pf::limitReads(connection.get());
+            const long long before = writtenBy(server->pid);
+            ASSERT_TRUE(pf::FileUtil::writeAll(connection.get(), pf::AppFrame::encode(change.command, ++rid, change.body)));
+            bool replied = false;
+            long long wrote = 0;
+            ASSERT_TRUE(pf::waitInRealTime(
+                [&] {
+                    pollfd ready{connection.get(), POLLIN, 0};
+                    replied = ::poll(&ready, 1, 0) > 0;
+                    wrote = writtenBy(server->pid) - before;
+                    return replied || wrote >= target;
+                },
+                kSafetyLimit, 0));
+            if (!replied) {
+                end(SIGKILL);
+                underWay.push_back(change);
+                // Past what any change but a fold writes (a page or two, and their checkpoint).
+                if (wrote >= 128 * 1024) {
+                    ++counts.folds;
+                    ++counts.killsInFolds;
+                }
+                return;
+            }
+            const auto reply = replyOn(connection.get());
+            ASSERT_NE(reply.command, 0u) << "no reply to " << change.body;
+            answered(change, kept(reply, change));
+            const Sizes now = sizesWithTheShell();
+            if (now.changes < sizes.changes + 1) {
+                ++counts.folds; // the fold ended first: a kill right after it
+                end(SIGKILL);
+                return;
+            }
+            sizes = now;
         }
     }
 
@@ -396,6 +580,10 @@ struct StoreTorture : DemoServerProcess {
         for (const Change& change : underWay) {
             candidates.push_back(candidates.back());
             change.make(candidates.back());
+        }
+        if (orElse) {
+            candidates.push_back(*orElse);
+            orElse.reset();
         }
         const auto match = std::find(candidates.begin(), candidates.end(), seen);
         ASSERT_NE(match, candidates.end()) << "the state loaded:\n"
@@ -438,7 +626,7 @@ struct StoreTorture : DemoServerProcess {
             stop(r);
         }
         if (replaced) {
-            ASSERT_NO_FATAL_FAILURE(afterReplacement(r));
+            ASSERT_NO_FATAL_FAILURE(afterReplacement(r, signal == SIGKILL));
         }
     }
 
@@ -504,6 +692,7 @@ struct StoreTorture : DemoServerProcess {
             hand({"cp", backup.file, state});
             r.bytes = read(backup.file);
             r.seen = backup.seen;
+            r.mayBeItsOwn = backup.run == runs;
             r.kind +=
                 " (a backup of " +
                 (backup.run == runs ? "this run's at " + std::to_string(backup.answered) + " of its " +
@@ -514,15 +703,69 @@ struct StoreTorture : DemoServerProcess {
         replaced = r;
         ++counts.replacements;
     }
+    // A person's write through SQLite beside the running demo (the shell, as a database browser would): an earlier
+    // backup restored over it with .restore, or a row inserted; the store finds another connection's commit as it
+    // finds a replacement. The file at the path then holds the person's writes, which the next start loads.
+    void writeWithTheShell() {
+        if (!kStoreFindsAnotherWriter) {
+            ASSERT_NO_FATAL_FAILURE(changes());
+            return;
+        }
+        Replacement r;
+        if (!backups.empty() && pick(2) == 0) {
+            const Backup& backup = backups[static_cast<std::size_t>(pick(static_cast<int>(backups.size())))];
+            hand({"sqlite3", "-cmd", ".timeout 5000", state, ".restore " + backup.file});
+            r.kind = ".restore";
+            r.seen = backup.seen;
+        } else {
+            hand({"sqlite3", "-cmd", ".timeout 5000", state,
+                  "INSERT INTO meta(key, value) VALUES ('by hand " + std::to_string(++serial) + "', 'a note')"});
+            r.kind = "INSERT";
+            r.seen = model;
+        }
+        ++counts.replacedBy[r.kind];
+        replaced = r;
+        ++counts.replacements;
+    }
+    // A person's checkpoint in the shell beside the running demo: it commits nothing, and changes are still taken.
+    void checkpointWithTheShell() {
+        if (!kStoreFindsAnotherWriter) {
+            ASSERT_NO_FATAL_FAILURE(readWithTheShell());
+            return;
+        }
+        hand({"sqlite3", "-cmd", ".timeout 5000", state, "PRAGMA wal_checkpoint(TRUNCATE)"});
+        ++counts.checkpoints;
+    }
     // The run that found its database replaced has ended: the log names the file that holds every change answered,
-    // which loads; the file put at the path is as it was put there. The run goes on from one of the two.
-    void afterReplacement(const Run& r) {
+    // which loads; the file put at the path is as it was put there. The run goes on from one of the two. A kill
+    // before any change found it leaves no line: the file put at the path is as it was put there, and the next start
+    // loads it (what the run answered is in the file moved away, or was in the file the person removed or wrote
+    // over). A backup of this run's own put back that the store took as its own, nothing lost, needs no line: the
+    // next start loads every change answered.
+    void afterReplacement(const Run& r, bool killed) {
         const Replacement was = *replaced;
         replaced.reset();
         SCOPED_TRACE("replaced: " + was.kind);
         const std::string log = read(r.log);
         const std::string kept = keptIn(log);
-        if (occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": ") != 1 ||
+        const bool written = !was.movedTo.empty() || was.bytes || was.kind == "rm";
+        if (kept.empty() && !was.found && (killed || was.mayBeItsOwn)) {
+            EXPECT_EQ(occurrences(log, "while the demo ran"), 0u) << log;
+            if (was.bytes) {
+                EXPECT_TRUE(read(state) == *was.bytes) << "the file put at the path was changed";
+            }
+            if (!was.movedTo.empty()) {
+                ASSERT_NO_FATAL_FAILURE(checkCopy(was.movedTo));
+            }
+            if (killed && was.mayBeItsOwn) {
+                orElse = was.seen; // nothing lost (the model), or the person's copy
+            } else if (killed) {
+                model = was.seen;
+            }
+            return;
+        }
+        if ((written && occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state +
+                                                 ": ") != 1) ||
             kept.empty()) {
             // Not found: the run kept its changes where it had them, which the next start checks.
             ADD_FAILURE() << "the database " << was.kind << " while the server ran was not found: no line names "
@@ -535,26 +778,16 @@ struct StoreTorture : DemoServerProcess {
         } else {
             EXPECT_EQ(kept.rfind(state + ".kept-", 0), 0u) << kept;
         }
-        EXPECT_EQ(pf::FileUtil::exists(state), was.bytes.has_value());
-        if (was.bytes) {
-            EXPECT_TRUE(read(state) == *was.bytes) << "the file put at the path was changed";
+        if (written) {
+            EXPECT_EQ(pf::FileUtil::exists(state), was.bytes.has_value());
+            if (was.bytes) {
+                EXPECT_TRUE(read(state) == *was.bytes) << "the file put at the path was changed";
+            }
+            for (const char* suffix : {"-wal", "-shm"}) {
+                EXPECT_FALSE(pf::FileUtil::exists(state + suffix)) << suffix << " of the run left at the path";
+            }
         }
-        for (const char* suffix : {"-wal", "-shm"}) {
-            EXPECT_FALSE(pf::FileUtil::exists(state + suffix)) << suffix << " of the run left at the path";
-        }
-        // The file named, loaded as it is: every change answered (its uploads' files are in the state's folder).
-        {
-            const Run copy = run("kept-" + std::to_string(++serial), kept);
-            ASSERT_NE(copy.app, 0) << read(copy.log);
-            const Seen seen = seenOn(copy, false);
-            EXPECT_EQ(read(copy.log).find("could not be read"), std::string::npos) << read(copy.log);
-            EXPECT_TRUE(seen == withoutUploads(model)) << "the file named holds:\n"
-                                                       << describe(seen) << "\nthe changes answered:\n"
-                                                       << describe(model);
-            checkNever(seen);
-            stop(copy);
-            ++counts.copiesChecked;
-        }
+        ASSERT_NO_FATAL_FAILURE(checkCopy(kept));
         if (pick(2) == 0) {
             // The person puts the file named back in place with the app closed.
             hand({"rm", "-f", state, state + "-wal", state + "-shm"});
@@ -564,6 +797,19 @@ struct StoreTorture : DemoServerProcess {
             // The next start loads what was put there.
             model = was.seen;
         }
+    }
+    // The file named, loaded as it is: every change answered (its uploads' files are in the state's folder).
+    void checkCopy(const std::string& file) {
+        const Run copy = run("kept-" + std::to_string(++serial), file);
+        ASSERT_NE(copy.app, 0) << read(copy.log);
+        const Seen seen = seenOn(copy, false);
+        EXPECT_EQ(read(copy.log).find("could not be read"), std::string::npos) << read(copy.log);
+        EXPECT_TRUE(seen == withoutUploads(model)) << "the file named holds:\n"
+                                                   << describe(seen) << "\nthe changes answered:\n"
+                                                   << describe(model);
+        checkNever(seen);
+        stop(copy);
+        ++counts.copiesChecked;
     }
     // With the app closed: an earlier backup put back (its log and index removed first, as docs/running.md says).
     void putBackABackup() {
@@ -608,6 +854,10 @@ struct StoreTorture : DemoServerProcess {
         {7, &StoreTorture::replace},
         {9, &StoreTorture::killDuringChanges},
         {3, &StoreTorture::killDuringUpload},
+        {3, &StoreTorture::writeWithTheShell},
+        {3, &StoreTorture::checkpointWithTheShell},
+        {6, &StoreTorture::someLongComments},
+        {3, &StoreTorture::killInAFold},
         {10, &StoreTorture::stopServer},
     };
     static constexpr Weighted kReplaced[] = {
@@ -687,6 +937,7 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         paths.clear();
         maybeUploads.clear();
         underWay.clear();
+        orElse.reset();
         replaced.reset();
         torture(seedNumber, steps);
         std::string kinds;
@@ -695,11 +946,13 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         }
         kinds += kinds.empty() ? "" : ")";
         std::printf("torture seed %u: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
-                    "%d stops, %d starts, %d replacements%s, %d copies checked, %d reads, %d backups, %d touches, "
+                    "%d folds, %d kills inside folds, %d stops, %d starts, %d replacements%s (%d taken as its own, "
+                    "nothing lost), %d copies checked, %d reads, %d backups, %d checkpoints, %d touches, "
                     "%d copies put back\n",
                     seedNumber, counts.steps, counts.answered, counts.refused, counts.kills, counts.killsInUploads,
-                    counts.stops, counts.starts, counts.replacements, kinds.c_str(), counts.copiesChecked, counts.reads,
-                    counts.backups, counts.touches, counts.putBack);
+                    counts.folds, counts.killsInFolds, counts.stops, counts.starts, counts.replacements, kinds.c_str(),
+                    counts.takenAsItsOwn, counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints,
+                    counts.touches, counts.putBack);
         std::fflush(stdout);
         if (HasFatalFailure()) {
             return;
