@@ -1,18 +1,21 @@
 // demo_server: the demo fixture (the seeded app server, the media server and the SDK hosts) as a program of its own,
 // for the app's window to talk to. It listens on loopback ports, writes the Info keys naming them to the file given, as
 // the "KM_INFO_<Key>=value" lines the app reads from its environment, together with the demo's device position (unless
-// the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM or
-// SIGINT, logging each frame or request nothing answered on one line of the standard error. With --ports it takes the
-// ports that file names when they are free (the addresses an app stored in a former run stay valid) and writes the
-// ports it took there. With --state it keeps what people change in that SQLite database, and only one demo_server at
-// a time runs on a state: the first holds a lock on "<state>.lock" (the kernel lets go of it when the process ends, however it
-// ends), and a second one says who holds it and exits with status 3, as does one whose lock cannot be made (a read-only
-// folder: a state is served only where its changes can be kept). It serves as a small real server does: no frame or
-// request is kept, frames and unread replies are bounded (DemoServers::serveBounded), and what it logs from a client is
-// escaped. With --log its log goes to that file (made anew, the logs of the five launches before kept as <file>.1 to
-// <file>.5; the standard error goes there too), bounded in size and in lines of one kind a minute (ServerLog). Idle,
-// it sleeps: the main thread wakes for a signal, or when a count of lines left out of the log is due. It never writes
-// its environment (a thread of its servers may read it meanwhile): the Info file is made from the values themselves.
+// the environment gives one) and the other KM_INFO_ entries of its own environment, and answers until SIGTERM, SIGINT,
+// SIGHUP (a terminal closed) or SIGQUIT, each a stop, logging each frame or request nothing answered on one line of the
+// standard error; SIGPIPE never ends it. With --ports it takes the ports that file names when they are free (the
+// addresses an app stored in a former run stay valid) and writes the ports it took there. With --state it keeps what
+// people change in that SQLite database, and only one demo_server at a time runs on a state: the first holds a lock on
+// "<state>.lock" (the kernel lets go of it when the process ends, however it ends), and a second one says who holds it
+// and exits with status 3, as does one whose lock cannot be made (a read-only folder: a state is served only where its
+// changes can be kept). It serves as a small real server does: no frame or request is kept, frames and unread replies
+// are bounded (DemoServers::serveBounded), and what it logs from a client is escaped. With --log its log goes to that
+// file (made anew, the logs of the five launches before kept as <file>.1 to <file>.5; the standard error goes there
+// too), bounded in size and in lines of one kind a minute (ServerLog); a start that fails says why on the standard
+// error it was started with first (whoever started it sees it even when the log's folder is full), then in the log.
+// Idle, it sleeps: the main thread wakes for a signal, or when a count of lines left out of the log is due. It never
+// writes its environment (a thread of its servers may read it meanwhile): the Info file is made from the values
+// themselves.
 //   demo_server <info-file> [--seed <seed.json>] [--media <folder>] [--ports <file>] [--state <file>] [--log <file>]
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +66,9 @@ demo::DemoServers::Ports readPorts(const std::string& file) {
     }
     return ports;
 }
+
+// The signals that stop it, each as SIGTERM does: what the run answered is kept, its file looked at first.
+constexpr int kStops[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // The log once it is open; the standard error before.
 demo::ServerLog* gLog = nullptr;
@@ -135,12 +142,15 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    // SIGTERM and SIGINT (stop) and SIGUSR1 (the log has a count due) are taken by the wait below; every thread the
-    // servers start inherits the mask.
+    // SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT (stop) and SIGUSR1 (the log has a count due) are
+    // taken by the wait below; every thread the servers start inherits the mask. SIGPIPE never ends it: a write to a
+    // connection or a pipe whose reader is gone fails instead.
+    ::signal(SIGPIPE, SIG_IGN);
     sigset_t waits;
     sigemptyset(&waits);
-    sigaddset(&waits, SIGTERM);
-    sigaddset(&waits, SIGINT);
+    for (const int stop : kStops) {
+        sigaddset(&waits, stop);
+    }
     sigaddset(&waits, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &waits, nullptr);
 
@@ -158,6 +168,14 @@ int main(int argc, char** argv) {
     log.onPending([mainThread] { pthread_kill(mainThread, SIGUSR1); });
 
     demo::DemoServers servers(seed, media, readPorts(portsFile), stateFile, demo::DemoServers::InfoKeys::ValuesOnly);
+    // A start that fails says why on the standard error it was started with first, before anything is written to the
+    // log (whose folder may be full), then in the log.
+    const std::string stateError = servers.stateError();
+    const std::string seedError =
+        servers.loadError().empty() ? std::string() : "the seed " + seed + " did not load: " + servers.loadError();
+    if (!stateError.empty() || !seedError.empty()) {
+        log.tellStarter(!stateError.empty() ? stateError : seedError);
+    }
     // What became of the state at start: a line when it was set aside or taken in from a former state file, for
     // each entry left out of it (held to the rule of lines of one kind already: many entries left out take a few
     // lines and a count); later lines (writes failing and working again) come through serveBounded's log. The first
@@ -167,11 +185,11 @@ int main(int argc, char** argv) {
         log.write(stateLines[i], i < demo::ServerLog::Limits().perKind);
     }
     servers.serveBounded(logLine);
-    if (!servers.stateError().empty()) {
+    if (!stateError.empty()) {
         return 1; // its line is the state's, in the log already: the files are left as they were
     }
-    if (!servers.loadError().empty()) {
-        logLine("the seed " + seed + " did not load: " + servers.loadError());
+    if (!seedError.empty()) {
+        logLine(seedError);
         return 1;
     }
     if (!portsFile.empty()) {
@@ -210,6 +228,7 @@ int main(int argc, char** argv) {
         lines += "KM_INFO_" + key + "=" + value + "\n";
     }
     if (!pf::FileUtil::writeFileAtomically(infoFile, lines)) {
+        log.tellStarter("cannot write " + infoFile);
         logLine("cannot write " + infoFile);
         return 1;
     }
@@ -229,7 +248,7 @@ int main(int argc, char** argv) {
             sig = sigwaitinfo(&waits, nullptr);
         }
         log.writeDue();
-        if (sig == SIGTERM || sig == SIGINT) {
+        if (std::find(std::begin(kStops), std::end(kStops), sig) != std::end(kStops)) {
             break;
         }
     }

@@ -841,6 +841,30 @@ TEST_F(ScriptsRunWithApp, CtrlCStopsBothWithoutSayingEitherFailed) {
     }
 }
 
+// A hang-up (the terminal closed) that reaches the script alone is passed on to both the app and demo_server, each of
+// which stops on it; a stop asked for, the script ends with status 0.
+TEST_F(ScriptsRunWithApp, AHangUpIsPassedOnToTheAppAndTheServer) {
+    const std::string serverPid = dir + "/server-pid";
+    stubs("trap 'touch \"" + dir + "/app-hung-up\"; exit 0' HUP\nsleep 600 &\nwait",
+          "exec python3 -c 'import os, signal, sys, time\n"
+          "signal.signal(signal.SIGHUP, lambda *_: (open(\"" + dir + "/server-hung-up\", \"w\"), sys.exit(0)))\n"
+          "open(\"" + serverPid + ".new\", \"w\").write(str(os.getpid()))\n"
+          "os.rename(\"" + serverPid + ".new\", \"" + serverPid + "\")\n"
+          "time.sleep(600)'");
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] {
+        return pf::FileUtil::exists(serverPid) && read(output).find("the app is open") != std::string::npos;
+    })) << read(output);
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
+    EXPECT_TRUE(pf::FileUtil::exists(dir + "/app-hung-up")) << read(output);
+    EXPECT_TRUE(pf::FileUtil::exists(dir + "/server-hung-up")) << read(output);
+    const std::string said = read(output);
+    EXPECT_EQ(said.find("demo_server ended while the app runs"), std::string::npos) << said;
+    EXPECT_EQ(said.find("the app ended"), std::string::npos) << said;
+}
+
 // --server while the app runs and its servers do not: the servers start again on the app's state, ports and log,
 // and stop when the app ends.
 TEST_F(ScriptsRunWithApp, TheServerOptionStartsTheServersForTheRunningAppUntilItEnds) {
@@ -979,6 +1003,21 @@ TEST_F(ScriptsRunWithApp, AStateSetAsideAtStartIsSaidInTheTerminal) {
     EXPECT_NE(read(log + ".1").find("the state could not be read: " + build + "/demo_state.db"), std::string::npos)
         << read(log + ".1");
     EXPECT_EQ(read(log).find("the state could not be read"), std::string::npos) << read(log);
+}
+
+// A full disk under build/run at start, where the log is too: the terminal shows why demo_server did not start, though
+// its log is empty.
+TEST_F(ScriptsRunWithApp, AFullDiskAtStartIsSaidInTheTerminal) {
+    script(build + "/app/main/app", "touch '" + dir + "/app-started'");
+    ASSERT_EQ(::symlink(KM_DEMO_SERVER_PATH, (build + "/demo/server/demo_server").c_str()), 0);
+    // The disk fills under the demo's files alone (the script's own lock is written first).
+    EXPECT_NE(run({}, {std::string("LD_PRELOAD=") + KM_FAILING_DISK_PATH, "KM_FAILING_DISK_UNDER=" + build + "/demo_",
+                       "KM_FAILING_DISK_FULL=1"}),
+              0);
+    const std::string said = read(output);
+    EXPECT_NE(said.find("demo_server: the state " + build + "/demo_state.db cannot "), std::string::npos) << said;
+    EXPECT_NE(said.find("demo_server ended at start with status 1"), std::string::npos) << said;
+    EXPECT_FALSE(pf::FileUtil::exists(dir + "/app-started"));
 }
 
 // A launch while a demo_server started by hand holds the state: refused, naming that process, and none of the running
