@@ -1756,3 +1756,68 @@ TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
     demo::DemoServers fromMoved(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, moved);
     expectChanges(fromMoved.state(), 4);
 }
+
+// A read that fails (an I/O error) or a damaged page met while the servers run, at a change's fold or at a fold asked
+// for: the change that meets it is kept (committed before the checkpoint that read its log), the next is refused
+// with the reason and ends the connection, what was answered is kept in a file the log names, every request after it
+// is answered, and the end returns. Nothing waits on a lock its own thread holds.
+TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswered) {
+    using Op = demotest::FaultyDisk::Op;
+    struct Case {
+        const char* name;
+        int code;
+        bool atAFoldAskedFor; // else at a change that folds
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an I/O error at a fold asked for", SQLITE_IOERR_READ, true, "the state's database cannot be read: "},
+        {"a damaged page at a fold asked for", SQLITE_CORRUPT, true, "the state's database is damaged: "},
+        {"an I/O error at a change's fold", SQLITE_IOERR_READ, false, "the state's database cannot be read: "},
+        {"a damaged page at a change's fold", SQLITE_CORRUPT, false, "the state's database is damaged: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        demotest::FaultyDisk disk;
+        LiveLog log;
+        int answered = 0;
+        {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            log.follow(servers);
+            FrameClient client(servers.appServer.port());
+            makeChanges(servers, 0, 3);
+            answered = 3;
+            // Reads of the write-ahead log fail from now on: the next checkpoint meets them.
+            disk.fail({Op::Read, c.code, 0, -1, SQLITE_OPEN_WAL});
+            if (c.atAFoldAskedFor) {
+                servers.saveState();
+            } else {
+                // Long comments until one folds the changes (past 1 MB) and meets the failing read.
+                while (answered < 1000 &&
+                       statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1),
+                                           changeBody(answered, 3900))) == 0) {
+                    ++answered;
+                }
+                ASSERT_LT(answered, 1000) << "no fold met the failing read";
+            }
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(errorInfoOf(client.ask(9, static_cast<std::uint32_t>(2000 + i), changeBody(5000))),
+                          "The change could not be saved: the demo cannot write its state");
+            }
+            EXPECT_EQ(statusOf(client.ask(10, 3000, R"({"videoId":511})")), 1) << "a like refused too";
+            EXPECT_FALSE(servers.state()->likes(kSunrise));
+            EXPECT_EQ(statusOf(client.ask(7, 3001, R"({"videoId":505,"currentPage":1})")), 0) << "reads are answered";
+        }
+        disk.failNoMore();
+        const auto lines = log.stateLines();
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[0].rfind(c.line + path, 0), 0u) << lines[0];
+        const std::string marker = "the state as this run kept it is in ";
+        ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
+        const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+        EXPECT_EQ(kept.rfind(path + ".kept-", 0), 0u) << kept;
+        demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
+        expectChanges(fromKept.state(), answered);
+    }
+}

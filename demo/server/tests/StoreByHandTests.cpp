@@ -358,3 +358,48 @@ TEST_F(StoreByHand, KilledDuringAnImportOrAFirstStartTheNextStartIsClean) {
         }
     }
 }
+
+// Reads of the database's write-ahead log failing (an I/O error, from a library preloaded into the server) while the
+// server runs: the change whose checkpoint meets them is kept, the next is refused with the reason, every request
+// after it is answered, the log names the file that holds every change answered, and SIGTERM ends the server.
+TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
+    const std::string trigger = dir + "/reads-fail";
+    const std::string log = std::filesystem::canonical(dir).string() + "/demo_state.db-wal";
+    const Run r = run("failing", state,
+                      {"LD_PRELOAD=" KM_FAILING_READS_PATH, "KM_FAILING_READS=" + trigger,
+                       "KM_FAILING_READS_OF=" + log, "KM_FAILING_READS_PAST=32"});
+    ASSERT_NE(r.app, 0) << read(r.log);
+    int answered = 0;
+    for (; answered < 5; ++answered) {
+        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+    }
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(trigger, ""));
+    // Long comments until one meets the failing reads (at the latest at a fold, past a megabyte of them).
+    std::pair<int, std::string> reply;
+    while (answered < 600 &&
+           (reply = comment(r, 505, "change " + std::to_string(answered) + " " + std::string(3000, 'p'))).first == 0) {
+        ++answered;
+    }
+    ASSERT_LT(answered, 600) << "no change met the failing reads";
+    EXPECT_EQ(reply.second, "The change could not be saved: the demo cannot write its state");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(comment(r, 505, "refused").second, reply.second);
+    }
+    EXPECT_FALSE(titles(r.app).empty()) << "reads are answered";
+    stop(r);
+    ASSERT_EQ(::unlink(trigger.c_str()), 0);
+
+    const std::string said = read(r.log);
+    // (SQLite may call a page it could not read damaged.)
+    EXPECT_EQ(occurrences(said, "the state's database cannot be read: " + state) +
+                  occurrences(said, "the state's database is damaged: " + state),
+              1u)
+        << said;
+    const std::string kept = keptIn(said);
+    ASSERT_EQ(kept.rfind(state + ".kept-", 0), 0u) << said;
+    std::vector<int> expected(static_cast<std::size_t>(answered));
+    for (int n = 0; n < answered; ++n) {
+        expected[static_cast<std::size_t>(n)] = n;
+    }
+    EXPECT_EQ(changesIn(kept), expected);
+}
