@@ -87,7 +87,12 @@ struct Seen {
 std::string describe(const Seen& seen) {
     std::ostringstream text;
     for (const auto& [video, texts] : seen.comments) {
-        text << "comments on " << video << ": " << ::testing::PrintToString(texts) << "\n";
+        // A long comment by its number and length.
+        std::vector<std::string> shown;
+        for (const std::string& t : texts) {
+            shown.push_back(t.size() > 40 ? t.substr(0, t.find(' ')) + " (" + std::to_string(t.size()) + " bytes)" : t);
+        }
+        text << "comments on " << video << ": " << ::testing::PrintToString(shown) << "\n";
     }
     text << "follows " << ::testing::PrintToString(seen.follows) << ", likes " << ::testing::PrintToString(seen.likes)
          << "\ntitles " << ::testing::PrintToString(seen.titles) << "\nuploads";
@@ -103,6 +108,8 @@ struct Change {
     std::string body;
     std::function<void(Seen&)> make;
     std::string text; // the comment's text or the video's title: never seen when the change is refused
+    // The body as a failure shows it: a long comment's cut short.
+    std::string shown() const { return body.size() > 120 ? body.substr(0, 120) + "..." : body; }
 };
 
 // The counts a seed's run closes with.
@@ -265,10 +272,10 @@ struct StoreTorture : DemoServerProcess {
             takenAsItsOwn();
         }
         if (replaced) {
-            EXPECT_NE(status, 0) << "a change answered after the state was replaced: " << change.body;
+            EXPECT_NE(status, 0) << "a change answered after the state was replaced: " << change.shown();
             EXPECT_EQ(header ? header->textForKey("errorInfo") : "", kReplacedText) << reply.body;
         } else {
-            EXPECT_EQ(status, 0) << change.body << ": " << reply.body;
+            EXPECT_EQ(status, 0) << change.shown() << ": " << reply.body;
         }
         return status == 0;
     }
@@ -311,7 +318,7 @@ struct StoreTorture : DemoServerProcess {
         client->sendRaw(frames(sent));
         for (const Change& change : sent) {
             const auto reply = client->receive();
-            ASSERT_NE(reply.command, 0u) << "no reply to " << change.body;
+            ASSERT_NE(reply.command, 0u) << "no reply to " << change.shown();
             answered(change, kept(reply, change));
         }
         if (replaced) {
@@ -514,7 +521,8 @@ struct StoreTorture : DemoServerProcess {
             ASSERT_TRUE(connection);
             pf::limitReads(connection.get());
             const long long before = writtenBy(server->pid);
-            ASSERT_TRUE(pf::FileUtil::writeAll(connection.get(), pf::AppFrame::encode(change.command, ++rid, change.body)));
+            ASSERT_TRUE(
+                pf::FileUtil::writeAll(connection.get(), pf::AppFrame::encode(change.command, ++rid, change.body)));
             bool replied = false;
             long long wrote = 0;
             ASSERT_TRUE(pf::waitInRealTime(
@@ -536,7 +544,7 @@ struct StoreTorture : DemoServerProcess {
                 return;
             }
             const auto reply = replyOn(connection.get());
-            ASSERT_NE(reply.command, 0u) << "no reply to " << change.body;
+            ASSERT_NE(reply.command, 0u) << "no reply to " << change.shown();
             answered(change, kept(reply, change));
             const Sizes now = sizesWithTheShell();
             if (now.changes < sizes.changes + 1) {
