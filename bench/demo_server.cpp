@@ -1137,7 +1137,7 @@ BENCHMARK(ChangeOnALargeState)
     ->Arg(1)
     ->Arg(4)
     ->Arg(16)
-    ->Iterations(20)
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(LikeOnAStateReadAtStart)

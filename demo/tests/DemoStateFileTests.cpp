@@ -1731,8 +1731,9 @@ TEST(DemoStateStore, AHeaderThatCannotBeReadIsNoReplacement) {
 }
 
 // A database moved away whose run cannot write a thing more (a full disk: neither the checkpoint into the moved file
-// nor a copy beside it) still loses nothing: its write-ahead log goes beside the moved file, where SQLite takes it up,
-// and the line names it; nothing is laid over what is at the path.
+// nor a copy beside it) still loses nothing, its changes still in its write-ahead log (a reader beside kept them from
+// being copied into the file): the log goes beside the moved file, where SQLite takes it up, and the line names it;
+// nothing is laid over what is at the path.
 TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
     pf::TempHome home;
     const std::string path = home.file("demo_state.db");
@@ -1742,7 +1743,13 @@ TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
         demotest::FaultyDisk disk;
         demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
         log.follow(servers);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM changes;", nullptr, nullptr, nullptr), SQLITE_OK);
         makeChanges(servers, 0, 4);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(reader);
+        ASSERT_GT(pf::FileUtil::readFile(path + "-wal").value_or("").size(), 0u) << "the changes are in the log";
         ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
         disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, -1, SQLITE_OPEN_MAIN_DB});
         FrameClient client(servers.appServer.port());
