@@ -49,7 +49,7 @@ constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
 // What the store does that some steps need; each on once the store does it:
 //  - the database file at the path holds every change answered between changes (a checkpoint after each commit), so
 //    that a kill right after a replacement, before any change finds it, loses nothing the person left in place;
-constexpr bool kStoreKeepsTheFileWholeBetweenChanges = false;
+constexpr bool kStoreKeepsTheFileWholeBetweenChanges = true;
 //  - another writer through SQLite beside it (the shell's .restore, an INSERT) ends the run as a replacement does, and
 //    a person's checkpoint in the shell is no replacement.
 constexpr bool kStoreFindsAnotherWriter = false;
@@ -117,7 +117,8 @@ struct Counts {
     int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, folds = 0, killsInFolds = 0, stops = 0,
         starts = 0, replacements = 0, takenAsItsOwn = 0, copiesChecked = 0, reads = 0, backups = 0, touches = 0,
         putBack = 0, checkpoints = 0;
-    std::map<std::string, int> replacedBy; // the replacements of each kind
+    std::map<std::string, int> replacedBy;    // the replacements of each kind
+    std::map<std::string, int> killedRightAfter; // those killed before a change found them
 };
 
 struct StoreTorture : DemoServerProcess {
@@ -628,6 +629,9 @@ struct StoreTorture : DemoServerProcess {
         server.reset();
         if (signal == SIGKILL) {
             ++counts.kills;
+            if (replaced && !replaced->found) {
+                ++counts.killedRightAfter[replaced->kind.substr(0, replaced->kind.find(' '))];
+            }
             kill(r);
         } else {
             ++counts.stops;
@@ -853,6 +857,14 @@ struct StoreTorture : DemoServerProcess {
         Step step;
     };
     void stopServer() { end(SIGTERM); }
+    // SIGKILL right after the person's hand, before any change finds it (a change first where the store does not yet
+    // keep the file at the path whole between changes).
+    void killRightAfter() {
+        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
+            ASSERT_NO_FATAL_FAILURE(changes());
+        }
+        end(SIGKILL);
+    }
     static constexpr Weighted kRunning[] = {
         {45, &StoreTorture::changes},
         {10, &StoreTorture::publish},
@@ -872,6 +884,7 @@ struct StoreTorture : DemoServerProcess {
         {40, &StoreTorture::changes},
         {10, &StoreTorture::publish},
         {15, &StoreTorture::killDuringChanges},
+        {15, &StoreTorture::killRightAfter},
         {35, &StoreTorture::stopServer},
     };
     Step pickStep(std::span<const Weighted> steps) {
@@ -948,18 +961,21 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         orElse.reset();
         replaced.reset();
         torture(seedNumber, steps);
-        std::string kinds;
+        std::string kinds, killed;
         for (const auto& [kind, times] : counts.replacedBy) {
             kinds += (kinds.empty() ? " (" : ", ") + kind + " " + std::to_string(times);
         }
         kinds += kinds.empty() ? "" : ")";
+        for (const auto& [kind, times] : counts.killedRightAfter) {
+            killed += (killed.empty() ? "" : ", ") + kind + " " + std::to_string(times);
+        }
         std::printf("torture seed %u: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
-                    "%d folds, %d kills inside folds, %d stops, %d starts, %d replacements%s (%d taken as its own, "
-                    "nothing lost), %d copies checked, %d reads, %d backups, %d checkpoints, %d touches, "
+                    "%d folds, %d kills inside folds, %d stops, %d starts, %d replacements%s (killed before a change "
+                    "found it: %s; %d taken as its own, nothing lost), %d copies checked, %d reads, %d backups, %d checkpoints, %d touches, "
                     "%d copies put back\n",
                     seedNumber, counts.steps, counts.answered, counts.refused, counts.kills, counts.killsInUploads,
                     counts.folds, counts.killsInFolds, counts.stops, counts.starts, counts.replacements, kinds.c_str(),
-                    counts.takenAsItsOwn, counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints,
+                    killed.empty() ? "none" : killed.c_str(), counts.takenAsItsOwn, counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints,
                     counts.touches, counts.putBack);
         std::fflush(stdout);
         if (HasFatalFailure()) {
