@@ -695,6 +695,27 @@ TEST(DemoStateStore, AChangeThatWouldPassTheBoundIsRefusedWithALine) {
 }
 
 
+// A state file of an earlier version near the bound whose journal's records take it past: every record is taken in,
+// and the line on the import says the state is past the bound.
+TEST(DemoStateStore, AnImportPastTheBoundSaysSoInItsLine) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    ASSERT_TRUE(demotest::putFormerState(path, stateNearTheBound(1000)));
+    demo::JournalRecord comment{0, R"({"comments":[{"videoId":505,"comments":[{"userId":7,"content":")" +
+                                       std::string(3000, 'j') + R"(","update_time":"2014-01-01 00:00:00"}]}]})",
+                                {}, std::nullopt, {}};
+    ASSERT_TRUE(pf::FileUtil::writeFileAtomically(demo::StateStore::formerJournalPath(path),
+                                                  demo::journalLine(comment, "http://127.0.0.1:9")));
+    demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+    const auto log = servers.stateLog();
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_NE(log[0].find("1 record(s) of its journal; the state it makes holds "), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find(" bytes, past the 16777216 a state can: changes that grow it are refused"),
+              std::string::npos)
+        << log[0];
+    EXPECT_NE(servers.state()->snapshot().find("jjjj"), std::string::npos);
+}
+
 
 // ---- the store's bounds and log
 

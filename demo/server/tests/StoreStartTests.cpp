@@ -71,8 +71,9 @@ struct StoreStart : DemoServerProcess {
                     const std::vector<std::string>& env) {
         std::vector<std::string> extra{std::string("LD_PRELOAD=") + KM_FAILING_DISK_PATH};
         extra.insert(extra.end(), env.begin(), env.end());
-        const pid_t pid = spawn({KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state", stateFile, "--log", logFile},
-                                dir + "/" + name + ".out", extra);
+        const pid_t pid =
+            spawn({KM_DEMO_SERVER_PATH, dir + "/" + name + ".info", "--state", stateFile, "--log", logFile},
+                  dir + "/" + name + ".out", extra);
         EXPECT_GT(pid, 0);
         started.push_back(pid);
         return waitExit(pid, kSafetyLimit);
@@ -268,19 +269,34 @@ TEST_F(StoreStart, AWriteAheadLogThatIsNotItsDatabasesIsSetAsideWholeAndJoinsIts
 }
 
 // SIGHUP (the terminal closed) and SIGQUIT stop it as SIGTERM does: status 0, "stopped" in its log, every comment
-// answered in the database and no write-ahead log left beside it. SIGPIPE does not end it.
+// answered in the database and no write-ahead log left beside it; with the database moved away (mv) just before,
+// every comment answered in the moved file, which the log names. SIGPIPE does not end it.
 TEST_F(StoreStart, SighupAndSigquitStopItAsSigtermDoesAndSigpipeDoesNotEndIt) {
-    for (const int signal : {SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal);
-        state = dir + "/" + std::to_string(signal) + ".db";
-        const Run r = run("signal-" + std::to_string(signal), state);
+    const struct {
+        int signal;
+        bool moved;
+    } cases[] = {{SIGHUP, false}, {SIGQUIT, false}, {SIGHUP, true}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.signal) + (c.moved ? "-moved" : "");
+        SCOPED_TRACE(name);
+        state = dir + "/" + name + ".db";
+        const std::string away = dir + "/" + name + "-away.db";
+        const Run r = run("signal-" + name, state);
         ASSERT_NE(r.app, 0) << read(r.log);
         ASSERT_NO_FATAL_FAILURE(changes(r, 0, 100));
-        ::kill(r.pid, signal);
+        if (c.moved) {
+            std::string said;
+            ASSERT_EQ(tool({"mv", state, away}, &said), 0) << said;
+        }
+        ::kill(r.pid, c.signal);
         EXPECT_EQ(waitExit(r.pid, kSafetyLimit), 0);
         EXPECT_NE(read(r.log).find("demo_server: stopped"), std::string::npos) << read(r.log);
-        EXPECT_FALSE(pf::FileUtil::exists(state + "-wal"));
-        EXPECT_EQ(changesIn(state), numbersBelow(100));
+        if (c.moved) {
+            EXPECT_EQ(keptIn(read(r.log)), away) << read(r.log);
+        }
+        const std::string kept = c.moved ? away : state;
+        EXPECT_FALSE(pf::FileUtil::exists(kept + "-wal"));
+        EXPECT_EQ(changesIn(kept), numbersBelow(100));
     }
     state = dir + "/pipe.db";
     const Run r = run("pipe", state);
