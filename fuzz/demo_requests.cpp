@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<std::string> changes;
     static bool refusing = false;
     static const bool recording = [] {
-        state.setRecorder([](const std::string& change, const std::function<std::string()>&,
+        state.setRecorder([](const std::string& change, const std::function<std::string()>&, std::uint64_t,
                              std::uint64_t) -> std::optional<std::string> {
             if (refusing) {
                 return std::string("The change could not be saved");

@@ -1391,6 +1391,11 @@ TEST(DemoStateStore, NearTheBoundAChangeThatFitsOrShrinksTheStateIsKept) {
     demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
     FrameClient client(servers.appServer.port());
     std::uint32_t rid = 0;
+    // A long signature and profile video while there is room, for the end.
+    ASSERT_EQ(statusOf(client.ask(26, ++rid, R"({"signature":")" + std::string(60, 's') + "\"}")), 0);
+    ASSERT_EQ(statusOf(client.ask(66, ++rid, R"({"url":"http://127.0.0.1:9/v/)" + std::string(200, 'v') +
+                                                 R"(.mp4","frame":0})")),
+              0);
     ASSERT_EQ(statusOf(client.ask(12, ++rid, R"({"friendId":25})")), 0);
     ASSERT_EQ(statusOf(client.ask(10, ++rid, R"({"videoId":511})")), 0);
     ASSERT_EQ(statusOf(client.ask(10, ++rid, R"({"videoId":505})")), 0);
@@ -1410,6 +1415,26 @@ TEST(DemoStateStore, NearTheBoundAChangeThatFitsOrShrinksTheStateIsKept) {
     EXPECT_FALSE(servers.state()->follows(kEli));
     EXPECT_FALSE(servers.state()->likes(kSunrise));
     EXPECT_EQ(linesWith(servers.stateLog(), "the state is full: " + path), 3);
+    // A profile value made shorter, or a profile video put in place of a longer one, shrinks the state: never refused
+    // as full; one made longer is.
+    while (statusOf(comment(1)) == 0) {
+    }
+    // The last few bytes taken by likes (a few bytes each), until one is refused as full.
+    for (const std::uint32_t video : {501, 502, 503, 504, 506, 507, 508, 509, 512, 513, 514, 521, 522, 523}) {
+        if (errorInfoOf(client.ask(10, ++rid, R"({"videoId":)" + std::to_string(video) + "}")) ==
+            "The change could not be saved: the demo's state is full") {
+            break;
+        }
+    }
+    EXPECT_EQ(statusOf(client.ask(26, ++rid, R"({"signature":"short"})")), 0) << "a signature made shorter";
+    EXPECT_EQ(statusOf(client.ask(66, ++rid, R"({"url":"http://127.0.0.1:9/v/s.mp4","frame":0})")), 0)
+        << "a shorter profile video in place of the former";
+    while (statusOf(comment(1)) == 0) {
+    }
+    // A signature as long as it can be grows the state by more than a comment (which holds the short one) takes.
+    EXPECT_EQ(errorInfoOf(client.ask(26, ++rid, R"({"signature":")" + std::string(demo::PageBounds::kSignature, 'l') +
+                                                    "\"}")),
+              "The change could not be saved: the demo's state is full");
 }
 
 // A state file of an earlier version and its journal are taken into the database at the first start, whole (the
@@ -1785,23 +1810,23 @@ TEST(DemoStateStore, WhenNoCopyCanBeWrittenTheLogGoesWithTheMovedFile) {
     expectChanges(fromMoved.state(), 4);
 }
 
-// A read that fails (an I/O error) or a damaged page met while the servers run, at a change's fold or at a fold asked
-// for: the change that meets it is kept (committed before the checkpoint that read its log), the next is refused
-// with the reason and ends the connection, what was answered is kept in a file the log names, every request after it
-// is answered, and the end returns. Nothing waits on a lock its own thread holds.
+// A read that fails (an I/O error) or a damaged page met while the servers run, at a change's checkpoint or at a fold
+// asked for: the change that meets it is kept (committed before the checkpoint that read its log), the next is
+// refused with the reason and ends the connection, what was answered is kept in a file the log names, every request
+// after it is answered, and the end returns. Nothing waits on a lock its own thread holds.
 TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswered) {
     using Op = demotest::FaultyDisk::Op;
     struct Case {
         const char* name;
         int code;
-        bool atAFoldAskedFor; // else at a change that folds
+        bool atAFoldAskedFor; // else at a change
         const char* line;
     };
     const Case cases[] = {
         {"an I/O error at a fold asked for", SQLITE_IOERR_READ, true, "the state's database cannot be read: "},
         {"a damaged page at a fold asked for", SQLITE_CORRUPT, true, "the state's database is damaged: "},
-        {"an I/O error at a change's fold", SQLITE_IOERR_READ, false, "the state's database cannot be read: "},
-        {"a damaged page at a change's fold", SQLITE_CORRUPT, false, "the state's database is damaged: "},
+        {"an I/O error at a change", SQLITE_IOERR_READ, false, "the state's database cannot be read: "},
+        {"a damaged page at a change", SQLITE_CORRUPT, false, "the state's database is damaged: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1821,7 +1846,8 @@ TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswe
             if (c.atAFoldAskedFor) {
                 servers.saveState();
             } else {
-                // Long comments until one folds the changes (past 1 MB) and meets the failing read.
+                // Comments until one meets the failing read: the copy of its log into the database, at the latest a
+                // fold's (past 1 MB of changes).
                 while (answered < 1000 &&
                        statusOf(client.ask(9, static_cast<std::uint32_t>(answered + 1),
                                            changeBody(answered, 3900))) == 0) {
@@ -1848,4 +1874,78 @@ TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswe
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), answered);
     }
+}
+
+// A reader beside the running servers puts the copy of the log into the database off (it is never waited for); a
+// person's checkpoint once it is gone copies the run's own transactions into the file, which stays the run's: every
+// change is taken, and the next start loads them all. Another connection's commit is found at the next change.
+TEST(DemoStateStore, AReadersOrAPersonsCheckpointBesideItIsNoOtherWriterAndACommitIs) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    LiveLog log;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 0, 2);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM changes;", nullptr, nullptr, nullptr), SQLITE_OK);
+        makeChanges(servers, 2, 6);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(reader);
+        ASSERT_GT(pf::FileUtil::readFile(path + "-wal").value_or("").size(), 0u) << "the copy was put off";
+        ASSERT_TRUE(demotest::runSql(path, "PRAGMA wal_checkpoint"));
+        makeChanges(servers, 6, 8);
+        EXPECT_TRUE(log.stateLines().empty()) << ::testing::PrintToString(log.stateLines());
+        EXPECT_EQ(pf::FileUtil::readFile(path + "-wal").value_or("x"), "") << "the log emptied after a change";
+        // A person's commit.
+        ASSERT_TRUE(demotest::runSql(path, "INSERT INTO meta(key, value) VALUES ('person', 1)"));
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 99, changeBody(8))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("the state was written by another program while the demo ran: " + path + ": ", 0), 0u)
+        << lines[0];
+    const std::string marker = "the state as this run kept it is in ";
+    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
+    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    {
+        demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
+        expectChanges(fromKept.state(), 8);
+    }
+    expectACleanStart(path, 8);
+}
+
+// A person's write lock beside the running servers (BEGIN IMMEDIATE in the shell): a change waits for it only briefly
+// and is refused as one that cannot be written, with nothing written after it (no transaction to void: none began);
+// once the lock goes, changes are taken again, and the next start loads every change answered.
+TEST(DemoStateStore, APersonsWriteLockBesideRefusesAChangeBrieflyAndVoidsNothing) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 2);
+        sqlite3* person = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &person, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(person, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 50, changeBody(2))),
+                  "The change could not be saved: the demo cannot write its state");
+        EXPECT_EQ(statusOf(client.ask(7, 51, R"({"videoId":505,"currentPage":1})")), 0) << "reads are answered";
+        sqlite3_exec(person, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(person);
+        makeChanges(servers, 2, 4);
+        EXPECT_EQ(linesWith(servers.stateLog(), "the state cannot be written"), 1)
+            << ::testing::PrintToString(servers.stateLog());
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* voided = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM meta WHERE key = 'voided'", -1, &voided, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(voided), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(voided, 0), 0) << "a transaction written to void one that never began";
+    sqlite3_finalize(voided);
+    sqlite3_close_v2(db);
+    expectACleanStart(path, 4);
 }

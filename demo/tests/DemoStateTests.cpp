@@ -739,8 +739,8 @@ TEST(DemoStateSize, TheSizeKeptIsTheSnapshotsAfterEveryKindOfChange) {
     demo::DemoState state(demo::replaceAll(pf::FileUtil::readFile(KM_DEMO_SEED).value_or(""), demo::kMediaPlaceholder,
                                            "http://127.0.0.1:9"));
     int recorded = 0;
-    state.setRecorder([&](const std::string&, const std::function<std::string()>& snapshot,
-                          std::uint64_t bytes) -> std::optional<std::string> {
+    state.setRecorder([&](const std::string&, const std::function<std::string()>& snapshot, std::uint64_t bytes,
+                          std::uint64_t) -> std::optional<std::string> {
         EXPECT_EQ(bytes, snapshot().size());
         ++recorded;
         return std::nullopt;

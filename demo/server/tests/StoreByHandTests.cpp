@@ -403,3 +403,125 @@ TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
     }
     EXPECT_EQ(changesIn(kept), expected);
 }
+
+namespace {
+
+// The numbers 0 to n-1.
+std::vector<int> upTo(int n) {
+    std::vector<int> numbers(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        numbers[static_cast<std::size_t>(i)] = i;
+    }
+    return numbers;
+}
+
+} // namespace
+
+// Another writer beside the running server through SQLite (the shell's `.restore` of a backup taken earlier): the
+// next change is refused with the reason, and at the stop the log names the file that holds every change answered;
+// the database the person wrote is left as it is.
+TEST_F(StoreByHand, ARestoreBesideItIsFoundAndEveryChangeAnsweredIsKept) {
+    const std::string backup = dir + "/b.db";
+    const Run r = run("first", state);
+    ASSERT_NE(r.app, 0) << read(r.log);
+    int answered = 0;
+    for (; answered < 20; ++answered) {
+        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+    }
+    std::string said;
+    ASSERT_EQ(tool({"sqlite3", state, ".backup " + backup}, &said), 0) << said;
+    for (; answered < 50; ++answered) {
+        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+    }
+    ASSERT_EQ(tool({"sqlite3", state, ".restore " + backup}, &said), 0) << said;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(comment(r, 505, "refused " + std::to_string(i)).second, kReplacedText) << i;
+    }
+    stop(r);
+    const std::string log = read(r.log);
+    EXPECT_EQ(occurrences(log, "the state was written by another program while the demo ran: " + state + ": "), 1u)
+        << log;
+    const std::string kept = keptIn(log);
+    ASSERT_EQ(kept.rfind(state + ".kept-", 0), 0u) << log;
+    EXPECT_EQ(changesIn(kept), upTo(50));
+    EXPECT_EQ(changesIn(state), upTo(20)) << "the database as the person restored it";
+}
+
+// A person's checkpoint beside the running server (`PRAGMA wal_checkpoint`, which commits nothing) is no other
+// writer: every change after it is taken, and the next start loads them all.
+TEST_F(StoreByHand, APersonsCheckpointBesideItChangesNothing) {
+    const Run r = run("first", state);
+    ASSERT_NE(r.app, 0) << read(r.log);
+    int answered = 0;
+    for (const char* checkpoint : {"PRAGMA wal_checkpoint", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
+        for (const int last = answered + 10; answered < last; ++answered) {
+            ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+        }
+        std::string said;
+        ASSERT_EQ(tool({"sqlite3", state, checkpoint}, &said), 0) << said;
+    }
+    for (const int last = answered + 10; answered < last; ++answered) {
+        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0) << answered;
+    }
+    stop(r);
+    const std::string log = read(r.log);
+    EXPECT_EQ(log.find("while the demo ran"), std::string::npos) << log;
+    EXPECT_EQ(changesIn(state), upTo(answered));
+}
+
+// A hand on the files right before a kill -9, with no change between for the server to find it: the database moved
+// away (every change answered is in the moved file), or another state copied over it in place (the next start loads
+// that state whole, nothing laid over it); or the write-ahead log removed, then changes (refused from the first, the
+// database at the path holding every change answered).
+TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
+    const std::string other = dir + "/other.db";
+    {
+        const Run r = run("other", other);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        ASSERT_EQ(comment(r, 505, "of another state").first, 0);
+        stop(r);
+    }
+    const std::string otherBytes = read(other);
+    for (const char* hand : {"mv", "cp", "rm -wal"}) {
+        SCOPED_TRACE(hand);
+        const std::string name = std::string(hand) == "rm -wal" ? "rm" : hand;
+        state = dir + "/" + name + ".db";
+        const std::string away = dir + "/" + name + "-away.db", copy = dir + "/" + name + "-other.db";
+        ASSERT_TRUE(pf::FileUtil::writeFileAtomically(copy, otherBytes));
+        const Run r = run(name + "-first", state);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        int answered = 0;
+        for (; answered < 30; ++answered) {
+            ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+        }
+        std::string said;
+        if (name == "mv") {
+            ASSERT_EQ(tool({"mv", state, away}, &said), 0) << said;
+        } else if (name == "cp") {
+            ASSERT_EQ(tool({"cp", copy, state}, &said), 0) << said;
+        } else {
+            ASSERT_EQ(tool({"rm", state + "-wal"}, &said), 0) << said;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(comment(r, 505, "refused " + std::to_string(i)).second, kReplacedText) << i;
+            }
+        }
+        kill(r);
+        if (name == "mv") {
+            EXPECT_EQ(changesIn(away), upTo(answered));
+        } else if (name == "cp") {
+            loaded(name + "-next", state, [&](const Run& next) {
+                const auto listed = comments(next.app, 505);
+                EXPECT_TRUE(has(listed, "of another state")) << ::testing::PrintToString(listed);
+                EXPECT_FALSE(has(listed, "change 0")) << ::testing::PrintToString(listed);
+            });
+            EXPECT_EQ(namesWith(dir, ".unreadable-"), std::vector<std::string>{});
+        } else {
+            const std::string log = read(r.log);
+            EXPECT_EQ(occurrences(log, "the state's write-ahead log was removed or replaced while the demo ran: "),
+                      1u)
+                << log;
+            EXPECT_EQ(keptIn(log), state) << log;
+            EXPECT_EQ(changesIn(state), upTo(answered));
+        }
+    }
+}
