@@ -52,7 +52,7 @@ constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
 constexpr bool kStoreKeepsTheFileWholeBetweenChanges = true;
 //  - another writer through SQLite beside it (the shell's .restore, an INSERT) ends the run as a replacement does, and
 //    a person's checkpoint in the shell is no replacement.
-constexpr bool kStoreFindsAnotherWriter = false;
+constexpr bool kStoreFindsAnotherWriter = true;
 
 // What begins the texts and titles of the torture's changes, and those of the other state moved in.
 constexpr const char* kMark = "torture-";
