@@ -1,10 +1,11 @@
 // demo_server's state under a seeded random sequence of what happens to a running demo: changes (comments, likes,
-// follows, publishes with their uploads), a person's hand (the sqlite3 shell reading and backing the database up,
-// touch, a copy put back with the app closed; the database moved away, removed, another moved in or written over it
-// while the demo runs), SIGKILL at any moment, SIGTERM and restarts. After each start the state it loads is read
-// through the app's protocol and its media server: every change answered is there, none twice, no change refused;
-// where the database was replaced, the file the log names holds every change answered, and the file put at the
-// path is left as it was put there.
+// follows, publishes with their uploads; long comments that bring the changes to a fold into the snapshot), a
+// person's hand (the sqlite3 shell reading, backing up, writing into and checkpointing the database; touch, a copy
+// put back with the app closed; the database moved away, removed, another moved in or written over it while the demo
+// runs), SIGKILL at any moment (right after a replacement, and inside folds), SIGTERM and restarts. After each start
+// the state it loads is read through the app's protocol and its media server: every change answered is there, none
+// twice, no change refused; where the database was replaced, the file the log names holds every change answered,
+// and the file put at the path is left as it was put there.
 // KM_TORTURE_SEEDS (seeds, comma-separated) and KM_TORTURE_STEPS (steps a seed) make a longer run (scripts/torture).
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -944,11 +945,12 @@ struct StoreTorture : DemoServerProcess {
 
 // Seeded random sequences of changes, a person's hand, kills, stops and restarts: every change answered is in the
 // state the next start loads or, where the database was replaced, in the file the log names; none twice; none
-// refused. The seeds and steps come from KM_TORTURE_SEEDS and KM_TORTURE_STEPS: by default one seed of 60 steps, whose
-// sequence removes the database, moves it away, moves another in and writes a backup over it while the server runs.
+// refused. The seeds and steps come from KM_TORTURE_SEEDS and KM_TORTURE_STEPS: by default two seeds of 35 steps, whose
+// sequences remove the database, move it away and move another in while the server runs (a kill right after two of
+// them), write into it with the shell's INSERT and .restore and checkpoint it, and kill the server inside a fold.
 TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAnswered) {
-    const std::vector<unsigned> seeds = numbersIn("KM_TORTURE_SEEDS", {7u});
-    const auto steps = static_cast<int>(numbersIn("KM_TORTURE_STEPS", {60u}).at(0));
+    const std::vector<unsigned> seeds = numbersIn("KM_TORTURE_SEEDS", {8u, 14u});
+    const auto steps = static_cast<int>(numbersIn("KM_TORTURE_STEPS", {35u}).at(0));
     for (unsigned seedNumber : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seedNumber));
         counts = Counts();
