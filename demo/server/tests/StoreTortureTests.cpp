@@ -118,7 +118,7 @@ struct Counts {
     int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, folds = 0, killsInFolds = 0, stops = 0,
         starts = 0, replacements = 0, takenAsItsOwn = 0, copiesChecked = 0, reads = 0, backups = 0, touches = 0,
         putBack = 0, checkpoints = 0;
-    std::map<std::string, int> replacedBy;    // the replacements of each kind
+    std::map<std::string, int> replacedBy;       // the replacements of each kind
     std::map<std::string, int> killedRightAfter; // those killed before a change found them
 };
 
@@ -147,6 +147,7 @@ struct StoreTorture : DemoServerProcess {
     std::uint32_t rid = 0;
     int runs = 0;
     int answeredThisRun = 0;
+    bool finished = false; // the seed's steps all taken and its last state checked
 
     // Backups made with the sqlite3 shell: file, the state it holds, the run and answered count it was made at.
     struct Backup {
@@ -777,8 +778,8 @@ struct StoreTorture : DemoServerProcess {
             }
             return;
         }
-        if ((written && occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state +
-                                                 ": ") != 1) ||
+        if ((written &&
+             occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": ") != 1) ||
             kept.empty()) {
             // Not found: the run kept its changes where it had them, which the next start checks.
             ADD_FAILURE() << "the database " << was.kind << " while the server ran was not found: no line names "
@@ -938,6 +939,7 @@ struct StoreTorture : DemoServerProcess {
             }
         }
         EXPECT_EQ(asides, std::vector<std::string>{});
+        finished = true;
     }
 };
 
@@ -962,6 +964,7 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         underWay.clear();
         orElse.reset();
         replaced.reset();
+        finished = false;
         torture(seedNumber, steps);
         std::string kinds, killed;
         for (const auto& [kind, times] : counts.replacedBy) {
@@ -971,17 +974,21 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         for (const auto& [kind, times] : counts.killedRightAfter) {
             killed += (killed.empty() ? "" : ", ") + kind + " " + std::to_string(times);
         }
-        std::printf("torture seed %u: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
+        std::printf("torture seed %u%s: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
                     "%d folds, %d kills inside folds, %d stops, %d starts, %d replacements%s (killed before a change "
-                    "found it: %s; %d taken as its own, nothing lost), %d copies checked, %d reads, %d backups, %d checkpoints, %d touches, "
-                    "%d copies put back\n",
-                    seedNumber, counts.steps, counts.answered, counts.refused, counts.kills, counts.killsInUploads,
-                    counts.folds, counts.killsInFolds, counts.stops, counts.starts, counts.replacements, kinds.c_str(),
-                    killed.empty() ? "none" : killed.c_str(), counts.takenAsItsOwn, counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints,
-                    counts.touches, counts.putBack);
+                    "found it: %s; %d taken as its own, nothing lost), %d copies checked, %d reads, %d backups, "
+                    "%d checkpoints, %d touches, %d copies put back\n",
+                    seedNumber, finished ? "" : " (FAILED)", counts.steps, counts.answered, counts.refused,
+                    counts.kills, counts.killsInUploads, counts.folds, counts.killsInFolds, counts.stops, counts.starts,
+                    counts.replacements, kinds.c_str(), killed.empty() ? "none" : killed.c_str(), counts.takenAsItsOwn,
+                    counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints, counts.touches,
+                    counts.putBack);
         std::fflush(stdout);
-        if (HasFatalFailure()) {
-            return;
+        if (!finished && server) {
+            // Stopped by a failure: the next seed goes on without its server.
+            client.reset();
+            kill(*server);
+            server.reset();
         }
     }
 }
