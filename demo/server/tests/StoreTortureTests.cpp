@@ -47,14 +47,6 @@ constexpr std::uint32_t kCommented[] = {501, 505, 511};
 constexpr std::uint32_t kLiked[] = {501, 503, 505, 507, 511};
 constexpr std::uint32_t kFollowed[] = {21, 22, 23, 24, 25, 26};
 
-// What the store does that some steps need; each on once the store does it:
-//  - the database file at the path holds every change answered between changes (a checkpoint after each commit), so
-//    that a kill right after a replacement, before any change finds it, loses nothing the person left in place;
-constexpr bool kStoreKeepsTheFileWholeBetweenChanges = true;
-//  - another writer through SQLite beside it (the shell's .restore, an INSERT) ends the run as a replacement does, and
-//    a person's checkpoint in the shell is no replacement.
-constexpr bool kStoreFindsAnotherWriter = true;
-
 // What begins the texts and titles of the torture's changes, and those of the other state moved in.
 constexpr const char* kMark = "torture-";
 constexpr const char* kOtherMark = "other-";
@@ -367,9 +359,6 @@ struct StoreTorture : DemoServerProcess {
     }
     // Changes sent at once, killed (SIGKILL) once a random number of them are answered.
     void killDuringChanges() {
-        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
-            ASSERT_NO_FATAL_FAILURE(changes()); // a kill before any change finds it would lose what the run kept
-        }
         const std::vector<Change> sent = randomChanges(2 + pick(8));
         const int waitFor = pick(static_cast<int>(sent.size()));
         client->sendRaw(frames(sent));
@@ -392,9 +381,6 @@ struct StoreTorture : DemoServerProcess {
     }
     // An upload's request sent whole, the server killed without its reply read.
     void killDuringUpload() {
-        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
-            ASSERT_NO_FATAL_FAILURE(changes());
-        }
         const std::string path = "/up/" + next("u") + ".mp4";
         paths.push_back(path);
         const std::string bytes = "the bytes of " + path + std::string(static_cast<std::size_t>(pick(200000)), 'x');
@@ -721,10 +707,6 @@ struct StoreTorture : DemoServerProcess {
     // backup restored over it with .restore, or a row inserted; the store finds another connection's commit as it
     // finds a replacement. The file at the path then holds the person's writes, which the next start loads.
     void writeWithTheShell() {
-        if (!kStoreFindsAnotherWriter) {
-            ASSERT_NO_FATAL_FAILURE(changes());
-            return;
-        }
         Replacement r;
         if (!backups.empty() && pick(2) == 0) {
             const Backup& backup = backups[static_cast<std::size_t>(pick(static_cast<int>(backups.size())))];
@@ -743,10 +725,6 @@ struct StoreTorture : DemoServerProcess {
     }
     // A person's checkpoint in the shell beside the running demo: it commits nothing, and changes are still taken.
     void checkpointWithTheShell() {
-        if (!kStoreFindsAnotherWriter) {
-            ASSERT_NO_FATAL_FAILURE(readWithTheShell());
-            return;
-        }
         hand({"sqlite3", "-cmd", ".timeout 5000", state, "PRAGMA wal_checkpoint(TRUNCATE)"});
         ++counts.checkpoints;
     }
@@ -859,14 +837,9 @@ struct StoreTorture : DemoServerProcess {
         Step step;
     };
     void stopServer() { end(SIGTERM); }
-    // SIGKILL right after the person's hand, before any change finds it (a change first where the store does not yet
-    // keep the file at the path whole between changes).
-    void killRightAfter() {
-        if (replaced && !replaced->found && !kStoreKeepsTheFileWholeBetweenChanges) {
-            ASSERT_NO_FATAL_FAILURE(changes());
-        }
-        end(SIGKILL);
-    }
+    // SIGKILL right after the person's hand, before any change finds it: the file at the path held every change
+    // answered between changes.
+    void killRightAfter() { end(SIGKILL); }
     static constexpr Weighted kRunning[] = {
         {45, &StoreTorture::changes},
         {10, &StoreTorture::publish},
