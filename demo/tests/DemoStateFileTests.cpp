@@ -1942,7 +1942,8 @@ TEST(DemoStateStore, APersonsWriteLockBesideRefusesAChangeBrieflyAndVoidsNothing
     sqlite3* db = nullptr;
     sqlite3_stmt* voided = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM meta WHERE key = 'voided'", -1, &voided, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM meta WHERE key = 'voided'", -1, &voided, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(voided), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(voided, 0), 0) << "a transaction written to void one that never began";
     sqlite3_finalize(voided);

@@ -469,10 +469,10 @@ TEST_F(StoreByHand, APersonsCheckpointBesideItChangesNothing) {
     EXPECT_EQ(changesIn(state), upTo(answered));
 }
 
-// A hand on the files right before a kill -9, with no change between for the server to find it: the database moved
-// away (every change answered is in the moved file), or another state copied over it in place (the next start loads
-// that state whole, nothing laid over it); or the write-ahead log removed, then changes (refused from the first, the
-// database at the path holding every change answered).
+// A hand on the files right before a kill -9 (or the hang-up of a closed terminal), with no change between for the
+// server to find it: the database moved away (every change answered is in the moved file), or another state copied
+// over it in place (the next start loads that state whole, nothing laid over it); or the write-ahead log removed, then
+// changes (refused from the first, the database at the path holding every change answered).
 TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
     const std::string other = dir + "/other.db";
     {
@@ -482,9 +482,11 @@ TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
         stop(r);
     }
     const std::string otherBytes = read(other);
-    for (const char* hand : {"mv", "cp", "rm -wal"}) {
+    for (const char* hand : {"mv", "mv then SIGHUP", "cp", "rm -wal"}) {
         SCOPED_TRACE(hand);
-        const std::string name = std::string(hand) == "rm -wal" ? "rm" : hand;
+        const std::string name = std::string(hand) == "rm -wal"           ? "rm"
+                                 : std::string(hand) == "mv then SIGHUP" ? "mv-hup"
+                                                                          : hand;
         state = dir + "/" + name + ".db";
         const std::string away = dir + "/" + name + "-away.db", copy = dir + "/" + name + "-other.db";
         ASSERT_TRUE(pf::FileUtil::writeFileAtomically(copy, otherBytes));
@@ -495,7 +497,7 @@ TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
             ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
         }
         std::string said;
-        if (name == "mv") {
+        if (name == "mv" || name == "mv-hup") {
             ASSERT_EQ(tool({"mv", state, away}, &said), 0) << said;
         } else if (name == "cp") {
             ASSERT_EQ(tool({"cp", copy, state}, &said), 0) << said;
@@ -505,8 +507,13 @@ TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
                 EXPECT_EQ(comment(r, 505, "refused " + std::to_string(i)).second, kReplacedText) << i;
             }
         }
-        kill(r);
-        if (name == "mv") {
+        if (name == "mv-hup") {
+            ::kill(r.pid, SIGHUP);
+            EXPECT_GE(waitExit(r.pid, kSafetyLimit), 0) << "it ends";
+        } else {
+            kill(r);
+        }
+        if (name == "mv" || name == "mv-hup") {
             EXPECT_EQ(changesIn(away), upTo(answered));
         } else if (name == "cp") {
             loaded(name + "-next", state, [&](const Run& next) {
