@@ -756,9 +756,11 @@ struct StoreTorture : DemoServerProcess {
             }
             return;
         }
-        if ((written &&
-             occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": ") != 1) ||
-            kept.empty()) {
+        // A file written over in place may be found as the write of another program, as a person's writes are.
+        const std::size_t lines =
+            occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": ") +
+            occurrences(log, "the state was written by another program while the demo ran: " + state + ": ");
+        if ((written && lines != 1) || kept.empty()) {
             // Not found: the run kept its changes where it had them, which the next start checks.
             ADD_FAILURE() << "the database " << was.kind << " while the server ran was not found: no line names "
                           << "the file that holds the changes answered; the log:\n"
