@@ -29,6 +29,7 @@
 #include "demo/servers/DemoServers.h"
 #include "demo/state/DemoState.h"
 #include "demo/state/PageBounds.h"
+#include "demo/tests/FrameReplies.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FileUtil.h"
@@ -47,9 +48,7 @@ using Bounds = demo::PageBounds;
 
 constexpr std::uint32_t kSunnyRoofs = 505; // "Rooftop garden": three comments in the seed
 
-std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    return reply ? reply->dictionaryForKey("response") : nullptr;
-}
+using demotest::responseOf;
 
 // The n-th comment written here: a few thousand bytes, within what a comment may hold.
 std::string longComment(int n) {

@@ -31,6 +31,7 @@
 #include "demo/state/PageBounds.h"
 #include "demo/servers/ServerLog.h"
 #include "demo/tests/FaultyDisk.h"
+#include "demo/tests/FrameReplies.h"
 #include "demo/tests/LoopbackHttp.h"
 #include "demo/tests/StateDatabase.h"
 #include "platform/foundation/Array.h"
@@ -50,14 +51,8 @@ constexpr std::uint32_t kEli = 25;
 constexpr std::uint32_t kSunrise = 511; // Ann's video, not liked in the seed
 constexpr const char* kSignIn = R"({"userName":"13800000000","pwd":"E10ADC3949BA59ABBE56E057F20F883E"})";
 
-std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    return reply ? reply->dictionaryForKey("response") : nullptr;
-}
-
-int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-    return header ? header->intForKey("status") : -1;
-}
+using demotest::responseOf;
+using demotest::statusOf;
 
 std::string errorInfoOf(const std::shared_ptr<pf::Dictionary>& reply) {
     auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
@@ -1055,6 +1050,13 @@ void copyInPlace(const std::string& from, const std::string& to) {
     ASSERT_EQ(std::system(("cp '" + from + "' '" + to + "'").c_str()), 0);
 }
 
+// The file a line of the state's log names as holding the state as this run kept it; empty where it names none.
+std::string keptFileOf(const std::string& line) {
+    const std::string marker = "the state as this run kept it is in ";
+    const auto at = line.find(marker);
+    return at == std::string::npos ? std::string() : line.substr(at + marker.size());
+}
+
 // The store's lines as they come, also those said as its connection ends (after the servers stop).
 struct LiveLog {
     std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
@@ -1124,9 +1126,8 @@ TEST(DemoStateStore, ADatabaseReplacedWhileItRunsIsLeftAsItIsAndWhatWasKeptIsWri
             ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
             EXPECT_EQ(lines[0].rfind("the state was moved, removed or replaced while the demo ran: " + path, 0), 0u)
                 << lines[0];
-            const std::string marker = "the state as this run kept it is in ";
-            ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-            const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+            const std::string kept = keptFileOf(lines[0]);
+            ASSERT_FALSE(kept.empty()) << lines[0];
             EXPECT_EQ(kept.rfind(path + c.keptIn, 0), 0u) << lines[0];
             // Whole on its own: no log of the run's beside it, nor beside the path.
             for (const char* suffix : {"-wal", "-shm"}) {
@@ -1169,9 +1170,8 @@ TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
     }
     const auto lines = log.stateLines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    const std::string marker = "the state as this run kept it is in ";
-    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
     {
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), 32);
@@ -1867,9 +1867,8 @@ TEST(DemoStateStore, AReadThatFailsWhileItRunsIsAnsweredAndKeepsEveryChangeAnswe
         const auto lines = log.stateLines();
         ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
         EXPECT_EQ(lines[0].rfind(c.line + path, 0), 0u) << lines[0];
-        const std::string marker = "the state as this run kept it is in ";
-        ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-        const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+        const std::string kept = keptFileOf(lines[0]);
+        ASSERT_FALSE(kept.empty()) << lines[0];
         EXPECT_EQ(kept.rfind(path + ".kept-", 0), 0u) << kept;
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), answered);
@@ -1907,9 +1906,8 @@ TEST(DemoStateStore, AReadersOrAPersonsCheckpointBesideItIsNoOtherWriterAndAComm
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("the state was written by another program while the demo ran: " + path + ": ", 0), 0u)
         << lines[0];
-    const std::string marker = "the state as this run kept it is in ";
-    ASSERT_NE(lines[0].find(marker), std::string::npos) << lines[0];
-    const std::string kept = lines[0].substr(lines[0].find(marker) + marker.size());
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
     {
         demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
         expectChanges(fromKept.state(), 8);
@@ -1949,4 +1947,85 @@ TEST(DemoStateStore, APersonsWriteLockBesideRefusesAChangeBrieflyAndVoidsNothing
     sqlite3_finalize(voided);
     sqlite3_close_v2(db);
     expectACleanStart(path, 4);
+}
+
+// The stamps a run commits follow one another, from the database's last on (a change refused by a failing write
+// gives its stamp back): a write-ahead log that a reader beside kept from being copied in, left by a kill, is taken up
+// as its database's at the next start, with nothing set aside, every change answered loaded and the refused one not.
+TEST(DemoStateStore, AKillWhileAReaderPutsTheCheckpointOffLosesNothing) {
+    struct Case {
+        const char* name;
+        bool readerBeforeTheStart; // else after two changes, and a change refused before the last
+    };
+    const Case cases[] = {{"a change refused, then one kept", false}, {"the run's first changes", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::TempHome home;
+        const std::string path = home.file("demo_state.db");
+        if (c.readerBeforeTheStart) {
+            demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+            makeChanges(servers, 0, 2);
+        }
+        stepsBeforeAKill(
+            [&](int tell) {
+                // A reader beside (a person's sqlite3 in a read transaction) keeps the log from being copied in.
+                sqlite3* reader = nullptr;
+                auto read = [&] {
+                    return sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                           sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+                };
+                if (c.readerBeforeTheStart && !read()) {
+                    return;
+                }
+                demotest::FaultyDisk disk;
+                demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+                FrameClient client(servers.appServer.port());
+                if (!c.readerBeforeTheStart) {
+                    for (int n = 0; n < 2; ++n) {
+                        if (statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) != 0) {
+                            return;
+                        }
+                    }
+                    disk.fail({demotest::FaultyDisk::Op::Write, SQLITE_FULL, 0, 1, SQLITE_OPEN_WAL});
+                    if (!read() || statusOf(client.ask(10, 3, R"({"videoId":511})")) == 0) {
+                        return;
+                    }
+                }
+                if (statusOf(client.ask(9, 4, changeBody(2))) != 0 ||
+                    pf::FileUtil::readFile(path + "-wal").value_or("").empty() || ::write(tell, "x", 1) != 1) {
+                    return;
+                }
+                for (;;) {
+                    ::pause();
+                }
+            },
+            1);
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        EXPECT_TRUE(servers.stateLog().empty()) << ::testing::PrintToString(servers.stateLog());
+        EXPECT_TRUE(besides(path, "demo_state.db.unjoined").empty());
+        expectChanges(servers.state(), 3);
+        EXPECT_FALSE(servers.state()->likes(kSunrise));
+    }
+}
+
+// A clean stop copies the run's write-ahead log into the database and empties it through SQLite's own handles, never
+// removing it by its path: the log at the path after it is the run's own file, empty, with its index beside it, and
+// the next start takes them as nothing to join and loads every change answered.
+TEST(DemoStateStore, ACleanStopEmptiesTheRunsOwnLogWhereItLies) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    struct stat during {};
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 3);
+        ASSERT_EQ(::stat((path + "-wal").c_str(), &during), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((path + "-wal").c_str(), &after), 0) << "the log was removed";
+    EXPECT_EQ(after.st_ino, during.st_ino);
+    EXPECT_EQ(after.st_size, 0);
+    EXPECT_TRUE(pf::FileUtil::exists(path + "-shm"));
+    expectACleanStart(path, 3);
+    EXPECT_TRUE(besides(path, "demo_state.db.").empty());
 }

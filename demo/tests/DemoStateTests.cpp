@@ -20,6 +20,7 @@
 #include "demo/servers/DemoServers.h"
 #include "demo/state/PageBounds.h"
 #include "demo/state/StateFile.h"
+#include "demo/tests/FrameReplies.h"
 #include "platform/appserving/AppFrame.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/DateFormatter.h"
@@ -42,28 +43,9 @@ constexpr std::uint32_t kAnn = 21;
 constexpr std::uint32_t kEli = 25;
 constexpr std::uint32_t kSunrise = 511; // Ann's video in the followed feed, not liked
 
-std::shared_ptr<pf::Dictionary> responseOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    return reply ? reply->dictionaryForKey("response") : nullptr;
-}
-
-int statusOf(const std::shared_ptr<pf::Dictionary>& reply) {
-    auto header = reply ? reply->dictionaryForKey("response_header") : nullptr;
-    return header ? header->intForKey("status") : -1;
-}
-
-// Every dictionary in the value, depth first.
-void eachDictionary(const pf::Id& value, const std::function<void(const pf::Dictionary&)>& visit) {
-    if (auto array = pf::as<pf::Array>(value)) {
-        for (const pf::Id& item : *array) {
-            eachDictionary(item, visit);
-        }
-    } else if (auto dictionary = pf::as<pf::Dictionary>(value)) {
-        visit(*dictionary);
-        for (const auto& [key, child] : dictionary->keyObjectPairs()) {
-            eachDictionary(child, visit);
-        }
-    }
-}
+using demotest::eachDictionary;
+using demotest::responseOf;
+using demotest::statusOf;
 
 // The follow relations the reply gives the user (one per place it names the user).
 std::vector<int> relationsOf(const std::shared_ptr<pf::Dictionary>& reply, std::uint32_t userId) {

@@ -77,6 +77,7 @@
 #include "social/conversations/LatestMsgCell.h"
 #include "social/mine/KMMineViewController.h"
 #include "social/usercenter/MyUserCenterViewController.h"
+#include "social/usercenter/OtherUserCenterViewController.h"
 #include "social/usercenter/ZRUserCenterHeaderView.h"
 #include "social/usercenter/ZRUserCenterView.h"
 #include "core/model/ZRUserCenterModel.h"
@@ -97,6 +98,8 @@ namespace {
 constexpr const char* kAccount = demo::DemoServers::kAccount;
 constexpr const char* kPassword = demo::DemoServers::kPassword;
 constexpr const char* kPasswordHash = demo::DemoServers::kPasswordHash;
+// What the demo answers a report with, as a real server would.
+constexpr const char* kReportSent = "The report was sent. Thank you.";
 
 // A phone (320 x 568, system 7.0), set before anything else is made.
 struct Phone {
@@ -433,6 +436,25 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
         EXPECT_EQ(ZRSocialShareMenu::currentMenu(), nullptr) << "step " << current << ": the menu stays";
     }
 
+    // ---- a row's report: the share menu's Report, confirmed; the answer says it went.
+    begin("report-video");
+    {
+        auto* cell = dynamic_cast<ZRActivityCell*>(cellShowing("Bo"));
+        ASSERT_NE(cell, nullptr) << "step " << current;
+        driver.tap(reveal(*cell->otherButton()));
+        driver.settle(2);
+        auto menu = ZRSocialShareMenu::currentMenu();
+        ASSERT_TRUE(menu && menu->accessoryButton()) << "step " << current << ": no share menu with its Report";
+        driver.tap(*menu->accessoryButton());
+        driver.settle(1);
+        driver.alert().tap(pf::localizedString("OK"));
+        ASSERT_TRUE(waitFor([&] { return showing(kReportSent); }, 30, "the report's answer says nothing"));
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::Report).size(), 1u) << "step " << current;
+        record();
+        driver.settle(5);
+        EXPECT_FALSE(showing(kReportSent)) << "step " << current << ": the words stay";
+    }
+
     // ---- a row's comment button: the video's comment screen, its detail and three comments.
     begin("comments");
     auto* homeNavigation = dynamic_cast<pf::UINavigationController*>(tabs()->selectedViewController());
@@ -718,6 +740,25 @@ TEST_F(DemoTour, WalksTheAppAgainstTheDemoFixture) {
             << "step " << current << ": still followed after the reply";
         fixtureClean();
         record();
+
+        // ---- a person's centre: "..." and Report; the answer says it went.
+        begin("report-user");
+        auto* row = cellShowing("Eli");
+        ASSERT_NE(row, nullptr) << "step " << current;
+        driver.tap(*row);
+        ASSERT_TRUE(waitFor(
+            [&] { return dynamic_cast<OtherUserCenterViewController*>(navigation->topViewController()) != nullptr; },
+            30, "Eli's centre does not open"));
+        driver.settle(2);
+        auto more = navigation->topViewController()->navigationItem().rightBarButtonItem();
+        ASSERT_TRUE(more && more->customView()) << "step " << current << ": no \"...\" button";
+        driver.tap(*more->customView());
+        driver.settle(1);
+        driver.sheet().tap(pf::localizedString("REPORT"));
+        ASSERT_TRUE(waitFor([&] { return showing(kReportSent); }, 30, "the report's answer says nothing"));
+        EXPECT_EQ(servers->appServer.frames(ZRCommand::Report).size(), 2u) << "step " << current;
+        record();
+        driver.settle(5);
         navigation->popToRootViewControllerAnimated(false);
         driver.settle(2);
     }

@@ -109,6 +109,27 @@ inline std::vector<int> changesIn(const std::string& database) {
     return numbers;
 }
 
+// The names in the folder that hold the part.
+inline std::vector<std::string> namesWith(const std::string& folder, const std::string& part) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().find(part) != std::string::npos) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// 0, 1, ..., count - 1.
+inline std::vector<int> numbersBelow(int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        numbers[static_cast<std::size_t>(n)] = n;
+    }
+    return numbers;
+}
+
 // A temporary folder of the test's own, removed when it passes; every process the test started ends with it.
 struct Folder : ::testing::Test {
     std::string dir;
@@ -351,6 +372,22 @@ struct DemoServerProcess : Folder {
         }
         const auto end = log.find('\n', at);
         return log.substr(at + said.size(), (end == std::string::npos ? log.size() : end) - at - said.size());
+    }
+};
+
+// The same on a state whose path a test sets (`state`: by default the folder's demo_state.db).
+struct DemoServerOnAState : DemoServerProcess {
+    std::string state;
+    void SetUp() override {
+        DemoServerProcess::SetUp();
+        state = dir + "/demo_state.db";
+    }
+    // Another state at the path: a run of its own on it, which commented "of another state" on video 505, stopped.
+    void makeAnotherState(const std::string& path) {
+        const Run r = run("other", path);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        ASSERT_EQ(status(pf::FrameClient(r.app).ask(9, 1, commenting(505, "of another state"))), 0);
+        stop(r);
     }
 };
 

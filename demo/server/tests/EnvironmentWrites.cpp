@@ -3,7 +3,6 @@
 // KM_ENVIRONMENT_WRITES names: "<call> <name> with <n> threads", n the threads the process had then. A write while
 // more than one runs races with any thread reading the environment (a time-zone lookup, the TLS library). The file
 // starts with "loaded", so a test tells an empty report from a library that was never loaded.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "demo/server/tests/Preloading.h"
+
 namespace {
+
+using preloading::real;
 
 // The file's name, read once at load (before any write the program makes).
 char gReport[4096];
@@ -49,15 +52,8 @@ void written(const char* call, const char* name) {
     report(std::string(call) + " " + key + " with " + std::to_string(threadCount()) + " threads\n");
 }
 
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
 __attribute__((constructor)) void loaded() {
-    if (const char* path = std::getenv("KM_ENVIRONMENT_WRITES")) {
-        std::strncpy(gReport, path, sizeof gReport - 1);
-    }
+    preloading::setting("KM_ENVIRONMENT_WRITES", gReport);
     report("loaded\n");
 }
 

@@ -1,11 +1,11 @@
-// A library the process tests preload into demo_server (LD_PRELOAD) to make the disk under one folder fail as a
-// failing or a full disk does, below SQLite and the log: the files whose path starts with KM_FAILING_DISK_UNDER (as the
-// kernel names an open descriptor, links followed) fail
+// A library the process tests preload into demo_server (LD_PRELOAD) to make its disk fail as a failing or a full disk
+// does, below SQLite and the log. It fails the files whose path (as the kernel names an open descriptor, links
+// followed) starts with KM_FAILING_DISK_UNDER (a folder, the start of a name, or one file's whole path):
 // - reads that reach past KM_FAILING_DISK_READS_PAST bytes (read, pread, pread64) with EIO, as a damaged disk does;
 // - with KM_FAILING_DISK_FULL set, every write (write, pwrite, pwrite64, writev, fallocate, posix_fallocate) with
-//   ENOSPC, as a full one does.
-// Every other file (the standard error going to a file of the test's elsewhere, say) is left alone.
-#include <dlfcn.h>
+//   ENOSPC, as a full one does;
+// from the start or, with KM_FAILING_DISK_TRIGGER set, only while the file it names exists (a disk that fails while
+// the server runs). Every other file (the standard error going to a file of the test's elsewhere, say) is left alone.
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -16,9 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/server/tests/Preloading.h"
+
 namespace {
 
+using preloading::real;
+
+// Read once at load, before the program's threads run.
 char gUnder[PATH_MAX];
+char gTrigger[PATH_MAX];
 long long gReadsPast = -1;
 bool gFull = false;
 
@@ -28,15 +34,17 @@ __attribute__((constructor)) void loaded() {
             std::strncpy(gUnder, under, sizeof gUnder - 1);
         }
     }
+    preloading::setting("KM_FAILING_DISK_TRIGGER", gTrigger);
     if (const char* past = std::getenv("KM_FAILING_DISK_READS_PAST")) {
         gReadsPast = std::atoll(past);
     }
     gFull = std::getenv("KM_FAILING_DISK_FULL") != nullptr;
 }
 
-// Whether the descriptor names a file under the folder.
+// Whether the disk fails now for the descriptor: it names a file under the path, and the trigger (where one is named)
+// exists.
 bool failing(int fd) {
-    if (!gUnder[0] || fd < 0) {
+    if (!gUnder[0] || fd < 0 || (gTrigger[0] && ::access(gTrigger, F_OK) != 0)) {
         return false;
     }
     char link[64], target[PATH_MAX];
@@ -55,11 +63,6 @@ bool readFails(int fd, long long offset, size_t count) {
 
 bool writeFails(int fd) {
     return gFull && failing(fd);
-}
-
-template <typename Function>
-Function real(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
 } // namespace

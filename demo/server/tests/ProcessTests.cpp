@@ -737,6 +737,22 @@ struct ScriptsRunWithApp : ScriptsRun {
                "echo KM_INFO_ZRServerPort=1 > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n" + then);
         script(build + "/app/main/app", app);
     }
+    // A stub demo_server's body in Python: it writes its pid to `pidFile` (whole, by a rename) and sleeps; the signal
+    // (SIGINT, SIGHUP) runs `onSignal`, a Python expression.
+    static std::string signalledServer(const std::string& pidFile, const std::string& signal,
+                                       const std::string& onSignal) {
+        return "exec python3 -c 'import os, signal, sys, time\n"
+               "signal.signal(signal." + signal + ", lambda *_: " + onSignal + ")\n"
+               "open(\"" + pidFile + ".new\", \"w\").write(str(os.getpid()))\n"
+               "os.rename(\"" + pidFile + ".new\", \"" + pidFile + "\")\n"
+               "time.sleep(600)'";
+    }
+    // Whether the stub server of signalledServer wrote its pid and the app was opened (waited for).
+    bool serverAndAppUp(const std::string& pidFile) {
+        return waitFor([&] {
+            return pf::FileUtil::exists(pidFile) && read(output).find("the app is open") != std::string::npos;
+        });
+    }
     // A stub's wait for a condition (a safety limit only a fault reaches).
     static std::string waitUntil(const std::string& condition) {
         return "for _ in $(seq 600); do " + condition + " && break; sleep 0.05; done\n";
@@ -822,17 +838,11 @@ TEST_F(ScriptsRunWithApp, CtrlCStopsBothWithoutSayingEitherFailed) {
         ::unlink(serverPid.c_str());
         stubs("on_term() {\n" + waitUntil("! kill -0 \"$(cat '" + serverPid + "')\" 2>/dev/null") + "kill $!\n" +
                   c.end + "\n}\ntrap on_term TERM\nsleep 600 &\nwait",
-              "exec python3 -c 'import os, signal, sys, time\n"
-              "signal.signal(signal.SIGINT, lambda *_: sys.exit(0))\n"
-              "open(\"" + serverPid + ".new\", \"w\").write(str(os.getpid()))\n"
-              "os.rename(\"" + serverPid + ".new\", \"" + serverPid + "\")\n"
-              "time.sleep(600)'");
+              signalledServer(serverPid, "SIGINT", "sys.exit(0)"));
         const pid_t pid = start();
         ASSERT_GT(pid, 0);
         // The app starts once the server has said its port, before it stops on Ctrl+C.
-        ASSERT_TRUE(waitFor([&] {
-            return pf::FileUtil::exists(serverPid) && read(output).find("the app is open") != std::string::npos;
-        })) << read(output);
+        ASSERT_TRUE(serverAndAppUp(serverPid)) << read(output);
         ASSERT_EQ(::kill(-pid, SIGINT), 0);
         EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
         const std::string said = read(output);
@@ -846,16 +856,10 @@ TEST_F(ScriptsRunWithApp, CtrlCStopsBothWithoutSayingEitherFailed) {
 TEST_F(ScriptsRunWithApp, AHangUpIsPassedOnToTheAppAndTheServer) {
     const std::string serverPid = dir + "/server-pid";
     stubs("trap 'touch \"" + dir + "/app-hung-up\"; exit 0' HUP\nsleep 600 &\nwait",
-          "exec python3 -c 'import os, signal, sys, time\n"
-          "signal.signal(signal.SIGHUP, lambda *_: (open(\"" + dir + "/server-hung-up\", \"w\"), sys.exit(0)))\n"
-          "open(\"" + serverPid + ".new\", \"w\").write(str(os.getpid()))\n"
-          "os.rename(\"" + serverPid + ".new\", \"" + serverPid + "\")\n"
-          "time.sleep(600)'");
+          signalledServer(serverPid, "SIGHUP", "(open(\"" + dir + "/server-hung-up\", \"w\"), sys.exit(0))"));
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(waitFor([&] {
-        return pf::FileUtil::exists(serverPid) && read(output).find("the app is open") != std::string::npos;
-    })) << read(output);
+    ASSERT_TRUE(serverAndAppUp(serverPid)) << read(output);
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
     EXPECT_EQ(waitExit(pid, kSafetyLimit), 0) << read(output);
     EXPECT_TRUE(pf::FileUtil::exists(dir + "/app-hung-up")) << read(output);

@@ -25,24 +25,7 @@ namespace {
 
 using namespace demo_tests;
 
-// The names in the folder that hold the part.
-std::vector<std::string> namesWith(const std::string& folder, const std::string& part) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().find(part) != std::string::npos) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-struct StoreByHand : DemoServerProcess {
-    std::string state;
-    void SetUp() override {
-        DemoServerProcess::SetUp();
-        state = dir + "/demo_state.db";
-    }
+struct StoreByHand : DemoServerOnAState {
     // The comment's reply on the run: its status and the text it shows.
     static std::pair<int, std::string> comment(const Run& r, std::uint32_t videoId, const std::string& text) {
         auto reply = pf::FrameClient(r.app).ask(9, 1, commenting(videoId, text));
@@ -57,6 +40,16 @@ struct StoreByHand : DemoServerProcess {
         check(r);
         stop(r);
         EXPECT_EQ(read(r.log).find("could not be read"), std::string::npos) << read(r.log);
+    }
+    // The copy beside the state (<state>.kept-…) that a run's log names as holding the state as the run kept it, in
+    // *kept: it holds the comments "change 0" to "change <answered - 1>".
+    void keptBeside(const std::string& log, int answered, std::string* kept = nullptr) {
+        const std::string named = keptIn(log);
+        ASSERT_EQ(named.rfind(state + ".kept-", 0), 0u) << log;
+        EXPECT_EQ(changesIn(named), numbersBelow(answered));
+        if (kept) {
+            *kept = named;
+        }
     }
     static bool has(const std::vector<std::string>& texts, const std::string& text) {
         return std::count(texts.begin(), texts.end(), text) == 1;
@@ -120,15 +113,10 @@ TEST_F(StoreByHand, AReadABackupOrATouchBesideTheRunningServerCostsNoChangeAfter
 TEST_F(StoreByHand, ReplacedWhileItRunsThenStoppedItKeepsEveryChangeInTheFileItNamesAndLeavesTheNewcomer) {
     // Another state, of a run of its own.
     const std::string other = dir + "/other.db";
-    {
-        const Run r = run("other", other);
-        ASSERT_NE(r.app, 0) << read(r.log);
-        ASSERT_EQ(comment(r, 505, "of another state").first, 0);
-        stop(r);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeAnotherState(other));
     const std::string otherBytes = read(other);
     ASSERT_FALSE(otherBytes.empty());
-    ASSERT_FALSE(pf::FileUtil::exists(other + "-wal"));
+    ASSERT_EQ(read(other + "-wal"), "") << "a log that holds anything after a stop";
     const struct {
         const char* name;
         // The person's command: STATE stands for the database's path, AWAY for where it is moved, OTHER for a copy
@@ -249,13 +237,8 @@ TEST_F(StoreByHand, AnEarlierCopyOfTheSameRunPutBackInPlaceIsRefusedAndEveryChan
     const std::string log = read(r.log);
     EXPECT_EQ(occurrences(log, "the state was moved, removed or replaced while the demo ran: " + state + ": "), 1u)
         << log;
-    const std::string kept = keptIn(log);
-    ASSERT_EQ(kept.rfind(state + ".kept-", 0), 0u) << log;
-    std::vector<int> expected(static_cast<std::size_t>(answered));
-    for (int n = 0; n < answered; ++n) {
-        expected[static_cast<std::size_t>(n)] = n;
-    }
-    EXPECT_EQ(changesIn(kept), expected);
+    std::string kept;
+    ASSERT_NO_FATAL_FAILURE(keptBeside(log, answered, &kept));
     EXPECT_TRUE(read(state) == copied) << "the copy put back was changed";
     EXPECT_FALSE(pf::FileUtil::exists(state + "-wal")) << "the run's log left beside the copy put back";
     loaded("kept", kept, [&](const Run& k) {
@@ -366,8 +349,8 @@ TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
     const std::string trigger = dir + "/reads-fail";
     const std::string log = std::filesystem::canonical(dir).string() + "/demo_state.db-wal";
     const Run r = run("failing", state,
-                      {"LD_PRELOAD=" KM_FAILING_READS_PATH, "KM_FAILING_READS=" + trigger,
-                       "KM_FAILING_READS_OF=" + log, "KM_FAILING_READS_PAST=32"});
+                      {"LD_PRELOAD=" KM_FAILING_DISK_PATH, "KM_FAILING_DISK_UNDER=" + log,
+                       "KM_FAILING_DISK_READS_PAST=32", "KM_FAILING_DISK_TRIGGER=" + trigger});
     ASSERT_NE(r.app, 0) << read(r.log);
     int answered = 0;
     for (; answered < 5; ++answered) {
@@ -395,27 +378,8 @@ TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
                   occurrences(said, "the state's database is damaged: " + state),
               1u)
         << said;
-    const std::string kept = keptIn(said);
-    ASSERT_EQ(kept.rfind(state + ".kept-", 0), 0u) << said;
-    std::vector<int> expected(static_cast<std::size_t>(answered));
-    for (int n = 0; n < answered; ++n) {
-        expected[static_cast<std::size_t>(n)] = n;
-    }
-    EXPECT_EQ(changesIn(kept), expected);
+    ASSERT_NO_FATAL_FAILURE(keptBeside(said, answered));
 }
-
-namespace {
-
-// The numbers 0 to n-1.
-std::vector<int> upTo(int n) {
-    std::vector<int> numbers(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        numbers[static_cast<std::size_t>(i)] = i;
-    }
-    return numbers;
-}
-
-} // namespace
 
 // Another writer beside the running server through SQLite (the shell's `.restore` of a backup taken earlier): the
 // next change is refused with the reason, and at the stop the log names the file that holds every change answered;
@@ -441,10 +405,8 @@ TEST_F(StoreByHand, ARestoreBesideItIsFoundAndEveryChangeAnsweredIsKept) {
     const std::string log = read(r.log);
     EXPECT_EQ(occurrences(log, "the state was written by another program while the demo ran: " + state + ": "), 1u)
         << log;
-    const std::string kept = keptIn(log);
-    ASSERT_EQ(kept.rfind(state + ".kept-", 0), 0u) << log;
-    EXPECT_EQ(changesIn(kept), upTo(50));
-    EXPECT_EQ(changesIn(state), upTo(20)) << "the database as the person restored it";
+    ASSERT_NO_FATAL_FAILURE(keptBeside(log, 50));
+    EXPECT_EQ(changesIn(state), numbersBelow(20)) << "the database as the person restored it";
 }
 
 // A person's checkpoint beside the running server (`PRAGMA wal_checkpoint`, which commits nothing) is no other
@@ -466,7 +428,7 @@ TEST_F(StoreByHand, APersonsCheckpointBesideItChangesNothing) {
     stop(r);
     const std::string log = read(r.log);
     EXPECT_EQ(log.find("while the demo ran"), std::string::npos) << log;
-    EXPECT_EQ(changesIn(state), upTo(answered));
+    EXPECT_EQ(changesIn(state), numbersBelow(answered));
 }
 
 // A hand on the files right before a kill -9 (or the hang-up of a closed terminal), with no change between for the
@@ -475,12 +437,7 @@ TEST_F(StoreByHand, APersonsCheckpointBesideItChangesNothing) {
 // changes (refused from the first, the database at the path holding every change answered).
 TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
     const std::string other = dir + "/other.db";
-    {
-        const Run r = run("other", other);
-        ASSERT_NE(r.app, 0) << read(r.log);
-        ASSERT_EQ(comment(r, 505, "of another state").first, 0);
-        stop(r);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeAnotherState(other));
     const std::string otherBytes = read(other);
     for (const char* hand : {"mv", "mv then SIGHUP", "cp", "rm -wal"}) {
         SCOPED_TRACE(hand);
@@ -514,7 +471,7 @@ TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
             kill(r);
         }
         if (name == "mv" || name == "mv-hup") {
-            EXPECT_EQ(changesIn(away), upTo(answered));
+            EXPECT_EQ(changesIn(away), numbersBelow(answered));
         } else if (name == "cp") {
             loaded(name + "-next", state, [&](const Run& next) {
                 const auto listed = comments(next.app, 505);
@@ -528,7 +485,7 @@ TEST_F(StoreByHand, AHandOnTheFilesThenAKillLosesNoChangeAnswered) {
                       1u)
                 << log;
             EXPECT_EQ(keptIn(log), state) << log;
-            EXPECT_EQ(changesIn(state), upTo(answered));
+            EXPECT_EQ(changesIn(state), numbersBelow(answered));
         }
     }
 }

@@ -23,33 +23,7 @@ namespace {
 
 using namespace demo_tests;
 
-// The names in the folder that hold the part.
-std::vector<std::string> namesHolding(const std::string& folder, const std::string& part) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().find(part) != std::string::npos) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-// 0, 1, ..., count - 1.
-std::vector<int> numbersBelow(int count) {
-    std::vector<int> numbers(static_cast<std::size_t>(count));
-    for (int n = 0; n < count; ++n) {
-        numbers[static_cast<std::size_t>(n)] = n;
-    }
-    return numbers;
-}
-
-struct StoreStart : DemoServerProcess {
-    std::string state;
-    void SetUp() override {
-        DemoServerProcess::SetUp();
-        state = dir + "/demo_state.db";
-    }
+struct StoreStart : DemoServerOnAState {
     // The comments "change <from>" to "change <from + count - 1>" on video 505, each `padding` bytes longer, sent in
     // one burst and each answered.
     static void changes(const Run& r, int from, int count, std::size_t padding = 0) {
@@ -64,6 +38,16 @@ struct StoreStart : DemoServerProcess {
             const auto reply = client.receive();
             ASSERT_NE(reply.body.find(R"("status":0)"), std::string::npos) << n << ": " << reply.body;
         }
+    }
+    // A run on the state (its files named `name`) that answers the comments "change 0" to "change 299", then the
+    // person's command and a kill -9.
+    void changedThenKilled(const std::string& name, const std::vector<std::string>& command) {
+        const Run r = run(name, state);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        ASSERT_NO_FATAL_FAILURE(changes(r, 0, 300));
+        std::string said;
+        ASSERT_EQ(tool(command, &said), 0) << said;
+        kill(r);
     }
     // demo_server on the state with the disk library preloaded (`env` its settings), its log in <name>.log and its
     // standard error in <name>.out: its exit status once it ended (-1 when it still runs after the safety limit).
@@ -129,8 +113,8 @@ TEST_F(StoreStart, ReadsFailingAtStartSetNothingAsideAndEndTheStartWithTheReason
         EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
         EXPECT_NE(read(log).find(reason), std::string::npos) << read(log);
         EXPECT_EQ(read(log).find("could not be read"), std::string::npos) << read(log);
-        EXPECT_EQ(namesHolding(dir, ".unreadable-"), std::vector<std::string>{});
-        EXPECT_EQ(namesHolding(dir, ".unjoined-"), std::vector<std::string>{});
+        EXPECT_EQ(namesWith(dir, ".unreadable-"), std::vector<std::string>{});
+        EXPECT_EQ(namesWith(dir, ".unjoined-"), std::vector<std::string>{});
         EXPECT_TRUE(read(state) == before[0]) << "the database was changed";
         EXPECT_TRUE(read(state + "-wal") == before[1]) << "its write-ahead log was changed";
 
@@ -159,7 +143,7 @@ TEST_F(StoreStart, ASymbolicLinkToAGoodDatabaseLoadsIt) {
     ASSERT_NO_FATAL_FAILURE(changes(r, 20, 5));
     stop(r);
     EXPECT_EQ(read(r.log).find("could not be read"), std::string::npos) << read(r.log);
-    EXPECT_EQ(namesHolding(dir, ".unreadable-"), std::vector<std::string>{});
+    EXPECT_EQ(namesWith(dir, ".unreadable-"), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_symlink(state));
     EXPECT_EQ(changesIn(target), numbersBelow(25));
 }
@@ -184,7 +168,7 @@ TEST_F(StoreStart, AFullDiskAtStartWithTheLogBesideItSaysWhyOnTheStandardError) 
                   1);
         const std::string said = read(dir + "/" + name + ".out");
         EXPECT_NE(said.find("demo_server: the state " + state + " cannot "), std::string::npos) << said;
-        EXPECT_EQ(namesHolding(folder, ".unreadable-"), std::vector<std::string>{});
+        EXPECT_EQ(namesWith(folder, ".unreadable-"), std::vector<std::string>{});
         if (former) {
             EXPECT_EQ(changesIn(state), numbersBelow(10));
         }
@@ -198,14 +182,7 @@ TEST_F(StoreStart, AFullDiskAtStartWithTheLogBesideItSaysWhyOnTheStandardError) 
 // run's log laid over it, and sets nothing of it aside.
 TEST_F(StoreStart, AWriteAheadLogThatIsNotItsDatabasesIsSetAsideWholeAndJoinsItsDatabase) {
     const std::string away = dir + "/away.db";
-    {
-        const Run r = run("moved", state);
-        ASSERT_NE(r.app, 0) << read(r.log);
-        ASSERT_NO_FATAL_FAILURE(changes(r, 0, 300));
-        std::string said;
-        ASSERT_EQ(tool({"mv", state, away}, &said), 0) << said;
-        kill(r);
-    }
+    ASSERT_NO_FATAL_FAILURE(changedThenKilled("moved", {"mv", state, away}));
     const Run next = run("after-move", state);
     ASSERT_NE(next.app, 0) << read(next.log);
     const auto served = comments(next.app, 505);
@@ -239,21 +216,9 @@ TEST_F(StoreStart, AWriteAheadLogThatIsNotItsDatabasesIsSetAsideWholeAndJoinsIts
 
     // Another state written over the running one in place, then a kill.
     const std::string other = dir + "/other.db";
-    {
-        const Run r = run("other", other);
-        ASSERT_NE(r.app, 0) << read(r.log);
-        ASSERT_EQ(status(pf::FrameClient(r.app).ask(9, 1, commenting(505, "of another state"))), 0);
-        stop(r);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeAnotherState(other));
     state = dir + "/written-over.db";
-    {
-        const Run r = run("written-over", state);
-        ASSERT_NE(r.app, 0) << read(r.log);
-        ASSERT_NO_FATAL_FAILURE(changes(r, 0, 300));
-        std::string said;
-        ASSERT_EQ(tool({"cp", other, state}, &said), 0) << said;
-        kill(r);
-    }
+    ASSERT_NO_FATAL_FAILURE(changedThenKilled("written-over", {"cp", other, state}));
     const std::string otherBytes = read(other);
     const Run after = run("after-written-over", state);
     ASSERT_NE(after.app, 0) << read(after.log);
@@ -265,7 +230,7 @@ TEST_F(StoreStart, AWriteAheadLogThatIsNotItsDatabasesIsSetAsideWholeAndJoinsIts
         << ::testing::PrintToString(listed);
     stop(after);
     EXPECT_EQ(read(after.log).find("could not be read"), std::string::npos) << read(after.log);
-    EXPECT_EQ(namesHolding(dir, ".unreadable-"), std::vector<std::string>{});
+    EXPECT_EQ(namesWith(dir, ".unreadable-"), std::vector<std::string>{});
 }
 
 // SIGHUP (the terminal closed) and SIGQUIT stop it as SIGTERM does: status 0, "stopped" in its log, every comment
@@ -295,7 +260,7 @@ TEST_F(StoreStart, SighupAndSigquitStopItAsSigtermDoesAndSigpipeDoesNotEndIt) {
             EXPECT_EQ(keptIn(read(r.log)), away) << read(r.log);
         }
         const std::string kept = c.moved ? away : state;
-        EXPECT_FALSE(pf::FileUtil::exists(kept + "-wal"));
+        EXPECT_EQ(read(kept + "-wal"), "") << "a log that holds anything after a stop";
         EXPECT_EQ(changesIn(kept), numbersBelow(100));
     }
     state = dir + "/pipe.db";
