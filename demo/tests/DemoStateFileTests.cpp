@@ -1208,7 +1208,8 @@ TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
 namespace {
 
 // Where a power cut comes: at a flush of the database or its log in a start (of a new database, or of one that holds
-// changes), in the changes asked of a running store (the first three), or in an end (two changes made before it).
+// changes), in the changes asked of a running store (the first three), or in an end (two changes made before it,
+// whose copy into the database a reader beside put off to the end).
 enum class CutIn { NewStart, Start, Changes, End };
 
 } // namespace
@@ -1268,8 +1269,16 @@ TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
                     EXPECT_TRUE(taken || flushFails || underWay) << n;
                 };
                 if (in == CutIn::End) {
+                    // A reader beside puts the copy of the two changes into the database off to the end (each
+                    // change's own copy would leave the end nothing to write).
+                    sqlite3* reader = nullptr;
+                    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+                    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM changes;", nullptr, nullptr, nullptr),
+                              SQLITE_OK);
                     ask(false);
                     ask(false);
+                    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_close_v2(reader);
                     disk.cutAtFlush(flush);
                     servers.reset();
                     if (!disk.isCut()) {

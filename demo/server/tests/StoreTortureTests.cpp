@@ -27,6 +27,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/server/tests/DemoServerProcess.h"
@@ -109,7 +110,7 @@ struct Change {
 struct Counts {
     int steps = 0, answered = 0, refused = 0, kills = 0, killsInUploads = 0, folds = 0, killsInFolds = 0, stops = 0,
         starts = 0, replacements = 0, takenAsItsOwn = 0, copiesChecked = 0, reads = 0, backups = 0, touches = 0,
-        putBack = 0, checkpoints = 0;
+        putBack = 0, checkpoints = 0, joined = 0;
     std::map<std::string, int> replacedBy;       // the replacements of each kind
     std::map<std::string, int> killedRightAfter; // those killed before a change found them
 };
@@ -132,6 +133,14 @@ struct StoreTorture : DemoServerProcess {
     std::vector<Change> underWay;
     // What the next start may load instead of the model (and the changes under way): a copy the person put there.
     std::optional<Seen> orElse;
+    // A person's `.restore` left in the write-ahead log at the path (a kill before the run copied it in): the state it
+    // restored and every change answered, which the database holds. The next start loads the database and sets the
+    // log aside, its line saying how to join it (the restore being of a backup taken before changes answered since);
+    // joined to a copy of the database as the line says, it gives the restore.
+    struct RestoreInTheLog {
+        Seen restored, answered;
+    };
+    std::optional<RestoreInTheLog> restoreInTheLog;
 
     // The running server, its client and run count.
     std::optional<Run> server;
@@ -549,12 +558,55 @@ struct StoreTorture : DemoServerProcess {
     void start() {
         ++runs;
         ++counts.starts;
+        // The database a person's restore in the log was written on, as the start finds it.
+        auto restore = std::exchange(restoreInTheLog, std::nullopt);
+        const std::string writtenOn = folder + "/written-on-" + std::to_string(++serial) + ".db";
+        if (restore && !read(state + "-wal").empty()) {
+            hand({"cp", state, writtenOn});
+        } else {
+            restore.reset(); // no log left (a stop copied it in, or the person removed it)
+        }
         const Run r = run("run-" + std::to_string(runs), state);
         ASSERT_NE(r.app, 0) << read(r.log);
         server = r;
         client = std::make_unique<pf::FrameClient>(r.app);
         answeredThisRun = 0;
+        if (restore) {
+            ASSERT_NO_FATAL_FAILURE(restoreSetAside(r, *restore, writtenOn));
+        }
         ASSERT_NO_FATAL_FAILURE(check(r));
+    }
+    // The start after a kill that left a person's restore in the log: the database loads with every change answered,
+    // and one line names the log set aside, which joined to a copy of the database as the line says gives the
+    // restore. A restore SQLite may take up as it is (of a backup taken since the last change) loses nothing.
+    void restoreSetAside(const Run& r, const RestoreInTheLog& restore, const std::string& writtenOn) {
+        const std::string log = read(r.log);
+        const std::string mark = "set aside whole as " + state + ".unjoined-";
+        const std::size_t lines = occurrences(log, mark);
+        if (lines == 0) {
+            EXPECT_TRUE(restore.restored == restore.answered)
+                << "a restore in the log taken up over changes answered since it was taken: it holds\n"
+                << describe(restore.restored) << "\nthe changes answered:\n"
+                << describe(restore.answered) << "\nthe log:\n"
+                << log;
+            return;
+        }
+        ASSERT_EQ(lines, 1u) << log;
+        model = restore.answered;
+        const std::size_t at = log.find(mark) + std::string("set aside whole as ").size();
+        const std::string name = log.substr(at, log.find("-wal", at) - at);
+        ASSERT_TRUE(pf::FileUtil::exists(name + "-wal")) << log;
+        // As the line says: the database copied to the name, opened once with sqlite3.
+        hand({"cp", writtenOn, name});
+        hand({"sqlite3", name, "PRAGMA quick_check"});
+        const Run joined = run("joined-" + std::to_string(++serial), name);
+        ASSERT_NE(joined.app, 0) << read(joined.log);
+        const Seen seen = seenOn(joined, false);
+        EXPECT_TRUE(seen == withoutUploads(restore.restored)) << "the log joined to its database holds:\n"
+                                                              << describe(seen) << "\nthe restore:\n"
+                                                              << describe(restore.restored);
+        stop(joined);
+        ++counts.joined;
     }
     // The state the start loaded against the model: the changes under way at a kill, the first few of them; an
     // upload cut off, whole or not at all.
@@ -749,6 +801,9 @@ struct StoreTorture : DemoServerProcess {
             if (!was.movedTo.empty()) {
                 ASSERT_NO_FATAL_FAILURE(checkCopy(was.movedTo));
             }
+            if (killed && was.kind == ".restore") {
+                restoreInTheLog = RestoreInTheLog{was.seen, model};
+            }
             if (killed && was.mayBeItsOwn) {
                 orElse = was.seen; // nothing lost (the model), or the person's copy
             } else if (killed) {
@@ -788,7 +843,11 @@ struct StoreTorture : DemoServerProcess {
             hand({"mv", kept, state});
             ++counts.putBack;
         } else {
-            // The next start loads what was put there.
+            // The next start loads what was put there (or, a kill having come before the run copied a person's
+            // restore into the database, every change answered, the restore set aside).
+            if (was.kind == ".restore") {
+                restoreInTheLog = RestoreInTheLog{was.seen, model};
+            }
             model = was.seen;
         }
     }
@@ -938,6 +997,7 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         maybeUploads.clear();
         underWay.clear();
         orElse.reset();
+        restoreInTheLog.reset();
         replaced.reset();
         finished = false;
         torture(seedNumber, steps);
@@ -952,12 +1012,12 @@ TEST_F(StoreTorture, ChangesAPersonsHandKillsAndRestartsLoseAndDoubleNoChangeAns
         std::printf("torture seed %u%s: %d steps, %d changes answered, %d refused, %d kills (%d during uploads), "
                     "%d folds, %d kills inside folds, %d stops, %d starts, %d replacements%s (killed before a change "
                     "found it: %s; %d taken as its own, nothing lost), %d copies checked, %d reads, %d backups, "
-                    "%d checkpoints, %d touches, %d copies put back\n",
+                    "%d checkpoints, %d touches, %d copies put back, %d restores set aside and joined\n",
                     seedNumber, finished ? "" : " (FAILED)", counts.steps, counts.answered, counts.refused,
                     counts.kills, counts.killsInUploads, counts.folds, counts.killsInFolds, counts.stops, counts.starts,
                     counts.replacements, kinds.c_str(), killed.empty() ? "none" : killed.c_str(), counts.takenAsItsOwn,
                     counts.copiesChecked, counts.reads, counts.backups, counts.checkpoints, counts.touches,
-                    counts.putBack);
+                    counts.putBack, counts.joined);
         std::fflush(stdout);
         if (!finished && server) {
             // Stopped by a failure: the next seed goes on without its server.
