@@ -1179,6 +1179,43 @@ TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
     expectACleanStart(path, 3);
 }
 
+// A copy of another run's database put back in place over the running one after as many transactions since the
+// database they share (an earlier copy put back between the two runs): its stamp counts as far, under the other
+// run's tag, and it is told apart from the run's own file: the next change is refused, every change answered is in
+// the copy the line names, and nothing is laid over the copy put back.
+TEST(DemoStateStore, ACopyOfAnotherRunAsFarFromTheirSharedDatabaseIsFound) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string shared = home.file("shared.db"), other = home.file("other.db");
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 2);
+    }
+    copyInPlace(path, shared);
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 2, 5);
+    }
+    copyInPlace(path, other);
+    copyInPlace(shared, path); // put back with the app closed (the stop leaves an empty log)
+    LiveLog log;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 2, 5); // as many transactions as the other run's
+        copyInPlace(other, path);
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 99, changeBody(5))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
+    EXPECT_EQ(pf::FileUtil::readFile(path), pf::FileUtil::readFile(other)) << "the copy put back was changed";
+    demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
+    expectChanges(fromKept.state(), 5);
+}
+
 // A database that cannot be opened or fails its integrity check is set aside whole, with its write-ahead log, and
 // the run starts from the seed.
 TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
