@@ -120,8 +120,36 @@ void StateStore::endLocked(Identity identity, const std::function<std::string()>
         syncFolderOf(kept);
     }
     const bool ours = identity == Identity::Unknown; // the file at the path may still be this run's: left whole
-    // Another's commit may be in the log at the path: left with the file, for the next start to take up.
-    const bool leave = ours || identity == Identity::Rewritten;
+    const auto keptWhere = [&](const std::string& logAside) {
+        return kept.empty() ? "the state as this run kept it could not be written (" + why + ")" +
+                                  (logAside.empty() ? std::string() : ": its write-ahead log is kept as " + logAside)
+                            : "the state as this run kept it is in " + kept;
+    };
+    if (identity == Identity::Rewritten) {
+        // Another program's commit lies in the log at the path, on this run's file. What this run answered is kept
+        // and said first; then that commit is copied into the database by this connection's own checkpoint, so that
+        // the next start loads what the program wrote from the file alone. (A kill between the two leaves it in the
+        // log, which the next start sets aside with a line that says how to join it, where it does not follow the
+        // database's stamps.)
+        mEnded = StoreRefusal::Code::Replaced;
+        noteLocked("the state was written by another program while the demo ran: " + mPath +
+                   ": it is left as that program wrote it for the next start to load, and changes are refused until "
+                   "then; " +
+                   keptWhere({}));
+        const Identity now = identityLocked();
+        int frames = 0, copied = 0;
+        if (now != Identity::Same && now != Identity::WrittenOver) {
+            noteLocked("what another program wrote is left in " + mWalPath + ": the file at " + mPath +
+                       " is no longer the one this run opened");
+        } else if (sqlite3_wal_checkpoint_v2(mDb, "main", SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied) !=
+                   SQLITE_OK) {
+            noteLocked("what another program wrote could not be copied from " + mWalPath + " into " + mPath + " (" +
+                       sqlite3_errmsg(mDb) + "): it is left in that log for the next start");
+        }
+        closeAsItIs();
+        syncFolderOf(mPath);
+        return;
+    }
     closeAsItIs();
     // This run's write-ahead log and index at the path (never those of a file put in its place): gone once what the
     // log holds is kept; else the log moves aside (beside the run's file where it lies, where SQLite takes it up),
@@ -129,7 +157,7 @@ void StateStore::endLocked(Identity identity, const std::function<std::string()>
     std::string logAside;
     for (const auto& [suffix, inode] : {std::pair<const char*, ino_t>{"-wal", mWalInode}, {"-shm", mShmInode}}) {
         const std::string file = std::string(suffix) == "-wal" ? mWalPath : mShmPath;
-        if (leave || inode == 0 || inodeAt(file, mDevice) != inode) {
+        if (ours || inode == 0 || inodeAt(file, mDevice) != inode) {
             continue;
         }
         if (!kept.empty() || std::string(suffix) == "-shm") {
@@ -143,10 +171,7 @@ void StateStore::endLocked(Identity identity, const std::function<std::string()>
         }
     }
     syncFolderOf(mPath);
-    const std::string where = kept.empty() ? "the state as this run kept it could not be written (" + why + ")" +
-                                                 (logAside.empty() ? std::string()
-                                                                   : ": its write-ahead log is kept as " + logAside)
-                                           : "the state as this run kept it is in " + kept;
+    const std::string where = keptWhere(logAside);
     if (!damaged.empty() && ours) {
         mEnded = StoreRefusal::Code::CannotWrite;
         noteLocked((damagedPage ? "the state's database is damaged: " : "the state's database cannot be read: ") +
@@ -156,10 +181,6 @@ void StateStore::endLocked(Identity identity, const std::function<std::string()>
         mEnded = StoreRefusal::Code::CannotWrite;
         noteLocked("whether " + mPath + " is still the state this run opened cannot be told (" + mWhere +
                    "): it is left as it is with its write-ahead log; " + where);
-    } else if (identity == Identity::Rewritten) {
-        mEnded = StoreRefusal::Code::Replaced;
-        noteLocked("the state was written by another program while the demo ran: " + mPath +
-                   ": it is left as it is for the next start to load, and changes are refused until then; " + where);
     } else if (identity == Identity::LogGone) {
         mEnded = StoreRefusal::Code::Replaced;
         noteLocked("the state's write-ahead log was removed or replaced while the demo ran: " + mWalPath +

@@ -160,8 +160,12 @@ StateStore::Identity StateStore::identityLocked() {
     // `PRAGMA wal_checkpoint`), which copies a later stamp of this run's. Any other stamp is another file's bytes
     // written over it, even a copy of this run's own database (a backup put back holds the stamp of the transaction
     // it was taken at, never a later one).
-    const auto own = [this](std::uint32_t s) { return s > mStampBase && s <= mStampBase + mStamps; };
-    if (*stamp == mFileStamp || (own(*stamp) && (!own(mFileStamp) || *stamp > mFileStamp))) {
+    // This run's own: under its tag, one of the counts it committed (how far after its base, counted round).
+    const auto after = [this](std::uint32_t s) { return (s - mStampBase) & kStampCountMask; };
+    const auto own = [&](std::uint32_t s) {
+        return stampTag(s) == stampTag(mStampBase) && after(s) >= 1 && after(s) <= mStamps;
+    };
+    if (*stamp == mFileStamp || (own(*stamp) && (!own(mFileStamp) || after(*stamp) > after(mFileStamp)))) {
         mFileStamp = *stamp;
         return Identity::Same;
     }

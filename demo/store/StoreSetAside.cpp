@@ -299,7 +299,7 @@ std::optional<std::string> StateStore::setAsideForeignLog() {
         const std::uint32_t stamp = bigEndian(header + kStampOffset);
         if (stamp == 0 || log.stamps.empty() ||
             std::find(log.stamps.begin(), log.stamps.end(), stamp) != log.stamps.end() ||
-            stamp + 1 == log.stamps.front()) {
+            followsDirectly(stamp, log.stamps.front())) {
             return std::nullopt;
         }
         why = "beside a database it was not written on (the database's stamp " + std::to_string(stamp) +

@@ -340,8 +340,13 @@ bool StateStore::adopt(double shift, std::shared_ptr<DemoState> state, StateFile
         {
             Steps last(mDb, "PRAGMA user_version");
             const auto stamp = last.row() ? static_cast<std::uint32_t>(last.columnInteger(0)) : 0u;
-            if (stamp != 0 && stamp < 0xc0000000u) {
-                mStampBase = stamp;
+            if (stamp != 0) {
+                // Its count goes on; the tag is this run's, unlike the one found.
+                std::uint32_t tag = stampTag(mStampBase);
+                if (tag == stampTag(stamp)) {
+                    tag = tag % (kStampTags - 1) + 1;
+                }
+                mStampBase = tag << kStampCountBits | (stamp & kStampCountMask);
             }
         }
         const bool importing = !mImported.empty() && mNew;

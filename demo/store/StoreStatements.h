@@ -16,6 +16,23 @@ namespace demo::store {
 inline constexpr int kApplicationId = 0x4B4D4453;
 // Where SQLite keeps the user version in the database's header: the store's stamp.
 inline constexpr sqlite3_int64 kStampOffset = 60;
+// A stamp is a count of the transactions committed, which goes on from run to run (its low 20 bits, counted round),
+// under the tag of the run that committed it (the 11 bits above, never 0, drawn at each start and unlike the tag of
+// the stamp it found): a database put back and written on again by another run never holds a stamp it held before.
+inline constexpr std::uint32_t kStampCountBits = 20;
+inline constexpr std::uint32_t kStampCountMask = (1u << kStampCountBits) - 1;
+inline constexpr std::uint32_t kStampTags = 1u << 11;
+inline std::uint32_t stampTag(std::uint32_t stamp) {
+    return stamp >> kStampCountBits;
+}
+// The stamp `n` transactions after `base` under its tag.
+inline std::uint32_t stampAfter(std::uint32_t base, std::uint32_t n) {
+    return (base & ~kStampCountMask) | ((base + n) & kStampCountMask);
+}
+// Whether the transaction stamped `after` is the one right after the one stamped `before` (by any run).
+inline bool followsDirectly(std::uint32_t before, std::uint32_t after) {
+    return (after & kStampCountMask) == ((before + 1) & kStampCountMask);
+}
 // How long a start waits for another connection's lock (a person's sqlite3 beside the demo), and a change while the
 // servers run (every request waits for the store's lock meanwhile).
 inline constexpr int kBusyMilliseconds = 5000;

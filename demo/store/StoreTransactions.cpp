@@ -113,7 +113,7 @@ std::optional<StoreRefusal> StateStore::transactionLocked(const std::function<st
         // transaction, by which the file is known as this run's (identityLocked).
         ++mStamps;
         const std::string stamp =
-            "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(mStampBase + mStamps));
+            "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(stampAfter(mStampBase, mStamps)));
         why = execLocked(stamp.c_str());
         if (!why) {
             why = body();
@@ -136,7 +136,7 @@ std::optional<StoreRefusal> StateStore::transactionLocked(const std::function<st
         }
     }
     if (!why) {
-        mCommittedStamp = mStampBase + mStamps;
+        mCommittedStamp = stampAfter(mStampBase, mStamps);
         if (mFolded) {
             mSnapshotBytes = mFolded->snapshotBytes;
             mWrapperBytes = mFolded->wrapperBytes;
@@ -168,11 +168,11 @@ std::optional<StoreRefusal> StateStore::transactionLocked(const std::function<st
         // the same; this one spares a start in between). It takes the stamp the failed one gave back.
         ++mStamps;
         const std::string voiding = "BEGIN IMMEDIATE; PRAGMA user_version = " +
-                                    std::to_string(static_cast<std::int32_t>(mStampBase + mStamps)) +
+                                    std::to_string(static_cast<std::int32_t>(stampAfter(mStampBase, mStamps))) +
                                     "; INSERT OR REPLACE INTO meta(key, value) VALUES ('voided', " +
                                     std::to_string(mStamps) + "); COMMIT";
         if (!execLocked(voiding.c_str())) {
-            mCommittedStamp = mStampBase + mStamps;
+            mCommittedStamp = stampAfter(mStampBase, mStamps);
         } else {
             if (!sqlite3_get_autocommit(mDb)) {
                 execLocked("ROLLBACK");

@@ -1179,6 +1179,43 @@ TEST(DemoStateStore, AnEarlierCopyOfTheSameRunPutBackAfterACheckpointIsFound) {
     expectACleanStart(path, 3);
 }
 
+// A copy of another run's database put back in place over the running one after as many transactions since the
+// database they share (an earlier copy put back between the two runs): its stamp counts as far, under the other
+// run's tag, and it is told apart from the run's own file: the next change is refused, every change answered is in
+// the copy the line names, and nothing is laid over the copy put back.
+TEST(DemoStateStore, ACopyOfAnotherRunAsFarFromTheirSharedDatabaseIsFound) {
+    pf::TempHome home;
+    const std::string path = home.file("demo_state.db");
+    const std::string shared = home.file("shared.db"), other = home.file("other.db");
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 0, 2);
+    }
+    copyInPlace(path, shared);
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        makeChanges(servers, 2, 5);
+    }
+    copyInPlace(path, other);
+    copyInPlace(shared, path); // put back with the app closed (the stop leaves an empty log)
+    LiveLog log;
+    {
+        demo::DemoServers servers(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, path);
+        log.follow(servers);
+        makeChanges(servers, 2, 5); // as many transactions as the other run's
+        copyInPlace(other, path);
+        FrameClient client(servers.appServer.port());
+        EXPECT_EQ(errorInfoOf(client.ask(9, 99, changeBody(5))), kReplacedText);
+    }
+    const auto lines = log.stateLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    const std::string kept = keptFileOf(lines[0]);
+    ASSERT_FALSE(kept.empty()) << lines[0];
+    EXPECT_EQ(pf::FileUtil::readFile(path), pf::FileUtil::readFile(other)) << "the copy put back was changed";
+    demo::DemoServers fromKept(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, {}, kept);
+    expectChanges(fromKept.state(), 5);
+}
+
 // A database that cannot be opened or fails its integrity check is set aside whole, with its write-ahead log, and
 // the run starts from the seed.
 TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
@@ -1207,98 +1244,114 @@ TEST(DemoStateStore, ADatabaseThatFailsItsCheckIsSetAsideWhole) {
 
 namespace {
 
-// Where a power cut comes: after so many operations on the disk from the beginning of a start, from the first change
-// asked of a running store, or from the beginning of an end (two changes made before it).
-struct CutPoint {
-    enum When { AtStart, InChanges, AtEnd } when;
-    int after;
-};
+// Where a power cut comes: at a flush of the database or its log in a start (of a new database, or of one that holds
+// changes), in the changes asked of a running store (the first three), or in an end (two changes made before it,
+// whose copy into the database a reader beside put off to the end).
+enum class CutIn { NewStart, Start, Changes, End };
 
 } // namespace
 
-// A power cut at any point of a run, whatever it leaves of the writes and directory entries not yet flushed (each
-// write gone, whole or torn; entries undone), loses no change answered as kept, doubles none and brings back none
-// refused: the next start sets nothing aside and its state holds every change answered while the power was on, once,
-// in order, and at most the one under way when it went (answered after it, as no one would see); none refused with
-// the power on (one in three asked, its flush failing, its bytes on the disk all the same).
+// A power cut at each flush of the database or its log in a start, in changes and in an end, whatever it leaves of the
+// writes and directory entries not yet flushed (each write gone, whole or torn; entries undone), loses no change
+// answered as kept, doubles none and brings back none refused: the next start sets nothing aside and its state holds
+// every change answered while the power was on, once, in order, and at most the one under way when it went (answered
+// after it, as no one would see); none refused with the power on (one in three asked, its flush failing, its bytes on
+// the disk all the same). The cuts are counted by the flushes the disk sees, so a change in the order of the store's
+// writes moves none of them past what they cut.
 TEST(DemoStateStore, APowerCutLosesNoChangeAnswered) {
-    using When = CutPoint::When;
-    // A start makes the log anew (its header flushed), writes its transaction there, flushes it and copies it into
-    // the database (flushed), then empties the log; a change is a frame and its flush, one whose flush fails is
-    // followed by a transaction written over its frame; an end empties the log (the last change copied it into the
-    // database already) and keeps it.
-    const CutPoint cuts[] = {
-        {When::AtStart, 1},    // the log made anew (its removal by the end before not flushed)
-        {When::AtStart, 9},    // the start's transaction written
-        {When::AtStart, 16},   // its copy into the database
-        {When::InChanges, 5},  // the first change's flush
-        {When::InChanges, 11}, // the flush of the transaction over a refused change
-        {When::AtEnd, 1},      // the end's emptying of the log
-    };
     std::size_t answered = 0;
-    // Each seed's first cut comes in the first start of a new database (its file, its journal, its log made).
-    for (const auto& [seed, firstStart] : {std::pair{1u, 2}, {2u, 9}, {3u, 13}}) {
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
         pf::TempHome home;
         const std::string path = home.file("demo_state.db");
         demotest::FaultyDisk disk(seed);
         std::optional<demo::DemoServers> servers;
         std::vector<int> kept; // the changes the state holds, oldest first
         int next = 0;          // the change asked next
-        for (std::size_t at = 0; at <= std::size(cuts); ++at) {
-            const CutPoint cut = at == 0 ? CutPoint{When::AtStart, firstStart} : cuts[at - 1];
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", cut " + std::to_string(at));
-            if (cut.when == When::AtStart) {
+        for (const CutIn in : {CutIn::NewStart, CutIn::Start, CutIn::Changes, CutIn::End}) {
+            int cuts = 0;
+            // The n-th flush, for each n up to the last the start, the changes or the end makes.
+            for (int flush = 1;; ++flush) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", cut in part " + std::to_string(static_cast<int>(in)) +
+                             " at flush " + std::to_string(flush));
+                ASSERT_LT(flush, 100) << "a part that never ends its flushes";
+                if (in == CutIn::NewStart || in == CutIn::Start) {
+                    servers.reset();
+                    if (in == CutIn::NewStart) {
+                        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                            std::filesystem::remove(path + suffix);
+                        }
+                        kept.clear();
+                    }
+                    disk.cutAtFlush(flush);
+                    servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+                    if (!disk.isCut()) {
+                        disk.cutAtFlush(0);
+                        break; // each flush of the start was cut at
+                    }
+                }
+                std::optional<int> underWay;
+                FrameClient client(servers->appServer.port());
+                auto ask = [&](bool flushFails) {
+                    const int n = next++;
+                    if (flushFails) {
+                        disk.failLogFlushes(1);
+                    }
+                    const bool taken = statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) == 0;
+                    if (disk.isCut()) {
+                        underWay = n;
+                    } else if (taken) {
+                        kept.push_back(n);
+                        ++answered;
+                    }
+                    EXPECT_TRUE(taken || flushFails || underWay) << n;
+                };
+                if (in == CutIn::End) {
+                    // A reader beside puts the copy of the two changes into the database off to the end (each
+                    // change's own copy would leave the end nothing to write).
+                    sqlite3* reader = nullptr;
+                    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+                    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM changes;", nullptr, nullptr, nullptr),
+                              SQLITE_OK);
+                    ask(false);
+                    ask(false);
+                    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_close_v2(reader);
+                    disk.cutAtFlush(flush);
+                    servers.reset();
+                    if (!disk.isCut()) {
+                        disk.cutAtFlush(0);
+                        break; // each flush of the end was cut at
+                    }
+                } else if (in == CutIn::Changes) {
+                    disk.cutAtFlush(flush);
+                    for (int asked = 0; asked < 3 && !disk.isCut(); ++asked) {
+                        ask(asked % 3 == 1);
+                    }
+                    disk.failNoMore();
+                    if (!disk.isCut()) {
+                        disk.cutAtFlush(0);
+                        break; // each flush of the first three changes was cut at
+                    }
+                }
+                ASSERT_TRUE(disk.isCut());
+                ++cuts;
                 servers.reset();
-                disk.cutAfter(cut.after);
-            }
-            if (!servers) {
+                disk.failNoMore();
+                disk.restore();
                 servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
+                EXPECT_EQ(servers->setAsidePath(), "") << ::testing::PrintToString(servers->stateLog());
+                std::vector<int> after = changesIn(servers->state()->snapshot());
+                std::reverse(after.begin(), after.end());
+                std::vector<int> withUnderWay = kept;
+                if (underWay) {
+                    withUnderWay.push_back(*underWay);
+                }
+                ASSERT_TRUE(after == kept || after == withUnderWay)
+                    << "answered: " << ::testing::PrintToString(kept) << ", under way: " << underWay.value_or(-1)
+                    << ", after the cut: " << ::testing::PrintToString(after);
+                kept = after;
             }
-            std::optional<int> underWay;
-            FrameClient client(servers->appServer.port());
-            auto ask = [&](bool flushFails) {
-                const int n = next++;
-                if (flushFails) {
-                    disk.failLogFlushes(1);
-                }
-                const bool taken = statusOf(client.ask(9, static_cast<std::uint32_t>(n + 1), changeBody(n))) == 0;
-                if (disk.isCut()) {
-                    underWay = n;
-                } else if (taken) {
-                    kept.push_back(n);
-                    ++answered;
-                }
-                EXPECT_TRUE(taken || flushFails || underWay) << n;
-            };
-            if (cut.when == When::AtEnd) {
-                ask(false);
-                ask(false);
-                disk.cutAfter(cut.after);
-                servers.reset();
-            } else {
-                if (cut.when == When::InChanges) {
-                    disk.cutAfter(cut.after);
-                }
-                for (int asked = 0; !disk.isCut(); ++asked) {
-                    ask(asked % 3 == 1);
-                }
-            }
-            ASSERT_TRUE(disk.isCut());
-            servers.reset();
-            disk.failNoMore();
-            disk.restore();
-            servers.emplace(KM_DEMO_SEED, KM_DEMO_MEDIA_DIR, demo::DemoServers::Ports{}, path);
-            EXPECT_EQ(servers->setAsidePath(), "") << ::testing::PrintToString(servers->stateLog());
-            std::vector<int> after = changesIn(servers->state()->snapshot());
-            std::reverse(after.begin(), after.end());
-            std::vector<int> withUnderWay = kept;
-            if (underWay) {
-                withUnderWay.push_back(*underWay);
-            }
-            ASSERT_TRUE(after == kept || after == withUnderWay)
-                << "answered: " << ::testing::PrintToString(kept) << ", under way: " << underWay.value_or(-1)
-                << ", after the cut: " << ::testing::PrintToString(after);
-            kept = after;
+            EXPECT_GE(cuts, 2) << "seed " << seed << ", part " << static_cast<int>(in) << ": too few flushes cut at";
         }
     }
     EXPECT_GE(answered, 6u);

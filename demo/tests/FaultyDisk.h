@@ -3,8 +3,9 @@
 // A disk under SQLite (a VFS over the default one, made the default while it lives) on which a test can cut the power
 // and make chosen operations fail.
 //
-// A power cut comes after a chosen number of operations that change the disk (writes, truncations, flushes, files
-// created and removed); the one that reaches it fails, and nothing after it reaches the disk. What was not flushed is
+// A power cut comes at a chosen flush of a database or its write-ahead log (the n-th from then), or after a chosen
+// number of operations that change the disk (writes, truncations, flushes, files created and removed); the one that
+// reaches it fails, and nothing after it reaches the disk. What was not flushed is
 // lost in whole or in part, as the disk's seed picks:
 //  - each write since its file's last flush is gone, there whole, or torn: its first K bytes there (K a multiple of
 //    512 below its length), the rest as before it; a truncation since is made or not;
@@ -79,11 +80,18 @@ public:
             cutLocked();
         }
     }
+    // The power goes at the `flushes`-th flush from now of a database or its write-ahead log (1: the next one), which
+    // fails; none pending when 0.
+    void cutAtFlush(int flushes) {
+        std::lock_guard<std::mutex> lock(mutex());
+        mCutAtFlush = flushes;
+    }
     // The power back: the files as the cut left them, written through from now on.
     void restore() {
         std::lock_guard<std::mutex> lock(mutex());
         mCut = false;
         mCutAfter = -1;
+        mCutAtFlush = 0;
         mUnflushed.clear();
         mEntries.clear();
         mNewLogs.clear();
@@ -334,6 +342,11 @@ private:
             if (!sInstance->powered()) {
                 return SQLITE_IOERR_FSYNC;
             }
+            if ((f->type & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) && sInstance->mCutAtFlush > 0 &&
+                --sInstance->mCutAtFlush == 0) {
+                sInstance->cutLocked();
+                return SQLITE_IOERR_FSYNC;
+            }
             if (const int code = sInstance->faultOn(Op::Sync, f->type)) {
                 return code;
             }
@@ -461,6 +474,7 @@ private:
     std::vector<Fault> mFaults;
     bool mCut = false;
     int mCutAfter = -1;
+    int mCutAtFlush = 0;
     int mFailFlushes = 0;
     std::function<void()> mOnLogFlush;
 };

@@ -381,32 +381,45 @@ TEST_F(StoreByHand, AReadThatFailsWhileItRunsIsAnsweredAndTheServerStops) {
     ASSERT_NO_FATAL_FAILURE(keptBeside(said, answered));
 }
 
-// Another writer beside the running server through SQLite (the shell's `.restore` of a backup taken earlier): the
-// next change is refused with the reason, and at the stop the log names the file that holds every change answered;
-// the database the person wrote is left as it is.
+// Another writer beside the running server through SQLite (the shell's `.restore` of a backup taken earlier), found
+// at the next change (refused with the reason) or at the stop: the log names the file that holds every change
+// answered; the person's restore is copied into the database itself as the run ends, and the next start loads it,
+// nothing set aside.
 TEST_F(StoreByHand, ARestoreBesideItIsFoundAndEveryChangeAnsweredIsKept) {
-    const std::string backup = dir + "/b.db";
-    const Run r = run("first", state);
-    ASSERT_NE(r.app, 0) << read(r.log);
-    int answered = 0;
-    for (; answered < 20; ++answered) {
-        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+    for (const bool changesAfter : {true, false}) {
+        SCOPED_TRACE(changesAfter ? "changes after the restore" : "a stop right after the restore");
+        state = dir + (changesAfter ? "/changes.db" : "/stop.db");
+        const std::string backup = state + ".b";
+        const Run r = run(changesAfter ? "changes-first" : "stop-first", state);
+        ASSERT_NE(r.app, 0) << read(r.log);
+        int answered = 0;
+        for (; answered < 20; ++answered) {
+            ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+        }
+        std::string said;
+        ASSERT_EQ(tool({"sqlite3", state, ".backup " + backup}, &said), 0) << said;
+        for (; answered < 50; ++answered) {
+            ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
+        }
+        ASSERT_EQ(tool({"sqlite3", state, ".restore " + backup}, &said), 0) << said;
+        for (int i = 0; changesAfter && i < 5; ++i) {
+            EXPECT_EQ(comment(r, 505, "refused " + std::to_string(i)).second, kReplacedText) << i;
+        }
+        stop(r);
+        const std::string log = read(r.log);
+        EXPECT_EQ(occurrences(log, "the state was written by another program while the demo ran: " + state + ": "),
+                  1u)
+            << log;
+        ASSERT_NO_FATAL_FAILURE(keptBeside(log, 50));
+        EXPECT_EQ(read(state + "-wal").size(), 0u) << "the person's restore left in the log alone";
+        EXPECT_EQ(changesIn(state), numbersBelow(20)) << "the database as the person restored it";
+        loaded(changesAfter ? "changes-next" : "stop-next", state, [&](const Run& next) {
+            const auto texts = comments(next.app, 505);
+            EXPECT_TRUE(has(texts, "change 19") && !has(texts, "change 20")) << ::testing::PrintToString(texts);
+            EXPECT_EQ(read(next.log).find("set aside"), std::string::npos) << read(next.log);
+        });
     }
-    std::string said;
-    ASSERT_EQ(tool({"sqlite3", state, ".backup " + backup}, &said), 0) << said;
-    for (; answered < 50; ++answered) {
-        ASSERT_EQ(comment(r, 505, "change " + std::to_string(answered)).first, 0);
-    }
-    ASSERT_EQ(tool({"sqlite3", state, ".restore " + backup}, &said), 0) << said;
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(comment(r, 505, "refused " + std::to_string(i)).second, kReplacedText) << i;
-    }
-    stop(r);
-    const std::string log = read(r.log);
-    EXPECT_EQ(occurrences(log, "the state was written by another program while the demo ran: " + state + ": "), 1u)
-        << log;
-    ASSERT_NO_FATAL_FAILURE(keptBeside(log, 50));
-    EXPECT_EQ(changesIn(state), numbersBelow(20)) << "the database as the person restored it";
+    EXPECT_EQ(namesWith(dir, ".unjoined"), std::vector<std::string>{});
 }
 
 // A person's checkpoint beside the running server (`PRAGMA wal_checkpoint`, which commits nothing) is no other
